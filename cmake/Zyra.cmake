@@ -1,0 +1,42 @@
+# Helpers shared by every folder's CMakeLists.txt.
+
+# zyra_test(<name> SOURCES <files...> [LIBS <targets...>])
+# A GoogleTest binary run by CTest from its own build directory. Tests find
+# the source tree and the staged installation through the environment.
+function(zyra_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT
+    "ZYRA_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZYRA_STAGE=${ZYRA_STAGE};ZYRA_BUILD_DIR=${PROJECT_BINARY_DIR}")
+endfunction()
+
+# zyra_script_test(<name> <script> [args...])
+# A shell-script test (oracles such as berkeley-abc or ghdl); it gets the same environment.
+function(zyra_script_test name script)
+  add_test(NAME ${name} COMMAND bash ${script} ${ARGN} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT
+    "ZYRA_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZYRA_STAGE=${ZYRA_STAGE};ZYRA_BUILD_DIR=${PROJECT_BINARY_DIR};PATH=${ZYRA_STAGE}/bin:${PROJECT_BINARY_DIR}/tools/bin:$ENV{PATH};VANTREL_DIR=${ZYRA_STAGE}")
+endfunction()
+
+# zyra_program(<name>): one of the three programs, staged in stage/bin.
+function(zyra_program name)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZYRA_STAGE}/bin)
+endfunction()
+
+# zyra_tool(<name>): a test tool, built into build/tools/bin.
+function(zyra_tool name)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tools/bin)
+endfunction()
+
+# zyra_stage_data(<file> [DEST bin|lib/...]): copy a data file into the staged tree;
+# it is copied again whenever it changes.
+function(zyra_stage_data src)
+  cmake_parse_arguments(D "" "DEST" "" ${ARGN})
+  if(NOT D_DEST)
+    set(D_DEST bin)
+  endif()
+  get_filename_component(fname ${src} NAME)
+  configure_file(${src} ${ZYRA_STAGE}/${D_DEST}/${fname} COPYONLY)
+endfunction()
