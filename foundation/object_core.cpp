@@ -1,0 +1,49 @@
+// The parts of the object model that plain (non-persistent) users of Object
+// subclasses need: the default virtual operations and the fatal path.  The
+// registry and the design-file walks are in object.cpp (object store).
+#include "foundation/object.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ostream>
+
+Metaclass Object::class_record;
+
+[[noreturn]] static void Default_object_fatal(const char* text) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "Abort:  %s\n", text);
+    std::fflush(stderr);
+    std::_Exit(255);
+}
+
+void (*Object_fatal_handler)(const char* text) = Default_object_fatal;
+
+void Object_fatal(const char* text) {
+    Object_fatal_handler(text);
+    // A handler must not return; make sure the run ends all the same.
+    Default_object_fatal(text);
+}
+
+Object::~Object() = default;
+Dobject::~Dobject() = default;
+
+Metaclass* Object::metaclass() const { return &Object::class_record; }
+
+int Object::is_exact_class() const { return metaclass() == &Object::class_record; }
+
+void Object::write_slot(Poly_write*, void*) const { Object_fatal("Object needs a write_poly()."); }
+
+void Object::read_slot(Poly_read*, void*) const { Object_fatal("Object needs a read_poly()."); }
+
+std::ostream& Object::print(std::ostream& os) const { return os << "<class Object>"; }
+
+Error_log* Object::take_error_log() { return nullptr; }
+
+int Object::memory_size() const { return metaclass()->size; }
+
+std::ostream& operator<<(std::ostream& os, const Object* obj) {
+    if (!obj) return os << "NULL";
+    return obj->print(os);
+}
+
+std::ostream& operator<<(std::ostream& os, const Object& obj) { return obj.print(os); }
