@@ -9,10 +9,15 @@ add_library(foundation_store STATIC
   ${CMAKE_CURRENT_LIST_DIR}/poly_write.cpp
   ${CMAKE_CURRENT_LIST_DIR}/poly_read.cpp
   ${CMAKE_CURRENT_LIST_DIR}/set_persist.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/digraph.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/digraph.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/choose.cpp)
 target_include_directories(foundation_store PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(foundation_store PUBLIC foundation_sets ZLIB::ZLIB)
 
 zyra_test(store_format_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/store_format_test.cpp
+  LIBS foundation_store)
+
+zyra_test(store_graph_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/store_graph_test.cpp
   LIBS foundation_store)
