@@ -94,9 +94,8 @@ T* Cast_to(const Object* obj) {
     return static_cast<T*>(T::class_record.cast(obj));
 }
 
-// Fatal path of the object model when no program frame is linked yet.  The
-// object store installs the frame's fatal report at start-up.
-extern void (*Object_fatal_handler)(const char* text);
+// A fatal message of the object model (no message code): "Abort:  " and the
+// text, then the run ends with status -1.
 [[noreturn]] void Object_fatal(const char* text);
 
 void Write_fields(Metaclass* record, Poly_write* writer, const Object* obj);

@@ -3,26 +3,17 @@
 // registry and the design-file walks are in object.cpp (object store).
 #include "foundation/object.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <ostream>
+
+#include "foundation/report.h"
+#include "foundation/text_msg.h"
 
 Metaclass Object::class_record;
 
-[[noreturn]] static void Default_object_fatal(const char* text) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "Abort:  %s\n", text);
-    std::fflush(stderr);
-    std::_Exit(255);
-}
+// Fatal messages of the object model carry their own text and no code.
+static Text_msg Object_fatal_msg(nullptr);
 
-void (*Object_fatal_handler)(const char* text) = Default_object_fatal;
-
-void Object_fatal(const char* text) {
-    Object_fatal_handler(text);
-    // A handler must not return; make sure the run ends all the same.
-    Default_object_fatal(text);
-}
+void Object_fatal(const char* text) { Fatal(Object_fatal_msg, "%s", text); }
 
 Object::~Object() = default;
 Dobject::~Dobject() = default;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ostream>
 
+#include "foundation/report.h"
 #include "foundation/store_messages.h"
 #include "foundation/store_memory.h"
 
@@ -74,6 +75,7 @@ void Add_poly_translation(Poly_translate*& table, Metaclass* file_class, Metacla
 // ---- Reader ----
 
 Poly_read::Poly_read(const char* name) : Poly_io(name, std::ios::in | std::ios::binary, 0), file_name(name ? name : "") {
+    Log_memory("Before reading in '%s'", file_name.c_str());
     open_check_trailer();
 }
 
@@ -456,6 +458,7 @@ Object* Poly_read::read_group() {
         }
     }
     setstate(std::ios::eofbit);
+    Log_memory("After reading in '%s'", file_name.c_str());
     Object* root = static_cast<Object*>(group_root);
     if (root_waits || is_pending(root)) {
         // The root variable lives only for this call.

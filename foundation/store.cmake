@@ -12,7 +12,7 @@ add_library(foundation_store STATIC
   ${CMAKE_CURRENT_LIST_DIR}/digraph.cpp
   ${CMAKE_CURRENT_LIST_DIR}/choose.cpp)
 target_include_directories(foundation_store PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(foundation_store PUBLIC foundation_sets ZLIB::ZLIB)
+target_link_libraries(foundation_store PUBLIC foundation_sets foundation_frame ZLIB::ZLIB)
 
 zyra_test(store_format_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/store_format_test.cpp

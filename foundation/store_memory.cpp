@@ -1,22 +1,10 @@
 #include "foundation/store_memory.h"
 
-#include <cstdlib>
-#include <cstring>
+#include "foundation/allocator.h"
+#include "foundation/text_utils.h"
 
-#include "foundation/store_messages.h"
+void* Store_malloc(size_t n) { return Safe_malloc(n ? n : 1); }
 
-void* Store_malloc(size_t n) {
-    void* p = std::malloc(n ? n : 1);
-    if (!p) Store_fatal(Store_E17);
-    return p;
-}
+char* Store_strdup(const char* text) { return Safe_strdup(text); }
 
-char* Store_strdup(const char* text) {
-    if (!text) return nullptr;
-    size_t n = std::strlen(text) + 1;
-    char* p = static_cast<char*>(Store_malloc(n));
-    std::memcpy(p, text, n);
-    return p;
-}
-
-void Store_free(void* p) { std::free(p); }
+void Store_free(void* p) { Safe_free(p); }

@@ -25,6 +25,9 @@ enum Store_message {
 };
 
 // Reports the message with up to two text arguments and ends the run (-1).
+class Text_msg;
+Text_msg& Store_message_record(Store_message which);
+
 [[noreturn]] void Store_fatal(Store_message which, const char* a = nullptr, const char* b = nullptr);
 [[noreturn]] void Store_fatal_int(Store_message which, int a, int b, int c);
 void Store_warning(Store_message which, const char* a, const char* b);

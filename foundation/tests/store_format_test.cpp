@@ -304,12 +304,12 @@ TEST(StoreFormat, OneCompressedStreamAtATime) {
     }
     EXPECT_EQ(Read_file(a)[0], 0x1F);
     EXPECT_EQ(Read_file(b)[0], 0x1A);
-    EXPECT_EXIT(
+    EXPECT_FATAL(
         {
             Poly_read r1(a.c_str());
             Poly_read r2(a.c_str());
         },
-        testing::ExitedWithCode(255), "E1401");
+        "E1401");
     std::remove(a.c_str());
     std::remove(b.c_str());
 }
@@ -398,7 +398,7 @@ TEST(StoreFormatDeath, DamagedFilesAreFatal) {
         Fixture f;
         f.bytes(d.groups).finish(0x03, 6, 4);
         Write_file(path, f.b);
-        EXPECT_EXIT(
+        EXPECT_FATAL(
             {
                 Poly_read r(path.c_str());
                 r.check(nullptr);
@@ -406,19 +406,19 @@ TEST(StoreFormatDeath, DamagedFilesAreFatal) {
                 }
                 std::exit(0);
             },
-            testing::ExitedWithCode(255), d.expect);
+            d.expect);
         std::remove(path.c_str());
     }
 }
 
 TEST(StoreFormatDeath, BrokenTrailersAndHeaders) {
     std::string path = Temp_path("broken.vif");
-    EXPECT_EXIT(
+    EXPECT_FATAL(
         {
             Poly_read r("no/such/file.vif");
             r.check(nullptr);
         },
-        testing::ExitedWithCode(255), "E7");
+        "E7");
     Fixture good;
     good.raw({0x1A}).finish(0x00, 2, 1, "x", "R4.05");
     struct Case {
@@ -453,20 +453,20 @@ TEST(StoreFormatDeath, BrokenTrailersAndHeaders) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Write_file(path, c.file);
-        EXPECT_EXIT(
+        EXPECT_FATAL(
             {
                 Poly_read r(path.c_str());
                 r.check(nullptr);
             },
-            testing::ExitedWithCode(255), c.expect);
+            c.expect);
     }
     Write_file(path, ver.b);
-    EXPECT_EXIT(
+    EXPECT_FATAL(
         {
             Poly_read r(path.c_str());
             r.check("R4.05");
         },
-        testing::ExitedWithCode(255), "E38.*R4.04.*R4.05");
+        "E38.*R4.04.*R4.05");
     // A damaged compressed member.
     {
         Probe p;
@@ -477,14 +477,14 @@ TEST(StoreFormatDeath, BrokenTrailersAndHeaders) {
     Bytes z = Read_file(path);
     z[30] ^= 0x55;
     Write_file(path, z);
-    EXPECT_EXIT(
+    EXPECT_FATAL(
         {
             Poly_read r(path.c_str());
             r.check(nullptr);
             while (r.read_group()) {
             }
         },
-        testing::ExitedWithCode(255), "E1400");
+        "E1400");
     std::remove(path.c_str());
 }
 

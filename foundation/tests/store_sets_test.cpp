@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/bitset.h"
+#include "foundation/tests/store_test_util.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ TEST(StoreSets, FixedSetMovesToHeapAndKeepsBytes) {
 
 TEST(StoreSetsDeath, MemberAbove32767IsFatal) {
     Set s;
-    EXPECT_EXIT(s.resize(32768), testing::ExitedWithCode(255), "32767");
+    EXPECT_FATAL(s.resize(32768), "32767");
     s.resize(32767);
     EXPECT_EQ(s.length, 4096);
 }

@@ -62,4 +62,15 @@ inline Bytes Read_file(const std::string& path) {
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+
+
+// A fatal message of the run: status 255 and the text (the console text goes
+// to the standard output, which the death test sends to its error stream).
+#define EXPECT_FATAL(statement, regex)                                          \
+    EXPECT_EXIT(                                                                \
+        {                                                                       \
+            dup2(2, 1);                                                         \
+            statement;                                                          \
+        },                                                                      \
+        testing::ExitedWithCode(255), regex)
 #endif
