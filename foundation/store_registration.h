@@ -5,10 +5,12 @@
 #include "foundation/object.h"
 
 // Builds X's prototype with its factory and registers it under `name`.
+// The factory gives an object in its empty state (the class's create_object
+// unless the class names another).
 template <class X>
-void Enroll_class(const char* name) {
-    X* prototype = static_cast<X*>(X::create_object());
-    X::class_record.enroll(name, &X::create_object, prototype, static_cast<Object*>(prototype), sizeof(X));
+void Enroll_class(const char* name, Object* (*factory)() = &X::create_object) {
+    X* prototype = static_cast<X*>(factory());
+    X::class_record.enroll(name, factory, prototype, static_cast<Object*>(prototype), sizeof(X));
 }
 
 // Records B as a persistent direct base of X (in declaration order).
