@@ -322,8 +322,9 @@ TEST(StoreObjects, WildcardsAgreeWithGlobModel) {
         fixed.match(c.name, &result);
         EXPECT_EQ(Members(result), c.want) << c.name;
     }
-    // c, n and t are shared by the first two patterns.
-    EXPECT_EQ(fixed.automaton->out_degree(fixed.start), 5);
+    // c, n and t are shared by the first two patterns: the start node has one
+    // edge each for 'c', '*', "[a-c]", the empty pattern, '[' and "[a-b]".
+    EXPECT_EQ(fixed.automaton->out_degree(fixed.start), 6);
 
     std::mt19937 rng(3);
     const char pattern_chars[] = "abAB_[]-*?";
