@@ -119,6 +119,8 @@ void Poly_read::open_check_trailer() {
     uint32_t h = read_uint32();
     uint32_t t = read_uint32();
     if (fail()) return;
+    header_position = h;
+    trailer_position = t;
     if (static_cast<long>(t) != size - 20 || h >= t) {
         status = 1;
         return;
@@ -428,6 +430,13 @@ void Poly_read::drop_waits_on(void** variable) {
             else
                 ++i;
     }
+}
+
+int Poly_read::more_groups() {
+    if (status != 0 || fail()) return 0;
+    clear();
+    if (groups_end >= 0) return static_cast<long>(tellg()) < groups_end;
+    return peek() != std::char_traits<char>::eof();
 }
 
 Object* Poly_read::read_group() {

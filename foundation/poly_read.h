@@ -55,6 +55,8 @@ public:
     void set_translation(Poly_translate* table);
     // One group; its root object, or null for an empty group.
     Object* read_group();
+    // 1 while another group follows (for tools that read every group).
+    int more_groups();
 
     // One entry into a pointer variable.  With `expected`, the object must be
     // of that class or derive from it, and the variable gets that class's part.
@@ -76,6 +78,15 @@ public:
     void check_count(long count);
 
     static int is_pending(const void* pointer);
+
+    // What the trailer says, and the objects read so far by number (for tools).
+    int object_count() const { return static_cast<int>(objects.size()); }
+    int class_count() const { return static_cast<int>(class_map.size()); }
+    Object* object_at(int number) const {
+        return number > 0 && number < object_count() ? objects[number].object : nullptr;
+    }
+    long header_position = -1;
+    long trailer_position = -1;
     static Object placeholder;
 
     Poly_head* header = nullptr;
