@@ -294,6 +294,24 @@ TEST(StoreFormat, GzipToolReadsOurGroupsAndWeReadItsMembers) {
     for (const auto& name : {plain, packed, member, out}) std::remove(name.c_str());
 }
 
+TEST(StoreFormat, CompressionLevelAndMagicDetection) {
+    std::string path = Temp_path("level.vif");
+    // The gzip header's extra-flags byte tells the fastest (4) from the best (2) level.
+    for (auto lv : {std::make_pair(10, 4), std::make_pair(9, 2), std::make_pair(1, 4)}) {
+        { Poly_write w(path.c_str(), nullptr, lv.first); }
+        Bytes b = Read_file(path);
+        ASSERT_GT(b.size(), 9u);
+        EXPECT_EQ(b[8], lv.second) << lv.first;
+    }
+    for (const Bytes& start : {Bytes{0x1F}, Bytes{0x1F, 0x8C, 0x00}, Bytes{0x8B, 0x1F}}) {
+        Write_file(path, start);
+        Poly_io io(path.c_str(), std::ios::in | std::ios::binary, 0);
+        EXPECT_EQ(io.compressed(), 0);
+        EXPECT_EQ(io.get(), start[0]);
+    }
+    std::remove(path.c_str());
+}
+
 TEST(StoreFormat, OneCompressedStreamAtATime) {
     std::string a = Temp_path("c1.vif"), b = Temp_path("c2.vif");
     {

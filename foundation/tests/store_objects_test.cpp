@@ -230,6 +230,53 @@ TEST(StoreObjects, DobjectListWritesItsBaseAndOwnsElements) {
     plain.clear(0);
 }
 
+TEST(StoreObjects, TranslationTableSubstitutesClasses) {
+    std::string path = Temp_path("translate.vif");
+    Object_array arr;
+    Key a, b;
+    a.key = 5;
+    b.key = 6;
+    arr[0] = &a;
+    arr[1] = &b;
+    Write_one(&arr, 0, path);
+    Poly_translate* table = nullptr;
+    Add_poly_translation(table, &Key::class_record, &Counted::class_record);
+    {
+        Poly_read r(path.c_str());
+        r.check(nullptr);
+        r.set_translation(table);
+        Object_array* back = Cast_to<Object_array>(r.read_group());
+        ASSERT_NE(back, nullptr);
+        for (int i = 0; i < 2; ++i) {
+            Counted* c = Cast_to<Counted>((*back)[i]);
+            ASSERT_NE(c, nullptr);
+            EXPECT_EQ(c->key, 5 + i);
+        }
+        destroyed = 0;
+        delete (*back)[0];
+        delete (*back)[1];
+        EXPECT_EQ(destroyed, 2);
+        delete back;
+    }
+    // The writer turns the replacement back into the class the file names.
+    Counted c;
+    c.key = 9;
+    {
+        Poly_write w(path.c_str(), nullptr, 0);
+        w.set_translation(table);
+        w.write_object(&c);
+    }
+    Bytes file = Read_file(path);
+    EXPECT_EQ(Bytes(file.begin(), file.begin() + 6), (Bytes{0x01, 0x05, 'K', 'e', 'y', 0x00}));
+    Key* k = Cast_to<Key>(Read_one(path));
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->metaclass(), &Key::class_record);
+    EXPECT_EQ(k->key, 9);
+    delete k;
+    delete table;
+    std::remove(path.c_str());
+}
+
 TEST(StoreObjects, SortedListAgreesWithStableSort) {
     std::mt19937 rng(5);
     for (int round = 0; round < 200; ++round) {
