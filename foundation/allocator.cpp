@@ -1,6 +1,8 @@
 #include "foundation/allocator.h"
 
 #include "foundation/entry.h"
+#include "foundation/report.h"
+#include "foundation/text_msg.h"
 #include "platform/os_memory.h"
 
 #include <cerrno>
@@ -121,6 +123,9 @@ void Memory_report()
 
 namespace {
 
+Text_msg memory_allocation_msg("E22", "Memory allocation:  %s");
+
+void* reserve_block = nullptr;
 int fatal_depth = 0;
 
 [[noreturn, maybe_unused]] void allocator_fatal(const char* text)
@@ -135,19 +140,14 @@ int fatal_depth = 0;
         (void)ignored;
         _exit(255);
     }
-    std::fflush(stdout);
-    std::printf("Abort:  (E22) Memory allocation:  %s\n", text);
-    Exit_program(-1);
+    if (std::strcmp(text, "out of memory") == 0 && reserve_block) {
+        // The report itself needs a little memory.
+        void* reserve = reserve_block;
+        reserve_block = nullptr;
+        std::free(reserve);
+    }
+    Fatal(memory_allocation_msg, "Memory allocation:  %s", text);
 }
-
-[[noreturn]] void abort_out_of_memory()
-{
-    std::fflush(stdout);
-    std::printf("\nAbort:  Out of memory.\n");
-    Exit_program(-1);
-}
-
-void* reserve_block = nullptr;
 
 } // namespace
 
@@ -163,7 +163,7 @@ void On_out_of_memory()
     void* reserve = reserve_block;
     reserve_block = nullptr;
     std::free(reserve);
-    abort_out_of_memory();
+    Abort_out_of_memory();
 }
 
 void* Safe_malloc(std::size_t size)
@@ -197,8 +197,8 @@ void Memory_statistics(long* blocks, long* chunks, long* bytes_in_use, long* byt
 
 void Print_memory_statistics(std::FILE* stream)
 {
-    std::fprintf(stream, "# Memory use: %ldK bytes (%ld objects) active", 0L, 0L);
-    std::fprintf(stream, " out of %ldK bytes allocated (%ldK)\n", 0L, 0L);
+    Con_fprintf(stream, "# Memory use: %ldK bytes (%ld objects) active", 0L, 0L);
+    Con_fprintf(stream, " out of %ldK bytes allocated (%ldK)\n", 0L, 0L);
 }
 
 int Is_allocated_block(const void*)
@@ -579,9 +579,9 @@ void Memory_statistics(long* blocks, long* chunks, long* in_use, long* reserved,
 
 void Print_memory_statistics(std::FILE* stream)
 {
-    std::fprintf(stream, "# Memory use: %ldK bytes (%ld objects) active", static_cast<long>((bytes_in_use + 512) / 1024),
+    Con_fprintf(stream, "# Memory use: %ldK bytes (%ld objects) active", static_cast<long>((bytes_in_use + 512) / 1024),
                  blocks_in_use);
-    std::fprintf(stream, " out of %ldK bytes allocated (%ldK)\n", static_cast<long>((bytes_reserved + 512) / 1024),
+    Con_fprintf(stream, " out of %ldK bytes allocated (%ldK)\n", static_cast<long>((bytes_reserved + 512) / 1024),
                  static_cast<long>((peak_in_use + 512) / 1024));
 }
 
