@@ -259,3 +259,13 @@ TEST_F(ReportTest, ComposedReports) {
   EXPECT_EQ(report(), "top.vhd (line 2, col 9):  composed 3\nvhsyn:  top.vhd:  file only\n");
   EXPECT_EQ(Error_count, 0);
 }
+
+TEST_F(ReportTest, MemoryLogLine) {
+  testing::internal::CaptureStdout();
+  Log_level = 0;
+  Log_memory("hidden %d", 1);
+  Log_level = 1;
+  Log_memory("after %s", "parsing");
+  Log_level = 0;
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "vhsyn: after parsing:  2147483647 bytes free.\n");
+}
