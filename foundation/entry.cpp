@@ -150,6 +150,19 @@ void Pipe_window::shutdown(int status)
     options_.pipe_number = 0;
 }
 
+// Words read from response files and the vectors built of them live for the
+// whole run; they stay reachable from here.
+std::vector<void*>* response_memory = nullptr;
+
+char* keep_for_run(std::size_t size)
+{
+    if (!response_memory)
+        response_memory = new std::vector<void*>;
+    char* p = static_cast<char*>(Safe_malloc(size));
+    response_memory->push_back(p);
+    return p;
+}
+
 struct File_id {
     dev_t device;
     ino_t inode;
@@ -261,7 +274,7 @@ void Expand_response_files(int* argc, char*** argv, char** initial)
                 c = std::fgetc(f);
                 if (c == EOF || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') {
                     if (!word.empty()) {
-                        char* copy = static_cast<char*>(Safe_malloc(word.size() + 1));
+                        char* copy = keep_for_run(word.size() + 1);
                         std::memcpy(copy, word.c_str(), word.size() + 1);
                         found.push_back(copy);
                         word.clear();
@@ -280,11 +293,18 @@ void Expand_response_files(int* argc, char*** argv, char** initial)
     }
     if (!changed)
         return;
-    char** vector = static_cast<char**>(Safe_malloc((words.size() + 1) * sizeof(char*)));
+    char** vector = reinterpret_cast<char**>(keep_for_run((words.size() + 1) * sizeof(char*)));
     std::memcpy(vector, words.data(), words.size() * sizeof(char*));
     vector[words.size()] = nullptr;
-    if (*argv != initial)
-        Safe_free(*argv);
+    if (*argv != initial) {
+        auto& kept = *response_memory;
+        for (auto i = kept.begin(); i != kept.end(); ++i)
+            if (*i == *argv) {
+                kept.erase(i);
+                Safe_free(*argv);
+                break;
+            }
+    }
     *argv = vector;
     *argc = static_cast<int>(words.size());
 }
