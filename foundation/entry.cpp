@@ -22,28 +22,32 @@ int exit_hook_argument = 0;
 class Pipe_window;
 
 // Collects the text of both standard streams while the shell link is open;
-// every flush passes it on in pieces of at most 255 characters.
+// every flush passes it on in pieces of at most 255 characters. The buffer
+// is fixed, so that even the out-of-memory message can be passed on.
 class Pipewin_streambuf : public std::streambuf {
 public:
-    explicit Pipewin_streambuf(Pipe_window* owner) : owner_(owner) {}
+    explicit Pipewin_streambuf(Pipe_window* owner) : owner_(owner) { setp(area_, area_ + sizeof area_); }
 
 protected:
     int_type overflow(int_type c) override
     {
-        if (!traits_type::eq_int_type(c, traits_type::eof()))
-            text_ += traits_type::to_char_type(c);
+        pass_on();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
         return traits_type::not_eof(c);
     }
-    std::streamsize xsputn(const char* s, std::streamsize n) override
+    int sync() override
     {
-        text_.append(s, static_cast<std::size_t>(n));
-        return n;
+        pass_on();
+        return 0;
     }
-    int sync() override;
 
 private:
+    void pass_on();
     Pipe_window* owner_;
-    std::string text_;
+    char area_[4096];
 };
 
 // The program's output. Without a shell link the standard streams are left
@@ -65,16 +69,17 @@ private:
 
 Pipe_window* program_window = nullptr;
 
-int Pipewin_streambuf::sync()
+void Pipewin_streambuf::pass_on()
 {
-    std::size_t at = 0;
-    while (at < text_.size()) {
-        std::size_t n = text_.size() - at < 255 ? text_.size() - at : 255;
-        owner_->write_text(text_.data() + at, n);
+    const char* at = pbase();
+    while (at < pptr()) {
+        std::size_t n = static_cast<std::size_t>(pptr() - at);
+        if (n > 255)
+            n = 255;
+        owner_->write_text(at, n);
         at += n;
     }
-    text_.clear();
-    return 0;
+    setp(area_, area_ + sizeof area_);
 }
 
 // The C streams write through these cookie functions into the same buffer.

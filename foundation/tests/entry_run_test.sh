@@ -158,13 +158,17 @@ done
 done
 
 # When the system refuses memory, merged free blocks still serve a larger
-# request; when nothing is left the run ends with the fatal message.
+# request; when nothing is left the run ends with the fatal message, which
+# still reaches the shell.
 if [ "$mode" != system-malloc ]; then
-    entrytest +lowmem > "$work/out" 2>&1
+    start_server 15 "$work/rec"
+    entrytest -%wpipe15 +lowmem > /dev/null 2>&1
     code=$?
-    check "refused chunk: merged free blocks serve" grep -q '^merged yes$' "$work/out"
+    wait $server
+    check "refused chunk: merged free blocks serve" grep -q '^text 11 merged yes\\n$' "$work/rec"
     check "exhausted: status" [ $code -eq 255 ]
-    check "exhausted: message" grep -qF "Abort:  (E22) Memory allocation:  out of memory" "$work/out"
+    check "exhausted: message" grep -qF 'text 48 Abort:  (E22) Memory allocation:  out of memory\n' "$work/rec"
+    check "exhausted: status sent" [ "$(tail -n 1 "$work/rec")" = "status -1" ]
 fi
 
 echo "$pass passed, $fail failed"
