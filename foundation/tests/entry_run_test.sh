@@ -148,7 +148,8 @@ done
     "realloc-bogus:attempt to realloc() bogus pointer" \
     "realloc-corrupt:attempt to realloc() corrupt pointer" \
     "huge:out of memory" \
-    "calloc-overflow:out of memory"; do
+    "calloc-overflow:out of memory" \
+    "broken-list:free list was corrupted somehow ..."; do
     kind=${pair%%:*}
     text=${pair#*:}
     entrytest "+misuse$kind" > "$work/out" 2>&1
