@@ -145,6 +145,9 @@ void Poly_read::open_check_trailer() {
     Object* head = nullptr;
     if (tag == Tag_new_class || tag == Tag_known_class) head = read_object_body(tag, nullptr);
     header = Cast_to<Poly_head>(head);
+    // The header belongs to the reader: no object of the groups may name it.
+    for (size_t n = 1; n < objects.size(); ++n)
+        if (objects[n].object && objects[n].object == head) header_number = static_cast<int32_t>(n);
     if (!header || header->version != 0 || header->version_unreadable) {
         status = 2;
         return;
@@ -306,6 +309,7 @@ int32_t Poly_read::object_number() {
     int32_t n;
     read_long(n);
     if (n <= 0 || static_cast<size_t>(n) >= objects.size()) Store_fatal(Store_E26);
+    if (n == header_number) Store_fatal(Store_E28);
     return n;
 }
 

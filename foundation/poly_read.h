@@ -47,6 +47,8 @@ void Add_poly_translation(Poly_translate*& table, Metaclass* file_class, Metacla
 class Poly_read : public Poly_io {
 public:
     explicit Poly_read(const char* file_name);
+    // Pointers still waiting for objects that never came are set to null, so
+    // destroy the reader before deleting any object it read.
     ~Poly_read() override;
 
     void check(const char* expected_version);
@@ -118,6 +120,7 @@ private:
     Poly_translate* translation = nullptr;
     long count_limit = 0;
     long groups_end = -1;
+    int32_t header_number = 0;
     void* group_root = nullptr;
 };
 

@@ -32,6 +32,11 @@ static bool Is_class(const char* p) {
 }
 
 int Pattern_matcher::add_pattern(const char* pattern) {
+    // A matcher read from a damaged file may lack its parts.
+    if (!automaton) automaton = new Digraph(2, 2);
+    if (!accepting) accepting = new Int_array;
+    if (!labels) labels = new String_array;
+    if (!automaton->is_live(start)) start = automaton->new_node();
     ++pattern_count;
     compile(start, pattern ? pattern : "");
     return pattern_count;

@@ -239,6 +239,26 @@ void Round_trip(int level) {
     std::remove(path.c_str());
 }
 
+TEST(StoreFormat, SelfReferenceGetsItsOwnAddress) {
+    std::string path = Temp_path("self.vif");
+    Probe p;
+    p.next = &p;
+    p.inner = reinterpret_cast<char*>(&p) + 8;
+    p.inner_owner = &p;
+    {
+        Poly_write w(path.c_str(), nullptr, 0);
+        w.write_object(&p);
+    }
+    Poly_read r(path.c_str());
+    r.check(nullptr);
+    Probe* back = Cast_to<Probe>(r.read_group());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->next, back);
+    EXPECT_EQ(back->inner, reinterpret_cast<char*>(back) + 8);
+    delete back;
+    std::remove(path.c_str());
+}
+
 TEST(StoreFormat, RoundTripPlainAndCompressed) {
     Round_trip(0);
     Round_trip(6);
