@@ -34,3 +34,7 @@ zyra_test(store_objects_test
 zyra_test(store_registry_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/store_registry_test.cpp
   LIBS foundation_store)
+# The damaged-file test runs the real reader through vifdump.
+if(EXISTS ${PROJECT_SOURCE_DIR}/tools/vifdump/CMakeLists.txt)
+  add_dependencies(store_objects_test vifdump)
+endif()

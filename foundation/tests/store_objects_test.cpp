@@ -9,6 +9,8 @@
 #include <functional>
 #include <random>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -544,6 +546,56 @@ TEST(StoreObjects, HandWrittenContainersRead) {
     delete ia;
     delete a;
     std::remove(path.c_str());
+}
+
+// Damaged copies of a file holding every class: vifdump (the real reader)
+// either reads them or stops with a fatal message, never anything else.
+TEST(StoreObjects, MutatedFilesEndCleanly) {
+    const char* build = std::getenv("ZYRA_BUILD_DIR");
+    if (!build) GTEST_SKIP() << "ZYRA_BUILD_DIR not set";
+    std::string tool = std::string(build) + "/tools/bin/vifdump";
+    if (access(tool.c_str(), X_OK) != 0) GTEST_SKIP() << "vifdump not built";
+    std::string path = Temp_path("rich.vif"), damaged = Temp_path("mutant.vif");
+    Object_array all;
+    String s("text");
+    Set set(40);
+    set.add(33);
+    Digraph g(2, 2);
+    int a = g.new_node(), b = g.new_node();
+    g.add_edge(a, b);
+    g.add_edge(b, a);
+    Pattern_matcher pm;
+    pm.add_pattern("a*[b-c]?");
+    Source_names sn("ZYRA_UNSET_ANCHOR");
+    sn.add("x.vhd");
+    Sorted_list sl;
+    sl.append(&s);
+    String_array sa;
+    sa.set(1, "b");
+    Int_array ia;
+    ia[2] = -7;
+    Object* objs[] = {&s, &set, &g, &pm, &sn, &sl, &sa, &ia, &s};
+    for (int i = 0; i < 9; ++i) all[i] = objs[i];
+    Bytes file = Write_one(&all, 0, path);
+    std::mt19937 rng(17);
+    int read_whole = 0, stopped = 0;
+    for (int round = 0; round < 80; ++round) {
+        Bytes m = file;
+        for (int k = 1 + static_cast<int>(rng() % 3); k > 0; --k) {
+            size_t at = rng() % (m.size() - 20);
+            m[at] = static_cast<uint8_t>(rng() % 3 == 0 ? (rng() % 7) : rng());
+        }
+        Write_file(damaged, m);
+        int status = std::system((tool + " -p " + damaged + " >/dev/null 2>&1").c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << "round " << round;
+        int code = WEXITSTATUS(status);
+        ASSERT_TRUE(code == 0 || code == 255) << "round " << round << " status " << code;
+        (code == 0 ? read_whole : stopped)++;
+    }
+    EXPECT_GT(stopped, 0);
+    sl.clear(0);
+    std::remove(path.c_str());
+    std::remove(damaged.c_str());
 }
 
 }  // namespace
