@@ -26,12 +26,12 @@ void Register_store_classes() {
     Enroll_class<String_array>("String_array");
     Enroll_class<Object_array>("Object_array");
     Enroll_class<Object_list>("Object_list");
-    Enroll_parent<Dobject_list, Object_list>();
     Enroll_class<Dobject_list>("Dobject_list");
+    Enroll_parent<Dobject_list, Object_list>();
     Enroll_class<Int_array>("Int_array");
     Enroll_class<Sortable>("Sortable");
-    Enroll_parent<Sorted_list, Object_list>();
     Enroll_class<Sorted_list>("Sorted_list");
+    Enroll_parent<Sorted_list, Object_list>();
     Enroll_class<Digraph>("Digraph");
     Enroll_class<Pattern_matcher>("Pattern_matcher", &Pattern_matcher::create_empty);
     Enroll_class<Error_log>("Error_log");

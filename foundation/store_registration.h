@@ -13,12 +13,12 @@ void Enroll_class(const char* name, Object* (*factory)() = &X::create_object) {
     X::class_record.enroll(name, factory, prototype, static_cast<Object*>(prototype), sizeof(X));
 }
 
-// Records B as a persistent direct base of X (in declaration order).
+// Records B as a persistent direct base of X (call after Enroll_class<X>,
+// once per persistent direct base, in declaration order).
 template <class X, class B>
 void Enroll_parent() {
-    alignas(X) static char probe_storage[sizeof(X)];
-    X* probe = reinterpret_cast<X*>(probe_storage);
-    long offset = reinterpret_cast<char*>(static_cast<B*>(probe)) - reinterpret_cast<char*>(probe);
+    X* prototype = static_cast<X*>(X::class_record.prototype);
+    long offset = reinterpret_cast<char*>(static_cast<B*>(prototype)) - reinterpret_cast<char*>(prototype);
     X::class_record.add_parent(&B::class_record, offset);
 }
 

@@ -66,8 +66,9 @@ Metaclass Deep_list::class_record;
 struct Register_test_classes {
     Register_test_classes() {
         Enroll_class<Key>("Key");
-        Enroll_parent<Deep_list, Sorted_list>();
+        Enroll_parent<Key, Sortable>();
         Enroll_class<Deep_list>("Deep_list");
+        Enroll_parent<Deep_list, Sorted_list>();
     }
 } register_test_classes;
 
@@ -208,8 +209,8 @@ public:
 Metaclass Counted::class_record;
 struct Register_counted {
     Register_counted() {
-        Enroll_parent<Counted, Key>();
         Enroll_class<Counted>("Counted");
+        Enroll_parent<Counted, Key>();
     }
 } register_counted;
 
