@@ -141,6 +141,14 @@ TEST(StoreGraph, RandomGraphsAgreeWithReachabilityAndRoundTrip) {
     std::remove(path.c_str());
 }
 
+TEST(StoreGraphDeath, EdgeMissingFromItsListIsFatal) {
+    Digraph g(2, 2);
+    int a = g.new_node(), b = g.new_node();
+    int e = g.add_edge(a, b);
+    g.first_out[a] = 0;   // a broken out-list
+    EXPECT_FATAL(g.delete_edge(e), "E11");
+}
+
 TEST(StoreGraph, ChooseIteratorAgreesWithBitmaskEnumeration) {
     Choose_iterator c42(4, 2);
     std::vector<std::vector<int>> got;

@@ -434,6 +434,13 @@ TEST(StoreObjects, DeferredErrorsReportNewestFirst) {
     Error_count = before;
 }
 
+TEST(StoreObjectsDeath, AbortReportsThePendingErrorsThenE65) {
+    static Text_msg msg("E9902", "late %s");
+    Error_mgr mgr;
+    mgr.set_error(nullptr, msg, "late %s", "problem");
+    EXPECT_FATAL(mgr.abort(), "late problem(.|\n)*E65");
+}
+
 TEST(StoreObjects, SourceNamesRelativeToTheAnchor) {
     std::string path = Temp_path("names.vif");
     Source_names names("ZYRA_TEST_ANCHOR");
