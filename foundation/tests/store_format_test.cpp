@@ -161,6 +161,10 @@ TEST(StoreFormat, EmptyFileBytesAndHeader) {
     EXPECT_EQ(r.read_group(), nullptr);
     EXPECT_EQ(r.is_unusable("R4.05"), 1);
     std::remove(path.c_str());
+    // A writer that cannot create its file reports it through its state only.
+    Poly_write failed("no/such/dir/x.vif", nullptr, 6);
+    EXPECT_TRUE(failed.fail());
+    EXPECT_EQ(failed.compressed(), 0);
 }
 
 TEST(StoreFormat, WriterBytesOfOneObjectGroup) {
