@@ -2,62 +2,35 @@
 // writer of the "seek:" index.
 #include "foundation/devices_dat.h"
 
+#include "foundation/entry.h"
+#include "foundation/filenames.h"
+#include "foundation/report.h"
+#include "foundation/text_msg.h"
+#include "foundation/text_utils.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 
-// ---------------------------------------------------------------- messages
-// (private until the frame's message and exit APIs are available)
 namespace {
 
-[[noreturn]] void devices_fatal(const char* code, const std::string& text) {
-  std::fprintf(stderr, "%s: %s\n", code, text.c_str());
-  std::fflush(stderr);
-  std::exit(255);
-}
+// Structural faults of the file are fatal.
+Text_msg E1800_msg("E1800", "devices.dat does not begin with 'seek:'.");
+Text_msg E1801_msg("E1801", "Section '%s' is listed twice in the devices.dat index.");
+Text_msg E1803_msg("E1803", "Can't find section '%s' in devices.dat.");
+Text_msg E1804_msg("E1804", "Could not find 'devices.dat'.");
+Text_msg E1805_msg("E1805", "Line longer than 511 characters in devices.dat: %s");
+Text_msg E1806_msg("E1806", "Leaving a devices.dat section when none is open.");
+Text_msg E1807_msg("E1807", "No line 'end %s' in devices.dat.");
+Text_msg E1808_msg("E1808", "devices.dat index entry without ',': %s");
+Text_msg E1809_msg("E1809", "Pin number or count out of range in devices.dat line: %s");
+Text_msg E1810_msg("E1810", "Sections nested more than 20 deep in devices.dat at line: %s");
 
-[[noreturn]] void devices_exit(int status) {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  std::exit(status);
-}
-
-bool file_exists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::string find_on_path(const std::string& name) {
-  if (file_exists(name)) return name;
-  const char* path = std::getenv("PATH");
-  if (!path) return std::string();
-  std::string dirs = path;
-  size_t from = 0;
-  while (from <= dirs.size()) {
-    size_t to = dirs.find_first_of(":;", from);
-    if (to == std::string::npos) to = dirs.size();
-    std::string dir = dirs.substr(from, to - from);
-    if (!dir.empty()) {
-      std::string candidate = dir + "/" + name;
-      if (file_exists(candidate)) return candidate;
-    }
-    from = to + 1;
-  }
-  return std::string();
-}
-
-const char* skip_blanks(const char* s) {
-  while (*s == ' ' || *s == '\t' || *s == '\r' || *s == '\n') ++s;
-  return s;
-}
-
-const char* skip_word(const char* s) {
-  while (*s && *s != ' ' && *s != '\t' && *s != '\r' && *s != '\n') ++s;
-  return s;
+[[noreturn]] void devices_fatal(Text_msg& msg, const std::string& argument) {
+  Fatal(msg, msg.builtin(), argument.c_str());
 }
 
 std::string lower(std::string s) {
@@ -92,8 +65,8 @@ int keyword_table::index(const char*& cursor) const {
     }
   }
   if (best < 0) {
-    std::fprintf(stderr, "couldn't find keyword %s\n", cursor);
-    devices_exit(1);
+    Con_fprintf(stderr, "couldn't find keyword %s\n", cursor);
+    Exit_program(1);
   }
   cursor += best_len;
   return best;
@@ -138,8 +111,7 @@ Device_file::Device_file(int tolerant) {
   if (const char* dir = std::getenv("VANTREL_DIR")) {
     path = std::string(dir) + "/bin/devices.dat";
   } else {
-    path = find_on_path("devices.dat");
-    if (path.empty()) path = "devices.dat";
+    if (!Find_file_on_path("devices.dat", path)) path = "devices.dat";
   }
   open_path(path, tolerant);
 }
@@ -149,7 +121,7 @@ Device_file::Device_file(const std::string& path, int tolerant) { open_path(path
 void Device_file::open_path(const std::string& path, int tolerant) {
   path_ = path;
   open(path, std::ios::in | std::ios::binary);
-  if (!is_open() && !tolerant) devices_fatal("E1804", "Could not find 'devices.dat'.");
+  if (!is_open() && !tolerant) Fatal(E1804_msg, "Could not find 'devices.dat'.");
 }
 
 void Device_file::require_seek_word() {
@@ -161,7 +133,7 @@ void Device_file::require_seek_word() {
   }
   char word[5] = {char(c), 0, 0, 0, 0};
   for (int i = 1; i < 5 && c != EOF; ++i) word[i] = char(c = get());
-  if (c == EOF || strncasecmp(word, "seek:", 5) != 0) devices_fatal("E1800", path_);
+  if (c == EOF || strncasecmp(word, "seek:", 5) != 0) Fatal(E1800_msg, "devices.dat does not begin with 'seek:'.");
 }
 
 // Words of the index line, from after "seek:" to the newline that is not
@@ -196,7 +168,7 @@ std::vector<std::string> Device_file::read_index_words() {
 
 void Device_file::push(long long start, long long end, const std::string& line) {
   if (level_ + 1 >= Max_section_depth)
-    devices_fatal("E1810", "Sections nested too deeply in devices.dat at line: " + line);
+    devices_fatal(E1810_msg, line);
   ++level_;
   stack_[level_].start = start;
   stack_[level_].end = end;
@@ -209,17 +181,17 @@ int Device_file::seek_section(const char* name, int optional) {
   long long start = 0, end = 0;
   for (const std::string& w : read_index_words()) {
     if (!starts_with_nocase(w, key)) continue;
-    if (found) devices_fatal("E1801", name);
+    if (found) devices_fatal(E1801_msg, name);
     found = true;
     const char* numbers = w.c_str() + key.size();
     start = std::strtoll(numbers, nullptr, 10);
     const char* comma = std::strchr(numbers, ',');
-    if (!comma) devices_fatal("E1808", numbers);
+    if (!comma) devices_fatal(E1808_msg, numbers);
     end = std::strtoll(comma + 1, nullptr, 10);
   }
   if (!found) {
     if (optional) return 0;
-    devices_fatal("E1803", name);
+    devices_fatal(E1803_msg, name);
   }
   long long base = tellg();
   level_ = 0;
@@ -247,7 +219,7 @@ int Device_file::next_section_line(std::string& line, int keep_case) {
   long long after = 0;
   if (!read_line(line, after)) return 0;
   if (level_ >= 0 && after > stack_[level_].end) return 0;
-  if (line.size() > size_t(Max_device_line)) devices_fatal("E1805", line);
+  if (line.size() > size_t(Max_device_line)) devices_fatal(E1805_msg, line);
   if (!keep_case) line = lower(line);
   return 1;
 }
@@ -264,12 +236,12 @@ int Device_file::at_section_end() {
 namespace {
 // A line "<keyword> <name...>" after blanks, the name compared as a prefix.
 bool is_marker(const std::string& line, const char* keyword, const std::string& name) {
-  const char* s = skip_blanks(line.c_str());
+  const char* s = Skip_blanks(line.c_str());
   size_t k = std::strlen(keyword);
   if (std::strncmp(s, keyword, k) != 0) return false;
   s += k;
   if (*s != ' ' && *s != '\t') return false;
-  s = skip_blanks(s);
+  s = Skip_blanks(s);
   return std::strncmp(s, name.c_str(), name.size()) == 0;
 }
 }  // namespace
@@ -289,7 +261,7 @@ int Device_file::enter_section(const char* name, int optional) {
   }
   if (!found) {
     if (optional) return 0;
-    devices_fatal("E1803", name);
+    devices_fatal(E1803_msg, name);
   }
   const std::string begin_line = line;
   long long start = tellg();
@@ -302,7 +274,7 @@ int Device_file::enter_section(const char* name, int optional) {
       break;
     }
   }
-  if (end < 0) devices_fatal("E1807", name);
+  if (end < 0) devices_fatal(E1807_msg, name);
   push(start, end, begin_line);
   clear();
   seekg(start);
@@ -312,7 +284,7 @@ int Device_file::enter_section(const char* name, int optional) {
 int Device_file::leave_section(int quiet) {
   if (level_ < 0) {
     if (quiet) return 0;
-    devices_fatal("E1806", "");
+    Fatal(E1806_msg, "Leaving a devices.dat section when none is open.");
   }
   --level_;
   return 1;
@@ -345,27 +317,27 @@ int Open_device_section(const char* name) { return Shared_device_file().seek_sec
 
 uint32_t Parse_primitive_mask(const char* text) {
   uint32_t mask = 0;
-  const char* s = skip_blanks(text);
+  const char* s = Skip_blanks(text);
   while (*s) {
     if (std::isalpha(static_cast<unsigned char>(*s))) {
       const char* cursor = s;
       mask |= uint32_t(Device_primitives.value(cursor));
     }
-    s = skip_blanks(skip_word(s));
+    s = Skip_blanks(Skip_word(s));
   }
   return mask;
 }
 
 uint32_t Parse_pin_negations(const char* text) {
   uint32_t mask = 0xFFFFFFFFu;
-  const char* s = skip_blanks(text);
+  const char* s = Skip_blanks(text);
   while (*s) {
     if (*s == '!') {
       const char* cursor = s + 1;
       int32_t bit = Device_pin_keywords.value(cursor);
       mask &= ~(uint32_t(1) << bit);
     }
-    s = skip_blanks(skip_word(s));
+    s = Skip_blanks(Skip_word(s));
   }
   return mask;
 }
@@ -376,24 +348,24 @@ namespace {
 
 // Arguments start after the keyword, past an optional colon and blanks.
 const char* arguments(const char* after_keyword) {
-  const char* s = skip_blanks(after_keyword);
-  if (*s == ':') s = skip_blanks(s + 1);
+  const char* s = Skip_blanks(after_keyword);
+  if (*s == ':') s = Skip_blanks(s + 1);
   return s;
 }
 
 // A pin number of a set-up line, checked against the pin count.
 long pin_number(const char*& s, int count, const std::string& line) {
-  s = skip_blanks(s);
+  s = Skip_blanks(s);
   char* end = nullptr;
   long n = std::strtol(s, &end, 10);
   if (end == s || n < 1 || n > count)
-    devices_fatal("E1809", "Pin number out of range in devices.dat line: " + line);
+    devices_fatal(E1809_msg, line);
   s = end;
   return n;
 }
 
 void apply_flags(const char* s, Device_pin_record& pin) {
-  s = skip_blanks(s);
+  s = Skip_blanks(s);
   pin.direction = Device_directions.value(s);
   pin.attribute_mask = Default_pin_mask & Parse_pin_negations(s);
   pin.primitive_mask = Parse_primitive_mask(s);
@@ -411,7 +383,7 @@ int Read_pin_flags(Device_file& f, int& count, std::vector<Device_pin_record>& p
   pins.clear();
   std::string line;
   while (f.next_section_line(line, 0)) {
-    const char* s = skip_blanks(line.c_str());
+    const char* s = Skip_blanks(line.c_str());
     const int32_t command = Device_commands.value(s);
     const char* args = arguments(s);
     bool done = false;
@@ -420,7 +392,7 @@ int Read_pin_flags(Device_file& f, int& count, std::vector<Device_pin_record>& p
         char* end = nullptr;
         long n = std::strtol(args, &end, 10);
         if (end == args || n < 0 || n > Max_device_pins)
-          devices_fatal("E1809", "Pin count out of range in devices.dat line: " + line);
+          devices_fatal(E1809_msg, line);
         count = int(n);
         pins.assign(size_t(count), Device_pin_record());
         break;
@@ -435,14 +407,14 @@ int Read_pin_flags(Device_file& f, int& count, std::vector<Device_pin_record>& p
         const char* p = args;
         long a = pin_number(p, count, line);
         long b = pin_number(p, count, line);
-        if (b < a) devices_fatal("E1809", "Pin number out of range in devices.dat line: " + line);
+        if (b < a) devices_fatal(E1809_msg, line);
         Device_pin_record flags;
         apply_flags(p, flags);
         for (long n = a; n <= b; ++n) pins[size_t(n - 1)] = flags;
         break;
       }
       case Cmd_define_component: {
-        const char* name_end = skip_word(args);
+        const char* name_end = Skip_word(args);
         std::string name(args, name_end);
         Device_primitives.append(name, int32_t(Parse_primitive_mask(name_end)));
         break;
@@ -459,11 +431,11 @@ int Read_pin_flags(Device_file& f, int& count, std::vector<Device_pin_record>& p
       case Cmd_global_ty:
       case Cmd_global_pr_ty:
       case Cmd_begin_globals:
-        std::fprintf(stderr, "inappropriate command for this section\nsaw: %s\n", line.c_str());
+        Con_fprintf(stderr, "inappropriate command for this section\nsaw: %s\n", line.c_str());
         break;
       default:
-        std::fprintf(stderr, "didn't understand pin_flag command: %s\n", line.c_str());
-        devices_exit(1);
+        Con_fprintf(stderr, "didn't understand pin_flag command: %s\n", line.c_str());
+        Exit_program(1);
     }
     if (done) break;
   }

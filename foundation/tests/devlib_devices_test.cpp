@@ -15,6 +15,12 @@
 
 namespace {
 
+// Fatal messages go to the standard output; death tests match stderr.
+void stdout_to_stderr() {
+  std::fflush(stdout);
+  ::dup2(2, 1);
+}
+
 std::string temp_name(const std::string& stem) {
   return ::testing::TempDir() + "devlib_devices_" + stem + "_" + std::to_string(getpid());
 }
@@ -76,6 +82,7 @@ TEST(Devices_keywords, LongestKeywordWins) {
 TEST(Devices_keywords, UnknownKeywordEndsTheRun) {
   EXPECT_EXIT(
       {
+        stdout_to_stderr();
         const char* cursor = "zork here";
         Device_commands.value(cursor);
       },
@@ -158,6 +165,7 @@ TEST(Devices_setup, BadSetupLinesEndTheRun) {
     std::string path = make_devices("bad", {{"kbad", std::string("begin setup\ncount: 8\n") + c.line + "\nend setup\n"}});
     EXPECT_EXIT(
         {
+          stdout_to_stderr();
           Device_file f(path, 0);
           f.seek_section("kbad");
           int count;
@@ -179,6 +187,7 @@ TEST(Devices_file, LineLengthLimit) {
   EXPECT_EQ(section_lines(f, 1), (std::vector<std::string>{ok, "Short"}));
   EXPECT_EXIT(
       {
+        stdout_to_stderr();
         f.seek_section("longer");
         std::string line;
         f.next_section_line(line);
@@ -224,6 +233,7 @@ TEST(Devices_file, IndexFaults) {
     write_file(path, c.text);
     EXPECT_EXIT(
         {
+          stdout_to_stderr();
           Device_file f(path, 0);
           f.seek_section(c.section);
           if (std::string(c.section) == "b") f.seek_section("a");
@@ -243,7 +253,10 @@ TEST(Devices_file, IndexFaults) {
 }
 
 TEST(Devices_file, MissingFile) {
-  EXPECT_EXIT({ Device_file f(temp_name("nowhere"), 0); }, ::testing::ExitedWithCode(255),
+  EXPECT_EXIT({
+    stdout_to_stderr();
+    Device_file f(temp_name("nowhere"), 0);
+  }, ::testing::ExitedWithCode(255),
               "Could not find 'devices.dat'\\.");
   Device_file tolerant(temp_name("nowhere"), 1);
   EXPECT_FALSE(tolerant.is_open());
@@ -254,6 +267,7 @@ TEST(Devices_file, MissingFile) {
   write_file(dir + "/bin/devices.dat", "seek: here:0,6 \nfound\n");
   EXPECT_EXIT(
       {
+        stdout_to_stderr();
         setenv("VANTREL_DIR", (dir + "/none").c_str(), 1);
         Device_file f(0);
       },
@@ -297,10 +311,10 @@ TEST(Devices_file, NestedSections) {
   ASSERT_EQ(f.leave_section(), 1);
   ASSERT_EQ(f.leave_section(), 1);
   EXPECT_EQ(f.leave_section(1), 0);
-  EXPECT_EXIT(f.leave_section(0), ::testing::ExitedWithCode(255), "E1806");
+  EXPECT_EXIT((stdout_to_stderr(), f.leave_section(0)), ::testing::ExitedWithCode(255), "E1806");
   f.seek_section("kdev");
-  EXPECT_EXIT(f.enter_section("noend"), ::testing::ExitedWithCode(255), "E1807.*noend");
-  EXPECT_EXIT(f.enter_section("absent"), ::testing::ExitedWithCode(255), "E1803.*absent");
+  EXPECT_EXIT((stdout_to_stderr(), f.enter_section("noend")), ::testing::ExitedWithCode(255), "E1807.*noend");
+  EXPECT_EXIT((stdout_to_stderr(), f.enter_section("absent")), ::testing::ExitedWithCode(255), "E1803.*absent");
   std::remove(path.c_str());
 
   // Twenty levels at most.
@@ -312,7 +326,7 @@ TEST(Devices_file, NestedSections) {
   Device_file g(path, 0);
   ASSERT_EQ(g.seek_section("top"), 1);
   for (int i = 1; i <= 19; ++i) ASSERT_EQ(g.enter_section(("s" + std::to_string(i) + "x").c_str()), 1) << i;
-  EXPECT_EXIT(g.enter_section("s20x"), ::testing::ExitedWithCode(255), "E1810.*begin s20x");
+  EXPECT_EXIT((stdout_to_stderr(), g.enter_section("s20x")), ::testing::ExitedWithCode(255), "E1810.*begin s20x");
   std::remove(path.c_str());
 }
 
