@@ -2,6 +2,7 @@
 add_library(foundation_devlib STATIC
   ${CMAKE_CURRENT_LIST_DIR}/keyed_index.cpp
   ${CMAKE_CURRENT_LIST_DIR}/devices_dat.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/library.cpp
 )
 target_include_directories(foundation_devlib PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(foundation_devlib PUBLIC foundation_frame)
@@ -23,3 +24,7 @@ zyra_test(devlib_devices_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/devlib_devices_test.cpp
   LIBS foundation_devlib)
 add_dependencies(devlib_devices_test devices_dat)
+zyra_test(devlib_library_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/devlib_library_test.cpp
+  LIBS foundation_devlib)
+add_dependencies(devlib_library_test devices_dat libbuild)
