@@ -5,6 +5,7 @@
 #include "foundation/keyed_index.h"
 #include "foundation/options.h"
 #include "foundation/report.h"
+#include "foundation/tests/msg_file_check.h"
 
 #include <gtest/gtest.h>
 
@@ -301,6 +302,17 @@ TEST_F(Library, FileList) {
   EXPECT_EQ(seen, (std::vector<std::string>{lib + "/", lib + "/a.vif", lib + "/b.vif"}));
   EXPECT_GE(File_mtime((lib + "/a.vif").c_str()), 0);
   EXPECT_EQ(File_mtime((lib + "/none").c_str()), -1);
+}
+
+// Every message of devices.dat and the libraries has its text in vhdl.msg.
+TEST(Library_messages, MessageFileHasTheirTexts) {
+  std::vector<std::string> problems = Msg_file_problems(Msg_file_path());
+  std::string all;
+  for (auto& p : problems) all += p + "\n";
+  EXPECT_TRUE(problems.empty()) << all;
+  for (const char* code : {"E364", "E365", "E369", "E370", "E371", "E1800", "E1801", "E1803", "E1804", "E1805",
+                           "E1806", "E1807", "E1808", "E1809", "E1810"})
+    EXPECT_NE(Find_text_msg(code), nullptr) << code;
 }
 
 }  // namespace
