@@ -86,6 +86,9 @@ int main(int argc, char** argv) {
   int failures = 0;
   std::string file;
   for (int i = 2; i < argc; ++i) {
+    // Changed pages stay in the cache until flushed; flushing after every
+    // item keeps a large library within the cache's budget.
+    if (!Index_flush(handle)) ++failures;
     std::string arg = argv[i];
     if (arg == "-f") {
       if (++i >= argc) {
