@@ -10,6 +10,8 @@
 namespace {
 
 struct SetsTest : ::testing::Test {
+    // Direct calls run outside the entry: start the run-time limit's clock here.
+    void SetUp() override { time_limit_state.start_ms = Clock_ms(); }
     void TearDown() override { minimizer_release_all(); }
     // Sets up binary variables plus optional multiple-valued sizes.
     static void layout(int binary, std::initializer_list<int> mv) {
