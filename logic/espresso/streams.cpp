@@ -17,8 +17,12 @@ int Stream_getc(std::istream &in) {
 
 void Stream_ungetc(int c, std::istream &in) {
     if (c < 0) return;
-    in.clear(in.rdstate() & ~std::ios::eofbit);
-    if (!in.putback(char(c))) in.clear(in.rdstate() & ~std::ios::badbit);
+    in.clear(in.rdstate() & ~(std::ios::eofbit | std::ios::failbit));
+    if (in.putback(char(c))) return;
+    // A read-only buffer takes back only the character it gave last.
+    in.clear(in.rdstate() & ~(std::ios::badbit | std::ios::failbit));
+    in.unget();
+    if (!in) in.clear(in.rdstate() & ~(std::ios::badbit | std::ios::failbit));
 }
 
 int Stream_read_int(std::istream &in, int *value) {
