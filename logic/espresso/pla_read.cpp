@@ -43,8 +43,10 @@ struct Reader {
     const char *next_word() { return read_word(in, word, sizeof word); }
     bool at_end_word() const { return (unsigned char)word[0] == 0xFF && word[1] == '\0'; }
 
+    // A second PLA of the same call reuses the cube structure of the first;
+    // its declarations are then the "extra" ones.
     void setup() {
-        layout_setup();
+        if (!cube_layout.full_cube) layout_setup();
         layout_ready = true;
         PLA_make_label_array(pla);
         pla->F = family_new(10, cube_layout.size);
@@ -431,6 +433,7 @@ int read_pla_text(std::istream &in, int needs_dcset, int needs_offset, int pla_t
     int64_t start = Clock_ms();
     pla_line_number = 1;
     Reader r(in, pla);
+    if (cube_layout.full_cube) r.setup();
     for (bool done = false; !done;) {
         int c = Stream_getc(in);
         switch (c) {

@@ -106,7 +106,7 @@ TEST(EntryTest, OwnSubcommandsRun) {
     EXPECT_EQ(r.out, ".i 1\n.o 1\n.p 1\n1 1\n.e\n");  // the complement of the computed don't-cares
     r = run_minimizer({"-Dunion"}, ".i 1\n.o 1\n1 1\n.e\n.i 1\n.o 1\n0 1\n.e\n");
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.stderr_text.find("extra .i ignored\n"), std::string::npos);
+    EXPECT_EQ(r.stderr_text, "extra .i ignored\nextra .o ignored\n");  // the second PLA shares the first's layout
     EXPECT_NE(r.out.find(".p 2\n"), std::string::npos);
 }
 
