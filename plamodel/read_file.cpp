@@ -336,6 +336,23 @@ int ReadFile::CopyTextFile(const char* source, const char* destination) {
   return 1;
 }
 
+ReaderBookmark ReadFile::SuspendFile() {
+  ReaderBookmark bookmark;
+  if (!reader.file) return bookmark;
+  bookmark.open = 1;
+  bookmark.position = GetPosition();
+  bookmark.echo = reader.echo;
+  Close();
+  return bookmark;
+}
+
+void ReadFile::ResumeFile(const ReaderBookmark& bookmark, const char* name) {
+  if (!bookmark.open) return;
+  if (Open(name, 0) == 0) return;
+  SetPosition(bookmark.position);
+  reader.echo = bookmark.echo;
+}
+
 void ReadFile::ResetState() {
   Close();
   reader = ReaderState();

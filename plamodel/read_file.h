@@ -29,6 +29,13 @@ struct ReadFpos {
   int32_t wordPos = 0;
 };
 
+// What a reader keeps of the PLA file while it looks into a data file.
+struct ReaderBookmark {
+  int open = 0;
+  ReadFpos position;
+  int echo = 0;
+};
+
 class ReadFile {
  public:
   // The longest line delivered at once; a longer physical line is split
@@ -109,6 +116,13 @@ class ReadFile {
   // written with a line feed. 1 on success; 0 when a file cannot be opened
   // (error 0 "Can not open file %s."). A short write ends the run (status 1).
   static int CopyTextFile(const char* source, const char* destination);
+
+  // Interrupting the open file: SuspendFile saves its position and the echo
+  // flag and closes it; ResumeFile reopens the file by name without echo,
+  // returns to the saved place and restores the echo flag (nothing when no
+  // file was open).
+  static ReaderBookmark SuspendFile();
+  static void ResumeFile(const ReaderBookmark& bookmark, const char* name);
 
   // Forgets everything (file, line, echo, data directory): a fresh run in
   // one process (tests).
