@@ -1,20 +1,17 @@
 #include "plamodel/frame_link.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "foundation/allocator.h"
+#include "foundation/entry.h"
+#include "foundation/report.h"
 
 namespace plamodel_frame {
 
 void ConsoleWrite(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (!text.empty()) Con_printf("%s", text.c_str());
 }
 
-void ExitRun(int status) {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  std::exit(status);
-}
+void ExitRun(int status) { Exit_program(status); }
 
-unsigned long MemoryAvailable() { return 2147483647UL; }
+unsigned long MemoryAvailable() { return static_cast<unsigned long>(Memory_available()); }
 
 }  // namespace plamodel_frame
