@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "plamodel/design_tables.h"
 #include "plamodel/int_list.h"
 #include "plamodel/message.h"
 #include "plamodel/program.h"
@@ -120,10 +121,12 @@ int* ALGEBRA::BuildSignalList(const Equation* equation, int* list) {
 
 int* ALGEBRA::GetInputList(const Equation* equation) {
   MESSAGE::Trace("ALGEBRA::GetInputList");
+  // Room for every design input, so that callers may add inputs of their own;
+  // and never less than the equation's literals.
   int room = 0;
   if (equation)
     for (ORterm* t = equation->first; t; t = t->next) room += IntListCount(t->literals);
-  return BuildSignalList(equation, NewIntList(room));
+  return BuildSignalList(equation, NewIntList(std::max(room, ILBCount)));
 }
 
 int* ALGEBRA::AND2pt(const int* a, const int* b) {

@@ -36,7 +36,8 @@ class ALGEBRA : public Equation {
 
   // ------------------------------------------------ equations
   // New list of the distinct input numbers in order of first appearance,
-  // with room for every literal of the equation.
+  // with room for ILBCount values (and never less than the equation's
+  // literals).
   static int* GetInputList(const Equation* equation);
   // New literal list: a's literals then b's, each once; constant 0 when the
   // product is contradictory or either term is constant 0; the constant-1

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "plamodel/algebra.h"
+#include "plamodel/design_tables.h"
 #include "plamodel/int_list.h"
 #include "plamodel/message.h"
 #include "plamodel/program.h"
@@ -75,6 +76,14 @@ TEST_P(AlgebraTest, InputListsAndTermProducts) {
   int* inputs = ALGEBRA::GetInputList(e);
   EXPECT_EQ(Values(inputs), (std::vector<int>{3, 1, 7}));
   FreeIntList(inputs);
+  // The list has room for every design input.
+  int savedCount = ILBCount;
+  ILBCount = 64;
+  inputs = ALGEBRA::GetInputList(e);
+  for (int v = 1; v <= 64; ++v) ALGEBRA::AddInt(inputs, v);
+  EXPECT_EQ(inputs[0], 64);
+  FreeIntList(inputs);
+  ILBCount = savedCount;
   Equation* one = newVCC();
   inputs = ALGEBRA::GetInputList(one);
   EXPECT_EQ(inputs[0], 0);
