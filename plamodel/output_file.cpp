@@ -22,6 +22,7 @@ int output_crlf = 0;
 }  // namespace
 
 int OpenOutputFile(const char* name, int crlf) {
+  MESSAGE::Trace("OpenOutputFile");
   if (output) std::fclose(output);
   output = std::fopen(name ? name : "", "wb");
   output_crlf = crlf;
@@ -50,6 +51,7 @@ void WriteOutputLine(const char* text) {
 }
 
 void CloseOutputFile() {
+  MESSAGE::Trace("CloseOutputFile");
   if (!output) return;
   std::FILE* f = output;
   output = nullptr;

@@ -83,6 +83,7 @@ int ReadFile::FileExists(const char* name) {
 }
 
 std::string ReadFile::FindDataPath(const char* fileName) {
+  MESSAGE::Trace("ReadFile::FindDataPath");
   if (!reader.dataPathKnown) {
     reader.dataPathKnown = true;
     reader.dataPath.clear();
@@ -125,6 +126,7 @@ void ReadFile::SetDataPath(const char* directory) {
 }
 
 int ReadFile::Open(const char* name, int echo) {
+  MESSAGE::Trace("ReadFile::Open");
   Close();
   if (!name) name = "";
   struct stat st;
@@ -296,6 +298,7 @@ std::string ReadFile::GetRestOfLine() {
 }
 
 int ReadFile::CopyTextFile(const char* source, const char* destination) {
+  MESSAGE::Trace("ReadFile::CopyTextFile");
   std::FILE* in = std::fopen(source ? source : "", "rb");
   if (!in) {
     MESSAGE::Message(MSG_ERROR, 0, source ? source : "", "", "");
@@ -359,6 +362,7 @@ void ReadFile::ResetState() {
 }
 
 int* CopyIntList(int strict) {
+  MESSAGE::Trace("CopyIntList");
   std::vector<int> values;
   std::string word;
   int count = 0;
@@ -380,6 +384,7 @@ int* CopyIntList(int strict) {
 }
 
 STR_LIST* CopyWordList() {
+  MESSAGE::Trace("CopyWordList");
   STR_LIST* list = new STR_LIST;
   std::string word;
   while (ReadFile::GetWord(word) && word != ";") list->AddString(word.c_str());
@@ -412,6 +417,7 @@ bool ParseSignalNumber(const char* text, size_t& i, long long& value) {
 }  // namespace
 
 int* GetSignalList(const char* text, int size) {
+  MESSAGE::Trace("GetSignalList");
   if (size < 0) size = 0;
   int* list = new int[size > 0 ? size : 1]();
   if (!text) return list;

@@ -14,6 +14,8 @@ namespace {
 class GroupsTest : public DataFileTest {
  protected:
   void TearDown() override {
+    if (PinNodeList)
+      for (int i = 0; i < PinNodeList->GetSize(); ++i) delete PinNodeList->GetSignal(i);
     delete PinNodeList;
     delete FloatPinList;
     delete FloatNodeList;
