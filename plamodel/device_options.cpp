@@ -90,6 +90,16 @@ int FindDeviceSection(const char* device, int* pins, int* nodes) {
   return 1;
 }
 
+int FirstOptionWord(std::string& word) {
+  // Word by word rather than to the next '!' anywhere: a section without
+  // options must not take the options of the section after it.
+  while (ReadFile::GetWord(word)) {
+    if (word[0] == '!') return 1;
+    if (word[0] == '$') return 0;
+  }
+  return 0;
+}
+
 void ExtractDeviceInfo(int& pinLimit) {
   MESSAGE::Trace("PLA_IN::ExtractDeviceInfo");
   if (PinCount != 9999) return;
@@ -112,7 +122,7 @@ void ExtractDeviceInfo(int& pinLimit) {
     pinLimit = PinCount;
     MaxPinNode = pins + nodes;
     std::string word;
-    if (ReadFile::SkipTo('!', 0) == 0 && ReadFile::GetWord(word)) {
+    if (FirstOptionWord(word)) {
       while (word == "!") {
         std::string keyword;
         if (!ReadFile::GetWord(keyword)) break;

@@ -10,6 +10,8 @@
 // option readers of the optimizer passes.
 #pragma once
 
+#include <string>
+
 extern const char* const DeviceOptionsFileName;  // "pld.opt"
 
 // The values an option keyword takes before its ";".
@@ -41,6 +43,12 @@ int OptionClassWord(const char* word);
 // to the one of the device. 1 when found (the pin and node counts read into
 // pins and nodes when they are given); 0 at "!EOF!" or the end of the file.
 int FindDeviceSection(const char* device, int* pins, int* nodes);
+
+// With the reader just behind a section head: reads up to the section's
+// first option mark. 1 with that word in word; 0 when the next section (a
+// word that starts with '$') or the end of the file comes first: the section
+// has no options.
+int FirstOptionWord(std::string& word);
 
 // The PLA reader's device step, run at each DEVICE, PINS, NODE_PINS, NODES
 // or VIRTUAL header keyword while PinCount holds its start value 9999: takes

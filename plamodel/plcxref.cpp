@@ -80,7 +80,7 @@ void PLCXREF::ReadPinXref(int pinCount) {
     // are passed over word by word.
     std::string word, keyword;
     bool match = false;
-    bool eof = ReadFile::SkipTo('!', 0) < 0 || !ReadFile::GetWord(word);
+    bool eof = !FirstOptionWord(word);
     while (!eof) {
       if (!ReadFile::GetWord(keyword)) {
         eof = true;

@@ -130,6 +130,26 @@ TEST_F(DeviceOptionsTest, MissingFileAndComments) {
   EXPECT_EQ(0, SwapAparOnAL);
 }
 
+// A section without options does not take those of the section after it.
+TEST_F(DeviceOptionsTest, SectionWithoutOptions) {
+  Write("pld.opt",
+        "(V3.22)\n$DEVICE BARE 10 0\n\" nothing here\n"
+        "$DEVICE NEXT 12 4\n ! SWAP_APAR_ON_AL ;\n ! PINXREF P 12 PLCC 1:X1 ;\n$ !EOF!\n");
+  ReadFile::SetDataPath(dir_.c_str());
+  EXPECT_EQ(10, Extract("BARE"));
+  EXPECT_EQ(0, SwapAparOnAL);
+  PLCXREF x;
+  DesignPackage = "P";
+  x.ReadPinXref(PinCount);
+  EXPECT_EQ(0, x.XrefTableFound());
+  EXPECT_EQ(12, Extract("NEXT"));
+  EXPECT_EQ(1, SwapAparOnAL);
+  DesignPackage = "P";
+  x.ReadPinXref(PinCount);
+  EXPECT_EQ(1, x.XrefTableFound());
+  EXPECT_EQ(0, MESSAGE::ErrorCount(-1));
+}
+
 // Our pld.opt, as staged for the programs.
 class OurPldOptTest : public DeviceOptionsTest {
  protected:
