@@ -8,7 +8,11 @@
 // The fitter and optimizer classes take these classes as bases.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 class Signal;
+class STR_LIST;
 class Equation;
 class IndexedSignalList;
 
@@ -147,6 +151,23 @@ class SignalRec {
   static void DeleteFloatRec(const char* name);
   static void DbgShowSignalRec(const SignalRec* chain);
 
+  // Building the records from the PLA lists (build_records.cpp): records
+  // for entries 1..count of ILBList or OBList, with their logic attached.
+  static void BuildSTRUCT(IndexedSignalList* list, int count);
+  static SignalRec* BuildSignalRec(IndexedSignalList* list, int i);
+  static void AttachOutputData(IndexedSignalList* list, int i, SignalRec* record);
+  // Folds an XOR with a constant operand into the polarity; 1 when a real
+  // XOR remains.
+  static int RemovePolarityXOR(SignalRec* record, LogicRec* logic, int slot);
+  // A new chain of copies of the pin chain's and the node chain's records.
+  static SignalRec* CombineSRP(SignalRec* pinChain, SignalRec* nodeChain);
+  // Merges the logic of nodes into the pins paired with them. eqtune takes
+  // the pairs from the MERGE_PinNode COMMAND texts; devplace takes the
+  // device's (node, pin) pairs and appends each merged pin and node name to
+  // mergedNames.
+  static void Validate_Merge_PinNode(const std::vector<std::pair<int, int>>* pairs = nullptr,
+                                     STR_LIST* mergedNames = nullptr);
+
   int logicOB = 0;   // 0: not yet looked up
   int pinILB = -1;   // -1: not yet looked up
   Signal* signal;    // shared, not owned
@@ -206,3 +227,6 @@ int OutputUsed(SignalRec* chain, int n, int kind);
 // A new float list of the chains (PinNodeSRP 0..MaxPinNode, then FloatList)
 // for which OutputUsed holds, in reverse order of the search.
 FloatRec* FindOutputsUsingSignal(int n, int kind);
+
+// Deletes every record chain of PinNodeSRP and FloatList and the float list.
+void DeleteDesignRecords();
