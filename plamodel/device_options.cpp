@@ -78,13 +78,8 @@ int OptionClassWord(const char* word) {
 }
 
 int FindDeviceSection(const char* device, int* pins, int* nodes) {
-  MESSAGE::Trace("FindDeviceSection");
-  std::string word, name;
-  for (;;) {
-    if (ReadFile::SkipTo('$', 0) < 0 || !ReadFile::GetWord(word) || !ReadFile::GetWord(name)) return 0;
-    if (name == "!EOF!") return 0;
-    if (device && strcasecmp(name.c_str(), device) == 0) break;
-  }
+  if (!ReadFile::FindSection(device)) return 0;
+  std::string word;
   if (pins) *pins = ReadFile::GetWord(word) ? std::atoi(word.c_str()) : 0;
   if (nodes) *nodes = ReadFile::GetWord(word) ? std::atoi(word.c_str()) : 0;
   return 1;

@@ -1,5 +1,6 @@
 #include "plamodel/read_file.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -295,6 +296,16 @@ std::string ReadFile::GetRestOfLine() {
   while (end > start && IsSep(static_cast<unsigned char>(reader.line[end - 1]))) --end;
   reader.wordPos = reader.line.size();
   return reader.line.substr(start, end - start);
+}
+
+int ReadFile::FindSection(const char* name) {
+  MESSAGE::Trace("ReadFile::FindSection");
+  std::string word, section;
+  for (;;) {
+    if (SkipTo('$', 0) < 0 || !GetWord(word) || !GetWord(section)) return 0;
+    if (section == "!EOF!") return 0;
+    if (name && strcasecmp(section.c_str(), name) == 0) return 1;
+  }
 }
 
 int ReadFile::CopyTextFile(const char* source, const char* destination) {

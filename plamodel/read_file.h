@@ -112,6 +112,12 @@ class ReadFile {
   // the word position moves to the end of the line.
   static std::string GetRestOfLine();
 
+  // Skips from section head to section head (a word that starts with '$',
+  // anywhere in the text) to the one whose name, the word after it, equals
+  // name without regard to case: 1 with the reader just behind the name; 0 at
+  // the end mark "!EOF!" or the end of the file.
+  static int FindSection(const char* name);
+
   // Copies a text file line by line up to its first empty line, each line
   // written with a line feed. 1 on success; 0 when a file cannot be opened
   // (error 0 "Can not open file %s."). A short write ends the run (status 1).

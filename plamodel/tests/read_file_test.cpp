@@ -178,6 +178,26 @@ TEST_F(ReadFileTest, CharactersPositionsAndSavedLines) {
   EXPECT_EQ("one", w);
 }
 
+// Section heads are found anywhere, across line ends, names without regard
+// to case; the end mark ends the search.
+TEST_F(ReadFileTest, Sections) {
+  std::string path = Write("sections.dat", "(V3.22)\n$S one 1 ! X $ two\n$\nTHREE a\n$ !EOF!\n$S four\n");
+  std::string w;
+  for (const char* name : {"two", "Three", "one"}) {
+    ASSERT_EQ(1, ReadFile::Open(path.c_str(), 0));
+    EXPECT_EQ(1, ReadFile::FindSection(name)) << name;
+  }
+  ReadFile::GetWord(w);
+  EXPECT_EQ("1", w);
+  ASSERT_EQ(1, ReadFile::Open(path.c_str(), 0));
+  EXPECT_EQ(1, ReadFile::FindSection("THREE"));
+  ReadFile::GetWord(w);
+  EXPECT_EQ("a", w);
+  EXPECT_EQ(0, ReadFile::FindSection("four"));
+  ASSERT_EQ(1, ReadFile::Open(path.c_str(), 0));
+  EXPECT_EQ(0, ReadFile::FindSection("S"));
+}
+
 TEST_F(ReadFileTest, EchoIntoTheReport) {
   std::string path = Write("echo.txt", "line one   \r\n\nline two\nline three\n");
   ASSERT_EQ(ReadFile::Open(path.c_str(), 1), 1);
