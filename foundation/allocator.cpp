@@ -1,6 +1,8 @@
 #include "foundation/allocator.h"
 
 #include "foundation/entry.h"
+#include "foundation/report.h"
+#include "foundation/text_msg.h"
 #include "platform/os_memory.h"
 
 #include <cerrno>
@@ -121,6 +123,9 @@ void Memory_report()
 
 namespace {
 
+Text_msg memory_allocation_msg("E22", "Memory allocation:  %s");
+
+void* reserve_block = nullptr;
 int fatal_depth = 0;
 
 [[noreturn, maybe_unused]] void allocator_fatal(const char* text)
@@ -135,19 +140,14 @@ int fatal_depth = 0;
         (void)ignored;
         _exit(255);
     }
-    std::fflush(stdout);
-    std::printf("Abort:  (E22) Memory allocation:  %s\n", text);
-    Exit_program(-1);
+    if (std::strcmp(text, "out of memory") == 0 && reserve_block) {
+        // The report itself needs a little memory.
+        void* reserve = reserve_block;
+        reserve_block = nullptr;
+        std::free(reserve);
+    }
+    Fatal(memory_allocation_msg, "Memory allocation:  %s", text);
 }
-
-[[noreturn]] void abort_out_of_memory()
-{
-    std::fflush(stdout);
-    std::printf("\nAbort:  Out of memory.\n");
-    Exit_program(-1);
-}
-
-void* reserve_block = nullptr;
 
 } // namespace
 
@@ -163,7 +163,7 @@ void On_out_of_memory()
     void* reserve = reserve_block;
     reserve_block = nullptr;
     std::free(reserve);
-    abort_out_of_memory();
+    Abort_out_of_memory();
 }
 
 void* Safe_malloc(std::size_t size)
@@ -197,8 +197,8 @@ void Memory_statistics(long* blocks, long* chunks, long* bytes_in_use, long* byt
 
 void Print_memory_statistics(std::FILE* stream)
 {
-    std::fprintf(stream, "# Memory use: %ldK bytes (%ld objects) active", 0L, 0L);
-    std::fprintf(stream, " out of %ldK bytes allocated (%ldK)\n", 0L, 0L);
+    Con_fprintf(stream, "# Memory use: %ldK bytes (%ld objects) active", 0L, 0L);
+    Con_fprintf(stream, " out of %ldK bytes allocated (%ldK)\n", 0L, 0L);
 }
 
 int Is_allocated_block(const void*)
@@ -259,11 +259,14 @@ std::size_t peak_in_use = 0;
 
 // Chunks are separate mappings with gaps between them, so a pointer between
 // the lowest and the highest chunk address may still point at no memory of
-// ours: the chunk table, sorted by address, tells.
+// ours: the chunk table, sorted by address, tells. Chunks that the system
+// placed side by side share one range, since coalescing may merge free
+// blocks across their border.
 struct Chunk_range {
     std::uintptr_t start, end;
 };
 Chunk_range* chunk_table = nullptr;
+std::size_t chunk_ranges = 0;
 std::size_t chunk_table_capacity = 0;
 const Chunk_range* last_hit = nullptr;
 
@@ -273,7 +276,7 @@ bool inside_chunks(std::uintptr_t address, std::size_t length)
         return false;
     const Chunk_range* r = last_hit;
     if (!(r && address >= r->start && address < r->end)) {
-        std::size_t lo = 0, hi = static_cast<std::size_t>(chunk_count);
+        std::size_t lo = 0, hi = chunk_ranges;
         r = nullptr;
         while (lo < hi) {
             std::size_t mid = (lo + hi) / 2;
@@ -296,30 +299,43 @@ bool inside_chunks(std::uintptr_t address, std::size_t length)
 // Records a new chunk; false when the table cannot grow.
 bool add_chunk(std::uintptr_t start, std::size_t size)
 {
-    if (static_cast<std::size_t>(chunk_count) == chunk_table_capacity) {
-        std::size_t capacity = chunk_table_capacity ? 2 * chunk_table_capacity : 4096 / sizeof(Chunk_range);
-        auto* table = static_cast<Chunk_range*>(Os_reserve_commit(capacity * sizeof(Chunk_range)));
-        if (!table)
-            return false;
-        if (chunk_count)
-            std::memcpy(table, chunk_table, chunk_count * sizeof(Chunk_range));
-        Os_release(chunk_table, chunk_table_capacity * sizeof(Chunk_range));
-        chunk_table = table;
-        chunk_table_capacity = capacity;
+    std::uintptr_t end = start + size;
+    std::size_t i = 0;
+    while (i < chunk_ranges && chunk_table[i].start < start)
+        ++i;
+    bool joins_before = i > 0 && chunk_table[i - 1].end == start;
+    bool joins_after = i < chunk_ranges && chunk_table[i].start == end;
+    if (joins_before && joins_after) {
+        chunk_table[i - 1].end = chunk_table[i].end;
+        std::memmove(chunk_table + i, chunk_table + i + 1, (chunk_ranges - i - 1) * sizeof(Chunk_range));
+        --chunk_ranges;
+    } else if (joins_before) {
+        chunk_table[i - 1].end = end;
+    } else if (joins_after) {
+        chunk_table[i].start = start;
+    } else {
+        if (chunk_ranges == chunk_table_capacity) {
+            std::size_t capacity = chunk_table_capacity ? 2 * chunk_table_capacity : 4096 / sizeof(Chunk_range);
+            auto* table = static_cast<Chunk_range*>(Os_reserve_commit(capacity * sizeof(Chunk_range)));
+            if (!table)
+                return false;
+            if (chunk_ranges)
+                std::memcpy(table, chunk_table, chunk_ranges * sizeof(Chunk_range));
+            Os_release(chunk_table, chunk_table_capacity * sizeof(Chunk_range));
+            chunk_table = table;
+            chunk_table_capacity = capacity;
+        }
+        std::memmove(chunk_table + i + 1, chunk_table + i, (chunk_ranges - i) * sizeof(Chunk_range));
+        chunk_table[i] = {start, end};
+        ++chunk_ranges;
     }
-    std::size_t i = static_cast<std::size_t>(chunk_count);
-    while (i > 0 && chunk_table[i - 1].start > start) {
-        chunk_table[i] = chunk_table[i - 1];
-        --i;
-    }
-    chunk_table[i] = {start, start + size};
     last_hit = nullptr;
     ++chunk_count;
     bytes_reserved += size;
     if (lowest_address == 0 || start < lowest_address)
         lowest_address = start;
-    if (start + size - 1 > highest_address)
-        highest_address = start + size - 1;
+    if (end - 1 > highest_address)
+        highest_address = end - 1;
     return true;
 }
 
@@ -579,9 +595,9 @@ void Memory_statistics(long* blocks, long* chunks, long* in_use, long* reserved,
 
 void Print_memory_statistics(std::FILE* stream)
 {
-    std::fprintf(stream, "# Memory use: %ldK bytes (%ld objects) active", static_cast<long>((bytes_in_use + 512) / 1024),
+    Con_fprintf(stream, "# Memory use: %ldK bytes (%ld objects) active", static_cast<long>((bytes_in_use + 512) / 1024),
                  blocks_in_use);
-    std::fprintf(stream, " out of %ldK bytes allocated (%ldK)\n", static_cast<long>((bytes_reserved + 512) / 1024),
+    Con_fprintf(stream, " out of %ldK bytes allocated (%ldK)\n", static_cast<long>((bytes_reserved + 512) / 1024),
                  static_cast<long>((peak_in_use + 512) / 1024));
 }
 

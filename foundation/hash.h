@@ -69,6 +69,9 @@ private:
   hash &operator=(const hash &) = delete;
 };
 
+// The table's other name.
+typedef hash ghsearch;
+
 class hash_iterator {
 public:
   explicit hash_iterator(const hash &h) : table_(&h) {}

@@ -7,6 +7,17 @@
 // when its conversions match those of the built-in text (given at
 // registration or by the first call site); otherwise the built-in text is
 // used. A code with no text anywhere prints its prefix and code only.
+//
+// A module declares its messages as static records and reports through the
+// entry points of foundation/report.h with the same text at the call site:
+//
+//     static Text_msg E302_msg("E302", "Signal '%s' is not declared");
+//     ...
+//     Error_at(line, column, E302_msg, "Signal '%s' is not declared", name);
+//
+// and adds "E302 :Signal '%s' is not declared" to data/vhdl.msg, in a block
+// of its own. foundation/tests/msg_file_check.h checks the file against the
+// records that a test binary links.
 #ifndef FOUNDATION_TEXT_MSG_H
 #define FOUNDATION_TEXT_MSG_H
 

@@ -140,5 +140,15 @@ done
     check "misuse $kind: message" grep -qF "Abort:  (E22) Memory allocation:  $text" "$work/out"
 done
 
+# When the system refuses memory, merged free blocks still serve a larger
+# request; when nothing is left the run ends with the fatal message.
+if [ "$mode" != system-malloc ]; then
+    entrytest +lowmem > "$work/out" 2>&1
+    code=$?
+    check "refused chunk: merged free blocks serve" grep -q '^merged yes$' "$work/out"
+    check "exhausted: status" [ $code -eq 255 ]
+    check "exhausted: message" grep -qF "Abort:  (E22) Memory allocation:  out of memory" "$work/out"
+fi
+
 echo "$pass passed, $fail failed"
 [ $fail -eq 0 ]

@@ -241,3 +241,31 @@ TEST_F(ReportTest, ConsoleRouting) {
   std::cout.flush();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "42-x|abc\n007");
 }
+
+TEST_F(ReportTest, ComposedReports) {
+  testing::internal::CaptureStdout();
+  {
+    Report r;
+    r.position_prefix(2, 9);
+    r << "composed " << 3 << "\n";
+  }  // never finished: written as it is, no newline added
+  {
+    Report quiet(1);
+    quiet.program_prefix();
+    quiet << "file only";
+    quiet.finish();
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "top.vhd (line 2, col 9):  composed 3\n");
+  EXPECT_EQ(report(), "top.vhd (line 2, col 9):  composed 3\nvhsyn:  top.vhd:  file only\n");
+  EXPECT_EQ(Error_count, 0);
+}
+
+TEST_F(ReportTest, MemoryLogLine) {
+  testing::internal::CaptureStdout();
+  Log_level = 0;
+  Log_memory("hidden %d", 1);
+  Log_level = 1;
+  Log_memory("after %s", "parsing");
+  Log_level = 0;
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "vhsyn: after parsing:  2147483647 bytes free.\n");
+}

@@ -79,6 +79,7 @@ TEST_F(TextMsgTest, ReadsTextsAndWarnsAboutBadLines) {
   EXPECT_EQ(M7.resolve("long").text(), long_text);          // any length is read whole
   EXPECT_STREQ(M8.resolve("crlf").text(), "with cr");
   EXPECT_FALSE(M5.found());
+  EXPECT_STREQ(Dup.resolve("second record of a code").text(), "second record of a code");
   EXPECT_STREQ(M5.resolve(nullptr).text(), nullptr);
 
   testing::internal::CaptureStdout();

@@ -14,6 +14,10 @@
 //                 realloc-free, realloc-bogus, realloc-corrupt, huge,
 //                 calloc-overflow
 //   +stats        prints the allocator statistics
+//   +lowmem       frees many small blocks, lets the system refuse every
+//                 further chunk, asks for a block that only merged free
+//                 blocks can give ("merged yes" when no chunk was added),
+//                 then allocates until memory runs out
 #include "foundation/allocator.h"
 #include "foundation/entry.h"
 
@@ -23,6 +27,7 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <sys/resource.h>
 #include <time.h>
 
 // The misuse cases are deliberate.
@@ -75,6 +80,42 @@ void misuse(const std::string& kind)
     }
 }
 
+// Address space in use, from /proc.
+long address_space_bytes()
+{
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    char line[256];
+    long kb = 0;
+    while (f && std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmSize: %ld", &kb) == 1)
+            break;
+    if (f)
+        std::fclose(f);
+    return kb * 1024;
+}
+
+void low_memory()
+{
+    Init_memory_reserve();
+    void* blocks[300];
+    for (void*& b : blocks)
+        b = Safe_malloc(1020);
+    for (void* b : blocks)
+        Safe_free(b);
+    rlim_t limit = static_cast<rlim_t>(address_space_bytes() + 48 * 1024);
+    rlimit r = {limit, limit};
+    setrlimit(RLIMIT_AS, &r);
+    long blocks0, chunks0, used0, reserved0, peak0, chunks1;
+    Memory_statistics(&blocks0, &chunks0, &used0, &reserved0, &peak0);
+    void* big = Safe_malloc(30000);
+    std::memset(big, 1, 30000);
+    Memory_statistics(&blocks0, &chunks1, &used0, &reserved0, &peak0);
+    std::printf("merged %s\n", chunks1 == chunks0 ? "yes" : "no");
+    std::fflush(stdout);
+    for (;;)
+        Safe_malloc(8);
+}
+
 int entry_main(int argc, char** argv)
 {
     std::printf("argc=%d\n", argc);
@@ -109,6 +150,8 @@ int entry_main(int argc, char** argv)
             status = std::atoi(value("+status").c_str());
         } else if (a.rfind("+misuse", 0) == 0) {
             misuse(value("+misuse"));
+        } else if (a == "+lowmem") {
+            low_memory();
         } else if (a == "+stats") {
             long blocks, chunks, in_use, reserved, peak;
             Memory_statistics(&blocks, &chunks, &in_use, &reserved, &peak);
