@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <istream>
 
@@ -102,35 +103,48 @@ inline int bits_or_nonempty(set r, const set_word *a, const set_word *b) {
     for (int i = 1; i <= n; i++) any |= (r[i] = a[i] | b[i]);
     return any != 0;
 }
+// The tests below read two data words at a time (the data start one word
+// after the header, so the loads are unaligned; memcpy makes that safe).
+inline uint64_t set_load2(const set_word *p) {
+    uint64_t v;
+    memcpy(&v, p, sizeof v);
+    return v;
+}
 inline int bits_is_empty(const set_word *a) {
-    for (int i = set_word_count(a); i > 0; i--)
-        if (a[i]) return 0;
-    return 1;
+    int i = set_word_count(a);
+    for (; i >= 2; i -= 2)
+        if (set_load2(a + i - 1)) return 0;
+    return i == 1 ? a[1] == 0 : 1;
 }
 int bits_is_full(const set_word *a, int size);
 inline int bits_equal(const set_word *a, const set_word *b) {
-    for (int i = set_word_count(a); i > 0; i--)
-        if (a[i] != b[i]) return 0;
-    return 1;
+    int i = set_word_count(a);
+    for (; i >= 2; i -= 2)
+        if (set_load2(a + i - 1) != set_load2(b + i - 1)) return 0;
+    return i == 1 ? a[1] == b[1] : 1;
 }
 inline int bits_disjoint(const set_word *a, const set_word *b) {
-    for (int i = set_word_count(a); i > 0; i--)
-        if (a[i] & b[i]) return 0;
-    return 1;
+    int i = set_word_count(a);
+    for (; i >= 2; i -= 2)
+        if (set_load2(a + i - 1) & set_load2(b + i - 1)) return 0;
+    return i == 1 ? (a[1] & b[1]) == 0 : 1;
 }
 inline int bits_implies(const set_word *a, const set_word *b) {
-    for (int i = set_word_count(a); i > 0; i--)
-        if (a[i] & ~b[i]) return 0;
-    return 1;
+    int i = set_word_count(a);
+    for (; i >= 2; i -= 2)
+        if (set_load2(a + i - 1) & ~set_load2(b + i - 1)) return 0;
+    return i == 1 ? (a[1] & ~b[1]) == 0 : 1;
 }
 inline int bits_count(const set_word *a) {
-    int c = 0;
-    for (int i = set_word_count(a); i > 0; i--) c += set_popcount_word(a[i]);
+    int i = set_word_count(a), c = 0;
+    for (; i >= 2; i -= 2) c += __builtin_popcountll(set_load2(a + i - 1));
+    if (i == 1) c += set_popcount_word(a[1]);
     return c;
 }
 inline int bits_count_and(const set_word *a, const set_word *b) {
-    int c = 0;
-    for (int i = set_word_count(a); i > 0; i--) c += set_popcount_word(a[i] & b[i]);
+    int i = set_word_count(a), c = 0;
+    for (; i >= 2; i -= 2) c += __builtin_popcountll(set_load2(a + i - 1) & set_load2(b + i - 1));
+    if (i == 1) c += set_popcount_word(a[1] & b[1]);
     return c;
 }
 void bits_add_counts(const set_word *a, int *counts, int w);

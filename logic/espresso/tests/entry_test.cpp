@@ -71,6 +71,14 @@ TEST(EntryTest, OptionsReachTheSettings) {
     r = run_minimizer({"-Dso_both", "-x"}, SMALL);
     EXPECT_EQ(esp_settings.single_expand_flag, 0);
     EXPECT_EQ(esp_settings.output_type, 1);
+    // The input type persists between calls; -fr reads an OFF-set.
+    int saved = esp_settings.input_type;
+    r = run_minimizer({"-Decho", "-fr", "-o", "r"}, ".i 1\n.o 1\n1 1\n0 0\n");
+    EXPECT_EQ(r.out, ".type r\n.i 1\n.o 1\n.p 1\n0 0\n.end\n");
+    EXPECT_EQ(esp_settings.input_type, 5);
+    run_minimizer({"-Decho", "-x"}, SMALL);
+    EXPECT_EQ(esp_settings.input_type, 5);
+    esp_settings.input_type = saved;
 }
 
 TEST(EntryTest, TautologySubcommand) {

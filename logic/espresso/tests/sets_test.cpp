@@ -65,6 +65,45 @@ TEST_F(SetsTest, WordOperations) {
     EXPECT_EQ(counts[1], 0);
 }
 
+// The word-parallel tests agree with an element-by-element reference for
+// every size, whatever the word count's parity.
+TEST_F(SetsTest, WordTestsMatchElementwiseReference) {
+    uint32_t seed = 99;
+    auto rnd = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (int size = 1; size <= 140; size++) {
+        for (int round = 0; round < 6; round++) {
+            set a = bits_new(size), b = bits_new(size);
+            int density = 1 + round * 3;  // from sparse to dense
+            for (int e = 0; e < size; e++) {
+                if (int(rnd() % 20) < density) set_insert(a, e);
+                if (int(rnd() % 20) < density) set_insert(b, e);
+            }
+            if (round == 5) bits_copy(b, a);
+            int count = 0, count_and = 0;
+            bool implies = true, disjoint = true, equal = true;
+            for (int e = 0; e < size; e++) {
+                bool x = set_has_element(a, e), y = set_has_element(b, e);
+                count += x;
+                count_and += x && y;
+                implies &= !x || y;
+                disjoint &= !(x && y);
+                equal &= x == y;
+            }
+            ASSERT_EQ(bits_count(a), count) << size;
+            ASSERT_EQ(bits_count_and(a, b), count_and) << size;
+            ASSERT_EQ(bits_implies(a, b), int(implies)) << size;
+            ASSERT_EQ(bits_disjoint(a, b), int(disjoint)) << size;
+            ASSERT_EQ(bits_equal(a, b), int(equal)) << size;
+            ASSERT_EQ(bits_is_empty(a), int(count == 0)) << size;
+            ASSERT_EQ(bits_is_full(a, size), int(count == size)) << size;
+            minimizer_release_all();
+        }
+    }
+}
+
 TEST_F(SetsTest, TextStopsAfterLongPrefix) {
     set a = bits_new(100);
     for (int e = 0; e < 100; e++) set_insert(a, e);
