@@ -1,0 +1,18 @@
+// The few services of the program frame that the PLA model needs, behind one
+// private seam: the console, the end of the process and the free-memory figure.
+#pragma once
+
+#include <string>
+
+namespace plamodel_frame {
+
+// Writes the whole text to the console window, whatever its length.
+void ConsoleWrite(const std::string& text);
+
+// Ends the run with the given status through the program frame; never returns.
+[[noreturn]] void ExitRun(int status);
+
+// The free-memory figure shown in the report.
+unsigned long MemoryAvailable();
+
+}  // namespace plamodel_frame

@@ -1,0 +1,62 @@
+#include "plamodel/output_file.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "plamodel/frame_link.h"
+#include "plamodel/message.h"
+
+namespace {
+
+std::FILE* output = nullptr;
+int output_crlf = 0;
+
+[[noreturn]] void WriteFailed() {
+  if (output) std::fclose(output);
+  output = nullptr;
+  MESSAGE::ForceMessage(MSG_ERROR, 3, "", "", "");
+  plamodel_frame::ExitRun(1);
+}
+
+}  // namespace
+
+int OpenOutputFile(const char* name, int crlf) {
+  MESSAGE::Trace("OpenOutputFile");
+  if (output) std::fclose(output);
+  output = std::fopen(name ? name : "", "wb");
+  output_crlf = crlf;
+  if (!output) {
+    MESSAGE::Message(MSG_ERROR, 0, name ? name : "", "", "");
+    return 0;
+  }
+  return 1;
+}
+
+void WriteOutputLine(const char* text) {
+  if (!output || !text) return;
+  size_t n = std::strlen(text);
+  if (!output_crlf) {
+    if (std::fwrite(text, 1, n, output) != n || std::ferror(output)) WriteFailed();
+    return;
+  }
+  std::string converted;
+  converted.reserve(n + n / 16 + 2);
+  for (size_t i = 0; i < n; ++i) {
+    if (text[i] == '\n') converted += '\r';
+    converted += text[i];
+  }
+  if (std::fwrite(converted.data(), 1, converted.size(), output) != converted.size() || std::ferror(output))
+    WriteFailed();
+}
+
+void CloseOutputFile() {
+  MESSAGE::Trace("CloseOutputFile");
+  if (!output) return;
+  std::FILE* f = output;
+  output = nullptr;
+  if (std::fclose(f) != 0) {
+    MESSAGE::ForceMessage(MSG_ERROR, 3, "", "", "");
+    plamodel_frame::ExitRun(1);
+  }
+}
