@@ -244,7 +244,7 @@ Poly_io::Poly_io(const char* file_name, std::ios::openmode mode, int level) : st
     } else if (out && !in && level != 0 && active_compressed == 0) {
         ++active_compressed;
         counted = 1;
-        int effective = level % 10;
+        int effective = (level < 0 ? -level : level) % 10;
         buf.start(effective == 0 ? 1 : effective, false);
     }
 }

@@ -309,8 +309,13 @@ TEST(StoreObjects, SortedListAgreesWithStableSort) {
         ASSERT_EQ(got, model);
         for (Key* k : keys) delete k;
     }
-    // Read back through the file, a Sorted_list is stored as an Object_list.
+    // Base parts first: the list's fields (an empty list is 0x04), then the
+    // derived class's own field (77 takes two bytes).
     std::string path = Temp_path("sorted.vif");
+    Deep_list empty;
+    empty.extra = 77;
+    EXPECT_EQ(Root_fields(Write_one(&empty, 0, path), "Deep_list"), (Bytes{0x04, 0x20, 0x4D}));
+    // Read back through the file, a Sorted_list is stored as an Object_list.
     Deep_list deep;
     deep.extra = 77;
     Key k1, k2;
