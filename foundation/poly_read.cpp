@@ -1,6 +1,7 @@
 // Design-file reader.
 #include "foundation/poly_read.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 
@@ -81,8 +82,8 @@ Poly_read::Poly_read(const char* name) : Poly_io(name, std::ios::in | std::ios::
 
 Poly_read::~Poly_read() {
     // Pointers still waiting for objects that never came read as null from now on.
-    for (Pointer_read& entry : objects)
-        for (Wait_entry& w : entry.waits)
+    for (auto& numbered : objects)
+        for (Wait_entry& w : numbered.second.waits)
             if (*w.variable == &placeholder) *w.variable = nullptr;
     delete header;
 }
@@ -138,7 +139,8 @@ void Poly_read::open_check_trailer() {
         status = 1;
         return;
     }
-    objects.resize(object_count);
+    // Entries are made as numbers appear: a damaged count sizes nothing.
+    object_limit = object_count;
     class_map.assign(class_count, nullptr);
     seekg(static_cast<std::streamoff>(h));
     int tag = read_raw();
@@ -146,8 +148,8 @@ void Poly_read::open_check_trailer() {
     if (tag == Tag_new_class || tag == Tag_known_class) head = read_object_body(tag, nullptr);
     header = Cast_to<Poly_head>(head);
     // The header belongs to the reader: no object of the groups may name it.
-    for (size_t n = 1; n < objects.size(); ++n)
-        if (objects[n].object && objects[n].object == head) header_number = static_cast<int32_t>(n);
+    for (auto& numbered : objects)
+        if (numbered.second.object && numbered.second.object == head) header_number = numbered.first;
     if (!header || header->version != 0 || header->version_unreadable) {
         status = 2;
         return;
@@ -308,7 +310,7 @@ int Poly_read::is_pending(const void* pointer) { return pointer == &placeholder;
 int32_t Poly_read::object_number() {
     int32_t n;
     read_long(n);
-    if (n <= 0 || static_cast<size_t>(n) >= objects.size()) Store_fatal(Store_E26);
+    if (n <= 0 || static_cast<uint32_t>(n) >= object_limit) Store_fatal(Store_E26);
     if (n == header_number) Store_fatal(Store_E28);
     return n;
 }
@@ -426,14 +428,26 @@ void Poly_read::read_embedded(Object* storage) {
 }
 
 void Poly_read::drop_waits_on(void** variable) {
-    for (Pointer_read& entry : objects) {
-        auto& w = entry.waits;
+    for (auto& numbered : objects) {
+        auto& w = numbered.second.waits;
         for (size_t i = 0; i < w.size();)
             if (w[i].variable == variable)
                 w.erase(w.begin() + i);
             else
                 ++i;
     }
+}
+
+Object* Poly_read::object_at(int number) const {
+    auto it = objects.find(number);
+    return it == objects.end() ? nullptr : it->second.object;
+}
+
+void Poly_read::defined_numbers(std::vector<int32_t>& out) const {
+    out.clear();
+    for (const auto& numbered : objects)
+        if (numbered.second.object) out.push_back(numbered.first);
+    std::sort(out.begin(), out.end());
 }
 
 int Poly_read::more_groups() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -82,11 +83,11 @@ public:
     static int is_pending(const void* pointer);
 
     // What the trailer says, and the objects read so far by number (for tools).
-    int object_count() const { return static_cast<int>(objects.size()); }
+    long object_count() const { return static_cast<long>(object_limit); }
     int class_count() const { return static_cast<int>(class_map.size()); }
-    Object* object_at(int number) const {
-        return number > 0 && number < object_count() ? objects[number].object : nullptr;
-    }
+    Object* object_at(int number) const;
+    // The numbers of the objects read so far, ascending.
+    void defined_numbers(std::vector<int32_t>& out) const;
     long header_position = -1;
     long trailer_position = -1;
     static Object placeholder;
@@ -115,7 +116,8 @@ private:
     int32_t object_number();
     void drop_waits_on(void** variable);
 
-    std::vector<Pointer_read> objects;
+    std::unordered_map<int32_t, Pointer_read> objects;   // by object number
+    uint32_t object_limit = 0;                           // numbers lie below it
     std::vector<Metaclass*> class_map;
     Poly_translate* translation = nullptr;
     long count_limit = 0;

@@ -8,6 +8,7 @@
 // with the reader's fatal message and status 255.
 #include <cstring>
 #include <iostream>
+#include <set>
 #include <vector>
 
 #include "foundation/entry.h"
@@ -33,19 +34,19 @@ static int Dump_main(int argc, char** argv) {
     std::cout << "Trailer: objects " << reader.object_count() << ", classes " << reader.class_count()
               << ", header at " << reader.header_position << ", trailer at " << reader.trailer_position << "\n";
     reader.header->print(std::cout);
-    std::vector<bool> seen(reader.object_count(), false);
-    for (int n = 1; n < reader.object_count(); ++n) seen[n] = reader.object_at(n) != nullptr;
+    std::set<int32_t> seen;
+    std::vector<int32_t> numbers;
+    reader.defined_numbers(numbers);
+    seen.insert(numbers.begin(), numbers.end());
     for (int group = 1; reader.more_groups(); ++group) {
         Object* root = reader.read_group();
         std::vector<int> fresh;
         int root_number = 0;
-        for (int n = 1; n < reader.object_count(); ++n) {
+        reader.defined_numbers(numbers);
+        for (int32_t n : numbers) {
             Object* obj = reader.object_at(n);
-            if (obj && obj == root) root_number = n;
-            if (obj && !seen[n]) {
-                seen[n] = true;
-                fresh.push_back(n);
-            }
+            if (obj == root) root_number = n;
+            if (seen.insert(n).second) fresh.push_back(n);
         }
         std::cout << "Group " << group << ": ";
         if (root)
