@@ -22,28 +22,32 @@ int exit_hook_argument = 0;
 class Pipe_window;
 
 // Collects the text of both standard streams while the shell link is open;
-// every flush passes it on in pieces of at most 255 characters.
+// every flush passes it on in pieces of at most 255 characters. The buffer
+// is fixed, so that even the out-of-memory message can be passed on.
 class Pipewin_streambuf : public std::streambuf {
 public:
-    explicit Pipewin_streambuf(Pipe_window* owner) : owner_(owner) {}
+    explicit Pipewin_streambuf(Pipe_window* owner) : owner_(owner) { setp(area_, area_ + sizeof area_); }
 
 protected:
     int_type overflow(int_type c) override
     {
-        if (!traits_type::eq_int_type(c, traits_type::eof()))
-            text_ += traits_type::to_char_type(c);
+        pass_on();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
         return traits_type::not_eof(c);
     }
-    std::streamsize xsputn(const char* s, std::streamsize n) override
+    int sync() override
     {
-        text_.append(s, static_cast<std::size_t>(n));
-        return n;
+        pass_on();
+        return 0;
     }
-    int sync() override;
 
 private:
+    void pass_on();
     Pipe_window* owner_;
-    std::string text_;
+    char area_[4096];
 };
 
 // The program's output. Without a shell link the standard streams are left
@@ -65,16 +69,17 @@ private:
 
 Pipe_window* program_window = nullptr;
 
-int Pipewin_streambuf::sync()
+void Pipewin_streambuf::pass_on()
 {
-    std::size_t at = 0;
-    while (at < text_.size()) {
-        std::size_t n = text_.size() - at < 255 ? text_.size() - at : 255;
-        owner_->write_text(text_.data() + at, n);
+    const char* at = pbase();
+    while (at < pptr()) {
+        std::size_t n = static_cast<std::size_t>(pptr() - at);
+        if (n > 255)
+            n = 255;
+        owner_->write_text(at, n);
         at += n;
     }
-    text_.clear();
-    return 0;
+    setp(area_, area_ + sizeof area_);
 }
 
 // The C streams write through these cookie functions into the same buffer.
@@ -148,6 +153,19 @@ void Pipe_window::shutdown(int status)
     if (link_.connected())
         link_.send_status(status, 6);
     options_.pipe_number = 0;
+}
+
+// Words read from response files and the vectors built of them live for the
+// whole run; they stay reachable from here.
+std::vector<void*>* response_memory = nullptr;
+
+char* keep_for_run(std::size_t size)
+{
+    if (!response_memory)
+        response_memory = new std::vector<void*>;
+    char* p = static_cast<char*>(Safe_malloc(size));
+    response_memory->push_back(p);
+    return p;
 }
 
 struct File_id {
@@ -261,7 +279,7 @@ void Expand_response_files(int* argc, char*** argv, char** initial)
                 c = std::fgetc(f);
                 if (c == EOF || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') {
                     if (!word.empty()) {
-                        char* copy = static_cast<char*>(Safe_malloc(word.size() + 1));
+                        char* copy = keep_for_run(word.size() + 1);
                         std::memcpy(copy, word.c_str(), word.size() + 1);
                         found.push_back(copy);
                         word.clear();
@@ -280,11 +298,18 @@ void Expand_response_files(int* argc, char*** argv, char** initial)
     }
     if (!changed)
         return;
-    char** vector = static_cast<char**>(Safe_malloc((words.size() + 1) * sizeof(char*)));
+    char** vector = reinterpret_cast<char**>(keep_for_run((words.size() + 1) * sizeof(char*)));
     std::memcpy(vector, words.data(), words.size() * sizeof(char*));
     vector[words.size()] = nullptr;
-    if (*argv != initial)
-        Safe_free(*argv);
+    if (*argv != initial) {
+        auto& kept = *response_memory;
+        for (auto i = kept.begin(); i != kept.end(); ++i)
+            if (*i == *argv) {
+                kept.erase(i);
+                Safe_free(*argv);
+                break;
+            }
+    }
     *argv = vector;
     *argc = static_cast<int>(words.size());
 }

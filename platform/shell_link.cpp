@@ -167,14 +167,16 @@ bool Shell_link::connect(long pipe_number)
     return true;
 }
 
-bool Shell_link::send_frame(const unsigned char* payload, std::size_t length)
+bool Shell_link::send_frame(char kind, const void* data, std::size_t length)
 {
     if (fd_ < 0)
         return false;
     Close_signals_blocked guard;
-    unsigned char head[4];
-    put_le32(head, static_cast<std::uint32_t>(length));
-    if (!write_all(fd_, head, 4, text_frame_limit_ms) || !write_all(fd_, payload, length, text_frame_limit_ms)) {
+    unsigned char head[5];
+    put_le32(head, static_cast<std::uint32_t>(length + 1));
+    head[4] = static_cast<unsigned char>(kind);
+    if (!write_all(fd_, head, sizeof head, text_frame_limit_ms) ||
+        !write_all(fd_, static_cast<const unsigned char*>(data), length, text_frame_limit_ms)) {
         disconnect();
         return false;
     }
@@ -183,11 +185,7 @@ bool Shell_link::send_frame(const unsigned char* payload, std::size_t length)
 
 bool Shell_link::send_text(const char* text, std::size_t length)
 {
-    std::string payload;
-    payload.reserve(length + 1);
-    payload += '0';
-    payload.append(text, length);
-    return send_frame(reinterpret_cast<const unsigned char*>(payload.data()), payload.size());
+    return send_frame('0', text, length);
 }
 
 bool Shell_link::send_status(std::int32_t status, int ack_seconds)

@@ -44,7 +44,7 @@ public:
     void disconnect();
 
 private:
-    bool send_frame(const unsigned char* payload, std::size_t length);
+    bool send_frame(char kind, const void* data, std::size_t length);
     int fd_ = -1;
 };
 

@@ -99,6 +99,36 @@ TEST(AllocatorSort, MergeSortIsStable)
     EXPECT_EQ(Sort_linked_list(nullptr, by_key), nullptr);
 }
 
+TEST(AllocatorFigures, StatisticsLineAndTracking)
+{
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    long blocks, chunks, used, reserved, peak;
+    Memory_statistics(&blocks, &chunks, &used, &reserved, &peak);
+    Print_memory_statistics(f);
+    std::rewind(f);
+    long k_used, objects, k_reserved, k_peak;
+    char end = 0;
+    ASSERT_EQ(std::fscanf(f, "# Memory use: %ldK bytes (%ld objects) active out of %ldK bytes allocated (%ldK)%c",
+                          &k_used, &objects, &k_reserved, &k_peak, &end),
+              5);
+    std::fclose(f);
+    EXPECT_EQ(end, '\n');
+    EXPECT_EQ(k_used, (used + 512) / 1024);
+    EXPECT_EQ(objects, blocks);
+    EXPECT_EQ(k_reserved, (reserved + 512) / 1024);
+    // Printing may itself raise the peak.
+    EXPECT_GE(k_peak, (peak + 512) / 1024);
+
+    EXPECT_EQ(Memory_tracking_on(), 1);
+    EXPECT_EQ(Memory_tracking_on(), 1);
+    EXPECT_EQ(Memory_tracking_off(), 1);
+    EXPECT_EQ(Memory_tracking_off(), 0);
+    testing::internal::CaptureStdout();
+    Memory_report();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Memory_report:  All memory has been freed.\n");
+}
+
 #ifndef ZYRA_SYSTEM_MALLOC
 
 TEST(AllocatorBlocks, HeaderCarriesMarkerAndClass)

@@ -97,6 +97,23 @@ chmod 700 "$XDG_RUNTIME_DIR"
 check "open directory: no link" [ ! -s "$work/rec12" ]
 check "open directory: output local" grep -q '^argv\[1\]=word$' "$work/out"
 
+# A shell running under another user is refused: as root, the program runs
+# as nobody and the server as root, its socket open to everybody.
+if [ "$(id -u)" = 0 ] && command -v setpriv > /dev/null; then
+    other=$work/other
+    mkdir -m 700 "$other"
+    chown 65534:65534 "$other"
+    chmod o+x "$work"
+    XDG_RUNTIME_DIR=$other start_server 14 "$work/rec14"
+    chmod 777 "$other/DDE_zyramsg_14"
+    XDG_RUNTIME_DIR=$other setpriv --reuid=65534 --regid=65534 --clear-groups \
+        "$(command -v entrytest)" -%wpipe14 word > "$work/out" 2>&1
+    kill $server 2>/dev/null
+    wait $server 2>/dev/null
+    check "other user's shell: no link" [ ! -s "$work/rec14" ]
+    check "other user's shell: output local" grep -q '^argv\[1\]=word$' "$work/out"
+fi
+
 # A close signal ends the run with status 255 after sending -1.
 start_server 13 "$work/rec"
 entrytest -%wpipe13 +sleep10000 > /dev/null 2>&1 &
@@ -131,7 +148,8 @@ done
     "realloc-bogus:attempt to realloc() bogus pointer" \
     "realloc-corrupt:attempt to realloc() corrupt pointer" \
     "huge:out of memory" \
-    "calloc-overflow:out of memory"; do
+    "calloc-overflow:out of memory" \
+    "broken-list:free list was corrupted somehow ..."; do
     kind=${pair%%:*}
     text=${pair#*:}
     entrytest "+misuse$kind" > "$work/out" 2>&1
@@ -141,13 +159,17 @@ done
 done
 
 # When the system refuses memory, merged free blocks still serve a larger
-# request; when nothing is left the run ends with the fatal message.
+# request; when nothing is left the run ends with the fatal message, which
+# still reaches the shell.
 if [ "$mode" != system-malloc ]; then
-    entrytest +lowmem > "$work/out" 2>&1
+    start_server 15 "$work/rec"
+    entrytest -%wpipe15 +lowmem > /dev/null 2>&1
     code=$?
-    check "refused chunk: merged free blocks serve" grep -q '^merged yes$' "$work/out"
+    wait $server
+    check "refused chunk: merged free blocks serve" grep -q '^text 11 merged yes\\n$' "$work/rec"
     check "exhausted: status" [ $code -eq 255 ]
-    check "exhausted: message" grep -qF "Abort:  (E22) Memory allocation:  out of memory" "$work/out"
+    check "exhausted: message" grep -qF 'text 48 Abort:  (E22) Memory allocation:  out of memory\n' "$work/rec"
+    check "exhausted: status sent" [ "$(tail -n 1 "$work/rec")" = "status -1" ]
 fi
 
 echo "$pass passed, $fail failed"

@@ -12,7 +12,7 @@
 //   +status<N>    main returns N (the last one counts; default 0)
 //   +misuse<K>    allocator misuse K: double-free, bogus, corrupt,
 //                 realloc-free, realloc-bogus, realloc-corrupt, huge,
-//                 calloc-overflow
+//                 calloc-overflow, broken-list
 //   +stats        prints the allocator statistics
 //   +lowmem       frees many small blocks, lets the system refuse every
 //                 further chunk, asks for a block that only merged free
@@ -67,6 +67,15 @@ void misuse(const std::string& kind)
         std::memset(p, 0, 100);
         void* q = std::realloc(p + 32, 200);
         (void)q;
+    } else if (kind == "broken-list") {
+        // An underrun into a free block's header breaks its link.
+        char* volatile p = static_cast<char*>(std::malloc(10));
+        std::free(p);
+        std::uintptr_t header = reinterpret_cast<std::uintptr_t>(p) - 16;
+        *reinterpret_cast<volatile std::uintptr_t*>(header) = 16;
+        void* volatile q = std::malloc(10);
+        q = std::malloc(10);
+        std::printf("broken list gave %p\n", q);
     } else if (kind == "huge") {
         volatile std::size_t n = SIZE_MAX - 2;
         void* p = std::malloc(n);

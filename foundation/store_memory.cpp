@@ -1,0 +1,10 @@
+#include "foundation/store_memory.h"
+
+#include "foundation/allocator.h"
+#include "foundation/text_utils.h"
+
+void* Store_malloc(size_t n) { return Safe_malloc(n ? n : 1); }
+
+char* Store_strdup(const char* text) { return Safe_strdup(text); }
+
+void Store_free(void* p) { Safe_free(p); }

@@ -1,0 +1,23 @@
+// Every class of the store is registered although this program refers to
+// none of their modules: registration does not depend on what the linker
+// happens to pull out of the static library.
+#include <gtest/gtest.h>
+
+#include "foundation/object.h"
+
+TEST(StoreRegistry, EveryStoreClassIsRegistered) {
+    const char* names[] = {"Poly_head", "Set",      "String",     "String_array",    "Object_array",
+                           "Object_list", "Dobject_list", "Int_array", "Sortable", "Sorted_list",
+                           "Digraph",   "Pattern_matcher", "Error_log", "Error_mgr", "Source_names"};
+    for (const char* name : names) {
+        Metaclass* m = Metaclass::find(name);
+        ASSERT_NE(m, nullptr) << name;
+        EXPECT_STREQ(m->name, name);
+        EXPECT_EQ(Metaclass::by_number(m->class_number), m);
+        Object* fresh = m->clone_prototype();
+        EXPECT_EQ(fresh->metaclass(), m) << name;
+        delete fresh;
+    }
+    EXPECT_EQ(Metaclass::find("No_such_class"), nullptr);
+    EXPECT_GE(Metaclass::registered_count(), 15);
+}

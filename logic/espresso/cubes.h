@@ -1,0 +1,6 @@
+// Everything about cubes and cube lists: distance, orders and containment,
+// cofactors, complement, simplification and tautology.
+#pragma once
+
+#include "logic/espresso/contain.h"
+#include "logic/espresso/cofactor.h"

@@ -1,0 +1,237 @@
+// The minimizer's entry: options, subcommand table, statuses, the failure
+// exit, the option scanner and the stream adapters.
+#include <cstdlib>
+#include <sstream>
+
+#include "logic/espresso/options.h"
+#include "logic/espresso/settings.h"
+#include "logic/espresso/streams.h"
+#include "run_fixture.h"
+
+namespace {
+
+const std::string SMALL = ".i 2\n.o 1\n10 1\n01 1\n.e\n";
+
+TEST(EntryTest, OptionErrors) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"-Dfoo"}, "espresso: bad subcommand \"foo\"\n"},
+        {{"-DSO"}, "espresso: bad subcommand \"SO\"\n"},
+        {{"-o", "-fd"}, "espresso: bad output type \"-fd\"\n"},
+        {{"-eslow"}, "espresso: bad espresso option \"slow\"\n"},
+        {{"-r", "2"}, "espresso: bad output range \"2\"\n"},
+        {{"-vnone"}, "espresso: bad debug type \"none\"\n"},
+        {{"-do", "nothing", "x"}, "espresso: bad keyword \"nothing\" following -do\n"},
+        {{"-out", "q", "x"}, "espresso: bad keyword \"q\" following -out\n"},
+        {{"-Decho", "a", "b"}, "espresso: trailing arguments on command line\n"},
+    };
+    for (auto &c : cases) {
+        Run_result r = run_minimizer(c.args, SMALL);
+        EXPECT_EQ(r.status, 1) << c.args[0];
+        EXPECT_EQ(r.stderr_text, c.err) << c.args[0];
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST(EntryTest, UnknownOptionPrintsUsage) {
+    Run_result r = run_minimizer({"-q"}, SMALL);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.stderr_text, "espresso: unknown option q\n");
+    EXPECT_NE(r.stdout_text.find("\n\nSYNOPSIS: espresso [options] [file]\n\n  -d        Enable debugging\n"),
+              std::string::npos);
+    EXPECT_NE(r.stdout_text.find("  -D[cmd]   Execute subcommand 'cmd':\n                ESPRESSO, many, exact,"),
+              std::string::npos);
+    EXPECT_NE(r.stdout_text.find("                so_both: 0=minimize, 1=exact\n"), std::string::npos);
+    // The subcommand list wraps before column 76.
+    std::istringstream lines(r.stdout_text);
+    for (std::string line; std::getline(lines, line);) EXPECT_LT(line.size(), 77u) << line;
+}
+
+TEST(EntryTest, OptionsReachTheSettings) {
+    Run_result r = run_minimizer({"-Decho", "-o", "fd", "-r", "2-5", "-S3", "-efast", "-x"}, SMALL);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(esp_settings.output_type, 3);
+    EXPECT_EQ(esp_settings.first, 2);
+    EXPECT_EQ(esp_settings.last, 5);
+    EXPECT_EQ(esp_settings.strategy, 3);
+    EXPECT_EQ(esp_settings.single_expand_flag, 1);
+    EXPECT_EQ(r.out, "");  // -x suppresses the solution
+    r = run_minimizer({"-d", "-Decho", "-x"}, SMALL);
+    EXPECT_EQ(esp_settings.debug, 10614);
+    EXPECT_EQ(esp_settings.trace, 1);
+    EXPECT_EQ(esp_settings.summary, 1);
+    EXPECT_NE(r.stdout_text.find("# espresso -d -Decho -x\n"), std::string::npos);
+    // Backward-compatible words; the next call starts from fresh settings.
+    r = run_minimizer({"-do", "echo", "-out", "fr", "-fast"}, SMALL);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(esp_settings.output_type, 5);
+    EXPECT_EQ(esp_settings.single_expand_flag, 1);
+    r = run_minimizer({"-Dso_both", "-x"}, SMALL);
+    EXPECT_EQ(esp_settings.single_expand_flag, 0);
+    EXPECT_EQ(esp_settings.output_type, 1);
+    // The input type persists between calls; -fr reads an OFF-set.
+    int saved = esp_settings.input_type;
+    r = run_minimizer({"-Decho", "-fr", "-o", "r"}, ".i 1\n.o 1\n1 1\n0 0\n");
+    EXPECT_EQ(r.out, ".type r\n.i 1\n.o 1\n.p 1\n0 0\n.end\n");
+    EXPECT_EQ(esp_settings.input_type, 5);
+    run_minimizer({"-Decho", "-x"}, SMALL);
+    EXPECT_EQ(esp_settings.input_type, 5);
+    esp_settings.input_type = saved;
+}
+
+TEST(EntryTest, TautologySubcommand) {
+    struct Case {
+        std::string pla;
+        bool taut;
+    } cases[] = {
+        {".i 1\n.o 1\n0 1\n1 1\n", true},
+        {".i 1\n.o 1\n0 1\n", false},
+        {".i 3\n.o 1\n1-- 1\n01- 1\n00- 1\n", true},
+        {".i 3\n.o 1\n1-- 1\n01- 1\n001 1\n", false},
+        {".i 2\n.o 2\n-- 10\n0- 01\n1- 01\n", true},
+        {".i 2\n.o 2\n-- 10\n0- 01\n", false},
+        {".i 4\n.o 1\n0--- 1\n1-0- 1\n1-1- 1\n", true},
+    };
+    for (auto &c : cases) {
+        Run_result r = run_minimizer({"-Dtaut"}, c.pla);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.stdout_text, c.taut ? "ON-set is a tautology\n" : "ON-set is not a tautology\n") << c.pla;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST(EntryTest, OwnSubcommandsRun) {
+    Run_result r = run_minimizer({"-Dcontain"}, ".i 2\n.o 1\n1- 1\n10 1\n1- 1\n");
+    EXPECT_EQ(r.out, ".i 2\n.o 1\n.p 1\n1- 1\n.e\n");
+    r = run_minimizer({"-Dd1merge"}, ".i 2\n.o 1\n01 1\n11 1\n");
+    EXPECT_EQ(r.out, ".i 2\n.o 1\n.p 1\n-1 1\n.e\n");
+    r = run_minimizer({"-Dsimplify"}, ".i 2\n.o 1\n01 1\n11 1\n00 1\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_LE(r.out.size(), std::string(".i 2\n.o 1\n.p 2\n-1 1\n0- 1\n.e\n").size());
+    r = run_minimizer({"-Dseparate", "-o", "f"}, ".type fr\n.i 1\n.o 1\n1 1\n");
+    EXPECT_EQ(r.out, ".i 1\n.o 1\n.p 1\n1 1\n.e\n");  // the complement of the computed don't-cares
+    r = run_minimizer({"-Dunion"}, ".i 1\n.o 1\n1 1\n.e\n.i 1\n.o 1\n0 1\n.e\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.stderr_text, "extra .i ignored\nextra .o ignored\n");  // the second PLA shares the first's layout
+    EXPECT_NE(r.out.find(".p 2\n"), std::string::npos);
+}
+
+TEST(EntryTest, ContainmentGuardEndsTheCallWithStatus2) {
+    std::string rows;
+    for (int m = 0; m < 4096; m++) {
+        for (int v = 0; v < 12; v++) rows += (m >> v) & 1 ? '1' : '0';
+        rows += " 1\n";
+    }
+    std::string head = ".i 12\n.o 1\n";
+    size_t last_row = rows.size() - 15;
+    Run_result r = run_minimizer({"-Dcontain", "-x"}, head + rows.substr(0, last_row));
+    EXPECT_EQ(r.status, 0);
+    r = run_minimizer({"-Dcontain", "-x"}, head + rows);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.stderr_text, "");
+    EXPECT_EQ(minimizer_live_blocks(), 0u);  // the failure exit released everything
+    // The next call works normally.
+    EXPECT_EQ(run_minimizer({"-Decho"}, SMALL).status, 0);
+}
+
+TEST(EntryTest, FailureExitReleasesEverything) {
+    Run_result r = run_minimizer({"-Decho"}, ".i 2\n.o 1\n10 1\n.phase 0\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(minimizer_live_blocks(), 0u);
+    r = run_minimizer({"-Decho"}, ".mv 3 1 -2 1\n1 a 1\n0 b 1\n1 c 1\n");
+    EXPECT_EQ(r.status, -1);
+    EXPECT_EQ(r.stderr_text, "declared size of variable 1 (counting from variable 0) is too small\n");
+    EXPECT_EQ(minimizer_live_blocks(), 0u);
+}
+
+TEST(EntryTest, TimeLimitFromEnvironmentIsReadOnce) {
+    Time_limit_state saved = time_limit_state;
+    time_limit_state.start_ms = 0;
+    time_limit_state.limit_ms = 120000;
+    setenv("ESPTIMEOUT", "abc", 1);
+    run_minimizer({"-Decho", "-x"}, SMALL);
+    EXPECT_EQ(time_limit_state.limit_ms, 120000);
+    time_limit_state.start_ms = 0;
+    setenv("ESPTIMEOUT", "5", 1);
+    run_minimizer({"-Decho", "-x"}, SMALL);
+    EXPECT_EQ(time_limit_state.limit_ms, 5000);
+    setenv("ESPTIMEOUT", "7", 1);
+    run_minimizer({"-Decho", "-x"}, SMALL);
+    EXPECT_EQ(time_limit_state.limit_ms, 5000);
+    unsetenv("ESPTIMEOUT");
+    time_limit_state = saved;
+}
+
+TEST(EntryTest, CallerArgumentVectorIsKept) {
+    std::string a0 = "espresso", a1 = "-do", a2 = "echo", a3 = "-x";
+    char *argv[] = {&a0[0], &a1[0], &a2[0], &a3[0], nullptr};
+    std::istringstream in(SMALL);
+    std::ostringstream out;
+    EXPECT_EQ(Espresso_main(4, argv, in, out), 0);
+    EXPECT_STREQ(argv[1], "-do");
+    EXPECT_STREQ(argv[3], "-x");
+}
+
+TEST(ScannerTest, GetoptCases) {
+    auto scan = [](std::vector<std::string> words) {
+        std::vector<char *> argv;
+        for (auto &w : words) argv.push_back(&w[0]);
+        esp_getopt = Option_scanner();
+        std::string got;
+        int c;
+        testing::internal::CaptureStderr();
+        while ((c = Espresso_getopt(int(argv.size()), argv.data(), "D:S:de:o:r:stv:x")) != -1) {
+            got += char(c);
+            if (esp_getopt.optarg) got += std::string("=") + esp_getopt.optarg;
+            got += ' ';
+        }
+        std::string err = testing::internal::GetCapturedStderr();
+        return got + "|" + std::to_string(esp_getopt.index) + "|" + err;
+    };
+    EXPECT_EQ(scan({"e", "-Dso"}), "D=so |2|");
+    EXPECT_EQ(scan({"e", "-D", "so", "f"}), "D=so |3|");
+    EXPECT_EQ(scan({"e", "-st"}), "s t |2|");
+    EXPECT_EQ(scan({"e", "--", "-s"}), "|2|");
+    EXPECT_EQ(scan({"e", "-", "-s"}), "|1|");
+    EXPECT_EQ(scan({"e", "-q"}), "? |2|e: unknown option q\n");
+    EXPECT_EQ(scan({"e", "-D"}), "D |2|");
+    std::vector<std::string> words = {"prog", "-f", "x", "-f"};
+    std::vector<char *> argv;
+    for (auto &w : words) argv.push_back(&w[0]);
+    argv.push_back(nullptr);
+    int argc = 4;
+    std::string p = "prog";
+    EXPECT_EQ(take_word_option(&argc, argv.data(), "prog"), 0);
+    EXPECT_EQ(take_word_option(&argc, argv.data(), "-f"), 1);
+    EXPECT_EQ(argc, 3);
+    EXPECT_STREQ(argv[1], "x");
+}
+
+TEST(ScannerTest, WordsAndStreams) {
+    std::istringstream in("  alpha\tbeta\nverylongword");
+    char buf[6];
+    EXPECT_STREQ(read_word(in, buf, sizeof buf), "alpha");
+    EXPECT_STREQ(read_word(in, buf, sizeof buf), "beta");
+    EXPECT_STREQ(read_word(in, buf, sizeof buf), "veryl");  // cut to fit
+    EXPECT_EQ((unsigned char)read_word(in, buf, sizeof buf)[0], 0xFF);
+
+    EXPECT_STREQ(Time_text(1234), "1.23 sec");
+    EXPECT_STREQ(Time_text(0), "0.00 sec");
+    std::istringstream num("12"), letter("x");
+    int v = 0;
+    EXPECT_EQ(Stream_read_int(num, &v), 1);
+    EXPECT_EQ(v, 12);
+    EXPECT_EQ(Stream_read_int(letter, &v), 0);
+    std::istringstream one("a");
+    EXPECT_EQ(Stream_getc(one), 'a');
+    EXPECT_EQ(Stream_getc(one), -1);
+    Stream_ungetc('a', one);
+    EXPECT_EQ(Stream_getc(one), 'a');
+    std::ostringstream out;
+    Stream_printf(out, "%s", std::string(300, 'x').c_str());
+    EXPECT_EQ(out.str().size(), 255u);
+}
+
+}  // namespace

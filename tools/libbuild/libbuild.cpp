@@ -1,0 +1,162 @@
+// libbuild: makes (or adds to) a design-library directory.
+//
+//   libbuild <library directory> <item>...
+//     -f <design file>                 copy the file into the library; the units
+//                                      named after it are stored in that file
+//     package:<name>  entity:<name>  architecture:<name>  configuration:<name>
+//     generic:<entity>:<v1>.<v2>...:<specialised unit>
+//
+// The library's "index" file gets one key per unit and one per file. A unit
+// already listed is listed again for the new file.
+#include "foundation/keyed_index.h"
+#include "foundation/library.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: libbuild <library directory> { -f <design file> | package:<name> | entity:<name> |\n"
+               "                architecture:<name> | configuration:<name> |\n"
+               "                generic:<entity>:<v1>.<v2>...:<specialised unit> } ...\n");
+  return 2;
+}
+
+bool copy_file(const std::string& from, const std::string& to) {
+  std::ifstream in(from, std::ios::binary);
+  if (!in) return false;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string temp = to + ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    out.close();
+    if (!out) {
+      std::remove(temp.c_str());
+      return false;
+    }
+  }
+  if (std::rename(temp.c_str(), to.c_str()) != 0) {
+    std::remove(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+// Removes every key that begins with the prefix.
+bool remove_keys(int handle, const std::string& prefix) {
+  for (;;) {
+    int r = Index_find(handle, prefix.data(), int(prefix.size()));
+    if (r <= 0) return r == 0 ? errno == 0 : true;
+    if (!Index_delete(handle)) return false;
+  }
+}
+
+bool insert_key(int handle, const std::string& key) {
+  if (Index_insert(handle, key.data(), int(key.size()))) return true;
+  return errno == Index_err_duplicate;
+}
+
+int kind_of(const std::string& word) {
+  if (word == "package") return Key_package;
+  if (word == "entity") return Key_entity;
+  if (word == "architecture") return Key_architecture;
+  if (word == "configuration") return Key_configuration;
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return usage();
+  std::string directory = argv[1];
+  int handle = Open_library_index(nullptr, directory, 1, 0, 0);
+  if (!handle) {
+    std::fprintf(stderr, "libbuild: cannot open or create the index of '%s'\n", directory.c_str());
+    return 1;
+  }
+  int failures = 0;
+  std::string file;
+  for (int i = 2; i < argc; ++i) {
+    // Changed pages stay in the cache until flushed; flushing after every
+    // item keeps a large library within the cache's budget.
+    if (!Index_flush(handle)) ++failures;
+    std::string arg = argv[i];
+    if (arg == "-f") {
+      if (++i >= argc) {
+        Index_close(handle);
+        return usage();
+      }
+      std::string source = argv[i];
+      size_t slash = source.find_last_of('/');
+      file = slash == std::string::npos ? source : source.substr(slash + 1);
+      if (!Library_file_name_ok(file)) {
+        std::fprintf(stderr, "libbuild: '%s' is not a valid library file name\n", file.c_str());
+        file.clear();
+        ++failures;
+        continue;
+      }
+      if (!copy_file(source, directory + "/" + file)) {
+        std::fprintf(stderr, "libbuild: cannot copy '%s' into '%s'\n", source.c_str(), directory.c_str());
+        file.clear();
+        ++failures;
+        continue;
+      }
+      if (!insert_key(handle, "0064" + file)) ++failures;
+      continue;
+    }
+    size_t colon = arg.find(':');
+    std::string what = arg.substr(0, colon);
+    std::string rest = colon == std::string::npos ? std::string() : arg.substr(colon + 1);
+    if (what == "generic") {
+      size_t c1 = rest.find(':'), c2 = c1 == std::string::npos ? c1 : rest.find(':', c1 + 1);
+      if (c2 == std::string::npos || c1 == 0 || c2 + 1 >= rest.size()) {
+        std::fprintf(stderr, "libbuild: bad signature item '%s'\n", arg.c_str());
+        ++failures;
+        continue;
+      }
+      std::vector<long> values;
+      std::string list = rest.substr(c1 + 1, c2 - c1 - 1);
+      for (size_t at = 0; at < list.size();) {
+        char* end = nullptr;
+        long v = std::strtol(list.c_str() + at, &end, 10);
+        if (end == list.c_str() + at) break;
+        values.push_back(v);
+        at = size_t(end - list.c_str());
+        if (at < list.size() && (list[at] == '.' || list[at] == ',')) ++at;
+      }
+      std::string prefix = Library_signature_prefix(rest.substr(0, c1), values);
+      if (!remove_keys(handle, prefix) || !insert_key(handle, prefix + rest.substr(c2 + 1) + "@")) ++failures;
+      continue;
+    }
+    int kind = kind_of(what);
+    if (!kind || rest.empty()) {
+      std::fprintf(stderr, "libbuild: unknown item '%s'\n", arg.c_str());
+      ++failures;
+      continue;
+    }
+    if (file.empty()) {
+      std::fprintf(stderr, "libbuild: '%s' needs a design file (-f) before it\n", arg.c_str());
+      ++failures;
+      continue;
+    }
+    std::string prefix = Library_unit_prefix(kind, rest);
+    if (!remove_keys(handle, prefix) || !insert_key(handle, prefix + file)) {
+      std::fprintf(stderr, "libbuild: cannot index '%s' (error %#x)\n", arg.c_str(), errno);
+      ++failures;
+    }
+  }
+  if (!Index_close(handle)) {
+    std::fprintf(stderr, "libbuild: cannot write the index of '%s'\n", directory.c_str());
+    return 1;
+  }
+  return failures ? 1 : 0;
+}
