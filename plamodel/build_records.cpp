@@ -295,8 +295,9 @@ void SignalRec::Validate_Merge_PinNode(const std::vector<std::pair<int, int>>* p
       const std::string& pinName = words[2];
       const std::string& nodeName = words[3];
       int pin = PinXref ? PinXref->GetPlcIdx(words[1].c_str()) : std::atoi(words[1].c_str());
-      SignalRec* pinChain = pin > 0 && pin < static_cast<int>(PinNodeSRP.size()) ? PinNodeSRP[static_cast<size_t>(pin)]
-                                                                                : nullptr;
+      // The text may come from the user: its pin must be a pin of the device.
+      bool isDevicePin = pin > 0 && pin <= PinCount && pin < static_cast<int>(PinNodeSRP.size());
+      SignalRec* pinChain = isDevicePin ? PinNodeSRP[static_cast<size_t>(pin)] : nullptr;
       int status = 0;
       if (!pinChain || GetOutputSRP(pinChain) || !IsPinSignal(pinChain->signal)) status = 1;
       SignalRec* nodeChain = status ? nullptr : FindFloatRec(nodeName.c_str(), FloatList);

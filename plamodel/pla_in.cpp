@@ -93,6 +93,23 @@ int ModifierToType(const ModifierType* table, size_t n, const std::string& modif
 
 bool IsCubeInputChar(char c) { return c == '0' || c == '1' || c == '-' || c == '?'; }
 
+// More columns than any device has inputs and outputs: a damaged count,
+// refused before the column maps are made for it.
+const int kMaxColumns = 65535;
+
+int ParseCount(const std::string& word) {
+  long value = std::strtol(word.c_str(), nullptr, 10);
+  if (value > kMaxColumns + 1L) value = kMaxColumns + 1L;
+  if (value < -1L) value = -1L;
+  return static_cast<int>(value);
+}
+
+bool TooManyColumns(int count, const char* list) {
+  if (count <= kMaxColumns) return false;
+  MESSAGE::MessageStrInt(MSG_INTERNAL_ERROR, 1, list, kMaxColumns);
+  return true;
+}
+
 }  // namespace
 
 const char* LogicTypeSuffix(int type) { return type >= 0 && type <= 33 ? suffix_table[type] : "*ERROR*"; }
@@ -314,7 +331,7 @@ int PLA_IN::ReadPLA() {
         if (NextWord(value)) PlaType = value;
         ReadFile::SkipTo(0, 0);
       } else if (word == ".i") {
-        ILBCount = NextWord(value) ? std::atoi(value.c_str()) : 0;
+        ILBCount = NextWord(value) ? ParseCount(value) : 0;
         ReadFile::SkipTo(0, 0);
         inputsRead_ = false;
         if (ILBCount == 0) {
@@ -323,7 +340,7 @@ int PLA_IN::ReadPLA() {
           return 0;
         }
       } else if (word == ".o") {
-        OBCount = NextWord(value) ? std::atoi(value.c_str()) : 0;
+        OBCount = NextWord(value) ? ParseCount(value) : 0;
         outputsRead_ = false;
       } else if (word == ".ilb") {
         ReadPLA_ILB();
@@ -360,6 +377,10 @@ void PLA_IN::ReadPLA_ILB() {
   if (ILBCount <= 0) {
     // No column count to read by: the section cannot be used.
     MESSAGE::Message(MSG_ERROR, 7, "ILB", "");
+    SkipSection();
+    return;
+  }
+  if (TooManyColumns(ILBCount, "ILB")) {
     SkipSection();
     return;
   }
@@ -417,6 +438,10 @@ void PLA_IN::ReadPLA_OB() {
   MESSAGE::Trace("PLA_IN::ReadPLA_OB");
   if (OBCount <= 0) {
     MESSAGE::Message(MSG_ERROR, 7, "OB", "");
+    SkipSection();
+    return;
+  }
+  if (TooManyColumns(OBCount, "OB")) {
     SkipSection();
     return;
   }

@@ -104,6 +104,15 @@ TEST_F(PlaTest, ActiveLowRegisterSwapsPresetAndResetWhereTheDeviceAsks) {
   ASSERT_EQ(Errors(), 0) << Report();
   EXPECT_EQ(Entries(ILBList, ILBCount), (V{"a#1", "/q.Q#2"}));
   EXPECT_EQ(Entries(OBList, OBCount), (V{"/q.D#6", "q.AR#14", "q.AP#13"}));
+  reader_.reset();
+
+  // A file from another tool (-cupl) keeps its preset and reset.
+  MESSAGE::ErrorCount(0);
+  InputDialect = DIALECT_CUPL;
+  Read({Write("t.pla", "#$ DEVICE K816\n#$ NODE_PINS 3 a:2 b:3 q-:20\n"
+                       ".i 2\n.o 3\n.ilb a q.q\n.ob q.d q.ap q.ar\n.p 2\n1- 110\n-1 001\n.e\n")});
+  ASSERT_EQ(Errors(), 0) << Report();
+  EXPECT_EQ(Entries(OBList, OBCount), (V{"/q.D#6", "q.AP#13", "q.AR#14"}));
 }
 
 TEST_F(PlaTest, HeaderSummaryAndEquationReport) {

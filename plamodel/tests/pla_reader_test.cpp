@@ -176,6 +176,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderError{"GroupCountZero", "#$ DEVICE K820\n#$ GROUP NOMIN 0\n", "  Error: GROUP NOMIN signal list count can not equal zero."},
         ReaderError{"GroupModifier", "#$ DEVICE K820\n#$ GROUP NOMIN 1 y.D\n",
                     "  Error: Signal '.D' modifier not allowed on GROUP signal y.D."},
+        ReaderError{"DamagedColumnCount",
+                    "#$ DEVICE K820\n#$ NODE_PINS 3 a:2 b:3 y:20\n.i 99999999999\n.o 1\n.ilb a b\n.ob y\n.p 1\n11 1\n.e\n",
+                    "  Internal Error: Exceeded Array Bounds: ILB, max = 65535"},
         ReaderError{"UnknownKeyword", "#$ DEVICE K820\n#$ FROBNICATE 3\n.i 0\n",
                     "  Warning: Unrecognized Global Data Keyword = FROBNICATE."}),
     [](const ::testing::TestParamInfo<ReaderError>& info) { return std::string(info.param.name); });
@@ -187,6 +190,14 @@ TEST_F(PlaTest, RowsThatDoNotFitStillCount) {
   EXPECT_EQ(Errors(), 3);
   ASSERT_NE(OBList, nullptr);
   EXPECT_EQ(Eq(OBEquations->GetEquation(1)), "a + /a*b");
+}
+
+TEST_F(PlaTest, QuestionMarkRowsAreConstantZero) {
+  // vhsyn writes a control function that is constant 0 as a row of '?'.
+  ReadText(std::string(kHead) + ".i 2\n.o 1\n.ilb a b\n.ob y.oe\n.p 1\n?? 1\n.e\n");
+  ASSERT_EQ(Errors(), 0) << Report();
+  EXPECT_EQ(OutEq("y", 25), "GND");
+  EXPECT_EQ(ILBUse.substr(1), "--");
 }
 
 TEST_F(PlaTest, FewerRowsThanCountedLeaveTheNextSectionIntact) {

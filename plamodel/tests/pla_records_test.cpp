@@ -128,6 +128,15 @@ TEST_F(PlaTest, MergeRefusedWhenThePinDrivesLogic) {
   EXPECT_EQ(OBList->FindSignal("b", 5), 2);
 }
 
+TEST_F(PlaTest, MergeTextWithAPinBeyondTheDeviceIsRefused) {
+  ReadText("#$ DEVICE K820\n#$ COMMAND MERGE_PinNode 500 a b\n#$ NODE_PINS 2 a:2 y:20\n"
+           ".i 1\n.o 1\n.ilb a\n.ob y\n.p 1\n1 1\n.e\n");
+  ASSERT_EQ(Errors(), 0) << Report();
+  BuildRecords();
+  SignalRec::Validate_Merge_PinNode();
+  EXPECT_NE(Report().find("  Error: Signal a[500] has been declared with the same placement as b."), std::string::npos);
+}
+
 TEST_F(PlaTest, DevplaceMovesANodeToItsFreePinAndMergesIntoAnInputPin) {
   SetPlaProgram(PlaProgram::devplace);
   ReadText(
