@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include "plamodel/design_tables.h"
@@ -355,7 +356,11 @@ void SignalRec::Validate_Merge_PinNode(const std::vector<std::pair<int, int>>* p
       DropChain(pinChain);
       DropChain(nodeChain);
       RenameNodeToPin(nodeName, pinName);
-      if (PinNodeList) PinNodeList->ClearSignal(node);
+      if (PinNodeList) {
+        // The node's Signal stands in no list any more, and no record uses it.
+        delete PinNodeList->GetSignal(node);
+        PinNodeList->ClearSignal(node);
+      }
       if (mergedNames) {
         mergedNames->AddString(pinName.c_str());
         mergedNames->AddString(nodeName.c_str());
@@ -366,6 +371,20 @@ void SignalRec::Validate_Merge_PinNode(const std::vector<std::pair<int, int>>* p
 }
 
 void DeleteDesignRecords() {
+  // Equations that OBEquations does not hold (copies made by merges and
+  // passes) go with the records; the others stay with the output list.
+  std::set<Equation*> listed, own;
+  for (int i = 0; OBEquations && i < OBEquations->count; ++i) listed.insert(OBEquations->GetEquation(i));
+  auto collect = [&](SignalRec* chain) {
+    for (SignalRec* r = chain; r; r = r->next)
+      for (int k = 0; r->FRptr && k < SLOT_COUNT; ++k)
+        if (LogicRec* lr = r->FRptr->LRptr[k])
+          for (Equation* e : {lr->eptr, lr->x2ptr})
+            if (e && !listed.count(e)) own.insert(e);
+  };
+  for (SignalRec* chain : PinNodeSRP) collect(chain);
+  for (FloatRec* f = FloatList; f; f = f->next) collect(f->head);
+  for (Equation* e : own) delete e;
   for (SignalRec*& chain : PinNodeSRP) {
     DeleteSignalChain(chain);
     chain = nullptr;

@@ -44,6 +44,14 @@ void AddOnce(STR_LIST*& list, const char* name) {
   if (!list->FindString(name)) list->AddString(name);
 }
 
+// Takes the name out of VirtualList and frees its entry.
+void DropVirtual(const char* name) {
+  SignalNode* node = ::VirtualList ? ::VirtualList->RemoveLinkedSignal(name, POLARITY_ANY, 0) : nullptr;
+  if (!node) return;
+  delete node->signal;
+  delete node;
+}
+
 bool HasOutput(const char* name) { return OBList && OBList->FindSignal(name, 0) != 0; }
 
 // Renumbers input `from` to input `to` in every output equation.
@@ -135,7 +143,7 @@ void PLA_IN::Process_DI() {
     if (ILBList->FindSignal(p.c_str(), LT_QI)) {
       // The pin has an input register already: this one becomes an output register.
       if (::VirtualList->FindSignal(q.c_str())) {
-        ::VirtualList->DeleteLinkedSignal(q.c_str(), POLARITY_ANY, 0);
+        DropVirtual(q.c_str());
         FloatNodeList->AddSignal(q.c_str(), POLARITY_HIGH, 0);
         if (IsDevplace())
           Write("  Information: Virtual signal " + q + " must be used as device Node signal.\n");
@@ -164,7 +172,7 @@ void PLA_IN::Process_DI() {
     }
     OBList->UpdateSignal(i, POLARITY_ANY, LT_RETIRED);
     RenameOutputs(q.c_str(), iregControls, 5, p.c_str());
-    ::VirtualList->DeleteLinkedSignal(q.c_str(), POLARITY_ANY, 0);
+    DropVirtual(q.c_str());
   }
 }
 

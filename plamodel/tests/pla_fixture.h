@@ -56,6 +56,7 @@ class PlaTest : public DataFileTest {
   // closes the reading with the section end.
   void Read(const std::vector<std::string>& paths, int echo = 1) {
     reader_.reset(new PLA_IN);
+    delete InputFiles;
     InputFiles = new STR_LIST;
     for (const std::string& p : paths) InputFiles->AddString(p.c_str());
     for (const std::string& p : paths) {
