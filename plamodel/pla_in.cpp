@@ -404,10 +404,9 @@ void PLA_IN::ReadPLA_ILB() {
       if (type < 0) {
         MESSAGE::Message(MSG_ERROR, 10, modifier.c_str(), name.c_str());
         type = 0;
-      } else if (Same(modifier, "QD")) {
-        QDQTList->AddSignal(name.c_str(), POLARITY_HIGH, LT_D);
-      } else if (Same(modifier, "QT")) {
-        QDQTList->AddSignal(name.c_str(), POLARITY_HIGH, LT_T);
+      } else if ((Same(modifier, "QD") || Same(modifier, "QT")) && !QDQTList->FindSignal(name.c_str())) {
+        // One buried register per name, however often the column is read.
+        QDQTList->AddSignal(name.c_str(), POLARITY_HIGH, Same(modifier, "QD") ? LT_D : LT_T);
       }
     }
     int slot = ILBList->FindSignal(name.c_str(), type);

@@ -31,7 +31,7 @@ TEST_F(PlaTest, RegisterFeedbackShorthandBuildsABuriedRegister) {
   ReadText(
       "#$ DEVICE K820\n#$ NODE_PINS 3 a:2 clk:1 x:20\n"
       ".i 2\n.o 1\n.ilb a x.QD\n.ob x\n.p 2\n1- 1\n-1 1\n.e\n"
-      ".i 1\n.o 1\n.ilb clk\n.ob x.c\n.p 1\n1 1\n.e\n");
+      ".i 2\n.o 1\n.ilb clk x.QD\n.ob x.c\n.p 1\n1- 1\n.e\n");
   ASSERT_EQ(Errors(), 0) << Report();
   EXPECT_EQ(Entries(ILBList, ILBCount), (V{"a#1", "Q_x.Q#2", "clk#1"}));
   EXPECT_EQ(Entries(OBList, OBCount), (V{"x#5", "Q_x.C#22", "Q_x.D#6"}));

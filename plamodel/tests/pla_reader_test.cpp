@@ -4,6 +4,8 @@
 
 using V = std::vector<std::string>;
 
+const char* const kHead = "#$ DEVICE K820\n#$ NODE_PINS 3 a:2 b:3 y:20\n";
+
 TEST_F(PlaTest, CombinationalPinsAndHeader) {
   Read({Fixture("comb.pla")});
   ASSERT_EQ(Errors(), 0) << Report();
@@ -91,6 +93,29 @@ TEST_F(PlaTest, GroupsAndCommands) {
   EXPECT_EQ(GetIregNodeName("b"), "b_QI");
 }
 
+TEST_F(PlaTest, GroupAllAndNamedRequestsOfOneKind) {
+  ReadText(std::string(kHead) +
+           "#$ GROUP FLOAT ALL\n#$ GROUP FLOAT ALL\n#$ GROUP FLOAT 1 y\n"
+           "#$ GROUP NOMIN 2 a #\n #b\n#$ GROUP NOMIN ALL\n#$ GROUP KEEPPOL -1 a\n"
+           ".i 2\n.o 1\n.ilb a b\n.ob y\n.p 1\n11 1\n.e\n");
+  ASSERT_EQ(Errors(), 0) << Report();
+  EXPECT_EQ(DesignGroups->GetCount(), 2);
+  EXPECT_EQ(DesignGroups->FindGroup(GroupList::GetGroupKind("FLOAT"))->members, nullptr);
+  EXPECT_EQ(DesignGroups->FindGroup(GroupList::GetGroupKind("NOMIN"))->members, nullptr);
+}
+
+TEST_F(PlaTest, DevplaceOpensItsOwnReadingSection) {
+  SetPlaProgram(PlaProgram::devplace);
+  ProgramBanner = "zyra devplace test";
+  Read({Fixture("comb.pla")});
+  ASSERT_EQ(Errors(), 0) << Report();
+  std::string report = Report();
+  EXPECT_NE(report.find("PLD Compiler Software:        zyra devplace test\n\nREAD DESIGN DESCRIPTION    ("),
+            std::string::npos)
+      << report;
+  ProgramBanner.clear();
+}
+
 TEST_F(PlaTest, SeveralFilesMakeOneDesign) {
   Read({Fixture("part1.pla"), Fixture("part2.pla")});
   ASSERT_EQ(Errors(), 0) << Report();
@@ -142,8 +167,6 @@ TEST_P(PlaErrorTest, ExactMessage) {
   std::string report = Report();
   EXPECT_NE(report.find(GetParam().expected), std::string::npos) << report;
 }
-
-const char* const kHead = "#$ DEVICE K820\n#$ NODE_PINS 3 a:2 b:3 y:20\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Reader, PlaErrorTest,
