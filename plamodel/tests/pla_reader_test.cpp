@@ -116,6 +116,20 @@ TEST_F(PlaTest, DevplaceOpensItsOwnReadingSection) {
   ProgramBanner.clear();
 }
 
+TEST_F(PlaTest, OptimizerOutputReadsBack) {
+  Read({Fixture("optimized.pla")});
+  ASSERT_EQ(Errors(), 0) << Report();
+  EXPECT_EQ(Commands(), V{"ESPRESSO 1 -Dcheck"});
+  EXPECT_STREQ(PinNodeList->GetSignalName(21), "y");  // a list continued on the next line
+  EXPECT_STREQ(PinNodeList->GetSignalName(50), "n");
+  EXPECT_EQ(DesignGroups->SignalInGroup("n", GroupList::GetGroupKind("NOMIN")), 1);
+  EXPECT_EQ(Entries(ILBList, ILBCount), (V{"d#1", "q.Q#2", "n#1", "clk#1"}));
+  EXPECT_EQ(Entries(OBList, OBCount), (V{"/q.D#6", "y#5", "q.C#22", "n#5"}));
+  EXPECT_EQ(OutEq("q", 6), "d*/n");
+  EXPECT_EQ(OutEq("y", 5), "q.Q");
+  EXPECT_EQ(OutEq("n", 5), "GND");
+}
+
 TEST_F(PlaTest, SeveralFilesMakeOneDesign) {
   Read({Fixture("part1.pla"), Fixture("part2.pla")});
   ASSERT_EQ(Errors(), 0) << Report();
