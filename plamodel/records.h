@@ -228,5 +228,6 @@ int OutputUsed(SignalRec* chain, int n, int kind);
 // for which OutputUsed holds, in reverse order of the search.
 FloatRec* FindOutputsUsingSignal(int n, int kind);
 
-// Deletes every record chain of PinNodeSRP and FloatList and the float list.
+// Deletes every record chain of PinNodeSRP and FloatList and the float list,
+// with the equations of the records that OBEquations does not hold.
 void DeleteDesignRecords();

@@ -76,7 +76,7 @@ void complement_lift_onset(cube_family *A, cube_family *T, const set_word *bcube
                 break;
             }
         }
-        if (!meets) bits_copy(a, lift);
+        if (!meets) bits_or(a, a, parts);  // keeps a's flags (ACTIVE)
     }
 }
 

@@ -137,7 +137,7 @@ TEST(EntryTest, ContainmentGuardEndsTheCallWithStatus2) {
 }
 
 TEST(EntryTest, FailureExitReleasesEverything) {
-    Run_result r = run_minimizer({"-Decho"}, ".i 2\n.o 1\n10 1\n.phase 0\n");
+    Run_result r = run_minimizer({"-Decho"}, ".i 2\n.o 1\n10 1\n.phase 2\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(minimizer_live_blocks(), 0u);
     r = run_minimizer({"-Decho"}, ".mv 3 1 -2 1\n1 a 1\n0 b 1\n1 c 1\n");

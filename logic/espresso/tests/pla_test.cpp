@@ -91,11 +91,18 @@ TEST(PlaTest, ReaderMessages) {
     }
 }
 
-TEST(PlaTest, FeaturesOfLaterStagesAreRefusedCleanly) {
-    for (std::string decl : {".phase 0\n", ".pair 1 (0 1)\n", ".symbolic 0 1 ; a b ;\n"}) {
-        Run_result r = run_minimizer({"-Decho"}, ".i 2\n.o 1\n" + decl + "11 1\n");
-        EXPECT_EQ(r.status, 1) << decl;
-        EXPECT_NE(r.stderr_text.find("not supported"), std::string::npos) << r.stderr_text;
+TEST(PlaTest, PhasePairAndSymbolicDeclarationsReshapeThePla) {
+    struct {
+        std::string decl, out;
+    } cases[] = {
+        {".phase 0\n", ".i 2\n.o 1\n#.phase 0\n.p 2\n0- 1\n-0 1\n.e\n"},
+        {".pair 1 (0 1)\n", ".mv 2 0 4 1\n.ob v2.0\n.label var=0 v0+v1 v0+v1.bar v0.bar+v1 v0.bar+v1.bar\n.p 1\n 1000 1\n.e\n"},
+        {".symbolic 0 1 ; a b ;\n", ".mv 2 0 4 1\n.label var=0 a b X2 X3\n.p 1\n 0001 1\n.e\n"},
+    };
+    for (auto &c : cases) {
+        Run_result r = run_minimizer({"-Decho"}, ".i 2\n.o 1\n" + c.decl + "11 1\n");
+        EXPECT_EQ(r.status, 0) << c.decl;
+        EXPECT_EQ(r.out, c.out) << c.decl;
     }
 }
 

@@ -1,0 +1,325 @@
+// Operations on whole covers and PLA records: unravelling of
+// multiple-valued variables, cube orders, output-by-output minimization and
+// equivalent outputs.
+#include "logic/espresso/minimize.h"
+#include "logic/espresso/settings.h"
+
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+void unravel_one_cube(cube_family *B, const set_word *c, int first, int last, const set_word *mask, int factor) {
+    set base = cube_new();
+    bits_copy(base, mask);
+    for (int v = first; v <= last; v++) {
+        int n = bits_count_and(c, cube_layout.var_part_mask[v]);
+        if (n <= 1) bits_or(base, base, cube_layout.var_part_mask[v]);
+    }
+    bits_and(base, base, c);
+    base[0] &= SET_WORDS_MASK;
+    int l0 = B->count;
+    for (int k = 0; k < factor; k++) family_add_set(B, base);
+    bits_free(base);
+    int g = factor;
+    for (int v = first; v <= last; v++) {
+        int h = bits_count_and(c, cube_layout.var_part_mask[v]);
+        if (h < 2) continue;
+        int count = g / h;
+        int k = 0;
+        for (int part = cube_layout.part_first[v]; part <= cube_layout.part_last[v]; part++) {
+            if (!set_has_element(c, part)) continue;
+            for (int l = k * count; l < factor; l += g)
+                for (int j = 0; j < count; j++) set_insert(family_set(B, l0 + l + j), part);
+            k++;
+        }
+        g = count;
+    }
+}
+
+cube_family *sort_by_keys(cube_family *F, set_order order) {
+    set *list = family_to_pointer_list(F);
+    sort_set_list(list, F->count, order);
+    cube_family *R = family_from_pointer_list(list, F->count, F->sf_size);
+    family_free(F);
+    return R;
+}
+
+// The cover being collected by the output-by-output minimization, and the
+// phase of "so_both".
+cube_family *so_result;
+set so_phase;
+int so_strategy;
+
+int so_minimize_one(PLA *pla, int i) {
+    esp_settings.skip_make_sparse_flag = 1;
+    char label[32];
+    int64_t t = Clock_ms();
+    if (so_strategy == 0) {
+        std::snprintf(label, sizeof label, "ESPRESSO-POS(%d)", i);
+        pla->F = espresso(pla->F, pla->D, pla->R);
+    } else {
+        std::snprintf(label, sizeof label, "EXACT-POS(%d)", i);
+        pla->F = exact_minimize(pla->F, pla->D, pla->R, 1);
+    }
+    if (esp_settings.summary) trace_step(pla->F, label, Clock_ms() - t);
+    return 1;
+}
+
+int so_collect(PLA *pla, int i) {
+    so_result = sf_append(so_result, pla->F);
+    pla->F = family_new(0, cube_layout.size);
+    return 1;
+}
+
+int so_both_one(PLA *pla, int i) {
+    so_minimize_one(pla, i);
+    esp_settings.skip_make_sparse_flag = 1;
+    char label[32];
+    int64_t t = Clock_ms();
+    if (so_strategy == 0) {
+        std::snprintf(label, sizeof label, "ESPRESSO-NEG(%d)", i);
+        pla->R = espresso(pla->R, pla->D, pla->F);
+    } else {
+        std::snprintf(label, sizeof label, "EXACT-NEG(%d)", i);
+        pla->R = exact_minimize(pla->R, pla->D, pla->F, 1);
+    }
+    if (esp_settings.summary) trace_step(pla->R, label, Clock_ms() - t);
+    return 1;
+}
+
+int so_both_collect(PLA *pla, int i) {
+    if (pla->R->count < pla->F->count) {
+        family_free(pla->F);
+        pla->F = pla->R;
+        pla->R = family_new(0, cube_layout.size);
+        set_remove(so_phase, cube_layout.part_first[cube_layout.output] + i);
+    }
+    so_result = sf_append(so_result, pla->F);
+    pla->F = family_new(0, cube_layout.size);
+    return 1;
+}
+
+}  // namespace
+
+cube_family *unravel_part_range(cube_family *F, int first, int last) {
+    set mask = bits_fill(cube_new(), cube_layout.size);
+    for (int v = first; v <= last; v++) bits_diff(mask, mask, cube_layout.var_part_mask[v]);
+    long total = 0;
+    std::vector<int> factors;
+    FAMILY_FOREACH(F, p) {
+        long factor = 1;
+        for (int v = first; v <= last; v++) {
+            int n = bits_count_and(p, cube_layout.var_part_mask[v]);
+            if (n > 1) factor *= n;
+            if (factor > 1000000) minimizer_fatal("unreasonable expansion in unravel");
+        }
+        factors.push_back(int(factor));
+        total += factor;
+    }
+    cube_family *B = family_new(int(total), F->sf_size);
+    int i = 0;
+    FAMILY_FOREACH(F, p) unravel_one_cube(B, p, first, last, mask, factors[i++]);
+    bits_free(mask);
+    family_free(F);
+    return B;
+}
+
+cube_family *unravel(cube_family *F, int first) { return unravel_part_range(F, first, cube_layout.num_vars - 1); }
+
+cube_family *lexical_sort(cube_family *F) {
+    set *list = family_to_pointer_list(F);
+    sort_set_list(list, F->count, lexical_order);
+    cube_family *R = family_from_pointer_list(list, F->count, F->sf_size);
+    family_free(F);
+    return R;
+}
+
+cube_family *size_order_sort(cube_family *F) {
+    set *list = family_sort(F, descending_key);
+    cube_family *R = family_from_pointer_list(list, F->count, F->sf_size);
+    family_free(F);
+    return R;
+}
+
+cube_family *minimum_sort(cube_family *F, set_order order) {
+    int *count = family_column_counts(F);
+    FAMILY_FOREACH(F, p) {
+        int key = 0;
+        for (int e = 0; e < F->sf_size; e++)
+            if (set_has_element(p, e)) key += count[e];
+        set_put_number(p, key & 0xFFFF);
+    }
+    minimizer_free(count);
+    return sort_by_keys(F, order);
+}
+
+cube_family *reduce_order_sort(cube_family *F) {
+    if (F->count == 0) return F;
+    set largest = nullptr;
+    int best = -1;
+    FAMILY_FOREACH(F, p) {
+        int n = bits_count(p);
+        if (n > best) {
+            best = n;
+            largest = p;
+        }
+    }
+    set big = cube_save(largest);
+    FAMILY_FOREACH(F, p) {
+        int n = bits_count(p);
+        if (n > 127) n = 127;
+        set_put_number(p, n + (cube_layout.num_vars - cube_distance(big, p)) * 128);
+    }
+    bits_free(big);
+    return sort_by_keys(F, descending_key);
+}
+
+cube_family *pseudo_random_order(cube_family *F) {
+    int w = F->set_words;
+    std::vector<set_word> tmp(w);
+    for (int n = F->count - 1; n >= 1; n--) {
+        int m = (n * 23 + 997) % n;
+        set a = family_set(F, m), b = family_set(F, n);
+        for (int i = 0; i < w; i++) {
+            tmp[i] = a[i];
+            a[i] = b[i];
+            b[i] = tmp[i];
+        }
+    }
+    return F;
+}
+
+cube_family *output_cofactor(const cube_family *F, int part) {
+    int out = cube_layout.output;
+    cube_family *R = family_new(F->count, F->sf_size);
+    set t = cube_new();
+    FAMILY_FOREACH(F, p) {
+        if (!set_has_element(p, part)) continue;
+        bits_or(t, p, cube_layout.var_part_mask[out]);
+        set_clear_flag(t, PRIME);
+        family_add_set(R, t);
+    }
+    bits_free(t);
+    return R;
+}
+
+cube_family *output_uncofactor(cube_family *F, int part) {
+    if (!F) return F;
+    int out = cube_layout.output;
+    FAMILY_FOREACH(F, p) {
+        bits_diff(p, p, cube_layout.var_part_mask[out]);
+        set_insert(p, part);
+    }
+    return F;
+}
+
+void per_output_function(PLA *pla, int (*act1)(PLA *, int), int (*act2)(PLA *, int)) {
+    int out = cube_layout.output;
+    if (out < 0) return;
+    int nout = cube_layout.part_last[out] - cube_layout.part_first[out] + 1;
+    for (int i = 0; i < nout; i++) {
+        int part = cube_layout.part_first[out] + i;
+        PLA *q = PLA_new();
+        q->F = output_cofactor(pla->F, part);
+        q->R = output_cofactor(pla->R, part);
+        q->D = output_cofactor(pla->D, part);
+        int ok = act1(q, i);
+        if (ok) {
+            q->F = output_uncofactor(q->F, part);
+            q->R = output_uncofactor(q->R, part);
+            q->D = output_uncofactor(q->D, part);
+            ok = act2(q, i);
+        }
+        PLA_free(q);
+        if (!ok) break;
+    }
+}
+
+void so_espresso(PLA *pla, int strategy) {
+    so_strategy = strategy;
+    so_result = family_new(pla->F->count, cube_layout.size);
+    per_output_function(pla, so_minimize_one, so_collect);
+    family_free(pla->F);
+    pla->F = so_result;
+    so_result = nullptr;
+}
+
+void so_both_minimize(PLA *pla, int strategy) {
+    so_strategy = strategy;
+    so_phase = cube_save(cube_layout.full_cube);
+    so_result = family_new(pla->F->count, cube_layout.size);
+    per_output_function(pla, so_both_one, so_both_collect);
+    family_free(pla->F);
+    pla->F = so_result;
+    so_result = nullptr;
+    if (pla->phase) bits_free(pla->phase);
+    pla->phase = so_phase;
+    so_phase = nullptr;
+}
+
+int equivalence_check(const cube_family *A, const cube_family *B) {
+    int ok = 1;
+    cube_pointer_list TA = make_pointer_list(A);
+    FAMILY_FOREACH(B, p) if (!cube_covered_by(TA, p)) { ok = 0; break; }
+    free_pointer_list(TA);
+    if (!ok) return 0;
+    cube_pointer_list TB = make_pointer_list(B);
+    FAMILY_FOREACH(A, p) if (!cube_covered_by(TB, p)) { ok = 0; break; }
+    free_pointer_list(TB);
+    return ok;
+}
+
+void equivalent_outputs(PLA *pla) {
+    make_labels(pla);
+    int out = cube_layout.output;
+    if (out < 0) {
+        std::printf("# No outputs are equivalent\n");
+        return;
+    }
+    int first = cube_layout.part_first[out];
+    int nout = cube_layout.part_last[out] - first + 1;
+    std::vector<cube_family *> on(nout), off(nout);
+    for (int j = 0; j < nout; j++) {
+        off[j] = output_cofactor(pla->R, first + j);
+        on[j] = complement(make_pointer_list(off[j]));
+    }
+    int found = 0;
+    for (int i = 0; i < nout; i++) {
+        for (int j = i + 1; j < nout; j++) {
+            const char *li = pla->label[first + i], *lj = pla->label[first + j];
+            const char *fmt = nullptr;
+            if (equivalence_check(on[i], on[j])) fmt = "# Outputs %d and %d (%s and %s) are equivalent\n";
+            else if (equivalence_check(on[i], off[j])) fmt = "# Outputs %d and NOT %d (%s and %s) are equivalent\n";
+            else if (equivalence_check(off[i], on[j])) fmt = "# Outputs NOT %d and %d (%s and %s) are equivalent\n";
+            else if (equivalence_check(off[i], off[j])) fmt = "# Outputs NOT %d and NOT %d (%s and %s) are equivalent\n";
+            if (fmt) {
+                std::printf(fmt, i, j, li, lj);
+                found = 1;
+            }
+        }
+    }
+    if (!found) std::printf("# No outputs are equivalent\n");
+    for (int j = 0; j < nout; j++) {
+        family_free(on[j]);
+        family_free(off[j]);
+    }
+}
+
+void write_layout_header(std::ostream &out) {
+    int nonbinary = cube_layout.num_vars - cube_layout.num_binary_vars;
+    if (nonbinary > 1) {
+        out << ".mv " << cube_layout.num_vars << " " << cube_layout.num_binary_vars;
+        for (int v = cube_layout.num_binary_vars; v < cube_layout.num_vars; v++)
+            out << " " << (cube_layout.part_last[v] - cube_layout.part_first[v] + 1);
+        out << "\n";
+    } else {
+        out << ".i " << cube_layout.num_binary_vars << "\n";
+        if (cube_layout.output >= 0)
+            out << ".o " << (cube_layout.part_last[cube_layout.output] - cube_layout.part_first[cube_layout.output] + 1)
+                << "\n";
+    }
+}
+
+const char *listing_base_name() { return "ISTREAM"; }

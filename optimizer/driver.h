@@ -1,0 +1,15 @@
+// The driver of eqtune: the command line, the report, the passes in their
+// order, the output PLA file and the exit status that tells the calling
+// shell whether the equations must be minimized again.
+#pragma once
+
+// The main function handed to the program entry.
+int eqtune_main(int argc, char** argv);
+
+// The exit status that asks for another minimization (-rr_esp, default -1),
+// and the result of a later pass: 0, or RerunStatus when a step asked for
+// another minimization.
+extern int RerunStatus;
+extern int PassResult;
+// COMMAND "ForceGND_APAR_DC": preset/reset don't-cares default to GND.
+extern int ForceGNDAparDC;

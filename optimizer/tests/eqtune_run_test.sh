@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# eqtune's command line, report, output file and exit statuses.
+set -u
+src=${ZYRA_SOURCE_DIR:?}
+fix="$src/optimizer/tests/fixtures"
+data="$src/data"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+pass=0 fail=0
+ok() { pass=$((pass+1)); }
+bad() { fail=$((fail+1)); echo "FAIL: $*"; }
+check() { if eval "$2"; then ok; else bad "$1"; fi; }
+
+# Runs eqtune, keeping its console text and status.
+run() { eqtune "$@" >out.txt 2>&1; rc=$?; }
+
+# The usage text: no arguments, a first word that is an option or a "+"
+# input, an unknown option anywhere, a value missing at the end, a pass
+# number below 1.
+for args in "" "-out o.pla" "+a.pla" "x.pla -bogus" "x.pla -out" "x.pla -pass 0" "x.pla -pass two"; do
+  run $args
+  check "usage for '$args' exits 2" '[ $rc -eq 2 ]'
+  check "usage for '$args' shows the parameters" 'grep -q "^EQTUNE Runtime Parameters:" out.txt'
+  check "usage for '$args' shows the format" 'grep -qF "Format:   EQTUNE <Input PLA file(s)> [<options>]" out.txt'
+done
+check "no report without a run" '[ ! -e "\$OPTIMIZ.RPT" ]'
+
+# A missing input: the error, no usage text, status 2.
+run nothere.pla -path "$data"
+check "missing input exits 2" '[ $rc -eq 2 ]'
+check "missing input is named" 'grep -qxF "  Error: Can not open file nothere.pla." out.txt'
+check "missing input shows no usage" '! grep -q "Runtime Parameters" out.txt'
+
+# One input and -out: a #VNT file, the default report, status 0.
+cp "$fix/alu.pla" in.pla
+run in.pla -out o.pla -path "$data"
+check "plain run exits 0" '[ $rc -eq 0 ]'
+check "output is a #VNT PLA" 'grep -q "^#VNT DEVICE K810" o.pla && grep -q "^\.ilb " o.pla'
+check "report ends Completed Successfully" 'tail -n 2 "\$OPTIMIZ.RPT" | grep -q "^Completed Successfully"'
+check "report names the output" 'grep -qF "PLA output file '"'"'o.pla'"'"' created." "\$OPTIMIZ.RPT"'
+check "input is left alone" 'cmp -s in.pla "$fix/alu.pla"'
+check "no temporary file is left" '[ -z "$(ls | grep -v -e "^in.pla$" -e "^o.pla$" -e "^out.txt$" -e "^\$OPTIMIZ.RPT$")" ]'
+
+# Two inputs: one design with the outputs of both.
+cp "$fix/parta.pla" "$fix/partb.pla" .
+run parta.pla +partb.pla -out both.pla -path "$data" -rpt both.rpt
+check "two inputs exit 0" '[ $rc -eq 0 ]'
+check "two inputs list both outputs" 'grep -q "^\.ob .*u" both.pla && grep -q "^\.ob .*v" both.pla'
+check "-rpt names the report" 'grep -q "^Input File(s): parta.pla +partb.pla" both.rpt'
+
+# Without -out the first input is rewritten.
+cp "$fix/parta.pla" self.pla
+run self.pla -path "$data" -silent -rpt self.rpt
+check "rewrite exits 0" '[ $rc -eq 0 ]'
+check "the input became the output" 'grep -q "^#VNT" self.pla'
+check "-silent keeps the console quiet" '[ ! -s out.txt ]'
+
+# -arpt appends to the report.
+run in.pla -out o2.pla -path "$data" -arpt both.rpt
+check "-arpt appends" '[ "$(grep -c "^Input File(s)" both.rpt)" -eq 2 ]'
+
+# An unknown device: status 2, the input untouched, no output file.
+cp "$fix/alu.pla" dev.pla
+run dev.pla -dev K999 -path "$data" -rpt dev.rpt
+check "unknown device exits 2" '[ $rc -eq 2 ]'
+check "unknown device is reported" 'grep -q "Input device K999 not supported" dev.rpt'
+check "unknown device leaves the input" 'cmp -s dev.pla "$fix/alu.pla"'
+run dev.pla -dev K999 -out never.pla -path "$data" -rpt dev.rpt
+check "unknown device writes no output" '[ ! -e never.pla ] && [ -z "$(ls | grep -e "^never" -e "^dev.pla\.")" ]'
+
+# An output that cannot be created: error, status 2.
+run in.pla -out nodir/o.pla -path "$data" -rpt nodir.rpt
+check "unwritable output exits 2" '[ $rc -eq 2 ]'
+check "unwritable output is named" 'grep -qF "Can not open file nodir/o.pla." nodir.rpt'
+
+# A report that cannot be opened: status 2, nothing written.
+run in.pla -out r.pla -path "$data" -rpt nodir/x.rpt
+check "unopenable report exits 2" '[ $rc -eq 2 ] && [ ! -e r.pla ]'
+
+# A later pass: status 0 (no step asks for another minimization); with
+# -rr_esp 0 the blocks are listed in the report.
+run o.pla -pass 2 -out p2.pla -path "$data" -rpt p2.rpt
+check "pass 2 exits 0" '[ $rc -eq 0 ] && grep -q "^#VNT" p2.pla'
+check "pass 2 lists no blocks by default" '! grep -q "Information: Optimizing logic" p2.rpt'
+run o.pla -pass 2 -rr_esp 0 -out p3.pla -path "$data" -rpt p3.rpt
+check "pass 2 with -rr_esp 0 lists the blocks" 'grep -q "Information: Optimizing logic without changing polarity" p3.rpt'
+
+# The writer: sections of at most 10 rows (plus the last output's), a shared
+# row, the all-GND row, one output per section under ESPRESSO_SO, and block
+# commands repeated in every section of their block only.
+cp "$fix/wide.pla" "$fix/gnd.pla" "$fix/so.pla" .
+run wide.pla -out w.pla -path "$data" -silent -rpt w.rpt
+check "wide design is cut into two sections" '[ "$(grep -c "^\.e" w.pla)" -eq 2 ] && grep -q "^\.p 12" w.pla'
+check "header only in the first section" '[ "$(grep -c "^#VNT PINS" w.pla)" -eq 1 ]'
+check "shared row" 'grep -q "^  ---1    0011$" o.pla'
+run gnd.pla -out g.pla -path "$data" -silent -rpt g.rpt
+check "GND outputs as one ? row" '[ $rc -eq 0 ] && grep -q "^\.p 1$" g.pla && grep -q "^  ?    11$" g.pla'
+run so.pla -out s.pla -path "$data" -silent -rpt s.rpt
+check "ESPRESSO_SO: one output per section" '[ "$(grep -c "^\.o 1$" s.pla)" -eq 2 ] && ! grep -q ESPRESSO_SO s.pla'
+check "block command before its block only" '[ "$(grep -c "^#VNT COMMAND" o.pla)" -eq 1 ] && grep -A1 "^#VNT COMMAND ESPRESSO 1 -Dcheck" o.pla | grep -q "^\.type"'
+# The output read back is a valid input.
+run o.pla -out again.pla -path "$data" -silent -rpt again.rpt
+check "output reads back" '[ $rc -eq 0 ]'
+
+echo "$pass passed, $fail failed"
+[ $fail -eq 0 ]
