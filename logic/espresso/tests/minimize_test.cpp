@@ -185,6 +185,10 @@ TEST_F(MinimizeTest, CoverOrdersAndComponents) {
     EXPECT_EQ(cubelist_cc_partition(T, &A, &B, 0), 2);
     EXPECT_EQ(pointer_list_count(A), 1);
     EXPECT_EQ(pointer_list_count(B), 2);
+    // A ring of six cubes is one component, although 10- meets it only
+    // through cubes that come after it in the list.
+    T = make_pointer_list(cover({"01- 1", "-01 1", "1-0 1", "0-1 1", "10- 1", "-10 1"}));
+    EXPECT_EQ(cubelist_cc_partition(T, &A, &B, 0), 0);
 }
 
 TEST_F(MinimizeTest, UnravelFirstVariableVariesSlowest) {
