@@ -29,6 +29,16 @@ for n in (10, 12):
             if b.count("1") % 2:
                 f.write("".join(b) + " 1\n")
         f.write(".e\n")
+import random
+r = random.Random(3)
+for ni, no, nc in ((12, 6, 150), (14, 8, 300)):
+    with open("set/big%d_%d.pla" % (ni, no), "w") as f:
+        f.write(".i %d\n.o %d\n" % (ni, no))
+        for _ in range(nc):
+            out = "".join(r.choice("100") for _ in range(no))
+            if "1" in out:
+                f.write("".join(r.choice("01---") for _ in range(ni)) + " " + out + "\n")
+        f.write(".e\n")
 EOF
 
 ms() { date +%s%N | cut -c1-13; }

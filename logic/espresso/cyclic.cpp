@@ -64,13 +64,18 @@ int cubelist_cc_partition(cube_pointer_list T, cube_pointer_list *A, cube_pointe
     for (set *pp = first; *pp; pp++) set_clear_flag(*pp, COVERED);
     set_add_flag(first[0], COVERED);
     int d = 1;
-    for (set *s = first; *s; s++) {
-        if (!set_has_flag(*s, COVERED)) continue;
-        for (set *pp = first; *pp; pp++) {
-            if (set_has_flag(*pp, COVERED)) continue;
-            if (cube_distance_zero(*s, *pp)) {
-                set_add_flag(*pp, COVERED);
-                d++;
+    // Passes repeat until nothing is added: a single pass misses a cube that
+    // meets the component only through cubes marked after it was passed.
+    for (int before = 0; before != d;) {
+        before = d;
+        for (set *s = first; *s; s++) {
+            if (!set_has_flag(*s, COVERED)) continue;
+            for (set *pp = first; *pp; pp++) {
+                if (set_has_flag(*pp, COVERED)) continue;
+                if (cube_distance_zero(*s, *pp)) {
+                    set_add_flag(*pp, COVERED);
+                    d++;
+                }
             }
         }
     }

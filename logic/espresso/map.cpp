@@ -308,7 +308,8 @@ void map_symbolic_outputs(PLA *pla) {
             labels[to++] = old[from];
             old[from] = nullptr;
         }
-        for (int e = 0; e < old_size; e++)
+        // The old array still has the size from before the widening.
+        for (int e = 0; e < old_size - total; e++)
             if (old[e]) minimizer_free(old[e]);
         minimizer_free(old);
         pla->label = labels;

@@ -40,9 +40,7 @@ check_result() {
     if grep -q '^\.type fd' "$pla"; then
         # A minterm in both the ON-set and the DC-set is a don't-care:
         # ON <= result + DC and result <= ON + DC.
-        $gen split "$pla" ondc.pla dc.pla
-        $gen union ondc.pla "$res" all.pla
-        $gen union dc.pla "$res" resdc.pla
+        $gen dcfiles "$pla" "$res" all.pla resdc.pla ondc.pla
         queue "$what" all.pla resdc.pla
         queue "$what" all.pla ondc.pla
     else

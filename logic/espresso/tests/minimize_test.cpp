@@ -2,6 +2,7 @@
 // the cover-structure operations, checked against truth tables and small
 // hand-worked cases.
 #include "cover_fixture.h"
+#include "run_fixture.h"
 
 #include <set>
 
@@ -184,6 +185,10 @@ TEST_F(MinimizeTest, CoverOrdersAndComponents) {
     EXPECT_EQ(cubelist_cc_partition(T, &A, &B, 0), 2);
     EXPECT_EQ(pointer_list_count(A), 1);
     EXPECT_EQ(pointer_list_count(B), 2);
+    // A ring of six cubes is one component, although 10- meets it only
+    // through cubes that come after it in the list.
+    T = make_pointer_list(cover({"01- 1", "-01 1", "1-0 1", "0-1 1", "10- 1", "-10 1"}));
+    EXPECT_EQ(cubelist_cc_partition(T, &A, &B, 0), 0);
 }
 
 TEST_F(MinimizeTest, UnravelFirstVariableVariesSlowest) {
@@ -206,6 +211,40 @@ TEST_F(MinimizeTest, UnravelFirstVariableVariesSlowest) {
         set p = family_set(F, i);
         EXPECT_EQ(bits_count(p), 3);
         EXPECT_TRUE(set_has_element(p, expect[i][0]) && set_has_element(p, expect[i][1]) && set_has_element(p, 6)) << i;
+    }
+}
+
+// Whole subcommands through the entry, with the texts they print.
+TEST(MinimizerSubcommands, ReshapingSubcommands) {
+    struct {
+        std::vector<std::string> args;
+        std::string input, out, stdout_text;
+        int status;
+    } cases[] = {
+        // Symbolic outputs: x y become one variable of four values, x most significant.
+        {{"-Decho"},
+         ".i 2\n.o 3\n.ilb a b\n.ob x y z\n.symbolic-output x y ; A B C D ;\n11 110\n10 011\n01 101\n.e\n",
+         ".i 2\n.o 5\n.ilb a b\n.ob A B C D z\n.p 3\n01 00101\n10 01001\n11 00010\n.e\n", "", 0},
+        // The don't-care marker input becomes a don't-care set.
+        {{"-Dmapdc"}, ".i 3\n.o 1\n.ilb a DONT_CARE c\n.ob f\n1-1 1\n01- 1\n.e\n",
+         ".type fd\n.i 2\n.o 1\n.ilb a c\n.ob f\n.p 2\n11 1\n0- 2\n.end\n", "", 0},
+        {{"-Dequiv"}, ".i 2\n.o 2\n.ob f g\n1- 10\n0- 01\n.e\n", "",
+         "# Outputs 0 and NOT 1 (f and g) are equivalent\n", 0},
+        {{"-Dfsm"}, ".mv 3 1 3 5\n.label var=1 s0 s1 s2\n.label var=2 n0 n1 n2 o1 o2\n0 100 01010\n1 100 00101\n.e\n", "",
+         "0 s0 n1 1~\n1 s0 n2 ~1\n", 0},
+        {{"-Deuler"}, ".i 2\n.o 1\n0- 1\n-0 1\n.e\n", "",
+         "\n Euler-Poincaire Characteristic:Method 2 = 1\n\n\n", 0},
+    };
+    for (auto &c : cases) {
+        Run_result r = run_minimizer(c.args, c.input);
+        EXPECT_EQ(r.status, c.status) << c.input;
+        if (!c.out.empty()) {
+            EXPECT_EQ(r.out, c.out) << c.input;
+        }
+        if (!c.stdout_text.empty()) {
+            EXPECT_EQ(r.stdout_text.substr(0, c.stdout_text.size()), c.stdout_text) << c.input;
+        }
+        EXPECT_EQ(minimizer_live_blocks(), 0u);
     }
 }
 

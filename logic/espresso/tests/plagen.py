@@ -5,6 +5,8 @@ script tests and benchmark.
   plagen.py gen <dir>                 write the generated set into <dir>
   plagen.py split <in> <ondc> <dc>    ON+DC-set and DC-set of an fd PLA as f PLAs
   plagen.py union <a> <b> <out>       cube union of two f PLAs with equal shape
+  plagen.py dcfiles <fd> <res> <all> <resdc> <ondc>
+                                      ON+DC+result, DC+result and ON+DC as f PLAs
   plagen.py disjoint <pla>            exit 0 when the cubes are pairwise disjoint
   plagen.py equal <ref> <result>      exhaustive comparison; the result may carry
                                       "#.phase" and "# pair is" lines and .mv
@@ -184,6 +186,17 @@ def main():
         rows = [(c.split()[0], c.split()[1]) for c in open(src) if c[:1] in "01-"]
         write(ondc_path, ni, no, [(i, o.replace("-", "1")) for i, o in rows])
         write(dc_path, ni, no, [(i, o.replace("1", "0").replace("-", "1")) for i, o in rows])
+    elif cmd == "dcfiles":
+        src, res, all_path, resdc_path, ondc_path = sys.argv[2:7]
+        sizes, no, _, _, _, _ = read_pla(src)
+        ni = len(sizes)
+        rows = [(c.split()[0], c.split()[1]) for c in open(src) if c[:1] in "01-"]
+        ondc = [(i, o.replace("-", "1")) for i, o in rows]
+        dc = [(i, o.replace("1", "0").replace("-", "1")) for i, o in rows]
+        result = [(c.split()[0], c.split()[1]) for c in open(res) if c[:1] in "01-"]
+        write(all_path, ni, no, ondc + result)
+        write(resdc_path, ni, no, dc + result)
+        write(ondc_path, ni, no, ondc)
     elif cmd == "union":
         a, b, out = sys.argv[2:5]
         rows = []
