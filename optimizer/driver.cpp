@@ -2,6 +2,7 @@
 #include "optimizer/driver.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -175,7 +176,7 @@ void FirstPass() {
 // A later pass: the device section and the records.
 void LaterPass() {
   std::string optionWord;
-  int opened = OpenOPT(0, 0, optionWord);
+  int opened = OpenOPT(0, 1, optionWord);
   CloseOPT();
   if (opened && !ErrorsCounted()) SignalRec::BuildSTRUCT(ILBList, ILBCount);
   if (opened && !ErrorsCounted()) SignalRec::BuildSTRUCT(OBList, OBCount);
@@ -191,6 +192,10 @@ void WriteOutput(const std::string& target, int messageFlag) {
     MESSAGE::Message(MSG_ERROR, 0, target.c_str());
     return;
   }
+  // mkstemp makes the file private; the output gets the usual permissions.
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
   close(fd);
   temporaryName = pattern;
   Set_exit_hook(RemoveTemporary, 0);

@@ -86,6 +86,15 @@ check "pass 2 lists no blocks by default" '! grep -q "Information: Optimizing lo
 run o.pla -pass 2 -rr_esp 0 -out p3.pla -path "$data" -rpt p3.rpt
 check "pass 2 with -rr_esp 0 lists the blocks" 'grep -q "Information: Optimizing logic without changing polarity" p3.rpt'
 
+# -eqn adds the equation listing; -nopla leaves the input out of the report.
+run in.pla -out e.pla -path "$data" -silent -eqn -rpt e.rpt
+check "-eqn lists the equations" 'grep -q "^DESIGN EQUATIONS" e.rpt && grep -q "^    co = *$" e.rpt'
+check "pass 1 copies the input into the report" 'grep -q "^\.ob s co t1" e.rpt'
+run in.pla -out e.pla -path "$data" -silent -nopla -rpt n.rpt
+check "-nopla leaves the input out" '[ $rc -eq 0 ] && ! grep -q "^\.ob s co t1" n.rpt'
+touch perm.ref
+check "the output has the usual permissions" '[ "$(stat -c %a e.pla)" = "$(stat -c %a perm.ref)" ]'
+
 # The writer: sections of at most 10 rows (plus the last output's), a shared
 # row, the all-GND row, one output per section under ESPRESSO_SO, and block
 # commands repeated in every section of their block only.
