@@ -2,7 +2,7 @@
 """plashell: runs the two-level minimizer over an eqtune output file as the
 suite's shell does between two eqtune passes.
 
-    plashell.py IN.pla OUT.pla [--minimizer plamin]
+    plashell.py IN.pla OUT.pla [IN2.pla OUT2.pla ...] [--minimizer plamin]
 
 Every section (.type ... .e) goes through the minimizer on its own, with the
 options of the "ESPRESSO 1 <options>" COMMAND lines written in front of it;
@@ -21,10 +21,18 @@ def main():
         i = args.index("--minimizer")
         minimizer = args[i + 1]
         del args[i:i + 2]
-    if len(args) != 2:
+    if not args or len(args) % 2:
         sys.stderr.write(__doc__)
         return 2
-    lines = open(args[0], encoding="latin-1").read().splitlines()
+    for source, target in zip(args[0::2], args[1::2]):
+        status = shell(source, target, minimizer)
+        if status:
+            return status
+    return 0
+
+
+def shell(source, target, minimizer):
+    lines = open(source, encoding="latin-1").read().splitlines()
     out, options, section = [], [], None
     for line in lines:
         words = line.split()
@@ -50,7 +58,7 @@ def main():
                     return 1
                 out.extend(l for l in run.stdout.splitlines() if l.strip())
             section, options = None, options
-    with open(args[1], "w") as f:
+    with open(target, "w") as f:
         f.write("\n".join(out) + "\n")
     return 0
 
