@@ -69,6 +69,15 @@ check "unknown device leaves the input" 'cmp -s dev.pla "$fix/alu.pla"'
 run dev.pla -dev K999 -out never.pla -path "$data" -rpt dev.rpt
 check "unknown device writes no output" '[ ! -e never.pla ] && [ -z "$(ls | grep -e "^never" -e "^dev.pla\.")" ]'
 
+# The writer counts an error (only an output enable, which it drops, so no
+# output is left): status 2, the input rewritten by default stays as it was,
+# and the temporary file is gone.
+mkdir oe && printf '#$ DEVICE K810\n#$ NODE_PINS 2 a:2 y:12\n.i 1\n.o 1\n.ilb a.pin\n.ob y.oe\n.phase 1\n.type f\n.p 1\n1 1\n.e\n' > oe/oe.pla
+cp oe/oe.pla oe.keep
+run oe/oe.pla -path "$data" -rpt oe.rpt
+check "writer error exits 2" '[ $rc -eq 2 ] && grep -q "Zero output equations detected." oe.rpt'
+check "writer error keeps the input" 'cmp -s oe/oe.pla oe.keep && [ "$(ls oe)" = "oe.pla" ]'
+
 # An output that cannot be created: error, status 2.
 run in.pla -out nodir/o.pla -path "$data" -rpt nodir.rpt
 check "unwritable output exits 2" '[ $rc -eq 2 ]'
