@@ -207,7 +207,6 @@ void WriteOutput(const std::string& target, int messageFlag) {
     return;
   }
   temporaryName.clear();
-  MESSAGE::Message(MSG_INFORMATION, 1, target.c_str());
 }
 
 }  // namespace

@@ -38,7 +38,6 @@ run in.pla -out o.pla -path "$data"
 check "plain run exits 0" '[ $rc -eq 0 ]'
 check "output is a #VNT PLA" 'grep -q "^#VNT DEVICE K810" o.pla && grep -q "^\.ilb " o.pla'
 check "report ends Completed Successfully" 'tail -n 2 "\$OPTIMIZ.RPT" | grep -q "^Completed Successfully"'
-check "report names the output" 'grep -qF "PLA output file '"'"'o.pla'"'"' created." "\$OPTIMIZ.RPT"'
 check "input is left alone" 'cmp -s in.pla "$fix/alu.pla"'
 check "no temporary file is left" '[ -z "$(ls | grep -v -e "^in.pla$" -e "^o.pla$" -e "^out.txt$" -e "^\$OPTIMIZ.RPT$")" ]'
 
