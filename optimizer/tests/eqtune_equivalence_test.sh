@@ -6,6 +6,9 @@
 # designs (starting them is what takes the time).
 set -u
 src=${ZYRA_SOURCE_DIR:?}
+# eqtune ends its run without freeing the design one object at a time; in a
+# sanitizer build that is not a leak to report.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 data="$src/data"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

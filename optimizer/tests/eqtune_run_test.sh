@@ -2,6 +2,9 @@
 # eqtune's command line, report, output file and exit statuses.
 set -u
 src=${ZYRA_SOURCE_DIR:?}
+# eqtune ends its run without freeing the design one object at a time; in a
+# sanitizer build that is not a leak to report.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 fix="$src/optimizer/tests/fixtures"
 data="$src/data"
 work=$(mktemp -d)
