@@ -145,6 +145,9 @@ void ParseCommandLine(int argc, char** argv, RunOptions& run) {
       InputDialect = DIALECT_CUPL;
     } else if (!strcasecmp(w, "-orcad")) {
       InputDialect = DIALECT_ORCAD;
+    } else if (!strncasecmp(w, "-%w", 3)) {
+      // The output window's own options ("-%wexit", "-%wclose"), which the
+      // program entry leaves in the command line.
     } else if (!strcasecmp(w, "-abel_try") || !strcasecmp(w, "-pin")) {
       // Accepted; no step of eqtune acts on them.
     } else if (!strcasecmp(w, "-eqn")) {

@@ -44,6 +44,10 @@ check "report ends Completed Successfully" 'tail -n 2 "\$OPTIMIZ.RPT" | grep -q 
 check "input is left alone" 'cmp -s in.pla "$fix/alu.pla"'
 check "no temporary file is left" '[ -z "$(ls | grep -v -e "^in.pla$" -e "^o.pla$" -e "^out.txt$" -e "^\$OPTIMIZ.RPT$")" ]'
 
+# The options that are accepted without effect, the window's among them.
+run in.pla -out o4.pla -path "$data" -silent -rpt o4.rpt -pin -abel_try -%wclose -%wexit -zyra
+check "accepted options run" '[ $rc -eq 0 ] && [ -s o4.pla ]'
+
 # Two inputs: one design with the outputs of both.
 cp "$fix/parta.pla" "$fix/partb.pla" .
 run parta.pla +partb.pla -out both.pla -path "$data" -rpt both.rpt
