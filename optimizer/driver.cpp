@@ -2,6 +2,7 @@
 #include "optimizer/driver.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -144,6 +145,9 @@ void ParseCommandLine(int argc, char** argv, RunOptions& run) {
       InputDialect = DIALECT_CUPL;
     } else if (!strcasecmp(w, "-orcad")) {
       InputDialect = DIALECT_ORCAD;
+    } else if (!strncasecmp(w, "-%w", 3)) {
+      // The output window's own options ("-%wexit", "-%wclose"), which the
+      // program entry leaves in the command line.
     } else if (!strcasecmp(w, "-abel_try") || !strcasecmp(w, "-pin")) {
       // Accepted; no step of eqtune acts on them.
     } else if (!strcasecmp(w, "-eqn")) {
@@ -175,7 +179,7 @@ void FirstPass() {
 // A later pass: the device section and the records.
 void LaterPass() {
   std::string optionWord;
-  int opened = OpenOPT(0, 0, optionWord);
+  int opened = OpenOPT(0, 1, optionWord);
   CloseOPT();
   if (opened && !ErrorsCounted()) SignalRec::BuildSTRUCT(ILBList, ILBCount);
   if (opened && !ErrorsCounted()) SignalRec::BuildSTRUCT(OBList, OBCount);
@@ -191,6 +195,10 @@ void WriteOutput(const std::string& target, int messageFlag) {
     MESSAGE::Message(MSG_ERROR, 0, target.c_str());
     return;
   }
+  // mkstemp makes the file private; the output gets the usual permissions.
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
   close(fd);
   temporaryName = pattern;
   Set_exit_hook(RemoveTemporary, 0);
@@ -202,7 +210,6 @@ void WriteOutput(const std::string& target, int messageFlag) {
     return;
   }
   temporaryName.clear();
-  MESSAGE::Message(MSG_INFORMATION, 1, target.c_str());
 }
 
 }  // namespace

@@ -66,7 +66,16 @@ void OutPLA::AddOutput(int position) {
 
 PLA_OUT::PLA_OUT() = default;
 
-PLA_OUT::~PLA_OUT() { FreeRows(); }
+PLA_OUT::~PLA_OUT() {
+  FreeRows();
+  // A Signal may stand in PinNodeList and in a linked list at once; the
+  // lists own theirs.
+  for (LinkedSignalList* list : detached_) {
+    for (SignalNode* n = list->GetNextNode(nullptr); n; n = list->GetNextNode(n)) released_.erase(n->signal);
+    delete list;
+  }
+  for (Signal* s : released_) delete s;
+}
 
 void PLA_OUT::FreeRows() {
   while (head) {
@@ -159,7 +168,11 @@ void PLA_OUT::OutputPLAHeader() {
   line = std::string(Marker) + " PINS ";
   if (OutputSignals(1, pinEnd, PinNodeList, FloatPinList, true)) WriteLine();
   line.clear();
-  for (int i = 0; PinNodeList && i <= pinEnd; ++i) PinNodeList->ClearSignal(i);
+  for (int i = 0; PinNodeList && i <= pinEnd; ++i) {
+    if (Signal* s = PinNodeList->GetSignal(i)) released_.insert(s);
+    PinNodeList->ClearSignal(i);
+  }
+  if (FloatPinList) detached_.push_back(FloatPinList);
   FloatPinList = nullptr;
 
   line = std::string(Marker) + " NODES ";
@@ -167,12 +180,17 @@ void PLA_OUT::OutputPLAHeader() {
   line.clear();
   // Every node slot is emptied, also those above the highest node the input
   // placed, so that nodes a pass placed there are not listed twice.
-  for (int i = pinEnd + 1; PinNodeList && i <= MaxPinNode; ++i) PinNodeList->ClearSignal(i);
+  for (int i = pinEnd + 1; PinNodeList && i <= MaxPinNode; ++i) {
+    if (Signal* s = PinNodeList->GetSignal(i)) released_.insert(s);
+    PinNodeList->ClearSignal(i);
+  }
+  if (FloatNodeList) detached_.push_back(FloatNodeList);
   FloatNodeList = nullptr;
 
   line = std::string(Marker) + " VIRTUAL ";
   if (OutputSignals(1, 0, nullptr, ::VirtualList, true)) WriteLine();
   line.clear();
+  if (::VirtualList) detached_.push_back(::VirtualList);
   ::VirtualList = nullptr;
 
   for (int k = 0; k < CommandCount && k < static_cast<int>(CommandTable.size()); ++k) {
@@ -340,11 +358,7 @@ void OUT_STRU::OUTPUT_PLA(const char* outputName, int messageFlag) {
   OpenPLA(outputName);
   int total = 0;
   for (block = 0; block < 5; ++block) {
-    for (int i = 1; i <= OBCount; ++i) {
-      if (OBList) OBList->ClearSignal(i);
-      if (OBEquations) OBEquations->SetEquation(i, nullptr);
-    }
-    OBCount = 0;
+    ClearOutputs();
     if (!ErrorsCounted()) UpdatePLA_OUT();
     total += OBCount;
     if (ErrorsCounted() || OBCount == 0) continue;
@@ -354,6 +368,33 @@ void OUT_STRU::OUTPUT_PLA(const char* outputName, int messageFlag) {
   }
   if (total == 0) MESSAGE::Message(MSG_ERROR, 34);
   ClosePLA();
+}
+
+void OUT_STRU::ClearOutputs() {
+  std::set<Signal*> signals;
+  std::set<Equation*> equations;
+  auto collect = [&](SignalRec* chain) {
+    for (SignalRec* r = chain; r; r = r->next) {
+      signals.insert(r->signal);
+      for (int k = 0; r->FRptr && k < SLOT_COUNT; ++k)
+        if (LogicRec* lr = r->FRptr->LRptr[k]) equations.insert({lr->eptr, lr->x2ptr});
+    }
+  };
+  for (SignalRec* chain : PinNodeSRP) collect(chain);
+  for (FloatRec* f = FloatList; f; f = f->next) collect(f->head);
+  std::set<Signal*> doneSignals;
+  for (int i = 0; OBList && i < OBList->GetSize(); ++i) {
+    Signal* s = OBList->GetSignal(i);
+    if (s && !signals.count(s) && doneSignals.insert(s).second) delete s;
+    OBList->ClearSignal(i);
+  }
+  std::set<Equation*> doneEquations;
+  for (int i = 0; OBEquations && i < OBEquations->count; ++i) {
+    Equation* e = OBEquations->GetEquation(i);
+    if (e && !equations.count(e) && doneEquations.insert(e).second) delete e;
+    OBEquations->SetEquation(i, nullptr);
+  }
+  OBCount = 0;
 }
 
 void OUT_STRU::ListBlock() {
@@ -435,5 +476,9 @@ void OUT_STRU::AppendOutput(const char* name, int polarity, int type, Equation* 
   if (OBCount >= OBList->GetSize()) OBList->IncreaseSize(10);
   if (OBCount > OBEquations->GetCount()) OBEquations->AddEquations(10);
   OBList->SetSignal(OBCount, new Signal(name, polarity, type));
+  // The cleared slots are empty; a slot that holds an equation was just
+  // added by the growth above and holds a new empty one.
+  Equation* fresh = OBEquations->GetEquation(OBCount);
+  if (fresh != equation) delete fresh;
   OBEquations->SetEquation(OBCount, equation);
 }

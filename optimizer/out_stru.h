@@ -6,6 +6,7 @@
 // own options.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,12 @@ class PLA_OUT : public OutPLA {
  private:
   void FreeRows();
   void WriteLine();
+
+  // What the header consumed: the pin and node Signals taken out of
+  // PinNodeList and the detached pin, node and VIRTUAL lists. They are freed
+  // with the writer (the run is over by then).
+  std::set<Signal*> released_;
+  std::vector<LinkedSignalList*> detached_;
 };
 
 class OUT_STRU : public SignalRec, public FunctionRec, public LogicRec, public PLA_OUT {
@@ -91,6 +98,9 @@ class OUT_STRU : public SignalRec, public FunctionRec, public LogicRec, public P
  private:
   void AppendOutput(const char* name, int polarity, int type, Equation* equation);
   void ListBlock();
+  // Empties OBList and OBEquations for the next block, freeing the Signals
+  // and Equations that no record holds.
+  void ClearOutputs();
 };
 
 // The suffix the writer prints for a logic type (".?DP" for a retired entry).

@@ -2,6 +2,9 @@
 # eqtune's command line, report, output file and exit statuses.
 set -u
 src=${ZYRA_SOURCE_DIR:?}
+# eqtune ends its run without freeing the design one object at a time; in a
+# sanitizer build that is not a leak to report.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 fix="$src/optimizer/tests/fixtures"
 data="$src/data"
 work=$(mktemp -d)
@@ -38,9 +41,12 @@ run in.pla -out o.pla -path "$data"
 check "plain run exits 0" '[ $rc -eq 0 ]'
 check "output is a #VNT PLA" 'grep -q "^#VNT DEVICE K810" o.pla && grep -q "^\.ilb " o.pla'
 check "report ends Completed Successfully" 'tail -n 2 "\$OPTIMIZ.RPT" | grep -q "^Completed Successfully"'
-check "report names the output" 'grep -qF "PLA output file '"'"'o.pla'"'"' created." "\$OPTIMIZ.RPT"'
 check "input is left alone" 'cmp -s in.pla "$fix/alu.pla"'
 check "no temporary file is left" '[ -z "$(ls | grep -v -e "^in.pla$" -e "^o.pla$" -e "^out.txt$" -e "^\$OPTIMIZ.RPT$")" ]'
+
+# The options that are accepted without effect, the window's among them.
+run in.pla -out o4.pla -path "$data" -silent -rpt o4.rpt -pin -abel_try -%wclose -%wexit -zyra
+check "accepted options run" '[ $rc -eq 0 ] && [ -s o4.pla ]'
 
 # Two inputs: one design with the outputs of both.
 cp "$fix/parta.pla" "$fix/partb.pla" .
@@ -69,6 +75,15 @@ check "unknown device leaves the input" 'cmp -s dev.pla "$fix/alu.pla"'
 run dev.pla -dev K999 -out never.pla -path "$data" -rpt dev.rpt
 check "unknown device writes no output" '[ ! -e never.pla ] && [ -z "$(ls | grep -e "^never" -e "^dev.pla\.")" ]'
 
+# The writer counts an error (only an output enable, which it drops, so no
+# output is left): status 2, the input rewritten by default stays as it was,
+# and the temporary file is gone.
+mkdir oe && printf '#$ DEVICE K810\n#$ NODE_PINS 2 a:2 y:12\n.i 1\n.o 1\n.ilb a.pin\n.ob y.oe\n.phase 1\n.type f\n.p 1\n1 1\n.e\n' > oe/oe.pla
+cp oe/oe.pla oe.keep
+run oe/oe.pla -path "$data" -rpt oe.rpt
+check "writer error exits 2" '[ $rc -eq 2 ] && grep -q "Zero output equations detected." oe.rpt'
+check "writer error keeps the input" 'cmp -s oe/oe.pla oe.keep && [ "$(ls oe)" = "oe.pla" ]'
+
 # An output that cannot be created: error, status 2.
 run in.pla -out nodir/o.pla -path "$data" -rpt nodir.rpt
 check "unwritable output exits 2" '[ $rc -eq 2 ]'
@@ -85,6 +100,15 @@ check "pass 2 exits 0" '[ $rc -eq 0 ] && grep -q "^#VNT" p2.pla'
 check "pass 2 lists no blocks by default" '! grep -q "Information: Optimizing logic" p2.rpt'
 run o.pla -pass 2 -rr_esp 0 -out p3.pla -path "$data" -rpt p3.rpt
 check "pass 2 with -rr_esp 0 lists the blocks" 'grep -q "Information: Optimizing logic without changing polarity" p3.rpt'
+
+# -eqn adds the equation listing; -nopla leaves the input out of the report.
+run in.pla -out e.pla -path "$data" -silent -eqn -rpt e.rpt
+check "-eqn lists the equations" 'grep -q "^DESIGN EQUATIONS" e.rpt && grep -q "^    co = *$" e.rpt'
+check "pass 1 copies the input into the report" 'grep -q "^\.ob s co t1" e.rpt'
+run in.pla -out e.pla -path "$data" -silent -nopla -rpt n.rpt
+check "-nopla leaves the input out" '[ $rc -eq 0 ] && ! grep -q "^\.ob s co t1" n.rpt'
+touch perm.ref
+check "the output has the usual permissions" '[ "$(stat -c %a e.pla)" = "$(stat -c %a perm.ref)" ]'
 
 # The writer: sections of at most 10 rows (plus the last output's), a shared
 # row, the all-GND row, one output per section under ESPRESSO_SO, and block

@@ -4,6 +4,7 @@ berkeley-abc can prove that two designs compute the same functions.
 
     pla2blif.py --a IN.pla [IN2.pla ...] --b OUT.pla --a-blif a.blif --b-blif b.blif
                 [--b-requests] [--a-requests]
+    pla2blif.py --batch JOBS      (many pairs in one run; see --help)
 
 Each side is one design made of all its files (several sections and files
 merge as the system's reader merges them). Both BLIF models get the same
@@ -371,35 +372,57 @@ def design_roles(design):
     return roles
 
 
-def main():
-    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("--a", nargs="+", required=True)
-    ap.add_argument("--b", nargs="+", required=True)
-    ap.add_argument("--a-blif", required=True)
-    ap.add_argument("--b-blif", required=True)
-    ap.add_argument("--a-requests", action="store_true")
-    ap.add_argument("--b-requests", action="store_true")
-    args = ap.parse_args()
-    a, b = Design(args.a_requests), Design(args.b_requests)
-    for f in args.a:
+def convert(a_files, b_files, a_requests, b_requests, a_blif, b_blif):
+    """Writes both models; returns the list of output differences."""
+    a, b = Design(a_requests), Design(b_requests)
+    for f in a_files:
         a.read(f)
-    for f in args.b:
+    for f in b_files:
         b.read(f)
     a.canonical()
     b.canonical()
-    inputs = sorted(a.inputs | b.inputs | {(n, "Q") for n, r in design_roles(a) | design_roles(b) if r == "NEXT"})
     ra, rb = design_roles(a), design_roles(b)
+    inputs = sorted(a.inputs | b.inputs | {(n, "Q") for n, r in ra | rb if r == "NEXT"})
     outs = sorted(ra | rb)
-    model(a, inputs, outs, args.a_blif)
-    model(b, inputs, outs, args.b_blif)
-    status = 0
-    for k in sorted(ra - rb):
-        sys.stderr.write("pla2blif: output %s.%s only in the first design\n" % k)
-        status = 3
-    for k in sorted(rb - ra):
-        sys.stderr.write("pla2blif: output %s.%s only in the second design\n" % k)
-        status = 3
-    return status
+    model(a, inputs, outs, a_blif)
+    model(b, inputs, outs, b_blif)
+    return (["output %s.%s only in the first design" % k for k in sorted(ra - rb)] +
+            ["output %s.%s only in the second design" % k for k in sorted(rb - ra)])
+
+
+def side(words):
+    requests = bool(words) and words[0] == "-r"
+    return (words[1:] if requests else words), requests
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--a", nargs="+")
+    ap.add_argument("--b", nargs="+")
+    ap.add_argument("--a-blif")
+    ap.add_argument("--b-blif")
+    ap.add_argument("--a-requests", action="store_true")
+    ap.add_argument("--b-requests", action="store_true")
+    ap.add_argument("--batch", help="a file of jobs, one a line: STEM<tab>[-r] A files<tab>[-r] B files; "
+                    "writes STEM.a.blif and STEM.b.blif and prints 'STEM ok' or 'STEM differs: ...'")
+    args = ap.parse_args()
+    if args.batch:
+        status = 0
+        for line in open(args.batch):
+            if not line.strip():
+                continue
+            stem, a_words, b_words = line.rstrip("\n").split("\t")
+            (a_files, a_req), (b_files, b_req) = side(a_words.split()), side(b_words.split())
+            diffs = convert(a_files, b_files, a_req, b_req, stem + ".a.blif", stem + ".b.blif")
+            print("%s %s" % (stem, "differs: " + "; ".join(diffs) if diffs else "ok"))
+            status = status or (3 if diffs else 0)
+        return status
+    if not (args.a and args.b and args.a_blif and args.b_blif):
+        ap.error("--a, --b, --a-blif and --b-blif are needed without --batch")
+    diffs = convert(args.a, args.b, args.a_requests, args.b_requests, args.a_blif, args.b_blif)
+    for d in diffs:
+        sys.stderr.write("pla2blif: %s\n" % d)
+    return 3 if diffs else 0
 
 
 if __name__ == "__main__":
