@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # berkeley-abc proves that eqtune's output computes what its input did, on
-# every fixture: after pass 1, after a later pass over that output, and, when
-# the minimizer works in this build, with the minimizer run between passes
-# as the suite's shell runs it. The converter and abc each run once for all
+# every fixture: after pass 1, after a later pass over that output, and with
+# the minimizer run between passes as the suite's shell runs it. The converter and abc each run once for all
 # designs (starting them is what takes the time).
 set -u
 src=${ZYRA_SOURCE_DIR:?}
@@ -18,11 +17,9 @@ ok() { pass=$((pass+1)); }
 bad() { fail=$((fail+1)); echo "FAIL: $*"; }
 if ! command -v berkeley-abc >/dev/null; then echo "berkeley-abc missing"; echo "0 passed, 1 failed"; exit 1; fi
 
-# The minimizer between passes: only when it minimizes in this build.
-minimizer=0
+# The minimizer between passes is part of the build: without it the test fails.
 printf '.i 2\n.o 1\n.p 2\n11 1\n10 1\n.e\n' > probe.pla
-if command -v plamin >/dev/null && plamin probe.pla >/dev/null 2>&1; then minimizer=1; fi
-[ $minimizer -eq 1 ] || echo "note: the minimizer does not run in this build; its stage is skipped"
+if ! plamin probe.pla >/dev/null 2>&1; then echo "plamin does not minimize"; echo "0 passed, 1 failed"; exit 1; fi
 
 : > jobs
 # job <stem> <A side> <B side>: one comparison ("-r" in front of a side: its
@@ -59,21 +56,19 @@ for i in "${!names[@]}"; do
   shell_pairs+=("$name.p1.pla" "$name.min.pla")
 done
 
-if [ $minimizer -eq 1 ]; then
-  if plashell.py "${shell_pairs[@]}"; then
-    for i in "${!names[@]}"; do
-      name=${names[$i]}
-      [ -f "$name.min.pla" ] || continue
-      job "$name.min" "${inputs[$i]}" "$name.min.pla"
-      if eqtune "$name.min.pla" -pass 2 -out "$name.p3.pla" -path "$data" -silent -rpt "$name.rpt3"; then
-        job "$name.p3" "${inputs[$i]}" "-r $name.p3.pla"
-      else
-        bad "$name: eqtune pass 2 after the minimizer failed"
-      fi
-    done
-  else
-    bad "the minimizer failed"
-  fi
+if plashell.py "${shell_pairs[@]}"; then
+  for i in "${!names[@]}"; do
+    name=${names[$i]}
+    [ -f "$name.min.pla" ] || continue
+    job "$name.min" "${inputs[$i]}" "$name.min.pla"
+    if eqtune "$name.min.pla" -pass 2 -out "$name.p3.pla" -path "$data" -silent -rpt "$name.rpt3"; then
+      job "$name.p3" "${inputs[$i]}" "-r $name.p3.pla"
+    else
+      bad "$name: eqtune pass 2 after the minimizer failed"
+    fi
+  done
+else
+  bad "the minimizer failed"
 fi
 
 # The shell's section-by-section run, with a stand-in minimizer that gives
