@@ -79,10 +79,23 @@ int OptionClassWord(const char* word) {
 
 int FindDeviceSection(const char* device, int* pins, int* nodes) {
   if (!ReadFile::FindSection(device)) return 0;
+  // A damaged head (a negative count, or one beyond what the tables of the
+  // readers hold) makes the section unusable rather than the lists sized by it.
+  const long long kMaxHeadCount = 65535;
+  bool usable = true;
   std::string word;
-  if (pins) *pins = ReadFile::GetWord(word) ? std::atoi(word.c_str()) : 0;
-  if (nodes) *nodes = ReadFile::GetWord(word) ? std::atoi(word.c_str()) : 0;
-  return 1;
+  for (int* count : {pins, nodes}) {
+    if (!count) continue;
+    long long value = ReadFile::GetWord(word) ? std::strtoll(word.c_str(), nullptr, 10) : 0;
+    if (value < 0 || value > kMaxHeadCount) {
+      if (usable) MESSAGE::MessageStrInt(MSG_INTERNAL_ERROR, 1, (std::string("pld.opt ") + device).c_str(),
+                                         static_cast<int>(kMaxHeadCount));
+      usable = false;
+      value = 0;
+    }
+    *count = static_cast<int>(value);
+  }
+  return usable ? 1 : 0;
 }
 
 int FirstOptionWord(std::string& word) {

@@ -15,6 +15,9 @@ PLCXREF* PinXref = nullptr;
 
 namespace {
 
+// The most pins a PINXREF table may give.
+const int kMaxXrefPins = 65535;
+
 bool ParseInt(const std::string& text, long& value) {
   if (text.empty()) return false;
   errno = 0;
@@ -100,6 +103,13 @@ void PLCXREF::ReadPinXref(int pinCount) {
             long n;
             count_ = ParseInt(pins, n) && n > 0 && n <= INT_MAX ? static_cast<int>(n) : 0;
             reportType_ = type;
+            // A damaged pin count would size the table by it: the table is refused.
+            if (count_ > kMaxXrefPins) {
+              MESSAGE::MessageStrInt(MSG_INTERNAL_ERROR, 1, ("PINXREF " + package + " " + pins).c_str(),
+                                     kMaxXrefPins);
+              match = false;
+              break;
+            }
           }
         } else if (!eof) {
           eof = !ReadFile::GetWord(pins) || !ReadFile::GetWord(type);

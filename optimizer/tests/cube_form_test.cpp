@@ -226,6 +226,31 @@ TEST_F(CubeFormTest, TranslationsKeepInputNumbers) {
   Equation* want = Sum({{1, 3}, {-1, 2}});
   EXPECT_EQ(Table(p, 3), Table(want, 3));
   for (Equation* x : {a, b, p, want}) delete x;
+
+  // The fast product against the truth tables, constants and empty terms
+  // among the operands included.
+  std::mt19937 rng(13);
+  for (int round = 0; round < 200; ++round) {
+    int n = 1 + round % 8;
+    Equation* x = eqtest::RandomSum(rng, n, 6, 3);
+    Equation* y = eqtest::RandomSum(rng, n, 6, 3);
+    if (round % 5 == 0) x->AddPT(NewIntList(0), 1, 1);
+    if (round % 7 == 0) y->AddPT(NewVCCTerm(), 1, 1);
+    if (round % 11 == 0) {
+      delete x;
+      x = round % 2 ? newVCC() : newGND();
+    }
+    Equation* r = CUBE_ALGEBRA::AND2equFAST(x, y);
+    std::vector<bool> tx = Table(x, n), ty = Table(y, n), tr = Table(r, n);
+    for (size_t m = 0; m < tx.size(); ++m) ASSERT_EQ(tr[m], tx[m] && ty[m]) << "round " << round << " minterm " << m;
+    for (Equation* e : {x, y, r}) delete e;
+  }
+  Equation* one = newVCC();
+  Equation* alsoOne = newVCC();
+  Equation* r = CUBE_ALGEBRA::AND2equFAST(one, alsoOne);
+  EXPECT_TRUE(IsVCCEquation(r));
+  for (Equation* e : {one, alsoOne, r}) delete e;
+  EXPECT_EQ(MESSAGE::GetInternalErrorCount(), 1);  // only the equation without terms above
 }
 
 }  // namespace

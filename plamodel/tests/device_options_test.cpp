@@ -150,6 +150,28 @@ TEST_F(DeviceOptionsTest, SectionWithoutOptions) {
   EXPECT_EQ(0, MESSAGE::ErrorCount(-1));
 }
 
+// A head with a negative or huge count is refused, not used to size lists.
+TEST_F(DeviceOptionsTest, DamagedSectionHeads) {
+  for (const char* head : {"$DEVICE BAD -5 4\n", "$DEVICE BAD 44 3000000000\n", "$DEVICE BAD 65536 0\n"}) {
+    MESSAGE::ErrorCount(0);
+    Write("pld.opt", std::string("(V3.22)\n") + head + " ! T_REGISTER ;\n$ !EOF!\n");
+    ReadFile::SetDataPath(dir_.c_str());
+    EXPECT_EQ(9999, Extract("BAD")) << head;
+    EXPECT_EQ(9999, MaxPinNode) << head;
+    ASSERT_NE(nullptr, PinNodeList);
+    EXPECT_EQ(2, MESSAGE::ErrorCount(-1)) << head;
+  }
+  std::string report = Report();
+  EXPECT_NE(report.find("  Internal Error: Exceeded Array Bounds: pld.opt BAD, max = 65535\n"
+                        "  Error: Input device BAD not supported.\n"),
+            std::string::npos)
+      << report;
+  Write("pld.opt", "(V3.22)\n$DEVICE EDGE 65535 0\n$ !EOF!\n");
+  MESSAGE::ErrorCount(0);
+  EXPECT_EQ(65535, Extract("EDGE"));
+  EXPECT_EQ(0, MESSAGE::ErrorCount(-1));
+}
+
 // Our pld.opt, as staged for the programs.
 class OurPldOptTest : public DeviceOptionsTest {
  protected:

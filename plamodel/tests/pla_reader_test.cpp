@@ -298,3 +298,59 @@ TEST_F(PlaTest, HeaderMarkersAndListsAcrossLines) {
   EXPECT_STREQ(PinNodeList->GetSignalName(20), "y");
   EXPECT_EQ(DesignDate, "12/01/26 noon");
 }
+
+// devplace reads the same files with its own numbers, wordings and limit.
+TEST_F(PlaTest, DevplaceNumbersWordingsAndCommandLimit) {
+  // Each file on a fresh design, as a new run would read it.
+  auto fresh = [this] {
+    TearDown();
+    SetUp();
+    SetPlaProgram(PlaProgram::devplace);
+  };
+  struct Case {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"#$ DEVICE K820\n#$ NODE_PINS 3 a:2 b:3 y:20\n.I 2\n",
+       "  Internal Error: Unrecognized PLA word = '.I'    ReadPLA\n"},
+      {"#$ DEVICE K820\n.i 0\n.o 1\n", "  Error: Current design uses zero input signals.\n"},
+      {"#$ DEVICE K820\n#$ NODE_PINS 1 y:20\n.i 1\n.o 1\n.ilb zz\n.ob y\n.p 1\n1 1\n.e\n",
+       "  Error: Signal zz in ILB list not found in PIN/NODE lists.\n  Error: Signal zz is not driven\n."},
+      {"#$ DEVICE NODEV\n#$ NODE_PINS 1 y:20\n", "  Error: Input device NODEV not supported.\n"},
+  };
+  for (const Case& c : cases) {
+    fresh();
+    ReadText(c.text);
+    EXPECT_GT(Errors(), 0) << c.text;
+    std::string report = Report();
+    EXPECT_NE(report.find(c.expected), std::string::npos) << report;
+  }
+
+  fresh();
+  std::string text = "#$ DEVICE K820\n";
+  for (int k = 0; k < 1001; ++k) text += "#$ COMMAND Text" + std::to_string(k) + "\n";
+  text += "#$ NODE_PINS 3 a:2 b:2 y:20\n.i 1\n.o 1\n.ilb a\n.ob y\n.p 1\n1 1\n.e\n";
+  ReadText(text);
+  EXPECT_EQ(Errors(), 1);
+  EXPECT_NE(Report().find("  Error: Exceeded maximum allowed COMMAND's (ie. = 1000)."), std::string::npos);
+  EXPECT_EQ(CommandCount, 1001);
+  EXPECT_EQ(CommandTable[999], "Text999");
+  EXPECT_EQ(CommandTable[1000], "MERGE_PinNode 2 a b");
+}
+
+// A section the reader cannot use is passed over; the next one still reads.
+TEST_F(PlaTest, UnusableSectionsAreSkippedWhole) {
+  const char* const bad[] = {
+      ".i -2\n.o 1\n.ilb a b\n.ob y\n.p 1\n11 1\n.e\n",  // negative input count
+      ".i 2\n.o 1\n.p 2\n11 1\n01 1\n.e\n",              // rows before the lists
+  };
+  for (const char* section : bad) {
+    TearDown();
+    SetUp();
+    ReadText(std::string(kHead) + section + ".i 1\n.o 1\n.ilb b\n.ob y\n.p 1\n0 1\n.e\n");
+    EXPECT_EQ(Errors(), 1) << section;
+    ASSERT_NE(OBEquations, nullptr) << section;
+    EXPECT_EQ(Eq(OBEquations->GetEquation(1)), "/b") << section;
+    EXPECT_EQ(ILBCount, 1) << section;
+  }
+}

@@ -157,3 +157,41 @@ TEST_F(PlaTest, DevplaceMovesANodeToItsFreePinAndMergesIntoAnInputPin) {
   EXPECT_STREQ(merged.GetString(2), "m");
   EXPECT_NE(Report().find("  Information: Combining 'm' definition with input pin 'a[2]'."), std::string::npos);
 }
+
+TEST_F(PlaTest, CombinationalAndLatchRecords) {
+  Read({Fixture("comb.pla")});
+  ASSERT_EQ(Errors(), 0) << Report();
+  BuildRecords();
+  EXPECT_EQ(Kinds(Chain(2)), std::vector<int>{REC_INPUT});  // a
+  EXPECT_EQ(Kinds(Chain(3)), std::vector<int>{REC_INPUT});  // b
+  struct Case {
+    int pin;
+    const char* equation;
+    int lhsPol;
+  } cases[] = {{20, "a*b", 1}, {21, "/a", 0}};  // z is declared active low
+  for (const Case& c : cases) {
+    SignalRec* chain = Chain(c.pin);
+    ASSERT_EQ(Kinds(chain), std::vector<int>{REC_OUTPUT_EQUATION}) << c.pin;
+    LogicRec* comb = Slot(chain, REC_OUTPUT_EQUATION, SLOT_COMB);
+    ASSERT_NE(comb, nullptr) << c.pin;
+    EXPECT_EQ(Eq(comb->eptr), c.equation);
+    EXPECT_EQ(comb->LHSpol, c.lhsPol) << c.pin;
+    EXPECT_EQ(comb->fb, 0) << c.pin;
+    EXPECT_EQ(Slot(chain, REC_OUTPUT_EQUATION, SLOT_D), nullptr) << c.pin;
+  }
+
+  TearDown();  // a second design from scratch
+  SetUp();
+  Read({Fixture("latch.pla")});
+  ASSERT_EQ(Errors(), 0) << Report();
+  BuildRecords();
+  SignalRec* l = Chain(20);
+  ASSERT_EQ(Kinds(l), std::vector<int>{REC_OUTPUT_EQUATION});
+  ASSERT_NE(Slot(l, REC_OUTPUT_EQUATION, SLOT_D), nullptr);
+  ASSERT_NE(Slot(l, REC_OUTPUT_EQUATION, SLOT_LH), nullptr);
+  EXPECT_EQ(Eq(Slot(l, REC_OUTPUT_EQUATION, SLOT_D)->eptr), "d");
+  EXPECT_EQ(Eq(Slot(l, REC_OUTPUT_EQUATION, SLOT_LH)->eptr), "g");
+  EXPECT_EQ(Slot(l, REC_OUTPUT_EQUATION, SLOT_COMB), nullptr);
+  EXPECT_EQ(Kinds(Chain(2)), std::vector<int>{REC_INPUT});  // g
+  EXPECT_EQ(Kinds(Chain(3)), std::vector<int>{REC_INPUT});  // d
+}

@@ -123,6 +123,18 @@ TEST_F(PlcxrefTest, PowerListsRefuseNamesBeyondTheirCapacity) {
   EXPECT_NE(Report().find("Exceeded Array Bounds: PINXREF GND 0:G100, max = 100\n"), std::string::npos);
 }
 
+// A table whose pin count is beyond any package is refused, not allocated.
+TEST_F(PlcxrefTest, HugePinCountIsRefused) {
+  Write("pld.opt", "(V3.22)\n$DEVICE BIG 4 0\n ! PINXREF P 2000000000 DEFAULT 1:L1 ;\n$ !EOF!\n");
+  PLCXREF x;
+  Load(x, "BIG", "P");
+  EXPECT_EQ(0, x.XrefTableFound());
+  EXPECT_STREQ("1", x.GetPlcStr(1));
+  EXPECT_EQ(1, MESSAGE::ErrorCount(-1));
+  EXPECT_NE(Report().find("  Internal Error: Exceeded Array Bounds: PINXREF P 2000000000, max = 65535\n"),
+            std::string::npos);
+}
+
 // The PLA file being read is left at the word where it was, with its echo.
 TEST_F(PlcxrefTest, ThePlaFileIsResumedWhereItWas) {
   CurrentInputFile = Write("design.pla", "#$ PACKAGE grid48\n#$ DEVICE D1\n.i 2\n");
