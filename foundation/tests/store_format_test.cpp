@@ -196,6 +196,36 @@ TEST(StoreFormat, WriterBytesOfOneObjectGroup) {
     std::remove(path.c_str());
 }
 
+// Every length boundary of both integer encodings, a class's second object
+// (0x02 without its name) and an object reached only through a reference,
+// which the end of the group writes before 0x1A.
+TEST(StoreFormat, WriterBytesAtEveryLengthBoundary) {
+    std::string path = Temp_path("bounds.vif");
+    Probe a, b;
+    a.longs = {0x1F, 0x20, 0x1FFF, 0x2000, 0x1FFFFF, 0x200000, 0x1FFFFFFF, 0x20000000, -1};
+    a.shorts = {0x3F, 0x40, 0x3FFF, 0x4000, 0xFFFF};
+    a.next = &b;
+    {
+        Poly_write w(path.c_str(), nullptr, 0);
+        w.write_object(&a);
+        w.end_group();
+    }
+    int probe = Probe::class_record.class_number, set = Set::class_record.class_number;
+    Fixture f;
+    f.raw({0x01}).str("Probe").raw({probe, 0x01});
+    f.raw({0x09, 0x1F, 0x20, 0x20, 0x3F, 0xFF, 0x40, 0x20, 0x00, 0x5F, 0xFF, 0xFF, 0x60, 0x20, 0x00, 0x00,
+           0x7F, 0xFF, 0xFF, 0xFF, 0x80, 0x20, 0x00, 0x00, 0x00, 0x80, 0xFF, 0xFF, 0xFF, 0xFF});
+    f.raw({0x05, 0x3F, 0x40, 0x40, 0x7F, 0xFF, 0x80, 0x40, 0x00, 0x80, 0xFF, 0xFF});
+    f.raw({0x04, 0x04, 0x03, 0x02, 0x04, 0x00});
+    f.raw({0x01}).str("Set").raw({set, 0x03, 0x00, 0x80, 0xFF, 0xFF, 0x00});
+    f.raw({0x02, probe, 0x02, 0x00, 0x00, 0x04, 0x04, 0x04, 0x04, 0x00});
+    f.raw({0x02, set, 0x04, 0x00, 0x80, 0xFF, 0xFF, 0x00, 0x1A, 0x1A});
+    Bytes file = Read_file(path);
+    ASSERT_GT(file.size(), f.size());
+    EXPECT_EQ(Bytes(file.begin(), file.begin() + f.size()), f.b);
+    std::remove(path.c_str());
+}
+
 // Writes a ring of probes over two groups and reads it back.
 void Round_trip(int level) {
     std::string path = Temp_path("ring" + std::to_string(level) + ".vif");
@@ -398,6 +428,10 @@ TEST(StoreFormatDeath, DamagedFilesAreFatal) {
         cases.push_back({"member of another class", f.b, "E25"});
     }
     cases.push_back({"bad tag", Bytes{0x07, 0x1A}, "E26"});
+    cases.push_back({"array count beyond the file",
+                     Fixture().raw({0x01}).str("Int_array").raw({0x00, 0x01, 0x80, 0x7F, 0xFF, 0xFF, 0xFF, 0x1A}).b, "E26"});
+    cases.push_back({"negative array count",
+                     Fixture().raw({0x01}).str("Int_array").raw({0x00, 0x01, 0x80, 0xFF, 0xFF, 0xFF, 0xFE, 0x1A}).b, "E26"});
     cases.push_back({"object number beyond the count", empty_probe_tail(probe_new(9), 2, true), "E26"});
     cases.push_back({"object number zero", empty_probe_tail(probe_new(0), 2, true), "E26"});
     {
@@ -517,16 +551,28 @@ TEST(StoreFormatDeath, BrokenTrailersAndHeaders) {
         w.write_object(&p);
     }
     Bytes z = Read_file(path);
-    z[30] ^= 0x55;
-    Write_file(path, z);
-    EXPECT_FATAL(
-        {
-            Poly_read r(path.c_str());
-            r.check(nullptr);
-            while (r.read_group()) {
-            }
-        },
-        "E1400");
+    Bytes damaged = z;
+    damaged[30] ^= 0x55;
+    // A member cut short (its CRC and length dropped) is a decoding fault
+    // too, never a quiet end of the groups.
+    auto be32_at = [](const Bytes& v, size_t at) {
+        return uint32_t(v[at]) << 24 | uint32_t(v[at + 1]) << 16 | uint32_t(v[at + 2]) << 8 | v[at + 3];
+    };
+    uint32_t zh = be32_at(z, z.size() - 8), zt = be32_at(z, z.size() - 4);
+    Fixture cut;
+    cut.bytes(Bytes(z.begin(), z.begin() + zh - 8)).bytes(Bytes(z.begin() + zh, z.begin() + zt));
+    cut.be32(0x45D6FE89u).be32(be32_at(z, zt + 4)).be32(be32_at(z, zt + 8)).be32(zh - 8).be32(zt - 8);
+    for (const Bytes& bad : {damaged, cut.b}) {
+        Write_file(path, bad);
+        EXPECT_FATAL(
+            {
+                Poly_read r(path.c_str());
+                r.check(nullptr);
+                while (r.read_group()) {
+                }
+            },
+            "E1400");
+    }
     std::remove(path.c_str());
 }
 

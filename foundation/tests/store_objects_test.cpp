@@ -504,7 +504,15 @@ TEST(StoreObjects, EveryStoreClassRoundTripsPlainAndCompressed) {
         Error_mgr* em = new Error_mgr;
         Error_log* el = new Error_log;
         Sortable* so = new Sortable;
-        std::vector<Object*> objs = {s, set, g, pm, sn, sl, dl, em, el, so};
+        String_array* sa = new String_array;
+        sa->set(1, "second");
+        Int_array* ia = new Int_array;
+        (*ia)[0] = 0x12345678;
+        Object_list* ol = new Object_list;
+        String* in_list = new String("listed");
+        ol->append(in_list);
+        Object_array* oa = new Object_array;
+        std::vector<Object*> objs = {s, set, g, pm, sn, sl, dl, em, el, so, sa, ia, ol, oa};
         for (size_t i = 0; i < objs.size(); ++i) all[i] = objs[i];
         Write_one(&all, level, path);
         Object_array* back = Cast_to<Object_array>(Read_one(path));
@@ -524,9 +532,20 @@ TEST(StoreObjects, EveryStoreClassRoundTripsPlainAndCompressed) {
         Sorted_list* bsl = Cast_to<Sorted_list>((*back)[5]);
         EXPECT_EQ(Cast_to<Key>(static_cast<Object*>(bsl->first()))->key, 4);
         delete static_cast<Object*>(bsl->first());
+        String_array* bsa = Cast_to<String_array>((*back)[10]);
+        ASSERT_EQ(bsa->count(), 2u);
+        EXPECT_EQ((*bsa)[0], nullptr);
+        EXPECT_STREQ((*bsa)[1], "second");
+        EXPECT_EQ((*Cast_to<Int_array>((*back)[11]))[0], 0x12345678);
+        Object_list* bol = Cast_to<Object_list>((*back)[12]);
+        ASSERT_EQ(bol->length(), 1);
+        EXPECT_STREQ(Cast_to<String>(static_cast<Object*>(bol->first()))->text, "listed");
+        delete static_cast<Object*>(bol->first());
+        EXPECT_EQ(Cast_to<Object_array>((*back)[13])->count(), 0u);
         for (size_t i = 0; i < objs.size(); ++i) delete (*back)[i];
         delete back;
         delete k;
+        delete in_list;
         for (Object* o : objs) delete o;
     }
     std::remove(path.c_str());

@@ -165,6 +165,10 @@ TEST(StoreSets, FixedSetMovesToHeapAndKeepsBytes) {
 TEST(StoreSetsDeath, MemberAbove32767IsFatal) {
     Set s;
     EXPECT_FATAL(s.resize(32768), "32767");
+    EXPECT_FATAL(s.add(40000), "32767");
+    uint8_t buffer[16];
+    Fixed_set f(buffer, sizeof buffer);
+    EXPECT_FATAL(f.add(32768), "32767");
     s.resize(32767);
     EXPECT_EQ(s.length, 4096);
 }
