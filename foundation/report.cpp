@@ -9,6 +9,7 @@
 #include "foundation/allocator.h"
 #include "foundation/entry.h"
 #include "foundation/filenames.h"
+#include "foundation/text_utils.h"
 
 int Error_count = 0;
 int Error_limit = 10;
@@ -64,36 +65,6 @@ void Set_source_name(const char *name) {
 const char *Program_name() { return program_name_set ? program_name_text()->c_str() : nullptr; }
 const char *Source_name() { return source_name_set ? source_name_text()->c_str() : nullptr; }
 
-// ---------------------------------------------------------------- formatting
-
-static std::string format_v(const char *format, va_list args) {
-  std::string out;
-  if (!format)
-    return out;
-  va_list copy;
-  va_copy(copy, args);
-  char small[600];
-  int n = vsnprintf(small, sizeof small, format, copy);
-  va_end(copy);
-  if (n < 0)
-    return out;
-  if (static_cast<size_t>(n) < sizeof small)
-    return std::string(small, n);
-  out.resize(static_cast<size_t>(n) + 1);
-  vsnprintf(&out[0], out.size(), format, args);
-  out.resize(n);
-  return out;
-}
-
-static std::string format(const char *format, ...) __attribute__((format(printf, 1, 2)));
-static std::string format(const char *format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::string out = format_v(format, args);
-  va_end(args);
-  return out;
-}
-
 // The text of a record resolved with its built-in text; never null.
 static const char *text_of(Text_msg &msg) {
   const char *t = msg.resolve(msg.builtin()).text();
@@ -146,12 +117,12 @@ void Report::program_prefix() {
 void Report::position_prefix(int line, int column) {
   Clear_progress();
   if (Source_name() && line != 0)
-    *this << format(text_of(E14_msg), Source_name(), line, column);
+    *this << Format_string(text_of(E14_msg), Source_name(), line, column);
   else
     program_prefix();
 }
 
-void Report::text(const char *format, va_list args) { *this << format_v(format, args); }
+void Report::text(const char *format, va_list args) { *this << Format_string_v(format, args); }
 
 void Report::warning(int number, int line, int column, const char *format, va_list args) {
   position_prefix(line, column);
@@ -183,7 +154,7 @@ void Fatal_v(int number, int line, int column, const char *format, va_list args)
   *r << text_of(E2_msg);
   if (number >= 0)
     *r << "(E" << number << ") ";
-  *r << format_v(format, args);
+  *r << Format_string_v(format, args);
   r->finish();
   delete r;
   Report_file_close();
@@ -210,7 +181,7 @@ void Error_v(int number, int line, int column, const char *format, va_list args)
     r.position_prefix(line, column);
     if (number >= 0)
       r << "(E" << number << ") ";
-    r << format_v(format, args);
+    r << Format_string_v(format, args);
     r.finish();
   }
   Error_count++;
@@ -338,7 +309,7 @@ void Show_progress(const char *fmt, ...) {
   }
   va_list args;
   va_start(args, fmt);
-  line += format_v(fmt, args);
+  line += Format_string_v(fmt, args);
   va_end(args);
   size_t length = line.size();
   if (line.size() < progress_length)
@@ -369,7 +340,7 @@ void Log_memory(const char *fmt, ...) {
   }
   va_list args;
   va_start(args, fmt);
-  line += format_v(fmt, args);
+  line += Format_string_v(fmt, args);
   va_end(args);
   std::cout << line << ":  " << Memory_available() << " bytes free." << std::endl;
 }
@@ -399,7 +370,7 @@ int Con_puts(const char *text) {
 int Con_fprintf(FILE *stream, const char *fmt, ...) {
   va_list args;
   va_start(args, fmt);
-  std::string text = format_v(fmt, args);
+  std::string text = Format_string_v(fmt, args);
   va_end(args);
   Con_fputs(text.c_str(), stream);
   return static_cast<int>(text.size());
@@ -408,7 +379,7 @@ int Con_fprintf(FILE *stream, const char *fmt, ...) {
 int Con_printf(const char *fmt, ...) {
   va_list args;
   va_start(args, fmt);
-  std::string text = format_v(fmt, args);
+  std::string text = Format_string_v(fmt, args);
   va_end(args);
   std::cout << text;
   return static_cast<int>(text.size());
