@@ -299,17 +299,23 @@ void Report_write_error(const char *name) {
 
 static size_t progress_length = 0;
 
-void Show_progress(const char *fmt, ...) {
-  if (!Progress_on)
-    return;
+// The formatted text behind "<program>: " when the program has a name.
+static std::string program_line(const char *fmt, va_list args) {
   std::string line;
   if (const char *p = Program_name()) {
     line += p;
     line += ": ";
   }
+  line += Format_string_v(fmt, args);
+  return line;
+}
+
+void Show_progress(const char *fmt, ...) {
+  if (!Progress_on)
+    return;
   va_list args;
   va_start(args, fmt);
-  line += Format_string_v(fmt, args);
+  std::string line = program_line(fmt, args);
   va_end(args);
   size_t length = line.size();
   if (line.size() < progress_length)
@@ -333,14 +339,9 @@ void Clear_progress() {
 void Log_memory(const char *fmt, ...) {
   if (Log_level == 0)
     return;
-  std::string line;
-  if (const char *p = Program_name()) {
-    line += p;
-    line += ": ";
-  }
   va_list args;
   va_start(args, fmt);
-  line += Format_string_v(fmt, args);
+  std::string line = program_line(fmt, args);
   va_end(args);
   std::cout << line << ":  " << Memory_available() << " bytes free." << std::endl;
 }
