@@ -164,6 +164,17 @@ void Forget_text_msgs() {
 
 // ---------------------------------------------------------------- conversions
 
+// Passes a field width or precision: a '*' takes an int argument, digits none.
+static const char *skip_count(const char *p, std::vector<std::string> &args) {
+  if (*p == '*') {
+    args.push_back("i");
+    return p + 1;
+  }
+  while (isdigit(static_cast<unsigned char>(*p)))
+    p++;
+  return p;
+}
+
 // The argument classes that a printf format takes, in order. False for a
 // format whose arguments cannot be told safely.
 static bool format_arguments(const char *format, std::vector<std::string> &args) {
@@ -181,23 +192,9 @@ static bool format_arguments(const char *format, std::vector<std::string> &args)
       return false;
     while (*p && strchr("-+ #0'", *p))
       p++;
-    if (*p == '*') {
-      args.push_back("i");
-      p++;
-    } else {
-      while (isdigit(static_cast<unsigned char>(*p)))
-        p++;
-    }
-    if (*p == '.') {
-      p++;
-      if (*p == '*') {
-        args.push_back("i");
-        p++;
-      } else {
-        while (isdigit(static_cast<unsigned char>(*p)))
-          p++;
-      }
-    }
+    p = skip_count(p, args);  // the field width
+    if (*p == '.')
+      p = skip_count(p + 1, args);  // the precision
     std::string length;
     while (*p && strchr("hlLqjzt", *p))
       length += *p++;
