@@ -122,27 +122,28 @@ void Report::position_prefix(int line, int column) {
     program_prefix();
 }
 
-void Report::text(const char *format, va_list args) { *this << Format_string_v(format, args); }
+// One whole message: position, the kind's text (when there is one), the code
+// as "(<letter><number>) " when there is one, and the formatted text.
+static void write_message(Report &r, int line, int column, Text_msg *kind, char letter, int number,
+                          const char *format, va_list args) {
+  r.position_prefix(line, column);
+  if (kind)
+    r << text_of(*kind);
+  if (number >= 0)
+    r << '(' << letter << number << ") ";
+  r << Format_string_v(format, args);
+  r.finish();
+}
 
 void Report::warning(int number, int line, int column, const char *format, va_list args) {
-  position_prefix(line, column);
-  *this << text_of(E62_msg);
-  if (number >= 0)
-    *this << "(W" << number << ") ";
-  text(format, args);
-  finish();
+  write_message(*this, line, column, &E62_msg, 'W', number, format, args);
   Warning_count++;
   if (Warning_limit != 0 && Warning_count > Warning_limit)
     Fatal_at(line, column, E48_msg, "Warning limit (%d) exceeded", Warning_limit);
 }
 
 void Report::note(int number, int line, int column, const char *format, va_list args) {
-  position_prefix(line, column);
-  *this << text_of(E37_msg);
-  if (number >= 0)
-    *this << "(N" << number << ") ";
-  text(format, args);
-  finish();
+  write_message(*this, line, column, &E37_msg, 'N', number, format, args);
 }
 
 // ---------------------------------------------------------------- entry points
@@ -150,12 +151,7 @@ void Report::note(int number, int line, int column, const char *format, va_list 
 void Fatal_v(int number, int line, int column, const char *format, va_list args) {
   std::set_new_handler(Abort_out_of_memory);
   Report *r = new Report;
-  r->position_prefix(line, column);
-  *r << text_of(E2_msg);
-  if (number >= 0)
-    *r << "(E" << number << ") ";
-  *r << Format_string_v(format, args);
-  r->finish();
+  write_message(*r, line, column, &E2_msg, 'E', number, format, args);
   delete r;
   Report_file_close();
   Exit_program(-1);
@@ -178,11 +174,7 @@ void Fatal_at(int line, int column, Text_msg &msg, const char *format, ...) {
 void Error_v(int number, int line, int column, const char *format, va_list args) {
   {
     Report r;
-    r.position_prefix(line, column);
-    if (number >= 0)
-      r << "(E" << number << ") ";
-    r << Format_string_v(format, args);
-    r.finish();
+    write_message(r, line, column, nullptr, 'E', number, format, args);
   }
   Error_count++;
   if (Error_limit != 0 && Error_count > Error_limit)
