@@ -19,18 +19,24 @@ namespace {
 Exit_hook exit_hook = nullptr;
 int exit_hook_argument = 0;
 
-// The first half of every ending: the exit hook runs once, then both console
-// streams are flushed.
+// Both console streams, the C++ and the C side.
+void flush_console()
+{
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(stdout);
+    std::fflush(stderr);
+}
+
+// The first half of every ending: the exit hook runs once, then the console
+// is flushed.
 void run_exit_hook_and_flush()
 {
     if (Exit_hook hook = exit_hook) {
         exit_hook = nullptr;
         hook(exit_hook_argument);
     }
-    std::cout.flush();
-    std::cerr.flush();
-    std::fflush(stdout);
-    std::fflush(stderr);
+    flush_console();
 }
 
 class Pipe_window;
@@ -320,10 +326,7 @@ int WinMain(int argc, char** argv, Program_main program_main)
     program_window = new Pipe_window(&argc, argv);
     Install_close_signals();
     int status = program_main(argc, argv);
-    std::cout.flush();
-    std::cerr.flush();
-    std::fflush(stdout);
-    std::fflush(stderr);
+    flush_console();
     program_window->shutdown(status);
     return Exit_status_code(status);
 }
