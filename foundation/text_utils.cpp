@@ -77,21 +77,17 @@ char *Copy_text_n(const char *text, int n) {
   return copy;
 }
 
-char *Copy_to_lower(const char *source, char *buffer) {
+static char *copy_folded(const char *source, char *buffer, int (*fold)(int)) {
   char *out = buffer;
   for (; *source; source++)
-    *out++ = static_cast<char>(tolower(static_cast<unsigned char>(*source)));
+    *out++ = static_cast<char>(fold(static_cast<unsigned char>(*source)));
   *out = '\0';
   return buffer;
 }
 
-char *Copy_to_upper(const char *source, char *buffer) {
-  char *out = buffer;
-  for (; *source; source++)
-    *out++ = static_cast<char>(toupper(static_cast<unsigned char>(*source)));
-  *out = '\0';
-  return buffer;
-}
+char *Copy_to_lower(const char *source, char *buffer) { return copy_folded(source, buffer, tolower); }
+
+char *Copy_to_upper(const char *source, char *buffer) { return copy_folded(source, buffer, toupper); }
 
 char *Skip_blanks(const char *text) {
   while (*text && isspace(static_cast<unsigned char>(*text)))
