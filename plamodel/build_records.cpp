@@ -22,12 +22,6 @@ namespace {
 
 bool IsIregControl(int t) { return t >= LT_API && t <= LT_CI; }
 
-SignalRec* FindKind(SignalRec* chain, int kind) {
-  for (SignalRec* r = chain; r; r = r->next)
-    if (r->type == kind) return r;
-  return nullptr;
-}
-
 void IgnoredIregControl(const char* name, int t) {
   MESSAGE::Message(MSG_WARNING, 1, name, LogicTypeSuffix(t), name);
 }
@@ -119,7 +113,7 @@ SignalRec* SignalRec::BuildSignalRec(IndexedSignalList* list, int i) {
       chain = new SignalRec(signal, kind);
       return chain;
     }
-    if (SignalRec* found = FindKind(chain, kind)) return found;
+    if (SignalRec* found = FindRecordOfKind(chain, kind)) return found;
     if (iregControl) {
       IgnoredIregControl(name, t);
       return nullptr;
@@ -137,7 +131,7 @@ SignalRec* SignalRec::BuildSignalRec(IndexedSignalList* list, int i) {
     AddFloatRec(chain);
     return chain;
   }
-  if (SignalRec* found = FindKind(f->head, kind)) return found;
+  if (SignalRec* found = FindRecordOfKind(f->head, kind)) return found;
   if (iregControl) {
     IgnoredIregControl(name, t);
     return nullptr;
