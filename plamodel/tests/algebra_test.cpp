@@ -12,7 +12,7 @@
 #include "plamodel/message.h"
 #include "plamodel/program.h"
 #include "plamodel/tests/equation_eval.h"
-#include "plamodel/tests/quiet_messages.h"
+#include "plamodel/tests/program_setup.h"
 
 using eqtest::Sum;
 using eqtest::Table;
@@ -387,9 +387,6 @@ TEST_P(AlgebraTest, AndArrayRowConstants) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, AlgebraTest, ::testing::Values(PlaProgram::eqtune, PlaProgram::devplace),
-                         [](const testing::TestParamInfo<PlaProgram>& info) {
-                           return info.param == PlaProgram::devplace ? std::string("devplace")
-                                                                     : std::string("eqtune");
-                         });
+                         PlaProgramName);
 
 }  // namespace

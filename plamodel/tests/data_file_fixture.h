@@ -14,7 +14,7 @@
 #include "plamodel/message.h"
 #include "plamodel/program.h"
 #include "plamodel/read_file.h"
-#include "plamodel/tests/quiet_messages.h"
+#include "plamodel/tests/program_setup.h"
 
 class DataFileTest : public ::testing::Test {
  protected:

@@ -11,7 +11,7 @@
 #include "plamodel/message.h"
 #include "plamodel/program.h"
 #include "plamodel/tests/equation_eval.h"
-#include "plamodel/tests/quiet_messages.h"
+#include "plamodel/tests/program_setup.h"
 
 using eqtest::Sum;
 using eqtest::Term;
@@ -242,9 +242,6 @@ TEST_P(EquationTest, EquationDumpPerProgram) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, EquationTest, ::testing::Values(PlaProgram::eqtune, PlaProgram::devplace),
-                         [](const testing::TestParamInfo<PlaProgram>& info) {
-                           return info.param == PlaProgram::devplace ? std::string("devplace")
-                                                                     : std::string("eqtune");
-                         });
+                         PlaProgramName);
 
 }  // namespace

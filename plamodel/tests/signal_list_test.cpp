@@ -7,7 +7,7 @@
 #include "plamodel/program.h"
 #include "plamodel/signal_list.h"
 #include "plamodel/str_list.h"
-#include "plamodel/tests/quiet_messages.h"
+#include "plamodel/tests/program_setup.h"
 
 namespace {
 
