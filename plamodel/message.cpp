@@ -315,22 +315,24 @@ int MESSAGE::ToggleReportOutput(int on) {
   return old;
 }
 
-const char* MESSAGE::GetTime() {
-  static char buffer[30];
+// The local time now, written by strftime; each caller keeps its own buffer,
+// so that a time and a date can be held at once.
+static const char* LocalNow(const char* format, char* buffer, size_t size) {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  std::strftime(buffer, sizeof buffer, "%H:%M:%S", &local);
+  std::strftime(buffer, size, format, &local);
   return buffer;
+}
+
+const char* MESSAGE::GetTime() {
+  static char buffer[30];
+  return LocalNow("%H:%M:%S", buffer, sizeof buffer);
 }
 
 const char* MESSAGE::GetDate() {
   static char buffer[30];
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  std::strftime(buffer, sizeof buffer, "%m/%d/%y", &local);
-  return buffer;
+  return LocalNow("%m/%d/%y", buffer, sizeof buffer);
 }
 
 void MESSAGE::Trace(const char* name) {
