@@ -204,25 +204,15 @@ static bool format_arguments(const char *format, std::vector<std::string> &args)
     case 'd': case 'i': case 'u': case 'o': case 'x': case 'X':
       args.push_back("i" + length);
       break;
-    case 'c':
-      if (!length.empty())
-        return false;
-      args.push_back("i");
-      break;
     case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': case 'a': case 'A':
       if (!length.empty() && length != "L" && length != "l")
         return false;
       args.push_back(length == "L" ? "L" : "f");
       break;
-    case 's':
+    case 'c': case 's': case 'p':  // no length; a character travels as an int
       if (!length.empty())
         return false;
-      args.push_back("s");
-      break;
-    case 'p':
-      if (!length.empty())
-        return false;
-      args.push_back("p");
+      args.push_back(*p == 'c' ? "i" : std::string(1, *p));
       break;
     default:  // "%n", an unknown conversion, or a '%' at the end
       return false;
