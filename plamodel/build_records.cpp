@@ -282,11 +282,8 @@ void SignalRec::Validate_Merge_PinNode(const std::vector<std::pair<int, int>>* p
     for (int k = CommandCount - 1; k >= 0; --k) {
       const std::string& text = CommandTable[static_cast<size_t>(k)];
       if (text.find("MERGE_PinNode") == std::string::npos) continue;
-      ReadFile::SetLineText(text.c_str());
       std::string words[4];
-      bool ok = true;
-      for (std::string& w : words) ok = ok && ReadFile::SkipWhiteSpace() == 0 && ReadFile::GetWord(w);
-      if (!ok) continue;
+      if (!ReadCommandWords(text, words)) continue;
       const std::string& pinName = words[2];
       const std::string& nodeName = words[3];
       int pin = PinXref ? PinXref->GetPlcIdx(words[1].c_str()) : std::atoi(words[1].c_str());
