@@ -130,18 +130,14 @@ int Read_text_msgs(const char *name) {
 }
 
 void Check_text_msgs() {
-  if (!registry)
-    return;
-  hash_iterator it(*registry);
-  const char *code;
-  void *value;
-  while (it.next(&code, &value)) {
-    Text_msg *msg = static_cast<Text_msg *>(value);
-    if (!msg->found()) {
-      Text_msg w(nullptr);
-      Warning(w, "Check_text_msgs:  Message '%s' not read.", msg->code());
-    }
-  }
+  For_each_text_msg(
+      [](Text_msg &msg, void *) {
+        if (!msg.found()) {
+          Text_msg w(nullptr);
+          Warning(w, "Check_text_msgs:  Message '%s' not read.", msg.code());
+        }
+      },
+      nullptr);
 }
 
 Text_msg *Find_text_msg(const char *code) { return registry ? registry->find(code) : nullptr; }
