@@ -53,16 +53,25 @@ static void Check_highest(int h) {
     if (h > Set::max_member) Object_fatal("Internal error: bit set member above 32767.");
 }
 
-void Set::resize(int h) {
+int Set::set_highest(int h) {
     Check_highest(h);
     if (h < -1) h = -1;
     highest = static_cast<int16_t>(h);
-    int n = Length_for(h);
-    if (n == length) return;
+    return Length_for(h);
+}
+
+uint8_t* Set::copy_to_new_block(int n) const {
     uint8_t* block = new_bytes(n);
     int keep = n < length ? n : length;
     if (keep > 0) std::memcpy(block, data, keep);
     if (n > keep) std::memset(block + keep, fill_byte, n - keep);
+    return block;
+}
+
+void Set::resize(int h) {
+    int n = set_highest(h);
+    if (n == length) return;
+    uint8_t* block = copy_to_new_block(n);
     free_bytes(data);
     data = block;
     length = static_cast<uint16_t>(n);
@@ -74,16 +83,10 @@ Fixed_set::~Fixed_set() {
 }
 
 void Fixed_set::resize(int h) {
-    Check_highest(h);
-    if (h < -1) h = -1;
-    highest = static_cast<int16_t>(h);
-    int n = Length_for(h);
+    int n = set_highest(h);
     if (n == length) return;
     if (n > capacity) {
-        uint8_t* block = new_bytes(n);
-        int keep = n < length ? n : length;
-        if (keep > 0) std::memcpy(block, data, keep);
-        if (n > keep) std::memset(block + keep, fill_byte, n - keep);
+        uint8_t* block = copy_to_new_block(n);
         if (capacity == 0) free_bytes(data);
         data = block;
         capacity = 0;

@@ -82,6 +82,10 @@ public:
 protected:
     static void free_bytes(uint8_t* p);
     static uint8_t* new_bytes(int n);
+    // Takes h (at least -1) as the highest member; the byte length it needs.
+    int set_highest(int h);
+    // A new block of n bytes: the stored bytes that fit, then fill_byte.
+    uint8_t* copy_to_new_block(int n) const;
 };
 
 // A Set whose bytes start in a buffer of its owner.  Not registered: it is

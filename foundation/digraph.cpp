@@ -23,6 +23,14 @@ static uint16_t* Grow(uint16_t* old, int old_entries, int new_entries) {
 
 static int Clamp(int n) { return n < 0 ? 0 : n > Digraph::max_number ? Digraph::max_number : n; }
 
+// The next size of a full table: a fifth more, at most max_number; fatal with
+// the given text when the table is at the limit already.
+static int Grown_size(int size, const char* full_text) {
+    int grown = Clamp(size + size / 5 + 1);
+    if (grown <= size) Object_fatal(full_text);
+    return grown;
+}
+
 Digraph::Digraph(int node_capacity, int edge_capacity) {
     nodes = Clamp(node_capacity);
     edges = Clamp(edge_capacity);
@@ -57,9 +65,7 @@ void Digraph::grow_nodes() {
         first_out[0] = 1;
         nodes = 0;
     }
-    int grown = nodes + nodes / 5 + 1;
-    if (grown > max_number) grown = max_number;
-    if (grown <= nodes) Object_fatal("Internal error: directed graph with more than 65534 nodes.");
+    int grown = Grown_size(nodes, "Internal error: directed graph with more than 65534 nodes.");
     first_out = Grow(first_out, nodes + 1, grown + 1);
     first_in = Grow(first_in, nodes + 1, grown + 1);
     for (int i = nodes + 1; i <= grown; ++i) {
@@ -78,9 +84,7 @@ void Digraph::grow_edges() {
         next_out[0] = 1;
         edges = 0;
     }
-    int grown = edges + edges / 5 + 1;
-    if (grown > max_number) grown = max_number;
-    if (grown <= edges) Object_fatal("Internal error: directed graph with more than 65534 edges.");
+    int grown = Grown_size(edges, "Internal error: directed graph with more than 65534 edges.");
     next_out = Grow(next_out, edges + 1, grown + 1);
     next_in = Grow(next_in, edges + 1, grown + 1);
     target = Grow(target, edges + 1, grown + 1);

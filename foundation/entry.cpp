@@ -19,6 +19,26 @@ namespace {
 Exit_hook exit_hook = nullptr;
 int exit_hook_argument = 0;
 
+// Both console streams, the C++ and the C side.
+void flush_console()
+{
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(stdout);
+    std::fflush(stderr);
+}
+
+// The first half of every ending: the exit hook runs once, then the console
+// is flushed.
+void run_exit_hook_and_flush()
+{
+    if (Exit_hook hook = exit_hook) {
+        exit_hook = nullptr;
+        hook(exit_hook_argument);
+    }
+    flush_console();
+}
+
 class Pipe_window;
 
 // Collects the text of both standard streams while the shell link is open;
@@ -141,14 +161,7 @@ void Pipe_window::write_text(const char* text, std::size_t length)
 
 void Pipe_window::shutdown(int status)
 {
-    if (Exit_hook hook = exit_hook) {
-        exit_hook = nullptr;
-        hook(exit_hook_argument);
-    }
-    std::cout.flush();
-    std::cerr.flush();
-    std::fflush(stdout);
-    std::fflush(stderr);
+    run_exit_hook_and_flush();
     buffer.pubsync();
     if (link_.connected())
         link_.send_status(status, 6);
@@ -199,14 +212,7 @@ void Exit_program(int status)
     if (program_window) {
         program_window->shutdown(status);
     } else {
-        if (Exit_hook hook = exit_hook) {
-            exit_hook = nullptr;
-            hook(exit_hook_argument);
-        }
-        std::cout.flush();
-        std::cerr.flush();
-        std::fflush(stdout);
-        std::fflush(stderr);
+        run_exit_hook_and_flush();
     }
     std::exit(Exit_status_code(status));
 }
@@ -320,10 +326,7 @@ int WinMain(int argc, char** argv, Program_main program_main)
     program_window = new Pipe_window(&argc, argv);
     Install_close_signals();
     int status = program_main(argc, argv);
-    std::cout.flush();
-    std::cerr.flush();
-    std::fflush(stdout);
-    std::fflush(stderr);
+    flush_console();
     program_window->shutdown(status);
     return Exit_status_code(status);
 }

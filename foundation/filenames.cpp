@@ -150,6 +150,17 @@ int Create_for_writing(const char *name) {
 
 static bool is_list_separator(char c) { return c == ':' || c == ';'; }
 
+// The entry of a ':' or ';' separated list that starts at p (empty between
+// two separators); p moves on to the start of the next entry.
+static std::string next_list_entry(const char *&p) {
+  const char *end = p;
+  while (*end && !is_list_separator(*end))
+    end++;
+  std::string entry(p, end - p);
+  p = *end ? end + 1 : end;
+  return entry;
+}
+
 int Open_on_path(const char *name) {
   int fd = Open_for_reading(name);
   if (fd >= 0)
@@ -158,16 +169,12 @@ int Open_on_path(const char *name) {
   if (!list)
     return -1;
   for (const char *p = list; *p;) {
-    const char *end = p;
-    while (*end && !is_list_separator(*end))
-      end++;
-    if (end > p) {
-      std::string dir(p, end - p);
+    std::string dir = next_list_entry(p);
+    if (!dir.empty()) {
       fd = open(Path_join(dir.c_str(), name).c_str(), O_RDONLY | O_CLOEXEC);
       if (fd >= 0)
         return fd;
     }
-    p = *end ? end + 1 : end;
   }
   return -1;
 }
@@ -192,20 +199,17 @@ int Find_file_on_path(const char *name, std::string &out, const char **cursor, c
     p = value;
   }
   while (*p) {
-    const char *end = p;
-    while (*end && !is_list_separator(*end))
-      end++;
+    std::string dir = next_list_entry(p);
     // An empty entry names no directory; it would otherwise turn into the root.
-    if (end > p) {
-      std::string candidate = Path_join(std::string(p, end - p).c_str(), name);
+    if (!dir.empty()) {
+      std::string candidate = Path_join(dir.c_str(), name);
       if (file_exists(candidate)) {
         out = candidate;
         if (cursor)
-          *cursor = *end ? end + 1 : end;
+          *cursor = p;
         return 1;
       }
     }
-    p = *end ? end + 1 : end;
   }
   if (cursor)
     *cursor = p;

@@ -48,6 +48,55 @@ Ghsearch_error_function Set_ghsearch_error_function(Ghsearch_error_function f) {
   return previous;
 }
 
+// ---------------------------------------------------------------- chained tables
+
+// hash and Binary_hash keep the same chains of malloc'd entries (next, value,
+// key); these run over either kind.
+namespace {
+
+template <class Entry>
+Entry **new_buckets(int buckets) {
+  Entry **table = static_cast<Entry **>(Safe_malloc(sizeof(Entry *) * buckets));
+  memset(table, 0, sizeof(Entry *) * buckets);
+  return table;
+}
+
+// Frees every entry and the bucket array; the values too unless keep is set.
+template <class Entry>
+void free_buckets(Entry **&table, int &buckets, int keep) {
+  if (!table)
+    return;
+  for (int b = 0; b < buckets; b++) {
+    Entry *e = table[b];
+    while (e) {
+      Entry *n = e->next;
+      if (!keep)
+        Safe_free(e->value);
+      Safe_free(e);
+      e = n;
+    }
+  }
+  Safe_free(table);
+  table = nullptr;
+  buckets = 0;
+}
+
+// The entry after current in bucket order (the first when current is null and
+// bucket is -1); null once the table is through.
+template <class Entry>
+Entry *next_entry(Entry *const *table, int buckets, int &bucket, Entry *current) {
+  if (current)
+    current = current->next;
+  while (!current) {
+    if (++bucket >= buckets)
+      return nullptr;
+    current = table[bucket];
+  }
+  return current;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- hash (ghsearch)
 
 void hash::init(int buckets, Ghsearch_hash_function f, int keep) {
@@ -56,8 +105,7 @@ void hash::init(int buckets, Ghsearch_hash_function f, int keep) {
   buckets_ = buckets;
   function_ = f;
   keep_ = keep;
-  table_ = static_cast<entry **>(Safe_malloc(sizeof(entry *) * buckets));
-  memset(table_, 0, sizeof(entry *) * buckets);
+  table_ = new_buckets<entry>(buckets);
 }
 
 hash::hash(int buckets, Ghsearch_hash_function f) { init(buckets, f, 0); }
@@ -141,21 +189,7 @@ int hash::remove(const char *key) {
 }
 
 void hash::destroy(int keep) {
-  if (!table_)
-    return;
-  for (int b = 0; b < buckets_; b++) {
-    entry *e = table_[b];
-    while (e) {
-      entry *n = e->next;
-      if (!keep)
-        Safe_free(e->value);
-      Safe_free(e);
-      e = n;
-    }
-  }
-  Safe_free(table_);
-  table_ = nullptr;
-  buckets_ = 0;
+  free_buckets(table_, buckets_, keep);
 }
 
 void hash::print_stats() const {
@@ -178,13 +212,9 @@ void hash::print_stats() const {
 }
 
 int hash_iterator::next(const char **key, void **value) {
-  if (current_)
-    current_ = current_->next;
-  while (!current_) {
-    if (++bucket_ >= table_->buckets_)
-      return 0;
-    current_ = table_->table_[bucket_];
-  }
+  current_ = next_entry(table_->table_, table_->buckets_, bucket_, current_);
+  if (!current_)
+    return 0;
   if (key)
     *key = current_->key;
   if (value)
@@ -195,8 +225,7 @@ int hash_iterator::next(const char **key, void **value) {
 // ---------------------------------------------------------------- Binary_hash
 
 Binary_hash::Binary_hash(int buckets, int keep) : buckets_(buckets < 1 ? 1 : buckets), keep_(keep) {
-  table_ = static_cast<entry **>(Safe_malloc(sizeof(entry *) * buckets_));
-  memset(table_, 0, sizeof(entry *) * buckets_);
+  table_ = new_buckets<entry>(buckets_);
 }
 
 Binary_hash::~Binary_hash() { destroy(keep_); }
@@ -239,31 +268,13 @@ int Binary_hash::remove(uintptr_t key) {
 }
 
 void Binary_hash::destroy(int keep) {
-  if (!table_)
-    return;
-  for (int b = 0; b < buckets_; b++) {
-    entry *e = table_[b];
-    while (e) {
-      entry *n = e->next;
-      if (!keep)
-        Safe_free(e->value);
-      Safe_free(e);
-      e = n;
-    }
-  }
-  Safe_free(table_);
-  table_ = nullptr;
-  buckets_ = 0;
+  free_buckets(table_, buckets_, keep);
 }
 
 int Binary_hash_iterator::next(uintptr_t *key, void **value) {
-  if (current_)
-    current_ = current_->next;
-  while (!current_) {
-    if (++bucket_ >= table_->buckets_)
-      return 0;
-    current_ = table_->table_[bucket_];
-  }
+  current_ = next_entry(table_->table_, table_->buckets_, bucket_, current_);
+  if (!current_)
+    return 0;
   if (key)
     *key = current_->key;
   if (value)

@@ -9,6 +9,7 @@
 #include "foundation/allocator.h"
 #include "foundation/entry.h"
 #include "foundation/filenames.h"
+#include "foundation/text_utils.h"
 
 int Error_count = 0;
 int Error_limit = 10;
@@ -64,36 +65,6 @@ void Set_source_name(const char *name) {
 const char *Program_name() { return program_name_set ? program_name_text()->c_str() : nullptr; }
 const char *Source_name() { return source_name_set ? source_name_text()->c_str() : nullptr; }
 
-// ---------------------------------------------------------------- formatting
-
-static std::string format_v(const char *format, va_list args) {
-  std::string out;
-  if (!format)
-    return out;
-  va_list copy;
-  va_copy(copy, args);
-  char small[600];
-  int n = vsnprintf(small, sizeof small, format, copy);
-  va_end(copy);
-  if (n < 0)
-    return out;
-  if (static_cast<size_t>(n) < sizeof small)
-    return std::string(small, n);
-  out.resize(static_cast<size_t>(n) + 1);
-  vsnprintf(&out[0], out.size(), format, args);
-  out.resize(n);
-  return out;
-}
-
-static std::string format(const char *format, ...) __attribute__((format(printf, 1, 2)));
-static std::string format(const char *format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::string out = format_v(format, args);
-  va_end(args);
-  return out;
-}
-
 // The text of a record resolved with its built-in text; never null.
 static const char *text_of(Text_msg &msg) {
   const char *t = msg.resolve(msg.builtin()).text();
@@ -146,32 +117,33 @@ void Report::program_prefix() {
 void Report::position_prefix(int line, int column) {
   Clear_progress();
   if (Source_name() && line != 0)
-    *this << format(text_of(E14_msg), Source_name(), line, column);
+    *this << Format_string(text_of(E14_msg), Source_name(), line, column);
   else
     program_prefix();
 }
 
-void Report::text(const char *format, va_list args) { *this << format_v(format, args); }
+// One whole message: position, the kind's text (when there is one), the code
+// as "(<letter><number>) " when there is one, and the formatted text.
+static void write_message(Report &r, int line, int column, Text_msg *kind, char letter, int number,
+                          const char *format, va_list args) {
+  r.position_prefix(line, column);
+  if (kind)
+    r << text_of(*kind);
+  if (number >= 0)
+    r << '(' << letter << number << ") ";
+  r << Format_string_v(format, args);
+  r.finish();
+}
 
 void Report::warning(int number, int line, int column, const char *format, va_list args) {
-  position_prefix(line, column);
-  *this << text_of(E62_msg);
-  if (number >= 0)
-    *this << "(W" << number << ") ";
-  text(format, args);
-  finish();
+  write_message(*this, line, column, &E62_msg, 'W', number, format, args);
   Warning_count++;
   if (Warning_limit != 0 && Warning_count > Warning_limit)
     Fatal_at(line, column, E48_msg, "Warning limit (%d) exceeded", Warning_limit);
 }
 
 void Report::note(int number, int line, int column, const char *format, va_list args) {
-  position_prefix(line, column);
-  *this << text_of(E37_msg);
-  if (number >= 0)
-    *this << "(N" << number << ") ";
-  text(format, args);
-  finish();
+  write_message(*this, line, column, &E37_msg, 'N', number, format, args);
 }
 
 // ---------------------------------------------------------------- entry points
@@ -179,12 +151,7 @@ void Report::note(int number, int line, int column, const char *format, va_list 
 void Fatal_v(int number, int line, int column, const char *format, va_list args) {
   std::set_new_handler(Abort_out_of_memory);
   Report *r = new Report;
-  r->position_prefix(line, column);
-  *r << text_of(E2_msg);
-  if (number >= 0)
-    *r << "(E" << number << ") ";
-  *r << format_v(format, args);
-  r->finish();
+  write_message(*r, line, column, &E2_msg, 'E', number, format, args);
   delete r;
   Report_file_close();
   Exit_program(-1);
@@ -207,11 +174,7 @@ void Fatal_at(int line, int column, Text_msg &msg, const char *format, ...) {
 void Error_v(int number, int line, int column, const char *format, va_list args) {
   {
     Report r;
-    r.position_prefix(line, column);
-    if (number >= 0)
-      r << "(E" << number << ") ";
-    r << format_v(format, args);
-    r.finish();
+    write_message(r, line, column, nullptr, 'E', number, format, args);
   }
   Error_count++;
   if (Error_limit != 0 && Error_count > Error_limit)
@@ -328,17 +291,23 @@ void Report_write_error(const char *name) {
 
 static size_t progress_length = 0;
 
-void Show_progress(const char *fmt, ...) {
-  if (!Progress_on)
-    return;
+// The formatted text behind "<program>: " when the program has a name.
+static std::string program_line(const char *fmt, va_list args) {
   std::string line;
   if (const char *p = Program_name()) {
     line += p;
     line += ": ";
   }
+  line += Format_string_v(fmt, args);
+  return line;
+}
+
+void Show_progress(const char *fmt, ...) {
+  if (!Progress_on)
+    return;
   va_list args;
   va_start(args, fmt);
-  line += format_v(fmt, args);
+  std::string line = program_line(fmt, args);
   va_end(args);
   size_t length = line.size();
   if (line.size() < progress_length)
@@ -362,14 +331,9 @@ void Clear_progress() {
 void Log_memory(const char *fmt, ...) {
   if (Log_level == 0)
     return;
-  std::string line;
-  if (const char *p = Program_name()) {
-    line += p;
-    line += ": ";
-  }
   va_list args;
   va_start(args, fmt);
-  line += format_v(fmt, args);
+  std::string line = program_line(fmt, args);
   va_end(args);
   std::cout << line << ":  " << Memory_available() << " bytes free." << std::endl;
 }
@@ -399,7 +363,7 @@ int Con_puts(const char *text) {
 int Con_fprintf(FILE *stream, const char *fmt, ...) {
   va_list args;
   va_start(args, fmt);
-  std::string text = format_v(fmt, args);
+  std::string text = Format_string_v(fmt, args);
   va_end(args);
   Con_fputs(text.c_str(), stream);
   return static_cast<int>(text.size());
@@ -408,7 +372,7 @@ int Con_fprintf(FILE *stream, const char *fmt, ...) {
 int Con_printf(const char *fmt, ...) {
   va_list args;
   va_start(args, fmt);
-  std::string text = format_v(fmt, args);
+  std::string text = Format_string_v(fmt, args);
   va_end(args);
   std::cout << text;
   return static_cast<int>(text.size());

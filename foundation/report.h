@@ -52,7 +52,6 @@ public:
 
 private:
   void emit(bool newline);
-  void text(const char *format, va_list args);
   int emitted_ = 0;
   int file_only_;
 };

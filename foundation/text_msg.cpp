@@ -130,18 +130,14 @@ int Read_text_msgs(const char *name) {
 }
 
 void Check_text_msgs() {
-  if (!registry)
-    return;
-  hash_iterator it(*registry);
-  const char *code;
-  void *value;
-  while (it.next(&code, &value)) {
-    Text_msg *msg = static_cast<Text_msg *>(value);
-    if (!msg->found()) {
-      Text_msg w(nullptr);
-      Warning(w, "Check_text_msgs:  Message '%s' not read.", msg->code());
-    }
-  }
+  For_each_text_msg(
+      [](Text_msg &msg, void *) {
+        if (!msg.found()) {
+          Text_msg w(nullptr);
+          Warning(w, "Check_text_msgs:  Message '%s' not read.", msg.code());
+        }
+      },
+      nullptr);
 }
 
 Text_msg *Find_text_msg(const char *code) { return registry ? registry->find(code) : nullptr; }
@@ -164,6 +160,17 @@ void Forget_text_msgs() {
 
 // ---------------------------------------------------------------- conversions
 
+// Passes a field width or precision: a '*' takes an int argument, digits none.
+static const char *skip_count(const char *p, std::vector<std::string> &args) {
+  if (*p == '*') {
+    args.push_back("i");
+    return p + 1;
+  }
+  while (isdigit(static_cast<unsigned char>(*p)))
+    p++;
+  return p;
+}
+
 // The argument classes that a printf format takes, in order. False for a
 // format whose arguments cannot be told safely.
 static bool format_arguments(const char *format, std::vector<std::string> &args) {
@@ -181,23 +188,9 @@ static bool format_arguments(const char *format, std::vector<std::string> &args)
       return false;
     while (*p && strchr("-+ #0'", *p))
       p++;
-    if (*p == '*') {
-      args.push_back("i");
-      p++;
-    } else {
-      while (isdigit(static_cast<unsigned char>(*p)))
-        p++;
-    }
-    if (*p == '.') {
-      p++;
-      if (*p == '*') {
-        args.push_back("i");
-        p++;
-      } else {
-        while (isdigit(static_cast<unsigned char>(*p)))
-          p++;
-      }
-    }
+    p = skip_count(p, args);  // the field width
+    if (*p == '.')
+      p = skip_count(p + 1, args);  // the precision
     std::string length;
     while (*p && strchr("hlLqjzt", *p))
       length += *p++;
@@ -207,25 +200,15 @@ static bool format_arguments(const char *format, std::vector<std::string> &args)
     case 'd': case 'i': case 'u': case 'o': case 'x': case 'X':
       args.push_back("i" + length);
       break;
-    case 'c':
-      if (!length.empty())
-        return false;
-      args.push_back("i");
-      break;
     case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': case 'a': case 'A':
       if (!length.empty() && length != "L" && length != "l")
         return false;
       args.push_back(length == "L" ? "L" : "f");
       break;
-    case 's':
+    case 'c': case 's': case 'p':  // no length; a character travels as an int
       if (!length.empty())
         return false;
-      args.push_back("s");
-      break;
-    case 'p':
-      if (!length.empty())
-        return false;
-      args.push_back("p");
+      args.push_back(*p == 'c' ? "i" : std::string(1, *p));
       break;
     default:  // "%n", an unknown conversion, or a '%' at the end
       return false;

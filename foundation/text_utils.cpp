@@ -8,30 +8,36 @@
 
 #include "foundation/allocator.h"
 
-// Formats into a string of whatever length the text needs.
-static void format_into(std::string &out, const char *format, va_list args) {
+std::string Format_string_v(const char *format, va_list args) {
+  if (!format)
+    return std::string();
   va_list copy;
   va_copy(copy, args);
-  char small[400];
+  char small[600];
   int n = vsnprintf(small, sizeof small, format, copy);
   va_end(copy);
-  if (n < 0) {
-    out.clear();
-  } else if (static_cast<size_t>(n) < sizeof small) {
-    out.assign(small, n);
-  } else {
-    std::string big(static_cast<size_t>(n) + 1, '\0');
-    vsnprintf(&big[0], big.size(), format, args);
-    big.resize(n);
-    out.swap(big);
-  }
+  if (n < 0)
+    return std::string();
+  if (static_cast<size_t>(n) < sizeof small)
+    return std::string(small, n);
+  std::string big(static_cast<size_t>(n) + 1, '\0');
+  vsnprintf(&big[0], big.size(), format, args);
+  big.resize(n);
+  return big;
+}
+
+std::string Format_string(const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = Format_string_v(format, args);
+  va_end(args);
+  return text;
 }
 
 char *Format_text_v(const char *format, va_list args) {
   static std::string buffer;
   // The arguments may point into the buffer itself: format aside first.
-  std::string text;
-  format_into(text, format, args);
+  std::string text = Format_string_v(format, args);
   buffer.swap(text);
   return &buffer[0];
 }
@@ -45,10 +51,9 @@ char *Format_text(const char *format, ...) {
 }
 
 char *Format_copy(const char *format, ...) {
-  std::string text;
   va_list args;
   va_start(args, format);
-  format_into(text, format, args);
+  std::string text = Format_string_v(format, args);
   va_end(args);
   return Safe_strdup(text.c_str());
 }
@@ -72,21 +77,17 @@ char *Copy_text_n(const char *text, int n) {
   return copy;
 }
 
-char *Copy_to_lower(const char *source, char *buffer) {
+static char *copy_folded(const char *source, char *buffer, int (*fold)(int)) {
   char *out = buffer;
   for (; *source; source++)
-    *out++ = static_cast<char>(tolower(static_cast<unsigned char>(*source)));
+    *out++ = static_cast<char>(fold(static_cast<unsigned char>(*source)));
   *out = '\0';
   return buffer;
 }
 
-char *Copy_to_upper(const char *source, char *buffer) {
-  char *out = buffer;
-  for (; *source; source++)
-    *out++ = static_cast<char>(toupper(static_cast<unsigned char>(*source)));
-  *out = '\0';
-  return buffer;
-}
+char *Copy_to_lower(const char *source, char *buffer) { return copy_folded(source, buffer, tolower); }
+
+char *Copy_to_upper(const char *source, char *buffer) { return copy_folded(source, buffer, toupper); }
 
 char *Skip_blanks(const char *text) {
   while (*text && isspace(static_cast<unsigned char>(*text)))

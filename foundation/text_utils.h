@@ -3,6 +3,12 @@
 #define FOUNDATION_TEXT_UTILS_H
 
 #include <cstdarg>
+#include <string>
+
+// Formats into a string of whatever length the text needs; a null format
+// gives an empty text, and so does a format the C library rejects.
+std::string Format_string(const char *format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format_string_v(const char *format, va_list args);
 
 // Formats into one static buffer and returns it; the next call overwrites it,
 // so callers copy what they keep. The buffer grows to hold any text.

@@ -22,12 +22,6 @@ namespace {
 
 bool IsIregControl(int t) { return t >= LT_API && t <= LT_CI; }
 
-SignalRec* FindKind(SignalRec* chain, int kind) {
-  for (SignalRec* r = chain; r; r = r->next)
-    if (r->type == kind) return r;
-  return nullptr;
-}
-
 void IgnoredIregControl(const char* name, int t) {
   MESSAGE::Message(MSG_WARNING, 1, name, LogicTypeSuffix(t), name);
 }
@@ -119,7 +113,7 @@ SignalRec* SignalRec::BuildSignalRec(IndexedSignalList* list, int i) {
       chain = new SignalRec(signal, kind);
       return chain;
     }
-    if (SignalRec* found = FindKind(chain, kind)) return found;
+    if (SignalRec* found = FindRecordOfKind(chain, kind)) return found;
     if (iregControl) {
       IgnoredIregControl(name, t);
       return nullptr;
@@ -137,7 +131,7 @@ SignalRec* SignalRec::BuildSignalRec(IndexedSignalList* list, int i) {
     AddFloatRec(chain);
     return chain;
   }
-  if (SignalRec* found = FindKind(f->head, kind)) return found;
+  if (SignalRec* found = FindRecordOfKind(f->head, kind)) return found;
   if (iregControl) {
     IgnoredIregControl(name, t);
     return nullptr;
@@ -288,11 +282,8 @@ void SignalRec::Validate_Merge_PinNode(const std::vector<std::pair<int, int>>* p
     for (int k = CommandCount - 1; k >= 0; --k) {
       const std::string& text = CommandTable[static_cast<size_t>(k)];
       if (text.find("MERGE_PinNode") == std::string::npos) continue;
-      ReadFile::SetLineText(text.c_str());
       std::string words[4];
-      bool ok = true;
-      for (std::string& w : words) ok = ok && ReadFile::SkipWhiteSpace() == 0 && ReadFile::GetWord(w);
-      if (!ok) continue;
+      if (!ReadCommandWords(text, words)) continue;
       const std::string& pinName = words[2];
       const std::string& nodeName = words[3];
       int pin = PinXref ? PinXref->GetPlcIdx(words[1].c_str()) : std::atoi(words[1].c_str());

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/text_utils.h"
 #include "plamodel/frame_link.h"
 #include "plamodel/message_tables.h"
 #include "plamodel/program.h"
@@ -41,17 +42,6 @@ struct MsgArg {
 
 MsgArg Text(const char* t) { return MsgArg{true, t, 0}; }
 MsgArg Int(long long v) { return MsgArg{false, nullptr, v}; }
-
-template <typename... Args>
-std::string Printf(const char* spec, Args... args) {
-  char small[256];
-  int n = std::snprintf(small, sizeof small, spec, args...);
-  if (n < 0) return std::string();
-  if (static_cast<size_t>(n) < sizeof small) return std::string(small, static_cast<size_t>(n));
-  std::vector<char> big(static_cast<size_t>(n) + 1);
-  std::snprintf(big.data(), big.size(), spec, args...);
-  return std::string(big.data(), static_cast<size_t>(n));
-}
 
 // Fills the conversions of a format from the typed arguments in order. The
 // line grows as needed; a conversion that meets an argument of the other type
@@ -112,13 +102,13 @@ std::string FormatLine(const std::string& fmt, const std::vector<MsgArg>& args) 
           text = a.text ? a.text : "(null)";
         else
           text = std::to_string(a.value);
-        out += Printf((spec + "s").c_str(), text.c_str());
+        out += Format_string((spec + "s").c_str(), text.c_str());
         break;
       }
       case 'd':
       case 'i': {
         MsgArg a = take();
-        out += Printf((spec + "lld").c_str(), a.isText ? 0LL : a.value);
+        out += Format_string((spec + "lld").c_str(), a.isText ? 0LL : a.value);
         break;
       }
       case 'u':
@@ -127,14 +117,14 @@ std::string FormatLine(const std::string& fmt, const std::vector<MsgArg>& args) 
       case 'X': {
         MsgArg a = take();
         unsigned long long v = a.isText ? 0ULL : static_cast<unsigned long long>(a.value);
-        out += Printf((spec + "ll" + conv).c_str(), v);
+        out += Format_string((spec + "ll" + conv).c_str(), v);
         break;
       }
       case 'c': {
         MsgArg a = take();
         int v = a.isText ? (a.text && a.text[0] ? static_cast<unsigned char>(a.text[0]) : ' ')
                          : static_cast<int>(a.value);
-        out += Printf((spec + "c").c_str(), v);
+        out += Format_string((spec + "c").c_str(), v);
         break;
       }
       case 'e':
@@ -146,7 +136,7 @@ std::string FormatLine(const std::string& fmt, const std::vector<MsgArg>& args) 
       case 'a':
       case 'A': {
         MsgArg a = take();
-        out += Printf((spec + conv).c_str(), a.isText ? 0.0 : static_cast<double>(a.value));
+        out += Format_string((spec + conv).c_str(), a.isText ? 0.0 : static_cast<double>(a.value));
         break;
       }
       case 'n':
@@ -325,22 +315,24 @@ int MESSAGE::ToggleReportOutput(int on) {
   return old;
 }
 
-const char* MESSAGE::GetTime() {
-  static char buffer[30];
+// The local time now, written by strftime; each caller keeps its own buffer,
+// so that a time and a date can be held at once.
+static const char* LocalNow(const char* format, char* buffer, size_t size) {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  std::strftime(buffer, sizeof buffer, "%H:%M:%S", &local);
+  std::strftime(buffer, size, format, &local);
   return buffer;
+}
+
+const char* MESSAGE::GetTime() {
+  static char buffer[30];
+  return LocalNow("%H:%M:%S", buffer, sizeof buffer);
 }
 
 const char* MESSAGE::GetDate() {
   static char buffer[30];
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  std::strftime(buffer, sizeof buffer, "%m/%d/%y", &local);
-  return buffer;
+  return LocalNow("%m/%d/%y", buffer, sizeof buffer);
 }
 
 void MESSAGE::Trace(const char* name) {

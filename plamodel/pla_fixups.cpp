@@ -296,11 +296,8 @@ void PLA_IN::BuildIregPinNodeList() {
   for (int k = CommandCount - 1; k >= 0; --k) {
     const std::string& text = CommandTable[static_cast<size_t>(k)];
     if (text.find("IREG_PinNode") == std::string::npos) continue;
-    ReadFile::SetLineText(text.c_str());
     std::string words[4];
-    bool ok = true;
-    for (std::string& w : words) ok = ok && ReadFile::SkipWhiteSpace() == 0 && ReadFile::GetWord(w);
-    if (!ok) continue;
+    if (!ReadCommandWords(text, words)) continue;
     IregPinNodePairs->AddString(words[2].c_str());
     IregPinNodePairs->AddString(words[3].c_str());
   }

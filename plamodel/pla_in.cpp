@@ -116,6 +116,13 @@ const char* LogicTypeSuffix(int type) { return type >= 0 && type <= 33 ? suffix_
 
 int CommandLimit() { return IsDevplace() ? 1000 : 2000; }
 
+bool ReadCommandWords(const std::string& text, std::string (&words)[4]) {
+  ReadFile::SetLineText(text.c_str());
+  bool ok = true;
+  for (std::string& w : words) ok = ok && ReadFile::SkipWhiteSpace() == 0 && ReadFile::GetWord(w);
+  return ok;
+}
+
 int AddCommandText(const std::string& text, bool fromCommandLine) {
   for (int k = 0; k < CommandCount && k < static_cast<int>(CommandTable.size()); ++k)
     if (!CommandTable[static_cast<size_t>(k)].empty() && Same(CommandTable[static_cast<size_t>(k)], text.c_str()))

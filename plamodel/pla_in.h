@@ -53,6 +53,9 @@ int CommandLimit();  // 2000 in eqtune, 1000 in devplace
 // Adds a text unless an equal one (case ignored) is there. With
 // fromCommandLine set the table limit applies (error 5). 1 when added.
 int AddCommandText(const std::string& text, bool fromCommandLine);
+// Puts a COMMAND text on the line reader (the caller saves and restores its
+// line) and reads its first four words; false when it has fewer.
+bool ReadCommandWords(const std::string& text, std::string (&words)[4]);
 // Header texts: the first value given wins.
 extern std::string DesignDate, DesignTitle, DesignTool, DesignModule;
 extern std::string JedecFileName, ReportFileName, HexFileName;

@@ -312,17 +312,15 @@ void DeleteSignalChain(SignalRec* chain) {
   }
 }
 
-SignalRec* GetOutputSRP(SignalRec* chain) {
+SignalRec* FindRecordOfKind(SignalRec* chain, int kind) {
   for (SignalRec* r = chain; r; r = r->next)
-    if (r->type == REC_OUTPUT_EQUATION) return r;
+    if (r->type == kind) return r;
   return nullptr;
 }
 
-SignalRec* GetIregSRP(SignalRec* chain) {
-  for (SignalRec* r = chain; r; r = r->next)
-    if (r->type == REC_INPUT_REGISTER) return r;
-  return nullptr;
-}
+SignalRec* GetOutputSRP(SignalRec* chain) { return FindRecordOfKind(chain, REC_OUTPUT_EQUATION); }
+
+SignalRec* GetIregSRP(SignalRec* chain) { return FindRecordOfKind(chain, REC_INPUT_REGISTER); }
 
 int GetPinPos(const IndexedSignalList* list, int i) {
   if (!list || !PinNodeList) return 0;

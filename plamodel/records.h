@@ -189,6 +189,8 @@ class FloatRec {
 
 // Deletes every record of a chain.
 void DeleteSignalChain(SignalRec* chain);
+// The chain's first record of the given kind, or null.
+SignalRec* FindRecordOfKind(SignalRec* chain, int kind);
 // The chain's record of kind 5 (resp. 2), or null.
 SignalRec* GetOutputSRP(SignalRec* chain);
 SignalRec* GetIregSRP(SignalRec* chain);

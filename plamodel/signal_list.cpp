@@ -146,14 +146,19 @@ int IndexedSignalList::GetSignalType(int i) const {
   return signal ? signal->GetType() : 0;
 }
 
-void IndexedSignalList::DbgShowSignal(int i) const {
-  Signal* signal = GetSignal(i);
-  if (!MESSAGE::GetTraceLevel() || !signal) return;
-  MESSAGE::DebugMessage(MSG_REPORT, 0, "  Signal #: ", std::to_string(i).c_str(), "\n");
+// The trace lines of a signal after its number: name, polarity, type, a blank.
+static void ShowSignalFields(const Signal* signal) {
   MESSAGE::DebugMessage(MSG_REPORT, 0, "  Name: ", signal->GetName(), "\n");
   MESSAGE::DebugMessage(MSG_REPORT, 0, "  Polarity: ", std::to_string(signal->GetPolarity()).c_str(), "\n");
   MESSAGE::DebugMessage(MSG_REPORT, 0, "  Type: ", std::to_string(signal->GetType()).c_str(), "\n");
   MESSAGE::DebugMessage(MSG_REPORT, 0, "\n");
+}
+
+void IndexedSignalList::DbgShowSignal(int i) const {
+  Signal* signal = GetSignal(i);
+  if (!MESSAGE::GetTraceLevel() || !signal) return;
+  MESSAGE::DebugMessage(MSG_REPORT, 0, "  Signal #: ", std::to_string(i).c_str(), "\n");
+  ShowSignalFields(signal);
 }
 
 // ---------------------------------------------------------------- LinkedSignalList
@@ -243,8 +248,5 @@ int LinkedSignalList::DeleteLinkedSignal(const char* name, int polarity, int typ
 
 void LinkedSignalList::DbgShowSignal(Signal* signal) const {
   if (!MESSAGE::GetTraceLevel() || !signal) return;
-  MESSAGE::DebugMessage(MSG_REPORT, 0, "  Name: ", signal->GetName(), "\n");
-  MESSAGE::DebugMessage(MSG_REPORT, 0, "  Polarity: ", std::to_string(signal->GetPolarity()).c_str(), "\n");
-  MESSAGE::DebugMessage(MSG_REPORT, 0, "  Type: ", std::to_string(signal->GetType()).c_str(), "\n");
-  MESSAGE::DebugMessage(MSG_REPORT, 0, "\n");
+  ShowSignalFields(signal);
 }

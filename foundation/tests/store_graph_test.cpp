@@ -24,12 +24,6 @@ std::vector<int> Out_list(const Digraph& g, int n) {
     return v;
 }
 
-std::vector<int> Members(const Set& s) {
-    std::vector<int> v;
-    for (int m = s.next_member(-1); m >= 0; m = s.next_member(m)) v.push_back(m);
-    return v;
-}
-
 TEST(StoreGraph, GrowthReuseAndListOrder) {
     Digraph g(2, 2);
     std::vector<int> capacities;

@@ -352,12 +352,6 @@ bool Glob(const char* p, const char* s) {
     return Fold(*p) == Fold(*s) && Glob(p + 1, s + 1);
 }
 
-std::vector<int> Members(const Set& s) {
-    std::vector<int> v;
-    for (int m = s.next_member(-1); m >= 0; m = s.next_member(m)) v.push_back(m);
-    return v;
-}
-
 TEST(StoreObjects, WildcardsAgreeWithGlobModel) {
     Pattern_matcher fixed;
     EXPECT_EQ(fixed.add_pattern("cnt*"), 1);

@@ -1,4 +1,5 @@
-// Shared helpers of the object-store tests: byte fixtures and temporary files.
+// Shared helpers of the object-store tests: byte fixtures, temporary files and
+// set members.
 #ifndef ZYRA_FOUNDATION_TESTS_STORE_TEST_UTIL_H
 #define ZYRA_FOUNDATION_TESTS_STORE_TEST_UTIL_H
 
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include <unistd.h>
+
+#include "foundation/bitset.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -60,6 +63,13 @@ inline void Write_file(const std::string& path, const Bytes& b) {
 inline Bytes Read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The members of a set in rising order.
+inline std::vector<int> Members(const Set& s) {
+    std::vector<int> v;
+    for (int m = s.next_member(-1); m >= 0; m = s.next_member(m)) v.push_back(m);
+    return v;
 }
 
 

@@ -136,6 +136,11 @@ TEST(MsgConversions, Table) {
       {"trailing %", "", 0},
       {"%lld", "%lld", 1},
       {"%hd", "%d", 1},
+      {"%c", "%d", 1},
+      {"%p", "%p", 1},
+      {"%p", "%s", 0},
+      {"%ls", "%s", 0},
+      {"%lc", "%d", 0},
   };
   for (const Case &c : cases)
     EXPECT_EQ(Msg_conversions_match(c.text, c.reference), c.match) << c.text << " / " << c.reference;

@@ -12,6 +12,7 @@
 #include "plamodel/message.h"
 #include "plamodel/program.h"
 #include "plamodel/tests/equation_eval.h"
+#include "plamodel/tests/program_setup.h"
 
 using eqtest::Sum;
 using eqtest::Table;
@@ -24,10 +25,7 @@ std::vector<int> Values(const int* list) { return std::vector<int>(list + 1, lis
 class AlgebraTest : public ::testing::TestWithParam<PlaProgram> {
  protected:
   void SetUp() override {
-    SetPlaProgram(GetParam());
-    MESSAGE::ResetState();
-    MESSAGE::SetTraceLevel(0);
-    MESSAGE::SetConsoleEcho(0);
+    StartQuietMessages(GetParam());
     ALGEBRA::SetComplementFunction(nullptr);
   }
   void TearDown() override {
@@ -389,9 +387,6 @@ TEST_P(AlgebraTest, AndArrayRowConstants) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, AlgebraTest, ::testing::Values(PlaProgram::eqtune, PlaProgram::devplace),
-                         [](const testing::TestParamInfo<PlaProgram>& info) {
-                           return info.param == PlaProgram::devplace ? std::string("devplace")
-                                                                     : std::string("eqtune");
-                         });
+                         PlaProgramName);
 
 }  // namespace

@@ -14,14 +14,12 @@
 #include "plamodel/message.h"
 #include "plamodel/program.h"
 #include "plamodel/read_file.h"
+#include "plamodel/tests/program_setup.h"
 
 class DataFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetPlaProgram(PlaProgram::eqtune);
-    MESSAGE::ResetState();
-    MESSAGE::SetTraceLevel(0);
-    MESSAGE::SetConsoleEcho(0);
+    StartQuietMessages(PlaProgram::eqtune);
     ReadFile::ResetState();
     char dir[] = "/tmp/pla_data_XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);

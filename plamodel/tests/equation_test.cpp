@@ -11,6 +11,7 @@
 #include "plamodel/message.h"
 #include "plamodel/program.h"
 #include "plamodel/tests/equation_eval.h"
+#include "plamodel/tests/program_setup.h"
 
 using eqtest::Sum;
 using eqtest::Term;
@@ -31,10 +32,7 @@ std::vector<std::vector<int>> Terms(const Equation* e) {
 class EquationTest : public ::testing::TestWithParam<PlaProgram> {
  protected:
   void SetUp() override {
-    SetPlaProgram(GetParam());
-    MESSAGE::ResetState();
-    MESSAGE::SetTraceLevel(0);
-    MESSAGE::SetConsoleEcho(0);
+    StartQuietMessages(GetParam());
     char path[] = "/tmp/pla_equ_XXXXXX";
     int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
@@ -244,9 +242,6 @@ TEST_P(EquationTest, EquationDumpPerProgram) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, EquationTest, ::testing::Values(PlaProgram::eqtune, PlaProgram::devplace),
-                         [](const testing::TestParamInfo<PlaProgram>& info) {
-                           return info.param == PlaProgram::devplace ? std::string("devplace")
-                                                                     : std::string("eqtune");
-                         });
+                         PlaProgramName);
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "plamodel/message.h"
 #include "plamodel/program.h"
+#include "plamodel/tests/program_setup.h"
 
 namespace {
 
@@ -269,9 +270,6 @@ TEST_P(MessageTest, TimeAndDateForms) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, MessageTest, ::testing::Values(PlaProgram::eqtune, PlaProgram::devplace),
-                         [](const testing::TestParamInfo<PlaProgram>& info) {
-                           return info.param == PlaProgram::devplace ? std::string("devplace")
-                                                                     : std::string("eqtune");
-                         });
+                         PlaProgramName);
 
 }  // namespace

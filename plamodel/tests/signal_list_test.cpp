@@ -7,16 +7,14 @@
 #include "plamodel/program.h"
 #include "plamodel/signal_list.h"
 #include "plamodel/str_list.h"
+#include "plamodel/tests/program_setup.h"
 
 namespace {
 
 class SignalListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetPlaProgram(PlaProgram::eqtune);
-    MESSAGE::ResetState();
-    MESSAGE::SetTraceLevel(0);
-    MESSAGE::SetConsoleEcho(0);
+    StartQuietMessages(PlaProgram::eqtune);
   }
   void TearDown() override { MESSAGE::ResetState(); }
 };
