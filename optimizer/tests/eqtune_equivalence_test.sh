@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # berkeley-abc proves that eqtune's output computes what its input did, on
 # every fixture: after pass 1, after a later pass over that output, and with
-# the minimizer run between passes as the suite's shell runs it. The converter and abc each run once for all
-# designs (starting them is what takes the time).
+# the minimizer run between passes as the suite's shell runs it. The converter
+# and abc each run once for all designs (starting them is what takes the time).
 set -u
 src=${ZYRA_SOURCE_DIR:?}
 # eqtune ends its run without freeing the design one object at a time; in a
