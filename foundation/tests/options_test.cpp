@@ -67,6 +67,11 @@ TEST(Options, ValuesAndConsumedArguments) {
   EXPECT_EQ(Error_limit, 10);
   EXPECT_EQ(scan({"-w50"}), "");
   EXPECT_EQ(Warning_limit, 50);
+  // A number beyond the range of the counts is the largest limit, never a
+  // negative one that the first error would exceed.
+  EXPECT_EQ(scan({"-e99999999999999999999", "-w", "4294967297"}), "");
+  EXPECT_EQ(Error_limit, 2147483647);
+  EXPECT_EQ(Warning_limit, 2147483647);
   // -ws with a separate number consumes the number it used.
   EXPECT_EQ(scan({"-ws", "5", "top"}), "top");
   EXPECT_EQ(Warning_count, 5);
