@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <random>
+#include <unistd.h>
 #include <vector>
 
 #include "foundation/containers.h"
@@ -60,18 +62,23 @@ TEST(Dynarr, MatchesAVectorModel) {
 }
 
 TEST(Dynarr, BadIndexIsFatal) {
+  // The fatal report goes to the console; the death test reads stderr.
   EXPECT_EXIT(
       {
+        std::fflush(stdout);
+        dup2(2, 1);
         gdynarr<int> a;
         a[-1] = 5;
       },
-      ::testing::ExitedWithCode(255), "");
+      ::testing::ExitedWithCode(255), "Abort:  Internal error:  array index -1 out of range");
   EXPECT_EXIT(
       {
+        std::fflush(stdout);
+        dup2(2, 1);
         gdynarr<double> a;
         a[1L << 40] = 1.0;
       },
-      ::testing::ExitedWithCode(255), "");
+      ::testing::ExitedWithCode(255), "Abort:  Internal error:  array index 1099511627776 out of range");
 }
 
 TEST(Slist, MatchesADequeModel) {
