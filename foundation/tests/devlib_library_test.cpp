@@ -195,6 +195,17 @@ TEST_F(Library, UnitsFoundThroughZyraRcVantrelAndSearchPaths) {
   ASSERT_EQ(Find_library_unit("work", "cell", 0, found, 0, nullptr), 1);
   EXPECT_EQ(found, vantrel + "/lib/lk82x/work/cell.vif");
   EXPECT_EQ(Device_library_name(nullptr), "lk82x");
+  // The name is formed once per run from work's directory text without its
+  // first character: "libnames" matches it without regard to case, and a
+  // text without an entry is taken as it is.
+  const std::pair<const char*, const char*> device_names[] = {
+      {"wk826", "lk82x"}, {"WK826", "lk82x"}, {"xk16v8d", "lpld"}, {"wnodevice", "lnodevice"}};
+  for (const auto& c : device_names) {
+    Library_forget_device_library();
+    EXPECT_EQ(Device_library_name(c.first), c.second) << c.first;
+    EXPECT_EQ(Device_library_name("wk826"), c.second) << c.first;
+  }
+  Library_forget_device_library();
   ASSERT_EQ(Find_library_unit("work", "cell", 1, found, 0, nullptr), 1);
   EXPECT_EQ(found, vantrel + "/lib/lk82x/stdlogic/cell_std.vif");
   ASSERT_EQ(Find_library_unit("work", "rtlpkg", 1, found, 0, nullptr), 1);
