@@ -232,6 +232,15 @@ TEST_F(Library, UnitsFoundThroughZyraRcVantrelAndSearchPaths) {
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(Find_library_unit("work", "foo", 0, found, 1, nullptr), 0);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  // At the source position that the elaboration has set.
+  Library_source_position = [](int* line, int* column) { *line = 7, *column = 3; };
+  Set_source_name("top.vhd");
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(Find_library_unit("work", "foo", 0, found, 0, nullptr), 0);
+  out = ::testing::internal::GetCapturedStdout();
+  Set_source_name(nullptr);
+  Library_source_position = nullptr;
+  EXPECT_EQ(out, "top.vhd (line 7, col 3):  (E371) Can't find 'foo' in library 'work' with path 'wk826'.\n");
 }
 
 TEST_F(Library, CorruptIndexReportedOnceAndSearchGoesOn) {
