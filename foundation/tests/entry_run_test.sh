@@ -133,12 +133,14 @@ code=$?
 wait $server
 check "signal: exit 255" [ $code -eq 255 ]
 check "signal: status -1 sent" [ "$(tail -n 1 "$work/rec")" = "status -1" ]
-entrytest +sleep10000 > /dev/null 2>&1 &
-client=$!
-sleep 0.3
-kill -INT $client
-wait $client
-check "signal without link: exit 255" [ $? -eq 255 ]
+for sig in INT HUP; do
+    entrytest +sleep10000 > /dev/null 2>&1 &
+    client=$!
+    sleep 0.3
+    kill -$sig $client
+    wait $client
+    check "SIG$sig without link: exit 255" [ $? -eq 255 ]
+done
 
 # --- Exit statuses.
 for pair in "+status0 0" "+status7 7" "+status254 254" "+status255 254" "+status300 254" "+status-1 255" "+exit1 1"; do
