@@ -87,6 +87,15 @@ TEST(Options, ValuesAndConsumedArguments) {
   EXPECT_EQ(Opt_v_value, 0);
   EXPECT_EQ(scan({"-v"}), "");
   EXPECT_EQ(Opt_v_value, 0);
+  // -l and -r ask for a request; -%b and -%l take a value that nothing reads.
+  for (const char *request : {"-l", "-r", "-R"}) {
+    EXPECT_EQ(scan({request, "top"}), "top") << request;
+    EXPECT_EQ(Opt_request, 1) << request;
+  }
+  EXPECT_EQ(scan({"-%l", "value", "top"}), "top");
+  EXPECT_EQ(scan({"-%b", "value", "top"}), "top");
+  EXPECT_EQ(scan({"-%bvalue", "top"}), "top");
+  EXPECT_EQ(Opt_request, 0);
   // -s takes one more argument after an attached value.
   EXPECT_EQ(scan({"-sx", "skipped", "top"}), "top");
   EXPECT_EQ(Opt_s_flag, 1);
