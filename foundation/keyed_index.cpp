@@ -379,11 +379,16 @@ uint32_t allocate_page(Index_state& st) {
   if (h.free_count != 0) {
     page = h.free_head;
     check_child(st, page);
+    // The root is never free: handing it out would overwrite every key.
+    if (page == Root_page) fail(Index_err_bad_page);
     uint8_t stub[6];
     read_exact(st.fd, stub, 6, off_t(page) * Block_size, Index_err_bad_page);
     h.free_head = get32(stub + 2);
     h.free_count--;
   } else {
+    // A highest page below the root would place the new page over the
+    // header, the table or the root.
+    if (h.highest < Root_page || (h.highest - Root_page) % uint32_t(st.factor) != 0) fail(Index_err_bad_page);
     page = h.highest + uint32_t(st.factor);
     h.highest = page;
   }

@@ -1,6 +1,7 @@
 #include "foundation/options.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -134,7 +135,10 @@ int Set_message_limit(int letter, const char *text, const char *next) {
   }
   if (!text || !is_digit(text[0]))
     return 0;
-  int value = atoi(text);
+  // A number too large for the counts means no practical limit; it must
+  // never wrap to a negative limit that the first message exceeds.
+  long parsed = strtol(text, nullptr, 10);
+  int value = parsed > INT_MAX ? INT_MAX : static_cast<int>(parsed);
   if (letter == 'e')
     Error_limit = value;
   else if (count)

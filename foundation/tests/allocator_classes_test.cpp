@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -226,6 +227,44 @@ TEST(AllocatorBlocks, StatisticsCountClassSizesAndChunks)
     EXPECT_EQ(blocks3, blocks0);
     EXPECT_EQ(used3, used0);
     EXPECT_EQ(peak3, peak2);
+}
+
+// The fatal report goes to the console; death tests read standard error.
+void console_to_stderr()
+{
+    std::fflush(stdout);
+    dup2(2, 1);
+}
+
+TEST(AllocatorBlocksDeathTest, SizesThatOverflowAreOutOfMemory)
+{
+    const char* message = "Abort:  \\(E22\\) Memory allocation:  out of memory";
+    EXPECT_EXIT(
+        {
+            console_to_stderr();
+            void* p = std::malloc(10);
+            volatile std::size_t n = SIZE_MAX - 2;
+            p = std::realloc(p, n);
+            std::printf("realloc gave %p\n", p);
+        },
+        testing::ExitedWithCode(255), message);
+    EXPECT_EXIT(
+        {
+            console_to_stderr();
+            void* p = Safe_malloc(10);
+            volatile std::size_t n = SIZE_MAX - 20;
+            p = Safe_realloc(p, n);
+            std::printf("Safe_realloc gave %p\n", p);
+        },
+        testing::ExitedWithCode(255), message);
+    EXPECT_EXIT(
+        {
+            console_to_stderr();
+            volatile std::size_t n = SIZE_MAX / 4;
+            void* p = reallocarray(nullptr, n, 8);
+            std::printf("reallocarray gave %p\n", p);
+        },
+        testing::ExitedWithCode(255), message);
 }
 
 TEST(AllocatorBlocks, SafeWrappersGiveAtLeastFourBytes)

@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <random>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
+#include "foundation/allocator.h"
 #include "foundation/containers.h"
 
 TEST(Dynarr, GrowsOnAccessAndZeroFills) {
@@ -60,18 +64,23 @@ TEST(Dynarr, MatchesAVectorModel) {
 }
 
 TEST(Dynarr, BadIndexIsFatal) {
+  // The fatal report goes to the console; the death test reads stderr.
   EXPECT_EXIT(
       {
+        std::fflush(stdout);
+        dup2(2, 1);
         gdynarr<int> a;
         a[-1] = 5;
       },
-      ::testing::ExitedWithCode(255), "");
+      ::testing::ExitedWithCode(255), "Abort:  Internal error:  array index -1 out of range");
   EXPECT_EXIT(
       {
+        std::fflush(stdout);
+        dup2(2, 1);
         gdynarr<double> a;
         a[1L << 40] = 1.0;
       },
-      ::testing::ExitedWithCode(255), "");
+      ::testing::ExitedWithCode(255), "Abort:  Internal error:  array index 1099511627776 out of range");
 }
 
 TEST(Slist, MatchesADequeModel) {
@@ -178,6 +187,41 @@ TEST(Slist, StackAndTypedList) {
   EXPECT_EQ(l.length(), 1);
   EXPECT_EQ(l.remove_last(), &a);
   EXPECT_TRUE(l.is_empty());
+}
+
+TEST(Slist, ClearFreesLinksAndOnRequestElements) {
+  long blocks0, chunks, used, reserved, peak, blocks1;
+  Memory_statistics(&blocks0, &chunks, &used, &reserved, &peak);
+  {
+    slist l;
+    for (int i = 0; i < 5; i++)
+      l.append(Safe_malloc(24));
+    slist_edit_iterator it(l);
+    it.next();
+    EXPECT_NE(it.remove_current(1), nullptr);  // the element goes with its link
+    l.clear(1);
+    EXPECT_TRUE(l.is_empty());
+    EXPECT_EQ(l.first(), nullptr);
+  }
+  Memory_statistics(&blocks1, &chunks, &used, &reserved, &peak);
+  EXPECT_EQ(blocks1, blocks0);  // nothing left behind (0 = 0 with the C library's allocator)
+  int kept = 7;
+  slist l(&kept);
+  l.clear(0);  // the element is not the list's
+  EXPECT_TRUE(l.is_empty());
+  EXPECT_EQ(kept, 7);
+}
+
+TEST(Slist, ErrorHandlerIsReplaceable) {
+  EXPECT_EXIT(Slist_error(8, "slist - out of memory"), ::testing::ExitedWithCode(1), "^\\(8\\) slist - out of memory\n$");
+  static std::string seen;
+  Slist_error_function previous =
+      Set_slist_error_function([](int code, const char *message) { seen = std::to_string(code) + message; });
+  Slist_error(8, "x");
+  EXPECT_EQ(seen, "8x");
+  EXPECT_NE(Set_slist_error_function(previous), nullptr);
+  EXPECT_EQ(Power_of_two(0), 1);
+  EXPECT_EQ(Power_of_two(30), 1L << 30);
 }
 
 TEST(Sparse, KeysAndRemovedEntries) {

@@ -291,6 +291,37 @@ TEST_F(Index_file, ChildNumbersOutsideTheFileAreRefused) {
   }
 }
 
+TEST_F(Index_file, DamagedHeaderNeverHandsOutTheRoot) {
+  // Free count, free head and highest page of a damaged header: the free page
+  // is the root, or the highest page lies below it.
+  const std::vector<unsigned char> headers[] = {{0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 2},
+                                                {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+                                                {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}};
+  for (const auto& header : headers) {
+    int h = Index_create(path.c_str(), 0644, nullptr, 1);
+    std::vector<std::string> keys;
+    for (int i = 0; i < 3; ++i) {
+      keys.push_back(spread_key("root", i));
+      ASSERT_EQ(Index_insert(h, keys.back().data(), int(keys.back().size())), 1);
+    }
+    Index_close(h);
+    patch_file(path, 3, header);
+    h = Index_open(path.c_str(), 0);
+    int result = 1;
+    for (int i = 3; i < 60 && result == 1; ++i) {
+      std::string k = spread_key("root", i);
+      errno = 0;
+      result = Index_insert(h, k.data(), int(k.size()));
+    }
+    EXPECT_EQ(result, 0);   // the first split needs a page
+    EXPECT_EQ(errno, Index_err_bad_page);
+    Index_close(h);
+    h = Index_open(path.c_str(), 1);
+    for (const std::string& k : keys) EXPECT_EQ(Index_find(h, k.data(), int(k.size())), int(k.size())) << k;
+    Index_close(h);
+  }
+}
+
 TEST_F(Index_file, KeysThatCannotFitArePageFactorBound) {
   EXPECT_EQ(Index_max_key_length(1), 116);
   EXPECT_EQ(Index_max_key_length(3), 255);

@@ -195,6 +195,17 @@ TEST_F(Library, UnitsFoundThroughZyraRcVantrelAndSearchPaths) {
   ASSERT_EQ(Find_library_unit("work", "cell", 0, found, 0, nullptr), 1);
   EXPECT_EQ(found, vantrel + "/lib/lk82x/work/cell.vif");
   EXPECT_EQ(Device_library_name(nullptr), "lk82x");
+  // The name is formed once per run from work's directory text without its
+  // first character: "libnames" matches it without regard to case, and a
+  // text without an entry is taken as it is.
+  const std::pair<const char*, const char*> device_names[] = {
+      {"wk826", "lk82x"}, {"WK826", "lk82x"}, {"xk16v8d", "lpld"}, {"wnodevice", "lnodevice"}};
+  for (const auto& c : device_names) {
+    Library_forget_device_library();
+    EXPECT_EQ(Device_library_name(c.first), c.second) << c.first;
+    EXPECT_EQ(Device_library_name("wk826"), c.second) << c.first;
+  }
+  Library_forget_device_library();
   ASSERT_EQ(Find_library_unit("work", "cell", 1, found, 0, nullptr), 1);
   EXPECT_EQ(found, vantrel + "/lib/lk82x/stdlogic/cell_std.vif");
   ASSERT_EQ(Find_library_unit("work", "rtlpkg", 1, found, 0, nullptr), 1);
@@ -221,6 +232,15 @@ TEST_F(Library, UnitsFoundThroughZyraRcVantrelAndSearchPaths) {
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(Find_library_unit("work", "foo", 0, found, 1, nullptr), 0);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  // At the source position that the elaboration has set.
+  Library_source_position = [](int* line, int* column) { *line = 7, *column = 3; };
+  Set_source_name("top.vhd");
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(Find_library_unit("work", "foo", 0, found, 0, nullptr), 0);
+  out = ::testing::internal::GetCapturedStdout();
+  Set_source_name(nullptr);
+  Library_source_position = nullptr;
+  EXPECT_EQ(out, "top.vhd (line 7, col 3):  (E371) Can't find 'foo' in library 'work' with path 'wk826'.\n");
 }
 
 TEST_F(Library, CorruptIndexReportedOnceAndSearchGoesOn) {

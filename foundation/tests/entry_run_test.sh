@@ -63,6 +63,14 @@ check "Exit_program status 255" [ $code -eq 255 ]
 check "streams in order" [ "$(frames_text "$work/rec" | sed 's/.*+exit-1\\n//')" = 'one\ntwo\nabchook 9\n' ]
 check "status -1 sent" [ "$(tail -n 1 "$work/rec")" = "status -1" ]
 
+# A negative status travels as its 32 bits; the process status keeps 8.
+start_server 16 "$work/rec"
+entrytest -%wpipe16 +status-5 > /dev/null 2>&1
+code=$?
+wait $server
+check "status -5 sent whole" [ "$(tail -n 1 "$work/rec")" = "status -5" ]
+check "status -5 exits 251" [ $code -eq 251 ]
+
 # A shell that never acknowledges: the run still ends.
 start_server 9 "$work/rec" --no-ack
 start=$(date +%s)
@@ -125,12 +133,14 @@ code=$?
 wait $server
 check "signal: exit 255" [ $code -eq 255 ]
 check "signal: status -1 sent" [ "$(tail -n 1 "$work/rec")" = "status -1" ]
-entrytest +sleep10000 > /dev/null 2>&1 &
-client=$!
-sleep 0.3
-kill -INT $client
-wait $client
-check "signal without link: exit 255" [ $? -eq 255 ]
+for sig in INT HUP; do
+    entrytest +sleep10000 > /dev/null 2>&1 &
+    client=$!
+    sleep 0.3
+    kill -$sig $client
+    wait $client
+    check "SIG$sig without link: exit 255" [ $? -eq 255 ]
+done
 
 # --- Exit statuses.
 for pair in "+status0 0" "+status7 7" "+status254 254" "+status255 254" "+status300 254" "+status-1 255" "+exit1 1"; do

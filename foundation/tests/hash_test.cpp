@@ -93,6 +93,21 @@ TEST(Ghsearch, ChainsKeepInsertionOrder) {
   EXPECT_EQ(order, "cab");
 }
 
+TEST(Ghsearch, PrintStats) {
+  // With 4 buckets the hash is ANDed with 3: "#" and "3" share bucket 1
+  // (4217 and 2813 are both 1 modulo 4), "a" lands in bucket 2 (6730).
+  hash h(4, 1);
+  h.insert("#", nullptr);
+  h.insert("a", nullptr);
+  h.insert("3", nullptr);
+  testing::internal::CaptureStdout();
+  h.print_stats();
+  std::string want = "   1 - # 3 \n   2 - a \n   0    2\n   1    1\n   2    1\n";
+  for (int n = 3; n <= 20; n++)
+    want += (n < 10 ? "   " : "  ") + std::to_string(n) + "    0\n";
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), want);
+}
+
 TEST(Ghsearch, ErrorsGoToTheHandler) {
   static std::vector<std::string> seen;
   Ghsearch_error_function previous = Set_ghsearch_error_function(

@@ -67,6 +67,11 @@ TEST(Options, ValuesAndConsumedArguments) {
   EXPECT_EQ(Error_limit, 10);
   EXPECT_EQ(scan({"-w50"}), "");
   EXPECT_EQ(Warning_limit, 50);
+  // A number beyond the range of the counts is the largest limit, never a
+  // negative one that the first error would exceed.
+  EXPECT_EQ(scan({"-e99999999999999999999", "-w", "4294967297"}), "");
+  EXPECT_EQ(Error_limit, 2147483647);
+  EXPECT_EQ(Warning_limit, 2147483647);
   // -ws with a separate number consumes the number it used.
   EXPECT_EQ(scan({"-ws", "5", "top"}), "top");
   EXPECT_EQ(Warning_count, 5);
@@ -82,6 +87,15 @@ TEST(Options, ValuesAndConsumedArguments) {
   EXPECT_EQ(Opt_v_value, 0);
   EXPECT_EQ(scan({"-v"}), "");
   EXPECT_EQ(Opt_v_value, 0);
+  // -l and -r ask for a request; -%b and -%l take a value that nothing reads.
+  for (const char *request : {"-l", "-r", "-R"}) {
+    EXPECT_EQ(scan({request, "top"}), "top") << request;
+    EXPECT_EQ(Opt_request, 1) << request;
+  }
+  EXPECT_EQ(scan({"-%l", "value", "top"}), "top");
+  EXPECT_EQ(scan({"-%b", "value", "top"}), "top");
+  EXPECT_EQ(scan({"-%bvalue", "top"}), "top");
+  EXPECT_EQ(Opt_request, 0);
   // -s takes one more argument after an attached value.
   EXPECT_EQ(scan({"-sx", "skipped", "top"}), "top");
   EXPECT_EQ(Opt_s_flag, 1);

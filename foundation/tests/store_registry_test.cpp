@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/object.h"
+#include "foundation/tests/msg_file_check.h"
 
 TEST(StoreRegistry, EveryStoreClassIsRegistered) {
     const char* names[] = {"Poly_head", "Set",      "String",     "String_array",    "Object_array",
@@ -20,4 +21,13 @@ TEST(StoreRegistry, EveryStoreClassIsRegistered) {
     }
     EXPECT_EQ(Metaclass::find("No_such_class"), nullptr);
     EXPECT_GE(Metaclass::registered_count(), 15);
+}
+
+// Every message code of the store has a fitting text in vhdl.msg; a missing
+// one would draw the "not read" warning in every run.
+TEST(StoreRegistry, MessageFileHasTheStoreTexts) {
+    for (const std::string& p : Msg_file_problems(Msg_file_path()))
+        ADD_FAILURE() << p;
+    for (const char* code : {"E7", "E11", "E16", "E17", "E23", "E29", "E38", "E50", "E65", "E1400", "E1401", "W1400"})
+        EXPECT_NE(Find_text_msg(code), nullptr) << code;
 }
