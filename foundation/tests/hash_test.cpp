@@ -58,8 +58,9 @@ TEST(Ghsearch, MatchesAMapAndKeepsChainOrder) {
       void *v = h.find(key.c_str());
       auto it = model.find(key);
       ASSERT_EQ(v != nullptr, it != model.end());
-      if (v)
+      if (v) {
         ASSERT_EQ(*static_cast<int *>(v), it->second);
+      }
     }
   }
   // Iteration: every key once, buckets ascending.

@@ -32,8 +32,9 @@ TEST(Options, Letters) {
   for (const Case &c : cases) {
     const char *rest = nullptr;
     EXPECT_EQ(Option_letter(c.arg, &rest), c.letter) << c.arg;
-    if (c.rest)
+    if (c.rest) {
       EXPECT_STREQ(rest, c.rest) << c.arg;
+    }
   }
 }
 
