@@ -4,6 +4,7 @@
 #include "logic/espresso/minimize.h"
 #include "logic/espresso/settings.h"
 
+#include <climits>
 #include <cstdio>
 
 namespace {
@@ -272,11 +273,14 @@ void opoall(PLA *pla, int first, int last, int exact) {
     cube_family *F0 = family_save(pla->F), *D0 = family_save(pla->D), *R0 = family_save(pla->R);
     cube_family *bestF = family_save(pla->F), *bestD = family_save(pla->D), *bestR = family_save(pla->R);
     set best_phase = cube_save(cube_layout.full_cube);
-    int n = last - first + 1;
-    for (long i = 0; i < (1L << n); i++) {
+    // An empty range tries the given phase alone; past 62 outputs the count
+    // of combinations no longer fits (the time limit ends such a call anyway).
+    int n = last < first ? 0 : last - first + 1;
+    long combinations = n > 62 ? LONG_MAX : 1L << n;
+    for (long i = 0; i < combinations; i++) {
         set phase = cube_save(cube_layout.full_cube);
         for (int j = last; j >= first; j--)
-            if (((i >> (last - j)) & 1) == 0) set_remove(phase, out0 + j);
+            if (last - j > 62 || ((i >> (last - j)) & 1) == 0) set_remove(phase, out0 + j);
         if (pla->phase) bits_free(pla->phase);
         pla->phase = phase;
         apply_phase(pla);

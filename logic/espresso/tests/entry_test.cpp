@@ -118,6 +118,29 @@ TEST(EntryTest, OwnSubcommandsRun) {
     EXPECT_NE(r.out.find(".p 2\n"), std::string::npos);
 }
 
+TEST(EntryTest, RangesPastTheVariablesAreCut) {
+    const std::string pla = ".i 3\n.o 2\n1-0 10\n01- 11\n.e\n";
+    struct {
+        std::vector<std::string> wide, plain;
+    } cases[] = {
+        {{"-Dminterms", "-r", "0-100"}, {"-Dminterms"}},
+        {{"-Dminterms", "-r", "1-100"}, {"-Dminterms", "-r", "1-3"}},
+        {{"-Dopoall", "-r", "0-9"}, {"-Dopoall"}},
+        {{"-Dopoall", "-r", "1-70"}, {"-Dopoall", "-r", "1-1"}},
+    };
+    for (auto &c : cases) {
+        Run_result wide = run_minimizer(c.wide, pla), plain = run_minimizer(c.plain, pla);
+        EXPECT_EQ(wide.status, 0) << c.wide[0] << " " << c.wide[2];
+        EXPECT_EQ(wide.out, plain.out) << c.wide[0] << " " << c.wide[2];
+        EXPECT_EQ(wide.stdout_text, plain.stdout_text) << c.wide[0] << " " << c.wide[2];
+        EXPECT_EQ(minimizer_live_blocks(), 0u);
+    }
+    // An empty output range keeps the PLA's phase.
+    Run_result r = run_minimizer({"-Dopoall", "-r", "3-1"}, pla);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("#.phase 11\n"), std::string::npos);
+}
+
 TEST(EntryTest, ContainmentGuardEndsTheCallWithStatus2) {
     std::string rows;
     for (int m = 0; m < 4096; m++) {
