@@ -477,6 +477,14 @@ int read_pla_text(std::istream &in, int needs_dcset, int needs_offset, int pla_t
             fprintf(stderr, "to last variables must be the same size.\n");
             return -1;
         }
+        // The next-state variable takes the outputs' parts: a binary one
+        // cannot grow, and the covers would no longer fit the layout.
+        if (L.num_vars - 2 < L.num_binary_vars) {
+            fflush(stdout);
+            fprintf(stderr, " with .kiss option, the second to last\n");
+            fprintf(stderr, "variable must be multiple-valued.\n");
+            return -1;
+        }
         int v3 = L.num_vars - 3, v2 = L.num_vars - 2;
         for (int i = 0; i < part_count(v3); i++) {
             char *&dst = pla->label[L.part_first[v2] + i];

@@ -81,6 +81,9 @@ TEST(PlaTest, ReaderMessages) {
         {".i 1\n.o 2\n.phase 1x\n", 1, "espresso: only 0 or 1 allowed in phase description\n"},
         {".i 1\n.o 1\n.label v=1\n", 1, "espresso: Error reading labels\n"},
         {".i 99999\n", 1, "espresso: cube size is silly, error in .i/.o or .mv\n"},
+        // Kiss mode merges the outputs into a multiple-valued next state.
+        {".i 2\n.o 1\n.kiss\n10 1\n", 1,
+         " with .kiss option, the second to last\nvariable must be multiple-valued.\nespresso: Unable to find PLA\n"},
         // A variable in two pairs, or paired with itself, is refused.
         {".i 3\n.o 1\n.pair 2 (0 1) (0 1)\n111 1\n", 1, "espresso: can pair a variable only once\n"},
         {".i 3\n.o 1\n.pair 2 (0 1) (1 2)\n111 1\n", 1, "espresso: can pair a variable only once\n"},
