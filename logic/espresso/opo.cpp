@@ -15,6 +15,9 @@ int opo_level;
 
 int output_count() { return cube_layout.part_last[cube_layout.output] - cube_layout.part_first[cube_layout.output] + 1; }
 
+// An output variable of no parts leaves no phase to choose.
+bool has_outputs() { return cube_layout.output >= 0 && output_count() > 0; }
+
 // Grows or shrinks the output variable to n parts and sets the layout up again.
 void resize_output(int n) {
     layout_teardown();
@@ -163,7 +166,7 @@ void apply_phase(PLA *pla) {
 }
 
 void output_phase_setup(PLA *pla, int first) {
-    if (cube_layout.output < 0) minimizer_fatal("output_phase_setup: must have an output");
+    if (!has_outputs()) minimizer_fatal("output_phase_setup: must have an output");
     int old_size = cube_layout.size;
     int out0 = cube_layout.part_first[cube_layout.output];
     int f0 = out0 + first;
@@ -238,7 +241,7 @@ void assign_phases(PLA *pla, int strategy) {
     esp_settings.skip_make_sparse_flag = strategy & 1;
     opo_repeated = (strategy >> 1) & 1;
     opo_exact = (strategy >> 2) & 1;
-    if (cube_layout.output < 0) minimizer_fatal("output_phase_setup: must have an output");
+    if (!has_outputs()) minimizer_fatal("output_phase_setup: must have an output");
     if (pla->phase) {
         bits_free(pla->phase);
         pla->phase = nullptr;
@@ -268,7 +271,7 @@ void assign_phases(PLA *pla, int strategy) {
 
 void opoall(PLA *pla, int first, int last, int exact) {
     opo_exact = exact;
-    if (cube_layout.output < 0) minimizer_fatal("output_phase_setup: must have an output");
+    if (!has_outputs()) minimizer_fatal("output_phase_setup: must have an output");
     int out0 = cube_layout.part_first[cube_layout.output];
     cube_family *F0 = family_save(pla->F), *D0 = family_save(pla->D), *R0 = family_save(pla->R);
     cube_family *bestF = family_save(pla->F), *bestD = family_save(pla->D), *bestR = family_save(pla->R);

@@ -141,6 +141,15 @@ TEST(EntryTest, RangesPastTheVariablesAreCut) {
     EXPECT_NE(r.out.find("#.phase 11\n"), std::string::npos);
 }
 
+TEST(EntryTest, PhaseAssignmentNeedsAnOutput) {
+    for (const char *sub : {"-Dopo", "-Dopoall"}) {
+        Run_result r = run_minimizer({sub}, ".i 1\n.o 0\n1 \n.e\n");
+        EXPECT_EQ(r.status, 1) << sub;
+        EXPECT_EQ(r.stderr_text, "espresso: output_phase_setup: must have an output\n") << sub;
+        EXPECT_EQ(minimizer_live_blocks(), 0u);
+    }
+}
+
 TEST(EntryTest, ContainmentGuardEndsTheCallWithStatus2) {
     std::string rows;
     for (int m = 0; m < 4096; m++) {
