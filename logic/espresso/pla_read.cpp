@@ -291,6 +291,12 @@ void Reader::read_cube_line() {
         fprintf(stderr, "(warning): input line #%d ignored\n", line);
         if (c != '\n' && c != -1) skip_rest_of_line(in);
     };
+    // A layout without parts reads nothing from the line, which would then
+    // be read again and again.
+    if (L.size == 0) {
+        bad_line(Stream_getc(in));
+        return;
+    }
 
     for (int v = 0; v < L.num_binary_vars; v++) {
         int c = get_cube_char(&newline_seen);

@@ -81,6 +81,7 @@ TEST(PlaTest, ReaderMessages) {
         {".i 1\n.o 2\n.phase 1x\n", 1, "espresso: only 0 or 1 allowed in phase description\n"},
         {".i 1\n.o 1\n.label v=1\n", 1, "espresso: Error reading labels\n"},
         {".i 99999\n", 1, "espresso: cube size is silly, error in .i/.o or .mv\n"},
+        {".i 0\n.o 0\nx\n.e\n", 1, "(warning): input line #3 ignored\nespresso: Unable to find PLA\n"},
         // Kiss mode merges the outputs into a multiple-valued next state.
         {".i 2\n.o 1\n.kiss\n10 1\n", 1,
          " with .kiss option, the second to last\nvariable must be multiple-valued.\nespresso: Unable to find PLA\n"},
