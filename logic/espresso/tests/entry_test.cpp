@@ -251,6 +251,9 @@ TEST(ScannerTest, WordsAndStreams) {
 
     EXPECT_STREQ(Time_text(1234), "1.23 sec");
     EXPECT_STREQ(Time_text(0), "0.00 sec");
+    // The clock counts whole seconds in milliseconds, past the 32-bit range.
+    EXPECT_GT(Clock_ms(), int64_t(1) << 32);
+    EXPECT_EQ(Clock_ms() % 1000, 0);
     std::istringstream num("12"), letter("x");
     int v = 0;
     EXPECT_EQ(Stream_read_int(num, &v), 1);
