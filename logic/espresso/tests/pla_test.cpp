@@ -150,6 +150,18 @@ TEST(PlaTest, KissWriter) {
     EXPECT_EQ(r.out, "1 s1 1~\n0 - ~1\n1 s1 ~2\n");
 }
 
+TEST(PlaTest, PartlyLabelledVariablesReadBack) {
+    // Kiss mode leaves the merged outputs without labels: the .ob line
+    // names them all, and the written PLA reads back unchanged.
+    Run_result r = run_minimizer({"-Decho"}, ".mv 4 1 -3 -3 2\n.kiss\n0 s0 s1 10\n1 s1 s0 01\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              ".mv 3 1 3 5\n.ob s0 s1 v2.2 v2.3 v2.4\n.label var=1 s0 s1 v1.2\n.p 2\n0 100 01010\n1 010 10001\n.e\n");
+    Run_result again = run_minimizer({"-Decho"}, r.out);
+    EXPECT_EQ(again.stderr_text, "");
+    EXPECT_EQ(again.out, r.out);
+}
+
 TEST(PlaTest, ConstraintWriters) {
     std::string pla = ".mv 3 0 4 3 1\n.label var=0 a b c d\n1100 100 1\n1100 100 1\n1000 100 1\n1111 100 1\n0110 100 1\n";
     Run_result r = run_minimizer({"-Decho", "-o", "cons"}, pla);
