@@ -189,7 +189,9 @@ int run_subcommand(int key, PLA *P, PLA *P2, bool *verify_failed) {
     case KEY_OPO: assign_phases(P, s.strategy); break;
     case KEY_OPOALL: {
         int outputs = L.output >= 0 ? L.part_last[L.output] - L.part_first[L.output] + 1 : 0;
-        opoall(P, s.first < 0 ? 0 : s.first, s.last < 0 ? outputs - 1 : s.last, s.strategy);
+        // A range reaching past the outputs is cut to them.
+        int first = s.first < 0 ? 0 : s.first, last = s.last < 0 || s.last > outputs - 1 ? outputs - 1 : s.last;
+        opoall(P, first, last, s.strategy);
         break;
     }
     case KEY_PAIR: optimal_pairing(P, s.strategy); break;
@@ -243,7 +245,9 @@ int run_subcommand(int key, PLA *P, PLA *P2, bool *verify_failed) {
     case KEY_DSHARP: F = cover_disjoint_sharp(F, P2->F); break;
     case KEY_INTERSECT: F = cover_intersect(F, P2->F); break;
     case KEY_MINTERMS: {
-        int first = s.first < 0 ? 0 : s.first, last = s.last < 0 ? L.num_vars - 1 : s.last;
+        // A range reaching past the variables is cut to them.
+        int first = s.first < 0 ? 0 : s.first;
+        int last = s.last < 0 || s.last > L.num_vars - 1 ? L.num_vars - 1 : s.last;
         F = family_drop_duplicates(unravel_part_range(F, first, last));
         break;
     }

@@ -4,6 +4,7 @@
 #include "logic/espresso/minimize.h"
 #include "logic/espresso/settings.h"
 
+#include <climits>
 #include <cstdio>
 
 namespace {
@@ -13,6 +14,9 @@ int opo_repeated;
 int opo_level;
 
 int output_count() { return cube_layout.part_last[cube_layout.output] - cube_layout.part_first[cube_layout.output] + 1; }
+
+// An output variable of no parts leaves no phase to choose.
+bool has_outputs() { return cube_layout.output >= 0 && output_count() > 0; }
 
 // Grows or shrinks the output variable to n parts and sets the layout up again.
 void resize_output(int n) {
@@ -162,7 +166,7 @@ void apply_phase(PLA *pla) {
 }
 
 void output_phase_setup(PLA *pla, int first) {
-    if (cube_layout.output < 0) minimizer_fatal("output_phase_setup: must have an output");
+    if (!has_outputs()) minimizer_fatal("output_phase_setup: must have an output");
     int old_size = cube_layout.size;
     int out0 = cube_layout.part_first[cube_layout.output];
     int f0 = out0 + first;
@@ -237,7 +241,7 @@ void assign_phases(PLA *pla, int strategy) {
     esp_settings.skip_make_sparse_flag = strategy & 1;
     opo_repeated = (strategy >> 1) & 1;
     opo_exact = (strategy >> 2) & 1;
-    if (cube_layout.output < 0) minimizer_fatal("output_phase_setup: must have an output");
+    if (!has_outputs()) minimizer_fatal("output_phase_setup: must have an output");
     if (pla->phase) {
         bits_free(pla->phase);
         pla->phase = nullptr;
@@ -267,16 +271,19 @@ void assign_phases(PLA *pla, int strategy) {
 
 void opoall(PLA *pla, int first, int last, int exact) {
     opo_exact = exact;
-    if (cube_layout.output < 0) minimizer_fatal("output_phase_setup: must have an output");
+    if (!has_outputs()) minimizer_fatal("output_phase_setup: must have an output");
     int out0 = cube_layout.part_first[cube_layout.output];
     cube_family *F0 = family_save(pla->F), *D0 = family_save(pla->D), *R0 = family_save(pla->R);
     cube_family *bestF = family_save(pla->F), *bestD = family_save(pla->D), *bestR = family_save(pla->R);
     set best_phase = cube_save(cube_layout.full_cube);
-    int n = last - first + 1;
-    for (long i = 0; i < (1L << n); i++) {
+    // An empty range tries the given phase alone; past 62 outputs the count
+    // of combinations no longer fits (the time limit ends such a call anyway).
+    int n = last < first ? 0 : last - first + 1;
+    long combinations = n > 62 ? LONG_MAX : 1L << n;
+    for (long i = 0; i < combinations; i++) {
         set phase = cube_save(cube_layout.full_cube);
         for (int j = last; j >= first; j--)
-            if (((i >> (last - j)) & 1) == 0) set_remove(phase, out0 + j);
+            if (last - j > 62 || ((i >> (last - j)) & 1) == 0) set_remove(phase, out0 + j);
         if (pla->phase) bits_free(pla->phase);
         pla->phase = phase;
         apply_phase(pla);

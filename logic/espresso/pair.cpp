@@ -130,6 +130,10 @@ void apply_pairing_labels(PLA *pla, int adjust_labels) {
     for (int k = 0; k < pair->cnt; k++) {
         int a = pair->var1[k], b = pair->var2[k];
         if (a < 1 || a > nbin || b < 1 || b > nbin) minimizer_fatal("can only pair binary-valued variables");
+        // A variable in two pairs (or paired with itself) would leave fewer
+        // binary variables than the new layout counts on.
+        if (a == b || paired[size_t(a - 1)] || paired[size_t(b - 1)])
+            minimizer_fatal("can pair a variable only once");
         paired[size_t(a - 1)] = paired[size_t(b - 1)] = true;
     }
     int insert = cube_layout.num_vars > nbin ? cube_layout.part_first[cube_layout.num_vars - 1] : cube_layout.size;

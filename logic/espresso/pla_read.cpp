@@ -291,6 +291,12 @@ void Reader::read_cube_line() {
         fprintf(stderr, "(warning): input line #%d ignored\n", line);
         if (c != '\n' && c != -1) skip_rest_of_line(in);
     };
+    // A layout without parts reads nothing from the line, which would then
+    // be read again and again.
+    if (L.size == 0) {
+        bad_line(Stream_getc(in));
+        return;
+    }
 
     for (int v = 0; v < L.num_binary_vars; v++) {
         int c = get_cube_char(&newline_seen);
@@ -475,6 +481,14 @@ int read_pla_text(std::istream &in, int needs_dcset, int needs_offset, int pla_t
             fflush(stdout);
             fprintf(stderr, " with .kiss option, third to last and second\n");
             fprintf(stderr, "to last variables must be the same size.\n");
+            return -1;
+        }
+        // The next-state variable takes the outputs' parts: a binary one
+        // cannot grow, and the covers would no longer fit the layout.
+        if (L.num_vars - 2 < L.num_binary_vars) {
+            fflush(stdout);
+            fprintf(stderr, " with .kiss option, the second to last\n");
+            fprintf(stderr, "variable must be multiple-valued.\n");
             return -1;
         }
         int v3 = L.num_vars - 3, v2 = L.num_vars - 2;

@@ -29,25 +29,32 @@ void write_header(std::ostream &out, PLA *pla, int type) {
         if (L.output >= 0) out << ".o " << parts_of(L.output) << '\n';
     }
     if (pla->label) {
+        // A part without a label in a printed line gets the made-up name, so
+        // that the line still has one word per part and reads back.
+        char made_up[32];
+        auto name = [&](int v, int i) -> const char * {
+            if (pla->label[i]) return pla->label[i];
+            int pos = i - L.part_first[v];
+            if (v < L.num_binary_vars)
+                snprintf(made_up, sizeof made_up, pos == 1 ? "v%d" : "v%d.bar", v);
+            else
+                snprintf(made_up, sizeof made_up, "v%d.%d", v, pos);
+            return made_up;
+        };
         if (L.num_binary_vars > 0 && pla->label[L.part_first[0] + 1]) {
             out << ".ilb";
-            for (int v = 0; v < L.num_binary_vars; v++) {
-                const char *l = pla->label[L.part_first[v] + 1];
-                out << ' ' << (l ? l : "");
-            }
+            for (int v = 0; v < L.num_binary_vars; v++) out << ' ' << name(v, L.part_first[v] + 1);
             out << '\n';
         }
         if (L.output >= 0 && pla->label[L.part_first[L.output]]) {
             out << ".ob";
-            for (int i = L.part_first[L.output]; i <= L.part_last[L.output]; i++)
-                out << ' ' << (pla->label[i] ? pla->label[i] : "");
+            for (int i = L.part_first[L.output]; i <= L.part_last[L.output]; i++) out << ' ' << name(L.output, i);
             out << '\n';
         }
         for (int v = L.num_binary_vars; v < L.num_vars; v++) {
             if (v == L.output || !pla->label[L.part_first[v]]) continue;
             out << ".label var=" << v;
-            for (int i = L.part_first[v]; i <= L.part_last[v]; i++)
-                out << ' ' << (pla->label[i] ? pla->label[i] : "");
+            for (int i = L.part_first[v]; i <= L.part_last[v]; i++) out << ' ' << name(v, i);
             out << '\n';
         }
     }

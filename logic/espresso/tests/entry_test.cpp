@@ -118,6 +118,38 @@ TEST(EntryTest, OwnSubcommandsRun) {
     EXPECT_NE(r.out.find(".p 2\n"), std::string::npos);
 }
 
+TEST(EntryTest, RangesPastTheVariablesAreCut) {
+    const std::string pla = ".i 3\n.o 2\n1-0 10\n01- 11\n.e\n";
+    struct {
+        std::vector<std::string> wide, plain;
+    } cases[] = {
+        {{"-Dminterms", "-r", "0-100"}, {"-Dminterms"}},
+        {{"-Dminterms", "-r", "1-100"}, {"-Dminterms", "-r", "1-3"}},
+        {{"-Dopoall", "-r", "0-9"}, {"-Dopoall"}},
+        {{"-Dopoall", "-r", "1-70"}, {"-Dopoall", "-r", "1-1"}},
+    };
+    for (auto &c : cases) {
+        Run_result wide = run_minimizer(c.wide, pla), plain = run_minimizer(c.plain, pla);
+        EXPECT_EQ(wide.status, 0) << c.wide[0] << " " << c.wide[2];
+        EXPECT_EQ(wide.out, plain.out) << c.wide[0] << " " << c.wide[2];
+        EXPECT_EQ(wide.stdout_text, plain.stdout_text) << c.wide[0] << " " << c.wide[2];
+        EXPECT_EQ(minimizer_live_blocks(), 0u);
+    }
+    // An empty output range keeps the PLA's phase.
+    Run_result r = run_minimizer({"-Dopoall", "-r", "3-1"}, pla);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("#.phase 11\n"), std::string::npos);
+}
+
+TEST(EntryTest, PhaseAssignmentNeedsAnOutput) {
+    for (const char *sub : {"-Dopo", "-Dopoall"}) {
+        Run_result r = run_minimizer({sub}, ".i 1\n.o 0\n1 \n.e\n");
+        EXPECT_EQ(r.status, 1) << sub;
+        EXPECT_EQ(r.stderr_text, "espresso: output_phase_setup: must have an output\n") << sub;
+        EXPECT_EQ(minimizer_live_blocks(), 0u);
+    }
+}
+
 TEST(EntryTest, ContainmentGuardEndsTheCallWithStatus2) {
     std::string rows;
     for (int m = 0; m < 4096; m++) {
@@ -219,6 +251,9 @@ TEST(ScannerTest, WordsAndStreams) {
 
     EXPECT_STREQ(Time_text(1234), "1.23 sec");
     EXPECT_STREQ(Time_text(0), "0.00 sec");
+    // The clock counts whole seconds in milliseconds, past the 32-bit range.
+    EXPECT_GT(Clock_ms(), int64_t(1) << 32);
+    EXPECT_EQ(Clock_ms() % 1000, 0);
     std::istringstream num("12"), letter("x");
     int v = 0;
     EXPECT_EQ(Stream_read_int(num, &v), 1);

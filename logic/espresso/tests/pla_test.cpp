@@ -81,6 +81,14 @@ TEST(PlaTest, ReaderMessages) {
         {".i 1\n.o 2\n.phase 1x\n", 1, "espresso: only 0 or 1 allowed in phase description\n"},
         {".i 1\n.o 1\n.label v=1\n", 1, "espresso: Error reading labels\n"},
         {".i 99999\n", 1, "espresso: cube size is silly, error in .i/.o or .mv\n"},
+        {".i 0\n.o 0\nx\n.e\n", 1, "(warning): input line #3 ignored\nespresso: Unable to find PLA\n"},
+        // Kiss mode merges the outputs into a multiple-valued next state.
+        {".i 2\n.o 1\n.kiss\n10 1\n", 1,
+         " with .kiss option, the second to last\nvariable must be multiple-valued.\nespresso: Unable to find PLA\n"},
+        // A variable in two pairs, or paired with itself, is refused.
+        {".i 3\n.o 1\n.pair 2 (0 1) (0 1)\n111 1\n", 1, "espresso: can pair a variable only once\n"},
+        {".i 3\n.o 1\n.pair 2 (0 1) (1 2)\n111 1\n", 1, "espresso: can pair a variable only once\n"},
+        {".i 2\n.o 1\n.pair 1 (0 0)\n11 1\n", 1, "espresso: can pair a variable only once\n"},
         {"", 1, "espresso: Unable to find PLA\n"},
         {".i 2\n.o 1\n.e\n", 1, "espresso: Unable to find PLA\n"},
     };
@@ -140,6 +148,18 @@ TEST(PlaTest, KissWriter) {
                                  ".type fd\n.mv 3 1 3 2\n.label var=1 s0 s1 s2\n1 010 1-\n0 111 ~1\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "1 s1 1~\n0 - ~1\n1 s1 ~2\n");
+}
+
+TEST(PlaTest, PartlyLabelledVariablesReadBack) {
+    // Kiss mode leaves the merged outputs without labels: the .ob line
+    // names them all, and the written PLA reads back unchanged.
+    Run_result r = run_minimizer({"-Decho"}, ".mv 4 1 -3 -3 2\n.kiss\n0 s0 s1 10\n1 s1 s0 01\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              ".mv 3 1 3 5\n.ob s0 s1 v2.2 v2.3 v2.4\n.label var=1 s0 s1 v1.2\n.p 2\n0 100 01010\n1 010 10001\n.e\n");
+    Run_result again = run_minimizer({"-Decho"}, r.out);
+    EXPECT_EQ(again.stderr_text, "");
+    EXPECT_EQ(again.out, r.out);
 }
 
 TEST(PlaTest, ConstraintWriters) {
