@@ -222,7 +222,11 @@ int remove_equal(set *list, set_order order) {
     return int(out - list);
 }
 
-int remove_contained(set *list) {
+namespace {
+// Keeps each set of a size-sorted list unless an earlier kept set of another
+// size contains it (Contained) or lies inside it (otherwise).
+template <bool Contained>
+int remove_by_containment(set *list) {
     set *out = list, *mark = list;
     int last_size = -1;
     for (set *p = list; *p; p++) {
@@ -231,38 +235,22 @@ int remove_contained(set *list) {
             last_size = size;
             mark = out;
         }
-        bool contained = false;
+        bool drop = false;
         for (set *q = list; q < mark; q++)
-            if (bits_implies(*p, *q)) {
-                contained = true;
+            if (Contained ? bits_implies(*p, *q) : bits_implies(*q, *p)) {
+                drop = true;
                 break;
             }
-        if (!contained) *out++ = *p;
+        if (!drop) *out++ = *p;
     }
     *out = nullptr;
     return int(out - list);
 }
+}  // namespace
 
-int remove_containing(set *list) {
-    set *out = list, *mark = list;
-    int last_size = -1;
-    for (set *p = list; *p; p++) {
-        int size = set_number(*p);
-        if (size != last_size) {
-            last_size = size;
-            mark = out;
-        }
-        bool containing = false;
-        for (set *q = list; q < mark; q++)
-            if (bits_implies(*q, *p)) {
-                containing = true;
-                break;
-            }
-        if (!containing) *out++ = *p;
-    }
-    *out = nullptr;
-    return int(out - list);
-}
+int remove_contained(set *list) { return remove_by_containment<true>(list); }
+
+int remove_containing(set *list) { return remove_by_containment<false>(list); }
 
 int remove_equal_two(set *L1, set *L2, set *E, set_order order) {
     set *o1 = L1, *o2 = L2, *oe = E;
