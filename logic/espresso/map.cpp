@@ -58,6 +58,25 @@ std::vector<int> current_counts() {
 
 int group_length(const Symbolic_group *g) { return g->symbolic_list_length; }
 
+// Labels each group's new columns from labels[to] on (the group's symbolic
+// names in order, "X<n>" where none is left) and returns the next free index.
+int append_group_labels(char **labels, int to, Symbolic_group *groups) {
+    for (Symbolic_group *g = groups; g; g = g->next) {
+        Symbolic_name *name = g->symbolic_label;
+        for (int x = 0; x < (1 << group_length(g)); x++) {
+            if (name) {
+                labels[to++] = save_string(name->label);
+                name = name->next;
+            } else {
+                char buf[32];
+                std::snprintf(buf, sizeof buf, "X%d", x);
+                labels[to++] = save_string(buf);
+            }
+        }
+    }
+    return to;
+}
+
 // Sets base + value for every value of the group's variables that cube p allows.
 void form_bitvector(const set_word *p, int base, const Symbolic_group *g, set r) {
     std::vector<int> vars;
@@ -204,19 +223,7 @@ void map_symbolic_inputs(PLA *pla) {
             labels[to++] = old[e];
             old[e] = nullptr;
         }
-        for (Symbolic_group *g = pla->symbolic; g; g = g->next) {
-            Symbolic_name *name = g->symbolic_label;
-            for (int x = 0; x < (1 << group_length(g)); x++) {
-                if (name) {
-                    labels[to++] = save_string(name->label);
-                    name = name->next;
-                } else {
-                    char buf[32];
-                    std::snprintf(buf, sizeof buf, "X%d", x);
-                    labels[to++] = save_string(buf);
-                }
-            }
-        }
+        to = append_group_labels(labels, to, pla->symbolic);
         for (int e = insert; e < old_size; e++) {
             labels[to++] = old[e];
             old[e] = nullptr;
@@ -288,19 +295,7 @@ void map_symbolic_outputs(PLA *pla) {
             labels[to++] = old[e];
             old[e] = nullptr;
         }
-        for (Symbolic_group *g = pla->symbolic_output; g; g = g->next) {
-            Symbolic_name *name = g->symbolic_label;
-            for (int x = 0; x < (1 << group_length(g)); x++) {
-                if (name) {
-                    labels[to++] = save_string(name->label);
-                    name = name->next;
-                } else {
-                    char buf[32];
-                    std::snprintf(buf, sizeof buf, "X%d", x);
-                    labels[to++] = save_string(buf);
-                }
-            }
-        }
+        to = append_group_labels(labels, to, pla->symbolic_output);
         // Old output labels sit after the inserted columns until now.
         for (int e = out0 + total; e < old_size; e++) {
             if (!set_has_element(compress, e)) continue;
