@@ -171,6 +171,25 @@ void write_eqntott(PLA *pla) {
     }
 }
 
+// One character a binary input: '0', '1', '-' or '?' for the empty pair.
+void append_binary_inputs(std::string &s, const set_word *c) {
+    const Cube_layout &L = cube_layout;
+    for (int v = 0; v < L.num_binary_vars; v++) {
+        int i = L.part_first[v];
+        s += "?01-"[set_has_element(c, i) | (set_has_element(c, i + 1) << 1)];
+    }
+}
+
+// The output part after a blank, map[1] for a part present, map[0] else.
+void append_outputs(std::string &s, const set_word *c, const char *map) {
+    const Cube_layout &L = cube_layout;
+    if (L.output >= 0) {
+        s += ' ';
+        for (int i = L.part_first[L.output]; i <= L.part_last[L.output]; i++)
+            s += set_has_element(c, i) ? map[1] : map[0];
+    }
+}
+
 struct Constraint_row {
     std::vector<int> parts;
     int weight;
@@ -180,20 +199,13 @@ struct Constraint_row {
 void write_cube_row(std::ostream &out, const set_word *c, const char *map) {
     Cube_layout &L = cube_layout;
     std::string s;
-    for (int v = 0; v < L.num_binary_vars; v++) {
-        int i = L.part_first[v];
-        s += "?01-"[set_has_element(c, i) | (set_has_element(c, i + 1) << 1)];
-    }
+    append_binary_inputs(s, c);
     for (int v = L.num_binary_vars; v < L.num_vars; v++) {
         if (v == L.output) continue;
         s += ' ';
         for (int i = L.part_first[v]; i <= L.part_last[v]; i++) s += set_has_element(c, i) ? '1' : '0';
     }
-    if (L.output >= 0) {
-        s += ' ';
-        for (int i = L.part_first[L.output]; i <= L.part_last[L.output]; i++)
-            s += set_has_element(c, i) ? map[1] : map[0];
-    }
+    append_outputs(s, c, map);
     s += '\n';
     out << s;
 }
@@ -201,10 +213,7 @@ void write_cube_row(std::ostream &out, const set_word *c, const char *map) {
 void kiss_line(std::ostream &out, const set_word *c, const char *map, PLA *pla) {
     Cube_layout &L = cube_layout;
     std::string s;
-    for (int v = 0; v < L.num_binary_vars; v++) {
-        int i = L.part_first[v];
-        s += "?01-"[set_has_element(c, i) | (set_has_element(c, i + 1) << 1)];
-    }
+    append_binary_inputs(s, c);
     for (int v = L.num_binary_vars; v < L.num_vars; v++) {
         if (v == L.output) continue;
         s += ' ';
@@ -220,11 +229,7 @@ void kiss_line(std::ostream &out, const set_word *c, const char *map, PLA *pla) 
         else
             minimizer_fatal("more than 1 part in a symbolic variable\n");
     }
-    if (L.output >= 0) {
-        s += ' ';
-        for (int i = L.part_first[L.output]; i <= L.part_last[L.output]; i++)
-            s += set_has_element(c, i) ? map[1] : map[0];
-    }
+    append_outputs(s, c, map);
     s += '\n';
     out << s;
 }
