@@ -7,28 +7,28 @@
 #include <cstring>
 #include <vector>
 
-int verify(const cube_family *F, const cube_family *Fold, const cube_family *Dold) {
+namespace {
+// Reports (and returns 1) when some cube of A is not covered by B u D;
+// verbose debugging lists every such cube.
+int uncovered_cubes(const cube_family *A, const cube_family *B, const cube_family *D, const char *message) {
     int error = 0;
-    cube_pointer_list T = make_pointer_list_pair(Fold, Dold);
-    FAMILY_FOREACH(F, p) {
+    cube_pointer_list T = make_pointer_list_pair(B, D);
+    FAMILY_FOREACH(A, p) {
         if (!cube_covered_by(T, p)) {
-            std::printf("some minterm in F is not covered by Fold u Dold\n");
+            std::printf("%s\n", message);
             error = 1;
             if (!esp_settings.verbose_debug) break;
             std::printf("%s\n", cube_chars(p));
         }
     }
     free_pointer_list(T);
-    T = make_pointer_list_pair(F, Dold);
-    FAMILY_FOREACH(Fold, p) {
-        if (!cube_covered_by(T, p)) {
-            std::printf("some minterm in Fold is not covered by F u Dold\n");
-            error = 1;
-            if (!esp_settings.verbose_debug) break;
-            std::printf("%s\n", cube_chars(p));
-        }
-    }
-    free_pointer_list(T);
+    return error;
+}
+}  // namespace
+
+int verify(const cube_family *F, const cube_family *Fold, const cube_family *Dold) {
+    int error = uncovered_cubes(F, Fold, Dold, "some minterm in F is not covered by Fold u Dold");
+    if (uncovered_cubes(Fold, F, Dold, "some minterm in Fold is not covered by F u Dold")) error = 1;
     std::fflush(stdout);
     return error;
 }
