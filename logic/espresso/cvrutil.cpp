@@ -52,18 +52,25 @@ cube_family *so_result;
 set so_phase;
 int so_strategy;
 
-int so_minimize_one(PLA *pla, int i) {
+// Minimizes X against the don't-cares D and the off-set Y by the chosen
+// strategy, tracing the step as "ESPRESSO-<phase>(i)" or "EXACT-<phase>(i)".
+cube_family *so_minimize_phase(cube_family *X, cube_family *D, cube_family *Y, const char *phase, int i) {
     esp_settings.skip_make_sparse_flag = 1;
     char label[32];
     int64_t t = Clock_ms();
     if (so_strategy == 0) {
-        std::snprintf(label, sizeof label, "ESPRESSO-POS(%d)", i);
-        pla->F = espresso(pla->F, pla->D, pla->R);
+        std::snprintf(label, sizeof label, "ESPRESSO-%s(%d)", phase, i);
+        X = espresso(X, D, Y);
     } else {
-        std::snprintf(label, sizeof label, "EXACT-POS(%d)", i);
-        pla->F = exact_minimize(pla->F, pla->D, pla->R, 1);
+        std::snprintf(label, sizeof label, "EXACT-%s(%d)", phase, i);
+        X = exact_minimize(X, D, Y, 1);
     }
-    if (esp_settings.summary) trace_step(pla->F, label, Clock_ms() - t);
+    if (esp_settings.summary) trace_step(X, label, Clock_ms() - t);
+    return X;
+}
+
+int so_minimize_one(PLA *pla, int i) {
+    pla->F = so_minimize_phase(pla->F, pla->D, pla->R, "POS", i);
     return 1;
 }
 
@@ -75,17 +82,7 @@ int so_collect(PLA *pla, int i) {
 
 int so_both_one(PLA *pla, int i) {
     so_minimize_one(pla, i);
-    esp_settings.skip_make_sparse_flag = 1;
-    char label[32];
-    int64_t t = Clock_ms();
-    if (so_strategy == 0) {
-        std::snprintf(label, sizeof label, "ESPRESSO-NEG(%d)", i);
-        pla->R = espresso(pla->R, pla->D, pla->F);
-    } else {
-        std::snprintf(label, sizeof label, "EXACT-NEG(%d)", i);
-        pla->R = exact_minimize(pla->R, pla->D, pla->F, 1);
-    }
-    if (esp_settings.summary) trace_step(pla->R, label, Clock_ms() - t);
+    pla->R = so_minimize_phase(pla->R, pla->D, pla->F, "NEG", i);
     return 1;
 }
 
