@@ -39,6 +39,16 @@ char **new_label_array(int n) {
     return l;
 }
 
+// Puts labels in place of the PLA's label array, freeing the old entries
+// (the first count) that were not moved across and the old array itself.
+void install_labels(PLA *pla, char **labels, int count) {
+    char **old = pla->label;
+    for (int e = 0; e < count; e++)
+        if (old[e]) minimizer_free(old[e]);
+    minimizer_free(old);
+    pla->label = labels;
+}
+
 void set_layout(const std::vector<int> &counts, int num_binary) {
     layout_teardown();
     int *c = minimizer_new_array<int>(counts.size() ? counts.size() : 1);
@@ -228,10 +238,7 @@ void map_symbolic_inputs(PLA *pla) {
             labels[to++] = old[e];
             old[e] = nullptr;
         }
-        for (int e = 0; e < old_size; e++)
-            if (old[e]) minimizer_free(old[e]);
-        minimizer_free(old);
-        pla->label = labels;
+        install_labels(pla, labels, old_size);
     }
     bits_free(compress);
     set_layout(counts, nbin - deleted);
@@ -304,10 +311,7 @@ void map_symbolic_outputs(PLA *pla) {
             old[from] = nullptr;
         }
         // The old array still has the size from before the widening.
-        for (int e = 0; e < old_size - total; e++)
-            if (old[e]) minimizer_free(old[e]);
-        minimizer_free(old);
-        pla->label = labels;
+        install_labels(pla, labels, old_size - total);
     }
     bits_free(compress);
     set_layout(counts, cube_layout.num_binary_vars);
@@ -400,10 +404,7 @@ void map_dont_care_set(PLA *pla) {
         labels[to++] = old[e];
         old[e] = nullptr;
     }
-    for (int e = 0; e < old_size; e++)
-        if (old[e]) minimizer_free(old[e]);
-    minimizer_free(old);
-    pla->label = labels;
+    install_labels(pla, labels, old_size);
     set_layout(counts, cube_layout.num_binary_vars - 1);
     pla->F = family_delete_columns(F, 2 * var, 2 * var + 1);
     pla->D = family_delete_columns(D, 2 * var, 2 * var + 1);
