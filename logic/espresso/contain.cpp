@@ -306,25 +306,25 @@ cube_family *family_merge(set *L1, set *L2, set *L3, int n, int size) {
     return R;
 }
 
-cube_family *family_drop_contained(cube_family *A) {
+namespace {
+// Drops A's repeats and each set that another contains (Contained) or that
+// contains another (otherwise), sorting by size, largest first or last.
+template <bool Contained>
+cube_family *drop_by_containment(cube_family *A) {
     if (A->count > CONTAINMENT_LIMIT) minimizer_abort(2);
-    set *list = family_sort(A, descending_key);
-    remove_equal(list, descending_key);
-    int n = remove_contained(list);
+    set_order order = Contained ? descending_key : ascending_key;
+    set *list = family_sort(A, order);
+    remove_equal(list, order);
+    int n = remove_by_containment<Contained>(list);
     cube_family *R = family_from_pointer_list(list, n, A->sf_size);
     family_free(A);
     return R;
 }
+}  // namespace
 
-cube_family *family_drop_containing(cube_family *A) {
-    if (A->count > CONTAINMENT_LIMIT) minimizer_abort(2);
-    set *list = family_sort(A, ascending_key);
-    remove_equal(list, ascending_key);
-    int n = remove_containing(list);
-    cube_family *R = family_from_pointer_list(list, n, A->sf_size);
-    family_free(A);
-    return R;
-}
+cube_family *family_drop_contained(cube_family *A) { return drop_by_containment<true>(A); }
+
+cube_family *family_drop_containing(cube_family *A) { return drop_by_containment<false>(A); }
 
 cube_family *family_drop_duplicates(cube_family *A) {
     set *list = family_sort(A, descending_key);
