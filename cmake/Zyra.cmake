@@ -40,3 +40,31 @@ function(zyra_stage_data src)
   get_filename_component(fname ${src} NAME)
   configure_file(${src} ${ZYRA_STAGE}/${D_DEST}/${fname} COPYONLY)
 endfunction()
+
+# zyra_folder_tests(<prefix> <library>): every tests/*_test.cpp of the calling
+# folder is a test binary linked with <library>, every tests/*_test.sh a script
+# test; both are named <prefix>_<file name>.
+function(zyra_folder_tests prefix lib)
+  file(GLOB cpp_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+  foreach(t ${cpp_tests})
+    get_filename_component(n ${t} NAME_WE)
+    zyra_test(${prefix}_${n} SOURCES ${t} LIBS ${lib})
+  endforeach()
+  file(GLOB script_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.sh)
+  foreach(t ${script_tests})
+    get_filename_component(n ${t} NAME_WE)
+    zyra_script_test(${prefix}_${n} ${t})
+  endforeach()
+endfunction()
+
+# zyra_add_subfolders(): adds every sub-folder of the calling folder that has
+# a CMakeLists.txt, in name order.
+function(zyra_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(c ${children})
+    if(IS_DIRECTORY ${c} AND EXISTS ${c}/CMakeLists.txt)
+      add_subdirectory(${c})
+    endif()
+  endforeach()
+endfunction()
