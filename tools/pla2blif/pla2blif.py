@@ -8,8 +8,8 @@ two designs compute the same functions.
 
 Each side is one design made of all its files, read as eqtune reads them:
 the PLA reader with its fix-ups, and what eqtune's record building and
-writer keep of the design. The rules, written from the reader's
-description and not from its code, are in README.md beside this file.
+writer keep of the design. The rules (how a file is meant to be read, not
+how the reader's code happens to read it) are in README.md beside this file.
 
 Both BLIF models get the same primary inputs and one primary output per
 (signal, role): the combinational value, the next state of a register, each
