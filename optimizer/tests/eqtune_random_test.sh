@@ -3,19 +3,10 @@
 # random multi-file, multi-section designs (fixed seed): after pass 1, and
 # after a later pass that reads pass 1's output back. The model of the
 # reader is tools/pla2blif (its rules in tools/pla2blif/README.md).
-set -u
-src=${ZYRA_SOURCE_DIR:?}
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-data="$src/data"
+. "$ZYRA_SOURCE_DIR/optimizer/tests/script_lib.sh"
 seed=${ZYRA_RANDOM_SEED:-1515}
 count=${ZYRA_RANDOM_COUNT:-40}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-pass=0 fail=0
-ok() { pass=$((pass+1)); }
-bad() { fail=$((fail+1)); echo "FAIL: $*"; }
-if ! command -v berkeley-abc >/dev/null; then echo "berkeley-abc missing"; echo "0 passed, 1 failed"; exit 1; fi
+require berkeley-abc
 
 export ZYRA_DATA="$data"
 python3 "$src/optimizer/tests/random_designs.py" "$seed" "$count" designs > designs.txt || {
@@ -37,27 +28,7 @@ while read -r stem files; do
   fi
 done < designs.txt
 
-pla2blif.py --batch jobs --path "$data" > converted.txt
-commands=""
-stems=()
-while read -r stem verdict; do
-  if [ "$verdict" != ok ]; then bad "$stem: $verdict"; continue; fi
-  stems+=("$stem"); commands="${commands}cec $stem.a.blif $stem.b.blif; "
-done < converted.txt
-berkeley-abc -c "$commands" > abc.txt 2>&1
-mapfile -t verdicts < <(grep -E 'Networks are (equivalent|NOT EQUIVALENT)' abc.txt)
-if [ ${#verdicts[@]} -ne ${#stems[@]} ]; then
-  bad "abc gave ${#verdicts[@]} verdicts for ${#stems[@]} comparisons"
-else
-  for i in "${!stems[@]}"; do
-    case "${verdicts[$i]}" in
-      *"are equivalent"*) ok ;;
-      *) bad "${stems[$i]}: ${verdicts[$i]}" ;;
-    esac
-  done
-fi
-
+prove jobs
 # ZYRA_KEEP=dir keeps the designs, outputs and models for a look.
 if [ $fail -ne 0 ] && [ -n "${ZYRA_KEEP:-}" ]; then mkdir -p "$ZYRA_KEEP" && cp -r . "$ZYRA_KEEP"/; fi
-echo "$pass passed, $fail failed (seed $seed, $count designs)"
-[ $fail -eq 0 ]
+finish "seed $seed, $count designs"

@@ -202,10 +202,10 @@ class Design:
                 ob_count = parse_int(self.value())
                 lists_read[1] = False
             elif w == ".ilb":
-                self.read_ilb(ilb_count)
+                self.in_columns = self.read_columns(ilb_count, "ILB")
                 lists_read[0] = True
             elif w == ".ob":
-                self.read_ob(ob_count)
+                self.out_columns = self.read_columns(ob_count, "OB")
                 lists_read[1] = True
             elif w == ".phase":
                 word = self.value()
@@ -375,36 +375,27 @@ class Design:
                 return slot
         return 0
 
-    def read_ilb(self, count):
+    def read_columns(self, count, kind):
+        """The words of an .ilb (kind "ILB") or .ob ("OB") list: per column
+        its slot and whether it is inverted against the stored entry."""
         if count <= 0 or count > 65535:
-            raise Refused("ILB count %d" % count)
+            raise Refused("%s count %d" % (kind, count))
+        inputs = kind == "ILB"
+        lst = self.inputs if inputs else self.outputs
         columns = []
         for _ in range(count):
-            name, mod, t, pol = self.split(self.list_word(), INPUT_MODIFIERS, "ILB")
+            name, mod, t, pol = self.split(self.list_word(), INPUT_MODIFIERS if inputs else OUTPUT_MODIFIERS, kind)
             if mod in ("QD", "QT") and not any(lower(n) == lower(name) for n, _ in self.qdqt):
                 self.qdqt.insert(0, (name, 6 if mod == "QD" else 7))
-            slot = self.find(self.inputs, name, t)
+            slot = self.find(lst, name, t)
             if slot:
-                columns.append((slot, self.inputs[slot].pol != pol))
-            else:
-                self.inputs.append(Signal(name, t, pol))
-                columns.append((len(self.inputs) - 1, False))
-        self.in_columns = columns
-
-    def read_ob(self, count):
-        if count <= 0 or count > 65535:
-            raise Refused("OB count %d" % count)
-        columns = []
-        for _ in range(count):
-            name, mod, t, pol = self.split(self.list_word(), OUTPUT_MODIFIERS, "OB")
-            slot = self.find(self.outputs, name, t)
-            if slot:
-                columns.append((slot, self.outputs[slot].pol != pol))
-            else:
-                self.outputs.append(Signal(name, t, pol))
+                columns.append((slot, lst[slot].pol != pol))
+                continue
+            lst.append(Signal(name, t, pol))
+            if not inputs:
                 self.equations.append(Equation())
-                columns.append((len(self.outputs) - 1, False))
-        self.out_columns = columns
+            columns.append((len(lst) - 1, False))
+        return columns
 
     # ------------------------------------------------------------ rows
     def read_rows(self, ob_count):
