@@ -9,7 +9,7 @@ the design's stem and its files. Every design reads without error; each one
 mixes phases given and inherited, OFF rows (a '0' phase on an output that has
 terms already, or an output written with the other polarity), repeated and
 empty terms, '?' rows, active-low pins and nodes (also declared again in a
-later file), floating pins and nodes, D and T registers with clocks,
+later file), floating pins and nodes, D, T and JK registers with clocks,
 presets, resets and output enables, and register feedback.
 
 A design whose reading the equivalence model cannot follow exactly (an OFF
@@ -75,9 +75,10 @@ class Generator:
                 outs.append((c, "OE"))
                 allowed[(c, "OE")] = [(n, "") for n in inputs]
         for g in regs:
-            kind = r.choice(["D", "D", "T"])
-            outs.append((g, kind))
-            allowed[(g, kind)] = feedback + [(c, "") for c in combs if (c, "OE") not in outs]
+            kind = r.choice(["D", "D", "T", "JK"])
+            for kk in (["J", "K"] if kind == "JK" else [kind]):
+                outs.append((g, kk))
+                allowed[(g, kk)] = feedback + [(c, "") for c in combs if (c, "OE") not in outs]
             outs.append((g, "C"))
             allowed[(g, "C")] = [("clk", "")]
             for control in ("AR", "AP"):
@@ -97,7 +98,7 @@ class Generator:
                 merged[-1].append(s[0])
             else:
                 merged.append(s)
-        nfiles = r.randint(1, 3) if len(merged) > 1 else 1
+        nfiles = r.randint(1, min(3, len(merged)))
         cuts = sorted(r.sample(range(1, len(merged)), nfiles - 1)) if nfiles > 1 else []
         files = []
         start = 0
