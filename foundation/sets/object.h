@@ -1,15 +1,11 @@
-// Root of every persistent class, class records and the class registry.
+// Root of every persistent class and its class record.
 //
 // Every class whose objects can be stored in a design file derives from
-// Object and has a static class record (Metaclass).  Records are registered
-// by unique name; new objects are made by the record's factory, which gives
-// an object in its empty state (never a byte copy of a live C++ object).
-// Persistent fields are written and read base part first (Write_fields,
-// Read_fields), each class writing only its own fields.
-//
-// The Object class itself and the plain data of class records live in the
-// sets library (bit sets derive from Object and must link without the
-// object store); the registry, casts and field walks live in the store.
+// Object and has a static class record (Metaclass).  The root and the plain
+// data of class records live here, in the sets library: bit sets derive from
+// Object and must link without the object store.  The registry that fills
+// the records, the tested down-casts and the field walks belong to the store
+// (foundation/store/store_registry.h).
 #ifndef ZYRA_FOUNDATION_OBJECT_H
 #define ZYRA_FOUNDATION_OBJECT_H
 
@@ -55,6 +51,8 @@ struct Parent_meta {
     int16_t offset;      // from the start of the derived part to the base part
 };
 
+// The class record of a persistent class: one static instance per class,
+// filled once at start-up by the store's registry and never destroyed.
 class Metaclass {
 public:
     constexpr Metaclass() {}
@@ -68,65 +66,17 @@ public:
     int16_t class_number = -1;
     std::vector<Parent_meta>* parents = nullptr;
 
-    // Registration (object store).  The factory's object becomes the
-    // prototype; `start` is its most derived address.
-    void enroll(const char* class_name, Object* (*make)(), void* start, Object* proto, int object_size);
-    void add_parent(Metaclass* base, long offset);
-
-    static Metaclass* find(const char* class_name);
-    static int registered_count();
-    static Metaclass* by_number(int number);
-
-    // A new object of this class in its empty state (its Object part).
-    Object* clone_prototype() const;
-    // Tested down-cast: the address of this class's part of obj, or null.
-    void* cast(const Object* obj) const;
-    void* find_parent(Metaclass* current, long offset, const Object* obj) const;
     // Distance from an object's Object part back to its start.
     long object_part_offset() const {
         return static_cast<char*>(static_cast<void*>(prototype_object)) - static_cast<char*>(prototype);
     }
 };
 
-// Typed form of the tested down-cast.
-template <class T>
-T* Cast_to(const Object* obj) {
-    return static_cast<T*>(T::class_record.cast(obj));
-}
-
 // A fatal message of the object model (no message code): "Abort:  " and the
 // text, then the run ends with status -1.
 [[noreturn]] void Object_fatal(const char* text);
 
-void Write_fields(Metaclass* record, Poly_write* writer, const Object* obj);
-void Read_fields(Metaclass* record, Poly_read* reader, Object* obj);
-
 std::ostream& operator<<(std::ostream& os, const Object* obj);
 std::ostream& operator<<(std::ostream& os, const Object& obj);
-
-void Init_persistence(int, int);
-
-// Declares the class-record members of a persistent class X that writes its
-// own fields with X::write_poly(Poly_write*) const and X::read_poly(Poly_read*).
-#define ZYRA_PERSISTENT(X)                                                        \
-public:                                                                           \
-    static Metaclass class_record;                                                \
-    Metaclass* metaclass() const override { return &class_record; }               \
-    int is_exact_class() const override { return metaclass() == &class_record; }  \
-    void write_slot(Poly_write* w, void* part) const override {                   \
-        static_cast<const X*>(part)->write_poly(w);                               \
-    }                                                                             \
-    void read_slot(Poly_read* r, void* part) const override {                     \
-        static_cast<X*>(part)->read_poly(r);                                      \
-    }                                                                             \
-    static Object* create_object() { return new X(); }
-
-// The same for a class that adds no persistent field of its own: only its
-// bases are written and read.
-#define ZYRA_PERSISTENT_NO_FIELDS(X)                                  \
-public:                                                               \
-    static Metaclass class_record;                                    \
-    Metaclass* metaclass() const override { return &class_record; }   \
-    static Object* create_object() { return new X(); }
 
 #endif

@@ -1,6 +1,6 @@
 // The parts of the object model that plain (non-persistent) users of Object
 // subclasses need: the default virtual operations and the fatal path.  The
-// registry and the design-file walks are in object.cpp (object store).
+// registry and the design-file walks are the store's (store_registry.cpp).
 #include "foundation/sets/object.h"
 
 #include <ostream>

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <iosfwd>
 
-#include "foundation/sets/object.h"
+#include "foundation/store/store_registry.h"
 
 class Set;
 

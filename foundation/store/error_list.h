@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "foundation/sets/object.h"
+#include "foundation/store/store_registry.h"
 
 class Text_msg;
 

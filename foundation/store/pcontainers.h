@@ -10,7 +10,7 @@
 #include <iosfwd>
 
 #include "foundation/frame/containers.h"
-#include "foundation/sets/object.h"
+#include "foundation/store/store_registry.h"
 
 typedef gdynarr<char*> chrptrgdynarr;
 typedef gdynarr<Object*> Object_ptrgdynarr;

@@ -56,7 +56,7 @@ std::ostream& Poly_head::print(std::ostream& os) const {
 void Poly_translate::build() {
     if (built) return;
     built = true;
-    size_t n = static_cast<size_t>(Metaclass::registered_count()) + 1;
+    size_t n = static_cast<size_t>(Metaclass_registered_count()) + 1;
     read_map.assign(n, nullptr);
     write_map.assign(n, nullptr);
     for (auto& p : pairs) {
@@ -321,7 +321,7 @@ void* Poly_read::resolve(Pointer_read& entry, int32_t offset, const Metaclass* e
     if (offset < 0 || offset >= entry.object->metaclass()->size) Store_fatal(Store_E26);
     char* base = static_cast<char*>(entry.start);
     if (expected) {
-        base = static_cast<char*>(expected->cast(entry.object));
+        base = static_cast<char*>(Metaclass_cast(expected, entry.object));
         if (!base) Store_fatal(Store_E26);
     }
     return base + offset;
@@ -384,7 +384,7 @@ Object* Poly_read::read_object_body(int tag, Object* storage) {
         if (string_tag != Tag_string) Store_fatal(Store_E27);
         std::string name;
         read_whole_string(name);
-        record = Metaclass::find(name.c_str());
+        record = Metaclass_find(name.c_str());
         if (record && translation && record->class_number >= 0 &&
             static_cast<size_t>(record->class_number) < translation->read_map.size() &&
             translation->read_map[record->class_number])
@@ -405,7 +405,7 @@ Object* Poly_read::read_object_body(int tag, Object* storage) {
         // A member held by value: the file must name the member's own class.
         if (obj->metaclass() != record) Store_fatal(Store_E25);
     } else {
-        obj = record->clone_prototype();
+        obj = Metaclass_clone_prototype(record);
     }
     Read_fields(obj->metaclass(), this, obj);
     Pointer_read& entry = objects[number];

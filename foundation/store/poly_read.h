@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/sets/object.h"
+#include "foundation/store/store_registry.h"
 #include "foundation/store/poly_write.h"
 #include "foundation/store/zstream.h"
 

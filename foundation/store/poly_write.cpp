@@ -7,7 +7,7 @@
 
 Poly_write::Poly_write(const char* file_name, const Poly_head* header_template, int level)
     : Poly_io(file_name, std::ios::out | std::ios::binary | std::ios::trunc, level) {
-    class_flags.assign(Metaclass::registered_count(), 0);
+    class_flags.assign(Metaclass_registered_count(), 0);
     if (header_template)
         header = new Poly_head(header_template->program, header_template->program_version, header_template->comment);
     else
@@ -159,7 +159,7 @@ Poly_write::~Poly_write() {
     flush();
     long t = static_cast<long>(tellp());
     uint32_t trailer[5] = {Poly_magic, static_cast<uint32_t>(next_object_number),
-                           static_cast<uint32_t>(Metaclass::registered_count()), static_cast<uint32_t>(h),
+                           static_cast<uint32_t>(Metaclass_registered_count()), static_cast<uint32_t>(h),
                            static_cast<uint32_t>(t)};
     for (uint32_t v : trailer)
         for (int shift = 24; shift >= 0; shift -= 8) put(static_cast<char>((v >> shift) & 0xFF));

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "foundation/sets/object.h"
+#include "foundation/store/store_registry.h"
 #include "foundation/store/zstream.h"
 
 class Poly_head;

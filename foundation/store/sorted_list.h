@@ -2,7 +2,7 @@
 #ifndef ZYRA_FOUNDATION_SORTED_LIST_H
 #define ZYRA_FOUNDATION_SORTED_LIST_H
 
-#include "foundation/sets/object.h"
+#include "foundation/store/store_registry.h"
 #include "foundation/store/pcontainers.h"
 
 // An object that knows its place among others of its kind.

@@ -4,7 +4,7 @@
 #ifndef ZYRA_FOUNDATION_SOURCE_NAMES_H
 #define ZYRA_FOUNDATION_SOURCE_NAMES_H
 
-#include "foundation/sets/object.h"
+#include "foundation/store/store_registry.h"
 #include "foundation/store/pcontainers.h"
 #include "foundation/store/vstring.h"
 

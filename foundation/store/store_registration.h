@@ -2,7 +2,7 @@
 #ifndef ZYRA_FOUNDATION_STORE_REGISTRATION_H
 #define ZYRA_FOUNDATION_STORE_REGISTRATION_H
 
-#include "foundation/sets/object.h"
+#include "foundation/store/store_registry.h"
 
 // Builds X's prototype with its factory and registers it under `name`.
 // The factory gives an object in its empty state (the class's create_object
@@ -10,7 +10,7 @@
 template <class X>
 void Enroll_class(const char* name, Object* (*factory)() = &X::create_object) {
     X* prototype = static_cast<X*>(factory());
-    X::class_record.enroll(name, factory, prototype, static_cast<Object*>(prototype), sizeof(X));
+    Metaclass_enroll(&X::class_record, name, factory, prototype, static_cast<Object*>(prototype), sizeof(X));
 }
 
 // Records B as a persistent direct base of X (call after Enroll_class<X>,
@@ -19,7 +19,7 @@ template <class X, class B>
 void Enroll_parent() {
     X* prototype = static_cast<X*>(X::class_record.prototype);
     long offset = reinterpret_cast<char*>(static_cast<B*>(prototype)) - reinterpret_cast<char*>(prototype);
-    X::class_record.add_parent(&B::class_record, offset);
+    Metaclass_add_parent(&X::class_record, &B::class_record, offset);
 }
 
 #endif

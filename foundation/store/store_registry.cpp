@@ -1,5 +1,5 @@
 // Class registry, tested down-casts and the base-first field walks.
-#include "foundation/sets/object.h"
+#include "foundation/store/store_registry.h"
 
 #include <string>
 #include <unordered_map>
@@ -22,27 +22,28 @@ Registry*& The_registry() {
 
 }  // namespace
 
-void Metaclass::enroll(const char* class_name, Object* (*make)(), void* start, Object* proto, int object_size) {
+void Metaclass_enroll(Metaclass* record, const char* class_name, Object* (*make)(), void* start, Object* proto,
+                      int object_size) {
     Registry*& reg = The_registry();
     if (!reg) reg = new Registry;
     if (reg->by_name.count(class_name)) Store_fatal(Store_E16, class_name);
-    name = class_name;
-    factory = make;
-    prototype = start;
-    prototype_object = proto;
-    size = static_cast<int16_t>(object_size);
-    class_number = static_cast<int16_t>(reg->by_number.size());
-    reg->by_name.emplace(class_name, this);
-    reg->by_number.push_back(this);
-    own_fields = static_cast<uint8_t>(proto->is_exact_class());
+    record->name = class_name;
+    record->factory = make;
+    record->prototype = start;
+    record->prototype_object = proto;
+    record->size = static_cast<int16_t>(object_size);
+    record->class_number = static_cast<int16_t>(reg->by_number.size());
+    reg->by_name.emplace(class_name, record);
+    reg->by_number.push_back(record);
+    record->own_fields = static_cast<uint8_t>(proto->is_exact_class());
 }
 
-void Metaclass::add_parent(Metaclass* base, long offset) {
-    if (!parents) parents = new std::vector<Parent_meta>;
-    parents->push_back(Parent_meta{base, static_cast<int16_t>(offset)});
+void Metaclass_add_parent(Metaclass* record, Metaclass* base, long offset) {
+    if (!record->parents) record->parents = new std::vector<Parent_meta>;
+    record->parents->push_back(Parent_meta{base, static_cast<int16_t>(offset)});
 }
 
-Metaclass* Metaclass::find(const char* class_name) {
+Metaclass* Metaclass_find(const char* class_name) {
     Register_store_classes();
     Registry* reg = The_registry();
     if (!reg || !class_name) return nullptr;
@@ -50,21 +51,21 @@ Metaclass* Metaclass::find(const char* class_name) {
     return it == reg->by_name.end() ? nullptr : it->second;
 }
 
-int Metaclass::registered_count() {
+int Metaclass_registered_count() {
     Register_store_classes();
     Registry* reg = The_registry();
     return reg ? static_cast<int>(reg->by_number.size()) : 0;
 }
 
-Metaclass* Metaclass::by_number(int number) {
+Metaclass* Metaclass_by_number(int number) {
     Registry* reg = The_registry();
     if (!reg || number < 0 || number >= static_cast<int>(reg->by_number.size())) return nullptr;
     return reg->by_number[number];
 }
 
-Object* Metaclass::clone_prototype() const {
-    if (!factory) Store_fatal(Store_E17);
-    Object* obj = factory();
+Object* Metaclass_clone_prototype(const Metaclass* record) {
+    if (!record->factory) Store_fatal(Store_E17);
+    Object* obj = record->factory();
     if (!obj) Store_fatal(Store_E17);
     return obj;
 }
@@ -73,22 +74,24 @@ static char* Start_of(const Object* obj, const Metaclass* record) {
     return const_cast<char*>(reinterpret_cast<const char*>(obj)) - record->object_part_offset();
 }
 
-void* Metaclass::cast(const Object* obj) const {
-    if (!obj) return nullptr;
-    Metaclass* c = obj->metaclass();
-    if (c == this) return Start_of(obj, c);
-    if (!c->parents) return nullptr;
-    return find_parent(c, 0, obj);
-}
-
-void* Metaclass::find_parent(Metaclass* current, long offset, const Object* obj) const {
+// The recursive step of the cast: searches current's parents, depth first in
+// list order, for target, accumulating the base-part offsets.
+static void* Find_parent(const Metaclass* target, Metaclass* current, long offset, const Object* obj) {
     for (const Parent_meta& p : *current->parents) {
-        if (p.record == this) return Start_of(obj, obj->metaclass()) + offset + p.offset;
+        if (p.record == target) return Start_of(obj, obj->metaclass()) + offset + p.offset;
         if (p.record->parents) {
-            if (void* found = find_parent(p.record, offset + p.offset, obj)) return found;
+            if (void* found = Find_parent(target, p.record, offset + p.offset, obj)) return found;
         }
     }
     return nullptr;
+}
+
+void* Metaclass_cast(const Metaclass* record, const Object* obj) {
+    if (!obj) return nullptr;
+    Metaclass* c = obj->metaclass();
+    if (c == record) return Start_of(obj, c);
+    if (!c->parents) return nullptr;
+    return Find_parent(record, c, 0, obj);
 }
 
 // Walk the persistent parts of an object: each base first (depth first, in

@@ -4,7 +4,7 @@
 
 #include <iosfwd>
 
-#include "foundation/sets/object.h"
+#include "foundation/store/store_registry.h"
 
 class String : public Object {
     ZYRA_PERSISTENT(String)

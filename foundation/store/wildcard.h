@@ -4,7 +4,7 @@
 #ifndef ZYRA_FOUNDATION_WILDCARD_H
 #define ZYRA_FOUNDATION_WILDCARD_H
 
-#include "foundation/sets/object.h"
+#include "foundation/store/store_registry.h"
 
 class Digraph;
 class Int_array;

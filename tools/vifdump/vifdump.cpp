@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "foundation/frame/entry.h"
-#include "foundation/sets/object.h"
+#include "foundation/store/store_registry.h"
 #include "foundation/store/poly_read.h"
 
 static int Dump_main(int argc, char** argv) {

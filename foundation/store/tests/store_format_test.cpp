@@ -152,7 +152,7 @@ TEST(StoreFormat, EmptyFileBytesAndHeader) {
     std::string path = Temp_path("empty.vif");
     { Poly_write w(path.c_str(), nullptr, 0); }
     Fixture f;
-    f.raw({0x1A}).finish(Poly_head::class_record.class_number, 2, Metaclass::registered_count());
+    f.raw({0x1A}).finish(Poly_head::class_record.class_number, 2, Metaclass_registered_count());
     EXPECT_EQ(Read_file(path), f.b);
     Poly_read r(path.c_str());
     r.check(nullptr);
@@ -191,7 +191,7 @@ TEST(StoreFormat, WriterBytesOfOneObjectGroup) {
     uint32_t h = static_cast<uint32_t>(f.size());
     f.raw({0x01}).str("Poly_head").raw({Poly_head::class_record.class_number, 0x03, 0x00}).str("analyser").str("R4.05").str("note");
     uint32_t t = static_cast<uint32_t>(f.size());
-    f.be32(0x45D6FE89u).be32(4).be32(Metaclass::registered_count()).be32(h).be32(t);
+    f.be32(0x45D6FE89u).be32(4).be32(Metaclass_registered_count()).be32(h).be32(t);
     EXPECT_EQ(Read_file(path), f.b);
     std::remove(path.c_str());
 }

@@ -103,11 +103,11 @@ TEST(StoreObjects, CastsFollowRegisteredBases) {
     EXPECT_EQ(Cast_to<Key>(&deep), nullptr);
     EXPECT_EQ(Cast_to<Object_list>(static_cast<Object*>(nullptr)), nullptr);
     Object plain;
-    EXPECT_NE(Object::class_record.cast(&plain), nullptr);
-    EXPECT_EQ(Object::class_record.cast(&deep), nullptr);
+    EXPECT_NE(Metaclass_cast(&Object::class_record, &plain), nullptr);
+    EXPECT_EQ(Metaclass_cast(&Object::class_record, &deep), nullptr);
     EXPECT_EQ(Deep_list::class_record.own_fields, 1);
     EXPECT_EQ(Dobject_list::class_record.own_fields, 0);
-    EXPECT_EQ(Metaclass::find("Key"), &Key::class_record);
+    EXPECT_EQ(Metaclass_find("Key"), &Key::class_record);
     std::ostringstream os;
     os << static_cast<Object*>(nullptr) << " " << &plain;
     EXPECT_EQ(os.str(), "NULL <class Object>");

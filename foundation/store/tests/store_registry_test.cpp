@@ -3,7 +3,7 @@
 // happens to pull out of the static library.
 #include <gtest/gtest.h>
 
-#include "foundation/sets/object.h"
+#include "foundation/store/store_registry.h"
 #include "foundation/frame/tests/msg_file_check.h"
 
 TEST(StoreRegistry, EveryStoreClassIsRegistered) {
@@ -11,16 +11,16 @@ TEST(StoreRegistry, EveryStoreClassIsRegistered) {
                            "Object_list", "Dobject_list", "Int_array", "Sortable", "Sorted_list",
                            "Digraph",   "Pattern_matcher", "Error_log", "Error_mgr", "Source_names"};
     for (const char* name : names) {
-        Metaclass* m = Metaclass::find(name);
+        Metaclass* m = Metaclass_find(name);
         ASSERT_NE(m, nullptr) << name;
         EXPECT_STREQ(m->name, name);
-        EXPECT_EQ(Metaclass::by_number(m->class_number), m);
-        Object* fresh = m->clone_prototype();
+        EXPECT_EQ(Metaclass_by_number(m->class_number), m);
+        Object* fresh = Metaclass_clone_prototype(m);
         EXPECT_EQ(fresh->metaclass(), m) << name;
         delete fresh;
     }
-    EXPECT_EQ(Metaclass::find("No_such_class"), nullptr);
-    EXPECT_GE(Metaclass::registered_count(), 15);
+    EXPECT_EQ(Metaclass_find("No_such_class"), nullptr);
+    EXPECT_GE(Metaclass_registered_count(), 15);
 }
 
 // Every message code of the store has a fitting text in vhdl.msg; a missing
