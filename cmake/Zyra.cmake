@@ -1,5 +1,31 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
+# zyra_library(<name> [SOURCES <files...>] [LINK_COMPONENTS <libraries...>])
+# The static library of the calling folder (every .cpp of the folder when no
+# SOURCES are given). LINK_COMPONENTS states every library it may use: it
+# links those and nothing else, and its sources and tests include headers
+# only of its own folder and of these (tests/layout checks both).
+function(zyra_library name)
+  cmake_parse_arguments(L "" "" "SOURCES;LINK_COMPONENTS" ${ARGN})
+  if(NOT L_SOURCES)
+    file(GLOB L_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  add_library(${name} STATIC ${L_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${L_LINK_COMPONENTS})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE ";" " " components "${L_LINK_COMPONENTS}")
+  set_property(GLOBAL APPEND PROPERTY ZYRA_LIBRARY_LINES "${name} ${folder} ${components}")
+endfunction()
+
+# zyra_write_library_list(): writes build/layout/libraries.txt, one line per
+# library: its name, its folder and the libraries it may link.
+function(zyra_write_library_list)
+  get_property(lines GLOBAL PROPERTY ZYRA_LIBRARY_LINES)
+  string(REPLACE ";" "\n" text "${lines}")
+  file(WRITE ${PROJECT_BINARY_DIR}/layout/libraries.txt "${text}\n")
+endfunction()
+
 # zyra_test(<name> SOURCES <files...> [LIBS <targets...>])
 # A GoogleTest binary run by CTest from its own build directory. Tests find
 # the source tree and the staged installation through the environment.
