@@ -2,7 +2,7 @@
 # End-to-end runs through the program entry with the entrytest tool: response
 # files, the shell link (with the linkserver tool at the shell's end), exit
 # statuses, close signals and allocator misuse.
-mode=$1
+mode=${ZYRA_ALLOCATOR:-program}  # system-malloc: allocator misuse is not caught
 pass=0
 fail=0
 check() { # name, condition command...
