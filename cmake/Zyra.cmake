@@ -27,12 +27,13 @@ function(zyra_write_library_list)
 endfunction()
 
 # zyra_test(<name> SOURCES <files...> [LIBS <targets...>])
-# A GoogleTest binary run by CTest from its own build directory. Tests find
-# the source tree and the staged installation through the environment.
+# A GoogleTest binary run by CTest from its own build directory, linked with
+# the test support of tests/support. Tests find the source tree and the
+# staged installation through the environment.
 function(zyra_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} zyra_test_support GTest::gtest GTest::gtest_main Threads::Threads)
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT
     "ZYRA_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZYRA_STAGE=${ZYRA_STAGE};ZYRA_BUILD_DIR=${PROJECT_BINARY_DIR}")

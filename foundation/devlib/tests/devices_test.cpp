@@ -1,6 +1,7 @@
 // devices.dat reader: index, sections, keyword tables, set-up lines, the index
 // writer, and the installed devices.dat read back through its generated index.
 #include "foundation/devlib/devices_dat.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +22,11 @@ void stdout_to_stderr() {
   ::dup2(2, 1);
 }
 
+// A file of the process's own temporary directory, which goes when the
+// process ends.
 std::string temp_name(const std::string& stem) {
-  return ::testing::TempDir() + "devlib_devices_" + stem + "_" + std::to_string(getpid());
-}
-
-void write_file(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
+  static Temp_dir dir("devlib_devices");
+  return dir.file(stem);
 }
 
 // A devices file whose index our writer builds from (name, body) pairs.
@@ -201,7 +200,7 @@ TEST(Devices_file, SectionEndBoundary) {
   std::string line1 = std::string(49, 'x') + "\n";   // bytes 0..49
   std::string line2 = std::string(48, 'y') + "\n";   // bytes 50..98
   std::string path = temp_name("boundary");
-  write_file(path, "seek: setup:0,99 short:0,98 \n" + line1 + line2 + "next\n");
+  Write_file(path, "seek: setup:0,99 short:0,98 \n" + line1 + line2 + "next\n");
   Device_file f(path, 0);
   ASSERT_EQ(f.seek_section("setup"), 1);
   EXPECT_EQ(f.at_section_end(), 0);
@@ -230,7 +229,7 @@ TEST(Devices_file, IndexFaults) {
   };
   for (const Case& c : cases) {
     std::string path = temp_name("index");
-    write_file(path, c.text);
+    Write_file(path, c.text);
     EXPECT_EXIT(
         {
           stdout_to_stderr();
@@ -244,7 +243,7 @@ TEST(Devices_file, IndexFaults) {
     std::remove(path.c_str());
   }
   std::string path = temp_name("optional");
-  write_file(path, "SEEK: a:0,2 \\\n  b:2,4\nx\ny\n");
+  Write_file(path, "SEEK: a:0,2 \\\n  b:2,4\nx\ny\n");
   Device_file f(path, 0);
   EXPECT_EQ(f.seek_section("missing", 1), 0);
   ASSERT_EQ(f.seek_section("B"), 1);   // names compare without regard to case
@@ -264,7 +263,7 @@ TEST(Devices_file, MissingFile) {
   std::string dir = temp_name("vantrel");
   ::mkdir(dir.c_str(), 0755);
   ::mkdir((dir + "/bin").c_str(), 0755);
-  write_file(dir + "/bin/devices.dat", "seek: here:0,6 \nfound\n");
+  Write_file(dir + "/bin/devices.dat", "seek: here:0,6 \nfound\n");
   EXPECT_EXIT(
       {
         stdout_to_stderr();
@@ -368,10 +367,9 @@ TEST(Devices_writer, IndexLineAndWrapping) {
 
 // The installed devices.dat, read back through the index the build generated.
 TEST(Devices_installed, EverySectionReadsBackThroughTheIndex) {
-  const char* stage = std::getenv("ZYRA_STAGE");
-  const char* source = std::getenv("ZYRA_SOURCE_DIR");
-  ASSERT_TRUE(stage && source);
-  std::ifstream src(std::string(source) + "/data/devices.dat", std::ios::binary);
+  std::string stage = Stage_dir();
+  ASSERT_FALSE(stage.empty());
+  std::ifstream src(Source_dir() + "/data/devices.dat", std::ios::binary);
   std::vector<std::pair<std::string, std::vector<std::string>>> expected;
   std::string line;
   bool inside = false;
@@ -386,7 +384,7 @@ TEST(Devices_installed, EverySectionReadsBackThroughTheIndex) {
     }
   }
   ASSERT_GE(expected.size(), 4u);
-  Device_file f(std::string(stage) + "/bin/devices.dat", 0);
+  Device_file f(stage + "/bin/devices.dat", 0);
   for (auto& s : expected) {
     ASSERT_EQ(f.seek_section(s.first.c_str()), 1) << s.first;
     EXPECT_EQ(section_lines(f, 1), s.second) << s.first;
@@ -396,7 +394,7 @@ TEST(Devices_installed, EverySectionReadsBackThroughTheIndex) {
   EXPECT_EQ(name, "k826");
 
   // The shared reader finds it through VANTREL_DIR.
-  setenv("VANTREL_DIR", stage, 1);
+  setenv("VANTREL_DIR", stage.c_str(), 1);
   ASSERT_EQ(Open_device_section("hierarchy_atts"), 1);
   Device_file& shared = Shared_device_file();
   EXPECT_EQ(section_lines(shared), (std::vector<std::string>{"opt_level", "goal", "state_encoding", "no_factor"}));

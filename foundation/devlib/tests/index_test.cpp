@@ -1,5 +1,6 @@
 // Keyed index files: byte layout, handles, and agreement with a sorted-set model.
 #include "foundation/devlib/keyed_index.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,11 @@
 
 namespace {
 
+// A file of the process's own temporary directory, which goes when the
+// process ends.
 std::string temp_path(const std::string& name) {
-  return ::testing::TempDir() + "devlib_index_" + name + "_" + std::to_string(getpid());
+  static Temp_dir dir("devlib_index");
+  return dir.file(name);
 }
 
 // Distinct keys in ascending order that share little, so that pages fill fast.

@@ -6,6 +6,7 @@
 #include "foundation/frame/options.h"
 #include "foundation/frame/report.h"
 #include "foundation/frame/tests/msg_file_check.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -21,23 +23,6 @@
 #include <vector>
 
 namespace {
-
-std::string env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
-
-void write_file(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void make_dirs(const std::string& path) {
   std::string part;
@@ -60,17 +45,16 @@ int count_of(const std::string& text, const std::string& what) {
 // Each test runs in a fresh working directory with a fresh environment.
 class Library : public ::testing::Test {
  protected:
+  std::unique_ptr<Temp_dir> temp;
   std::string home, old_cwd, libbuild;
 
   void SetUp() override {
     char buf[PATH_MAX];
     old_cwd = getcwd(buf, sizeof buf) ? buf : ".";
-    home = ::testing::TempDir() + "devlib_library_" + std::to_string(getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::system(("rm -rf '" + home + "'").c_str());
-    make_dirs(home);
+    temp.reset(new Temp_dir("devlib_library"));
+    home = temp->path();
     ASSERT_EQ(chdir(home.c_str()), 0);
-    libbuild = env("ZYRA_BUILD_DIR") + "/tools/bin/libbuild";
+    libbuild = Build_dir() + "/tools/bin/libbuild";
     unsetenv("VANTREL_DIR");
     Opt_library_path_count = 0;
     Error_limit = 0;
@@ -79,7 +63,7 @@ class Library : public ::testing::Test {
 
   void TearDown() override {
     ASSERT_EQ(chdir(old_cwd.c_str()), 0);
-    std::system(("rm -rf '" + home + "'").c_str());
+    temp.reset();
     unsetenv("VANTREL_DIR");
     Opt_library_path_count = 0;
   }
@@ -92,13 +76,13 @@ class Library : public ::testing::Test {
   }
 
   std::string design(const std::string& name) {
-    write_file(home + "/" + name, name);
+    Write_file(home + "/" + name, name);
     return home + "/" + name;
   }
 };
 
 TEST_F(Library, ConfigurationFile) {
-  write_file("zyra.rc",
+  Write_file("zyra.rc",
              "mylib c:\\libs\\my\r\n"
              "# commented words here\n"
              "single\n"
@@ -121,14 +105,14 @@ TEST_F(Library, ConfigurationFile) {
     EXPECT_STREQ(name, "other");
     EXPECT_EQ(config.get(5, &name, &dir), 0);
   }
-  EXPECT_EQ(read_file("zyra.rc").find("# Set"), std::string::npos);   // unchanged: not rewritten
+  EXPECT_EQ(Read_file("zyra.rc").find("# Set"), std::string::npos);   // unchanged: not rewritten
   {
     Libconfig config;
     config.set("mylib", "/new/place");
     config.set("other", nullptr);
     config.set("added", "/added");
   }
-  std::string text = read_file("zyra.rc");
+  std::string text = Read_file("zyra.rc");
   EXPECT_EQ(text.rfind("mylib\t/new/place\t\t# Set ", 0), 0u) << text;
   EXPECT_EQ(text.find("other"), std::string::npos);
   EXPECT_NE(text.find("# commented words here\nsingle\nmylib /second\nadded\t/added\t\t# Set "), std::string::npos)
@@ -147,7 +131,7 @@ TEST_F(Library, LibraryDirectories) {
   EXPECT_EQ(Library_directory("absent"), "absent");
   make_dirs("ieee");   // an existing path is taken as it is
   EXPECT_EQ(Library_directory("ieee"), "ieee");
-  write_file("zyra.rc", "ieee /configured\nodd ../up\n");
+  Write_file("zyra.rc", "ieee /configured\nodd ../up\n");
   EXPECT_EQ(Library_directory("ieee"), "/configured");
   EXPECT_EQ(Library_directory("odd"), "../up");   // the user's own configuration
   // A name that is no identifier never becomes a path.
@@ -163,10 +147,10 @@ TEST_F(Library, UnitsFoundThroughZyraRcVantrelAndSearchPaths) {
   std::string found;
 
   // Through zyra.rc.
-  write_file("zyra.rc", "mine " + lib + "\n");
+  Write_file("zyra.rc", "mine " + lib + "\n");
   ASSERT_EQ(Find_library_unit("mine", "top", 0, found, 0, nullptr), 1);
   EXPECT_EQ(found, lib + "/top.vif");
-  EXPECT_EQ(read_file(found), "top.vif");   // libbuild copied the file
+  EXPECT_EQ(Read_file(found), "top.vif");   // libbuild copied the file
   ASSERT_EQ(Find_library_unit("mine", "both", 0, found, 0, nullptr), 1);
   EXPECT_EQ(found, lib + "/pkg.vif");   // the package key wins
   std::vector<long> sig = {1, 2};
@@ -180,7 +164,7 @@ TEST_F(Library, UnitsFoundThroughZyraRcVantrelAndSearchPaths) {
   std::remove("zyra.rc");
   const std::string vantrel = home + "/inst";
   make_dirs(vantrel + "/bin");
-  write_file(vantrel + "/bin/devices.dat", read_file(env("ZYRA_STAGE") + "/bin/devices.dat"));
+  Write_file(vantrel + "/bin/devices.dat", Read_file(Stage_dir() + "/bin/devices.dat"));
   build(vantrel + "/lib/mine/work", "-f " + design("ip.vif") + " entity:ip");
   build(vantrel + "/lib/lk82x/work", "-f " + design("cell.vif") + " entity:cell");
   build(vantrel + "/lib/lk82x/stdlogic", "-f " + design("cell_std.vif") + " entity:cell");
@@ -189,7 +173,7 @@ TEST_F(Library, UnitsFoundThroughZyraRcVantrelAndSearchPaths) {
   setenv("VANTREL_DIR", vantrel.c_str(), 1);
   ASSERT_EQ(Find_library_unit("mine", "ip", 0, found, 0, nullptr), 1);
   EXPECT_EQ(found, vantrel + "/lib/mine/work/ip.vif");
-  write_file("zyra.rc", "work wk826\n");   // work's directory text names device k826
+  Write_file("zyra.rc", "work wk826\n");   // work's directory text names device k826
   ASSERT_EQ(Find_library_unit("work", "mytop", 0, found, 0, nullptr), 1);
   EXPECT_EQ(found, "wk826/mytop.vif");
   ASSERT_EQ(Find_library_unit("work", "cell", 0, found, 0, nullptr), 1);
@@ -249,11 +233,11 @@ TEST_F(Library, CorruptIndexReportedOnceAndSearchGoesOn) {
   const std::string extra = home + "/extra";
   build(extra, "-f " + design("good.vif") + " entity:cpu");
   // Damage the root leaf: a trailing length byte that disagrees with its leading one.
-  std::string index = read_file(work + "/index");
+  std::string index = Read_file(work + "/index");
   const size_t root = 2 * 256;
   ASSERT_EQ(index[root + 2] & 1, 1);
   index[root + 4 + 2 + size_t(uint8_t(index[root + 4]))] ^= 0x40;
-  write_file(work + "/index", index);
+  Write_file(work + "/index", index);
   Opt_library_paths[0] = extra.c_str();
   Opt_library_path_count = 1;
   int errors = Error_count;
@@ -265,7 +249,7 @@ TEST_F(Library, CorruptIndexReportedOnceAndSearchGoesOn) {
   EXPECT_EQ(count_of(out, "(E3"), 1) << out;
   EXPECT_EQ(Error_count, errors + 1);
   EXPECT_EQ(found, extra + "/good.vif");
-  EXPECT_EQ(read_file(work + "/index"), index);   // the damaged index is left as it was
+  EXPECT_EQ(Read_file(work + "/index"), index);   // the damaged index is left as it was
 }
 
 TEST_F(Library, StoredNamesStayInsideTheLibrary) {
@@ -286,7 +270,7 @@ TEST_F(Library, StoredNamesStayInsideTheLibrary) {
   EXPECT_EQ(Library_dir_find_unit(lib.c_str(), "ok", found, nullptr), 1);
   // libbuild refuses file names that could not be stored.
   make_dirs(home + "/bad name");
-  write_file(home + "/bad name/x-y.vif", "x");
+  Write_file(home + "/bad name/x-y.vif", "x");
   EXPECT_NE(std::system((libbuild + " '" + lib + "' -f '" + home + "/bad name/x-y.vif' entity:xy 2>/dev/null").c_str()),
             0);
 }
@@ -303,8 +287,8 @@ TEST_F(Library, OpeningIndexes) {
   int h = Open_library_index(nullptr, dir, 1, 0, 0);   // created
   ASSERT_NE(h, 0);
   Index_close(h);
-  EXPECT_EQ(read_file(dir + "/index").size(), size_t(7 * 256));
-  write_file(dir + "/index", std::string(512, 'x'));
+  EXPECT_EQ(Read_file(dir + "/index").size(), size_t(7 * 256));
+  Write_file(dir + "/index", std::string(512, 'x'));
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(Open_library_index(nullptr, dir, 0, 1, 1), 0);
   out = ::testing::internal::GetCapturedStdout();
@@ -314,7 +298,7 @@ TEST_F(Library, OpeningIndexes) {
 TEST_F(Library, FileList) {
   const std::string lib = home + "/mine";
   build(lib, "-f " + design("b.vif") + " entity:b -f " + design("a.vif") + " entity:a package:p");
-  write_file("zyra.rc", "mine " + lib + "\n");
+  Write_file("zyra.rc", "mine " + lib + "\n");
   Library_files files("mine");
   std::vector<std::string> seen;
   std::string path;

@@ -1,6 +1,7 @@
 // Response files, window options and exit statuses of the program entry.
 #include "foundation/frame/entry.h"
 #include "platform/shell_link.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -13,23 +14,6 @@
 #include <vector>
 
 namespace {
-
-class Temp_dir {
-public:
-    Temp_dir()
-    {
-        char pattern[] = "/tmp/entry_test_XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~Temp_dir() { std::system(("rm -rf " + path).c_str()); }
-    std::string file(const std::string& name, const std::string& text)
-    {
-        std::string full = path + "/" + name;
-        std::ofstream(full) << text;
-        return full;
-    }
-    std::string path;
-};
 
 std::vector<std::string> expand(std::vector<std::string> args)
 {
@@ -48,14 +32,14 @@ std::vector<std::string> expand(std::vector<std::string> args)
 TEST(ResponseFiles, NestedFilesExpandInOrder)
 {
     Temp_dir d;
-    std::string b = d.file("b", "b1\n  b2\t@" + d.path + "/c\n");
-    d.file("c", "c1 c2");
-    std::string a = d.file("a", "a1 @" + b + " a2\r\n");
-    auto out = expand({"prog", "x", "@" + a, "y", "@", "@" + d.path + "/missing", "z"});
+    std::string b = d.write("b", "b1\n  b2\t@" + d.path() + "/c\n");
+    d.write("c", "c1 c2");
+    std::string a = d.write("a", "a1 @" + b + " a2\r\n");
+    auto out = expand({"prog", "x", "@" + a, "y", "@", "@" + d.path() + "/missing", "z"});
     std::vector<std::string> want = {"prog", "x", "a1", "b1", "b2", "c1", "c2", "a2", "y", "z"};
     EXPECT_EQ(out, want);
     // The same file twice is no recursion.
-    out = expand({"prog", "@" + d.path + "/c", "@" + d.path + "/c"});
+    out = expand({"prog", "@" + d.path() + "/c", "@" + d.path() + "/c"});
     want = {"prog", "c1", "c2", "c1", "c2"};
     EXPECT_EQ(out, want);
 }
@@ -64,7 +48,7 @@ TEST(ResponseFiles, LongWordsStayWhole)
 {
     Temp_dir d;
     std::string word(300, 'w');
-    auto out = expand({"prog", "@" + d.file("long", word + "\n")});
+    auto out = expand({"prog", "@" + d.write("long", word + "\n")});
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[1], word);
 }
@@ -72,12 +56,12 @@ TEST(ResponseFiles, LongWordsStayWhole)
 TEST(ResponseFilesDeathTest, FileThatNamesItselfStops)
 {
     Temp_dir d;
-    std::string self = d.path + "/self";
-    d.file("self", "a @" + self + " @" + self);
+    std::string self = d.path() + "/self";
+    d.write("self", "a @" + self + " @" + self);
     EXPECT_EXIT(expand({"prog", "@" + self}), testing::ExitedWithCode(255), "refers to itself");
-    std::string one = d.path + "/one";
-    std::string two = d.file("two", "t @" + one);
-    d.file("one", "o @" + two);
+    std::string one = d.path() + "/one";
+    std::string two = d.write("two", "t @" + one);
+    d.write("one", "o @" + two);
     EXPECT_EXIT(expand({"prog", "@" + one}), testing::ExitedWithCode(255), "refers to itself");
 }
 
@@ -137,23 +121,23 @@ TEST(ExitProgramDeathTest, RunsTheHookAndEndsWithTheStatus)
 TEST(ShellLinkDirectory, OnlyAPrivateDirectoryOfTheUserIsUsable)
 {
     Temp_dir d;
-    ASSERT_EQ(chmod(d.path.c_str(), 0700), 0);
-    EXPECT_TRUE(Shell_link_directory_usable(d.path.c_str()));
-    ASSERT_EQ(chmod(d.path.c_str(), 0750), 0);
-    EXPECT_FALSE(Shell_link_directory_usable(d.path.c_str()));
-    ASSERT_EQ(chmod(d.path.c_str(), 0701), 0);
-    EXPECT_FALSE(Shell_link_directory_usable(d.path.c_str()));
-    ASSERT_EQ(chmod(d.path.c_str(), 0700), 0);
-    std::string link = d.path + "/link";
-    ASSERT_EQ(mkdir((d.path + "/inner").c_str(), 0700), 0);
-    ASSERT_EQ(symlink((d.path + "/inner").c_str(), link.c_str()), 0);
+    ASSERT_EQ(chmod(d.path().c_str(), 0700), 0);
+    EXPECT_TRUE(Shell_link_directory_usable(d.path().c_str()));
+    ASSERT_EQ(chmod(d.path().c_str(), 0750), 0);
+    EXPECT_FALSE(Shell_link_directory_usable(d.path().c_str()));
+    ASSERT_EQ(chmod(d.path().c_str(), 0701), 0);
+    EXPECT_FALSE(Shell_link_directory_usable(d.path().c_str()));
+    ASSERT_EQ(chmod(d.path().c_str(), 0700), 0);
+    std::string link = d.path() + "/link";
+    ASSERT_EQ(mkdir((d.path() + "/inner").c_str(), 0700), 0);
+    ASSERT_EQ(symlink((d.path() + "/inner").c_str(), link.c_str()), 0);
     EXPECT_FALSE(Shell_link_directory_usable(link.c_str()));
-    EXPECT_FALSE(Shell_link_directory_usable(d.file("plain", "x").c_str()));
-    EXPECT_FALSE(Shell_link_directory_usable((d.path + "/none").c_str()));
+    EXPECT_FALSE(Shell_link_directory_usable(d.write("plain", "x").c_str()));
+    EXPECT_FALSE(Shell_link_directory_usable((d.path() + "/none").c_str()));
     if (geteuid() == 0) {
         // A directory of another user is refused even when it is private.
-        ASSERT_EQ(chown((d.path + "/inner").c_str(), 12345, 12345), 0);
-        EXPECT_FALSE(Shell_link_directory_usable((d.path + "/inner").c_str()));
+        ASSERT_EQ(chown((d.path() + "/inner").c_str(), 12345, 12345), 0);
+        EXPECT_FALSE(Shell_link_directory_usable((d.path() + "/inner").c_str()));
     }
 }
 

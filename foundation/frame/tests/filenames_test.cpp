@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundation/frame/filenames.h"
+#include "tests/support/test_support.h"
 
 TEST(Paths, NameAndExtension) {
   struct Case {
@@ -88,7 +89,7 @@ TEST(Paths, ExpandVarsAndCwd) {
 }
 
 namespace {
-void touch(const std::string &name) { std::ofstream(name) << "x"; }
+void touch(const std::string &name) { Write_file(name, "x"); }
 }  // namespace
 
 TEST(Paths, FindFileOnPath) {

@@ -14,11 +14,9 @@
 #include <vector>
 
 #include "foundation/frame/text_msg.h"
+#include "tests/support/test_support.h"
 
-inline std::string Msg_file_path() {
-  const char *source = std::getenv("ZYRA_SOURCE_DIR");
-  return std::string(source ? source : ".") + "/data/vhdl.msg";
-}
+inline std::string Msg_file_path() { return Source_dir() + "/data/vhdl.msg"; }
 
 // The texts of the file by code, read independently of the program's reader.
 inline std::map<std::string, std::string> Msg_file_texts(const std::string &path) {

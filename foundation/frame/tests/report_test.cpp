@@ -12,6 +12,7 @@
 
 #include "foundation/frame/report.h"
 #include "foundation/frame/text_msg.h"
+#include "tests/support/test_support.h"
 
 static Text_msg E302_msg("E302", "Signal '%s' is not declared");
 static Text_msg W1400_msg("W1400", "Unused port '%s'");
@@ -19,13 +20,6 @@ static Text_msg N700_msg("N700", "Merged %d nodes");
 static Text_msg E22_msg("E22", "Memory allocation:  %s");
 
 namespace {
-
-std::string read_file(const std::string &name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class ReportTest : public ::testing::Test {
 protected:
@@ -44,7 +38,7 @@ protected:
     Set_source_name(nullptr);
     Set_program_name(nullptr);
   }
-  std::string report() { return read_file("report_case.rpt"); }
+  std::string report() { return Read_file("report_case.rpt"); }
 };
 
 // Runs in a death-test child: route the console to stderr so that the

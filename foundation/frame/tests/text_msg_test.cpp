@@ -6,6 +6,7 @@
 
 #include "foundation/frame/report.h"
 #include "foundation/frame/text_msg.h"
+#include "tests/support/test_support.h"
 
 static Text_msg M1("E9001", "first %s");
 static Text_msg M2("E9002");
@@ -29,10 +30,7 @@ protected:
     Set_program_name(nullptr);
     Set_source_name(nullptr);
   }
-  void write(const std::string &text) {
-    std::ofstream out("case.msg", std::ios::binary);
-    out << text;
-  }
+  void write(const std::string &text) { Write_file("case.msg", text); }
 };
 
 }  // namespace

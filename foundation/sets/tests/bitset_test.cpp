@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "foundation/sets/bitset.h"
-#include "foundation/store/tests/store_test_util.h"
+#include "foundation/frame/tests/expect_fatal.h"
 
 namespace {
 

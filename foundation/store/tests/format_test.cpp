@@ -153,7 +153,7 @@ TEST(StoreFormat, EmptyFileBytesAndHeader) {
     { Poly_write w(path.c_str(), nullptr, 0); }
     Fixture f;
     f.raw({0x1A}).finish(Poly_head::class_record.class_number, 2, Metaclass_registered_count());
-    EXPECT_EQ(Read_file(path), f.b);
+    EXPECT_EQ(Read_bytes(path), f.b);
     Poly_read r(path.c_str());
     r.check(nullptr);
     EXPECT_STREQ(r.header->program, "<none>");
@@ -192,7 +192,7 @@ TEST(StoreFormat, WriterBytesOfOneObjectGroup) {
     f.raw({0x01}).str("Poly_head").raw({Poly_head::class_record.class_number, 0x03, 0x00}).str("analyser").str("R4.05").str("note");
     uint32_t t = static_cast<uint32_t>(f.size());
     f.be32(0x45D6FE89u).be32(4).be32(Metaclass_registered_count()).be32(h).be32(t);
-    EXPECT_EQ(Read_file(path), f.b);
+    EXPECT_EQ(Read_bytes(path), f.b);
     std::remove(path.c_str());
 }
 
@@ -220,7 +220,7 @@ TEST(StoreFormat, WriterBytesAtEveryLengthBoundary) {
     f.raw({0x01}).str("Set").raw({set, 0x03, 0x00, 0x80, 0xFF, 0xFF, 0x00});
     f.raw({0x02, probe, 0x02, 0x00, 0x00, 0x04, 0x04, 0x04, 0x04, 0x00});
     f.raw({0x02, set, 0x04, 0x00, 0x80, 0xFF, 0xFF, 0x00, 0x1A, 0x1A});
-    Bytes file = Read_file(path);
+    Bytes file = Read_bytes(path);
     ASSERT_GT(file.size(), f.size());
     EXPECT_EQ(Bytes(file.begin(), file.begin() + f.size()), f.b);
     std::remove(path.c_str());
@@ -308,7 +308,7 @@ TEST(StoreFormat, GzipToolReadsOurGroupsAndWeReadItsMembers) {
         Poly_write w(name.c_str(), nullptr, name == packed ? 9 : 0);
         w.write_object(&a);
     }
-    Bytes pb = Read_file(plain), zb = Read_file(packed);
+    Bytes pb = Read_bytes(plain), zb = Read_bytes(packed);
     ASSERT_GE(zb.size(), 2u);
     EXPECT_EQ(zb[0], 0x1F);
     EXPECT_EQ(zb[1], 0x8B);
@@ -321,13 +321,13 @@ TEST(StoreFormat, GzipToolReadsOurGroupsAndWeReadItsMembers) {
     std::string member = Temp_path("member.gz"), out = Temp_path("out.bin");
     Write_file(member, Bytes(zb.begin(), zb.begin() + zh));
     ASSERT_EQ(std::system(("gzip -dc < " + member + " > " + out).c_str()), 0);
-    EXPECT_EQ(Read_file(out), groups);
+    EXPECT_EQ(Read_bytes(out), groups);
 
     // A member made by the gzip command, with the plain header and trailer after it.
     Write_file(out, groups);
     ASSERT_EQ(std::system(("gzip -nc < " + out + " > " + member).c_str()), 0);
     for (int old_magic = 0; old_magic < 2; ++old_magic) {
-        Bytes file = Read_file(member);
+        Bytes file = Read_bytes(member);
         if (old_magic) file[1] = 0x9E;
         uint32_t h = static_cast<uint32_t>(file.size());
         file.insert(file.end(), pb.begin() + ph, pb.end() - 20);
@@ -353,7 +353,7 @@ TEST(StoreFormat, CompressionLevelAndMagicDetection) {
     // The gzip header's extra-flags byte tells the fastest (4) from the best (2) level.
     for (auto lv : {std::make_pair(10, 4), std::make_pair(9, 2), std::make_pair(1, 4)}) {
         { Poly_write w(path.c_str(), nullptr, lv.first); }
-        Bytes b = Read_file(path);
+        Bytes b = Read_bytes(path);
         ASSERT_GT(b.size(), 9u);
         EXPECT_EQ(b[8], lv.second) << lv.first;
     }
@@ -374,8 +374,8 @@ TEST(StoreFormat, OneCompressedStreamAtATime) {
         EXPECT_EQ(w1.compressed(), 1);
         EXPECT_EQ(w2.compressed(), 0);
     }
-    EXPECT_EQ(Read_file(a)[0], 0x1F);
-    EXPECT_EQ(Read_file(b)[0], 0x1A);
+    EXPECT_EQ(Read_bytes(a)[0], 0x1F);
+    EXPECT_EQ(Read_bytes(b)[0], 0x1A);
     EXPECT_FATAL(
         {
             Poly_read r1(a.c_str());
@@ -550,7 +550,7 @@ TEST(StoreFormatDeath, BrokenTrailersAndHeaders) {
         Poly_write w(path.c_str(), nullptr, 6);
         w.write_object(&p);
     }
-    Bytes z = Read_file(path);
+    Bytes z = Read_bytes(path);
     Bytes damaged = z;
     damaged[30] ^= 0x55;
     // A member cut short (its CRC and length dropped) is a decoding fault

@@ -78,7 +78,7 @@ Bytes Write_one(Object* obj, int level, const std::string& path) {
         Poly_write w(path.c_str(), nullptr, level);
         w.write_object(obj);
     }
-    return Read_file(path);
+    return Read_bytes(path);
 }
 
 Object* Read_one(const std::string& path) {
@@ -269,7 +269,7 @@ TEST(StoreObjects, TranslationTableSubstitutesClasses) {
         w.set_translation(table);
         w.write_object(&c);
     }
-    Bytes file = Read_file(path);
+    Bytes file = Read_bytes(path);
     EXPECT_EQ(Bytes(file.begin(), file.begin() + 6), (Bytes{0x01, 0x05, 'K', 'e', 'y', 0x00}));
     Key* k = Cast_to<Key>(Read_one(path));
     ASSERT_NE(k, nullptr);
@@ -577,9 +577,8 @@ TEST(StoreObjects, HandWrittenContainersRead) {
 // Damaged copies of a file holding every class: vifdump (the real reader)
 // either reads them or stops with a fatal message, never anything else.
 TEST(StoreObjects, MutatedFilesEndCleanly) {
-    const char* build = std::getenv("ZYRA_BUILD_DIR");
-    if (!build) GTEST_SKIP() << "ZYRA_BUILD_DIR not set";
-    std::string tool = std::string(build) + "/tools/bin/vifdump";
+    if (Build_dir().empty()) GTEST_SKIP() << "ZYRA_BUILD_DIR not set";
+    std::string tool = Build_dir() + "/tools/bin/vifdump";
     if (access(tool.c_str(), X_OK) != 0) GTEST_SKIP() << "vifdump not built";
     std::string path = Temp_path("rich.vif"), damaged = Temp_path("mutant.vif");
     Object_array all;

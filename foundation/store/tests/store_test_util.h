@@ -4,16 +4,13 @@
 #define ZYRA_FOUNDATION_TESTS_STORE_TEST_UTIL_H
 
 #include <cstdint>
-#include <cstdio>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "foundation/frame/tests/expect_fatal.h"
 #include "foundation/sets/bitset.h"
+#include "tests/support/test_support.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -51,18 +48,11 @@ struct Fixture {
     }
 };
 
+// A file of the test process's own temporary directory, which goes when the
+// process ends.
 inline std::string Temp_path(const std::string& name) {
-    return "store_" + std::to_string(getpid()) + "_" + name;
-}
-
-inline void Write_file(const std::string& path, const Bytes& b) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
-
-inline Bytes Read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    static Temp_dir dir("store");
+    return dir.file(name);
 }
 
 // The members of a set in rising order.
@@ -73,14 +63,4 @@ inline std::vector<int> Members(const Set& s) {
 }
 
 
-
-// A fatal message of the run: status 255 and the text (the console text goes
-// to the standard output, which the death test sends to its error stream).
-#define EXPECT_FATAL(statement, regex)                                          \
-    EXPECT_EXIT(                                                                \
-        {                                                                       \
-            dup2(2, 1);                                                         \
-            statement;                                                          \
-        },                                                                      \
-        testing::ExitedWithCode(255), regex)
 #endif
