@@ -7,8 +7,7 @@
 //
 // Built with ZYRA_SYSTEM_MALLOC (or ZYRA_SANITIZE) everything goes to the C
 // library's allocator instead and the statistics stay zero.
-#ifndef FOUNDATION_ALLOCATOR_H
-#define FOUNDATION_ALLOCATOR_H
+#pragma once
 
 #include <cstddef>
 #include <cstdio>
@@ -62,5 +61,3 @@ const int Memory_class_count = 129;
 int Memory_size_class(std::size_t request);
 std::size_t Memory_class_size(int size_class);
 std::size_t Memory_chunk_size(int size_class);
-
-#endif

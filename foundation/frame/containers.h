@@ -4,8 +4,7 @@
 // a circular singly linked list of element pointers. Typed instances
 // (gdynarr<T>, gslist<T>, gstack<T>, gsparse<T>) only add typed access.
 // Also: `sparse` (elements under 16-bit keys) and three integer helpers.
-#ifndef FOUNDATION_CONTAINERS_H
-#define FOUNDATION_CONTAINERS_H
+#pragma once
 
 #include <cstdint>
 
@@ -231,5 +230,3 @@ public:
 
 // 2 raised to n, for n >= 0.
 long Power_of_two(int n);
-
-#endif

@@ -9,8 +9,7 @@
 // main with the remaining arguments, flushes both streams and ends the run
 // with main's result as exit status. Every fatal path ends through
 // Exit_program, so that the shell always receives a status.
-#ifndef FOUNDATION_ENTRY_H
-#define FOUNDATION_ENTRY_H
+#pragma once
 
 #include <cstddef>
 
@@ -51,5 +50,3 @@ struct Window_options {
     bool close = false;
 };
 Window_options Scan_window_options(int* argc, char** argv);
-
-#endif

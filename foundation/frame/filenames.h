@@ -2,8 +2,7 @@
 // '/' separates directories; an extension starts at the last '.' of the last
 // path component. Directory lists (PATH, VANTREL_DIR, path options) split on
 // ':' and on ';'.
-#ifndef FOUNDATION_FILENAMES_H
-#define FOUNDATION_FILENAMES_H
+#pragma once
 
 #include <string>
 
@@ -51,5 +50,3 @@ int Open_on_path(const char *name);
 // Empty entries of the directory list are skipped.
 int Find_file_on_path(const char *name, std::string &out, const char **cursor = nullptr,
                       const char *variable = nullptr);
-
-#endif

@@ -4,8 +4,7 @@
 // symbol-name hash `Name_hash`. Iteration order is part of their behaviour
 // (bucket by bucket, each chain in insertion order): warnings, written files
 // and chosen results follow it.
-#ifndef FOUNDATION_HASH_H
-#define FOUNDATION_HASH_H
+#pragma once
 
 #include <cstdint>
 
@@ -207,5 +206,3 @@ private:
   Heap_entry *&slot(long i) { return *static_cast<Heap_entry **>(element(i)); }
   int entries_ = 0;
 };
-
-#endif

@@ -3,8 +3,7 @@
 // letter x in lower case and "-%x" gives it in upper case, so upper-case
 // option letters are written in the '%' form. '/' starts an absolute path,
 // which is an input name.
-#ifndef FOUNDATION_OPTIONS_H
-#define FOUNDATION_OPTIONS_H
+#pragma once
 
 extern const char *Opt_device_name;   // -d  [null]
 extern const char *Opt_package_name;  // -p  [null]
@@ -71,5 +70,3 @@ const char *Scan_command_line(int count, char **vector, Argument_record *record 
 int Set_message_limit(int letter, const char *text, const char *next);
 // Back to the initial values; for tests.
 void Reset_options();
-
-#endif

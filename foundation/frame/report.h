@@ -4,8 +4,7 @@
 // against limits; a fatal message closes the report file and ends the run
 // with status -1. Also the progress line, the console routing of the
 // standard C streams and the fatal messages of failed file writes.
-#ifndef FOUNDATION_REPORT_H
-#define FOUNDATION_REPORT_H
+#pragma once
 
 #include <cstdarg>
 #include <cstdio>
@@ -101,5 +100,3 @@ int Con_fputc(int c, FILE *stream);
 int Con_puts(const char *text);
 int Con_fprintf(FILE *stream, const char *format, ...) __attribute__((format(printf, 2, 3)));
 int Con_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
-
-#endif

@@ -18,8 +18,7 @@
 // and adds "E302 :Signal '%s' is not declared" to data/vhdl.msg, in a block
 // of its own. foundation/tests/msg_file_check.h checks the file against the
 // records that a test binary links.
-#ifndef FOUNDATION_TEXT_MSG_H
-#define FOUNDATION_TEXT_MSG_H
+#pragma once
 
 #include <cstdint>
 
@@ -88,5 +87,3 @@ void For_each_text_msg(void (*f)(Text_msg &msg, void *data), void *data);
 // record (texts already in use stay), so that a message file can be read
 // again; for tests.
 void Forget_text_msgs();
-
-#endif

@@ -1,6 +1,5 @@
 // Small text and integer helpers used all over the programs.
-#ifndef FOUNDATION_TEXT_UTILS_H
-#define FOUNDATION_TEXT_UTILS_H
+#pragma once
 
 #include <cstdarg>
 #include <string>
@@ -40,5 +39,3 @@ char *Parse_number(const char *text, int *value);
 int Highest_bit(long x);
 // n when x is 2 to the power n and positive; -1 for any other x.
 int Exact_log2(long x);
-
-#endif

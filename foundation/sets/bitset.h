@@ -5,8 +5,7 @@
 // Fixed_set starts in a buffer supplied by its owner and moves to the heap
 // only when it outgrows it.  The core here links without the object store;
 // the store adds the design-file form of Set.
-#ifndef ZYRA_FOUNDATION_BITSET_H
-#define ZYRA_FOUNDATION_BITSET_H
+#pragma once
 
 #include <cstdint>
 #include <iosfwd>
@@ -116,5 +115,3 @@ struct Set_io_hooks {
     void (*read)(Set*, Poly_read*);
 };
 extern Set_io_hooks Set_io;
-
-#endif

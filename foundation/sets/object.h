@@ -6,8 +6,7 @@
 // Object and must link without the object store.  The registry that fills
 // the records, the tested down-casts and the field walks belong to the store
 // (foundation/store/store_registry.h).
-#ifndef ZYRA_FOUNDATION_OBJECT_H
-#define ZYRA_FOUNDATION_OBJECT_H
+#pragma once
 
 #include <cstdint>
 #include <iosfwd>
@@ -78,5 +77,3 @@ public:
 
 std::ostream& operator<<(std::ostream& os, const Object* obj);
 std::ostream& operator<<(std::ostream& os, const Object& obj);
-
-#endif

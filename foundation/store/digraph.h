@@ -1,8 +1,7 @@
 // Directed graph with numbered nodes and edges in parallel 16-bit arrays:
 // in- and out-lists per node and free lists, so that nodes and edges are
 // added and removed in constant time and the graph stores as a few arrays.
-#ifndef ZYRA_FOUNDATION_DIGRAPH_H
-#define ZYRA_FOUNDATION_DIGRAPH_H
+#pragma once
 
 #include <cstdint>
 #include <iosfwd>
@@ -60,5 +59,3 @@ private:
     int take_edge(int from, int to);
     void free_arrays();
 };
-
-#endif

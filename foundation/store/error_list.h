@@ -1,8 +1,7 @@
 // Deferred errors: an object that finds an error while it cannot report it
 // records it here; its owner takes the chain later and reports it at a
 // source position.
-#ifndef ZYRA_FOUNDATION_ERROR_LIST_H
-#define ZYRA_FOUNDATION_ERROR_LIST_H
+#pragma once
 
 #include <cstdint>
 
@@ -50,5 +49,3 @@ public:
 private:
     Error_log* pending = nullptr;
 };
-
-#endif

@@ -3,8 +3,7 @@
 //   Object_list   list of objects        Dobject_list  list that owns its objects
 //   Int_array     32-bit integers
 // The arrays grow on access like every dynarr (new elements zero).
-#ifndef ZYRA_FOUNDATION_PCONTAINERS_H
-#define ZYRA_FOUNDATION_PCONTAINERS_H
+#pragma once
 
 #include <cstdint>
 #include <iosfwd>
@@ -78,5 +77,3 @@ public:
     std::ostream& print(std::ostream& os) const override;
     int memory_size() const override;
 };
-
-#endif

@@ -1,7 +1,6 @@
 // Reader of design files: the trailer and header, object groups, forward
 // references and the class-substitution table.
-#ifndef ZYRA_FOUNDATION_POLY_READ_H
-#define ZYRA_FOUNDATION_POLY_READ_H
+#pragma once
 
 #include <cstdint>
 #include <string>
@@ -135,5 +134,3 @@ void Read_object_pointer(Poly_read* reader, T*& variable) {
 }
 // Elements of object arrays and lists: any class, the variable gets the Object part.
 void Read_owned_object(Poly_read* reader, Object*& variable);
-
-#endif

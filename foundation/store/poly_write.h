@@ -1,8 +1,7 @@
 // Writer of design files: numbers objects, writes each reachable object once,
 // names a class on its first use, ends groups, and at closing writes the
 // header object and the trailer.
-#ifndef ZYRA_FOUNDATION_POLY_WRITE_H
-#define ZYRA_FOUNDATION_POLY_WRITE_H
+#pragma once
 
 #include <cstdint>
 #include <unordered_map>
@@ -69,5 +68,3 @@ inline void Write_object_pointer(Poly_write* writer, const Object* obj) {
     Write_object_pointer(writer, obj, nullptr);
 }
 void Write_owned_object(Poly_write* writer, const Object* obj);
-
-#endif

@@ -1,6 +1,5 @@
 // Sorted lists of comparable objects, and an iterator over combinations.
-#ifndef ZYRA_FOUNDATION_SORTED_LIST_H
-#define ZYRA_FOUNDATION_SORTED_LIST_H
+#pragma once
 
 #include "foundation/store/store_registry.h"
 #include "foundation/store/pcontainers.h"
@@ -49,5 +48,3 @@ private:
     int* index = nullptr;
     bool done = false;
 };
-
-#endif

@@ -1,8 +1,7 @@
 // The table of source file names that design nodes refer to by number.  Names
 // can be stored relative to the directory named by an environment variable
 // (the anchor), so that a design file keeps working when the tree moves.
-#ifndef ZYRA_FOUNDATION_SOURCE_NAMES_H
-#define ZYRA_FOUNDATION_SOURCE_NAMES_H
+#pragma once
 
 #include "foundation/store/store_registry.h"
 #include "foundation/store/pcontainers.h"
@@ -40,5 +39,3 @@ public:
     int32_t current = -1;
     String anchor;        // name of the anchor's environment variable
 };
-
-#endif

@@ -1,7 +1,6 @@
 // Fatal messages and warnings of the object store (design files, compressed
 // streams, object model).  Internal to the store.
-#ifndef ZYRA_FOUNDATION_STORE_MESSAGES_H
-#define ZYRA_FOUNDATION_STORE_MESSAGES_H
+#pragma once
 
 enum Store_message {
     Store_E7,     // design file cannot be read
@@ -31,5 +30,3 @@ Text_msg& Store_message_record(Store_message which);
 [[noreturn]] void Store_fatal(Store_message which, const char* a = nullptr, const char* b = nullptr);
 [[noreturn]] void Store_fatal_int(Store_message which, int a, int b, int c);
 void Store_warning(Store_message which, const char* a, const char* b);
-
-#endif

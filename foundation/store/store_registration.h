@@ -1,6 +1,5 @@
 // Helpers for registering persistent classes at start-up.
-#ifndef ZYRA_FOUNDATION_STORE_REGISTRATION_H
-#define ZYRA_FOUNDATION_STORE_REGISTRATION_H
+#pragma once
 
 #include "foundation/store/store_registry.h"
 
@@ -21,5 +20,3 @@ void Enroll_parent() {
     long offset = reinterpret_cast<char*>(static_cast<B*>(prototype)) - reinterpret_cast<char*>(prototype);
     Metaclass_add_parent(&X::class_record, &B::class_record, offset);
 }
-
-#endif

@@ -5,8 +5,7 @@
 // copy of a live C++ object).  Persistent fields are written and read base
 // part first (Write_fields, Read_fields), each class writing only its own
 // fields.  Classes register through the templates of store_registration.h.
-#ifndef ZYRA_FOUNDATION_STORE_REGISTRY_H
-#define ZYRA_FOUNDATION_STORE_REGISTRY_H
+#pragma once
 
 #include "foundation/sets/object.h"
 
@@ -64,5 +63,3 @@ public:                                                               \
     static Metaclass class_record;                                    \
     Metaclass* metaclass() const override { return &class_record; }   \
     static Object* create_object() { return new X(); }
-
-#endif

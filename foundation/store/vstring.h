@@ -1,6 +1,5 @@
 // The persistent owned text: one heap C string (or none) inside an Object.
-#ifndef ZYRA_FOUNDATION_VSTRING_H
-#define ZYRA_FOUNDATION_VSTRING_H
+#pragma once
 
 #include <iosfwd>
 
@@ -40,5 +39,3 @@ public:
 
     char* text = nullptr;   // owned, from Safe_malloc; null and "" differ
 };
-
-#endif

@@ -1,8 +1,7 @@
 // Numbered wildcard patterns compiled into one automaton on a Digraph.
 // Labels: one character, "?" (any one character), "*" (no character; its
 // node loops on "?"), or a class "[a-z]".  Letters compare without case.
-#ifndef ZYRA_FOUNDATION_WILDCARD_H
-#define ZYRA_FOUNDATION_WILDCARD_H
+#pragma once
 
 #include "foundation/store/store_registry.h"
 
@@ -43,5 +42,3 @@ private:
     void compile(int node, const char* rest);
     void match_from(int node, const char* rest, int depth);
 };
-
-#endif

@@ -1,8 +1,7 @@
 // File streams of design files: plain bytes or one gzip member (deflate),
 // with the compression stepped aside for the plain header and trailer that
 // follow the compressed groups.
-#ifndef ZYRA_FOUNDATION_ZSTREAM_H
-#define ZYRA_FOUNDATION_ZSTREAM_H
+#pragma once
 
 #include <cstdio>
 #include <iostream>
@@ -79,5 +78,3 @@ private:
     gz_streambuf buf;
     int counted = 0;
 };
-
-#endif

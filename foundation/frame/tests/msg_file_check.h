@@ -3,8 +3,7 @@
 // and a text must take the same arguments as the code's text of record.
 // A test links the libraries whose codes it checks and calls
 // Msg_file_problems() on data/vhdl.msg.
-#ifndef FOUNDATION_TESTS_MSG_FILE_CHECK_H
-#define FOUNDATION_TESTS_MSG_FILE_CHECK_H
+#pragma once
 
 #include <cstdlib>
 #include <fstream>
@@ -55,5 +54,3 @@ inline std::vector<std::string> Msg_file_problems(const std::string &path) {
       &walk);
   return walk.problems;
 }
-
-#endif

@@ -1,7 +1,6 @@
 // Shared helpers of the object-store tests: byte fixtures, temporary files and
 // set members.
-#ifndef ZYRA_FOUNDATION_TESTS_STORE_TEST_UTIL_H
-#define ZYRA_FOUNDATION_TESTS_STORE_TEST_UTIL_H
+#pragma once
 
 #include <cstdint>
 #include <initializer_list>
@@ -61,6 +60,3 @@ inline std::vector<int> Members(const Set& s) {
     for (int m = s.next_member(-1); m >= 0; m = s.next_member(m)) v.push_back(m);
     return v;
 }
-
-
-#endif
