@@ -10,15 +10,15 @@
 #include <cstdint>
 
 enum : int {
-  Index_err_bad_handle = 6,        // handle never issued or already closed
-  Index_err_no_memory = 8,         // the page cache could not make room
-  Index_err_key_length = 0xDB07,   // key length 0, 256 or more, or too long for the page
-  Index_err_duplicate = 0xDB09,    // inserting a key already present
-  Index_err_no_current = 0xDB0A,   // the operation needs a current entry
-  Index_err_format = 0xDB0D,       // block 0 is not that of an index file
-  Index_err_missing_dirty = 0xDB10,// a changed page vanished from the cache
-  Index_err_bad_page = 0xDB11,     // a damaged page, or a broken parent/child link
-  Index_err_table = 0xDB13,        // a character or code outside the character table
+    Index_err_bad_handle = 6,          // handle never issued or already closed
+    Index_err_no_memory = 8,           // the page cache could not make room
+    Index_err_key_length = 0xDB07,     // key length 0, 256 or more, or too long for the page
+    Index_err_duplicate = 0xDB09,      // inserting a key already present
+    Index_err_no_current = 0xDB0A,     // the operation needs a current entry
+    Index_err_format = 0xDB0D,         // block 0 is not that of an index file
+    Index_err_missing_dirty = 0xDB10,  // a changed page vanished from the cache
+    Index_err_bad_page = 0xDB11,       // a damaged page, or a broken parent/child link
+    Index_err_table = 0xDB13,          // a character or code outside the character table
 };
 
 constexpr int Index_first_handle = 1301;

@@ -13,12 +13,12 @@
 #include <vector>
 
 enum Library_key_kind {
-  Key_package = 1,
-  Key_entity = 2,
-  Key_architecture = 3,
-  Key_configuration = 4,
-  Key_signature = 5,
-  Key_file = 100,
+    Key_package = 1,
+    Key_entity = 2,
+    Key_architecture = 3,
+    Key_configuration = 4,
+    Key_signature = 5,
+    Key_file = 100,
 };
 
 // VHDL token codes of the unit kinds 1 to 4, both ways; 0 when there is none.
@@ -35,27 +35,27 @@ int Library_file_name_ok(const std::string& name);
 
 // The library configuration file "zyra.rc" of the working directory.
 class Libconfig {
- public:
-  Libconfig();    // a missing file gives an empty configuration
-  ~Libconfig();   // rewrites zyra.rc when changed
+public:
+    Libconfig();   // a missing file gives an empty configuration
+    ~Libconfig();  // rewrites zyra.rc when changed
 
-  // The directory of the first line naming the library (exact comparison) and
-  // its line index (0-based, as for get); null when there is none.
-  const char* find(const char* name, int* line = nullptr) const;
-  // Replaces (or with a null directory removes) the library's line.
-  void set(const char* name, const char* directory);
-  // The i-th line's pair (nulls for a comment line); 0 when i is out of range.
-  int get(int i, const char** name, const char** directory) const;
-  int line_count() const { return int(lines_.size()); }
+    // The directory of the first line naming the library (exact comparison) and
+    // its line index (0-based, as for get); null when there is none.
+    const char* find(const char* name, int* line = nullptr) const;
+    // Replaces (or with a null directory removes) the library's line.
+    void set(const char* name, const char* directory);
+    // The i-th line's pair (nulls for a comment line); 0 when i is out of range.
+    int get(int i, const char** name, const char** directory) const;
+    int line_count() const { return int(lines_.size()); }
 
- private:
-  struct Line {
-    std::string text;   // with its newline
-    std::string name, directory;
-    bool pair = false;
-  };
-  std::vector<Line> lines_;
-  bool dirty_ = false;
+private:
+    struct Line {
+        std::string text;  // with its newline
+        std::string name, directory;
+        bool pair = false;
+    };
+    std::vector<Line> lines_;
+    bool dirty_ = false;
 };
 
 // The directory of a library. A name that zyra.rc does not configure must be
@@ -92,16 +92,16 @@ extern void (*Library_source_position)(int* line, int* column);
 // Iterator over a library's files: first the directory followed by '/', then
 // the path of each distinct file of the kind-100 keys, in key order.
 class Library_files {
- public:
-  explicit Library_files(const char* library);
-  ~Library_files();
-  int next(std::string& path);   // 0 after the last
+public:
+    explicit Library_files(const char* library);
+    ~Library_files();
+    int next(std::string& path);  // 0 after the last
 
- private:
-  std::string directory_;
-  std::string last_;
-  int handle_ = 0;
-  int state_ = 0;
+private:
+    std::string directory_;
+    std::string last_;
+    int handle_ = 0;
+    int state_ = 0;
 };
 
 // The modification time of a file; -1 when it cannot be examined.

@@ -4,6 +4,7 @@
 #include "platform/close_signals.h"
 #include "platform/shell_link.h"
 
+#include <sys/stat.h>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +12,6 @@
 #include <iostream>
 #include <streambuf>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -20,8 +20,7 @@ Exit_hook exit_hook = nullptr;
 int exit_hook_argument = 0;
 
 // Both console streams, the C++ and the C side.
-void flush_console()
-{
+void flush_console() {
     std::cout.flush();
     std::cerr.flush();
     std::fflush(stdout);
@@ -30,8 +29,7 @@ void flush_console()
 
 // The first half of every ending: the exit hook runs once, then the console
 // is flushed.
-void run_exit_hook_and_flush()
-{
+void run_exit_hook_and_flush() {
     if (Exit_hook hook = exit_hook) {
         exit_hook = nullptr;
         hook(exit_hook_argument);
@@ -49,8 +47,7 @@ public:
     explicit Pipewin_streambuf(Pipe_window* owner) : owner_(owner) { setp(area_, area_ + sizeof area_); }
 
 protected:
-    int_type overflow(int_type c) override
-    {
+    int_type overflow(int_type c) override {
         pass_on();
         if (!traits_type::eq_int_type(c, traits_type::eof())) {
             *pptr() = traits_type::to_char_type(c);
@@ -58,8 +55,7 @@ protected:
         }
         return traits_type::not_eof(c);
     }
-    int sync() override
-    {
+    int sync() override {
         pass_on();
         return 0;
     }
@@ -84,18 +80,16 @@ private:
     void redirect_streams();
     Window_options options_;
     Shell_link link_;
-    std::FILE* local_ = nullptr; // the original standard output
+    std::FILE* local_ = nullptr;  // the original standard output
 };
 
 Pipe_window* program_window = nullptr;
 
-void Pipewin_streambuf::pass_on()
-{
+void Pipewin_streambuf::pass_on() {
     const char* at = pbase();
     while (at < pptr()) {
         std::size_t n = static_cast<std::size_t>(pptr() - at);
-        if (n > 255)
-            n = 255;
+        if (n > 255) n = 255;
         owner_->write_text(at, n);
         at += n;
     }
@@ -103,16 +97,14 @@ void Pipewin_streambuf::pass_on()
 }
 
 // The C streams write through these cookie functions into the same buffer.
-ssize_t cookie_write(void* cookie, const char* data, std::size_t size)
-{
+ssize_t cookie_write(void* cookie, const char* data, std::size_t size) {
     auto* buffer = static_cast<Pipewin_streambuf*>(cookie);
     buffer->sputn(data, static_cast<std::streamsize>(size));
     buffer->pubsync();
     return static_cast<ssize_t>(size);
 }
 
-Pipe_window::Pipe_window(int* argc, char** argv)
-{
+Pipe_window::Pipe_window(int* argc, char** argv) {
     options_ = Scan_window_options(argc, argv);
     if (options_.pipe_number != 0 && link_.connect(options_.pipe_number)) {
         redirect_streams();
@@ -120,8 +112,7 @@ Pipe_window::Pipe_window(int* argc, char** argv)
     }
 }
 
-void Pipe_window::redirect_streams()
-{
+void Pipe_window::redirect_streams() {
     std::fflush(stdout);
     std::fflush(stderr);
     local_ = stdout;
@@ -129,10 +120,8 @@ void Pipe_window::redirect_streams()
     std::FILE* out = fopencookie(&buffer, "w", functions);
     std::FILE* err = fopencookie(&buffer, "w", functions);
     if (!out || !err) {
-        if (out)
-            std::fclose(out);
-        if (err)
-            std::fclose(err);
+        if (out) std::fclose(out);
+        if (err) std::fclose(err);
         return;
     }
     // Unbuffered: each C write lands in the shared buffer at once, so that C
@@ -148,10 +137,8 @@ void Pipe_window::redirect_streams()
     std::clog.rdbuf(&buffer);
 }
 
-void Pipe_window::write_text(const char* text, std::size_t length)
-{
-    if (link_.connected() && link_.send_text(text, length))
-        return;
+void Pipe_window::write_text(const char* text, std::size_t length) {
+    if (link_.connected() && link_.send_text(text, length)) return;
     // No link (or it broke): the text stays local.
     if (local_ && length > 0) {
         std::fwrite(text, 1, length, local_);
@@ -159,12 +146,10 @@ void Pipe_window::write_text(const char* text, std::size_t length)
     }
 }
 
-void Pipe_window::shutdown(int status)
-{
+void Pipe_window::shutdown(int status) {
     run_exit_hook_and_flush();
     buffer.pubsync();
-    if (link_.connected())
-        link_.send_status(status, 6);
+    if (link_.connected()) link_.send_status(status, 6);
     options_.pipe_number = 0;
 }
 
@@ -172,10 +157,8 @@ void Pipe_window::shutdown(int status)
 // whole run; they stay reachable from here.
 std::vector<void*>* response_memory = nullptr;
 
-char* keep_for_run(std::size_t size)
-{
-    if (!response_memory)
-        response_memory = new std::vector<void*>;
+char* keep_for_run(std::size_t size) {
+    if (!response_memory) response_memory = new std::vector<void*>;
     char* p = static_cast<char*>(Safe_malloc(size));
     response_memory->push_back(p);
     return p;
@@ -184,15 +167,13 @@ char* keep_for_run(std::size_t size)
 struct File_id {
     dev_t device;
     ino_t inode;
-    int parent; // index of the response file that named this one, -1: none
+    int parent;  // index of the response file that named this one, -1: none
 };
 
-} // namespace
+}  // namespace
 
-int Exit_status_code(int status)
-{
-    if (status > 254)
-        return 254;
+int Exit_status_code(int status) {
+    if (status > 254) return 254;
     if (status < 0) {
         int code = status & 0xFF;
         return code ? code : 255;
@@ -200,15 +181,13 @@ int Exit_status_code(int status)
     return status;
 }
 
-int Set_exit_hook(Exit_hook hook, int argument)
-{
+int Set_exit_hook(Exit_hook hook, int argument) {
     exit_hook = hook;
     exit_hook_argument = argument;
     return argument;
 }
 
-void Exit_program(int status)
-{
+void Exit_program(int status) {
     if (program_window) {
         program_window->shutdown(status);
     } else {
@@ -217,8 +196,7 @@ void Exit_program(int status)
     std::exit(Exit_status_code(status));
 }
 
-Window_options Scan_window_options(int* argc, char** argv)
-{
+Window_options Scan_window_options(int* argc, char** argv) {
     Window_options options;
     int i = 1;
     while (i < *argc) {
@@ -228,13 +206,12 @@ Window_options Scan_window_options(int* argc, char** argv)
             for (const char* p = a + 7; *p >= '0' && *p <= '9'; ++p) {
                 number = number * 10 + (*p - '0');
                 if (number > INT_MAX) {
-                    number = 0; // no such pipe: no link
+                    number = 0;  // no such pipe: no link
                     break;
                 }
             }
             options.pipe_number = number;
-            for (int j = i; j < *argc; ++j)
-                argv[j] = argv[j + 1];
+            for (int j = i; j < *argc; ++j) argv[j] = argv[j + 1];
             --*argc;
             continue;
         }
@@ -247,10 +224,9 @@ Window_options Scan_window_options(int* argc, char** argv)
     return options;
 }
 
-void Expand_response_files(int* argc, char*** argv, char** initial)
-{
+void Expand_response_files(int* argc, char*** argv, char** initial) {
     std::vector<char*> words((*argv), (*argv) + *argc);
-    std::vector<int> origin(words.size(), -1); // response file each word came from
+    std::vector<int> origin(words.size(), -1);  // response file each word came from
     std::vector<File_id> files;
     bool changed = false;
     std::size_t i = 0;
@@ -302,8 +278,7 @@ void Expand_response_files(int* argc, char*** argv, char** initial)
         origin.insert(origin.begin() + static_cast<long>(i), found.size(), file_index);
         // The scan goes on at the same index: the file's first word is next.
     }
-    if (!changed)
-        return;
+    if (!changed) return;
     char** vector = reinterpret_cast<char**>(keep_for_run((words.size() + 1) * sizeof(char*)));
     std::memcpy(vector, words.data(), words.size() * sizeof(char*));
     vector[words.size()] = nullptr;
@@ -320,8 +295,7 @@ void Expand_response_files(int* argc, char*** argv, char** initial)
     *argc = static_cast<int>(words.size());
 }
 
-int WinMain(int argc, char** argv, Program_main program_main)
-{
+int WinMain(int argc, char** argv, Program_main program_main) {
     Expand_response_files(&argc, &argv, argv);
     program_window = new Pipe_window(&argc, argv);
     Install_close_signals();

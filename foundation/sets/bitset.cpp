@@ -25,9 +25,7 @@ constexpr Set_tables Make_tables() {
 [[noreturn]] void Write_missing(const Set*, Poly_write*) {
     Object_fatal("Set: no design-file support in this program.");
 }
-[[noreturn]] void Read_missing(Set*, Poly_read*) {
-    Object_fatal("Set: no design-file support in this program.");
-}
+[[noreturn]] void Read_missing(Set*, Poly_read*) { Object_fatal("Set: no design-file support in this program."); }
 
 }  // namespace
 

@@ -71,10 +71,10 @@ public:
             data[m >> 3] = static_cast<uint8_t>(data[m >> 3] & ~(1u << (m & 7)));
     }
 
-    uint8_t* data = nullptr;   // bit k of byte i is member 8*i + k
-    uint16_t length = 0;       // number of stored bytes
-    int16_t highest = -1;      // largest number the set can hold
-    uint8_t fill_byte = 0;     // 0x00 or 0xFF: every byte beyond the stored ones
+    uint8_t* data = nullptr;  // bit k of byte i is member 8*i + k
+    uint16_t length = 0;      // number of stored bytes
+    int16_t highest = -1;     // largest number the set can hold
+    uint8_t fill_byte = 0;    // 0x00 or 0xFF: every byte beyond the stored ones
 
     static const int max_member = 32767;
 
@@ -98,14 +98,14 @@ public:
 
     void resize(int h) override;
 
-    int32_t capacity;   // size of the owner's buffer; 0 once the bytes live on the heap
+    int32_t capacity;  // size of the owner's buffer; 0 once the bytes live on the heap
 };
 
 // Tables of the set operations (each follows from its rule).
 struct Set_tables {
-    uint8_t bit_count[256];   // members in each byte value
-    int8_t lowest_bit[256];   // index of the lowest set bit, -1 for 0
-    uint8_t mask_from[8];     // bits k to 7
+    uint8_t bit_count[256];  // members in each byte value
+    int8_t lowest_bit[256];  // index of the lowest set bit, -1 for 0
+    uint8_t mask_from[8];    // bits k to 7
 };
 extern const Set_tables Set_table;
 

@@ -26,15 +26,15 @@ public:
     // base pointer without undefined behaviour.
     virtual ~Object();
 
-    virtual Metaclass* metaclass() const;                       // slot 0
-    virtual int is_exact_class() const;                         // slot 1
+    virtual Metaclass* metaclass() const;  // slot 0
+    virtual int is_exact_class() const;    // slot 1
     // Slots 2 and 3 are called on a class's prototype with the part of the
     // object being written or read; they handle that class's own fields.
     virtual void write_slot(Poly_write* writer, void* part) const;  // slot 2
     virtual void read_slot(Poly_read* reader, void* part) const;    // slot 3
-    virtual std::ostream& print(std::ostream& os) const;        // slot 4
-    virtual Error_log* take_error_log();                        // slot 5
-    virtual int memory_size() const;                            // slot 6
+    virtual std::ostream& print(std::ostream& os) const;            // slot 4
+    virtual Error_log* take_error_log();                            // slot 5
+    virtual int memory_size() const;                                // slot 6
 
     static Metaclass class_record;
 };
@@ -46,8 +46,8 @@ public:
 };
 
 struct Parent_meta {
-    Metaclass* record;   // the persistent base's class record
-    int16_t offset;      // from the start of the derived part to the base part
+    Metaclass* record;  // the persistent base's class record
+    int16_t offset;     // from the start of the derived part to the base part
 };
 
 // The class record of a persistent class: one static instance per class,

@@ -13,7 +13,7 @@ class Set;
 class Digraph : public Dobject {
     ZYRA_PERSISTENT(Digraph)
 public:
-    Digraph() = default;   // empty: no arrays (filled by reading)
+    Digraph() = default;  // empty: no arrays (filled by reading)
     Digraph(int node_capacity, int edge_capacity);
     Digraph(const Digraph&) = delete;
     Digraph& operator=(const Digraph&) = delete;
@@ -44,8 +44,8 @@ public:
     static const uint16_t free_mark = 0xFFFF;
     static const int max_number = 65534;
 
-    int32_t nodes = 0;   // node capacity N: nodes 1..N
-    int32_t edges = 0;   // edge capacity E: edges 1..E
+    int32_t nodes = 0;              // node capacity N: nodes 1..N
+    int32_t edges = 0;              // edge capacity E: edges 1..E
     uint16_t* first_out = nullptr;  // N + 1; entry 0 heads the free-node list
     uint16_t* first_in = nullptr;   // N + 1; free_mark for a free node
     uint16_t* next_out = nullptr;   // E + 1; entry 0 heads the free-edge list

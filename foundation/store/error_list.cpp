@@ -6,9 +6,9 @@
 
 #include "foundation/frame/allocator.h"
 #include "foundation/frame/report.h"
-#include "foundation/store/store_messages.h"
 #include "foundation/frame/text_msg.h"
 #include "foundation/frame/text_utils.h"
+#include "foundation/store/store_messages.h"
 
 Metaclass Error_log::class_record;
 Metaclass Error_mgr::class_record;
@@ -35,7 +35,8 @@ static void Report_error(int number, int line, int column, const char* text, ...
 }
 
 void Error_log::report(int line, int column) const {
-    for (const Error_log* e = this; e; e = e->older_) Report_error(e->number_, line, column, "%s", e->text_ ? e->text_ : "");
+    for (const Error_log* e = this; e; e = e->older_)
+        Report_error(e->number_, line, column, "%s", e->text_ ? e->text_ : "");
 }
 
 Error_mgr::~Error_mgr() { delete pending; }

@@ -4,9 +4,9 @@
 #include <ostream>
 
 #include "foundation/frame/allocator.h"
+#include "foundation/frame/text_utils.h"
 #include "foundation/store/poly_read.h"
 #include "foundation/store/poly_write.h"
-#include "foundation/frame/text_utils.h"
 
 Metaclass String_array::class_record;
 Metaclass Object_array::class_record;

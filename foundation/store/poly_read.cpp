@@ -6,8 +6,8 @@
 #include <ostream>
 
 #include "foundation/frame/report.h"
-#include "foundation/store/store_messages.h"
 #include "foundation/store/store_memory.h"
+#include "foundation/store/store_messages.h"
 
 Object Poly_read::placeholder;
 Metaclass Poly_head::class_record;
@@ -75,7 +75,8 @@ void Add_poly_translation(Poly_translate*& table, Metaclass* file_class, Metacla
 
 // ---- Reader ----
 
-Poly_read::Poly_read(const char* name) : Poly_io(name, std::ios::in | std::ios::binary, 0), file_name(name ? name : "") {
+Poly_read::Poly_read(const char* name)
+    : Poly_io(name, std::ios::in | std::ios::binary, 0), file_name(name ? name : "") {
     Log_memory("Before reading in '%s'", file_name.c_str());
     open_check_trailer();
 }
@@ -201,16 +202,16 @@ Poly_read& Poly_read::read_short(uint16_t& value) {
         return *this;
     }
     switch (b >> 6) {
-    case 0:
-        value = static_cast<uint16_t>(b);
-        break;
-    case 1:
-        value = static_cast<uint16_t>(((b & 0x3F) << 8) | (read_raw() & 0xFF));
-        break;
-    default: {
-        int hi = read_raw() & 0xFF;
-        value = static_cast<uint16_t>((hi << 8) | (read_raw() & 0xFF));
-    }
+        case 0:
+            value = static_cast<uint16_t>(b);
+            break;
+        case 1:
+            value = static_cast<uint16_t>(((b & 0x3F) << 8) | (read_raw() & 0xFF));
+            break;
+        default: {
+            int hi = read_raw() & 0xFF;
+            value = static_cast<uint16_t>((hi << 8) | (read_raw() & 0xFF));
+        }
     }
     return *this;
 }
@@ -335,40 +336,40 @@ void Poly_read::read_reference(void** variable, int flag, const Metaclass* expec
         return;
     }
     switch (tag) {
-    case Tag_new_class:
-    case Tag_known_class: {
-        Object* obj = read_object_body(tag, nullptr);
-        if (flag) {
-            Pointer_read probe;
-            probe.start = static_cast<char*>(static_cast<void*>(obj)) - obj->metaclass()->object_part_offset();
-            probe.object = obj;
-            *variable = resolve(probe, 0, expected);
-        } else {
-            *variable = obj;
+        case Tag_new_class:
+        case Tag_known_class: {
+            Object* obj = read_object_body(tag, nullptr);
+            if (flag) {
+                Pointer_read probe;
+                probe.start = static_cast<char*>(static_cast<void*>(obj)) - obj->metaclass()->object_part_offset();
+                probe.object = obj;
+                *variable = resolve(probe, 0, expected);
+            } else {
+                *variable = obj;
+            }
+            return;
         }
-        return;
-    }
-    case Tag_null:
-        *variable = nullptr;
-        return;
-    case Tag_reference:
-    case Tag_interior: {
-        int32_t number = object_number();
-        int32_t offset = 0;
-        if (tag == Tag_interior) read_long(offset);
-        if (!flag) offset = 0;
-        Pointer_read& entry = objects[number];
-        if (entry.object) {
-            *variable = flag ? resolve(entry, offset, expected) : static_cast<void*>(entry.object);
-        } else {
-            entry.waits.push_back(Wait_entry{variable, offset, flag ? expected : nullptr});
-            *variable = &placeholder;
-            if (!flag) entry.waits.back().offset = -1;   // wants the Object part
+        case Tag_null:
+            *variable = nullptr;
+            return;
+        case Tag_reference:
+        case Tag_interior: {
+            int32_t number = object_number();
+            int32_t offset = 0;
+            if (tag == Tag_interior) read_long(offset);
+            if (!flag) offset = 0;
+            Pointer_read& entry = objects[number];
+            if (entry.object) {
+                *variable = flag ? resolve(entry, offset, expected) : static_cast<void*>(entry.object);
+            } else {
+                entry.waits.push_back(Wait_entry{variable, offset, flag ? expected : nullptr});
+                *variable = &placeholder;
+                if (!flag) entry.waits.back().offset = -1;  // wants the Object part
+            }
+            return;
         }
-        return;
-    }
-    default:
-        Store_fatal(Store_E26);
+        default:
+            Store_fatal(Store_E26);
     }
 }
 

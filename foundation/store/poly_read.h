@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/store/store_registry.h"
 #include "foundation/store/poly_write.h"
+#include "foundation/store/store_registry.h"
 #include "foundation/store/zstream.h"
 
 // The header object at the end of every design file.
@@ -37,7 +37,7 @@ public:
 class Poly_translate {
 public:
     std::vector<std::pair<Metaclass*, Metaclass*>> pairs;
-    std::vector<Metaclass*> read_map;   // by class number of the reading program
+    std::vector<Metaclass*> read_map;  // by class number of the reading program
     std::vector<Metaclass*> write_map;
     bool built = false;
     void build();
@@ -92,7 +92,7 @@ public:
     static Object placeholder;
 
     Poly_head* header = nullptr;
-    int status = 0;   // 0 usable, 1 trailer wrong, 2 header missing or unreadable
+    int status = 0;  // 0 usable, 1 trailer wrong, 2 header missing or unreadable
     std::string file_name;
 
 private:
@@ -115,8 +115,8 @@ private:
     int32_t object_number();
     void drop_waits_on(void** variable);
 
-    std::unordered_map<int32_t, Pointer_read> objects;   // by object number
-    uint32_t object_limit = 0;                           // numbers lie below it
+    std::unordered_map<int32_t, Pointer_read> objects;  // by object number
+    uint32_t object_limit = 0;                          // numbers lie below it
     std::vector<Metaclass*> class_map;
     Poly_translate* translation = nullptr;
     long count_limit = 0;

@@ -50,7 +50,7 @@ public:
 private:
     struct Pointer_info {
         const Object* object;
-        int32_t number;   // negative once the entry is written
+        int32_t number;  // negative once the entry is written
     };
     Pointer_info& lookup(const Object* obj);
 
@@ -64,7 +64,5 @@ private:
 };
 
 void Write_object_pointer(Poly_write* writer, const Object* obj, const void* pointer);
-inline void Write_object_pointer(Poly_write* writer, const Object* obj) {
-    Write_object_pointer(writer, obj, nullptr);
-}
+inline void Write_object_pointer(Poly_write* writer, const Object* obj) { Write_object_pointer(writer, obj, nullptr); }
 void Write_owned_object(Poly_write* writer, const Object* obj);

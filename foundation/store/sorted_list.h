@@ -1,8 +1,8 @@
 // Sorted lists of comparable objects, and an iterator over combinations.
 #pragma once
 
-#include "foundation/store/store_registry.h"
 #include "foundation/store/pcontainers.h"
+#include "foundation/store/store_registry.h"
 
 // An object that knows its place among others of its kind.
 class Sortable : public Object {

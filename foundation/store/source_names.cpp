@@ -66,9 +66,7 @@ void Source_names::print_name(int n) {
 }
 
 // The anchor directory, or null when the variable is not set.
-static const char* Anchor_directory(const String& anchor) {
-    return anchor.text ? std::getenv(anchor.text) : nullptr;
-}
+static const char* Anchor_directory(const String& anchor) { return anchor.text ? std::getenv(anchor.text) : nullptr; }
 
 void Source_names::write_poly(Poly_write* w) const {
     if (const char* dir = Anchor_directory(anchor)) {

@@ -3,8 +3,8 @@
 // (the anchor), so that a design file keeps working when the tree moves.
 #pragma once
 
-#include "foundation/store/store_registry.h"
 #include "foundation/store/pcontainers.h"
+#include "foundation/store/store_registry.h"
 #include "foundation/store/vstring.h"
 
 class Source_names : public Object {
@@ -33,9 +33,9 @@ public:
     // Writes the name and a newline to the standard error stream.
     void print_name(int n);
 
-    static const char* relative_prefix;   // "$$REL$$"
+    static const char* relative_prefix;  // "$$REL$$"
 
-    Object_array names;   // of String
+    Object_array names;  // of String
     int32_t current = -1;
-    String anchor;        // name of the anchor's environment variable
+    String anchor;  // name of the anchor's environment variable
 };

@@ -2,9 +2,9 @@
 // the first class lookup, so that the classes are registered even when their
 // modules sit in a static library that nothing else pulls in.
 #include "foundation/sets/bitset.h"
+#include "foundation/sets/object.h"
 #include "foundation/store/digraph.h"
 #include "foundation/store/error_list.h"
-#include "foundation/sets/object.h"
 #include "foundation/store/pcontainers.h"
 #include "foundation/store/poly_read.h"
 #include "foundation/store/sorted_list.h"

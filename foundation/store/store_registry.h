@@ -43,23 +43,19 @@ void Init_persistence(int, int);
 
 // Declares the class-record members of a persistent class X that writes its
 // own fields with X::write_poly(Poly_write*) const and X::read_poly(Poly_read*).
-#define ZYRA_PERSISTENT(X)                                                        \
-public:                                                                           \
-    static Metaclass class_record;                                                \
-    Metaclass* metaclass() const override { return &class_record; }               \
-    int is_exact_class() const override { return metaclass() == &class_record; }  \
-    void write_slot(Poly_write* w, void* part) const override {                   \
-        static_cast<const X*>(part)->write_poly(w);                               \
-    }                                                                             \
-    void read_slot(Poly_read* r, void* part) const override {                     \
-        static_cast<X*>(part)->read_poly(r);                                      \
-    }                                                                             \
+#define ZYRA_PERSISTENT(X)                                                                                    \
+public:                                                                                                       \
+    static Metaclass class_record;                                                                            \
+    Metaclass* metaclass() const override { return &class_record; }                                           \
+    int is_exact_class() const override { return metaclass() == &class_record; }                              \
+    void write_slot(Poly_write* w, void* part) const override { static_cast<const X*>(part)->write_poly(w); } \
+    void read_slot(Poly_read* r, void* part) const override { static_cast<X*>(part)->read_poly(r); }          \
     static Object* create_object() { return new X(); }
 
 // The same for a class that adds no persistent field of its own: only its
 // bases are written and read.
-#define ZYRA_PERSISTENT_NO_FIELDS(X)                                  \
-public:                                                               \
-    static Metaclass class_record;                                    \
-    Metaclass* metaclass() const override { return &class_record; }   \
+#define ZYRA_PERSISTENT_NO_FIELDS(X)                                \
+public:                                                             \
+    static Metaclass class_record;                                  \
+    Metaclass* metaclass() const override { return &class_record; } \
     static Object* create_object() { return new X(); }

@@ -5,9 +5,9 @@
 #include <ostream>
 
 #include "foundation/frame/allocator.h"
+#include "foundation/frame/text_utils.h"
 #include "foundation/store/poly_read.h"
 #include "foundation/store/poly_write.h"
-#include "foundation/frame/text_utils.h"
 
 Metaclass String::class_record;
 

@@ -37,5 +37,5 @@ public:
     // The caller takes the text (free it with Safe_free).
     char* release();
 
-    char* text = nullptr;   // owned, from Safe_malloc; null and "" differ
+    char* text = nullptr;  // owned, from Safe_malloc; null and "" differ
 };

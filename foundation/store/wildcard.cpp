@@ -14,8 +14,7 @@ Metaclass Pattern_matcher::class_record;
 // The prototype and the objects made for reading hold no automaton: reading fills it.
 Object* Pattern_matcher::create_empty() { return new Pattern_matcher(Empty_tag()); }
 
-Pattern_matcher::Pattern_matcher()
-    : automaton(new Digraph(2, 2)), accepting(new Int_array), labels(new String_array) {
+Pattern_matcher::Pattern_matcher() : automaton(new Digraph(2, 2)), accepting(new Int_array), labels(new String_array) {
     start = automaton->new_node();
 }
 
@@ -27,9 +26,7 @@ Pattern_matcher::~Pattern_matcher() {
 
 static int Fold(int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
 
-static bool Is_class(const char* p) {
-    return p[0] == '[' && p[1] && p[2] == '-' && p[3] && p[4] == ']';
-}
+static bool Is_class(const char* p) { return p[0] == '[' && p[1] && p[2] == '-' && p[3] && p[4] == ']'; }
 
 int Pattern_matcher::add_pattern(const char* pattern) {
     // A matcher read from a damaged file may lack its parts.
@@ -114,7 +111,8 @@ void Pattern_matcher::match_from(int node, const char* s, int depth) {
             int lo = static_cast<unsigned char>(label[1]), hi = static_cast<unsigned char>(label[3]);
             if ((c >= lo && c <= hi) || (Fold(c) >= Fold(lo) && Fold(c) <= Fold(hi))) match_from(to, s + 1, depth + 1);
         } else {
-            if (*s && (*s == label[0] || Fold(static_cast<unsigned char>(*s)) == Fold(static_cast<unsigned char>(label[0]))))
+            if (*s &&
+                (*s == label[0] || Fold(static_cast<unsigned char>(*s)) == Fold(static_cast<unsigned char>(label[0]))))
                 match_from(to, s + 1, depth + 1);
         }
     }

@@ -32,8 +32,8 @@ public:
     Digraph* automaton = nullptr;
     int32_t start = 0;
     int32_t pattern_count = 0;
-    Int_array* accepting = nullptr;   // node -> pattern number it accepts
-    String_array* labels = nullptr;   // edge -> label, null for an accepting edge
+    Int_array* accepting = nullptr;  // node -> pattern number it accepts
+    String_array* labels = nullptr;  // edge -> label, null for an accepting edge
     Set* result = nullptr;
 
 private:

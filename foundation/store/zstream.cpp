@@ -134,7 +134,9 @@ gz_streambuf::int_type gz_streambuf::underflow() {
         if (ret == Z_STREAM_END) {
             member_end = true;
         } else if (ret == Z_NEED_DICT || ret == Z_DATA_ERROR || ret == Z_MEM_ERROR || ret == Z_STREAM_ERROR) {
-            Store_fatal(Store_E1400, zs.msg ? zs.msg : ret == Z_MEM_ERROR ? "out of memory" : "invalid compressed data");
+            Store_fatal(Store_E1400, zs.msg               ? zs.msg
+                                     : ret == Z_MEM_ERROR ? "out of memory"
+                                                          : "invalid compressed data");
         }
         size_t produced = (buffer_size - putback) - zs.avail_out;
         if (produced > 0 || member_end) {
@@ -233,7 +235,8 @@ Poly_io::Poly_io(const char* file_name, std::ios::openmode mode, int level) : st
     if (in && !out) {
         unsigned char magic[2] = {0, 0};
         FILE* probe = std::fopen(file_name, "rb");
-        bool gz = probe && std::fread(magic, 1, 2, probe) == 2 && magic[0] == 0x1F && (magic[1] == 0x8B || magic[1] == 0x9E);
+        bool gz =
+            probe && std::fread(magic, 1, 2, probe) == 2 && magic[0] == 0x1F && (magic[1] == 0x8B || magic[1] == 0x9E);
         if (probe) std::fclose(probe);
         if (gz) {
             if (active_compressed) Store_fatal(Store_E1401, file_name);

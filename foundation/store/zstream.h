@@ -26,7 +26,7 @@ public:
     void close();
     long file_size() const;
 
-    int compression = 0;   // 0 plain, else compressed (writing: the level)
+    int compression = 0;  // 0 plain, else compressed (writing: the level)
     std::ios::openmode mode = std::ios::in;
     int suspended = 0;
     long saved_position = 0;

@@ -3,34 +3,31 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 namespace {
 
 #ifndef ZYRA_SYSTEM_MALLOC
 // The header word just before the payload.
-std::uint32_t header_of(const void* p)
-{
+std::uint32_t header_of(const void* p) {
     std::uint32_t word;
     std::memcpy(&word, reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) - 4), 4);
     return word;
 }
 #endif
 
-TEST(AllocatorClasses, RequestSizesPickTheSmallestClassThatHoldsThem)
-{
+TEST(AllocatorClasses, RequestSizesPickTheSmallestClassThatHoldsThem) {
     struct Case {
         std::size_t request;
         int size_class;
         std::size_t class_size;
     } cases[] = {
-        {0, 2, 8},       {1, 2, 8},       {2, 2, 8},       {3, 2, 8},       {4, 2, 8},
-        {5, 3, 12},      {252, 64, 256},  {253, 65, 384},  {380, 65, 384},  {381, 66, 512},
-        {508, 66, 512},  {509, 67, 768},  {1020, 68, 1024}, {1532, 69, 1536}, {65532, 80, 65536},
-        {70000, 81, 98304},
+        {0, 2, 8},        {1, 2, 8},        {2, 2, 8},          {3, 2, 8},          {4, 2, 8},      {5, 3, 12},
+        {252, 64, 256},   {253, 65, 384},   {380, 65, 384},     {381, 66, 512},     {508, 66, 512}, {509, 67, 768},
+        {1020, 68, 1024}, {1532, 69, 1536}, {65532, 80, 65536}, {70000, 81, 98304},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Memory_size_class(c.request), c.size_class) << c.request;
@@ -46,16 +43,14 @@ TEST(AllocatorClasses, RequestSizesPickTheSmallestClassThatHoldsThem)
     EXPECT_EQ(Memory_class_size(128), std::size_t(1) << 40);
 }
 
-TEST(AllocatorClasses, SizesThatOverflowHaveNoClass)
-{
+TEST(AllocatorClasses, SizesThatOverflowHaveNoClass) {
     EXPECT_EQ(Memory_size_class(SIZE_MAX), -1);
     EXPECT_EQ(Memory_size_class(SIZE_MAX - 3), -1);
     EXPECT_EQ(Memory_size_class((std::size_t(1) << 40) - 3), -1);
     EXPECT_EQ(Memory_size_class((std::size_t(1) << 40) - 4), 128);
 }
 
-TEST(AllocatorClasses, ChunksAreWholeUnitsAboveTheClassSize)
-{
+TEST(AllocatorClasses, ChunksAreWholeUnitsAboveTheClassSize) {
     EXPECT_EQ(Memory_chunk_size(Memory_size_class(1)), 65536u);
     EXPECT_EQ(Memory_chunk_size(Memory_size_class(49148)), 65536u);
     EXPECT_EQ(Memory_chunk_size(Memory_size_class(65532)), 131072u);
@@ -63,10 +58,7 @@ TEST(AllocatorClasses, ChunksAreWholeUnitsAboveTheClassSize)
     EXPECT_EQ(Memory_chunk_size(Memory_size_class(131068)), 196608u);
 }
 
-TEST(AllocatorClasses, MemoryAvailableIsTheFixedFigure)
-{
-    EXPECT_EQ(Memory_available(), 2147483647L);
-}
+TEST(AllocatorClasses, MemoryAvailableIsTheFixedFigure) { EXPECT_EQ(Memory_available(), 2147483647L); }
 
 struct Node {
     Node* next;
@@ -74,23 +66,17 @@ struct Node {
     int order;
 };
 
-int by_key(void* a, void* b)
-{
-    return static_cast<Node*>(a)->key - static_cast<Node*>(b)->key;
-}
+int by_key(void* a, void* b) { return static_cast<Node*>(a)->key - static_cast<Node*>(b)->key; }
 
-TEST(AllocatorSort, MergeSortIsStable)
-{
+TEST(AllocatorSort, MergeSortIsStable) {
     const int keys[] = {5, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5};
     const int n = sizeof keys / sizeof keys[0];
     Node nodes[n];
-    for (int i = 0; i < n; ++i)
-        nodes[i] = {i + 1 < n ? &nodes[i + 1] : nullptr, keys[i], i};
+    for (int i = 0; i < n; ++i) nodes[i] = {i + 1 < n ? &nodes[i + 1] : nullptr, keys[i], i};
     Node* head = static_cast<Node*>(Sort_linked_list(&nodes[0], by_key));
     int count = 0;
     for (Node* p = head; p; p = p->next, ++count) {
-        if (!p->next)
-            continue;
+        if (!p->next) continue;
         EXPECT_LE(p->key, p->next->key);
         if (p->key == p->next->key) {
             EXPECT_LT(p->order, p->next->order);
@@ -100,8 +86,7 @@ TEST(AllocatorSort, MergeSortIsStable)
     EXPECT_EQ(Sort_linked_list(nullptr, by_key), nullptr);
 }
 
-TEST(AllocatorFigures, StatisticsLineAndTracking)
-{
+TEST(AllocatorFigures, StatisticsLineAndTracking) {
     std::FILE* f = std::tmpfile();
     ASSERT_NE(f, nullptr);
     long blocks, chunks, used, reserved, peak;
@@ -132,8 +117,7 @@ TEST(AllocatorFigures, StatisticsLineAndTracking)
 
 #ifndef ZYRA_SYSTEM_MALLOC
 
-TEST(AllocatorBlocks, HeaderCarriesMarkerAndClass)
-{
+TEST(AllocatorBlocks, HeaderCarriesMarkerAndClass) {
     for (std::size_t n : {0, 4, 5, 252, 253, 381, 70000}) {
         void* p = std::malloc(n);
         EXPECT_EQ(header_of(p), 0xA5A5A000u | static_cast<std::uint32_t>(Memory_size_class(n))) << n;
@@ -144,15 +128,13 @@ TEST(AllocatorBlocks, HeaderCarriesMarkerAndClass)
     }
 }
 
-TEST(AllocatorBlocks, PayloadsAre16ByteAligned)
-{
+TEST(AllocatorBlocks, PayloadsAre16ByteAligned) {
     void* blocks[200];
     for (int i = 0; i < 200; ++i) {
         blocks[i] = std::malloc(static_cast<std::size_t>(i * 37 % 1000));
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(blocks[i]) % 16, 0u) << i;
     }
-    for (void* p : blocks)
-        std::free(p);
+    for (void* p : blocks) std::free(p);
     auto* d = new long double[3];
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(d) % 16, 0u);
     delete[] d;
@@ -171,8 +153,7 @@ TEST(AllocatorBlocks, PayloadsAre16ByteAligned)
     std::free(page);
 }
 
-TEST(AllocatorBlocks, FreedBlockIsReusedByTheNextRequestOfItsClass)
-{
+TEST(AllocatorBlocks, FreedBlockIsReusedByTheNextRequestOfItsClass) {
     void* p = std::malloc(3);
     auto address = reinterpret_cast<std::uintptr_t>(p);
     std::free(p);
@@ -181,29 +162,24 @@ TEST(AllocatorBlocks, FreedBlockIsReusedByTheNextRequestOfItsClass)
     std::free(q);
 }
 
-TEST(AllocatorBlocks, ReallocKeepsTheBlockWhileItFitsAndThePayloadWhenItGrows)
-{
+TEST(AllocatorBlocks, ReallocKeepsTheBlockWhileItFitsAndThePayloadWhenItGrows) {
     auto* p = static_cast<unsigned char*>(std::malloc(10));
-    for (int i = 0; i < 10; ++i)
-        p[i] = static_cast<unsigned char>(i + 1);
+    for (int i = 0; i < 10; ++i) p[i] = static_cast<unsigned char>(i + 1);
     auto address = reinterpret_cast<std::uintptr_t>(p);
-    p = static_cast<unsigned char*>(std::realloc(p, 12)); // class 4 holds 12 bytes
+    p = static_cast<unsigned char*>(std::realloc(p, 12));  // class 4 holds 12 bytes
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p), address);
-    p = static_cast<unsigned char*>(std::realloc(p, 2)); // a block never shrinks
+    p = static_cast<unsigned char*>(std::realloc(p, 2));  // a block never shrinks
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p), address);
     auto* q = static_cast<unsigned char*>(std::realloc(p, 1000));
     EXPECT_NE(reinterpret_cast<std::uintptr_t>(q), address);
-    for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(q[i], i + 1);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(q[i], i + 1);
     std::free(q);
     auto* z = static_cast<unsigned char*>(std::calloc(50, 3));
-    for (int i = 0; i < 150; ++i)
-        ASSERT_EQ(z[i], 0);
+    for (int i = 0; i < 150; ++i) ASSERT_EQ(z[i], 0);
     std::free(z);
 }
 
-TEST(AllocatorBlocks, StatisticsCountClassSizesAndChunks)
-{
+TEST(AllocatorBlocks, StatisticsCountClassSizesAndChunks) {
     long blocks0, chunks0, used0, reserved0, peak0;
     Memory_statistics(&blocks0, &chunks0, &used0, &reserved0, &peak0);
     void* a = Safe_malloc(65532);
@@ -230,14 +206,12 @@ TEST(AllocatorBlocks, StatisticsCountClassSizesAndChunks)
 }
 
 // The fatal report goes to the console; death tests read standard error.
-void console_to_stderr()
-{
+void console_to_stderr() {
     std::fflush(stdout);
     dup2(2, 1);
 }
 
-TEST(AllocatorBlocksDeathTest, SizesThatOverflowAreOutOfMemory)
-{
+TEST(AllocatorBlocksDeathTest, SizesThatOverflowAreOutOfMemory) {
     const char* message = "Abort:  \\(E22\\) Memory allocation:  out of memory";
     EXPECT_EXIT(
         {
@@ -267,8 +241,7 @@ TEST(AllocatorBlocksDeathTest, SizesThatOverflowAreOutOfMemory)
         testing::ExitedWithCode(255), message);
 }
 
-TEST(AllocatorBlocks, SafeWrappersGiveAtLeastFourBytes)
-{
+TEST(AllocatorBlocks, SafeWrappersGiveAtLeastFourBytes) {
     void* p = Safe_malloc(0);
     EXPECT_EQ(header_of(p) & 0xFFF, 2u);
     p = Safe_realloc(p, 0);
@@ -278,4 +251,4 @@ TEST(AllocatorBlocks, SafeWrappersGiveAtLeastFourBytes)
 
 #endif
 
-} // namespace
+}  // namespace

@@ -5,21 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-std::vector<std::string> expand(std::vector<std::string> args)
-{
+std::vector<std::string> expand(std::vector<std::string> args) {
     std::vector<char*> v;
-    for (auto& a : args)
-        v.push_back(&a[0]);
+    for (auto& a : args) v.push_back(&a[0]);
     v.push_back(nullptr);
     int argc = static_cast<int>(args.size());
     char** argv = v.data();
@@ -29,8 +27,7 @@ std::vector<std::string> expand(std::vector<std::string> args)
     return out;
 }
 
-TEST(ResponseFiles, NestedFilesExpandInOrder)
-{
+TEST(ResponseFiles, NestedFilesExpandInOrder) {
     Temp_dir d;
     std::string b = d.write("b", "b1\n  b2\t@" + d.path() + "/c\n");
     d.write("c", "c1 c2");
@@ -44,8 +41,7 @@ TEST(ResponseFiles, NestedFilesExpandInOrder)
     EXPECT_EQ(out, want);
 }
 
-TEST(ResponseFiles, LongWordsStayWhole)
-{
+TEST(ResponseFiles, LongWordsStayWhole) {
     Temp_dir d;
     std::string word(300, 'w');
     auto out = expand({"prog", "@" + d.write("long", word + "\n")});
@@ -53,8 +49,7 @@ TEST(ResponseFiles, LongWordsStayWhole)
     EXPECT_EQ(out[1], word);
 }
 
-TEST(ResponseFilesDeathTest, FileThatNamesItselfStops)
-{
+TEST(ResponseFilesDeathTest, FileThatNamesItselfStops) {
     Temp_dir d;
     std::string self = d.path() + "/self";
     d.write("self", "a @" + self + " @" + self);
@@ -65,8 +60,7 @@ TEST(ResponseFilesDeathTest, FileThatNamesItselfStops)
     EXPECT_EXIT(expand({"prog", "@" + one}), testing::ExitedWithCode(255), "refers to itself");
 }
 
-TEST(WindowOptions, PipeArgumentsAreRemovedAndTheOthersStay)
-{
+TEST(WindowOptions, PipeArgumentsAreRemovedAndTheOthersStay) {
     struct Case {
         std::vector<std::string> args;
         long pipe;
@@ -83,8 +77,7 @@ TEST(WindowOptions, PipeArgumentsAreRemovedAndTheOthersStay)
     };
     for (Case& c : cases) {
         std::vector<char*> v;
-        for (auto& a : c.args)
-            v.push_back(&a[0]);
+        for (auto& a : c.args) v.push_back(&a[0]);
         v.push_back(nullptr);
         int argc = static_cast<int>(c.args.size());
         Window_options o = Scan_window_options(&argc, v.data());
@@ -96,21 +89,15 @@ TEST(WindowOptions, PipeArgumentsAreRemovedAndTheOthersStay)
     }
 }
 
-TEST(ExitStatus, EightBitsWithAbortAndCountsApart)
-{
-    const int cases[][2] = {{0, 0}, {1, 1}, {254, 254}, {255, 254}, {256, 254}, {100000, 254}, {-1, 255}, {-2, 254},
-                            {-256, 255}};
-    for (auto& c : cases)
-        EXPECT_EQ(Exit_status_code(c[0]), c[1]) << c[0];
+TEST(ExitStatus, EightBitsWithAbortAndCountsApart) {
+    const int cases[][2] = {{0, 0},        {1, 1},    {254, 254}, {255, 254}, {256, 254},
+                            {100000, 254}, {-1, 255}, {-2, 254},  {-256, 255}};
+    for (auto& c : cases) EXPECT_EQ(Exit_status_code(c[0]), c[1]) << c[0];
 }
 
-void say_hook(int n)
-{
-    std::fprintf(stderr, "hook ran with %d\n", n);
-}
+void say_hook(int n) { std::fprintf(stderr, "hook ran with %d\n", n); }
 
-TEST(ExitProgramDeathTest, RunsTheHookAndEndsWithTheStatus)
-{
+TEST(ExitProgramDeathTest, RunsTheHookAndEndsWithTheStatus) {
     EXPECT_EQ(Set_exit_hook(say_hook, 42), 42);
     EXPECT_EXIT(Exit_program(3), testing::ExitedWithCode(3), "hook ran with 42");
     EXPECT_EXIT(Exit_program(-1), testing::ExitedWithCode(255), "");
@@ -118,8 +105,7 @@ TEST(ExitProgramDeathTest, RunsTheHookAndEndsWithTheStatus)
     Set_exit_hook(nullptr, 0);
 }
 
-TEST(ShellLinkDirectory, OnlyAPrivateDirectoryOfTheUserIsUsable)
-{
+TEST(ShellLinkDirectory, OnlyAPrivateDirectoryOfTheUserIsUsable) {
     Temp_dir d;
     ASSERT_EQ(chmod(d.path().c_str(), 0700), 0);
     EXPECT_TRUE(Shell_link_directory_usable(d.path().c_str()));
@@ -141,8 +127,7 @@ TEST(ShellLinkDirectory, OnlyAPrivateDirectoryOfTheUserIsUsable)
     }
 }
 
-TEST(ShellLinkDirectory, RuntimeDirectoryComesFromTheEnvironment)
-{
+TEST(ShellLinkDirectory, RuntimeDirectoryComesFromTheEnvironment) {
     const char* saved = std::getenv("XDG_RUNTIME_DIR");
     std::string keep = saved ? saved : "";
     setenv("XDG_RUNTIME_DIR", "/run/user/77", 1);
@@ -150,8 +135,7 @@ TEST(ShellLinkDirectory, RuntimeDirectoryComesFromTheEnvironment)
     EXPECT_EQ(Shell_link_socket_name(Shell_link_directory(), 7), "/run/user/77/DDE_zyramsg_7");
     unsetenv("XDG_RUNTIME_DIR");
     EXPECT_EQ(Shell_link_directory(), "/tmp/zyra-" + std::to_string(geteuid()));
-    if (saved)
-        setenv("XDG_RUNTIME_DIR", keep.c_str(), 1);
+    if (saved) setenv("XDG_RUNTIME_DIR", keep.c_str(), 1);
 }
 
-} // namespace
+}  // namespace

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#define EXPECT_FATAL(statement, regex)                                          \
-    EXPECT_EXIT(                                                                \
-        {                                                                       \
-            dup2(2, 1);                                                         \
-            statement;                                                          \
-        },                                                                      \
+#define EXPECT_FATAL(statement, regex) \
+    EXPECT_EXIT(                       \
+        {                              \
+            dup2(2, 1);                \
+            statement;                 \
+        },                             \
         testing::ExitedWithCode(255), regex)

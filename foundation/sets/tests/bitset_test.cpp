@@ -6,8 +6,8 @@
 #include <sstream>
 #include <vector>
 
-#include "foundation/sets/bitset.h"
 #include "foundation/frame/tests/expect_fatal.h"
+#include "foundation/sets/bitset.h"
 
 namespace {
 

@@ -24,8 +24,8 @@ public:
     char* text = nullptr;
     char* text2 = nullptr;
     Probe* next = nullptr;
-    void* inner = nullptr;          // interior pointer
-    std::vector<Object*> extras;    // all read into one variable, kept in order
+    void* inner = nullptr;        // interior pointer
+    std::vector<Object*> extras;  // all read into one variable, kept in order
     Object* last_extra = nullptr;
     Set members;
 
@@ -79,25 +79,25 @@ TEST(StoreFormat, HandWrittenFileReads) {
     Fixture f;
     // Group 1: Probe #1 (new class 0), then Probe #2 (known class), then the end.
     f.raw({0x01}).str("Probe").raw({0x00, 0x01});
-    f.raw({0x0C,                                     // 12 longs
-           0x00, 0x1F, 0x20, 0x20, 0x3F, 0xFF,       // 0, 0x1F, 0x20, 0x1FFF
-           0x40, 0x20, 0x00, 0x5F, 0xFF, 0xFF,       // 0x2000, 0x1FFFFF
+    f.raw({0x0C,                                            // 12 longs
+           0x00, 0x1F, 0x20, 0x20, 0x3F, 0xFF,              // 0, 0x1F, 0x20, 0x1FFF
+           0x40, 0x20, 0x00, 0x5F, 0xFF, 0xFF,              // 0x2000, 0x1FFFFF
            0x60, 0x20, 0x00, 0x00, 0x7F, 0xFF, 0xFF, 0xFF,  // 0x200000, 0x1FFFFFFF
-           0x80, 0x20, 0x00, 0x00, 0x00,             // 0x20000000
-           0x80, 0xFF, 0xFF, 0xFF, 0xFF,             // -1
-           0xFF, 0x00, 0x00, 0x00, 0x07,             // low bits of a 5-byte lead are ignored
-           0x21, 0x00});                             // 0x100
-    f.raw({0x06,                                     // 6 shorts
+           0x80, 0x20, 0x00, 0x00, 0x00,                    // 0x20000000
+           0x80, 0xFF, 0xFF, 0xFF, 0xFF,                    // -1
+           0xFF, 0x00, 0x00, 0x00, 0x07,                    // low bits of a 5-byte lead are ignored
+           0x21, 0x00});                                    // 0x100
+    f.raw({0x06,                                            // 6 shorts
            0x3F, 0x40, 0x40, 0x7F, 0xFF, 0x80, 0x40, 0x00, 0x80, 0xFF, 0xFF, 0xC0, 0x12, 0x34});
     f.str("hi").raw({0x04});
-    f.raw({0x03, 0x02});                             // next: forward reference to #2
-    f.raw({0x06, 0x02, 0x04});                       // inner: #2 plus 4, forward
-    f.raw({0x00});                                   // no extras
+    f.raw({0x03, 0x02});                                                       // next: forward reference to #2
+    f.raw({0x06, 0x02, 0x04});                                                 // inner: #2 plus 4, forward
+    f.raw({0x00});                                                             // no extras
     f.raw({0x01}).str("Set").raw({0x01, 0x03, 0x02, 0x09, 0x00, 0x08, 0x02});  // {3, 9}
-    f.raw({0x02, 0x00, 0x02});                       // Probe #2
+    f.raw({0x02, 0x00, 0x02});                                                 // Probe #2
     f.raw({0x00, 0x00}).str("").raw({0x04});
     f.raw({0x03, 0x01, 0x06, 0x01, 0x08, 0x02, 0x03, 0x01, 0x04});  // extras: #1, null
-    f.raw({0x02, 0x01, 0x04, 0x00, 0x80, 0xFF, 0xFF, 0xFF});  // empty set with fill 0xFF
+    f.raw({0x02, 0x01, 0x04, 0x00, 0x80, 0xFF, 0xFF, 0xFF});        // empty set with fill 0xFF
     f.raw({0x1A});
     // Group 2: a single object that refers back into group 1.
     f.raw({0x02, 0x00, 0x05, 0x00, 0x00, 0x04, 0x04, 0x03, 0x02, 0x04, 0x00});
@@ -116,7 +116,8 @@ TEST(StoreFormat, HandWrittenFileReads) {
     EXPECT_EQ(r.header->comment, nullptr);
     Probe* p1 = Cast_to<Probe>(r.read_group());
     ASSERT_NE(p1, nullptr);
-    std::vector<int32_t> want_longs = {0, 0x1F, 0x20, 0x1FFF, 0x2000, 0x1FFFFF, 0x200000, 0x1FFFFFFF, 0x20000000, -1, 7, 0x100};
+    std::vector<int32_t> want_longs = {0,        0x1F,       0x20,       0x1FFF, 0x2000, 0x1FFFFF,
+                                       0x200000, 0x1FFFFFFF, 0x20000000, -1,     7,      0x100};
     EXPECT_EQ(p1->longs, want_longs);
     std::vector<uint16_t> want_shorts = {0x3F, 0x3F, 0x3FFF, 0x4000, 0xFFFF, 0x1234};
     want_shorts[1] = 0x40;
@@ -178,7 +179,7 @@ TEST(StoreFormat, WriterBytesOfOneObjectGroup) {
     {
         Poly_write w(path.c_str(), &head, 0);
         w.write_object(&p);
-        w.write_object(&p);   // already written: a reference
+        w.write_object(&p);  // already written: a reference
         w.end_group();
     }
     int probe = Probe::class_record.class_number, set = Set::class_record.class_number;
@@ -189,7 +190,12 @@ TEST(StoreFormat, WriterBytesOfOneObjectGroup) {
     f.raw({0x01}).str("Set").raw({set, 0x02, 0x02, 0x09, 0x00, 0x00, 0x02});
     f.raw({0x03, 0x01, 0x1A, 0x1A});
     uint32_t h = static_cast<uint32_t>(f.size());
-    f.raw({0x01}).str("Poly_head").raw({Poly_head::class_record.class_number, 0x03, 0x00}).str("analyser").str("R4.05").str("note");
+    f.raw({0x01})
+        .str("Poly_head")
+        .raw({Poly_head::class_record.class_number, 0x03, 0x00})
+        .str("analyser")
+        .str("R4.05")
+        .str("note");
     uint32_t t = static_cast<uint32_t>(f.size());
     f.be32(0x45D6FE89u).be32(4).be32(Metaclass_registered_count()).be32(h).be32(t);
     EXPECT_EQ(Read_bytes(path), f.b);
@@ -213,8 +219,8 @@ TEST(StoreFormat, WriterBytesAtEveryLengthBoundary) {
     int probe = Probe::class_record.class_number, set = Set::class_record.class_number;
     Fixture f;
     f.raw({0x01}).str("Probe").raw({probe, 0x01});
-    f.raw({0x09, 0x1F, 0x20, 0x20, 0x3F, 0xFF, 0x40, 0x20, 0x00, 0x5F, 0xFF, 0xFF, 0x60, 0x20, 0x00, 0x00,
-           0x7F, 0xFF, 0xFF, 0xFF, 0x80, 0x20, 0x00, 0x00, 0x00, 0x80, 0xFF, 0xFF, 0xFF, 0xFF});
+    f.raw({0x09, 0x1F, 0x20, 0x20, 0x3F, 0xFF, 0x40, 0x20, 0x00, 0x5F, 0xFF, 0xFF, 0x60, 0x20, 0x00,
+           0x00, 0x7F, 0xFF, 0xFF, 0xFF, 0x80, 0x20, 0x00, 0x00, 0x00, 0x80, 0xFF, 0xFF, 0xFF, 0xFF});
     f.raw({0x05, 0x3F, 0x40, 0x40, 0x7F, 0xFF, 0x80, 0x40, 0x00, 0x80, 0xFF, 0xFF});
     f.raw({0x04, 0x04, 0x03, 0x02, 0x04, 0x00});
     f.raw({0x01}).str("Set").raw({set, 0x03, 0x00, 0x80, 0xFF, 0xFF, 0x00});
@@ -246,7 +252,7 @@ void Round_trip(int level) {
         Poly_write w(path.c_str(), nullptr, level);
         w.write_object(ring[0]);
         w.end_group();
-        w.write_object(ring[1]);   // already written: the second group holds a reference
+        w.write_object(ring[1]);  // already written: the second group holds a reference
     }
     Poly_read r(path.c_str());
     r.check(nullptr);
@@ -296,7 +302,7 @@ TEST(StoreFormat, SelfReferenceGetsItsOwnAddress) {
 TEST(StoreFormat, RoundTripPlainAndCompressed) {
     Round_trip(0);
     Round_trip(6);
-    Round_trip(10);   // level 1
+    Round_trip(10);  // level 1
 }
 
 TEST(StoreFormat, GzipToolReadsOurGroupsAndWeReadItsMembers) {
@@ -332,7 +338,11 @@ TEST(StoreFormat, GzipToolReadsOurGroupsAndWeReadItsMembers) {
         uint32_t h = static_cast<uint32_t>(file.size());
         file.insert(file.end(), pb.begin() + ph, pb.end() - 20);
         Fixture tail;
-        tail.be32(0x45D6FE89u).be32(be32_at(pb, pb.size() - 16)).be32(be32_at(pb, pb.size() - 12)).be32(h).be32(static_cast<uint32_t>(file.size()));
+        tail.be32(0x45D6FE89u)
+            .be32(be32_at(pb, pb.size() - 16))
+            .be32(be32_at(pb, pb.size() - 12))
+            .be32(h)
+            .be32(static_cast<uint32_t>(file.size()));
         file.insert(file.end(), tail.b.begin(), tail.b.end());
         Write_file(out, file);
         Poly_read r(out.c_str());
@@ -370,7 +380,7 @@ TEST(StoreFormat, OneCompressedStreamAtATime) {
     std::string a = Temp_path("c1.vif"), b = Temp_path("c2.vif");
     {
         Poly_write w1(a.c_str(), nullptr, 5);
-        Poly_write w2(b.c_str(), nullptr, 5);   // falls back to plain
+        Poly_write w2(b.c_str(), nullptr, 5);  // falls back to plain
         EXPECT_EQ(w1.compressed(), 1);
         EXPECT_EQ(w2.compressed(), 0);
     }
@@ -389,7 +399,7 @@ TEST(StoreFormat, OneCompressedStreamAtATime) {
 // Damaged files: each gives its fatal message and status 255.
 struct Damage {
     const char* name;
-    Bytes groups;      // before the header
+    Bytes groups;  // before the header
     const char* expect;
 };
 
@@ -429,9 +439,11 @@ TEST(StoreFormatDeath, DamagedFilesAreFatal) {
     }
     cases.push_back({"bad tag", Bytes{0x07, 0x1A}, "E26"});
     cases.push_back({"array count beyond the file",
-                     Fixture().raw({0x01}).str("Int_array").raw({0x00, 0x01, 0x80, 0x7F, 0xFF, 0xFF, 0xFF, 0x1A}).b, "E26"});
+                     Fixture().raw({0x01}).str("Int_array").raw({0x00, 0x01, 0x80, 0x7F, 0xFF, 0xFF, 0xFF, 0x1A}).b,
+                     "E26"});
     cases.push_back({"negative array count",
-                     Fixture().raw({0x01}).str("Int_array").raw({0x00, 0x01, 0x80, 0xFF, 0xFF, 0xFF, 0xFE, 0x1A}).b, "E26"});
+                     Fixture().raw({0x01}).str("Int_array").raw({0x00, 0x01, 0x80, 0xFF, 0xFF, 0xFF, 0xFE, 0x1A}).b,
+                     "E26"});
     cases.push_back({"object number beyond the count", empty_probe_tail(probe_new(9), 2, true), "E26"});
     cases.push_back({"object number zero", empty_probe_tail(probe_new(0), 2, true), "E26"});
     {
@@ -478,8 +490,7 @@ TEST(StoreFormatDeath, DamagedFilesAreFatal) {
             {
                 Poly_read r(path.c_str());
                 r.check(nullptr);
-                while (r.read_group()) {
-                }
+                while (r.read_group()) {}
                 std::exit(0);
             },
             d.expect);
@@ -511,7 +522,7 @@ TEST(StoreFormatDeath, BrokenTrailersAndHeaders) {
     bad_t.back() ^= 4;
     cases.push_back({"trailer position", bad_t, "E49"});
     Bytes huge = good.b;
-    huge[huge.size() - 16] = 0x7F;   // object count far beyond the file
+    huge[huge.size() - 16] = 0x7F;  // object count far beyond the file
     cases.push_back({"object count", huge, "E49"});
     Fixture v1;
     v1.raw({0x1A});
@@ -568,8 +579,7 @@ TEST(StoreFormatDeath, BrokenTrailersAndHeaders) {
             {
                 Poly_read r(path.c_str());
                 r.check(nullptr);
-                while (r.read_group()) {
-                }
+                while (r.read_group()) {}
             },
             "E1400");
     }

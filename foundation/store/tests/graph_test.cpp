@@ -39,15 +39,16 @@ TEST(StoreGraph, GrowthReuseAndListOrder) {
     EXPECT_EQ(Out_list(g, 1), (std::vector<int>{e2, e1}));
     int e3 = g.append_edge(1, 4);
     EXPECT_EQ(Out_list(g, 1), (std::vector<int>{e2, e1, e3}));
-    EXPECT_EQ(g.edges, 3);   // grew from 2 to 3
+    EXPECT_EQ(g.edges, 3);  // grew from 2 to 3
     EXPECT_EQ(g.out_degree(1), 3);
     EXPECT_EQ(g.in_degree(3), 1);
     g.delete_node(3);
     EXPECT_EQ(Out_list(g, 1), (std::vector<int>{e1, e3}));
-    EXPECT_EQ(g.add_edge(2, 1), e2);   // the freed edge comes back first
+    EXPECT_EQ(g.add_edge(2, 1), e2);  // the freed edge comes back first
     std::ostringstream os;
     g.print(os);
-    EXPECT_NE(os.str().find("Node #1\nOutward edges:\n\tEdge #1 to Node #2\n\tEdge #3 to Node #4\nInward edges:\n\tEdge #2 from Node #2\n\n"),
+    EXPECT_NE(os.str().find("Node #1\nOutward edges:\n\tEdge #1 to Node #2\n\tEdge #3 to Node #4\nInward "
+                            "edges:\n\tEdge #2 from Node #2\n\n"),
               std::string::npos);
 }
 
@@ -107,7 +108,7 @@ TEST(StoreGraph, RandomGraphsAgreeWithReachabilityAndRoundTrip) {
             if (seen[s]) want.push_back(s);
         }
         Set s;
-        s.add(0);   // the set is not cleared first
+        s.add(0);  // the set is not cleared first
         g.cycle_nodes(s);
         want.insert(want.begin(), 0);
         ASSERT_EQ(Members(s), want);
@@ -139,7 +140,7 @@ TEST(StoreGraphDeath, EdgeMissingFromItsListIsFatal) {
     Digraph g(2, 2);
     int a = g.new_node(), b = g.new_node();
     int e = g.add_edge(a, b);
-    g.first_out[a] = 0;   // a broken out-list
+    g.first_out[a] = 0;  // a broken out-list
     EXPECT_FATAL(g.delete_edge(e), "E11");
 }
 

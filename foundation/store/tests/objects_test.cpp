@@ -2,6 +2,8 @@
 // deferred errors and source names.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -9,25 +11,23 @@
 #include <functional>
 #include <random>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
 #include "foundation/frame/allocator.h"
+#include "foundation/frame/report.h"
+#include "foundation/frame/text_msg.h"
+#include "foundation/frame/text_utils.h"
 #include "foundation/sets/bitset.h"
 #include "foundation/store/digraph.h"
 #include "foundation/store/error_list.h"
 #include "foundation/store/pcontainers.h"
 #include "foundation/store/poly_read.h"
 #include "foundation/store/poly_write.h"
-#include "foundation/frame/report.h"
 #include "foundation/store/sorted_list.h"
 #include "foundation/store/source_names.h"
 #include "foundation/store/store_registration.h"
 #include "foundation/store/tests/store_test_util.h"
-#include "foundation/frame/text_msg.h"
-#include "foundation/frame/text_utils.h"
 #include "foundation/store/vstring.h"
 #include "foundation/store/wildcard.h"
 
@@ -92,7 +92,7 @@ Bytes Root_fields(const Bytes& file, const char* class_name) {
     size_t at = 1 + 1 + std::strlen(class_name) + 1 + 1 + 1;
     uint32_t h = uint32_t(file[file.size() - 8]) << 24 | uint32_t(file[file.size() - 7]) << 16 |
                  uint32_t(file[file.size() - 6]) << 8 | file[file.size() - 5];
-    return Bytes(file.begin() + at, file.begin() + h - 1);   // without the group's 0x1A
+    return Bytes(file.begin() + at, file.begin() + h - 1);  // without the group's 0x1A
 }
 
 TEST(StoreObjects, CastsFollowRegisteredBases) {
@@ -345,7 +345,8 @@ bool Glob(const char* p, const char* s) {
     if (!*s) return false;
     if (*p == '?') return Glob(p + 1, s + 1);
     if (p[0] == '[' && p[1] && p[2] == '-' && p[3] && p[4] == ']') {
-        int c = static_cast<unsigned char>(*s), lo = static_cast<unsigned char>(p[1]), hi = static_cast<unsigned char>(p[3]);
+        int c = static_cast<unsigned char>(*s), lo = static_cast<unsigned char>(p[1]),
+            hi = static_cast<unsigned char>(p[3]);
         bool in = (c >= lo && c <= hi) || (Fold(c) >= Fold(lo) && Fold(c) <= Fold(hi));
         return in && Glob(p + 5, s + 1);
     }
@@ -360,14 +361,19 @@ TEST(StoreObjects, WildcardsAgreeWithGlobModel) {
     fixed.add_pattern("[a-c]x");
     fixed.add_pattern("");
     fixed.add_pattern("[a-");
-    fixed.add_pattern("[a-b]y");   // a class after a literal '[' edge of the same node
+    fixed.add_pattern("[a-b]y");  // a class after a literal '[' edge of the same node
     Set result;
     struct Case {
         const char* name;
         std::vector<int> want;
     };
-    for (const Case& c : std::vector<Case>{{"CNT_A", {1, 2, 3}}, {"", {3, 5}}, {"Bx", {3, 4}}, {"bx", {3, 4}},
-                                           {"dx", {3}}, {"[A-", {3, 6}}, {"By", {3, 7}}}) {
+    for (const Case& c : std::vector<Case>{{"CNT_A", {1, 2, 3}},
+                                           {"", {3, 5}},
+                                           {"Bx", {3, 4}},
+                                           {"bx", {3, 4}},
+                                           {"dx", {3}},
+                                           {"[A-", {3, 6}},
+                                           {"By", {3, 7}}}) {
         fixed.match(c.name, &result);
         EXPECT_EQ(Members(result), c.want) << c.name;
     }
@@ -416,7 +422,7 @@ TEST(StoreObjects, DeferredErrorsReportNewestFirst) {
     static Text_msg msg("E9901", "problem %d");
     Error_mgr mgr;
     testing::internal::CaptureStdout();
-    mgr.report_errors(3, 4);   // nothing pending: nothing reported
+    mgr.report_errors(3, 4);  // nothing pending: nothing reported
     mgr.set_error(nullptr, msg, "problem %d", 1);
     Error_log* chain = mgr.take_error_log();
     mgr.set_error(chain, msg, "problem %d", 2);
