@@ -7,7 +7,9 @@ suite's shell does between two eqtune passes.
 Every section (.type ... .e) goes through the minimizer on its own, with the
 options of the "ESPRESSO 1 <options>" COMMAND lines written in front of it;
 a section of a block whose logic optimization is off ("-Dcheck") is kept as
-written. The "#" header lines are copied unchanged. Exit status 0, or 1 when
+written. The phase the minimizer chose, which it notes as the comment
+"#.phase", becomes the section's .phase. The "#" header lines are copied
+unchanged. Exit status 0, or 1 when
 the minimizer fails (its message on stderr).
 """
 import subprocess
@@ -56,7 +58,10 @@ def shell(source, target, minimizer):
                 if run.returncode != 0:
                     sys.stderr.write(run.stderr or "plashell: the minimizer failed\n")
                     return 1
-                out.extend(l for l in run.stdout.splitlines() if l.strip())
+                # The minimizer notes the phase it chose (-Dso_both, -Dopo) as
+                # the comment "#.phase"; the shell hands it on as the
+                # section's .phase, so that the rows mean what they meant.
+                out.extend(l[1:] if l.startswith("#.phase") else l for l in run.stdout.splitlines() if l.strip())
             section, options = None, options
     with open(target, "w") as f:
         f.write("\n".join(out) + "\n")
