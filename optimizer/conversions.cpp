@@ -228,6 +228,11 @@ int PREOPT::GenerateDT(SignalRec* record, int slot) {
       tbar->LHSpol = InvertPolarity(tbar->LHSpol);
       int* literal = tbar->x2ptr->GetFirstPT()->literals;
       literal[1] = -literal[1];
+      // Tbar is written as one equation (the writer has no XOR form of it).
+      Equation* flat = FlatEquation(tbar);
+      ReleaseEquation(tbar->x2ptr);
+      tbar->x2ptr = nullptr;
+      ReplaceEquation(tbar, flat);
       MoveToSlotOf(f, SLOT_TBAR, tbar);
     }
   } else {

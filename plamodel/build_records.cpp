@@ -26,7 +26,12 @@ void IgnoredIregControl(const char* name, int t) {
   MESSAGE::Message(MSG_WARNING, 1, name, LogicTypeSuffix(t), name);
 }
 
-bool ConstantEquation(const Equation* e) { return e && e->GetFirstPT() && IntListCount(e->GetFirstPT()->literals) == 0; }
+// A constant operand is one constant term. An equation that only begins with
+// the constant-0 term (the reader gives an output without rows one, and
+// later files add terms behind it) is not constant.
+bool ConstantEquation(const Equation* e) {
+  return e && e->GetPTcount() == 1 && e->GetFirstPT() && IntListCount(e->GetFirstPT()->literals) == 0;
+}
 
 // The value of a constant equation's term: 1 for VCC, 0 for GND.
 int ConstantTermValue(const Equation* e) { return e->GetFirstPT()->literals && e->GetFirstPT()->literals[0] < 0 ? 1 : 0; }

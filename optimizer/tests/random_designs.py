@@ -9,8 +9,10 @@ the design's stem and its files. Every design reads without error; each one
 mixes phases given and inherited, OFF rows (a '0' phase on an output that has
 terms already, or an output written with the other polarity), repeated and
 empty terms, '?' rows, active-low pins and nodes (also declared again in a
-later file), floating pins and nodes, D, T and JK registers with clocks,
-presets, resets and output enables, and register feedback.
+later file), floating pins and nodes, XOR outputs whose operands have their
+own polarities, D, T, J-K and R-S registers (D and T also with XOR inputs)
+with clocks, presets, resets and output enables, and register feedback, on
+devices of several option sets.
 
 A design whose reading the equivalence model cannot follow exactly (an OFF
 row for an output whose mixed ON/OFF rows an earlier file already folded) is
@@ -38,16 +40,22 @@ class Generator:
     def __init__(self, rng):
         self.r = rng
 
+    # Devices of pld.opt with their pin and node counts: the fitter's device
+    # and test devices of different option sets.
+    DEVICES = {"K820": (44, 96), "K810": (20, 8), "K811": (24, 12), "K812": (24, 16), "K813": (28, 16),
+               "K816": (44, 32), "K817": (28, 16)}
+
     def design(self):
         r = self.r
-        # Signals: name -> [is_pin, number or 0, polarity]; numbers of K820
-        # (pins 1..44, nodes 45..140).
+        device = r.choice(sorted(self.DEVICES))
+        npins, nnodes = self.DEVICES[device]
+        # Signals: name -> [is_pin, number or 0, polarity].
         self.place = {}
-        pins = iter(r.sample(range(2, 45), 40))
-        nodes = iter(r.sample(range(45, 141), 60))
+        pins = iter(r.sample(range(2, npins + 1), npins - 1))
+        nodes = iter(r.sample(range(npins + 1, npins + nnodes + 1), nnodes))
 
         def declare(name, pin):
-            number = 0 if r.random() < 0.2 else next(pins if pin else nodes)
+            number = 0 if r.random() < 0.2 else next(pins if pin else nodes, 0)
             self.place[name] = [pin, number, 0 if r.random() < 0.3 else 1]
 
         inputs = ["i%d" % k for k in range(r.randint(3, 6))]
@@ -69,14 +77,17 @@ class Generator:
         allowed = {}
         feedback = [(n, "") for n in inputs] + [(n, "Q") for n in regs]
         for k, c in enumerate(combs):
-            outs.append((c, ""))
-            allowed[(c, "")] = feedback + [(d, r.choice(["", "CMB"])) for d in combs[:k]]
+            uses = feedback + [(d, r.choice(["", "CMB"])) for d in combs[:k]]
+            for part in (["X1", "X2"] if r.random() < 0.2 else [""]):
+                outs.append((c, part))
+                allowed[(c, part)] = uses
             if self.place[c][0] and r.random() < 0.25:
                 outs.append((c, "OE"))
                 allowed[(c, "OE")] = [(n, "") for n in inputs]
+        parts = {"JK": ["J", "K"], "RS": ["S", "R"], "DX": ["D.X1", "D.X2"], "TX": ["T.X1", "T.X2"]}
         for g in regs:
-            kind = r.choice(["D", "D", "T", "JK"])
-            for kk in (["J", "K"] if kind == "JK" else [kind]):
+            kind = r.choice(["D", "D", "T", "JK", "RS", "DX", "TX"])
+            for kk in parts.get(kind, [kind]):
                 outs.append((g, kk))
                 allowed[(g, kk)] = feedback + [(c, "") for c in combs if (c, "OE") not in outs]
             outs.append((g, "C"))
@@ -112,7 +123,7 @@ class Generator:
             lines = []
             if f == 0:
                 lines.append("#$ TITLE random design")
-                lines.append("#$ DEVICE K820")
+                lines.append("#$ DEVICE " + device)
             used = set()
             for s in file_sections:
                 for o in s:

@@ -673,13 +673,49 @@ class Design:
 
 
     # ------------------------------------------------------------ what the first pass changes
-    def single_literal(self, i):
-        """(literal, inverted) when output i is one term of one literal
-        (inverted: the output reads it complemented), else None."""
-        terms = self.equations[i].terms
-        if len(terms) != 1 or not isinstance(terms[0][0], tuple) or len(terms[0][0]) != 1:
+    def literal_of(self, slots):
+        """The literal that the XOR of outputs `slots` (each read with its
+        polarity) equals: +x when it is input x as x's literals read it, -x
+        for its complement; None when it is no single literal. The function
+        counts, not how it is written: the minimizer may turn an equation
+        into one literal, and a pass may fold an XOR."""
+        def walk(t):
+            if isinstance(t, tuple):
+                return list(t)
+            if isinstance(t, Fold):
+                return [y for z in t.on + t.off if isinstance(z, tuple) for y in z]
+            return []
+        support = sorted({abs(x) for i in slots for t, _ in self.equations[i].terms for x in walk(t)})
+        if not 0 < len(support) <= 10:
             return None
-        return terms[0][0][0], (self.outputs[i].pol == 0) != (terms[0][1] == 0)
+
+        def term_value(t, values):
+            if t == VCC:
+                return 1
+            if isinstance(t, Fold):
+                on = any(term_value(x, values) for x in t.on)
+                off = any(term_value(x, values) for x in t.off)
+                return 1 if on or not off else 0
+            return 1 if t and all(values[abs(x)] == (1 if x > 0 else 0) for x in t) else 0
+
+        table = []
+        for n in range(1 << len(support)):
+            values = {x: (n >> k) & 1 for k, x in enumerate(support)}
+            f = 0
+            for i in slots:
+                terms = self.equations[i].terms
+                v = 1 if any(term_value(t, values) for t, _ in terms) else 0
+                if all(c == 0 for _, c in terms):
+                    v ^= 1
+                f ^= v ^ (1 if self.outputs[i].pol == 0 else 0)
+            table.append(f)
+        for k, x in enumerate(support):
+            column = [(n >> k) & 1 for n in range(1 << len(support))]
+            if table == column:
+                return x
+            if table == [1 - c for c in column]:
+                return -x
+        return None
 
     def inputs_named(self, name, t):
         return [j for j in range(1, len(self.inputs))
@@ -722,25 +758,60 @@ class Design:
         a pin or node whose logic is only a wire of a floating node takes
         that node's logic; a buried register that samples a pin becomes the
         pin's input register (the pairs named by IREG_PinNode commands, or a
-        node named after a pin with "_QI")."""
+        node named after a pin with "_QI"), and so do registers that only
+        sample such a pin."""
         for name in self.chain_order():
             self.wire_merge(name)
             for p, n in pairs:
                 if n == name:
                     self.to_input_register(p, n)
+        for p, n in pairs:
+            self.registers_to_wires(p)
+
+    def registers_to_wires(self, p):
+        """D registers that each only sample pin p, all on one clock, are
+        wires of one input register of p (what a device without input
+        registers makes of an input register that only feeds wires)."""
+        if self.inputs_named(p, QI):
+            return
+        kept = self.kept()
+        users = []
+        for i in kept:
+            lit = self.literal_of([i]) if self.outputs[i].type == 6 else None
+            if lit is None or lower(self.inputs[abs(lit)].name) != p or self.inputs[abs(lit)].type != PIN:
+                continue
+            name = lower(self.outputs[i].name)
+            mine = [k for k in kept if lower(self.outputs[k].name) == name]
+            clocks = [k for k in mine if self.outputs[k].type == 22]
+            if len(clocks) != 1 or any(self.outputs[k].type not in (6, 22) for k in mine) or name in self.inverted:
+                return
+            users.append((i, clocks[0], name, lit))
+        clocks = {(repr(self.equations[c].terms), self.outputs[c].pol) for _, c, _, _ in users}
+        if len(clocks) != 1:
+            return
+        a = abs(users[0][3])
+        self.inputs.append(Signal(self.inputs[a].name, QI, self.inputs[a].pol))
+        qi = len(self.inputs) - 1
+        self.use[qi] = "1"
+        for k, (i, c, name, lit) in enumerate(users):
+            self.equations[i].terms = [[(qi if lit > 0 else -qi,), 1]]
+            self.outputs[i] = Signal(self.outputs[i].name, COMB, 1)
+            self.outputs[c] = Signal(self.inputs[a].name, 21, self.outputs[c].pol) if k == 0 else \
+                Signal(name, RETIRED, 1)
+            for j in self.inputs_named(name, Q):
+                self.inputs[j].type = PIN
 
     def wire_merge(self, s_name):
         if "PROM_DEVICE" in self.options or self.in_group(s_name, "NOMIN"):
             return
         kept = self.kept()
         mine = [i for i in kept if lower(self.outputs[i].name) == s_name]
-        comb = [i for i in mine if self.outputs[i].type == COMB]
+        comb = [i for i in mine if self.outputs[i].type == COMB] or [i for i in mine if self.outputs[i].type in (27, 28)]
         if not comb or ("NO_PINNODEWIRE" in self.options and self.is_pin(s_name)):
             return
-        wire = self.single_literal(comb[0])
-        if wire is None:
+        lit = self.literal_of(comb)
+        if lit is None:
             return
-        lit, comb_inverted = wire
         a = abs(lit)
         w = lower(self.inputs[a].name)
         if w == s_name or any(lower(x.name) == w for x in self.fixed.values()) or self.is_pin(w):
@@ -761,14 +832,18 @@ class Design:
                 and any(self.use.get(j) for j in self.inputs_named(w, PIN)):
             return
         s_display = self.outputs[comb[0]].name
-        wire_inverted = ((lit < 0) != comb_inverted) != (self.inputs[a].pol == 0)
-        s_inverted = (s_name in self.inverted) != wire_inverted
+        # S reads W's shown value (its logic, complemented for W in
+        # `inverted`); eqtune, which has turned W already, inverts S's new
+        # logic when that read is inverted (swap).
+        swap = ((lit < 0) != (self.inputs[a].pol == 0)) != (s_name in self.inverted)
+        s_inverted = swap != (w in self.inverted)
         flip = s_inverted != (w in self.inverted)
         if not any(self.outputs[i].type == COMB for i in theirs):
             for j in self.inputs_named(s_name, CMB):
                 self.inputs[j].type = Q
-        self.outputs[comb[0]].type = RETIRED
-        taken = {self.outputs[i].type for i in mine if i != comb[0]}
+        for i in comb:
+            self.outputs[i].type = RETIRED
+        taken = {self.outputs[i].type for i in mine if i not in comb}
         for i in theirs:
             if self.outputs[i].type not in taken:
                 self.outputs[i].name = s_display
@@ -795,7 +870,7 @@ class Design:
                 self.float_pins[s_name] = self.float_nodes.pop(s_name)
             for j in self.inputs_named(s_name, CMB):
                 self.inputs[j].type = PIN
-        if "SWOP_PST_RST" in self.options and s_inverted:
+        if "SWOP_PST_RST" in self.options and swap:
             for i in self.out_slots(s_display):
                 t = self.outputs[i].type
                 self.outputs[i].type = {13: 14, 14: 13, 15: 16, 16: 15}.get(t, t)
@@ -806,16 +881,15 @@ class Design:
         d = [i for i in mine if self.outputs[i].type == 6]
         if not d or any(self.outputs[i].type == 25 for i in mine):
             return
-        sample = self.single_literal(d[0])
-        if sample is None:
+        lit = self.literal_of(d)
+        if lit is None:
             return
-        lit, d_inverted = sample
         a = abs(lit)
         if lower(self.inputs[a].name) != p or self.inputs[a].type != PIN:
             return
         pin = self.inputs[a].name
         # The node held the pin's value, or its complement (k).
-        k = (((self.inputs[a].pol == 0) != (lit < 0)) != d_inverted) != (n in self.inverted)
+        k = ((self.inputs[a].pol == 0) != (lit < 0)) != (n in self.inverted)
         for j in self.inputs_named(n, Q):
             self.inputs[j] = Signal(pin, QI, self.inputs[j].pol ^ int(k))
         renames = {6: RETIRED, 22: 21, 13: 17, 14: 18, 15: 19, 16: 20}
@@ -943,25 +1017,29 @@ def model(design, inputs, out_keys, path):
             return None
         return blif.inv(f) if name in design.inverted else f
 
-    def no_enable(name):
-        return (name, 25) not in by_type or design.constant_value(by_type[(name, 25)]) == 1
-
     def base(name, t, stack):
-        """An input. A .CMB input is the signal's combinational value; a pin
-        input is that value too when no output enable lets the outside
-        drive the pin (unless that closes a loop). Either is the register
-        state of a signal that has a register and no combinational logic.
-        Everything else is a primary input."""
-        if t in (PIN, CMB) and (t == CMB or no_enable(name)):
-            if name not in stack:
-                if name not in cache:
-                    cache[name] = comb(name, stack | {name})
-                if cache[name] is not None:
-                    return cache[name]
-            if (name, COMB) not in by_type and (name, 27) not in by_type and (name, 28) not in by_type \
-                    and (name, "NEXT") in has:
-                return pi[(name, "Q")]
-        return pi[(name, SUFFIX[t])]
+        """An input. A .CMB input is the signal's combinational value, or,
+        for a signal that has a register and no combinational logic, its
+        register state. A pin input is that value while the pin's output
+        enable (if any) drives the pin, and the outside world otherwise.
+        Everything else (and a value that would close a loop) is a primary
+        input."""
+        if t not in (PIN, CMB):
+            return pi[(name, SUFFIX[t])]
+        own = None
+        if name not in stack:
+            if name not in cache:
+                cache[name] = comb(name, stack | {name})
+            own = cache[name]
+        if own is None and (name, COMB) not in by_type and (name, 27) not in by_type and \
+                (name, 28) not in by_type and (name, "NEXT") in has:
+            own = pi[(name, "Q")]
+        if own is None:
+            return pi[(name, SUFFIX[t])]
+        if t == CMB or (name, 25) not in by_type or name in stack:
+            return own
+        enable = value(by_type[(name, 25)], stack | {name})
+        return blif.gate([enable, own, pi[(name, SUFFIX[t])]], ["11- 1", "0-1 1"], "pin")
 
     def forms(name, q):
         """The next state by each register form the name has, over the
