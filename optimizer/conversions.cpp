@@ -313,9 +313,13 @@ int PREOPT::GenerateIREG(SignalRec* chain) {
   // The conversion.
   if (feedbackUse) ILBList->UpdateSignal(a, POLARITY_ANY, LT_PIN);
   AddCommandText("IREG_PinNode 0 " + p + " " + n, false);
+  // The input register holds the pin's value; N's feedback read N's value
+  // through e. The .QI entry reads the input register so that every use of
+  // e keeps reading what it read.
   int polarity = ILBList->GetSignalPolarity(a);
   if (d->LHSpol == 0) polarity = InvertPolarity(polarity);
   if (literal < 0) polarity = InvertPolarity(polarity);
+  if (ILBList->GetSignalPolarity(e) == 0) polarity = InvertPolarity(polarity);
   ILBList->RenameSignal(e, p.c_str(), polarity, LT_QI);
   static const int renames[][2] = {{LT_C, LT_CI}, {LT_SR, LT_SRI}, {LT_SP, LT_SPI}, {LT_AR, LT_ARI}, {LT_AP, LT_API}};
   for (int i = 1; i <= OBCount; ++i) {
