@@ -775,7 +775,7 @@ class Design:
         if self.inputs_named(p, QI):
             return
         kept = self.kept()
-        users = []
+        users, others = [], []
         for i in kept:
             lit = self.literal_of([i]) if self.outputs[i].type == 6 else None
             if lit is None or lower(self.inputs[abs(lit)].name) != p or self.inputs[abs(lit)].type != PIN:
@@ -783,12 +783,17 @@ class Design:
             name = lower(self.outputs[i].name)
             mine = [k for k in kept if lower(self.outputs[k].name) == name]
             clocks = [k for k in mine if self.outputs[k].type == 22]
-            if len(clocks) != 1 or any(self.outputs[k].type not in (6, 22) for k in mine) or name in self.inverted:
+            forms = (6, 7, 12, 29, 30, 31, 32)
+            if len(clocks) != 1 or any(self.outputs[k].type not in forms + (22, 13, 14, 15, 16) for k in mine) or \
+                    name in self.inverted:
                 return
             users.append((i, clocks[0], name, lit))
+            others += [k for k in mine if k != i and self.outputs[k].type in forms]
         clocks = {(repr(self.equations[c].terms), self.outputs[c].pol) for _, c, _, _ in users}
         if len(clocks) != 1:
             return
+        for k in others:
+            self.outputs[k].type = RETIRED
         a = abs(users[0][3])
         self.inputs.append(Signal(self.inputs[a].name, QI, self.inputs[a].pol))
         qi = len(self.inputs) - 1
@@ -800,6 +805,15 @@ class Design:
                 Signal(name, RETIRED, 1)
             for j in self.inputs_named(name, Q):
                 self.inputs[j].type = PIN
+            # Presets and resets: the input register's, exchanged for a wire
+            # that holds the complement of the register.
+            inverted = (lit < 0) != (self.inputs[a].pol == 0)
+            for j in [j for j in kept if lower(self.outputs[j].name) == name and 13 <= self.outputs[j].type <= 16]:
+                t = self.outputs[j].type
+                if inverted:
+                    t = {13: 14, 14: 13, 15: 16, 16: 15}[t]
+                self.outputs[j] = Signal(self.inputs[a].name, t + 4, self.outputs[j].pol) if k == 0 else \
+                    Signal(name, RETIRED, 1)
 
     def wire_merge(self, s_name):
         if "PROM_DEVICE" in self.options or self.in_group(s_name, "NOMIN"):
@@ -892,7 +906,10 @@ class Design:
         k = ((self.inputs[a].pol == 0) != (lit < 0)) != (n in self.inverted)
         for j in self.inputs_named(n, Q):
             self.inputs[j] = Signal(pin, QI, self.inputs[j].pol ^ int(k))
-        renames = {6: RETIRED, 22: 21, 13: 17, 14: 18, 15: 19, 16: 20}
+        # The register's other forms (a pass may prepare T and Tbar beside D)
+        # go with it.
+        renames = {6: RETIRED, 7: RETIRED, 12: RETIRED, 29: RETIRED, 30: RETIRED, 31: RETIRED, 32: RETIRED,
+                   22: 21, 13: 17, 14: 18, 15: 19, 16: 20}
         for i in mine:
             t = self.outputs[i].type
             if t in renames or t in (23, 24):
