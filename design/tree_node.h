@@ -43,7 +43,7 @@ public:
 
     // A count at the top of its range never moves again: the node is then
     // held for the rest of the run rather than freed while still in use.
-    static const uint16_t Sticky_count = 0xFFFF;
+    static constexpr uint16_t Sticky_count = 0xFFFF;
     void acquire() {
         if (use_count != Sticky_count) ++use_count;
     }
