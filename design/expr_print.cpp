@@ -37,6 +37,22 @@ std::ostream& Sub(std::ostream& os, const Expr_node* node) {
     return node->print_vhdl(os, 0);
 }
 
+// A sign or ABS binds looser than the operators around it would suggest
+// ("a + -(b)" and "ABS(a) ** 2" are no VHDL, "-(a) ** 2" means -(a ** 2)),
+// and so does the sign of a negative number: as the operand of a binary
+// operation they are parenthesized.
+std::ostream& Operand(std::ostream& os, const Expr_node* node) {
+    bool wrap = false;
+    const Unary_expr* u = node && node->is_unary() ? Cast_to<Unary_expr>(node) : nullptr;
+    if (u) {
+        wrap = u->op == Op_plus || u->op == Op_minus || u->op == Op_abs;
+    } else if (const Literal_expr* l = Cast_to<Literal_expr>(node)) {
+        wrap = !l->text && l->value < 0;
+    }
+    if (!wrap) return Sub(os, node);
+    return Sub(os << '(', node) << ')';
+}
+
 // An element of an aggregate or an argument of a call: a named association
 // as "choice => value", with no parentheses that would make it a nested
 // aggregate; a positional one as its value.
@@ -109,8 +125,8 @@ std::ostream& Unary_expr::print_vhdl(std::ostream& os, int) const {
 std::ostream& Binary_expr::print_vhdl(std::ostream& os, int) const {
     if (!operand) return Sub(os, right);
     os << '(';
-    Sub(os, operand) << ' ' << Operator_text(op) << ' ';
-    return Sub(os, right) << ')';
+    Operand(os, operand) << ' ' << Operator_text(op) << ' ';
+    return Operand(os, right) << ')';
 }
 
 std::ostream& Aggregate_expr::print_vhdl(std::ostream& os, int bare) const {

@@ -222,6 +222,12 @@ TEST(ExpressionPrinting, TheForms) {
         {Un(Op_signal_marker, Ref(w.a)), "a", nullptr},
         {Bin(Op_not_equal, Ref(w.n), Int(3)), "(n /= 3)", nullptr},
         {Bin(Op_power, Ref(w.n), Int(2)), "(n ** 2)", nullptr},
+        // A sign, ABS or negative number as an operand keeps its own parentheses.
+        {Bin(Op_plus, Ref(w.n), Un(Op_minus, Ref(w.n))), "(n + (-(n)))", nullptr},
+        {Bin(Op_power, Un(Op_abs, Ref(w.n)), Int(2)), "((ABS(n)) ** 2)", nullptr},
+        {Bin(Op_multiply, Int(-3), Ref(w.n)), "((-3) * n)", nullptr},
+        {Bin(Op_and, Ref(w.a), Un(Op_not, Ref(w.b))), "(a AND NOT(b))", nullptr},
+        {Un(Op_minus, Int(-3)), "-(-3)", nullptr},
         {Bin(Op_after, Ref(w.a), new Literal_expr(5, w.ns)), "(a AFTER 5 ns)", nullptr},
         {Assoc(Text("others"), Chr('0')), "(others => '0')", nullptr},
         {Assoc(nullptr, Chr('0')), "'0'", nullptr},
