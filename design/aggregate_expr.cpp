@@ -11,6 +11,7 @@
 #include "design/tree_node_list.h"
 #include "design/variable_symbol.h"
 #include "foundation/pcontainers.h"
+#include "design/node_reading.h"
 #include "foundation/poly_read.h"
 #include "foundation/poly_write.h"
 #include "foundation/text_utils.h"
@@ -45,6 +46,7 @@ void Aggregate_expr::write_poly(Poly_write* w) const {
 void Aggregate_expr::read_poly(Poly_read* r) {
     Object_array::read_ptr(r, elements);
     Variable_symbol::read_ptr(r, symbol);
+    Note_read_aggregate(this);
 }
 
 int Aggregate_expr::add_element(Expr_node* value, Expr_node* choice) {

@@ -3,6 +3,7 @@
 #include "design/operator_exprs.h"
 #include "design/tree_node_list.h"
 #include "design/variable_symbol.h"
+#include "design/node_reading.h"
 #include "foundation/poly_read.h"
 #include "foundation/poly_write.h"
 
@@ -24,7 +25,7 @@ void Function_call::write_poly(Poly_write* w) const {
 
 void Function_call::read_poly(Poly_read* r) {
     Vsymbol::read_ptr(r, function);
-    Tree_node_list::read_ptr(r, arguments);
+    Read_held_node(r, this, arguments);
     r->read_long(op);
 }
 

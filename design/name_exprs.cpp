@@ -5,6 +5,7 @@
 #include "design/expr_messages.h"
 #include "design/variable_symbol.h"
 #include "foundation/allocator.h"
+#include "design/node_reading.h"
 #include "foundation/poly_read.h"
 #include "foundation/poly_write.h"
 
@@ -30,8 +31,8 @@ void Array_elem_expr::write_poly(Poly_write* w) const {
 }
 
 void Array_elem_expr::read_poly(Poly_read* r) {
-    Expr_node::read_ptr(r, prefix);
-    Expr_node::read_ptr(r, index);
+    Read_held_node(r, this, prefix);
+    Read_held_node(r, this, index);
 }
 
 int Array_elem_expr::memory_size() const { return metaclass()->size + Size_of(prefix) + Size_of(index); }
@@ -71,7 +72,7 @@ void Record_field_expr::write_poly(Poly_write* w) const {
 }
 
 void Record_field_expr::read_poly(Poly_read* r) {
-    Expr_node::read_ptr(r, prefix);
+    Read_held_node(r, this, prefix);
     Safe_free(field);
     r->read_string(field);
 }
@@ -109,9 +110,9 @@ void Attribute_name_expr::write_poly(Poly_write* w) const {
 }
 
 void Attribute_name_expr::read_poly(Poly_read* r) {
-    Expr_node::read_ptr(r, prefix);
+    Read_held_node(r, this, prefix);
     Vsymbol::read_ptr(r, attribute);
-    Expr_node::read_ptr(r, argument);
+    Read_held_node(r, this, argument);
 }
 
 int Attribute_name_expr::memory_size() const { return metaclass()->size + Size_of(prefix) + Size_of(argument); }

@@ -1,6 +1,7 @@
 #include "design/operator_exprs.h"
 
 #include "design/tokens.h"
+#include "design/node_reading.h"
 #include "foundation/poly_read.h"
 #include "foundation/poly_write.h"
 
@@ -20,7 +21,7 @@ void Unary_expr::write_poly(Poly_write* w) const {
 
 void Unary_expr::read_poly(Poly_read* r) {
     r->read_long(op);
-    Expr_node::read_ptr(r, operand);
+    Read_held_node(r, this, operand);
 }
 
 void Unary_expr::set_operand(Expr_node* node) { Replace_node_ref(node, operand); }
@@ -45,7 +46,7 @@ Binary_expr::~Binary_expr() { Release_node(right); }
 
 void Binary_expr::write_poly(Poly_write* w) const { Expr_node::write_ptr(w, right); }
 
-void Binary_expr::read_poly(Poly_read* r) { Expr_node::read_ptr(r, right); }
+void Binary_expr::read_poly(Poly_read* r) { Read_held_node(r, this, right); }
 
 void Binary_expr::set_right(Expr_node* node) { Replace_node_ref(node, right); }
 

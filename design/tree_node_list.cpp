@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "design/node_reading.h"
 #include "foundation/poly_read.h"
 #include "foundation/poly_write.h"
 
@@ -25,7 +26,10 @@ Tree_node_list::~Tree_node_list() {
 
 void Tree_node_list::write_poly(Poly_write* w) const { w->write_object(&nodes); }
 
-void Tree_node_list::read_poly(Poly_read* r) { r->read_embedded(&nodes); }
+void Tree_node_list::read_poly(Poly_read* r) {
+    r->read_embedded(&nodes);
+    Note_read_list(this);
+}
 
 void Tree_node_list::write_ptr(Poly_write* w, const Tree_node_list* list) { Write_object_pointer(w, list); }
 void Tree_node_list::read_ptr(Poly_read* r, Tree_node_list*& list) { Read_object_pointer(r, list); }

@@ -1,6 +1,7 @@
 #include "design/type_exprs.h"
 
 #include "design/vsymbol.h"
+#include "design/node_reading.h"
 #include "foundation/poly_read.h"
 #include "foundation/poly_write.h"
 
@@ -20,7 +21,7 @@ void Qualified_expression::write_poly(Poly_write* w) const {
 
 void Qualified_expression::read_poly(Poly_read* r) {
     Vsymbol::read_ptr(r, type_mark);
-    Expr_node::read_ptr(r, operand);
+    Read_held_node(r, this, operand);
 }
 
 void Allocate_expr::write_poly(Poly_write* w) const { Write_object_pointer(w, scope); }
@@ -38,5 +39,5 @@ void Type_conversion::write_poly(Poly_write* w) const {
 
 void Type_conversion::read_poly(Poly_read* r) {
     Vsymbol::read_ptr(r, type_mark);
-    Expr_node::read_ptr(r, operand);
+    Read_held_node(r, this, operand);
 }

@@ -5,6 +5,7 @@
 #include "design/expr_node.h"
 #include "design/tokens.h"
 #include "foundation/pcontainers.h"
+#include "design/node_reading.h"
 #include "foundation/poly_read.h"
 #include "foundation/poly_write.h"
 #include "foundation/text_msg.h"
@@ -57,8 +58,8 @@ void Variable_symbol::write_poly(Poly_write* w) const {
 }
 
 void Variable_symbol::read_poly(Poly_read* r) {
-    Expr_node::read_ptr(r, value);
-    Expr_node::read_ptr(r, initial_value);
+    Read_held_node(r, this, value);
+    Read_held_node(r, this, initial_value);
     Variable_symbol::read_ptr(r, mapped_to);
     r->read_short(node_number);
     r->read_long(map_index);
@@ -131,6 +132,6 @@ void Sim_value::write_poly(Poly_write* w) const {
 }
 
 void Sim_value::read_poly(Poly_read* r) {
-    Expr_node::read_ptr(r, value);
+    Read_held_node(r, this, value);
     r->read_long(time);
 }

@@ -11,6 +11,7 @@
 #include "design/vsymbol_messages.h"
 #include "foundation/allocator.h"
 #include "foundation/pcontainers.h"
+#include "design/node_reading.h"
 #include "foundation/poly_read.h"
 #include "foundation/poly_write.h"
 #include "foundation/report.h"
@@ -270,7 +271,7 @@ void Attribute::write_poly(Poly_write* w) const {
 
 void Attribute::read_poly(Poly_read* r) {
     Vsymbol::read_ptr(r, attribute);
-    Expr_node::read_ptr(r, value);
+    Read_held_node(r, this, value);
 }
 
 // ---- Attributes_iterator ----

@@ -12,6 +12,7 @@
 #include "design/aggregate_expr.h"
 #include "design/call_exprs.h"
 #include "design/literal_expr.h"
+#include "design/node_reading.h"
 #include "design/name_exprs.h"
 #include "design/operator_exprs.h"
 #include "design/sym_exprs.h"
@@ -93,10 +94,16 @@ inline void Write_root(const Object* root, const std::string& path, int level = 
     w.write_object(root);
 }
 
+// Reads the first group and settles the use counts of the nodes read.
 inline Object* Read_root(const std::string& path) {
-    Poly_read r(path.c_str());
-    r.check(nullptr);
-    return r.read_group();
+    Object* root;
+    {
+        Poly_read r(path.c_str());
+        r.check(nullptr);
+        root = r.read_group();
+    }
+    Settle_read_nodes();
+    return root;
 }
 
 #endif

@@ -2,7 +2,12 @@
 // the names an expression designates.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -143,6 +148,83 @@ TEST(ExpressionPersistence, EveryClassRoundTripsPlainAndCompressed) {
         delete symbols;
         delete back;
     }
+    std::remove(path.c_str());
+}
+
+// Damaged copies of a file of every class: reading, printing and releasing
+// what was read either works or stops with a fatal message (status 255),
+// never anything else.
+TEST(ExpressionPersistence, DamagedFilesEndCleanly) {
+    std::string path = Temp_name("whole.vif"), damaged = Temp_name("damaged.vif");
+    {
+        All_classes original;
+        Write_root(&original.root, path);
+    }
+    Bytes good = Read_file(path);
+    std::remove(path.c_str());
+    std::mt19937 rng(7);
+    int signals = 0;
+    for (int round = 0; round < 100; ++round) {
+        Bytes b = good;
+        int changes = 1 + round % 3;
+        for (int i = 0; i < changes; ++i) b[rng() % (b.size() - 20)] = static_cast<uint8_t>(rng());
+        Write_file(damaged, b);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int out = open("/dev/null", O_WRONLY);
+            dup2(out, 1);
+            dup2(out, 2);
+            Object_array* root = Cast_to<Object_array>(Read_root(damaged));
+            std::ostringstream os;
+            Tree_node_list* exprs = root ? Cast_to<Tree_node_list>((*root)[1]) : nullptr;
+            if (exprs) {
+                exprs->dump(os, 0);
+                exprs->release();
+            }
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        bool clean = WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 255);
+        if (!clean) {
+            ++signals;
+            std::rename(damaged.c_str(), (damaged + "." + std::to_string(round)).c_str());
+        }
+    }
+    EXPECT_EQ(signals, 0) << "damaged copies kept beside " << damaged;
+    std::remove(damaged.c_str());
+}
+
+// A file whose counts are below the number of holders is settled to the
+// holders; one whose nodes hold themselves is refused.
+TEST(ExpressionPersistence, ReadCountsAreSettled) {
+    // NOT(x) and (x AND x) share x, whose count in the file says 1.
+    Fixture f;
+    f.raw({0x01}).str("Tree_node_list").raw({0x00, 0x01, 0x00, 0x00, 0x00, 0x01});
+    f.raw({0x01}).str("Object_list").raw({0x01, 0x02});
+    f.raw({0x01}).str("Unary_expr").raw({0x02, 0x03, 0x00, 0x00, 0x00, 0x01, 0x04, 0x21, 0x55, 0x03, 0x05});
+    f.raw({0x01}).str("Binary_expr").raw({0x03, 0x04, 0x00, 0x00, 0x00, 0x01, 0x04, 0x21, 0x47, 0x03, 0x05, 0x03, 0x05});
+    f.raw({0x04});   // end of the list; x follows on its own
+    f.raw({0x01}).str("Char_literal_expr").raw({0x04, 0x05, 0x00, 0x00, 0x00, 0x01, 0x04, 0x04, 'x'});
+    f.raw({0x1A}).finish(0x05, 7, 6);
+    std::string path = Temp_name("counts.vif");
+    Write_file(path, f.b);
+    Tree_node_list* list = Cast_to<Tree_node_list>(Read_root(path));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->length(), 2);
+    Unary_expr* u = Cast_to<Unary_expr>(list->nth(0));
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(Vhdl(Cast_to<Expr_node>(list->nth(1))), "('x' AND 'x')");
+    EXPECT_EQ(u->operand->use_count, 3);
+    list->release();
+
+    // The operand of NOT(...) is the node itself.
+    Fixture loop;
+    loop.raw({0x01}).str("Unary_expr").raw({0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x04, 0x21, 0x55, 0x03, 0x01});
+    loop.raw({0x1A}).finish(0x01, 3, 2);
+    Write_file(path, loop.b);
+    EXPECT_FATAL(Read_root(path), "\\(E26\\) Design file: invalid entry");
     std::remove(path.c_str());
 }
 

@@ -208,7 +208,9 @@ TEST_F(Symbols, BoundsOfAscendingAndDescendingRanges) {
     EXPECT_EQ(attr(up, high_att), "7");
     EXPECT_EQ(attr(up, low_att), "0");
     EXPECT_EQ(attr(w.bit, left_att), "null");   // no static range
-    EXPECT_EQ(Vhdl(down->left_value()), "7");
+    Expr_node* left = down->left_value();
+    EXPECT_EQ(Vhdl(left), "7");
+    left->release();
     testing::internal::CaptureStdout();
     EXPECT_EQ(attr(up, left_att, Int(2)), "0");   // E130, the bounds delivered stay
     std::string out = testing::internal::GetCapturedStdout();
@@ -324,6 +326,15 @@ TEST_F(Symbols, AttributesAndObjectsRoundTrip) {
     EXPECT_EQ(Vhdl(btr->value), "'1'");
     // The objects that the symbols referred to were read as copies.
     delete Cast_to<Var_expr>(bt->attribute_value("node_num"))->variable();
+    Attributes_iterator it(bt);
+    Vsymbol* attribute;
+    Expr_node* value;
+    Vsymbol* integer_copy = nullptr;
+    while (it.next(attribute, value)) {
+        integer_copy = attribute->type;
+        delete attribute;
+    }
+    delete integer_copy;
     delete bt->type;
     delete bt->resolution;
     delete back;
