@@ -5,16 +5,16 @@
 
 #include "design/expr_messages.h"
 #include "design/literal_expr.h"
+#include "design/node_reading.h"
 #include "design/operator_exprs.h"
 #include "design/sym_exprs.h"
 #include "design/tokens.h"
 #include "design/tree_node_list.h"
 #include "design/variable_symbol.h"
-#include "foundation/pcontainers.h"
-#include "design/node_reading.h"
-#include "foundation/poly_read.h"
-#include "foundation/poly_write.h"
-#include "foundation/text_utils.h"
+#include "foundation/frame/text_utils.h"
+#include "foundation/store/pcontainers.h"
+#include "foundation/store/poly_read.h"
+#include "foundation/store/poly_write.h"
 
 Metaclass Aggregate_expr::class_record;
 
@@ -55,7 +55,9 @@ int Aggregate_expr::add_element(Expr_node* value, Expr_node* choice) {
     return 0;
 }
 
-void Aggregate_expr::add_others(Expr_node* value) { add_element(value, new Literal_expr(Safe_strdup("others"), value)); }
+void Aggregate_expr::add_others(Expr_node* value) {
+    add_element(value, new Literal_expr(Safe_strdup("others"), value));
+}
 
 void Aggregate_expr::add_optional(Expr_node* value) {
     add_element(value, new Literal_expr(Safe_strdup("_optional"), value));
@@ -123,9 +125,7 @@ char* Aggregate_expr::string_value() const {
     return Safe_strdup(text.c_str());
 }
 
-int Aggregate_expr::memory_size() const {
-    return metaclass()->size + (elements ? elements->memory_size() : 0);
-}
+int Aggregate_expr::memory_size() const { return metaclass()->size + (elements ? elements->memory_size() : 0); }
 
 Variable_symbol* Aggregate_expr::named_variable() const {
     if (element_count() != 1) return nullptr;

@@ -1,8 +1,7 @@
 // Aggregates: the elements in order, each a value or an association
 // (choice => value); and the composite object that the aggregate stands for,
 // when it has one.  An aggregate of character literals is a string.
-#ifndef ZYRA_DESIGN_AGGREGATE_EXPR_H
-#define ZYRA_DESIGN_AGGREGATE_EXPR_H
+#pragma once
 
 #include "design/expr_node.h"
 
@@ -57,8 +56,8 @@ public:
     Variable_symbol* target_variable(int report, Handle_function* handler) override;
     void collect_variables(Object_array* list) const override;
 
-    Variable_symbol* symbol = nullptr;   // not owned
-    Object_array* elements = nullptr;    // owned; each element one reference
+    Variable_symbol* symbol = nullptr;  // not owned
+    Object_array* elements = nullptr;   // owned; each element one reference
 };
 
 // Walks the elements of an aggregate from index 0.
@@ -81,5 +80,3 @@ int Is_others_choice(const Expr_node* node);
 int Is_optional_choice(const Expr_node* node);
 // A symbol expression naming the null value.
 int Is_null_expr(const Expr_node* node);
-
-#endif

@@ -1,11 +1,11 @@
 #include "design/call_exprs.h"
 
+#include "design/node_reading.h"
 #include "design/operator_exprs.h"
 #include "design/tree_node_list.h"
 #include "design/variable_symbol.h"
-#include "design/node_reading.h"
-#include "foundation/poly_read.h"
-#include "foundation/poly_write.h"
+#include "foundation/store/poly_read.h"
+#include "foundation/store/poly_write.h"
 
 Metaclass Function_call::class_record;
 Metaclass Component_subst::class_record;

@@ -1,7 +1,6 @@
 // Function calls and component substitutions, and the callback through
 // which elaboration replaces them.
-#ifndef ZYRA_DESIGN_CALL_EXPRS_H
-#define ZYRA_DESIGN_CALL_EXPRS_H
+#pragma once
 
 #include "design/expr_node.h"
 
@@ -33,8 +32,8 @@ public:
     Variable_symbol* target_variable(int report, Handle_function* handler) override;
     void collect_variables(Object_array* list) const override;
 
-    Vsymbol* function = nullptr;               // not owned
-    Tree_node_list* arguments = nullptr;       // one reference
+    Vsymbol* function = nullptr;          // not owned
+    Tree_node_list* arguments = nullptr;  // one reference
     int32_t op = 0;
 
 protected:
@@ -59,7 +58,7 @@ public:
     uint32_t hash_value() const override;
     Variable_symbol* target_variable(int report, Handle_function* handler) override;
 
-    Variable_symbol* result = nullptr;   // not owned
+    Variable_symbol* result = nullptr;  // not owned
     // Kept and persisted with the node; no expression operation reads it.
     Variable_symbol* second = nullptr;
 };
@@ -70,8 +69,6 @@ public:
 class Handle_function {
 public:
     virtual ~Handle_function();
-    virtual Expr_node* call(Function_call* node, int mode, int flag);          // slot 0
-    virtual Expr_node* component(Component_subst* node, int mode, int flag);   // slot 1
+    virtual Expr_node* call(Function_call* node, int mode, int flag);         // slot 0
+    virtual Expr_node* component(Component_subst* node, int mode, int flag);  // slot 1
 };
-
-#endif

@@ -11,7 +11,7 @@
 #include "design/type_exprs.h"
 #include "design/variable_symbol.h"
 #include "design/vsymbol.h"
-#include "foundation/store_registration.h"
+#include "foundation/store/store_registration.h"
 
 void Register_design_classes() {
     static bool done = false;

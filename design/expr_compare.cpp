@@ -12,9 +12,9 @@
 #include "design/tree_node_list.h"
 #include "design/type_exprs.h"
 #include "design/variable_symbol.h"
-#include "foundation/allocator.h"
-#include "foundation/pcontainers.h"
-#include "foundation/text_utils.h"
+#include "foundation/frame/allocator.h"
+#include "foundation/frame/text_utils.h"
+#include "foundation/store/pcontainers.h"
 
 namespace {
 
@@ -55,13 +55,20 @@ uint32_t Hash_of(const Expr_node* node) { return node ? node->hash_value() : 0; 
 // any other operator.
 int Decide(long a, long b, int op) {
     switch (op) {
-    case Op_less: return a < b;
-    case Op_equal: return a == b;
-    case Op_greater: return a > b;
-    case Op_not_equal: return a != b;
-    case Op_less_equal: return a <= b;
-    case Op_greater_equal: return a >= b;
-    default: return -1;
+        case Op_less:
+            return a < b;
+        case Op_equal:
+            return a == b;
+        case Op_greater:
+            return a > b;
+        case Op_not_equal:
+            return a != b;
+        case Op_less_equal:
+            return a <= b;
+        case Op_greater_equal:
+            return a >= b;
+        default:
+            return -1;
     }
 }
 
@@ -272,7 +279,8 @@ uint32_t Char_literal_expr::hash_value() const { return character; }
 uint32_t Literal_expr::hash_value() const {
     uint32_t h = Address_hash(unit);
     if (!text) return h + static_cast<uint32_t>(value);
-    for (const char* p = text; *p; ++p) h = 2 * h + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*p)));
+    for (const char* p = text; *p; ++p)
+        h = 2 * h + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*p)));
     return h;
 }
 

@@ -1,8 +1,7 @@
 // Message records of the expression classes, shared by their modules.
-#ifndef ZYRA_DESIGN_EXPR_MESSAGES_H
-#define ZYRA_DESIGN_EXPR_MESSAGES_H
+#pragma once
 
-#include "foundation/text_msg.h"
+#include "foundation/frame/text_msg.h"
 
 extern Text_msg Expr_E9;    // attribute of a prefix that names no object: attribute name
 extern Text_msg Expr_E35;   // named association where only positional elements are allowed
@@ -20,5 +19,3 @@ extern Text_msg Expr_E152;  // access variable designates no object: its name
 #define EXPR_E93_TEXT "Internal error: expressions of class %s cannot be copied."
 #define EXPR_E102_TEXT "The expression does not name an object."
 #define EXPR_E152_TEXT "Access variable '%s' designates no object."
-
-#endif

@@ -8,8 +8,8 @@
 #include "design/expr_messages.h"
 #include "design/variable_symbol.h"
 #include "design/vsymbol.h"
-#include "foundation/poly_read.h"
-#include "foundation/poly_write.h"
+#include "foundation/store/poly_read.h"
+#include "foundation/store/poly_write.h"
 
 Metaclass Expr_node::class_record;
 

@@ -68,32 +68,57 @@ std::ostream& Element(std::ostream& os, const Expr_node* e) {
 
 const char* Operator_text(int op) {
     switch (op) {
-    case Op_none: return "";
-    case Op_arrow_le:
-    case Op_less_equal: return "<=";
-    case Op_association: return "=>";
-    case Op_assign: return ":=";
-    case Op_nand: return "NAND";
-    case Op_nor: return "NOR";
-    case Op_and: return "AND";
-    case Op_or: return "OR";
-    case Op_xor: return "XOR";
-    case Op_xnor: return "XNOR";
-    case Op_sll: return "SLL";
-    case Op_srl: return "SRL";
-    case Op_sla: return "SLA";
-    case Op_sra: return "SRA";
-    case Op_rol: return "ROL";
-    case Op_ror: return "ROR";
-    case Op_not_equal: return "/=";
-    case Op_greater_equal: return ">=";
-    case Op_not: return "NOT";
-    case Op_abs: return "ABS";
-    case Op_power: return "**";
-    case Op_mod: return "MOD";
-    case Op_rem: return "REM";
-    case Op_after: return "AFTER";
-    default: break;
+        case Op_none:
+            return "";
+        case Op_arrow_le:
+        case Op_less_equal:
+            return "<=";
+        case Op_association:
+            return "=>";
+        case Op_assign:
+            return ":=";
+        case Op_nand:
+            return "NAND";
+        case Op_nor:
+            return "NOR";
+        case Op_and:
+            return "AND";
+        case Op_or:
+            return "OR";
+        case Op_xor:
+            return "XOR";
+        case Op_xnor:
+            return "XNOR";
+        case Op_sll:
+            return "SLL";
+        case Op_srl:
+            return "SRL";
+        case Op_sla:
+            return "SLA";
+        case Op_sra:
+            return "SRA";
+        case Op_rol:
+            return "ROL";
+        case Op_ror:
+            return "ROR";
+        case Op_not_equal:
+            return "/=";
+        case Op_greater_equal:
+            return ">=";
+        case Op_not:
+            return "NOT";
+        case Op_abs:
+            return "ABS";
+        case Op_power:
+            return "**";
+        case Op_mod:
+            return "MOD";
+        case Op_rem:
+            return "REM";
+        case Op_after:
+            return "AFTER";
+        default:
+            break;
     }
     static const Char_texts one_char;
     return one_char.texts[op & 0xFF];

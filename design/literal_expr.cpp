@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "design/vsymbol.h"
-#include "foundation/allocator.h"
-#include "foundation/poly_read.h"
-#include "foundation/poly_write.h"
+#include "foundation/frame/allocator.h"
+#include "foundation/store/poly_read.h"
+#include "foundation/store/poly_write.h"
 
 Metaclass Literal_expr::class_record;
 

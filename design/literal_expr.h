@@ -1,8 +1,7 @@
 // A literal as written (abstract, string or bit-string literal, or one of the
 // choice words "others" and "_optional"), or an integer value, with the
 // physical unit of a physical literal.
-#ifndef ZYRA_DESIGN_LITERAL_EXPR_H
-#define ZYRA_DESIGN_LITERAL_EXPR_H
+#pragma once
 
 #include "design/expr_node.h"
 
@@ -30,9 +29,7 @@ public:
     int equals(const Expr_node* other) const override;
     uint32_t hash_value() const override;
 
-    char* text = nullptr;   // owned, or null
-    int32_t value = 0;      // when there is no text
-    Vsymbol* unit = nullptr;   // not owned
+    char* text = nullptr;     // owned, or null
+    int32_t value = 0;        // when there is no text
+    Vsymbol* unit = nullptr;  // not owned
 };
-
-#endif

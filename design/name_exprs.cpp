@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "design/expr_messages.h"
-#include "design/variable_symbol.h"
-#include "foundation/allocator.h"
 #include "design/node_reading.h"
-#include "foundation/poly_read.h"
-#include "foundation/poly_write.h"
+#include "design/variable_symbol.h"
+#include "foundation/frame/allocator.h"
+#include "foundation/store/poly_read.h"
+#include "foundation/store/poly_write.h"
 
 Metaclass Array_elem_expr::class_record;
 Metaclass Record_field_expr::class_record;

@@ -1,6 +1,5 @@
 // Names built on a prefix: an array element, a record field, an attribute.
-#ifndef ZYRA_DESIGN_NAME_EXPRS_H
-#define ZYRA_DESIGN_NAME_EXPRS_H
+#pragma once
 
 #include "design/expr_node.h"
 
@@ -24,8 +23,8 @@ public:
     int signal_kind() const override;
     void collect_variables(Object_array* list) const override;
 
-    Expr_node* prefix = nullptr;   // one reference
-    Expr_node* index = nullptr;    // one reference
+    Expr_node* prefix = nullptr;  // one reference
+    Expr_node* index = nullptr;   // one reference
 };
 
 class Record_field_expr : public Expr_node {
@@ -49,8 +48,8 @@ public:
     int signal_kind() const override;
     void collect_variables(Object_array* list) const override;
 
-    Expr_node* prefix = nullptr;   // one reference
-    char* field = nullptr;         // owned
+    Expr_node* prefix = nullptr;  // one reference
+    char* field = nullptr;        // owned
 };
 
 class Attribute_name_expr : public Expr_node {
@@ -68,9 +67,7 @@ public:
     std::ostream& print_vhdl(std::ostream& os, int bare) const override;
     Expr_node* clone() const override;
 
-    Expr_node* prefix = nullptr;     // one reference
-    Vsymbol* attribute = nullptr;    // not owned
-    Expr_node* argument = nullptr;   // one reference, or null (A'left(2))
+    Expr_node* prefix = nullptr;    // one reference
+    Vsymbol* attribute = nullptr;   // not owned
+    Expr_node* argument = nullptr;  // one reference, or null (A'left(2))
 };
-
-#endif

@@ -8,14 +8,14 @@
 #include "design/source_position.h"
 #include "design/tree_node_list.h"
 #include "design/vsymbol.h"
-#include "foundation/error_list.h"
-#include "foundation/report.h"
-#include "foundation/text_msg.h"
+#include "foundation/frame/report.h"
+#include "foundation/frame/text_msg.h"
+#include "foundation/store/error_list.h"
 
 namespace {
 
 struct Call_trace_state {
-    Tree_node_list* calls = nullptr;   // innermost first
+    Tree_node_list* calls = nullptr;  // innermost first
 };
 
 Call_trace_state trace;

@@ -1,8 +1,7 @@
 // The call trace that follows every message at a node: the subprogram calls
 // being elaborated, innermost first.  Callers push a call node before they
 // elaborate the call and pop it afterwards.
-#ifndef ZYRA_DESIGN_NODE_MESSAGES_H
-#define ZYRA_DESIGN_NODE_MESSAGES_H
+#pragma once
 
 class Function_call;
 class Tree_node;
@@ -18,5 +17,3 @@ void Print_call_trace();
 Function_call* Innermost_function_call();
 // Empties the stack (for tests).
 void Reset_call_trace();
-
-#endif

@@ -5,9 +5,9 @@
 
 #include "design/aggregate_expr.h"
 #include "design/tree_node_list.h"
-#include "foundation/pcontainers.h"
-#include "foundation/report.h"
-#include "foundation/text_msg.h"
+#include "foundation/frame/report.h"
+#include "foundation/frame/text_msg.h"
+#include "foundation/store/pcontainers.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ void Forget_read_nodes() { reading = Reading_state(); }
 
 void Settle_read_nodes() {
     std::unordered_map<Tree_node*, long> holders;
-    std::unordered_map<const Tree_node*, std::vector<Tree_node*>> held;   // node -> the nodes it holds
+    std::unordered_map<const Tree_node*, std::vector<Tree_node*>> held;  // node -> the nodes it holds
     auto hold = [&](const Object* holder, Object* object) {
         Tree_node* node = Cast_to<Tree_node>(object);
         if (!node || Poly_read::is_pending(object)) return;

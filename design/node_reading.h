@@ -5,11 +5,10 @@
 // holding references note them here; after a group has been read,
 // Settle_read_nodes raises every count to at least the number of holders
 // and refuses a file whose nodes hold themselves (fatal E26).
-#ifndef ZYRA_DESIGN_NODE_READING_H
-#define ZYRA_DESIGN_NODE_READING_H
+#pragma once
 
-#include "foundation/object.h"
-#include "foundation/poly_read.h"
+#include "foundation/sets/object.h"
+#include "foundation/store/poly_read.h"
 
 class Aggregate_expr;
 class Tree_node_list;
@@ -31,5 +30,3 @@ void Read_held_node(Poly_read* r, const Object* holder, T*& slot) {
 void Settle_read_nodes();
 // Forgets what was noted (a reader that stops early).
 void Forget_read_nodes();
-
-#endif

@@ -1,9 +1,9 @@
 #include "design/operator_exprs.h"
 
-#include "design/tokens.h"
 #include "design/node_reading.h"
-#include "foundation/poly_read.h"
-#include "foundation/poly_write.h"
+#include "design/tokens.h"
+#include "foundation/store/poly_read.h"
+#include "foundation/store/poly_write.h"
 
 Metaclass Unary_expr::class_record;
 Metaclass Binary_expr::class_record;

@@ -2,8 +2,7 @@
 // operator and its two operands.  An association (choice => value, formal
 // => actual) is a Binary_expr with the "=>" token whose left side is the
 // choice or formal, null when positional.
-#ifndef ZYRA_DESIGN_OPERATOR_EXPRS_H
-#define ZYRA_DESIGN_OPERATOR_EXPRS_H
+#pragma once
 
 #include "design/expr_node.h"
 
@@ -32,7 +31,7 @@ public:
     void collect_variables(Object_array* list) const override;
 
     int32_t op = 0;
-    Expr_node* operand = nullptr;   // one reference; the left operand of a Binary_expr, may be null there
+    Expr_node* operand = nullptr;  // one reference; the left operand of a Binary_expr, may be null there
 
 protected:
     // Same operator, and operands that are the same node or both present and equal.
@@ -68,7 +67,7 @@ public:
     void collect_variables(Object_array* list) const override;
     Expr_node* expand() override;
 
-    Expr_node* right = nullptr;   // one reference
+    Expr_node* right = nullptr;  // one reference
 };
 
 // The association that an element is (a Binary_expr with the "=>" token), or null.
@@ -78,5 +77,3 @@ const Binary_expr* As_association(const Expr_node* node);
 // The text of an operator token; a token without a word of its own is the
 // character of its low byte.
 const char* Operator_text(int op);
-
-#endif

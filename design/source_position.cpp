@@ -1,6 +1,6 @@
 #include "design/source_position.h"
 
-#include "foundation/source_names.h"
+#include "foundation/store/source_names.h"
 
 static Design_sources sources;
 

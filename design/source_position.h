@@ -2,8 +2,7 @@
 // the file numbers of nodes index.  One process-wide record: nodes made
 // during elaboration take the current position, nodes read from a design
 // file shift their file numbers by the offset of the unit being read.
-#ifndef ZYRA_DESIGN_SOURCE_POSITION_H
-#define ZYRA_DESIGN_SOURCE_POSITION_H
+#pragma once
 
 class Source_names;
 
@@ -27,5 +26,3 @@ void Reset_design_sources();
 int Current_file_number();
 // The name of a file number, or null when the table has none.
 const char* Source_file_name(int file_number);
-
-#endif

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <ostream>
 
-#include "foundation/allocator.h"
-#include "foundation/hash.h"
-#include "foundation/poly_read.h"
-#include "foundation/poly_write.h"
+#include "foundation/frame/allocator.h"
+#include "foundation/frame/hash.h"
+#include "foundation/store/poly_read.h"
+#include "foundation/store/poly_write.h"
 
 Metaclass Sym_entry::class_record;
 Metaclass Sym_named_entry::class_record;

@@ -1,12 +1,12 @@
 // Entries of a symbol table's list: the plain entry and the named entry that
 // every symbol derives from.
-#ifndef ZYRA_DESIGN_SYM_ENTRY_H
-#define ZYRA_DESIGN_SYM_ENTRY_H
+#pragma once
 
 #include <cstdint>
 #include <iosfwd>
 
-#include "foundation/object.h"
+#include "foundation/sets/object.h"
+#include "foundation/store/store_registry.h"
 
 class Sym_entry : public Dobject {
     ZYRA_PERSISTENT_NO_FIELDS(Sym_entry)
@@ -17,9 +17,9 @@ public:
 
     // The name, or "<unnamed>" when name() gives none.
     std::ostream& print(std::ostream& os) const override;
-    virtual const char* name() const;   // slot 8
+    virtual const char* name() const;  // slot 8
 
-    Sym_entry* next = nullptr;   // towards later declarations
+    Sym_entry* next = nullptr;  // towards later declarations
     Sym_entry* prev = nullptr;
 };
 
@@ -37,8 +37,6 @@ public:
     int memory_size() const override;
     const char* name() const override { return name_text; }
 
-    int16_t hash = 0;   // Name_hash of the name
+    int16_t hash = 0;  // Name_hash of the name
     char* name_text = nullptr;
 };
-
-#endif

@@ -2,9 +2,9 @@
 
 #include "design/tokens.h"
 #include "design/variable_symbol.h"
-#include "foundation/pcontainers.h"
-#include "foundation/poly_read.h"
-#include "foundation/poly_write.h"
+#include "foundation/store/pcontainers.h"
+#include "foundation/store/poly_read.h"
+#include "foundation/store/poly_write.h"
 
 Metaclass Sym_expr::class_record;
 Metaclass Range_expr::class_record;

@@ -1,7 +1,6 @@
 // Expressions that name a symbol: a type or subtype, a range type, an object
 // (Var_expr) or a character literal.
-#ifndef ZYRA_DESIGN_SYM_EXPRS_H
-#define ZYRA_DESIGN_SYM_EXPRS_H
+#pragma once
 
 #include "design/expr_node.h"
 
@@ -19,7 +18,7 @@ public:
     int is_bit_or_boolean() const override;
     int symbol_kind() const override;
 
-    Vsymbol* symbol = nullptr;   // not owned
+    Vsymbol* symbol = nullptr;  // not owned
 };
 
 // Names a range type; its bounds are the symbol's.
@@ -85,5 +84,3 @@ public:
 
     uint8_t character = 0;
 };
-
-#endif

@@ -1,24 +1,23 @@
 // The analyser's token numbers as the design files store them: operators of
 // expressions, declaration kinds, port modes, guarded-signal kinds and range
 // directions; and the predefined codes that mark the standard symbols.
-#ifndef ZYRA_DESIGN_TOKENS_H
-#define ZYRA_DESIGN_TOKENS_H
+#pragma once
 
 // Operator tokens of Unary_expr, Binary_expr and Function_call.  The
 // one-character operators are their character codes.
 enum Operator_token {
     Op_none = 0,
-    Op_concat = 38,       // &
-    Op_multiply = 42,     // *
-    Op_plus = 43,         // +
-    Op_minus = 45,        // -
-    Op_divide = 47,       // /
-    Op_less = 60,         // <
-    Op_equal = 61,        // =
-    Op_greater = 62,      // >
-    Op_arrow_le = 266,    // <= printed only (the relational one is Op_less_equal)
-    Op_association = 267, // =>
-    Op_assign = 288,      // := printed only
+    Op_concat = 38,        // &
+    Op_multiply = 42,      // *
+    Op_plus = 43,          // +
+    Op_minus = 45,         // -
+    Op_divide = 47,        // /
+    Op_less = 60,          // <
+    Op_equal = 61,         // =
+    Op_greater = 62,       // >
+    Op_arrow_le = 266,     // <= printed only (the relational one is Op_less_equal)
+    Op_association = 267,  // =>
+    Op_assign = 288,       // := printed only
     Op_nand = 325,
     Op_nor = 326,
     Op_and = 327,
@@ -36,7 +35,7 @@ enum Operator_token {
     Op_greater_equal = 339,
     Op_not = 341,
     Op_abs = 342,
-    Op_power = 343,       // **
+    Op_power = 343,  // **
     Op_mod = 344,
     Op_rem = 345,
     Op_after = 359,
@@ -121,5 +120,3 @@ enum Predefined_code {
     Code_leftof = 28,
     Code_open = 29,
 };
-
-#endif

@@ -4,8 +4,8 @@
 
 #include "design/design_classes.h"
 #include "design/source_position.h"
-#include "foundation/poly_read.h"
-#include "foundation/poly_write.h"
+#include "foundation/store/poly_read.h"
+#include "foundation/store/poly_write.h"
 
 Metaclass Tree_node::class_record;
 

@@ -6,13 +6,13 @@
 // reference (acquire() before storing a node you did not create); release()
 // gives one back and destroys the node with the last one.  Constructors that
 // receive sub-nodes take over the caller's references.
-#ifndef ZYRA_DESIGN_TREE_NODE_H
-#define ZYRA_DESIGN_TREE_NODE_H
+#pragma once
 
 #include <cstdint>
 #include <iosfwd>
 
-#include "foundation/object.h"
+#include "foundation/sets/object.h"
+#include "foundation/store/store_registry.h"
 
 class Text_msg;
 class Variable_symbol;
@@ -33,9 +33,9 @@ public:
     static void write_ptr(Poly_write* w, const Tree_node* node);
     static void read_ptr(Poly_read* r, Tree_node*& node);
 
-    std::ostream& print(std::ostream& os) const override;               // slot 4: dump at indent 0
-    virtual std::ostream& dump(std::ostream& os, int indent) const;     // slot 8
-    virtual Variable_symbol* named_variable() const;                    // slot 9
+    std::ostream& print(std::ostream& os) const override;            // slot 4: dump at indent 0
+    virtual std::ostream& dump(std::ostream& os, int indent) const;  // slot 8
+    virtual Variable_symbol* named_variable() const;                 // slot 9
 
     // Copies line, column and file number of `from` (the current position
     // when null); the use count stays.  Returns this node.
@@ -87,5 +87,3 @@ void Release_node(T* node) {
 
 // n tab characters (none for n <= 0).
 void Write_indent(std::ostream& os, int n);
-
-#endif

@@ -3,8 +3,8 @@
 #include <ostream>
 
 #include "design/node_reading.h"
-#include "foundation/poly_read.h"
-#include "foundation/poly_write.h"
+#include "foundation/store/poly_read.h"
+#include "foundation/store/poly_write.h"
 
 Metaclass Tree_node_list::class_record;
 const Object_list Tree_node_iterator::empty_;

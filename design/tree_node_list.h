@@ -2,11 +2,10 @@
 // statement lists, argument and association lists, generic value lists.
 // Every element holds one reference to its node; a holder that appends a
 // node hands over one reference.
-#ifndef ZYRA_DESIGN_TREE_NODE_LIST_H
-#define ZYRA_DESIGN_TREE_NODE_LIST_H
+#pragma once
 
 #include "design/tree_node.h"
-#include "foundation/pcontainers.h"
+#include "foundation/store/pcontainers.h"
 
 class Tree_node_list : public Tree_node {
     ZYRA_PERSISTENT(Tree_node_list)
@@ -51,5 +50,3 @@ private:
     static const Object_list empty_;
     slist_iterator it_;
 };
-
-#endif

@@ -1,9 +1,9 @@
 #include "design/type_exprs.h"
 
-#include "design/vsymbol.h"
 #include "design/node_reading.h"
-#include "foundation/poly_read.h"
-#include "foundation/poly_write.h"
+#include "design/vsymbol.h"
+#include "foundation/store/poly_read.h"
+#include "foundation/store/poly_write.h"
 
 Metaclass Qualified_expression::class_record;
 Metaclass Allocate_expr::class_record;

@@ -1,7 +1,6 @@
 // Expressions under a type mark: a qualified expression, an allocator and a
 // type conversion.
-#ifndef ZYRA_DESIGN_TYPE_EXPRS_H
-#define ZYRA_DESIGN_TYPE_EXPRS_H
+#pragma once
 
 #include "design/expr_node.h"
 
@@ -19,8 +18,8 @@ public:
     std::ostream& print_vhdl(std::ostream& os, int bare) const override;
     Expr_node* clone() const override;
 
-    Vsymbol* type_mark = nullptr;    // not owned
-    Expr_node* operand = nullptr;    // one reference
+    Vsymbol* type_mark = nullptr;  // not owned
+    Expr_node* operand = nullptr;  // one reference
 };
 
 // NEW type_mark, or NEW type_mark'(initial value).
@@ -55,8 +54,6 @@ public:
     std::ostream& print_vhdl(std::ostream& os, int bare) const override;
     Expr_node* clone() const override;
 
-    Vsymbol* type_mark = nullptr;    // not owned
-    Expr_node* operand = nullptr;    // one reference
+    Vsymbol* type_mark = nullptr;  // not owned
+    Expr_node* operand = nullptr;  // one reference
 };
-
-#endif

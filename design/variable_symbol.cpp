@@ -3,12 +3,12 @@
 #include <iostream>
 
 #include "design/expr_node.h"
-#include "design/tokens.h"
-#include "foundation/pcontainers.h"
 #include "design/node_reading.h"
-#include "foundation/poly_read.h"
-#include "foundation/poly_write.h"
-#include "foundation/text_msg.h"
+#include "design/tokens.h"
+#include "foundation/frame/text_msg.h"
+#include "foundation/store/pcontainers.h"
+#include "foundation/store/poly_read.h"
+#include "foundation/store/poly_write.h"
 
 Metaclass Variable_symbol::class_record;
 Metaclass Sim_value::class_record;
@@ -96,7 +96,7 @@ Variable_symbol* Variable_symbol::element_at(Expr_node* index) {
 Variable_symbol* Variable_symbol::final_mapped_to() {
     if (!mapped_to) return nullptr;
     Variable_symbol* v = mapped_to;
-    Variable_symbol* slow = mapped_to;   // half the speed: v meets it on a cycle
+    Variable_symbol* slow = mapped_to;  // half the speed: v meets it on a cycle
     bool move_slow = false;
     while (v->mapped_to) {
         bool circular = v->mapped_to == v;

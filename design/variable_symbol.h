@@ -1,8 +1,7 @@
 // Data objects of the design: constants, variables, signals, port signals,
 // generics and enumeration literals, with the place where an object's value
 // lives during elaboration.
-#ifndef ZYRA_DESIGN_VARIABLE_SYMBOL_H
-#define ZYRA_DESIGN_VARIABLE_SYMBOL_H
+#pragma once
 
 #include <cstdint>
 
@@ -45,15 +44,15 @@ public:
     int mode_token() const;
     int signal_kind_token() const;
 
-    Expr_node* initial_value = nullptr;     // one reference
-    Variable_symbol* mapped_to = nullptr;   // not owned
+    Expr_node* initial_value = nullptr;    // one reference
+    Variable_symbol* mapped_to = nullptr;  // not owned
     int16_t node_number = -1;
     int32_t map_index = -1;
-    Dobject_list* transactions = nullptr;   // of Sim_value, owned
+    Dobject_list* transactions = nullptr;  // of Sim_value, owned
     uint16_t flags = 0;
     uint8_t mode_index = 0;
     uint8_t signal_kind_index = 0;
-    Expr_node* value = nullptr;             // one reference
+    Expr_node* value = nullptr;  // one reference
 };
 
 // One pending transaction of a signal.
@@ -68,8 +67,6 @@ public:
     void write_poly(Poly_write* w) const;
     void read_poly(Poly_read* r);
 
-    Expr_node* value = nullptr;   // one reference
+    Expr_node* value = nullptr;  // one reference
     int32_t time = 0;
 };
-
-#endif

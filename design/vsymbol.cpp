@@ -6,16 +6,16 @@
 #include <sstream>
 
 #include "design/expr_node.h"
+#include "design/node_reading.h"
 #include "design/tokens.h"
 #include "design/tree_node_list.h"
 #include "design/vsymbol_messages.h"
-#include "foundation/allocator.h"
-#include "foundation/pcontainers.h"
-#include "design/node_reading.h"
-#include "foundation/poly_read.h"
-#include "foundation/poly_write.h"
-#include "foundation/report.h"
-#include "foundation/text_utils.h"
+#include "foundation/frame/allocator.h"
+#include "foundation/frame/report.h"
+#include "foundation/frame/text_utils.h"
+#include "foundation/store/pcontainers.h"
+#include "foundation/store/poly_read.h"
+#include "foundation/store/poly_write.h"
 
 Metaclass Vsymbol::class_record;
 Metaclass Attribute::class_record;
@@ -296,20 +296,35 @@ int Attributes_iterator::next(Vsymbol*& attribute, Expr_node*& value) {
 
 const char* Kind_word(int kind) {
     switch (kind) {
-    case Kind_entity: return "ENTITY";
-    case Kind_signal: return "SIGNAL";
-    case Kind_variable: return "VARIABLE";
-    case Kind_constant: return "CONSTANT";
-    case Kind_architecture: return "ARCHITECTURE";
-    case Kind_group: return "GROUP";
-    case Kind_port: return "SIGNAL";
-    case Kind_type: return "TYPE";
-    case Kind_subtype: return "SUBTYPE";
-    case Kind_function: return "FUNCTION";
-    case Kind_procedure: return "PROCEDURE";
-    case Kind_component: return "COMPONENT";
-    case Kind_label: return "LABEL";
-    case Kind_package: return "PACKAGE";
-    default: return nullptr;
+        case Kind_entity:
+            return "ENTITY";
+        case Kind_signal:
+            return "SIGNAL";
+        case Kind_variable:
+            return "VARIABLE";
+        case Kind_constant:
+            return "CONSTANT";
+        case Kind_architecture:
+            return "ARCHITECTURE";
+        case Kind_group:
+            return "GROUP";
+        case Kind_port:
+            return "SIGNAL";
+        case Kind_type:
+            return "TYPE";
+        case Kind_subtype:
+            return "SUBTYPE";
+        case Kind_function:
+            return "FUNCTION";
+        case Kind_procedure:
+            return "PROCEDURE";
+        case Kind_component:
+            return "COMPONENT";
+        case Kind_label:
+            return "LABEL";
+        case Kind_package:
+            return "PACKAGE";
+        default:
+            return nullptr;
     }
 }

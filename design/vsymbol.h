@@ -3,14 +3,13 @@
 // from it.  It carries the declaration kind and the predefined code (tokens.h),
 // a link to its type, the resolution function of a resolved subtype and the
 // user attributes set on it (ATTRIBUTE a OF s : class IS value).
-#ifndef ZYRA_DESIGN_VSYMBOL_H
-#define ZYRA_DESIGN_VSYMBOL_H
+#pragma once
 
 #include <cstdint>
 #include <iosfwd>
 
 #include "design/sym_entry.h"
-#include "foundation/containers.h"
+#include "foundation/frame/containers.h"
 
 class Dobject_list;
 class Expr_node;
@@ -36,30 +35,30 @@ public:
     std::ostream& print(std::ostream& os) const override;
 
     // The type's base type, or this symbol when it has no type.
-    virtual Vsymbol* base_type();                                        // slot 10
-    virtual int is_discrete();                                           // 11
+    virtual Vsymbol* base_type();  // slot 10
+    virtual int is_discrete();     // 11
     // Bounds of a dimension: 1 known, 0 not static, -1 no such dimension.
-    virtual int range(int& left, int& right, int dimension);             // 12
+    virtual int range(int& left, int& right, int dimension);  // 12
     // 1 ascending (TO), -1 descending (DOWNTO), 0 unknown.
-    virtual int direction(int dimension);                                // 13
-    virtual void push_constant_value(Tree_node_list* list);              // 14
-    virtual void take_constant_value(Tree_node_iterator& values);        // 15
+    virtual int direction(int dimension);                          // 13
+    virtual void push_constant_value(Tree_node_list* list);        // 14
+    virtual void take_constant_value(Tree_node_iterator& values);  // 15
     // Number of distinct values: 0 when not static, -1 above 32767.
-    virtual int value_count();                                           // 16
-    virtual int scalar_direction();                                      // 17
+    virtual int value_count();       // 16
+    virtual int scalar_direction();  // 17
     // The static value of an expression in this type (a position for
     // enumerations and constrained types): 1 and the value, or 0.
     virtual int static_value(Expr_node* expr, int& value, int already_evaluated);  // 18
-    virtual int static_int_value(int& value);                            // 19
-    virtual int bit_value();                                             // 20
+    virtual int static_int_value(int& value);                                      // 19
+    virtual int bit_value();                                                       // 20
     // Sets, replaces (value given) or removes (null) an attribute; the
     // caller's reference to the value is taken over.
     virtual void set_attribute(Vsymbol* attribute, Expr_node* value, int flag);  // 21
-    virtual void print_declaration(std::ostream& os);                    // 22
-    virtual void initialize(Handle_function* handler);                   // 23
-    virtual Vsymbol* constrain(Symbol_table* table, Vsymbol* constraint);  // 24
-    virtual int same_type(Vsymbol* other);                               // 25
-    virtual int accepts_type(Vsymbol* other);                            // 26
+    virtual void print_declaration(std::ostream& os);                            // 22
+    virtual void initialize(Handle_function* handler);                           // 23
+    virtual Vsymbol* constrain(Symbol_table* table, Vsymbol* constraint);        // 24
+    virtual int same_type(Vsymbol* other);                                       // 25
+    virtual int accepts_type(Vsymbol* other);                                    // 26
 
     // The value of the first attribute whose attribute symbol has this
     // name, null when none.  With `text`, a found value is also evaluated
@@ -87,9 +86,9 @@ public:
 
     int16_t kind = 0;
     int16_t code = 0;
-    Vsymbol* type = nullptr;         // not owned
-    Vsymbol* resolution = nullptr;   // not owned
-    Dobject_list* attributes = nullptr;   // of Attribute, owned; null while empty
+    Vsymbol* type = nullptr;             // not owned
+    Vsymbol* resolution = nullptr;       // not owned
+    Dobject_list* attributes = nullptr;  // of Attribute, owned; null while empty
 };
 
 // One user attribute of a symbol.
@@ -106,8 +105,8 @@ public:
     void write_poly(Poly_write* w) const;
     void read_poly(Poly_read* r);
 
-    Vsymbol* attribute = nullptr;   // the attribute declaration, not owned
-    Expr_node* value = nullptr;     // one reference
+    Vsymbol* attribute = nullptr;  // the attribute declaration, not owned
+    Expr_node* value = nullptr;    // one reference
 };
 
 // The attributes of one symbol in order.
@@ -125,5 +124,3 @@ private:
 // The entity-class word of a declaration kind ("SIGNAL", "TYPE", ...), or
 // null for a kind that has none.
 const char* Kind_word(int kind);
-
-#endif

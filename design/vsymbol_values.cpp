@@ -89,30 +89,30 @@ Expr_node* Vsymbol::evaluate_attribute(Vsymbol* attribute, Expr_node* argument, 
     int code_of = attribute ? attribute->code : 0;
     int value = 0;
     switch (code_of) {
-    case Code_port_state_att:
-        return port_state_value(attribute);
-    case Code_event:
-        return new Attribute_name_expr(Reference_to(this), attribute, nullptr);
-    case Code_base:
-        return new Sym_expr(base_type(), nullptr);
-    case Code_pos:
-        if (!static_value_in_range(argument, value)) value = 0;
-        return new Literal_expr(value, static_cast<Vsymbol*>(nullptr));
-    case Code_val:
-        if (argument && argument->static_int(&value)) return make_value(value, argument, 1);
-        return Zero_at(argument);
-    case Code_succ:
-    case Code_pred:
-        return offset_value(argument, code_of == Code_succ ? 1 : -1, 0);
-    case Code_rightof:
-    case Code_leftof: {
-        int left = 0, right = 0;
-        if (range(left, right, 1) != 1) return Zero_at(argument);
-        int step = left <= right ? 1 : -1;
-        return offset_value(argument, code_of == Code_rightof ? step : -step, 0);
-    }
-    default:
-        break;
+        case Code_port_state_att:
+            return port_state_value(attribute);
+        case Code_event:
+            return new Attribute_name_expr(Reference_to(this), attribute, nullptr);
+        case Code_base:
+            return new Sym_expr(base_type(), nullptr);
+        case Code_pos:
+            if (!static_value_in_range(argument, value)) value = 0;
+            return new Literal_expr(value, static_cast<Vsymbol*>(nullptr));
+        case Code_val:
+            if (argument && argument->static_int(&value)) return make_value(value, argument, 1);
+            return Zero_at(argument);
+        case Code_succ:
+        case Code_pred:
+            return offset_value(argument, code_of == Code_succ ? 1 : -1, 0);
+        case Code_rightof:
+        case Code_leftof: {
+            int left = 0, right = 0;
+            if (range(left, right, 1) != 1) return Zero_at(argument);
+            int step = left <= right ? 1 : -1;
+            return offset_value(argument, code_of == Code_rightof ? step : -step, 0);
+        }
+        default:
+            break;
     }
     int dimension = 1;
     if (argument && !argument->static_int(&dimension)) dimension = 1;
@@ -125,24 +125,25 @@ Expr_node* Vsymbol::evaluate_attribute(Vsymbol* attribute, Expr_node* argument, 
         return nullptr;
     }
     switch (code_of) {
-    case Code_left:
-        return make_value(left, argument, dimension);
-    case Code_right:
-        return make_value(right, argument, dimension);
-    case Code_high:
-        return make_value(std::max(left, right), argument, dimension);
-    case Code_low:
-        return make_value(std::min(left, right), argument, dimension);
-    case Code_length: {
-        if (!Has_length(this)) {
-            const char* n = name();
-            Tree_node::error(attribute_expr ? attribute_expr : argument, Vsymbol_E167, VSYMBOL_E167_TEXT, n ? n : "");
-            return nullptr;
+        case Code_left:
+            return make_value(left, argument, dimension);
+        case Code_right:
+            return make_value(right, argument, dimension);
+        case Code_high:
+            return make_value(std::max(left, right), argument, dimension);
+        case Code_low:
+            return make_value(std::min(left, right), argument, dimension);
+        case Code_length: {
+            if (!Has_length(this)) {
+                const char* n = name();
+                Tree_node::error(attribute_expr ? attribute_expr : argument, Vsymbol_E167, VSYMBOL_E167_TEXT,
+                                 n ? n : "");
+                return nullptr;
+            }
+            int length = direction(dimension) == 1 ? right - left + 1 : left - right + 1;
+            return new Literal_expr(length, static_cast<Vsymbol*>(nullptr));
         }
-        int length = direction(dimension) == 1 ? right - left + 1 : left - right + 1;
-        return new Literal_expr(length, static_cast<Vsymbol*>(nullptr));
-    }
-    default:
-        return nullptr;
+        default:
+            return nullptr;
     }
 }

@@ -1,9 +1,6 @@
 // Shared helpers of the design-model tests: a small world of standard
 // symbols, expression builders, and one-group design files.
-#ifndef ZYRA_DESIGN_TESTS_DESIGN_TEST_UTIL_H
-#define ZYRA_DESIGN_TESTS_DESIGN_TEST_UTIL_H
-
-#include <unistd.h>
+#pragma once
 
 #include <cstdio>
 #include <sstream>
@@ -12,8 +9,8 @@
 #include "design/aggregate_expr.h"
 #include "design/call_exprs.h"
 #include "design/literal_expr.h"
-#include "design/node_reading.h"
 #include "design/name_exprs.h"
+#include "design/node_reading.h"
 #include "design/operator_exprs.h"
 #include "design/sym_exprs.h"
 #include "design/tokens.h"
@@ -21,10 +18,11 @@
 #include "design/type_exprs.h"
 #include "design/variable_symbol.h"
 #include "design/vsymbol.h"
-#include "foundation/poly_read.h"
-#include "foundation/poly_write.h"
-#include "foundation/allocator.h"
-#include "foundation/text_utils.h"
+#include "foundation/frame/allocator.h"
+#include "foundation/frame/text_utils.h"
+#include "foundation/store/poly_read.h"
+#include "foundation/store/poly_write.h"
+#include "tests/support/test_support.h"
 
 // A symbol with a copied name.
 inline Vsymbol* New_symbol(const char* name, int kind, Vsymbol* type = nullptr, int code = 0) {
@@ -86,7 +84,12 @@ inline std::string Vhdl(const Expr_node* e, int bare = 0) {
     return os.str();
 }
 
-inline std::string Temp_name(const std::string& name) { return "design_" + std::to_string(getpid()) + "_" + name; }
+// A file of the test process's own temporary directory, which goes when the
+// process ends.
+inline std::string Temp_name(const std::string& name) {
+    static Temp_dir dir("design");
+    return dir.file(name);
+}
 
 // Writes one group whose root is `root`, plain (level 0) or compressed.
 inline void Write_root(const Object* root, const std::string& path, int level = 0) {
@@ -105,5 +108,3 @@ inline Object* Read_root(const std::string& path) {
     Settle_read_nodes();
     return root;
 }
-
-#endif

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "design/tests/design_test_util.h"
-#include "foundation/pcontainers.h"
-#include "foundation/tests/store_test_util.h"
+#include "foundation/store/pcontainers.h"
+#include "foundation/store/tests/store_test_util.h"
 
 namespace {
 
@@ -145,13 +145,13 @@ TEST(CompareStatic, Table) {
         {Ref(idle), Ref(run), Op_less, 1},
         {Ref(run), Ref(idle), Op_greater_equal, 1},
         {Ref(idle), Ref(run), Op_and, -1},
-        {Ref(idle), Ref(orphan), Op_less, -1},   // no position
-        {x, x, Op_equal, 1},                     // the same signal
-        {Ref(w.a), Ref(w.b), Op_equal, -1},      // signals are no literals
+        {Ref(idle), Ref(orphan), Op_less, -1},  // no position
+        {x, x, Op_equal, 1},                    // the same signal
+        {Ref(w.a), Ref(w.b), Op_equal, -1},     // signals are no literals
         {Ref(idle), Chr('0'), Op_equal, -1},
         {Chr('0'), Chr('1'), Op_less, 1},
         {Chr('1'), Chr('1'), Op_less_equal, 1},
-        {Chr(0xE9), Chr('1'), Op_greater, 1},    // unsigned bytes
+        {Chr(0xE9), Chr('1'), Op_greater, 1},  // unsigned bytes
         {Chr('0'), Int(0), Op_equal, -1},
         {Int(5), Int(5), Op_equal, 1},
         {Int(5), Int(-3), Op_greater, 1},
@@ -182,9 +182,9 @@ TEST(Equals, TableAndHashesOfEqualNodes) {
     shared->acquire();
     shared->acquire();
     Case cases[] = {
-        {Ref(w.a), new Var_expr(w.a, nullptr, 1), 1},   // flags do not count
+        {Ref(w.a), new Var_expr(w.a, nullptr, 1), 1},  // flags do not count
         {Ref(w.a), Ref(w.b), 0},
-        {new Char_literal_expr('1', w.a, nullptr), Chr('1'), 1},   // symbols do not count
+        {new Char_literal_expr('1', w.a, nullptr), Chr('1'), 1},  // symbols do not count
         {Chr('1'), Chr('0'), 0},
         {Int(5), Int(5), 1},
         {Int(5), new Literal_expr(5, w.ns), 0},
@@ -244,9 +244,9 @@ TEST(Equals, ComponentSubstitutionsCompareByResult) {
     Component_subst* ra2 = subst(w.a, w.b);
     Component_subst* rb = subst(w.b, w.a);
     Component_subst* none = subst(nullptr, w.a);
-    EXPECT_TRUE(ra->equals(ra2));    // same result, arguments apart
-    EXPECT_FALSE(ra->equals(rb));    // results apart, arguments alike
-    EXPECT_TRUE(ra->equals(none));   // one without result: the call rule
+    EXPECT_TRUE(ra->equals(ra2));   // same result, arguments apart
+    EXPECT_FALSE(ra->equals(rb));   // results apart, arguments alike
+    EXPECT_TRUE(ra->equals(none));  // one without result: the call rule
     EXPECT_EQ(ra->hash_value(), ra2->hash_value());
     EXPECT_EQ(ra->hash_value(), static_cast<uint32_t>(reinterpret_cast<uintptr_t>(w.a)));
     for (Component_subst* s : {ra, ra2, rb, none}) s->release();
@@ -312,10 +312,8 @@ TEST(LogicFormula, BitsAndBooleansUnderNotAndOr) {
 TEST(CollectVariables, InTreeOrderWithRepeats) {
     Design_world w;
     Expr_node* e = Bin(Op_and, Un(Op_not, Ref(w.a)),
-                       Agg(Ref(w.b), Assoc(Int(0), Ref(w.c)),
-                           new Array_elem_expr(Ref(w.n), Ref(w.a)),
-                           Call(w.f, Assoc(Ref(w.c), Ref(w.b))),
-                           new Record_field_expr(Ref(w.a), Safe_strdup("x")),
+                       Agg(Ref(w.b), Assoc(Int(0), Ref(w.c)), new Array_elem_expr(Ref(w.n), Ref(w.a)),
+                           Call(w.f, Assoc(Ref(w.c), Ref(w.b))), new Record_field_expr(Ref(w.a), Safe_strdup("x")),
                            new Type_conversion(w.integer, Ref(w.n))));
     Object_array list;
     e->collect_variables(&list);
@@ -342,13 +340,13 @@ TEST(Expand, XorReplacesItsOperands) {
     EXPECT_EQ(x->expand(), x);
     EXPECT_EQ(Vhdl(x), "(a XOR b)");
     EXPECT_EQ(x->right, right);
-    EXPECT_EQ(left->use_count, 1);   // the replaced operand was released
+    EXPECT_EQ(left->use_count, 1);  // the replaced operand was released
     left->release();
     Expanding* other = new Expanding;
     other->replacement = Ref(w.a);
     Expr_node* o = Bin(Op_or, other, Ref(w.b));
     EXPECT_EQ(o->expand(), o);
-    EXPECT_EQ(Cast_to<Binary_expr>(o)->left(), other);   // only XOR expands
+    EXPECT_EQ(Cast_to<Binary_expr>(o)->left(), other);  // only XOR expands
     other->replacement->release();
     o->release();
     x->release();

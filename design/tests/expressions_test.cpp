@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "design/tests/design_test_util.h"
-#include "foundation/pcontainers.h"
-#include "foundation/report.h"
-#include "foundation/tests/store_test_util.h"
+#include "foundation/frame/report.h"
+#include "foundation/store/pcontainers.h"
+#include "foundation/store/tests/store_test_util.h"
 
 namespace {
 
@@ -148,7 +148,6 @@ TEST(ExpressionPersistence, EveryClassRoundTripsPlainAndCompressed) {
         delete symbols;
         delete back;
     }
-    std::remove(path.c_str());
 }
 
 // Damaged copies of a file of every class: reading, printing and releasing
@@ -160,10 +159,9 @@ TEST(ExpressionPersistence, DamagedFilesEndCleanly) {
         All_classes original;
         Write_root(&original.root, path);
     }
-    Bytes good = Read_file(path);
-    std::remove(path.c_str());
+    Bytes good = Read_bytes(path);
     std::mt19937 rng(7);
-    int signals = 0;
+    std::vector<int> unclean;
     for (int round = 0; round < 100; ++round) {
         Bytes b = good;
         int changes = 1 + round % 3;
@@ -187,13 +185,9 @@ TEST(ExpressionPersistence, DamagedFilesEndCleanly) {
         int status = 0;
         waitpid(child, &status, 0);
         bool clean = WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 255);
-        if (!clean) {
-            ++signals;
-            std::rename(damaged.c_str(), (damaged + "." + std::to_string(round)).c_str());
-        }
+        if (!clean) unclean.push_back(round);
     }
-    EXPECT_EQ(signals, 0) << "damaged copies kept beside " << damaged;
-    std::remove(damaged.c_str());
+    EXPECT_EQ(unclean, std::vector<int>{}) << "rounds whose damaged copy ended otherwise";
 }
 
 // A file whose counts are below the number of holders is settled to the
@@ -204,8 +198,10 @@ TEST(ExpressionPersistence, ReadCountsAreSettled) {
     f.raw({0x01}).str("Tree_node_list").raw({0x00, 0x01, 0x00, 0x00, 0x00, 0x01});
     f.raw({0x01}).str("Object_list").raw({0x01, 0x02});
     f.raw({0x01}).str("Unary_expr").raw({0x02, 0x03, 0x00, 0x00, 0x00, 0x01, 0x04, 0x21, 0x55, 0x03, 0x05});
-    f.raw({0x01}).str("Binary_expr").raw({0x03, 0x04, 0x00, 0x00, 0x00, 0x01, 0x04, 0x21, 0x47, 0x03, 0x05, 0x03, 0x05});
-    f.raw({0x04});   // end of the list; x follows on its own
+    f.raw({0x01})
+        .str("Binary_expr")
+        .raw({0x03, 0x04, 0x00, 0x00, 0x00, 0x01, 0x04, 0x21, 0x47, 0x03, 0x05, 0x03, 0x05});
+    f.raw({0x04});  // end of the list; x follows on its own
     f.raw({0x01}).str("Char_literal_expr").raw({0x04, 0x05, 0x00, 0x00, 0x00, 0x01, 0x04, 0x04, 'x'});
     f.raw({0x1A}).finish(0x05, 7, 6);
     std::string path = Temp_name("counts.vif");
@@ -225,7 +221,6 @@ TEST(ExpressionPersistence, ReadCountsAreSettled) {
     loop.raw({0x1A}).finish(0x01, 3, 2);
     Write_file(path, loop.b);
     EXPECT_FATAL(Read_root(path), "\\(E26\\) Design file: invalid entry");
-    std::remove(path.c_str());
 }
 
 // A Binary_expr written by hand from the format: the Tree_node fields, the
@@ -234,14 +229,13 @@ TEST(ExpressionPersistence, ReadCountsAreSettled) {
 TEST(ExpressionPersistence, HandWrittenBinaryExpressionReads) {
     Fixture f;
     f.raw({0x01}).str("Binary_expr").raw({0x00, 0x01});
-    f.raw({0x28, 0x07, 0x02, 0x01}).raw({0x04}).raw({0x21, 0x48});   // line 40, col 7, file 2, count 1; no type; OR
+    f.raw({0x28, 0x07, 0x02, 0x01}).raw({0x04}).raw({0x21, 0x48});  // line 40, col 7, file 2, count 1; no type; OR
     f.raw({0x01}).str("Char_literal_expr").raw({0x01, 0x02, 0x28, 0x08, 0x02, 0x01, 0x04, 0x04, '1'});
     f.raw({0x02, 0x01, 0x03, 0x28, 0x0D, 0x02, 0x01, 0x04, 0x04, '0'});
     f.raw({0x1A}).finish(0x02, 5, 3);
     std::string path = Temp_name("binary.vif");
     Write_file(path, f.b);
     Binary_expr* e = Cast_to<Binary_expr>(Read_root(path));
-    std::remove(path.c_str());
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(Vhdl(e), "('1' OR '0')");
     EXPECT_EQ(e->line, 40);
@@ -260,12 +254,11 @@ TEST(ExpressionPersistence, OwnFieldsFollowTheBaseFields) {
     g->add_element(new Var_expr(w.b, nullptr, 0x1234), nullptr);
     Write_root(g, path);
     g->release();
-    Bytes b = Read_file(path);
-    std::remove(path.c_str());
+    Bytes b = Read_bytes(path);
     std::string text(b.begin(), b.end());
     size_t agg = text.find("Aggregate_expr");
     ASSERT_NE(agg, std::string::npos);
-    size_t fields = agg + std::string("Aggregate_expr").size() + 1 + 2;   // NUL, class and object numbers
+    size_t fields = agg + std::string("Aggregate_expr").size() + 1 + 2;  // NUL, class and object numbers
     // Tree_node fields (4 one-byte values), no type, then the element array
     // as a reference to object 2 and the symbol as a reference to object 3.
     EXPECT_EQ(b[fields + 4], 0x04);
@@ -276,8 +269,8 @@ TEST(ExpressionPersistence, OwnFieldsFollowTheBaseFields) {
     size_t var = text.find("Var_expr");
     ASSERT_NE(var, std::string::npos);
     size_t vf = var + std::string("Var_expr").size() + 1 + 2;
-    EXPECT_EQ(b[vf + 5], 0x03);   // the symbol: a reference
-    EXPECT_EQ(b[vf + 7], 0x52);   // flags 0x1234 in two bytes
+    EXPECT_EQ(b[vf + 5], 0x03);  // the symbol: a reference
+    EXPECT_EQ(b[vf + 7], 0x52);  // flags 0x1234 in two bytes
     EXPECT_EQ(b[vf + 8], 0x34);
 }
 
@@ -335,11 +328,11 @@ TEST(ExpressionPrinting, TheForms) {
 
 TEST(ExpressionPrinting, OperatorTexts) {
     std::vector<std::pair<int, std::string>> texts = {
-        {0, ""},      {38, "&"},     {42, "*"},     {43, "+"},     {45, "-"},      {47, "/"},      {60, "<"},
-        {61, "="},    {62, ">"},     {266, "<="},   {267, "=>"},   {288, ":="},    {325, "NAND"},  {326, "NOR"},
-        {327, "AND"}, {328, "OR"},   {329, "XOR"},  {330, "XNOR"}, {331, "SLL"},   {332, "SRL"},   {333, "SLA"},
-        {334, "SRA"}, {335, "ROL"},  {336, "ROR"},  {337, "/="},   {338, "<="},    {339, ">="},    {341, "NOT"},
-        {342, "ABS"}, {343, "**"},   {344, "MOD"},  {345, "REM"},  {359, "AFTER"}, {0x126, "&"}};
+        {0, ""},      {38, "&"},    {42, "*"},    {43, "+"},     {45, "-"},      {47, "/"},     {60, "<"},
+        {61, "="},    {62, ">"},    {266, "<="},  {267, "=>"},   {288, ":="},    {325, "NAND"}, {326, "NOR"},
+        {327, "AND"}, {328, "OR"},  {329, "XOR"}, {330, "XNOR"}, {331, "SLL"},   {332, "SRL"},  {333, "SLA"},
+        {334, "SRA"}, {335, "ROL"}, {336, "ROR"}, {337, "/="},   {338, "<="},    {339, ">="},   {341, "NOT"},
+        {342, "ABS"}, {343, "**"},  {344, "MOD"}, {345, "REM"},  {359, "AFTER"}, {0x126, "&"}};
     for (auto& t : texts) EXPECT_EQ(Operator_text(t.first), t.second) << t.first;
     // Each one-character text stays valid after later calls.
     const char* plus = Operator_text(43);
@@ -380,12 +373,12 @@ TEST(Aggregates, ElementsValuesAndStrings) {
     EXPECT_EQ(Vhdl(g->element_value(1)), "b");
     EXPECT_TRUE(Is_others_choice(As_association(g->element(1))->left()));
     EXPECT_TRUE(Is_optional_choice(As_association(g->element(2))->left()));
-    g->set_element_value(1, Chr('1'));   // inside the association
+    g->set_element_value(1, Chr('1'));  // inside the association
     EXPECT_EQ(Vhdl(g), " (a, others => '1', _optional => '0') ");
     Expr_node* same = g->element(0);
-    g->set_element_value(0, same);        // the same node: nothing changes
+    g->set_element_value(0, same);  // the same node: nothing changes
     EXPECT_EQ(same->use_count, 1);
-    g->set_element_value(5, Chr('Z'));    // grows the array
+    g->set_element_value(5, Chr('Z'));  // grows the array
     EXPECT_EQ(g->element_count(), 6);
     EXPECT_EQ(g->element(4), nullptr);
 
@@ -399,7 +392,7 @@ TEST(Aggregates, ElementsValuesAndStrings) {
     Expr_node* first = g->take_first();
     EXPECT_EQ(first, same);
     EXPECT_EQ(g->element_count(), 5);
-    Expr_node* others_value = g->take_first();   // from an association: one reference for the caller
+    Expr_node* others_value = g->take_first();  // from an association: one reference for the caller
     EXPECT_EQ(Vhdl(others_value), "'1'");
     EXPECT_EQ(others_value->use_count, 1);
     first->release();
@@ -413,7 +406,7 @@ TEST(Aggregates, BuiltFromANodeListItTakesTheElementsAndReleasesTheList) {
     list->line = 9;
     Expr_node* x = Ref(w.a);
     list->append(x);
-    list->acquire();   // keep the list to watch it
+    list->acquire();  // keep the list to watch it
     Aggregate_expr* g = new Aggregate_expr(list);
     EXPECT_EQ(g->line, 9);
     EXPECT_EQ(list->use_count, 1);
@@ -484,7 +477,7 @@ TEST(Names, NamedAndTargetVariables) {
 
     testing::internal::CaptureStdout();
     Expr_node* lit = Int(4);
-    EXPECT_EQ(lit->target_variable(1, nullptr), nullptr);   // E102
+    EXPECT_EQ(lit->target_variable(1, nullptr), nullptr);  // E102
     EXPECT_EQ(lit->target_variable(0, nullptr), nullptr);
     lit->release();
     std::string out = testing::internal::GetCapturedStdout();
@@ -497,7 +490,7 @@ TEST(Names, CallsAskTheHandler) {
     Design_world w;
     Replacing_handler h;
     Function_call* call = Call(w.f, Assoc(nullptr, Ref(w.a)));
-    EXPECT_EQ(call->target_variable(0, &h), nullptr);   // the call stays itself
+    EXPECT_EQ(call->target_variable(0, &h), nullptr);  // the call stays itself
     h.target = w.b;
     EXPECT_EQ(call->target_variable(0, &h), w.b);
     Expr_node* actual = nullptr;
@@ -510,7 +503,7 @@ TEST(Names, CallsAskTheHandler) {
     EXPECT_EQ(subst->target_variable(0, &h), w.c);
     EXPECT_EQ(h.calls, 2);
     Expr_node* copy = subst->clone();
-    EXPECT_EQ(copy->target_variable(0, &h), w.b);   // the copy has no result: the handler again
+    EXPECT_EQ(copy->target_variable(0, &h), w.b);  // the copy has no result: the handler again
     EXPECT_EQ(h.calls, 3);
     copy->release();
     subst->release();
@@ -532,7 +525,7 @@ TEST(Names, KindsValuesAndDelays) {
     EXPECT_EQ(v, 4);
     k->value = Chr('1');
     EXPECT_EQ(kref->bit_value(), 1);
-    Expr_node* sref = Ref(w.a);   // a signal has no static value
+    Expr_node* sref = Ref(w.a);  // a signal has no static value
     EXPECT_EQ(sref->int_value(&v), 0);
     EXPECT_EQ(sref->bit_value(), -1);
     kref->release();

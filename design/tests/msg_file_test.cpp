@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "design/design_classes.h"
-#include "foundation/tests/msg_file_check.h"
+#include "foundation/frame/tests/msg_file_check.h"
 
 TEST(DesignMessageFile, EveryRegisteredCodeHasAFittingText) {
     Register_design_classes();

@@ -8,8 +8,8 @@
 #include "design/node_messages.h"
 #include "design/source_position.h"
 #include "design/tests/design_test_util.h"
-#include "foundation/report.h"
-#include "foundation/source_names.h"
+#include "foundation/frame/report.h"
+#include "foundation/store/source_names.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ TEST(TreeNode, PositionsComeFromTheCurrentPositionOrAnotherNode) {
     EXPECT_EQ(plain.line, 0);
     EXPECT_EQ(plain.column, 0);
     EXPECT_EQ(plain.file_number, 0);
-    The_design_sources().names = &names;   // current file: b.vhd
+    The_design_sources().names = &names;  // current file: b.vhd
     Tree_node here;
     EXPECT_EQ(here.file_number, 1);
     here.line = 12;
@@ -94,7 +94,7 @@ TEST(TreeNodeList, SharesNodesAndReleasesThem) {
     Probe* p = new Probe;
     Tree_node_list* list = new Tree_node_list;
     list->append(p);
-    p->acquire();   // the test's own reference
+    p->acquire();  // the test's own reference
     Tree_node_list* copy = new Tree_node_list(list);
     EXPECT_EQ(p->use_count, 3);
     EXPECT_EQ(copy->nth(0), p);
@@ -120,8 +120,8 @@ TEST(TreeNodeList, DumpsOneNodePerLineOrAllOnOneLine) {
     list.dump(one_line, -1);
     EXPECT_EQ(lines.str(), "\ta\n\t'1'\n");
     EXPECT_EQ(one_line.str(), "a, '1'");
-    EXPECT_EQ(list.memory_size(), Tree_node_list::class_record.size + list.nth(0)->memory_size() +
-                                      list.nth(1)->memory_size() + 16);
+    EXPECT_EQ(list.memory_size(),
+              Tree_node_list::class_record.size + list.nth(0)->memory_size() + list.nth(1)->memory_size() + 16);
 }
 
 TEST(ExprNode, ToTextCutsAndDropsOneNewline) {
@@ -181,7 +181,8 @@ TEST_F(Message_fixture, NullNodeUsesFileZeroAndTheCurrentPosition) {
     The_design_sources().column = 2;
     testing::internal::CaptureStdout();
     Tree_node::error(nullptr, Test_E9001, "Something is wrong with '%s'.", "z");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "top.vhd (line 5, col 2):  (E9001) Something is wrong with 'z'.\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "top.vhd (line 5, col 2):  (E9001) Something is wrong with 'z'.\n");
 }
 
 TEST_F(Message_fixture, CallTraceListsInnermostFirst) {
@@ -199,7 +200,7 @@ TEST_F(Message_fixture, CallTraceListsInnermostFirst) {
     Call_trace_push(g_call);
     EXPECT_EQ(Innermost_function_call(), g_call);
     Tree_node node;
-    EXPECT_EQ(node.file_number, 2);   // the table's current file
+    EXPECT_EQ(node.file_number, 2);  // the table's current file
     node.file_number = 0;
     node.line = 1;
     testing::internal::CaptureStdout();
@@ -213,7 +214,7 @@ TEST_F(Message_fixture, CallTraceListsInnermostFirst) {
               "\tFunction 'f' called from top.vhd (line 10, col 3)\n"
               "top.vhd (line 1, col 0):  (E9001) Something is wrong with 'r'.\n"
               "\tFunction 'f' called from top.vhd (line 10, col 3)\n");
-    EXPECT_EQ(g_call->release(), nullptr);   // the trace gave its reference back
+    EXPECT_EQ(g_call->release(), nullptr);  // the trace gave its reference back
     Reset_call_trace();
     EXPECT_EQ(f_call->release(), nullptr);
     delete g_fn;
@@ -243,7 +244,7 @@ TEST(TreeNodePersistence, PositionsAndCountsRoundTripWithTheFileOffset) {
     n->file_number = 3;
     n->acquire();
     list->append(n);
-    list->append(n);   // the list holds it twice: count 2 (the test's reference went to the list)
+    list->append(n);  // the list holds it twice: count 2 (the test's reference went to the list)
     Write_root(list, path);
     The_design_sources().file_offset = 5;
     Tree_node_list* back = Cast_to<Tree_node_list>(Read_root(path));
@@ -259,7 +260,6 @@ TEST(TreeNodePersistence, PositionsAndCountsRoundTripWithTheFileOffset) {
     EXPECT_EQ(back->use_count, 1);
     back->release();
     list->release();
-    std::remove(path.c_str());
 }
 
 // The line, column, file number and use count, in that order after the class
@@ -267,40 +267,36 @@ TEST(TreeNodePersistence, PositionsAndCountsRoundTripWithTheFileOffset) {
 TEST(TreeNodePersistence, WriterBytes) {
     std::string path = Temp_name("bytes.vif");
     Tree_node_list* list = new Tree_node_list;
-    list->line = 0x41;   // two bytes as a short
+    list->line = 0x41;  // two bytes as a short
     list->column = 0x99;
     list->file_number = 2;
     Write_root(list, path);
     list->release();
-    FILE* f = std::fopen(path.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    unsigned char b[64];
-    size_t got = std::fread(b, 1, sizeof b, f);
-    std::fclose(f);
-    std::remove(path.c_str());
+    std::vector<uint8_t> b = Read_bytes(path);
+    size_t got = b.size();
     std::string name = "Tree_node_list";
     ASSERT_GT(got, name.size() + 20);
     size_t i = 0;
     EXPECT_EQ(b[i++], 0x01);
     EXPECT_EQ(b[i++], 0x05);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(b + i)), name);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(&b[i])), name);
     i += name.size() + 1;
     int cn = Tree_node_list::class_record.class_number;
     ASSERT_LT(cn, 0x40);
     EXPECT_EQ(b[i++], cn);
-    EXPECT_EQ(b[i++], 0x01);   // object 1
-    EXPECT_EQ(b[i++], 0x40);   // line 0x41
+    EXPECT_EQ(b[i++], 0x01);  // object 1
+    EXPECT_EQ(b[i++], 0x40);  // line 0x41
     EXPECT_EQ(b[i++], 0x41);
-    EXPECT_EQ(b[i++], 0x99);   // column
-    EXPECT_EQ(b[i++], 0x02);   // file number
-    EXPECT_EQ(b[i++], 0x01);   // use count
-    EXPECT_EQ(b[i++], 0x01);   // the embedded Object_list: new class
+    EXPECT_EQ(b[i++], 0x99);  // column
+    EXPECT_EQ(b[i++], 0x02);  // file number
+    EXPECT_EQ(b[i++], 0x01);  // use count
+    EXPECT_EQ(b[i++], 0x01);  // the embedded Object_list: new class
     EXPECT_EQ(b[i++], 0x05);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(b + i)), "Object_list");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(&b[i])), "Object_list");
     i += 12;
-    i += 2;                    // its class and object numbers
-    EXPECT_EQ(b[i++], 0x04);   // no elements: the terminator
-    EXPECT_EQ(b[i++], 0x1A);   // end of group
+    i += 2;                   // its class and object numbers
+    EXPECT_EQ(b[i++], 0x04);  // no elements: the terminator
+    EXPECT_EQ(b[i++], 0x1A);  // end of group
 }
 
 }  // namespace

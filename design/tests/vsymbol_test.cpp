@@ -7,8 +7,8 @@
 #include <string>
 
 #include "design/tests/design_test_util.h"
-#include "foundation/pcontainers.h"
-#include "foundation/report.h"
+#include "foundation/frame/report.h"
+#include "foundation/store/pcontainers.h"
 
 namespace {
 
@@ -79,15 +79,15 @@ TEST_F(Symbols, SetReplaceAndRemoveAttributes) {
     s->set_attribute(goal, seven, 0);
     EXPECT_EQ(s->attribute_value("goal"), seven);
     Expr_node* eight = Int(8);
-    s->set_attribute(goal, eight, 0);   // replaces and releases the old value
+    s->set_attribute(goal, eight, 0);  // replaces and releases the old value
     EXPECT_EQ(s->attribute_value("goal"), eight);
     EXPECT_EQ(s->attribute_int("goal"), 8);
     eight->acquire();
-    s->set_attribute(goal, eight, 0);   // the same node again: one reference stays
+    s->set_attribute(goal, eight, 0);  // the same node again: one reference stays
     EXPECT_EQ(eight->use_count, 1);
     s->set_attribute(goal, nullptr, 0);
     EXPECT_EQ(s->attribute_value("goal"), nullptr);
-    s->set_attribute(goal, nullptr, 0);   // absent: nothing
+    s->set_attribute(goal, nullptr, 0);  // absent: nothing
     EXPECT_EQ(s->attribute_int("goal"), -1);
     s->set_attribute(goal, Ref(w.b), 0);  // not static
     EXPECT_EQ(s->attribute_int("goal"), -1);
@@ -117,10 +117,10 @@ TEST_F(Symbols, CopyingAttributesLeavesPinNumbersBehind) {
     w.b->set_attribute(node_num, Int(9), 0);
     w.c->copy_attributes(w.a, 0);
     EXPECT_EQ(w.c->attribute_value("pin_numbers"), nullptr);
-    EXPECT_EQ(w.c->attribute_value("goal"), w.a->attribute_value("goal"));   // shared
+    EXPECT_EQ(w.c->attribute_value("goal"), w.a->attribute_value("goal"));  // shared
     EXPECT_EQ(w.a->attribute_value("goal")->use_count, 2);
     w.b->copy_missing_attributes(w.a, 0);
-    EXPECT_EQ(w.b->attribute_int("node_num"), 9);   // kept
+    EXPECT_EQ(w.b->attribute_int("node_num"), 9);  // kept
     EXPECT_EQ(w.b->attribute_int("goal"), 3);
     EXPECT_EQ(w.b->attribute_value("pin_numbers"), nullptr);
 }
@@ -131,7 +131,7 @@ TEST_F(Symbols, AttributeSpecificationsInVhdl) {
     std::ostringstream os;
     w.a->print_attribute_specs(os);
     EXPECT_EQ(os.str(), "ATTRIBUTE goal of a:SIGNAL IS 3;\n");
-    left_att->set_attribute(goal, Int(3), 0);   // an attribute declaration has no entity class
+    left_att->set_attribute(goal, Int(3), 0);  // an attribute declaration has no entity class
     std::ostringstream nothing;
     left_att->print_attribute_specs(nothing);
     EXPECT_EQ(nothing.str(), "");
@@ -156,7 +156,7 @@ TEST_F(Symbols, BaseBehaviour) {
     EXPECT_EQ(down->value_count(), 8);
     EXPECT_EQ(down->base_type(), w.integer);
     EXPECT_EQ(w.integer->base_type(), w.integer);
-    EXPECT_EQ(w.n->direction(1), 1);   // through its type
+    EXPECT_EQ(w.n->direction(1), 1);  // through its type
     std::ostringstream os;
     w.a->print(os);
     EXPECT_EQ(os.str(), "a\tType:  366  Subtype:  bit");
@@ -187,12 +187,12 @@ TEST_F(Symbols, StaticValueOfTheIntegerType) {
     Expr_node* four = Int(4);
     EXPECT_EQ(w.integer->static_value(four, v, 0), 1);
     EXPECT_EQ(v, 4);
-    EXPECT_EQ(four->use_count, 1);   // a copy was evaluated and released
+    EXPECT_EQ(four->use_count, 1);  // a copy was evaluated and released
     four->release();
     testing::internal::CaptureStdout();
     Expr_node* sig = Ref(w.a);
-    EXPECT_EQ(w.integer->static_value(sig, v, 0), 0);   // E44
-    EXPECT_EQ(w.bit->static_value(sig, v, 0), 0);       // E66
+    EXPECT_EQ(w.integer->static_value(sig, v, 0), 0);  // E44
+    EXPECT_EQ(w.bit->static_value(sig, v, 0), 0);      // E66
     sig->release();
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("(E44)"), std::string::npos);
@@ -207,12 +207,12 @@ TEST_F(Symbols, BoundsOfAscendingAndDescendingRanges) {
     EXPECT_EQ(attr(down, low_att), "0");
     EXPECT_EQ(attr(up, high_att), "7");
     EXPECT_EQ(attr(up, low_att), "0");
-    EXPECT_EQ(attr(w.bit, left_att), "null");   // no static range
+    EXPECT_EQ(attr(w.bit, left_att), "null");  // no static range
     Expr_node* left = down->left_value();
     EXPECT_EQ(Vhdl(left), "7");
     left->release();
     testing::internal::CaptureStdout();
-    EXPECT_EQ(attr(up, left_att, Int(2)), "0");   // E130, the bounds delivered stay
+    EXPECT_EQ(attr(up, left_att, Int(2)), "0");  // E130, the bounds delivered stay
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("(E130) Dimension 2 does not exist for attribute 'left'"), std::string::npos);
 }
@@ -221,13 +221,13 @@ TEST_F(Symbols, StepsAlongTheRange) {
     EXPECT_EQ(attr(up, succ_att, Int(3)), "4");
     EXPECT_EQ(attr(up, pred_att, Int(3)), "2");
     EXPECT_EQ(attr(up, rightof_att, Int(3)), "4");
-    EXPECT_EQ(attr(down, rightof_att, Int(3)), "2");   // a descending range moves down
+    EXPECT_EQ(attr(down, rightof_att, Int(3)), "2");  // a descending range moves down
     EXPECT_EQ(attr(down, leftof_att, Int(3)), "4");
     EXPECT_EQ(attr(up, pos_att, Int(5)), "5");
     EXPECT_EQ(attr(up, val_att, Int(6)), "6");
     EXPECT_EQ(Error_count, 0);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(attr(up, succ_att, Int(7)), "0");   // past the last value: E148 and 0
+    EXPECT_EQ(attr(up, succ_att, Int(7)), "0");  // past the last value: E148 and 0
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("(E148) The position 8 lies outside"), std::string::npos);
     EXPECT_EQ(Error_count, 1);
@@ -240,8 +240,8 @@ TEST_F(Symbols, OtherPredefinedAndUserAttributes) {
     down->set_attribute(left_att, Int(42), 0);
     EXPECT_EQ(attr(down, left_att), "42");
     testing::internal::CaptureStdout();
-    EXPECT_EQ(attr(down, length_att), "null");   // no array: E167
-    EXPECT_EQ(attr(w.a, length_att), "null");    // no static range: nothing to say
+    EXPECT_EQ(attr(down, length_att), "null");  // no array: E167
+    EXPECT_EQ(attr(w.a, length_att), "null");   // no static range: nothing to say
     EXPECT_NE(testing::internal::GetCapturedStdout().find("(E167) 'down'"), std::string::npos);
     EXPECT_EQ(Error_count, 1);
 }
@@ -254,14 +254,14 @@ TEST_F(Symbols, PortStateValues) {
     Variable_symbol* port = New_object("p", Kind_port, w.bit);
     Variable_symbol* sig = New_object("s", Kind_signal, w.bit);
     EXPECT_EQ(attr(open, port_state), "2");
-    EXPECT_EQ(attr(port, port_state), "p'port_state_att");   // left to synthesis
+    EXPECT_EQ(attr(port, port_state), "p'port_state_att");  // left to synthesis
     EXPECT_EQ(attr(sig, port_state), "3");
     port->node_number = 5;
     EXPECT_EQ(attr(port, port_state), "3");
     port->value = Chr('1');
     EXPECT_EQ(attr(port, port_state), "1");
-    for (Vsymbol* s : {static_cast<Vsymbol*>(open), static_cast<Vsymbol*>(port), static_cast<Vsymbol*>(sig),
-                       port_state, state_type})
+    for (Vsymbol* s :
+         {static_cast<Vsymbol*>(open), static_cast<Vsymbol*>(port), static_cast<Vsymbol*>(sig), port_state, state_type})
         delete s;
 }
 
@@ -276,8 +276,9 @@ TEST_F(Symbols, MappingChainsEndOrAreCircular) {
     z->mapped_to = z;
     testing::internal::CaptureStderr();
     EXPECT_EQ(x->final_mapped_to(), x);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "\nWarning: circular mapped_to reference on z\n ..approximating ...\n");
-    z->mapped_to = x;   // a longer circle ends too
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "\nWarning: circular mapped_to reference on z\n ..approximating ...\n");
+    z->mapped_to = x;  // a longer circle ends too
     testing::internal::CaptureStderr();
     EXPECT_EQ(y->final_mapped_to(), y);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("circular mapped_to"), std::string::npos);
@@ -302,7 +303,6 @@ TEST_F(Symbols, AttributesAndObjectsRoundTrip) {
     list->append(v);
     Write_root(list, path);
     Dobject_list* back = Cast_to<Dobject_list>(Read_root(path));
-    std::remove(path.c_str());
     ASSERT_NE(back, nullptr);
     Vsymbol* bt = Cast_to<Vsymbol>(static_cast<Object*>(back->first()));
     Variable_symbol* bv = Cast_to<Variable_symbol>(static_cast<Object*>(back->last()));
