@@ -417,6 +417,23 @@ TEST(Aggregates, BuiltFromANodeListItTakesTheElementsAndReleasesTheList) {
     g->release();
 }
 
+TEST(Aggregates, ChoiceWordsAndTheNullValue) {
+    Design_world w;
+    Vsymbol* null_type = New_symbol("null", Kind_type, nullptr, Code_null_type);
+    Expr_node* null_value = new Sym_expr(null_type, nullptr);
+    Expr_node* others = Text("others");
+    Expr_node* optional = Text("_optional");
+    Expr_node* other_text = Text("Others");
+    EXPECT_TRUE(Is_null_expr(null_value));
+    EXPECT_FALSE(Is_null_expr(others));
+    EXPECT_TRUE(Is_others_choice(others));
+    EXPECT_FALSE(Is_others_choice(other_text));
+    EXPECT_TRUE(Is_optional_choice(optional));
+    EXPECT_FALSE(Is_optional_choice(null_value));
+    for (Expr_node* e : {null_value, others, optional, other_text}) e->release();
+    delete null_type;
+}
+
 TEST(AggregatesDeath, NamedAssociationWhereOnlyPositionalIsAllowed) {
     EXPECT_FATAL(
         {

@@ -9,6 +9,7 @@
 #include "design/source_position.h"
 #include "design/tests/design_test_util.h"
 #include "foundation/frame/report.h"
+#include "foundation/store/error_list.h"
 #include "foundation/store/source_names.h"
 
 namespace {
@@ -218,6 +219,20 @@ TEST_F(Message_fixture, CallTraceListsInnermostFirst) {
     Reset_call_trace();
     EXPECT_EQ(f_call->release(), nullptr);
     delete g_fn;
+}
+
+TEST_F(Message_fixture, PendingErrorLogAtANode) {
+    Error_mgr holder;
+    holder.set_error(nullptr, Test_E9001, "Something is wrong with '%s'.", "log");
+    Tree_node node;
+    node.file_number = 1;
+    node.line = 8;
+    testing::internal::CaptureStdout();
+    Tree_node::report_error_log(&node, &holder);
+    Tree_node::report_error_log(&node, &holder);  // taken: nothing more
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "pkg.vhd (line 8, col 0):  (E9001) Something is wrong with 'log'.\n");
+    EXPECT_STREQ(Source_name(), "design");
 }
 
 TEST(TreeNodeDeath, FatalAtANodeEndsTheRun) {
