@@ -53,30 +53,30 @@ const char* Text_for(Text_msg& msg, const char* format) {
 
 }  // namespace
 
-void Tree_node::error(const Tree_node* node, Text_msg& msg, const char* format, ...) {
+// A counted message at the node's position, then the call trace.
+static void Report_at(const Tree_node* node, Text_msg& msg, const char* format, va_list args,
+                      void (*worker)(int number, int line, int column, const char* format, va_list args)) {
     const char* text = Text_for(msg, format);
     {
         int line, column;
         Node_file_scope scope(node, line, column);
-        va_list args;
-        va_start(args, format);
-        Error_v(msg.number(), line, column, text, args);
-        va_end(args);
+        worker(msg.number(), line, column, text, args);
     }
     Print_call_trace();
 }
 
+void Tree_node::error(const Tree_node* node, Text_msg& msg, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    Report_at(node, msg, format, args, Error_v);
+    va_end(args);
+}
+
 void Tree_node::warning(const Tree_node* node, Text_msg& msg, const char* format, ...) {
-    const char* text = Text_for(msg, format);
-    {
-        int line, column;
-        Node_file_scope scope(node, line, column);
-        va_list args;
-        va_start(args, format);
-        Warning_v(msg.number(), line, column, text, args);
-        va_end(args);
-    }
-    Print_call_trace();
+    va_list args;
+    va_start(args, format);
+    Report_at(node, msg, format, args, Warning_v);
+    va_end(args);
 }
 
 void Tree_node::fatal(const Tree_node* node, Text_msg& msg, const char* format, ...) {

@@ -160,68 +160,63 @@ int Vsymbol::accepts_type(Vsymbol* other) { return same_type(other); }
 
 // ---- user attributes ----
 
-Expr_node* Vsymbol::attribute_value(const char* attribute_name, char** text) {
-    Attributes_iterator it(this);
-    Vsymbol* attribute;
-    Expr_node* value;
-    while (it.next(attribute, value)) {
-        const char* n = attribute ? attribute->name() : nullptr;
-        if (!n || !attribute_name || std::strcmp(n, attribute_name) != 0) continue;
-        if (text && value) {
-            Expr_node* copy = value->clone();
-            Expr_node* folded = copy->evaluate(nullptr, 0);
-            std::ostringstream os;
-            folded->print_vhdl(os, 1);
-            *text = Safe_strdup(os.str().c_str());
-            if (folded != copy) folded->release();
-            copy->release();
-        }
-        return value;
+// The first attribute whose attribute symbol has the name.
+static Attribute* Named_attribute(const Vsymbol* symbol, const char* attribute_name) {
+    if (!symbol->attributes || !attribute_name) return nullptr;
+    slist_iterator it(*symbol->attributes);
+    while (void* e = it.next()) {
+        Attribute* a = Cast_to<Attribute>(static_cast<Object*>(e));
+        const char* n = a && a->attribute ? a->attribute->name() : nullptr;
+        if (n && std::strcmp(n, attribute_name) == 0) return a;
     }
     return nullptr;
 }
 
+Expr_node* Vsymbol::attribute_value(const char* attribute_name, char** text) {
+    Attribute* a = Named_attribute(this, attribute_name);
+    if (!a) return nullptr;
+    if (text && a->value) {
+        Expr_node* copy = a->value->clone();
+        Expr_node* folded = copy->evaluate(nullptr, 0);
+        std::ostringstream os;
+        folded->print_vhdl(os, 1);
+        *text = Safe_strdup(os.str().c_str());
+        if (folded != copy) folded->release();
+        copy->release();
+    }
+    return a->value;
+}
+
 int Vsymbol::attribute_int(const char* attribute_name) {
-    Attributes_iterator it(this);
-    Vsymbol* attribute;
-    Expr_node* value;
-    while (it.next(attribute, value)) {
-        const char* n = attribute ? attribute->name() : nullptr;
-        if (!n || !attribute_name || std::strcmp(n, attribute_name) != 0) continue;
-        int v = 0;
-        if (!value || !attribute->type || !attribute->type->static_value(value, v, 0)) return -1;
-        return v;
-    }
-    return -1;
+    Attribute* a = Named_attribute(this, attribute_name);
+    int v = 0;
+    if (!a || !a->value || !a->attribute->type || !a->attribute->type->static_value(a->value, v, 0)) return -1;
+    return v;
 }
 
-void Vsymbol::copy_attributes(Vsymbol* other, int flag) {
-    Attributes_iterator it(other);
+// Every attribute of `other` but "pin_numbers", or only those that this
+// symbol cannot evaluate; the values are shared.
+static void Copy_attributes(Vsymbol* to, Vsymbol* from, int flag, bool only_missing) {
+    Attributes_iterator it(from);
     Vsymbol* attribute;
     Expr_node* value;
     while (it.next(attribute, value)) {
         const char* n = attribute ? attribute->name() : nullptr;
         if (n && std::strcmp(n, "pin_numbers") == 0) continue;
-        if (value) value->acquire();
-        set_attribute(attribute, value, flag);
-    }
-}
-
-void Vsymbol::copy_missing_attributes(Vsymbol* other, int flag) {
-    Attributes_iterator it(other);
-    Vsymbol* attribute;
-    Expr_node* value;
-    while (it.next(attribute, value)) {
-        const char* n = attribute ? attribute->name() : nullptr;
-        if (n && std::strcmp(n, "pin_numbers") == 0) continue;
-        if (Expr_node* mine = evaluate_attribute(attribute, nullptr, nullptr)) {
-            mine->release();
-            continue;
+        if (only_missing) {
+            if (Expr_node* mine = to->evaluate_attribute(attribute, nullptr, nullptr)) {
+                mine->release();
+                continue;
+            }
         }
         if (value) value->acquire();
-        set_attribute(attribute, value, flag);
+        to->set_attribute(attribute, value, flag);
     }
 }
+
+void Vsymbol::copy_attributes(Vsymbol* other, int flag) { Copy_attributes(this, other, flag, false); }
+
+void Vsymbol::copy_missing_attributes(Vsymbol* other, int flag) { Copy_attributes(this, other, flag, true); }
 
 void Vsymbol::print_attribute_list(std::ostream& os) {
     if (!attributes) {
