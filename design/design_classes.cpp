@@ -69,9 +69,3 @@ void Register_design_classes() {
     Enroll_class<Variable_symbol>("Variable_symbol");
     Enroll_parent<Variable_symbol, Vsymbol>();
 }
-
-namespace {
-struct Design_registration {
-    Design_registration() { Register_design_classes(); }
-} registration;
-}  // namespace
