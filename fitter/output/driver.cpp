@@ -115,15 +115,18 @@ void ParseCommandLine(int argc, char** argv, RunOptions& run) {
   }
 }
 
+void KeepOutputsBesideInput(const RunOptions& run);
+
 // Reading: every input file into one design, the fix-ups, the read-back of
 // the placement file under -pin and the equation report.
-void ReadDesign(PLA_IN& reader) {
+void ReadDesign(PLA_IN& reader, const RunOptions& run) {
   InputFiles->ResetStringListPtr();
   for (const char* name = InputFiles->GetNext(); name && !ErrorsCounted(); name = InputFiles->GetNext()) {
     CurrentInputFile = name;
     reader.OpenPLA(1);
     if (!ErrorsCounted()) reader.ReadPLA();
   }
+  KeepOutputsBesideInput(run);
   reader.ClosePLA(1);
   ForceCombNodeFb();
   reader.ProcessPinPlacementFile(PlacementFileName, PlacementReadBack != 0);
@@ -180,9 +183,8 @@ int devplace_main(int argc, char** argv) {
   PLA_IN reader;
   ReadFile::FindDataPath(FitterFileName);
 
-  ReadDesign(reader);
+  ReadDesign(reader, run);
   Stop(STATUS_NOT_TRIED, 0);
-  KeepOutputsBesideInput(run);
   bool timing = !TimingSuppressed();
 
   DRC drc;

@@ -20,7 +20,9 @@ for prog in eqtune devplace; do
   check_absent "$prog" "devices.dat" 'Device_file::'
   check_absent "$prog" "the minimizer" 'Espresso_main'
 done
-check_absent devplace "the optimizer or bit sets" 'Gen_sum_of_cubes|Fixed_set::'
-[ -x "$bin/eqtune" ] || { echo "FAIL: eqtune not staged"; fail=$((fail+1)); }
+check_absent devplace "the optimizer or bit sets" 'Gen_sum_of_cubes|Fixed_set::| Set::'
+for prog in eqtune devplace; do
+  [ -x "$bin/$prog" ] || { echo "FAIL: $prog not staged"; fail=$((fail+1)); }
+done
 echo "$pass passed, $fail failed"
 [ $fail -eq 0 ]

@@ -41,18 +41,10 @@ class Words:
     def __init__(self, path):
         self.path = path
         self.items = []
+        blanks = str.maketrans({c: " " for c in SEPARATORS})
         with open(path, encoding="latin-1") as f:
             for n, line in enumerate(f, 1):
-                word = ""
-                for c in line:
-                    if c in SEPARATORS:
-                        if word:
-                            self.items.append((word, n))
-                        word = ""
-                    else:
-                        word += c
-                if word:
-                    self.items.append((word, n))
+                self.items.extend((word, n) for word in line.translate(blanks).split(" ") if word)
         self.i = 0
 
     def at_end(self):

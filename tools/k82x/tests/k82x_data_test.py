@@ -3,9 +3,10 @@
 the checker accepts them, and each damaged copy below breaks the rule it
 names (the checker is only as good as the faults it catches)."""
 
+import contextlib
+import io
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 
@@ -56,9 +57,18 @@ def fail(text):
     print("FAIL: " + text)
 
 
+sys.path.insert(0, TOOL)
+import check_k82x  # noqa: E402
+import gen_k82x  # noqa: E402
+
+
 def run(args):
-    p = subprocess.run([sys.executable] + args, capture_output=True, text=True)
-    return p.returncode, p.stdout + p.stderr
+    """A tool's main in this process (one interpreter for all the runs)."""
+    tool = check_k82x if args[0].endswith("check_k82x.py") else gen_k82x
+    out = io.StringIO()
+    with contextlib.redirect_stdout(out), contextlib.redirect_stderr(out):
+        status = tool.main(args)
+    return status, out.getvalue()
 
 
 def copy_data(where):
