@@ -25,7 +25,7 @@ extern CountedList IregNodes;
 // numbers and, per slot, how many preceding and following macrocells reach
 // it too. Empty until the first PT_ARRAY statement, 16 entries after.
 struct PtWindow {
-  CountedList use, shareUp, shareDown;
+    CountedList use, shareUp, shareDown;
 };
 extern std::vector<PtWindow> PtArray;
 // The nodes the JEDEC file's node note lists (NODE_NO_RANGE), zero-terminated.
@@ -53,19 +53,19 @@ extern CountedList UsedPinNodes;
 extern const char* const FitterFileName;  // "k82x.fit"
 
 class SETUP : public BLK_DATA {
- public:
-  SETUP();
-  ~SETUP() override;
-  SETUP(const SETUP&) = delete;
-  SETUP& operator=(const SETUP&) = delete;
+public:
+    SETUP();
+    ~SETUP() override;
+    SETUP(const SETUP&) = delete;
+    SETUP& operator=(const SETUP&) = delete;
 
-  // Finds the design's device in k82x.fit, makes the LAB tables anew and
-  // reads the section into them and into the device-wide lists.
-  void ExtractDeviceInfo();
-  // Opens the partitioning section of the report.
-  void SetPartitionHeader();
+    // Finds the design's device in k82x.fit, makes the LAB tables anew and
+    // reads the section into them and into the device-wide lists.
+    void ExtractDeviceInfo();
+    // Opens the partitioning section of the report.
+    void SetPartitionHeader();
 
-  std::string word;  // the file name, then every word read
+    std::string word;  // the file name, then every word read
 };
 
 // Reads the statements of the device section the reader stands in.
