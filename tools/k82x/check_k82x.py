@@ -92,13 +92,15 @@ class Words:
                 return out
             out.append(w)
 
-    def sections(self):
-        """Positions after every section word ('$' first)."""
-        found = []
-        for k, (w, _) in enumerate(self.items):
-            if w.startswith("$"):
-                found.append(k)
-        return found
+    def device_sections(self):
+        """The name of every device section, the reader standing after it; the
+        end mark "!EOF!" ends them."""
+        for k in [k for k, (w, _) in enumerate(self.items) if w.startswith("$")]:
+            self.i = k + 1
+            name = self.next()
+            if name == "!EOF!":
+                return
+            yield name
 
 
 def ranges(word):
@@ -117,12 +119,7 @@ def read_pld(path):
     """Device heads and the PINXREF and DEFAULT_PACKAGE options of pld.opt."""
     w = Words(path)
     devices = {}
-    for k in w.sections():
-        w.i = k
-        w.next()
-        name = w.next()
-        if name == "!EOF!":
-            break
+    for name in w.device_sections():
         dev = {"pins": w.integer(), "nodes": w.integer(), "packages": {}, "default": None}
         devices[name.upper()] = dev
         while not w.at_end() and not w.peek().startswith("$"):
@@ -156,12 +153,7 @@ FIT_NONE = {"ROUTE_MATRIX", "PT_ALLOCATE", "ShowMapPTALLOC", "ShowDbgPTALLOC", "
 def read_fit(path):
     w = Words(path)
     devices = {}
-    for k in w.sections():
-        w.i = k
-        w.next()
-        name = w.next()
-        if name == "!EOF!":
-            break
+    for name in w.device_sections():
         dev = {"labs": w.integer(), "lab": {}, "pt_array": {}, "lab_order": []}
         devices[name.upper()] = dev
         lab = None
@@ -239,12 +231,7 @@ DRC_RULES = {"PIN", "NODE", "FLOAT"}
 def read_drc(path):
     w = Words(path)
     devices = {}
-    for k in w.sections():
-        w.i = k
-        w.next()
-        name = w.next()
-        if name == "!EOF!":
-            break
+    for name in w.device_sections():
         dev = {"pins": w.integer(), "nodes": w.integer(), "rules": []}
         devices[name.upper()] = dev
         if w.peek() == "InputLatches":

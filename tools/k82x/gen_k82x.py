@@ -388,6 +388,20 @@ def replace_block(text, block):
     return "\n".join(lines[:starts[0]] + block + lines[ends[0] + 1:])
 
 
+# ---------------------------------------------------------------- the three k82x files
+def data_file(title, layout, devices, section):
+    """A k82x file: the revision line, what it holds, a section per device, the end mark."""
+    out = [title + "  " + REVISION,
+           "",
+           "Written by tools/k82x/gen_k82x.py from tools/k82x/k82x.dev; edit the",
+           "description, not this file. One section per device: the section word,"] + layout
+    for dev in devices:
+        out.append("")
+        out += section(dev)
+    out += ["", "$ !EOF!"]
+    return out
+
+
 # ---------------------------------------------------------------- k82x.fit
 def pt_array(k):
     """The window of macrocell k: four aligned groups of four slots, the
@@ -475,18 +489,11 @@ def fit_section(dev):
 
 
 def write_fit(devices):
-    out = ["k82x.fit  logic blocks and interconnect of the 82x devices  " + REVISION,
-           "",
-           "Written by tools/k82x/gen_k82x.py from tools/k82x/k82x.dev; edit the",
-           "description, not this file. One section per device: the section word,",
-           "the device name and its number of logic blocks, then statements (a mark,",
-           "a keyword, its values; lists are a count, the values and a semicolon).",
-           "Lines that begin with a double quote inside a section are comments."]
-    for dev in devices:
-        out.append("")
-        out += fit_section(dev)
-    out += ["", "$ !EOF!"]
-    return out
+    return data_file("k82x.fit  logic blocks and interconnect of the 82x devices",
+                     ["the device name and its number of logic blocks, then statements (a mark,",
+                      "a keyword, its values; lists are a count, the values and a semicolon).",
+                      "Lines that begin with a double quote inside a section are comments."],
+                     devices, fit_section)
 
 
 # ---------------------------------------------------------------- k82x.drc
@@ -510,17 +517,10 @@ def drc_section(dev):
 
 
 def write_drc(devices):
-    out = ["k82x.drc  device rules of the 82x devices  " + REVISION,
-           "",
-           "Written by tools/k82x/gen_k82x.py from tools/k82x/k82x.dev; edit the",
-           "description, not this file. One section per device: the section word,",
-           "the device name, its pin count and node count, comment lines that begin",
-           "with a double quote, then the statements: a mark, a keyword, its values."]
-    for dev in devices:
-        out.append("")
-        out += drc_section(dev)
-    out += ["", "$ !EOF!"]
-    return out
+    return data_file("k82x.drc  device rules of the 82x devices",
+                     ["the device name, its pin count and node count, comment lines that begin",
+                      "with a double quote, then the statements: a mark, a keyword, its values."],
+                     devices, drc_section)
 
 
 # ---------------------------------------------------------------- k82x.phy
@@ -555,18 +555,11 @@ def phy_section(dev):
 
 
 def write_phy(devices):
-    out = ["k82x.phy  fuse description of the 82x devices  " + REVISION,
-           "",
-           "Written by tools/k82x/gen_k82x.py from tools/k82x/k82x.dev; edit the",
-           "description, not this file. One section per device: the section word",
-           "alone, the device name and its fuse count, then the rows, each an",
-           "address, a colon and a keyword with its operands; a lone section word",
-           "ends the rows."]
-    for dev in devices:
-        out.append("")
-        out += phy_section(dev)
-    out += ["", "$ !EOF!"]
-    return out
+    return data_file("k82x.phy  fuse description of the 82x devices",
+                     ["written alone, then the device name and its fuse count, then the rows,",
+                      "each an address, a colon and a keyword with its operands; a lone section",
+                      "word ends the rows."],
+                     devices, phy_section)
 
 
 # ---------------------------------------------------------------- main
