@@ -3,18 +3,7 @@
 # every fixture: after pass 1, after a later pass over that output, and with
 # the minimizer run between passes as the suite's shell runs it. The converter
 # and abc each run once for all designs (starting them is what takes the time).
-set -u
-src=${ZYRA_SOURCE_DIR:?}
-# eqtune ends its run without freeing the design one object at a time; in a
-# sanitizer build that is not a leak to report.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-data="$src/data"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-pass=0 fail=0
-ok() { pass=$((pass+1)); }
-bad() { fail=$((fail+1)); echo "FAIL: $*"; }
+. "${ZYRA_SOURCE_DIR:?}/tests/support/script_checks.sh"
 if ! command -v berkeley-abc >/dev/null; then echo "berkeley-abc missing"; echo "0 passed, 1 failed"; exit 1; fi
 
 # The minimizer between passes is part of the build: without it the test fails.

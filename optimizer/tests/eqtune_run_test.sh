@@ -1,19 +1,7 @@
 #!/usr/bin/env bash
 # eqtune's command line, report, output file and exit statuses.
-set -u
-src=${ZYRA_SOURCE_DIR:?}
-# eqtune ends its run without freeing the design one object at a time; in a
-# sanitizer build that is not a leak to report.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+. "${ZYRA_SOURCE_DIR:?}/tests/support/script_checks.sh"
 fix="$src/optimizer/tests/fixtures"
-data="$src/data"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-pass=0 fail=0
-ok() { pass=$((pass+1)); }
-bad() { fail=$((fail+1)); echo "FAIL: $*"; }
-check() { if eval "$2"; then ok; else bad "$1"; fi; }
 
 # Runs eqtune, keeping its console text and status.
 run() { eqtune "$@" >out.txt 2>&1; rc=$?; }

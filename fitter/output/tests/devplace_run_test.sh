@@ -1,18 +1,8 @@
 #!/usr/bin/env bash
 # devplace's command line, the report of the stages it runs, the data files
 # it reads and its exit statuses.
-set -u
-src=${ZYRA_SOURCE_DIR:?}
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+. "${ZYRA_SOURCE_DIR:?}/tests/support/script_checks.sh"
 fix="$src/plamodel/tests/fixtures"
-data="$src/data"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-pass=0 fail=0
-ok() { pass=$((pass+1)); }
-bad() { fail=$((fail+1)); echo "FAIL: $*"; }
-check() { if eval "$2"; then ok; else bad "$1"; fi; }
 run() { devplace "$@" >out.txt 2>&1; rc=$?; }
 report='$DEVPLACE.RPT'
 
