@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # devplace's command line, the report of the stages it runs, the data files
 # it reads and its exit statuses.
-. "${ZYRA_SOURCE_DIR:?}/tests/support/script_checks.sh"
+. "${ZYRA_SOURCE_DIR:?}/optimizer/tests/script_lib.sh"
 fix="$src/plamodel/tests/fixtures"
 run() { devplace "$@" >out.txt 2>&1; rc=$?; }
 report='$DEVPLACE.RPT'
@@ -101,5 +101,4 @@ check "JEDECFILE beside the input" 'grep -qx "JedecFile    : sub/comb.jed" "$rep
 run comb.pla -path "$data" -rpt nodir/x.rpt
 check "no report file exits 2" '[ $rc -eq 2 ] && grep -q "Can not open file nodir/x.rpt" out.txt'
 
-echo "$pass passed, $fail failed"
-[ $fail -eq 0 ]
+finish
