@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # devplace's command line, the report of the stages it runs, the data files
 # it reads and its exit statuses.
-. "${ZYRA_SOURCE_DIR:?}/optimizer/tests/script_lib.sh"
+. "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
 fix="$src/plamodel/tests/fixtures"
 run() { devplace "$@" >out.txt 2>&1; rc=$?; }
 report='$DEVPLACE.RPT'
