@@ -1,0 +1,16 @@
+// Fatal messages of the node model.
+#ifndef ZYRA_PCSRC_PLDNDA_NODE_MESSAGES_H
+#define ZYRA_PCSRC_PLDNDA_NODE_MESSAGES_H
+
+#include "foundation/text_msg.h"
+
+extern Text_msg E3013_msg;   // an operation a node class does not offer
+extern Text_msg E3016_msg;   // no column space of that number
+extern Text_msg E3027_msg;   // inconsistent netlist (qualifier, count, column, node)
+
+// E3027 with its built-in text; the run ends.
+[[noreturn]] void Node_internal_error();
+// A fatal message without code ("Abort:  " and the text); the run ends.
+[[noreturn]] void Node_fatal(const char* text);
+
+#endif
