@@ -138,14 +138,14 @@ TEST_F(Writer, PinNumbersOffAndPinMap) {
 }
 
 TEST_F(Writer, LongListsWrap) {
-    std::string spec;
+    std::string text_of_netlist;
     for (int i = 1; i <= 12; ++i) {
         std::string in = "input_signal_" + std::to_string(i);
-        spec += "node " + in + " BUF " + std::to_string(i) + " flags=NOMIN\n";
+        text_of_netlist += "node " + in + " BUF " + std::to_string(i) + " flags=NOMIN\n";
     }
-    spec += "node r DFF 14 flags=NOMIN\nr.c = input_signal_1\nr.d = ";
-    for (int i = 1; i <= 12; ++i) spec += (i > 1 ? " & " : "") + std::string("input_signal_") + std::to_string(i);
-    auto n = Build(spec);
+    text_of_netlist += "node r DFF 14 flags=NOMIN\nr.c = input_signal_1\nr.d = ";
+    for (int i = 1; i <= 12; ++i) text_of_netlist += (i > 1 ? " & " : "") + std::string("input_signal_") + std::to_string(i);
+    auto n = Build(text_of_netlist);
     std::string text = Write(*n);
     // Node list: a line is written once it passes 64 characters.
     EXPECT_NE(text.find("\n#$ NODE_PINS 13 input_signal_1:1  input_signal_2:2  input_signal_3:3  input_signal_4:4  \n"

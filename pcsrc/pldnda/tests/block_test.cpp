@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/poly_read.h"
+#include "foundation/tests/msg_file_check.h"
 #include "foundation/poly_write.h"
 #include "foundation/vstring.h"
 #include "pcsrc/pldnda/tests/fatal_helpers.h"
@@ -59,7 +60,7 @@ TEST(Block, ConnectAddsAOneLiteralCube) {
     n->pld->connect(0, Q_cmo, 3, 0, false);     // no qualifier: nothing
     n->pld->connect(1, 0, 3, Q_d, false);       // no attribute: nothing
     EXPECT_FALSE(n->node["r"]->has_cubes(Q_d));
-    // Into a list that the type does not offer, as the Part says: directly.
+    // Into a list that the type does not offer: directly, unchecked.
     n->pld->connect(1, Q_cmo, 3, Q_oe, false);
     EXPECT_TRUE(n->node["r"]->has_cubes(Q_oe));
     n->made.push_back(static_cast<Cube*>(n->node["r"]->cube_list(Q_oe)->first()));
@@ -134,6 +135,12 @@ TEST(Pld, ClassesRegisterInTheirOrder) {
     EXPECT_EQ(Cast_to<Block>(&dev), &dev);
     EXPECT_EQ(Cast_to<Pld>(static_cast<Block*>(&dev)), &dev);
     EXPECT_EQ(Cast_to<Inout_node>(static_cast<Object*>(&dev)), nullptr);
+}
+
+// The node model's codes have fitting texts in the message file.
+TEST(Pld, MessageFileHasTheNodeModelTexts) {
+    for (const std::string& p : Msg_file_problems(Msg_file_path())) ADD_FAILURE() << p;
+    for (const char* code : {"E3013", "E3016", "E3027", "E3028"}) EXPECT_NE(Find_text_msg(code), nullptr) << code;
 }
 
 std::string Temp_file() { return "pldnda_" + std::to_string(getpid()) + ".vif"; }
