@@ -67,9 +67,6 @@ void Take_out_removed() {
 
 void Removal_pass() {
     for (Nodea* n : Node_snapshot()) {
-        // A node that an earlier removal in this pass took down is on the
-        // list already.
-        if (n->pin == Pin_removed) continue;
         if (W.device->keep_node(n) || n->has_counted_column() || n->is_driven_pin_cell()) continue;
         n->remove();
         Removed_node_list.append(n);

@@ -33,6 +33,12 @@ int Templates_changed = 0;
 
 // ---------------------------------------------------------------- Block
 
+void Check_list_class(const Object_list& list, const Metaclass& record) {
+    gslist_iterator<Object> it(list);
+    while (Object* o = it.next())
+        if (!Poly_read::is_pending(o) && !record.cast(o)) Node_internal_error();
+}
+
 Block::Block(int number, const char* block_name, int id)
     : device_id(id), name(Safe_strdup(block_name)), block_number(number) {}
 
@@ -154,6 +160,10 @@ void Block::read_poly(Poly_read* r) {
     r->read_embedded(&domains);
     r->read_embedded(&nodes);
     r->read_embedded(&spare_list);
+    // A damaged file must not slip another class into the lists that the
+    // node model walks as Domains and nodes.
+    Check_list_class(domains, Domain::class_record);
+    Check_list_class(nodes, Nodea::class_record);
 }
 
 // ---------------------------------------------------------------- Pld

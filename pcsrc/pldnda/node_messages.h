@@ -13,4 +13,10 @@ extern Text_msg E3027_msg;   // inconsistent netlist (qualifier, count, column, 
 // A fatal message without code ("Abort:  " and the text); the run ends.
 [[noreturn]] void Node_fatal(const char* text);
 
+class Metaclass;
+class Object_list;
+// Every element of a list read from a design file is of the class (or
+// still waiting for its object); another class is fatal E3027.
+void Check_list_class(const Object_list& list, const Metaclass& record);
+
 #endif

@@ -387,5 +387,8 @@ void Inout_node::write_poly(Poly_write* w) const {
 
 void Inout_node::read_poly(Poly_read* r) {
     for (int q = First_input_qualifier; q <= Last_qualifier; ++q)
-        if (allows_qualifier(q)) r->read_embedded(cube_list(q));
+        if (allows_qualifier(q)) {
+            r->read_embedded(cube_list(q));
+            Check_list_class(*cube_list(q), Cube::class_record);
+        }
 }

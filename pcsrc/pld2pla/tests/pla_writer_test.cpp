@@ -311,6 +311,101 @@ TEST_F(Writer, SkippedMappingRemovesQuietly) {
     EXPECT_EQ(n->pld->nodes.length(), 2);
 }
 
+// A device of 20 pins whose operations leave a trace.
+struct Traced_device : Pld {
+    Traced_device() : Pld(1, "K810", 50, 0, nullptr, nullptr) {}
+    std::string trace;
+    int rounds = 0;
+    bool folded = false;
+    bool is_device_pin(int pin) override { return pin >= 1 && pin <= 20; }
+    bool keep_node(Nodea* n) override { return std::string(n->node_name) == "kept"; }
+    void find_globals() override { trace += "globals:" + std::to_string(nodes.length()) + " "; }
+    void connect_globals() override {
+        Nodea* i = find_node(1);
+        trace += std::string("connect:") + (i && i->prim_type == PT_IDFF ? "idff" : "dff") + " ";
+    }
+    void match_node(Domain*, Nodea* n) override {
+        // The first round folds away what "reader" reads, so "gone" goes.
+        if (!folded && std::string(n->node_name) == "reader") {
+            n->release_qualifier(Q_d);
+            folded = true;
+            Templates_changed = 1;
+        }
+        if (std::string(n->node_name) == "r") trace += "match" + std::to_string(rounds++) + " ";
+    }
+    // Takes over the nodes and Domain of a fixture.
+    void adopt(netlist::Netlist& n) {
+        gslist_iterator<Object> it(n.pld->nodes);
+        while (Object* o = it.next()) {
+            static_cast<Nodea*>(o)->owner = this;
+            nodes.append(o);
+        }
+        domains.append(n.columns());
+        n.columns()->owner = this;
+    }
+    ~Traced_device() override {
+        nodes.clear(0);
+        domains.clear(0);
+    }
+};
+
+TEST_F(Writer, DeviceOperationsAndNodeLists) {
+    auto n = Build(R"(
+        node i DFF 3
+        node clk BUF 1
+        node v BUF 0 virtual
+        node p BUF 0 virtual pol
+        node w BUF 25 virtual
+        node b BUF 0
+        node kept BUF 0
+        node gone DFF 0
+        node r DFF 14
+        node reader DFF 15
+        i.c = clk
+        gone.c = clk
+        gone.d = clk
+        reader.c = clk
+        reader.d = gone
+        r.c = clk
+        r.d = i & v & p & w & b
+    )");
+    Traced_device dev;
+    dev.adopt(*n);
+    std::string rpt = "writer_dev_" + std::to_string(getpid()) + ".rpt";
+    Report_file.open(rpt);
+    Opt_yv = 1;
+    std::ostringstream os;
+    dev.write_pla(os, "t.pla", false);
+    Report_file.close();
+    std::ifstream in(rpt);
+    std::stringstream notes;
+    notes << in.rdbuf();
+    std::remove(rpt.c_str());
+    std::string text = os.str();
+    EXPECT_EQ(dev.trace, "globals:10 match0 match1 connect:idff ");
+    // "reader", left without its D input, became an input register that
+    // nothing reads.
+    EXPECT_EQ(notes.str(),
+              "Note:  Removed unneeded node 'gone'.\nNote:  Removed unneeded node 'kept'.\n"
+              "Note:  Removed unneeded node 'reader'.\n");
+    EXPECT_NE(text.find("#$ MODULE t.vhd\n#$ VIRTUAL 1 v  \n\n#$ NODES 3 p-  w:25  b  \n\n"
+                        "#$ NODE_PINS 3 i:3  clk:1  r:14  \n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(n->node["w"]->is_virtual, 0);
+    EXPECT_EQ(dev.nodes.length(), 7);
+    oracle::Check_truth_tables(*n, text);
+
+    // -fn: no numbers in the NODES list.
+    Opt_fn = 1;
+    auto again = Build("node clk BUF 1\nnode w BUF 25\nnode r DFF 14\nr.c = clk\nr.d = w");
+    Traced_device second;
+    second.adopt(*again);
+    std::ostringstream os2;
+    second.write_pla(os2, "t.pla", false);
+    EXPECT_NE(os2.str().find("\n#$ NODES 1 w  \n"), std::string::npos) << os2.str();
+}
+
 TEST_F(Writer, EmptyNetlistWarns) {
     auto n = Build("node t DFF\nnode x BUF");
     testing::internal::CaptureStderr();

@@ -19,6 +19,8 @@ namespace {
 
 using netlist::Build;
 
+std::string Temp_file() { return "pldnda_" + std::to_string(getpid()) + ".vif"; }
+
 TEST(Block, MainColumnSpaceFollowsTheNodes) {
     auto n = Build(R"(
         node f BUF 3201
@@ -143,7 +145,6 @@ TEST(Pld, MessageFileHasTheNodeModelTexts) {
     for (const char* code : {"E3013", "E3016", "E3027", "E3028"}) EXPECT_NE(Find_text_msg(code), nullptr) << code;
 }
 
-std::string Temp_file() { return "pldnda_" + std::to_string(getpid()) + ".vif"; }
 
 TEST(Pld, RoundTripThroughADesignFile) {
     auto n = Build(R"(
@@ -227,6 +228,69 @@ TEST(Pld, RoundTripThroughADesignFile) {
     }
     Nodea* y = back->find_node(4);
     EXPECT_EQ(y->cube_list(Q_ar)->first(), back->find_node(3)->cube_list(Q_c)->first());
+}
+
+// Writes the object as a group of its own and reads it back.
+Object* Round_trip(Object* obj, std::string path = Temp_file()) {
+    {
+        Poly_write w(path.c_str(), nullptr, 0);
+        w.write_object(obj);
+    }
+    Object* root;
+    {
+        Poly_read r(path.c_str());
+        r.check(nullptr);
+        root = r.read_group();
+    }
+    std::remove(path.c_str());
+    return root;
+}
+
+TEST(Pld, PlainClassesRoundTrip) {
+    Block b(3, "plain", 7);
+    Domain* d = new Domain(&b, 2, 2, nullptr, nullptr, nullptr, nullptr);
+    b.domains.append(d);
+    Nodea* node = new Nodea(5, "n", &b, 9, PT_DFF, 1, NF_SOFT, "P9");
+    b.nodes.append(node);
+    Gate* g = new Gate(d);
+    g->inverted = 1;
+    b.spare_list.append(g);
+    Block* back = Cast_to<Block>(Round_trip(&b));
+    ASSERT_TRUE(back && back->is_exact_class());
+    EXPECT_EQ(back->block_number, 3);
+    EXPECT_STREQ(back->name, "plain");
+    EXPECT_EQ(back->device_id, 7);
+    Nodea* n2 = Cast_to<Nodea>(static_cast<Object*>(back->nodes.first()));
+    ASSERT_TRUE(n2 && n2->is_exact_class());
+    EXPECT_EQ(n2->node_ref, 5);
+    EXPECT_EQ(n2->pin, 9);
+    EXPECT_EQ(n2->prim_type, PT_DFF);
+    EXPECT_STREQ(n2->node_name, "n");
+    // A plain node keeps no cube lists in the file.
+    EXPECT_FALSE(n2->has_qualifier_list(Q_d));
+    Gate* g2 = Cast_to<Gate>(static_cast<Object*>(back->spare_list.first()));
+    ASSERT_TRUE(g2 && g2->is_exact_class());
+    EXPECT_EQ(g2->inverted, 1);
+    EXPECT_EQ(g2->pDom, back->get_domain(2));
+    delete g;
+    delete node;
+    delete d;
+}
+
+TEST(Pld, ADamagedFileIsRefused) {
+    // Another class where the block keeps its Domains.
+    Block b(1, "bad", 0);
+    String s("not a domain");
+    b.domains.append(&s);
+    // The child ends inside the reader; the parent removes its file.
+    std::string path = Temp_file();
+    EXPECT_FATAL(Round_trip(&b, path), "E3027");
+    b.domains.clear(0);
+    // A node of a type outside the table.
+    Nodea n(1, "n", nullptr, 0, PT_BUF, 0, 0, nullptr);
+    n.prim_type = 40;
+    EXPECT_FATAL(Round_trip(&n, path), "E3028");
+    std::remove(path.c_str());
 }
 
 }  // namespace
