@@ -4,6 +4,7 @@
 // section per input qualifier.
 #include <cstring>
 #include <iostream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -234,15 +235,13 @@ void Write_section(int q, Nodea* single) {
     // Input positions: counted columns that are not special, one position per
     // node output (renamed columns can name the same output twice).
     std::vector<int> position(d->group_size, -1);
+    std::map<std::pair<int32_t, int32_t>, int> output_position;
     std::vector<Column_name> inputs;
     for (int i = 0; i < d->group_size; ++i) {
         if (d->ref_cnt[i] <= 0 || d->is_special(i)) continue;
-        for (int j = 0; j < i && position[i] < 0; ++j)
-            if (position[j] >= 0 && d->node_ref[j] == d->node_ref[i] && d->att_ref[j] == d->att_ref[i])
-                position[i] = position[j];
-        if (position[i] >= 0) continue;
-        position[i] = static_cast<int>(inputs.size());
-        inputs.push_back(Input_name(i));
+        auto [at, added] = output_position.insert({{d->node_ref[i], d->att_ref[i]}, static_cast<int>(inputs.size())});
+        position[i] = at->second;
+        if (added) inputs.push_back(Input_name(i));
     }
     if (inputs.empty() || outputs.empty()) return;
 
