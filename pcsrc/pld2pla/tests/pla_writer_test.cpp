@@ -40,10 +40,26 @@ struct Writer : testing::Test {
         Clear_words(Command_list);
         if (Report_file.is_open()) Report_file.close();
     }
-    static std::string Write(netlist::Netlist& n, bool skip_mapping = false) {
+    static std::string Write(netlist::Netlist& n, bool skip_mapping = false) { return Write(n.pld, skip_mapping); }
+    static std::string Write(Pld* device, bool skip_mapping = false) {
         std::ostringstream os;
-        n.pld->write_pla(os, "t.pla", skip_mapping);
+        device->write_pla(os, "t.pla", skip_mapping);
         return os.str();
+    }
+    // Writes with a report file open and -yv at the level; the notes come
+    // back in `notes`.
+    static std::string Write_noted(Pld* device, int verbose, bool skip_mapping, std::string& notes) {
+        std::string rpt = "writer_" + std::to_string(getpid()) + ".rpt";
+        Report_file.open(rpt);
+        Opt_yv = verbose;
+        std::string text = Write(device, skip_mapping);
+        Report_file.close();
+        std::ifstream in(rpt);
+        std::stringstream s;
+        s << in.rdbuf();
+        std::remove(rpt.c_str());
+        notes = s.str();
+        return text;
     }
     // The lines of the text from the first that starts with `head`.
     static std::string From(const std::string& text, const std::string& head) {
@@ -271,16 +287,9 @@ TEST_F(Writer, UnneededNodesAreRemovedAndNoted) {
         r.c = clk
         r.d = 1
     )");
-    std::string rpt = "writer_" + std::to_string(getpid()) + ".rpt";
-    Report_file.open(rpt);
-    Opt_yv = 1;
-    std::string text = Write(*n);
-    Report_file.close();
-    std::ifstream in(rpt);
-    std::stringstream notes;
-    notes << in.rdbuf();
-    std::remove(rpt.c_str());
-    EXPECT_EQ(notes.str(),
+    std::string notes;
+    std::string text = Write_noted(n->pld, 1, false, notes);
+    EXPECT_EQ(notes,
               "Note:  Removed unneeded node 't'.\nNote:  Removed unneeded node 'u'.\n"
               "Note:  Removed unneeded node 'x'.\n");
     EXPECT_NE(text.find("#$ NODE_PINS 2 clk:1  r:14  \n"), std::string::npos);
@@ -296,16 +305,9 @@ TEST_F(Writer, SkippedMappingRemovesQuietly) {
         r.c = clk
         r.d = 1
     )");
-    std::string rpt = "writer_skip_" + std::to_string(getpid()) + ".rpt";
-    Report_file.open(rpt);
-    Opt_yv = 2;
-    std::string text = Write(*n, true);
-    Report_file.close();
-    std::ifstream in(rpt);
-    std::stringstream notes;
-    notes << in.rdbuf();
-    std::remove(rpt.c_str());
-    EXPECT_EQ(notes.str(), "");
+    std::string notes;
+    std::string text = Write_noted(n->pld, 2, true, notes);
+    EXPECT_EQ(notes, "");
     EXPECT_EQ(text.find("t.c"), std::string::npos);
     EXPECT_NE(text.find("#$ NODE_PINS 2 clk:1  r:14  \n"), std::string::npos);
     EXPECT_EQ(n->pld->nodes.length(), 2);
@@ -371,21 +373,12 @@ TEST_F(Writer, DeviceOperationsAndNodeLists) {
     )");
     Traced_device dev;
     dev.adopt(*n);
-    std::string rpt = "writer_dev_" + std::to_string(getpid()) + ".rpt";
-    Report_file.open(rpt);
-    Opt_yv = 1;
-    std::ostringstream os;
-    dev.write_pla(os, "t.pla", false);
-    Report_file.close();
-    std::ifstream in(rpt);
-    std::stringstream notes;
-    notes << in.rdbuf();
-    std::remove(rpt.c_str());
-    std::string text = os.str();
+    std::string notes;
+    std::string text = Write_noted(&dev, 1, false, notes);
     EXPECT_EQ(dev.trace, "globals:10 match0 match1 connect:idff ");
     // "reader", left without its D input, became an input register that
     // nothing reads.
-    EXPECT_EQ(notes.str(),
+    EXPECT_EQ(notes,
               "Note:  Removed unneeded node 'gone'.\nNote:  Removed unneeded node 'kept'.\n"
               "Note:  Removed unneeded node 'reader'.\n");
     EXPECT_NE(text.find("#$ MODULE t.vhd\n#$ VIRTUAL 1 v  \n\n#$ NODES 3 p-  w:25  b  \n\n"
@@ -401,9 +394,8 @@ TEST_F(Writer, DeviceOperationsAndNodeLists) {
     auto again = Build("node clk BUF 1\nnode w BUF 25\nnode r DFF 14\nr.c = clk\nr.d = w");
     Traced_device second;
     second.adopt(*again);
-    std::ostringstream os2;
-    second.write_pla(os2, "t.pla", false);
-    EXPECT_NE(os2.str().find("\n#$ NODES 1 w  \n"), std::string::npos) << os2.str();
+    std::string text2 = Write(&second);
+    EXPECT_NE(text2.find("\n#$ NODES 1 w  \n"), std::string::npos) << text2;
 }
 
 TEST_F(Writer, EmptyNetlistWarns) {

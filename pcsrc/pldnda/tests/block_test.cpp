@@ -21,6 +21,22 @@ using netlist::Build;
 
 std::string Temp_file() { return "pldnda_" + std::to_string(getpid()) + ".vif"; }
 
+// Writes the object as a group of its own and reads it back.
+Object* Round_trip(Object* obj, std::string path = Temp_file()) {
+    {
+        Poly_write w(path.c_str(), nullptr, 0);
+        w.write_object(obj);
+    }
+    Object* root;
+    {
+        Poly_read r(path.c_str());
+        r.check(nullptr);
+        root = r.read_group();
+    }
+    std::remove(path.c_str());
+    return root;
+}
+
 TEST(Block, MainColumnSpaceFollowsTheNodes) {
     auto n = Build(R"(
         node f BUF 3201
@@ -168,19 +184,7 @@ TEST(Pld, RoundTripThroughADesignFile) {
     dev->spare_values = new int32_t[2]{11, -12};
     // Two nodes share a cube: it is stored once.
     n->node["y"]->copy_cubes(Q_ar, n->node["r"], Q_c);
-    std::string path = Temp_file();
-    {
-        Poly_write w(path.c_str(), nullptr, 0);
-        w.write_object(dev);
-    }
-    Object* root;
-    {
-        Poly_read r(path.c_str());
-        r.check(nullptr);
-        root = r.read_group();
-    }
-    std::remove(path.c_str());
-    Pld* back = Cast_to<Pld>(root);
+    Pld* back = Cast_to<Pld>(Round_trip(dev));
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->type_f, 1);
     EXPECT_EQ(back->type_r, 1);
@@ -228,22 +232,6 @@ TEST(Pld, RoundTripThroughADesignFile) {
     }
     Nodea* y = back->find_node(4);
     EXPECT_EQ(y->cube_list(Q_ar)->first(), back->find_node(3)->cube_list(Q_c)->first());
-}
-
-// Writes the object as a group of its own and reads it back.
-Object* Round_trip(Object* obj, std::string path = Temp_file()) {
-    {
-        Poly_write w(path.c_str(), nullptr, 0);
-        w.write_object(obj);
-    }
-    Object* root;
-    {
-        Poly_read r(path.c_str());
-        r.check(nullptr);
-        root = r.read_group();
-    }
-    std::remove(path.c_str());
-    return root;
 }
 
 TEST(Pld, PlainClassesRoundTrip) {
