@@ -120,7 +120,9 @@ TEST(EqtuneReads, EveryWrittenFile) {
         std::string text = Read(pla);
         oracle::Check_truth_tables(*net, text);
 
-        std::string command = "cd " + dir + " && " + stage + "/bin/eqtune in.pla -out out.pla -path " + source +
+        // eqtune ends without freeing its design; a sanitizer build must not
+        // call that a leak.
+        std::string command = "cd " + dir + " && ASAN_OPTIONS=detect_leaks=0 " + stage + "/bin/eqtune in.pla -out out.pla -path " + source +
                               "/data -rpt in.rpt -silent >/dev/null 2>&1";
         int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status));

@@ -232,6 +232,7 @@ TEST(Pld, RoundTripThroughADesignFile) {
     }
     Nodea* y = back->find_node(4);
     EXPECT_EQ(y->cube_list(Q_ar)->first(), back->find_node(3)->cube_list(Q_c)->first());
+    netlist::Delete_block(back, {}, {});
 }
 
 TEST(Pld, PlainClassesRoundTrip) {
@@ -260,6 +261,7 @@ TEST(Pld, PlainClassesRoundTrip) {
     ASSERT_TRUE(g2 && g2->is_exact_class());
     EXPECT_EQ(g2->inverted, 1);
     EXPECT_EQ(g2->pDom, back->get_domain(2));
+    netlist::Delete_block(back, {}, {});
     delete g;
     delete node;
     delete d;

@@ -55,6 +55,25 @@ inline int Flag_bits(const std::string& list) {
     return bits;
 }
 
+// Deletes a block with its Domains, its nodes and the given ones, every
+// cube that one of them holds and the given ones, and what its spare list
+// holds.
+inline void Delete_block(Block* b, std::set<Nodea*> nodes, std::set<Cube*> cubes) {
+    gslist_iterator<Object> ns(b->nodes);
+    while (Object* o = ns.next()) nodes.insert(static_cast<Nodea*>(o));
+    for (Nodea* n : nodes)
+        for (int q = First_input_qualifier; q <= Last_qualifier; ++q) {
+            if (!n->has_qualifier_list(q)) continue;
+            gslist_iterator<Object> it(*n->cube_list(q));
+            while (Object* o = it.next()) cubes.insert(static_cast<Cube*>(o));
+        }
+    for (Cube* c : cubes) delete c;
+    for (Nodea* n : nodes) delete n;
+    while (Object* o = b->domains.remove_first()) delete o;
+    while (Object* o = b->spare_list.remove_first()) delete o;
+    delete b;
+}
+
 // One product term as the fixture wrote it: (column, negative) literals.
 struct Term {
     std::vector<std::pair<int, bool>> literals;
@@ -68,18 +87,9 @@ struct Netlist {
     // Frees the device, its nodes (also those taken out), its Domains and
     // every cube the fixture made or a node still holds.
     ~Netlist() {
-        std::set<Cube*> cubes(made.begin(), made.end());
-        for (auto& [name, n] : node)
-            for (int q = First_input_qualifier; q <= Last_qualifier; ++q) {
-                if (!n->has_qualifier_list(q)) continue;
-                gslist_iterator<Object> it(*n->cube_list(q));
-                while (Object* o = it.next()) cubes.insert(static_cast<Cube*>(o));
-            }
-        for (Cube* c : cubes) delete c;
-        for (auto& [name, n] : node) delete n;
-        gslist_iterator<Object> it(pld->domains);
-        while (Object* o = it.next()) delete o;
-        delete pld;
+        std::set<Nodea*> all;
+        for (auto& [name, n] : node) all.insert(n);
+        Delete_block(pld, all, std::set<Cube*>(made.begin(), made.end()));
     }
     Pld* pld = nullptr;
     std::vector<Cube*> made;
