@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "foundation/bitset.h"
+#include "foundation/sets/bitset.h"
 #include "plamodel/algebra.h"
 
 // One product: the variables that appear true (pos) and complemented (neg).

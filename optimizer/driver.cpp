@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "foundation/entry.h"
-#include "foundation/report.h"
+#include "foundation/frame/entry.h"
+#include "foundation/frame/report.h"
 #include "optimizer/cube_form.h"
 #include "optimizer/open_opt.h"
 #include "optimizer/out_stru.h"

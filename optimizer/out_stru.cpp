@@ -1,7 +1,6 @@
 // The PLA writer of eqtune.
 #include "optimizer/out_stru.h"
 
-#include <strings.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include "plamodel/output_file.h"
 #include "plamodel/pla_in.h"
 #include "plamodel/plcxref.h"
+#include "plamodel/read_file.h"
 #include "plamodel/signal_list.h"
 
 namespace {
@@ -38,8 +38,6 @@ void HeaderText(const char* keyword, std::string& value) {
   Write(std::string(Marker) + " " + keyword + " " + value + "\n");
   value.clear();
 }
-
-bool IsEqualText(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
 }  // namespace
 
@@ -149,7 +147,7 @@ int PLA_OUT::OutputSignals(int first, int last, IndexedSignalList* indexed, Link
 void PLA_OUT::OutputPLAHeader() {
   for (int k = 0; k < CommandCount && k < static_cast<int>(CommandTable.size()); ++k) {
     std::string& text = CommandTable[static_cast<size_t>(k)];
-    if (!text.empty() && IsEqualText(text, "ESPRESSO_SO")) {
+    if (!text.empty() && SameText(text, "ESPRESSO_SO")) {
       text.clear();
       rowLimit = 1;
       break;
@@ -198,7 +196,7 @@ void PLA_OUT::OutputPLAHeader() {
     if (text.empty()) continue;
     bool repeated = false;
     for (int j = 0; j < k && !repeated; ++j)
-      repeated = IsEqualText(CommandTable[static_cast<size_t>(j)], text.c_str());
+      repeated = SameText(CommandTable[static_cast<size_t>(j)], text.c_str());
     if (!repeated) Write(std::string(Marker) + " COMMAND " + text + "\n");
   }
 

@@ -1,8 +1,8 @@
 #include "plamodel/frame_link.h"
 
-#include "foundation/allocator.h"
-#include "foundation/entry.h"
-#include "foundation/report.h"
+#include "foundation/frame/allocator.h"
+#include "foundation/frame/entry.h"
+#include "foundation/frame/report.h"
 
 namespace plamodel_frame {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/text_utils.h"
+#include "foundation/frame/text_utils.h"
 #include "plamodel/frame_link.h"
 #include "plamodel/message_tables.h"
 #include "plamodel/program.h"

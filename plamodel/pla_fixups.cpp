@@ -2,7 +2,6 @@
 // lists into the form of the later stages, the header summary, the equation
 // report, devplace's combinational node feedback and the read-back of a pin
 // placement file.
-#include <strings.h>
 
 #include <cstdlib>
 #include <string>
@@ -21,8 +20,6 @@
 #include "plamodel/str_list.h"
 
 namespace {
-
-bool Same(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
 // Report texts from 11 on stand four numbers later in devplace's table.
 int Txt(int n) { return IsDevplace() && n >= 11 ? n + 4 : n; }
@@ -102,7 +99,7 @@ void PLA_IN::ClosePLA(int flag) {
 }
 
 void PLA_IN::ProcessK899() {
-  if (!Same(DeviceName, "K899") && !Same(DeviceName, "KV2K899") && !Same(DeviceName, "P0587")) return;
+  if (!SameText(DeviceName, "K899") && !SameText(DeviceName, "KV2K899") && !SameText(DeviceName, "P0587")) return;
   bool conflict = false;
   int first = 0;
   for (int i = 1; i <= OBCount && !conflict; ++i) {
@@ -495,11 +492,11 @@ void PLA_IN::ProcessPinPlacementFile(const std::string& placementFile, bool pinO
   pending_.clear();
   while (NextWord(word)) {
     if (word[0] != '#') continue;
-    if (!Same(word, "#VNT") && !Same(word, "#$") && !Same(word, "#MINC")) {
+    if (!SameText(word, "#VNT") && !SameText(word, "#$") && !SameText(word, "#MINC")) {
       ReadFile::SkipTo(0, 0);
       continue;
     }
-    if (!NextWord(word) || !Same(word, "PINS")) continue;
+    if (!NextWord(word) || !SameText(word, "PINS")) continue;
     if (!NextWord(word)) break;
     int count = std::atoi(word.c_str());
     if (count <= 0) {

@@ -1,7 +1,6 @@
 // The header lines of a PLA file: a marker word ("#$", "#VNT" or "#MINC")
 // followed by a keyword and its values (device, COMMAND texts, GROUP
 // requests, pin and node lists, VIRTUAL names, header texts).
-#include <strings.h>
 
 #include <cctype>
 #include <climits>
@@ -20,8 +19,6 @@
 #include "plamodel/str_list.h"
 
 namespace {
-
-bool Same(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
 void SkipLine() { ReadFile::SkipTo(0, 0); }
 
@@ -72,15 +69,15 @@ void PLA_IN::ReadGLOBAL_DATA() {
   MESSAGE::Trace("PLA_IN::ReadGLOBAL_DATA");
   std::string keyword;
   if (!NextWord(keyword)) return;
-  if (Same(keyword, "DEVICE")) {
+  if (SameText(keyword, "DEVICE")) {
     std::string name;
     Grab_PARAMETER(name);
     if (DeviceName.empty()) DeviceName = name;
     ExtractDeviceInfo(pinLimit_);
-  } else if (Same(keyword, "COMMAND")) {
+  } else if (SameText(keyword, "COMMAND")) {
     std::string text = ReadFile::GetRestOfLine();
     if (!text.empty()) AddCommandText(text, true);
-  } else if (Same(keyword, "GROUP")) {
+  } else if (SameText(keyword, "GROUP")) {
     std::string kindWord;
     if (!NextWord(kindWord)) return;
     int kind = GroupList::GetGroupKind(kindWord.c_str());
@@ -90,33 +87,33 @@ void PLA_IN::ReadGLOBAL_DATA() {
       return;
     }
     GroupList(kind, kindWord);
-  } else if (Same(keyword, "PINS") || Same(keyword, "NODE_PINS")) {
+  } else if (SameText(keyword, "PINS") || SameText(keyword, "NODE_PINS")) {
     ExtractDeviceInfo(pinLimit_);
     PLA_PinNodeList(true);
-  } else if (Same(keyword, "NODES")) {
+  } else if (SameText(keyword, "NODES")) {
     ExtractDeviceInfo(pinLimit_);
     PLA_PinNodeList(false);
-  } else if (Same(keyword, "VIRTUAL")) {
+  } else if (SameText(keyword, "VIRTUAL")) {
     ExtractDeviceInfo(pinLimit_);
     VirtualList();
-  } else if (Same(keyword, "MODULE")) {
+  } else if (SameText(keyword, "MODULE")) {
     Grab_PARAMETER(DesignModule);
-  } else if (Same(keyword, "DATE")) {
+  } else if (SameText(keyword, "DATE")) {
     GrabTEXT(DesignDate);
-  } else if (Same(keyword, "TITLE")) {
+  } else if (SameText(keyword, "TITLE")) {
     GrabTEXT(DesignTitle);
-  } else if (Same(keyword, "TOOL")) {
+  } else if (SameText(keyword, "TOOL")) {
     GrabTEXT(DesignTool);
-  } else if (Same(keyword, "PACKAGE")) {
+  } else if (SameText(keyword, "PACKAGE")) {
     GrabTEXT(DesignPackage);
     if (PinXref) PinXref->ReadPinXref(PinCount);
-  } else if (Same(keyword, "HEXFILE")) {
+  } else if (SameText(keyword, "HEXFILE")) {
     Grab_PARAMETER(HexFileName);
-  } else if (Same(keyword, "JEDECFILE")) {
+  } else if (SameText(keyword, "JEDECFILE")) {
     Grab_PARAMETER(JedecFileName);
-  } else if (Same(keyword, "REPORTFILE")) {
+  } else if (SameText(keyword, "REPORTFILE")) {
     Grab_PARAMETER(ReportFileName);
-  } else if (Same(keyword, "VECTORFILE")) {
+  } else if (SameText(keyword, "VECTORFILE")) {
     std::string dropped;
     Grab_PARAMETER(dropped);
   } else {
@@ -146,7 +143,7 @@ void PLA_IN::PLA_PinNodeList(bool pins) {
 void PLA_IN::GroupList(int kind, const std::string& kindWord) {
   std::string word;
   if (!NextWord(word)) return;
-  if (Same(word, "ALL")) {
+  if (SameText(word, "ALL")) {
     GroupRec* g = DesignGroups->FindGroup(kind);
     if (g) {
       delete g->members;

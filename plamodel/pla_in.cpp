@@ -1,6 +1,5 @@
 #include "plamodel/pla_in.h"
 
-#include <strings.h>
 
 #include <cstdlib>
 #include <set>
@@ -63,8 +62,6 @@ const ModifierType output_modifiers[] = {
     {"REG.X1", LT_ABEL_REG_X1, true}, {"REG.X2", LT_ABEL_REG_X2, true}, {"T.X1", LT_TX1, false},
     {"T.X2", LT_TX2, false}};
 
-bool Same(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
-
 // The numbers under which devplace's tables hold the reader's texts.
 int ZeroInputsError() { return IsDevplace() ? 21 : 33; }
 int NotDrivenError() { return IsDevplace() ? 94 : 21; }
@@ -84,7 +81,7 @@ int TakePolarity(std::string& word) {
 // The logic type of a modifier; -1 when the table has none for it.
 int ModifierToType(const ModifierType* table, size_t n, const std::string& modifier) {
   for (size_t k = 0; k < n; ++k) {
-    if (!Same(modifier, table[k].modifier)) continue;
+    if (!SameText(modifier, table[k].modifier)) continue;
     if (table[k].abel4Only && InputDialect != DIALECT_ABEL4) return -1;
     return table[k].type;
   }
@@ -125,7 +122,7 @@ bool ReadCommandWords(const std::string& text, std::string (&words)[4]) {
 
 int AddCommandText(const std::string& text, bool fromCommandLine) {
   for (int k = 0; k < CommandCount && k < static_cast<int>(CommandTable.size()); ++k)
-    if (!CommandTable[static_cast<size_t>(k)].empty() && Same(CommandTable[static_cast<size_t>(k)], text.c_str()))
+    if (!CommandTable[static_cast<size_t>(k)].empty() && SameText(CommandTable[static_cast<size_t>(k)], text.c_str()))
       return 0;
   if (fromCommandLine && CommandCount >= CommandLimit()) {
     MESSAGE::MessageInt(MSG_ERROR, 5, CommandLimit());
@@ -325,7 +322,7 @@ int PLA_IN::ReadPLA() {
   if (!ReadFile::IsOpen()) return 0;
   while (NextWord(word)) {
     if (word[0] == '#') {
-      if (Same(word, "#VNT") || Same(word, "#$") || Same(word, "#MINC"))
+      if (SameText(word, "#VNT") || SameText(word, "#$") || SameText(word, "#MINC"))
         ReadGLOBAL_DATA();
       else
         ReadFile::SkipTo(0, 0);
@@ -411,9 +408,9 @@ void PLA_IN::ReadPLA_ILB() {
       if (type < 0) {
         MESSAGE::Message(MSG_ERROR, 10, modifier.c_str(), name.c_str());
         type = 0;
-      } else if ((Same(modifier, "QD") || Same(modifier, "QT")) && !QDQTList->FindSignal(name.c_str())) {
+      } else if ((SameText(modifier, "QD") || SameText(modifier, "QT")) && !QDQTList->FindSignal(name.c_str())) {
         // One buried register per name, however often the column is read.
-        QDQTList->AddSignal(name.c_str(), POLARITY_HIGH, Same(modifier, "QD") ? LT_D : LT_T);
+        QDQTList->AddSignal(name.c_str(), POLARITY_HIGH, SameText(modifier, "QD") ? LT_D : LT_T);
       }
     }
     int slot = ILBList->FindSignal(name.c_str(), type);
@@ -503,7 +500,7 @@ void PLA_IN::ReadPLA_p() {
     SkipSection();
     return;
   }
-  if (!Same(PlaType, "f")) {
+  if (!SameText(PlaType, "f")) {
     MESSAGE::Message(MSG_ERROR, 12, PlaType.c_str());
     SkipSection();
     return;

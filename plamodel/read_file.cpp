@@ -372,6 +372,8 @@ void ReadFile::ResetState() {
   reader = ReaderState();
 }
 
+bool SameText(const std::string& word, const char* keyword) { return strcasecmp(word.c_str(), keyword) == 0; }
+
 int* CopyIntList(int strict) {
   MESSAGE::Trace("CopyIntList");
   std::vector<int> values;

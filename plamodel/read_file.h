@@ -135,6 +135,9 @@ class ReadFile {
   static void ResetState();
 };
 
+// A word and a keyword compare without regard to case.
+bool SameText(const std::string& word, const char* keyword);
+
 // Readers of lists from the open file.
 // A count n, then n integers, as a new counted integer list (delete[]). With
 // strict set, the words up to ";" follow; each of them is internal error 0.

@@ -1,6 +1,5 @@
 // Memory straight from the operating system, for the allocator's chunks.
-#ifndef PLATFORM_OS_MEMORY_H
-#define PLATFORM_OS_MEMORY_H
+#pragma once
 
 #include <cstddef>
 
@@ -10,5 +9,3 @@ void* Os_reserve_commit(std::size_t size);
 
 // Gives a region obtained from Os_reserve_commit back to the system.
 void Os_release(void* address, std::size_t size);
-
-#endif

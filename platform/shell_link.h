@@ -3,8 +3,7 @@
 // directory; every piece of text and the exit status travel as frames of a
 // 4-byte little-endian length followed by the payload: '0' and the text, or
 // '1' and the 32-bit status in little-endian order.
-#ifndef PLATFORM_SHELL_LINK_H
-#define PLATFORM_SHELL_LINK_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -51,5 +50,3 @@ private:
 // Safe to call from a signal handler: when a link is open, sends the status
 // -1 on it, waits for the acknowledgement (6 s at most) and closes it.
 void Shell_link_send_abort_status();
-
-#endif

@@ -1,7 +1,6 @@
 // Sparse 0/1 matrices for the minimizer's covering problems, and the
 // branch-and-bound minimum cover that solves them.
-#ifndef LOGIC_ESPRESSO_SPARSE_H
-#define LOGIC_ESPRESSO_SPARSE_H
+#pragma once
 
 #include <cstdio>
 #include <string>
@@ -99,5 +98,3 @@ int matrix_column_dominance(sparse_matrix *A, const int *weights);
 #define sm_foreach_col(A, c) for (matrix_column *c = (A)->first_col; c; c = c->next)
 #define sm_foreach_row_element(r, e) for (matrix_entry *e = (r)->first; e; e = e->next_in_row)
 #define sm_foreach_col_element(c, e) for (matrix_entry *e = (c)->first; e; e = e->next_in_col)
-
-#endif

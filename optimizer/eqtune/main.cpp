@@ -1,5 +1,5 @@
 // The eqtune program: the program entry runs the optimizer's driver.
-#include "foundation/entry.h"
+#include "foundation/frame/entry.h"
 #include "optimizer/driver.h"
 
 int main(int argc, char** argv) { return WinMain(argc, argv, eqtune_main); }

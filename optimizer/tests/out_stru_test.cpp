@@ -29,7 +29,7 @@ class OutStruTest : public PlaTest {
     std::string path = dir_ + "/out.pla";
     OUT_STRU writer;
     writer.OUTPUT_PLA(path.c_str(), messages);
-    return Slurp(path);
+    return Read_file(path);
   }
   // The lines of text from the first line that begins with `from` up to the
   // next ".e".

@@ -177,10 +177,9 @@ class OurPldOptTest : public DeviceOptionsTest {
  protected:
   void SetUp() override {
     DeviceOptionsTest::SetUp();
-    const char* stage = std::getenv("ZYRA_STAGE");
-    ASSERT_NE(nullptr, stage);
-    bin_ = std::string(stage) + "/bin";
-    text_ = Slurp(bin_ + "/pld.opt");
+    ASSERT_FALSE(Stage_dir().empty());
+    bin_ = Stage_dir() + "/bin";
+    text_ = Read_file(bin_ + "/pld.opt");
     ASSERT_FALSE(text_.empty());
     ReadFile::SetDataPath(bin_.c_str());
   }

@@ -12,6 +12,7 @@
 #include "plamodel/program.h"
 #include "plamodel/tests/equation_eval.h"
 #include "plamodel/tests/program_setup.h"
+#include "tests/support/test_support.h"
 
 using eqtest::Sum;
 using eqtest::Term;
@@ -33,25 +34,16 @@ class EquationTest : public ::testing::TestWithParam<PlaProgram> {
  protected:
   void SetUp() override {
     StartQuietMessages(GetParam());
-    char path[] = "/tmp/pla_equ_XXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    report_ = path;
-    ASSERT_EQ(MESSAGE::OpenReportFile(path, 1), 1);
+    report_ = temp_.file("report.rpt");
+    ASSERT_EQ(MESSAGE::OpenReportFile(report_.c_str(), 1), 1);
   }
-  void TearDown() override {
-    MESSAGE::ResetState();
-    std::remove(report_.c_str());
-  }
+  void TearDown() override { MESSAGE::ResetState(); }
   std::string Report() {
     MESSAGE::CloseReportFile();
-    std::ifstream in(report_);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return Read_file(report_);
   }
   bool devplace() const { return GetParam() == PlaProgram::devplace; }
+  Temp_dir temp_{"pla_equ"};
   std::string report_;
 };
 

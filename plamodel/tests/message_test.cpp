@@ -12,6 +12,7 @@
 #include "plamodel/message.h"
 #include "plamodel/program.h"
 #include "plamodel/tests/program_setup.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -36,13 +37,6 @@ struct EndRunCalled {
 
 void ThrowingEndRun(int status, int summary) { throw EndRunCalled{status, summary}; }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 class MessageTest : public ::testing::TestWithParam<PlaProgram> {
  protected:
   void SetUp() override {
@@ -50,22 +44,19 @@ class MessageTest : public ::testing::TestWithParam<PlaProgram> {
     MESSAGE::ResetState();
     MESSAGE::SetTraceLevel(0);
     SetEndRun(ThrowingEndRun);
-    char dir[] = "/tmp/pla_msg_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
-    report_ = dir_ + "/report.rpt";
+    dir_ = temp_.path();
+    report_ = temp_.file("report.rpt");
   }
   void TearDown() override {
     MESSAGE::ResetState();
     SetEndRun(nullptr);
-    std::remove(report_.c_str());
-    rmdir(dir_.c_str());
   }
   void Open() { ASSERT_EQ(MESSAGE::OpenReportFile(report_.c_str(), 1), 1); }
   std::string Report() {
     MESSAGE::CloseReportFile();
-    return ReadFile(report_);
+    return Read_file(report_);
   }
+  Temp_dir temp_{"pla_msg"};
   std::string dir_, report_;
 };
 
@@ -253,7 +244,7 @@ TEST_P(MessageTest, DefaultEndRunWritesTheSummaryAndExits) {
         EndRun(5, 1);
       },
       ::testing::ExitedWithCode(5), "");
-  EXPECT_EQ(ReadFile(report_),
+  EXPECT_EQ(Read_file(report_),
             "  Warning: Unrecognized Global Data Keyword = K.\n"
             "\n\nSummary:\n                 Error Count = 0      Warning Count = 1\n");
 }

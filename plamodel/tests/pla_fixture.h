@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,8 +24,7 @@ class PlaTest : public DataFileTest {
  protected:
   void SetUp() override {
     DataFileTest::SetUp();
-    const char* src = std::getenv("ZYRA_SOURCE_DIR");
-    source_ = src ? src : ".";
+    source_ = Source_dir();
     ReadFile::SetDataPath((source_ + "/data").c_str());
     DeviceName.clear();
     DesignPackage.clear();

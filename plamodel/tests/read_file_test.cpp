@@ -327,7 +327,7 @@ TEST_F(ReadFileTest, CopyTextFileUpToTheFirstEmptyLine) {
   std::string src = Write("src.txt", "one\r\ntwo\nthree\n\nnot copied\n");
   std::string dst = dir_ + "/dst.txt";
   EXPECT_EQ(1, ReadFile::CopyTextFile(src.c_str(), dst.c_str()));
-  EXPECT_EQ("one\ntwo\nthree\n", Slurp(dst));
+  EXPECT_EQ("one\ntwo\nthree\n", Read_file(dst));
   EXPECT_EQ(0, ReadFile::CopyTextFile(src.c_str(), (dir_ + "/no/such/dir.txt").c_str()));
   EXPECT_EQ(0, ReadFile::CopyTextFile((dir_ + "/none.txt").c_str(), dst.c_str()));
   EXPECT_EQ(2, MESSAGE::ErrorCount(-1));
@@ -339,11 +339,11 @@ TEST_F(ReadFileTest, OutputFileService) {
   WriteOutputLine("#$ DEVICE K820\n");
   WriteOutputLine(".e\n");
   CloseOutputFile();
-  EXPECT_EQ("#$ DEVICE K820\n.e\n", Slurp(name));
+  EXPECT_EQ("#$ DEVICE K820\n.e\n", Read_file(name));
   ASSERT_EQ(1, OpenOutputFile(name.c_str(), 1));
   WriteOutputLine("\x02QF64*\nL0 01*\n");
   CloseOutputFile();
-  EXPECT_EQ("\x02QF64*\r\nL0 01*\r\n", Slurp(name));
+  EXPECT_EQ("\x02QF64*\r\nL0 01*\r\n", Read_file(name));
   EXPECT_EQ(0, OpenOutputFile((dir_ + "/no/such.jed").c_str()));
   EXPECT_EQ(1, MESSAGE::ErrorCount(-1));
 }

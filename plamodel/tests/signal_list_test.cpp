@@ -8,6 +8,7 @@
 #include "plamodel/signal_list.h"
 #include "plamodel/str_list.h"
 #include "plamodel/tests/program_setup.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -114,11 +115,9 @@ TEST_F(SignalListTest, LinkedListOrderRemovalAndOwnership) {
 }
 
 TEST_F(SignalListTest, DebugDumpsOnlyWhileTracing) {
-  char path[] = "/tmp/pla_sig_XXXXXX";
-  int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  ASSERT_EQ(MESSAGE::OpenReportFile(path, 1), 1);
+  Temp_dir temp("pla_sig");
+  std::string path = temp.file("report.rpt");
+  ASSERT_EQ(MESSAGE::OpenReportFile(path.c_str(), 1), 1);
   IndexedSignalList list(3);
   Signal s("clk", 0, 1);
   list.SetSignal(2, &s);
@@ -127,12 +126,7 @@ TEST_F(SignalListTest, DebugDumpsOnlyWhileTracing) {
   list.DbgShowSignal(2);
   list.DbgShowSignal(1);
   MESSAGE::CloseReportFile();
-  FILE* f = fopen(path, "r");
-  char buf[256] = {0};
-  size_t n = fread(buf, 1, sizeof buf - 1, f);
-  fclose(f);
-  unlink(path);
-  EXPECT_EQ(std::string(buf, n), "  Signal #: 2\n  Name: clk\n  Polarity: 0\n  Type: 1\n\n");
+  EXPECT_EQ(Read_file(path), "  Signal #: 2\n  Name: clk\n  Polarity: 0\n  Type: 1\n\n");
 }
 
 TEST(StrListTest, CursorFindAndRemove) {

@@ -18,8 +18,8 @@
 //                 further chunk, asks for a block that only merged free
 //                 blocks can give ("merged yes" when no chunk was added),
 //                 then allocates until memory runs out
-#include "foundation/allocator.h"
-#include "foundation/entry.h"
+#include "foundation/frame/allocator.h"
+#include "foundation/frame/entry.h"
 
 #include <cstdint>
 #include <cstdio>

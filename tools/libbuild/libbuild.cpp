@@ -8,8 +8,8 @@
 //
 // The library's "index" file gets one key per unit and one per file. A unit
 // already listed is listed again for the new file.
-#include "foundation/keyed_index.h"
-#include "foundation/library.h"
+#include "foundation/devlib/keyed_index.h"
+#include "foundation/devlib/library.h"
 
 #include <cerrno>
 #include <cstdio>

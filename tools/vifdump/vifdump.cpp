@@ -11,9 +11,9 @@
 #include <set>
 #include <vector>
 
-#include "foundation/entry.h"
-#include "foundation/object.h"
-#include "foundation/poly_read.h"
+#include "foundation/frame/entry.h"
+#include "foundation/store/store_registry.h"
+#include "foundation/store/poly_read.h"
 
 static int Dump_main(int argc, char** argv) {
     bool print_objects = false;

@@ -1,0 +1,52 @@
+// Program entry and end of run, shared by all three programs.
+//
+// The real main of each program hands its own main function to WinMain:
+//
+//     int main(int argc, char** argv) { return WinMain(argc, argv, vhsyn_main); }
+//
+// WinMain expands the "@file" response-file arguments, sets up the output
+// (stdout and stderr, or the shell link of "-%wpipe<N>"), calls the program's
+// main with the remaining arguments, flushes both streams and ends the run
+// with main's result as exit status. Every fatal path ends through
+// Exit_program, so that the shell always receives a status.
+#pragma once
+
+#include <cstddef>
+
+typedef int (*Program_main)(int argc, char** argv);
+
+// Returns the exit status of the process (already cut to 8 bits; see
+// Exit_status_code).
+int WinMain(int argc, char** argv, Program_main program_main);
+
+// Ends the run: the exit hook, flushing of both streams, the status sent to
+// the shell when linked, then the process ends with the status.
+[[noreturn]] void Exit_program(int status);
+
+// Stores the end-of-run hook, called once with its argument when the run
+// ends; returns the argument.
+typedef void (*Exit_hook)(int);
+int Set_exit_hook(Exit_hook hook, int argument);
+
+// The 8-bit process status of a run status: -1 (aborted) is 255, a positive
+// error count is min(count, 254), so that 256 errors never read as success.
+int Exit_status_code(int status);
+
+// Replaces every argument that begins with '@' by the whitespace-separated
+// words of the file that it names (nested files expand in turn; a file that
+// cannot be opened yields nothing). A response file that names itself,
+// directly or through others, ends the run with a message. argv[0] is
+// scanned as well. The new vector is null-terminated; the old one is
+// released unless it is the initial vector passed in as `initial`.
+void Expand_response_files(int* argc, char*** argv, char** initial);
+
+// The window options: every argument beginning with "-%wpipe" is removed
+// and gives the pipe number (decimal digits that follow; none gives 0, the
+// last one counts); "-%wexit" and "-%wclose" stay in the vector and set
+// their flags. Returns the pipe number.
+struct Window_options {
+    long pipe_number = 0;
+    bool log_off = false;
+    bool close = false;
+};
+Window_options Scan_window_options(int* argc, char** argv);

@@ -1,0 +1,79 @@
+// Root of every persistent class and its class record.
+//
+// Every class whose objects can be stored in a design file derives from
+// Object and has a static class record (Metaclass).  The root and the plain
+// data of class records live here, in the sets library: bit sets derive from
+// Object and must link without the object store.  The registry that fills
+// the records, the tested down-casts and the field walks belong to the store
+// (foundation/store/store_registry.h).
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <vector>
+
+class Metaclass;
+class Poly_write;
+class Poly_read;
+class Error_log;
+
+class Object {
+public:
+    Object() = default;
+    Object(const Object&) = default;
+    Object& operator=(const Object&) = default;
+    // Virtual so that every persistent object can be deleted through any
+    // base pointer without undefined behaviour.
+    virtual ~Object();
+
+    virtual Metaclass* metaclass() const;  // slot 0
+    virtual int is_exact_class() const;    // slot 1
+    // Slots 2 and 3 are called on a class's prototype with the part of the
+    // object being written or read; they handle that class's own fields.
+    virtual void write_slot(Poly_write* writer, void* part) const;  // slot 2
+    virtual void read_slot(Poly_read* reader, void* part) const;    // slot 3
+    virtual std::ostream& print(std::ostream& os) const;            // slot 4
+    virtual Error_log* take_error_log();                            // slot 5
+    virtual int memory_size() const;                                // slot 6
+
+    static Metaclass class_record;
+};
+
+// An Object meant to be deleted through a base pointer.
+class Dobject : public Object {
+public:
+    ~Dobject() override;
+};
+
+struct Parent_meta {
+    Metaclass* record;  // the persistent base's class record
+    int16_t offset;     // from the start of the derived part to the base part
+};
+
+// The class record of a persistent class: one static instance per class,
+// filled once at start-up by the store's registry and never destroyed.
+class Metaclass {
+public:
+    constexpr Metaclass() {}
+
+    const char* name = nullptr;
+    Object* (*factory)() = nullptr;      // a new object in its empty state
+    void* prototype = nullptr;           // start of the prototype object
+    Object* prototype_object = nullptr;  // its Object part
+    int16_t size = 0;
+    uint8_t own_fields = 0;
+    int16_t class_number = -1;
+    std::vector<Parent_meta>* parents = nullptr;
+
+    // Distance from an object's Object part back to its start.
+    long object_part_offset() const {
+        return static_cast<char*>(static_cast<void*>(prototype_object)) - static_cast<char*>(prototype);
+    }
+};
+
+// A fatal message of the object model (no message code): "Abort:  " and the
+// text, then the run ends with status -1.
+[[noreturn]] void Object_fatal(const char* text);
+
+std::ostream& operator<<(std::ostream& os, const Object* obj);
+std::ostream& operator<<(std::ostream& os, const Object& obj);
