@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/options.h"
-#include "foundation/report.h"
-#include "foundation/vstring.h"
+#include "foundation/frame/options.h"
+#include "foundation/frame/report.h"
+#include "foundation/store/vstring.h"
 #include "pcsrc/pldnda/block.h"
 #include "pcsrc/pldnda/columns.h"
 #include "pcsrc/pldnda/node_messages.h"
@@ -25,10 +25,10 @@ namespace {
 struct Writer_state {
     Pld* device = nullptr;
     std::ostream* out = nullptr;
-    Domain* columns = nullptr;   // Domain 2
-    bool removed = false;        // the removal pass removed a node
-    bool notes = true;           // removed nodes are reported
-    std::string line;            // node-list line being collected
+    Domain* columns = nullptr;  // Domain 2
+    bool removed = false;       // the removal pass removed a node
+    bool notes = true;          // removed nodes are reported
+    std::string line;           // node-list line being collected
     bool pin_numbers = true;
     void reset() { *this = Writer_state(); }
 };
@@ -55,7 +55,7 @@ std::vector<Cube*> Cubes_of(Nodea* n, int q) {
 // once, and empties the list.
 void Take_out_removed() {
     std::set<Nodea*> seen;
-    while (Object* o = Removed_node_list.remove_first()) {
+    while (Object* o = Pld_mapping.removed_nodes.remove_first()) {
         Nodea* n = static_cast<Nodea*>(o);
         if (!seen.insert(n).second) continue;
         W.device->nodes.remove(n);
@@ -70,7 +70,7 @@ void Removal_pass() {
     for (Nodea* n : Node_snapshot()) {
         if (W.device->keep_node(n) || n->has_counted_column() || n->is_driven_pin_cell()) continue;
         n->remove();
-        Removed_node_list.append(n);
+        Pld_mapping.removed_nodes.append(n);
         W.removed = true;
     }
 }
@@ -98,7 +98,7 @@ std::vector<Nodea*> All_node_outputs(int q) {
 void Recount() {
     Domain* d = W.columns;
     d->clear_counts();
-    std::vector<std::pair<Nodea*, int>> work;   // (node, qualifier or 0 for all)
+    std::vector<std::pair<Nodea*, int>> work;  // (node, qualifier or 0 for all)
     std::set<Nodea*> followed;
     for (int q = First_input_qualifier; q <= Last_qualifier; ++q)
         for (Nodea* n : All_node_outputs(q))
@@ -132,7 +132,7 @@ void Input_registers() {
 
 void Final_removal() {
     for (Nodea* n : Node_snapshot())
-        if (!n->has_counted_column() && !n->is_driven_pin_cell()) Removed_node_list.append(n);
+        if (!n->has_counted_column() && !n->is_driven_pin_cell()) Pld_mapping.removed_nodes.append(n);
     Take_out_removed();
 }
 
@@ -147,15 +147,15 @@ void Map_device(bool skip_mapping) {
     for (Nodea* n : Node_snapshot()) dev->flag_union |= n->flags;
     if (!skip_mapping) {
         do {
-            Templates_changed = 0;
+            Pld_mapping.templates_changed = 0;
             dev->match_templates();
             do {
-                Removed_node_list.clear(0);
+                Pld_mapping.removed_nodes.clear(0);
                 W.removed = false;
                 Removal_pass();
                 Take_out_removed();
             } while (W.removed);
-        } while (Templates_changed);
+        } while (Pld_mapping.templates_changed);
     }
     Input_registers();
     dev->connect_globals();

@@ -4,13 +4,13 @@
 #include <ostream>
 #include <vector>
 
-#include "foundation/allocator.h"
-#include "foundation/poly_read.h"
-#include "foundation/poly_write.h"
-#include "foundation/report.h"
-#include "foundation/store_registration.h"
-#include "foundation/text_utils.h"
-#include "foundation/vstring.h"
+#include "foundation/frame/allocator.h"
+#include "foundation/frame/report.h"
+#include "foundation/frame/text_utils.h"
+#include "foundation/store/poly_read.h"
+#include "foundation/store/poly_write.h"
+#include "foundation/store/store_registration.h"
+#include "foundation/store/vstring.h"
 #include "pcsrc/pldnda/columns.h"
 #include "pcsrc/pldnda/node_messages.h"
 #include "pcsrc/pldnda/nodes.h"
@@ -28,15 +28,19 @@ void Node_internal_error() { Fatal(E3027_msg, "Internal error: device netlist in
 
 void Node_fatal(const char* text) { Fatal(Node_fatal_msg, "%s", text); }
 
-Object_list Removed_node_list;
-int Templates_changed = 0;
+Mapping_state Pld_mapping;
+
+void Mapping_state::reset() {
+    removed_nodes.clear(0);
+    templates_changed = 0;
+}
 
 // ---------------------------------------------------------------- Block
 
 void Check_list_class(const Object_list& list, const Metaclass& record) {
     gslist_iterator<Object> it(list);
     while (Object* o = it.next())
-        if (!Poly_read::is_pending(o) && !record.cast(o)) Node_internal_error();
+        if (!Poly_read::is_pending(o) && !Metaclass_cast(&record, o)) Node_internal_error();
 }
 
 Block::Block(int number, const char* block_name, int id)

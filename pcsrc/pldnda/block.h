@@ -5,14 +5,14 @@
 // device: device and package names, pin map, the attributes of all nodes,
 // and the six device operations that device classes override and that the
 // PLA writer calls while it maps the netlist onto the device.
-#ifndef ZYRA_PCSRC_PLDNDA_BLOCK_H
-#define ZYRA_PCSRC_PLDNDA_BLOCK_H
+#pragma once
 
 #include <cstdint>
 #include <iosfwd>
 
-#include "foundation/object.h"
-#include "foundation/pcontainers.h"
+#include "foundation/sets/object.h"
+#include "foundation/store/pcontainers.h"
+#include "foundation/store/store_registry.h"
 
 class Domain;
 class Nodea;
@@ -50,14 +50,14 @@ public:
     void write_poly(Poly_write* w) const;
     void read_poly(Poly_read* r);
 
-    int32_t spare_count = 0;           // stored with the block, filled by nothing
+    int32_t spare_count = 0;  // stored with the block, filled by nothing
     int32_t* spare_values = nullptr;
-    Object_list spare_list;            // stored and emptied with the block, filled by nothing
-    int32_t flag_union = 0;            // union of the flags of all nodes
-    int32_t all_flags = 0;             // attribute bits of every node
+    Object_list spare_list;  // stored and emptied with the block, filled by nothing
+    int32_t flag_union = 0;  // union of the flags of all nodes
+    int32_t all_flags = 0;   // attribute bits of every node
     int32_t device_id = 0;
     Object_list domains;
-    Object_list nodes;                 // in creation order
+    Object_list nodes;  // in creation order
     char* name = nullptr;
     int32_t block_number = 0;
 };
@@ -66,8 +66,7 @@ class Pld : public Block {
     ZYRA_PERSISTENT(Pld)
 public:
     Pld() = default;
-    Pld(int block_number, const char* device_name, int device_id, int all_flags, int32_t* pin_map,
-        const char* package);
+    Pld(int block_number, const char* device_name, int device_id, int all_flags, int32_t* pin_map, const char* package);
     ~Pld() override;
 
     bool is_device_pin(int pin) override;
@@ -88,7 +87,7 @@ public:
     int32_t type_f = 1;
     int32_t type_r = 0;
     int32_t type_d = 1;
-    int32_t* pin_map = nullptr;        // not owned; entry per pin number
+    int32_t* pin_map = nullptr;  // not owned; entry per pin number
     int8_t default_oe = 0;
     char* device_name = nullptr;
     char* package = nullptr;
@@ -96,14 +95,19 @@ public:
     Object_list strings;
 };
 
-// Nodes found unneeded (by the release cascade or the PLA writer's
-// mapping), waiting to be taken out of their block and reported.
-extern Object_list Removed_node_list;
-// Set by the template matcher when it changed the netlist.
-extern int Templates_changed;
+// Process-wide state of the device mapping, shared by the node model, the
+// template matcher and the PLA writer.
+struct Mapping_state {
+    // Nodes found unneeded (by the release cascade or the writer's removal
+    // passes), waiting to be taken out of their block and reported.
+    Object_list removed_nodes;
+    // Set by the template matcher when it changed the netlist.
+    int templates_changed = 0;
+    // Empties the list (the nodes stay) and clears the flag.
+    void reset();
+};
+extern Mapping_state Pld_mapping;
 
 // Registers the node-model classes with the class registry in their fixed
 // order; done at start-up, and harmless to call again.
 void Register_pld_classes();
-
-#endif

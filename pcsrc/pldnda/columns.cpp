@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <ostream>
 
-#include "foundation/poly_read.h"
-#include "foundation/poly_write.h"
+#include "foundation/store/poly_read.h"
+#include "foundation/store/poly_write.h"
 #include "pcsrc/pldnda/block.h"
 #include "pcsrc/pldnda/node_messages.h"
 

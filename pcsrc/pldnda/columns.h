@@ -7,15 +7,15 @@
 // term over a Domain: a column in its true set is a positive literal, in its
 // false set a negative one, in both the term is constant 0, in neither the
 // column is absent.
-#ifndef ZYRA_PCSRC_PLDNDA_COLUMNS_H
-#define ZYRA_PCSRC_PLDNDA_COLUMNS_H
+#pragma once
 
 #include <cstdint>
 #include <iosfwd>
 #include <vector>
 
-#include "foundation/bitset.h"
-#include "foundation/object.h"
+#include "foundation/sets/bitset.h"
+#include "foundation/sets/object.h"
+#include "foundation/store/store_registry.h"
 
 class Block;
 
@@ -28,8 +28,8 @@ public:
     Domain() = default;
     // Arrays given as null start with group_size zeros; given arrays are
     // copied.  At least one column.
-    Domain(Block* owner, int domain_ref, int group_size, const int* node_ref, const int* att_ref,
-           const int* ref_cnt, const char* special);
+    Domain(Block* owner, int domain_ref, int group_size, const int* node_ref, const int* att_ref, const int* ref_cnt,
+           const char* special);
 
     // The first column of the pair, or -1.
     int find_column(int node_ref, int att_ref) const;
@@ -75,7 +75,7 @@ public:
     void write_poly(Poly_write* w) const;
     void read_poly(Poly_read* r);
 
-    int32_t inverted = 0;   // printed and stored, read by nothing
+    int32_t inverted = 0;  // printed and stored, read by nothing
     Domain* pDom = nullptr;
 };
 
@@ -118,5 +118,3 @@ public:
 private:
     int column_limit() const;
 };
-
-#endif

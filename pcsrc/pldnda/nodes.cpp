@@ -6,11 +6,11 @@
 #include <iostream>
 #include <vector>
 
-#include "foundation/allocator.h"
-#include "foundation/poly_read.h"
-#include "foundation/poly_write.h"
-#include "foundation/report.h"
-#include "foundation/text_utils.h"
+#include "foundation/frame/allocator.h"
+#include "foundation/frame/report.h"
+#include "foundation/frame/text_utils.h"
+#include "foundation/store/poly_read.h"
+#include "foundation/store/poly_write.h"
 #include "pcsrc/pldnda/block.h"
 #include "pcsrc/pldnda/columns.h"
 #include "pcsrc/pldnda/node_messages.h"
@@ -20,8 +20,8 @@ Metaclass Nodea::class_record;
 Metaclass Inout_node::class_record;
 
 const char* const Node_flag_names[Node_flag_count] = {
-    "ACTIVEHIGH", "ACTIVELOW", "DIVIDEOR", "DFORCE", "DT-OPT", "EXPANDER", "FLOAT", "KEEPXOR", "NOMIN",
-    "TFORCE",     "USEPOL",    "ADJ_FB",   "KEEPPOL", "FACTOR", "MCELL",   "SOFT",  "MIN_SS"};
+    "ACTIVEHIGH", "ACTIVELOW", "DIVIDEOR", "DFORCE",  "DT-OPT", "EXPANDER", "FLOAT", "KEEPXOR", "NOMIN",
+    "TFORCE",     "USEPOL",    "ADJ_FB",   "KEEPPOL", "FACTOR", "MCELL",    "SOFT",  "MIN_SS"};
 
 Signal_attributes::~Signal_attributes() = default;
 
@@ -37,8 +37,15 @@ Nodea::Nodea() = default;
 
 Nodea::Nodea(int ref, const char* name, Block* owner_block, int pin_number, int type, char virt, int flag_bits,
              const char* text)
-    : polarity(0), flags(flag_bits), is_virtual(static_cast<int8_t>(virt)), owner(owner_block), pin(pin_number),
-      node_name(Safe_strdup(name)), pin_text(Safe_strdup(text)), node_ref(ref), prim_type(type) {
+    : polarity(0),
+      flags(flag_bits),
+      is_virtual(static_cast<int8_t>(virt)),
+      owner(owner_block),
+      pin(pin_number),
+      node_name(Safe_strdup(name)),
+      pin_text(Safe_strdup(text)),
+      node_ref(ref),
+      prim_type(type) {
     for (int q = First_input_qualifier; q <= Last_qualifier; ++q)
         if (allows_qualifier(q)) cube_list(q);
     if (owner) owner->flag_union |= flags;
@@ -60,9 +67,7 @@ Inout_node::Inout_node(int ref, const char* name, Block* owner_block, int pol, i
 
 int Nodea::allows_qualifier(int q) const { return Primitive_allows(prim_type, q); }
 
-void Nodea::reserved_operation() {
-    Fatal(E3013_msg, "Internal error: node operation not available for this node.");
-}
+void Nodea::reserved_operation() { Fatal(E3013_msg, "Internal error: node operation not available for this node."); }
 
 void Inout_node::reserved_operation() { Node_internal_error(); }
 
@@ -104,9 +109,7 @@ bool Nodea::has_counted_column() const {
     return false;
 }
 
-bool Nodea::is_driven_pin_cell() const {
-    return pin != 0 && Primitive_has_output_cell(prim_type) && has_any_cubes();
-}
+bool Nodea::is_driven_pin_cell() const { return pin != 0 && Primitive_has_output_cell(prim_type) && has_any_cubes(); }
 
 void Nodea::add_flags(int mask) {
     flags |= mask;
@@ -171,7 +174,7 @@ void Nodea::release_qualifier(int q) {
             if (n->pin != 0 && (n->allows_qualifier(Q_q) || n->allows_qualifier(Q_cmo))) continue;
             if (n->has_counted_column() || n->pin == Pin_removed) continue;
             n->remove();
-            Removed_node_list.append(n);
+            Pld_mapping.removed_nodes.append(n);
         }
     }
 }
@@ -299,29 +302,47 @@ void Inout_node::read_attributes(const Signal_attributes& atts) {
     if (atts.has_attribute("soft")) f |= NF_SOFT;
 
     switch (atts.attribute_int("ff_type")) {
-    case 0: f |= NF_DFORCE; break;
-    case 1: f |= NF_TFORCE; break;
-    case 2: f |= NF_DT_OPT; break;
-    case 3:
-    case -1: break;
-    default: Node_fatal("illegal flip-flop attrib. val\n");
+        case 0:
+            f |= NF_DFORCE;
+            break;
+        case 1:
+            f |= NF_TFORCE;
+            break;
+        case 2:
+            f |= NF_DT_OPT;
+            break;
+        case 3:
+        case -1:
+            break;
+        default:
+            Node_fatal("illegal flip-flop attrib. val\n");
     }
     add_flags(f);
 
     switch (atts.attribute_int("polarity")) {
-    case 0: f |= NF_KEEPPOL; break;
-    case 1: f |= NF_USEPOL; break;
-    case 2:
-    case -1: break;
-    default: Node_fatal("illegal polarity attrib. val\n");
+        case 0:
+            f |= NF_KEEPPOL;
+            break;
+        case 1:
+            f |= NF_USEPOL;
+            break;
+        case 2:
+        case -1:
+            break;
+        default:
+            Node_fatal("illegal polarity attrib. val\n");
     }
     add_flags(f);
 
     switch (atts.attribute_int("sum_split")) {
-    case 1: f |= NF_MIN_SS; break;
-    case 0:
-    case -1: break;
-    default: Node_fatal("illegal sum_split val\n");
+        case 1:
+            f |= NF_MIN_SS;
+            break;
+        case 0:
+        case -1:
+            break;
+        default:
+            Node_fatal("illegal sum_split val\n");
     }
     add_flags(f);
 }

@@ -4,16 +4,16 @@
 // are columns of the block's column space (Domain 2).  Adding and releasing
 // cubes keeps the columns' use counts, and releasing the last use of a node
 // removes that node and, in turn, what only it used.
-#ifndef ZYRA_PCSRC_PLDNDA_NODES_H
-#define ZYRA_PCSRC_PLDNDA_NODES_H
+#pragma once
 
 #include <cstdint>
 #include <iosfwd>
 #include <string>
 
-#include "foundation/containers.h"
-#include "foundation/object.h"
-#include "foundation/pcontainers.h"
+#include "foundation/frame/containers.h"
+#include "foundation/sets/object.h"
+#include "foundation/store/pcontainers.h"
+#include "foundation/store/store_registry.h"
 
 class Block;
 class Cube;
@@ -44,9 +44,9 @@ const int Node_flag_count = 17;
 extern const char* const Node_flag_names[Node_flag_count];
 
 // Pin codes besides pin and node numbers 1 to 3199.
-const int Pin_float = 3201;     // a pin that is to float
-const int Pin_special = 3202;   // a node whose columns are special
-const int Pin_removed = -999;   // the node has been removed
+const int Pin_float = 3201;    // a pin that is to float
+const int Pin_special = 3202;  // a node whose columns are special
+const int Pin_removed = -999;  // the node has been removed
 const int Max_pin_number = 3199;
 
 // The synthesis attributes of one VHDL signal, as a node reads them.  The
@@ -73,11 +73,11 @@ public:
     Nodea& operator=(const Nodea&) = delete;
     ~Nodea() override;
 
-    virtual int allows_qualifier(int q) const;     // slot 8
-    virtual void reserved_operation();             // slot 9
-    virtual int has_qualifier_list(int q) const;   // slot 10
-    virtual int has_cubes(int q) const;            // slot 11
-    virtual void add_flags(int mask);              // slot 12
+    virtual int allows_qualifier(int q) const;    // slot 8
+    virtual void reserved_operation();            // slot 9
+    virtual int has_qualifier_list(int q) const;  // slot 10
+    virtual int has_cubes(int q) const;           // slot 11
+    virtual void add_flags(int mask);             // slot 12
 
     // The list of q (5 to 26, else fatal E3027), made empty when absent.
     Object_list* cube_list(int q);
@@ -123,7 +123,7 @@ public:
     int32_t polarity = 0;
     int32_t flags = 0;
     int8_t is_virtual = 0;
-    gsparse<Object_list*> cubes;   // keyed by qualifier - 5
+    gsparse<Object_list*> cubes;  // keyed by qualifier - 5
     Block* owner = nullptr;
     int32_t pin = 0;
     char* node_name = nullptr;
@@ -141,8 +141,8 @@ class Inout_node : public Nodea {
     ZYRA_PERSISTENT(Inout_node)
 public:
     Inout_node() = default;
-    Inout_node(int node_ref, const char* name, Block* owner, int polarity, int pin, int prim_type,
-               char is_virtual, int flags, const char* pin_text);
+    Inout_node(int node_ref, const char* name, Block* owner, int polarity, int pin, int prim_type, char is_virtual,
+               int flags, const char* pin_text);
 
     int allows_qualifier(int q) const override { return Nodea::allows_qualifier(q); }
     void reserved_operation() override;
@@ -158,5 +158,3 @@ public:
 
 // Checks the qualifier of a list operation: 5 to 26, else fatal E3027.
 void Check_input_qualifier(int q);
-
-#endif

@@ -3,8 +3,8 @@
 
 #include <ostream>
 
-#include "foundation/devices_dat.h"
-#include "foundation/report.h"
+#include "foundation/devlib/devices_dat.h"
+#include "foundation/frame/report.h"
 
 static Text_msg E3028_msg("E3028", "Internal error: no primitive cell type or qualifier %d.");
 
@@ -78,26 +78,26 @@ int Primitive_type_of(int32_t mask) {
 
 int Primitive_att_ref(int type) {
     switch (type) {
-    case PT_BUF:
-    case PT_XBUF:
-    case PT_OEBUF:
-        return Q_cmo;
-    case PT_BUFOE:
-    case PT_MC_77Q65:
-    case PT_MC_871:
-    case PT_IOMC_885:
-    case PT_MC_895:
-    case PT_MC_888:
-    case PT_MC_880:
-        return Q_pin;
-    case PT_IR_885:
-    case PT_IR_880:
-    case PT_IDFF:
-        return Q_qi;
-    default:
-        if (type < 1 || type >= Primitive_type_count)
-            Fatal(E3028_msg, "Internal error: no primitive cell type or qualifier %d.", type);
-        return Q_q;
+        case PT_BUF:
+        case PT_XBUF:
+        case PT_OEBUF:
+            return Q_cmo;
+        case PT_BUFOE:
+        case PT_MC_77Q65:
+        case PT_MC_871:
+        case PT_IOMC_885:
+        case PT_MC_895:
+        case PT_MC_888:
+        case PT_MC_880:
+            return Q_pin;
+        case PT_IR_885:
+        case PT_IR_880:
+        case PT_IDFF:
+            return Q_qi;
+        default:
+            if (type < 1 || type >= Primitive_type_count)
+                Fatal(E3028_msg, "Internal error: no primitive cell type or qualifier %d.", type);
+            return Q_q;
     }
 }
 

@@ -5,15 +5,38 @@
 // sum of product terms on the node).  A primitive cell type says which
 // qualifiers a node may carry and which it must carry; masks hold bit q for
 // qualifier q.
-#ifndef ZYRA_PCSRC_PLDNDA_PRIMITIVES_H
-#define ZYRA_PCSRC_PLDNDA_PRIMITIVES_H
+#pragma once
 
 #include <cstdint>
 #include <iosfwd>
 
 enum Qualifier {
-    Q_qi = 1, Q_pin, Q_q, Q_cmo, Q_cmi, Q_d_x1, Q_d_x2, Q_x1, Q_x2, Q_ci, Q_lh, Q_c, Q_ap,
-    Q_ar, Q_sp, Q_sr, Q_d, Q_j, Q_k, Q_s, Q_t, Q_r, Q_oe, Q_di, Q_api, Q_ari
+    Q_qi = 1,
+    Q_pin,
+    Q_q,
+    Q_cmo,
+    Q_cmi,
+    Q_d_x1,
+    Q_d_x2,
+    Q_x1,
+    Q_x2,
+    Q_ci,
+    Q_lh,
+    Q_c,
+    Q_ap,
+    Q_ar,
+    Q_sp,
+    Q_sr,
+    Q_d,
+    Q_j,
+    Q_k,
+    Q_s,
+    Q_t,
+    Q_r,
+    Q_oe,
+    Q_di,
+    Q_api,
+    Q_ari
 };
 const int First_input_qualifier = Q_cmi;
 const int Last_qualifier = Q_ari;
@@ -25,17 +48,40 @@ inline int32_t Qualifier_bit(int q) { return static_cast<int32_t>(1u << q); }
 inline bool Is_control_qualifier(int q) { return q > 0 && q < 32 && (Control_qualifier_mask & Qualifier_bit(q)); }
 
 enum Primitive_type_number {
-    PT_NONE, PT_DLTCH, PT_DFF, PT_XDFF, PT_JKFF, PT_BUF, PT_BUFOE, PT_SRL, PT_SRFF, PT_DSRFF,
-    PT_TFF, PT_MC_77Q65, PT_MC_871, PT_BR_885, PT_IOMC_885, PT_IR_885, PT_MC_895, PT_MC_888,
-    PT_BR_880, PT_MC_880, PT_IR_880, PT_IDFF, PT_XBUF, PT_OEBUF, PT_DSRLCH, PT_TSRFF
+    PT_NONE,
+    PT_DLTCH,
+    PT_DFF,
+    PT_XDFF,
+    PT_JKFF,
+    PT_BUF,
+    PT_BUFOE,
+    PT_SRL,
+    PT_SRFF,
+    PT_DSRFF,
+    PT_TFF,
+    PT_MC_77Q65,
+    PT_MC_871,
+    PT_BR_885,
+    PT_IOMC_885,
+    PT_IR_885,
+    PT_MC_895,
+    PT_MC_888,
+    PT_BR_880,
+    PT_MC_880,
+    PT_IR_880,
+    PT_IDFF,
+    PT_XBUF,
+    PT_OEBUF,
+    PT_DSRLCH,
+    PT_TSRFF
 };
 const int Primitive_type_count = 26;
 
 struct Primitive_type {
-    int32_t required;   // qualifiers a node of the type must carry
-    int32_t allowed;    // qualifiers it may carry
-    int32_t flags;      // read by nothing
-    int32_t number;     // the entry's own index
+    int32_t required;  // qualifiers a node of the type must carry
+    int32_t allowed;   // qualifiers it may carry
+    int32_t flags;     // read by nothing
+    int32_t number;    // the entry's own index
     const char* name;
 };
 
@@ -67,5 +113,3 @@ const char* Qualifier_name(int q);
 // Debug dumps (nothing calls them).
 void Dump_qualifier_set(std::ostream& os, int32_t mask);
 void Dump_device_set(std::ostream& os, int32_t type_mask);
-
-#endif

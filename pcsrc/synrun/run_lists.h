@@ -1,10 +1,9 @@
 // Run-wide option lists of vhsyn: filled by the synthesis driver from the
 // command line, read by the PLA writer.  Elements are Strings owned by the
 // lists for the whole run, in command-line order.
-#ifndef ZYRA_PCSRC_SYNRUN_RUN_LISTS_H
-#define ZYRA_PCSRC_SYNRUN_RUN_LISTS_H
+#pragma once
 
-#include "foundation/pcontainers.h"
+#include "foundation/store/pcontainers.h"
 
 // Words written as "#$ GROUP <word> ALL".
 extern Object_list Group_all_list;
@@ -15,5 +14,5 @@ extern const char* const Version_text;
 
 // Appends a String made from the text.
 void Add_run_word(Object_list& list, const char* text);
-
-#endif
+// Empties both lists and deletes their Strings (a new run, or a test).
+void Clear_run_lists();

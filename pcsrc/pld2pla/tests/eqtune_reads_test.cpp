@@ -3,19 +3,20 @@
 // netlist with no node left gives only "PLA data array not found.".
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include "foundation/options.h"
-#include "foundation/report.h"
-#include "foundation/vstring.h"
+#include "foundation/frame/options.h"
+#include "foundation/frame/report.h"
+#include "foundation/store/vstring.h"
 #include "pcsrc/pld2pla/tests/pla_oracle.h"
 #include "pcsrc/pldnda/tests/netlist_fixture.h"
 #include "pcsrc/synrun/run_lists.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -83,20 +84,9 @@ const Case Cases[] = {
     )"},
 };
 
-std::string Read(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 TEST(EqtuneReads, EveryWrittenFile) {
-    const char* stage = std::getenv("ZYRA_STAGE");
-    const char* source = std::getenv("ZYRA_SOURCE_DIR");
-    ASSERT_TRUE(stage && source);
-    char dir_template[] = "/tmp/pld2pla_XXXXXX";
-    ASSERT_NE(mkdtemp(dir_template), nullptr);
-    std::string dir = dir_template;
+    ASSERT_FALSE(Stage_dir().empty());
+    Temp_dir dir("pld2pla");
     Reset_options();
     for (const Case& c : Cases) {
         SCOPED_TRACE(c.name);
@@ -108,42 +98,39 @@ TEST(EqtuneReads, EveryWrittenFile) {
             Add_run_word(Command_list, "Jedec_Hex_Output");
         }
         Set_source_name(extras ? "my design.vhd" : "t.vhd");
-        Removed_node_list.clear(0);
+        Pld_mapping.reset();
         auto net = netlist::Build(c.netlist);
-        std::string pla = dir + "/in.pla";
         {
-            std::ofstream out(pla);
+            std::ofstream out(dir.file("in.pla"));
             net->pld->write_pla(out, "in.pla", false);
         }
-        while (Object* o = Group_all_list.remove_first()) delete o;
-        while (Object* o = Command_list.remove_first()) delete o;
-        std::string text = Read(pla);
+        Clear_run_lists();
+        std::string text = Read_file(dir.file("in.pla"));
         oracle::Check_truth_tables(*net, text);
 
         // eqtune ends without freeing its design; a sanitizer build must not
         // call that a leak.
-        std::string command = "cd " + dir + " && ASAN_OPTIONS=detect_leaks=0 " + stage + "/bin/eqtune in.pla -out out.pla -path " + source +
+        std::string command = "cd " + dir.path() + " && ASAN_OPTIONS=detect_leaks=0 " + Stage_dir() +
+                              "/bin/eqtune in.pla -out out.pla -path " + Source_dir() +
                               "/data -rpt in.rpt -silent >/dev/null 2>&1";
         int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status));
-        std::string report = Read(dir + "/in.rpt");
+        std::string report = Read_file(dir.file("in.rpt"));
         bool empty = oracle::Sections(text).empty();
         if (!empty) {
             EXPECT_EQ(WEXITSTATUS(status), 0) << report;
             EXPECT_NE(report.find("Error Count = 0 "), std::string::npos) << report;
             EXPECT_EQ(report.find("Error:"), std::string::npos) << report;
-            EXPECT_NE(Read(dir + "/out.pla").find("#VNT DEVICE K810"), std::string::npos);
+            EXPECT_NE(Read_file(dir.file("out.pla")).find("#VNT DEVICE K810"), std::string::npos);
         } else {
             EXPECT_EQ(std::string(c.name), "nothing left");
             EXPECT_EQ(WEXITSTATUS(status), 2);
             EXPECT_NE(report.find("  Error: PLA data array not found.\n"), std::string::npos) << report;
             EXPECT_NE(report.find("Error Count = 1 "), std::string::npos) << report;
         }
-        std::remove((dir + "/out.pla").c_str());
-        std::remove((dir + "/in.rpt").c_str());
-        std::remove(pla.c_str());
+        std::remove(dir.file("out.pla").c_str());
+        std::remove(dir.file("in.rpt").c_str());
     }
-    rmdir(dir.c_str());
 }
 
 }  // namespace

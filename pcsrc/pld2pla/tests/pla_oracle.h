@@ -61,10 +61,14 @@ inline std::string Column_name(Pld* pld, int column) {
     if (!n) return "?";
     std::string name = n->node_name;
     switch (d->att_ref[column]) {
-    case Q_qi: return name + ".qi";
-    case Q_pin: return name + ".pin";
-    case Q_q: return name + ".q";
-    default: return n->allows_qualifier(Q_pin) ? name + ".cmb" : name;
+        case Q_qi:
+            return name + ".qi";
+        case Q_pin:
+            return name + ".pin";
+        case Q_q:
+            return name + ".q";
+        default:
+            return n->allows_qualifier(Q_pin) ? name + ".cmb" : name;
     }
 }
 

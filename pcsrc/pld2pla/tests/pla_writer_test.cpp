@@ -2,42 +2,36 @@
 // layout matters, and by truth tables where the function does.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
-#include "foundation/options.h"
-#include "foundation/text_utils.h"
-#include "foundation/report.h"
-#include "foundation/vstring.h"
+#include "foundation/frame/options.h"
+#include "foundation/frame/report.h"
+#include "foundation/frame/text_utils.h"
+#include "foundation/store/vstring.h"
 #include "pcsrc/pld2pla/tests/pla_oracle.h"
-#include "pcsrc/pldnda/tests/fatal_helpers.h"
 #include "pcsrc/pldnda/tests/netlist_fixture.h"
 #include "pcsrc/synrun/run_lists.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
 using netlist::Build;
 
-void Clear_words(Object_list& list) {
-    while (Object* o = list.remove_first()) delete o;
-}
-
 struct Writer : testing::Test {
     void SetUp() override {
         Reset_options();
         Set_source_name("t.vhd");
-        Clear_words(Group_all_list);
-        Clear_words(Command_list);
-        Removed_node_list.clear(0);
+        Clear_run_lists();
+        Pld_mapping.reset();
     }
     void TearDown() override {
         Reset_options();
-        Clear_words(Group_all_list);
-        Clear_words(Command_list);
+        Clear_run_lists();
         if (Report_file.is_open()) Report_file.close();
     }
     static std::string Write(netlist::Netlist& n, bool skip_mapping = false) { return Write(n.pld, skip_mapping); }
@@ -49,16 +43,12 @@ struct Writer : testing::Test {
     // Writes with a report file open and -yv at the level; the notes come
     // back in `notes`.
     static std::string Write_noted(Pld* device, int verbose, bool skip_mapping, std::string& notes) {
-        std::string rpt = "writer_" + std::to_string(getpid()) + ".rpt";
-        Report_file.open(rpt);
+        Temp_dir dir("pld2pla");
+        Report_file.open(dir.file("t.rpt"));
         Opt_yv = verbose;
         std::string text = Write(device, skip_mapping);
         Report_file.close();
-        std::ifstream in(rpt);
-        std::stringstream s;
-        s << in.rdbuf();
-        std::remove(rpt.c_str());
-        notes = s.str();
+        notes = Read_file(dir.file("t.rpt"));
         return text;
     }
     // The lines of the text from the first that starts with `head`.
@@ -160,7 +150,8 @@ TEST_F(Writer, LongListsWrap) {
         text_of_netlist += "node " + in + " BUF " + std::to_string(i) + " flags=NOMIN\n";
     }
     text_of_netlist += "node r DFF 14 flags=NOMIN\nr.c = input_signal_1\nr.d = ";
-    for (int i = 1; i <= 12; ++i) text_of_netlist += (i > 1 ? " & " : "") + std::string("input_signal_") + std::to_string(i);
+    for (int i = 1; i <= 12; ++i)
+        text_of_netlist += (i > 1 ? " & " : "") + std::string("input_signal_") + std::to_string(i);
     auto n = Build(text_of_netlist);
     std::string text = Write(*n);
     // Node list: a line is written once it passes 64 characters.
@@ -331,7 +322,7 @@ struct Traced_device : Pld {
         if (!folded && std::string(n->node_name) == "reader") {
             n->release_qualifier(Q_d);
             folded = true;
-            Templates_changed = 1;
+            Pld_mapping.templates_changed = 1;
         }
         if (std::string(n->node_name) == "r") trace += "match" + std::to_string(rounds++) + " ";
     }

@@ -2,27 +2,28 @@
 // device operations, persistence and registration.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
-#include "foundation/poly_read.h"
-#include "foundation/tests/msg_file_check.h"
-#include "foundation/poly_write.h"
-#include "foundation/vstring.h"
-#include "pcsrc/pldnda/tests/fatal_helpers.h"
+#include "foundation/frame/tests/expect_fatal.h"
+#include "foundation/frame/tests/msg_file_check.h"
+#include "foundation/store/poly_read.h"
+#include "foundation/store/poly_write.h"
+#include "foundation/store/vstring.h"
 #include "pcsrc/pldnda/tests/netlist_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
 using netlist::Build;
 
-std::string Temp_file() { return "pldnda_" + std::to_string(getpid()) + ".vif"; }
-
-// Writes the object as a group of its own and reads it back.
-Object* Round_trip(Object* obj, std::string path = Temp_file()) {
+// Writes the object as a group of its own into a file of the directory and
+// reads it back.
+Object* Round_trip(Object* obj, const Temp_dir& dir = Temp_dir("pldnda")) {
+    std::string path = dir.file("t.vif");
     {
         Poly_write w(path.c_str(), nullptr, 0);
         w.write_object(obj);
@@ -53,7 +54,7 @@ TEST(Block, MainColumnSpaceFollowsTheNodes) {
     EXPECT_EQ(atts, (std::vector<int>{4, 4, 2, 3, 1, 2, 3, 4}));
     std::vector<int> special(d->special.begin(), d->special.end());
     EXPECT_EQ(special, (std::vector<int>{0, 2, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(n->node["f"]->pin, 1);   // the floating pin
+    EXPECT_EQ(n->node["f"]->pin, 1);  // the floating pin
     EXPECT_EQ(n->node["f"]->flags, NF_FLOAT);
     EXPECT_EQ(n->pld->flag_union, NF_FLOAT);
     EXPECT_EQ(n->pld->node_of_column(5), n->node["m"]);
@@ -74,9 +75,9 @@ TEST(Block, ConnectAddsAOneLiteralCube) {
     EXPECT_TRUE(c->in_false(0));
     EXPECT_FALSE(c->in_true(0));
     EXPECT_EQ(n->columns()->ref_cnt[0], 1);
-    n->pld->connect(2, Q_cmo, 3, Q_d, false);   // from a special column: nothing
-    n->pld->connect(0, Q_cmo, 3, 0, false);     // no qualifier: nothing
-    n->pld->connect(1, 0, 3, Q_d, false);       // no attribute: nothing
+    n->pld->connect(2, Q_cmo, 3, Q_d, false);  // from a special column: nothing
+    n->pld->connect(0, Q_cmo, 3, 0, false);    // no qualifier: nothing
+    n->pld->connect(1, 0, 3, Q_d, false);      // no attribute: nothing
     EXPECT_FALSE(n->node["r"]->has_cubes(Q_d));
     // Into a list that the type does not offer: directly, unchecked.
     n->pld->connect(1, Q_cmo, 3, Q_oe, false);
@@ -142,9 +143,11 @@ TEST(Pld, ClassesRegisterInTheirOrder) {
     const char* names[] = {"Domain", "Gate", "Cube", "Nodea", "Inout_node", "Block", "Pld"};
     int previous = -1;
     for (const char* name : names) {
-        Metaclass* m = Metaclass::find(name);
+        Metaclass* m = Metaclass_find(name);
         ASSERT_NE(m, nullptr) << name;
-        if (previous >= 0) EXPECT_EQ(m->class_number, previous + 1) << name;
+        if (previous >= 0) {
+            EXPECT_EQ(m->class_number, previous + 1) << name;
+        }
         previous = m->class_number;
     }
     Pld dev(1, "K810", 49, 0, nullptr, nullptr);
@@ -161,7 +164,6 @@ TEST(Pld, MessageFileHasTheNodeModelTexts) {
     for (const char* code : {"E3013", "E3016", "E3027", "E3028"}) EXPECT_NE(Find_text_msg(code), nullptr) << code;
 }
 
-
 TEST(Pld, RoundTripThroughADesignFile) {
     auto n = Build(R"(
         node clk BUF 1
@@ -176,7 +178,7 @@ TEST(Pld, RoundTripThroughADesignFile) {
     )");
     Pld* dev = n->pld;
     Domain* d = n->columns();
-    d->set_column(3, 3, 3, 1);   // an inverted column
+    d->set_column(3, 3, 3, 1);  // an inverted column
     dev->type_d = 0;
     dev->type_r = 1;
     dev->block_number = 4;
@@ -272,15 +274,14 @@ TEST(Pld, ADamagedFileIsRefused) {
     Block b(1, "bad", 0);
     String s("not a domain");
     b.domains.append(&s);
-    // The child ends inside the reader; the parent removes its file.
-    std::string path = Temp_file();
-    EXPECT_FATAL(Round_trip(&b, path), "E3027");
+    // The child ends inside the reader; the parent's directory goes with its file.
+    Temp_dir dir("pldnda");
+    EXPECT_FATAL(Round_trip(&b, dir), "E3027");
     b.domains.clear(0);
     // A node of a type outside the table.
     Nodea n(1, "n", nullptr, 0, PT_BUF, 0, 0, nullptr);
     n.prim_type = 40;
-    EXPECT_FATAL(Round_trip(&n, path), "E3028");
-    std::remove(path.c_str());
+    EXPECT_FATAL(Round_trip(&n, dir), "E3028");
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 #include <sstream>
 #include <string>
 
+#include "foundation/frame/tests/expect_fatal.h"
 #include "pcsrc/pldnda/block.h"
 #include "pcsrc/pldnda/columns.h"
-#include "pcsrc/pldnda/tests/fatal_helpers.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ TEST_F(Columns, LiteralsCountOnceWhateverTheirSense) {
     EXPECT_EQ(d.ref_cnt[1], 1);
     EXPECT_TRUE(c.is_literal(1));
     EXPECT_FALSE(c.is_constant_zero());
-    c.add_literal(1, true);   // x and not x
+    c.add_literal(1, true);  // x and not x
     EXPECT_EQ(d.ref_cnt[1], 1);
     EXPECT_TRUE(c.is_constant_zero());
     EXPECT_FALSE(c.has_no_literals());
@@ -36,7 +36,7 @@ TEST_F(Columns, LiteralsCountOnceWhateverTheirSense) {
 
     c.add_literal(2, true);
     EXPECT_EQ(d.ref_cnt[2], 1);
-    c.remove_literal(3);   // not in the cube
+    c.remove_literal(3);  // not in the cube
     EXPECT_EQ(d.ref_cnt[3], 0);
     c.remove_literal(2);
     EXPECT_EQ(d.ref_cnt[2], 0);
@@ -57,7 +57,7 @@ TEST_F(Columns, FindRenameAndInvert) {
     int nodes[4] = {7, 7, 8, 7};
     int atts[4] = {2, 3, 4, 3};
     Domain e(&block, 3, 4, nodes, atts, nullptr, nullptr);
-    EXPECT_EQ(e.find_column(7, 3), 1);   // the lower of two
+    EXPECT_EQ(e.find_column(7, 3), 1);  // the lower of two
     EXPECT_EQ(e.find_column(8, 3), -1);
     e.rename_column(7, 3, 9, 1, 1);
     EXPECT_EQ(e.node_ref[1], 9);

@@ -143,12 +143,18 @@ inline std::unique_ptr<Netlist> Build(const std::string& text) {
         char virt = 0;
         std::string pin_text, lab;
         while (ss >> word) {
-            if (word == "pol") pol = 1;
-            else if (word == "virtual") virt = 1;
-            else if (word.rfind("flags=", 0) == 0) flags = Flag_bits(word.substr(6));
-            else if (word.rfind("text=", 0) == 0) pin_text = word.substr(5);
-            else if (word.rfind("lab=", 0) == 0) lab = word.substr(4);
-            else pin = std::stoi(word);
+            if (word == "pol")
+                pol = 1;
+            else if (word == "virtual")
+                virt = 1;
+            else if (word.rfind("flags=", 0) == 0)
+                flags = Flag_bits(word.substr(6));
+            else if (word.rfind("text=", 0) == 0)
+                pin_text = word.substr(5);
+            else if (word.rfind("lab=", 0) == 0)
+                lab = word.substr(4);
+            else
+                pin = std::stoi(word);
         }
         auto* n = new Inout_node(++ref, name.c_str(), net.pld, pol, pin, Type_number(type), virt, flags,
                                  pin_text.empty() ? nullptr : pin_text.c_str());

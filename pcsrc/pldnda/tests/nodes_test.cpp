@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pcsrc/pldnda/tests/fatal_helpers.h"
+#include "foundation/frame/tests/expect_fatal.h"
 #include "pcsrc/pldnda/tests/netlist_fixture.h"
 
 namespace {
@@ -20,14 +20,14 @@ int Count(const netlist::Netlist& n, const std::string& name, int att) {
 
 std::vector<std::string> Removed_names() {
     std::vector<std::string> v;
-    gslist_iterator<Object> it(Removed_node_list);
+    gslist_iterator<Object> it(Pld_mapping.removed_nodes);
     while (Object* o = it.next()) v.push_back(static_cast<Nodea*>(o)->node_name);
     return v;
 }
 
 struct Nodes : testing::Test {
-    void SetUp() override { Removed_node_list.clear(0); }
-    void TearDown() override { Removed_node_list.clear(0); }
+    void SetUp() override { Pld_mapping.reset(); }
+    void TearDown() override { Pld_mapping.reset(); }
 };
 
 TEST_F(Nodes, CubesOverSpecialColumnsAreDroppedAndCountsKept) {
@@ -40,16 +40,16 @@ TEST_F(Nodes, CubesOverSpecialColumnsAreDroppedAndCountsKept) {
         y.ar = 1
     )");
     EXPECT_TRUE(n->columns()->is_special(n->column("s", Q_cmo)));
-    EXPECT_FALSE(n->node["y"]->has_cubes(Q_d));   // only a special literal
+    EXPECT_FALSE(n->node["y"]->has_cubes(Q_d));  // only a special literal
     EXPECT_EQ(Count(*n, "s", Q_cmo), 0);
-    ASSERT_TRUE(n->node["y"]->has_cubes(Q_ap));   // the special literal is dropped
+    ASSERT_TRUE(n->node["y"]->has_cubes(Q_ap));  // the special literal is dropped
     Cube* c = static_cast<Cube*>(n->node["y"]->cube_list(Q_ap)->first());
     EXPECT_FALSE(c->is_literal(n->column("s", Q_cmo)));
     EXPECT_TRUE(c->is_literal(n->column("a", Q_cmo)));
     EXPECT_EQ(Count(*n, "a", Q_cmo), 1);
-    EXPECT_TRUE(n->node["y"]->has_cubes(Q_ar));   // constant 1
+    EXPECT_TRUE(n->node["y"]->has_cubes(Q_ar));  // constant 1
     Cube unused(n->columns(), 1);
-    n->node["y"]->add_cube(0, &unused);   // no qualifier: nothing
+    n->node["y"]->add_cube(0, &unused);  // no qualifier: nothing
     EXPECT_EQ(n->node["y"]->cube_list(Q_ar)->length(), 1);
 }
 
@@ -96,9 +96,9 @@ TEST_F(Nodes, ReleasingTheLastUseOfABuriedRegisterRemovesItAndItsInputs) {
     EXPECT_EQ(n->node["r1"]->pin, Pin_removed);
     EXPECT_EQ(n->node["r2"]->pin, Pin_removed);
     EXPECT_EQ(Removed_names(), (std::vector<std::string>{"r1", "r2"}));
-    EXPECT_EQ(Count(*n, "clk", Q_cmo), 2);   // the clocks of r1 and r2 are gone
+    EXPECT_EQ(Count(*n, "clk", Q_cmo), 2);  // the clocks of r1 and r2 are gone
     EXPECT_EQ(Count(*n, "in", Q_cmo), 0);
-    EXPECT_EQ(n->node["in"]->pin, 2);        // a pin with an output cell stays
+    EXPECT_EQ(n->node["in"]->pin, 2);  // a pin with an output cell stays
     EXPECT_EQ(n->node["clk"]->pin, 1);
 }
 
@@ -130,7 +130,7 @@ TEST_F(Nodes, ARegisterThatReadsItselfIsRemovedOnce) {
     EXPECT_EQ(Count(*n, "r", Q_q), 0);
     EXPECT_EQ(Count(*n, "x", Q_cmo), 0);
     EXPECT_EQ(Count(*n, "clk", Q_cmo), 1);
-    EXPECT_TRUE(Removed_names().empty());   // remove() itself lists nothing
+    EXPECT_TRUE(Removed_names().empty());  // remove() itself lists nothing
 }
 
 struct Keeping_pld : Pld {
@@ -143,8 +143,7 @@ TEST_F(Nodes, ADeviceThatKeepsTheNodeStopsTheCascade) {
     auto* r1 = new Inout_node(1, "r1", &dev, 0, 0, PT_DFF, 0, 0, nullptr);
     auto* in = new Inout_node(2, "in", &dev, 0, 2, PT_BUF, 0, 0, nullptr);
     auto* out = new Inout_node(3, "out", &dev, 0, 14, PT_DFF, 0, 0, nullptr);
-    for (Nodea* x : {static_cast<Nodea*>(r1), static_cast<Nodea*>(in), static_cast<Nodea*>(out)})
-        dev.nodes.append(x);
+    for (Nodea* x : {static_cast<Nodea*>(r1), static_cast<Nodea*>(in), static_cast<Nodea*>(out)}) dev.nodes.append(x);
     Domain* d = dev.build_domain();
     dev.connect(2, Q_cmo, 1, Q_d, false);
     Cube* c = new Cube(d, d->group_size);
@@ -217,18 +216,18 @@ TEST_F(Nodes, MergingPolarityLabsAndInitialisers) {
         init u 0 b
     )");
     Nodea *r = n->node["r"], *s = n->node["s"], *t = n->node["t"], *u = n->node["u"];
-    s->init_node_ref = n->node["a"]->node_ref;   // kept pending (as if its type had no preset)
+    s->init_node_ref = n->node["a"]->node_ref;  // kept pending (as if its type had no preset)
     s->init_att_ref = Q_cmo;
     s->init_value = 1;
     r->merge(s);
     EXPECT_EQ(r->polarity, 0);
     EXPECT_EQ(s->polarity, 0);
-    EXPECT_TRUE(r->has_cubes(Q_ap));   // the moved link connected at once
+    EXPECT_TRUE(r->has_cubes(Q_ap));  // the moved link connected at once
     EXPECT_EQ(r->init_node_ref, -1);
     EXPECT_EQ(s->init_node_ref, -1);
 
     testing::internal::CaptureStderr();
-    r->merge(n->node["b"]);   // another lab: ignored with a warning
+    r->merge(n->node["b"]);  // another lab: ignored with a warning
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "\nwarning: attempt to force incompatible lab assignments ignored\n");
     EXPECT_STREQ(r->lab, "A");
@@ -265,7 +264,7 @@ TEST_F(Nodes, MergingConflictingAttributes) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "incompatible flip flop type attributes.");
     EXPECT_EQ(n->node["t"]->flags, NF_DT_OPT | NF_MCELL);
     testing::internal::CaptureStderr();
-    n->node["o"]->merge(n->node["t"]);   // DT-OPT twice is no conflict
+    n->node["o"]->merge(n->node["t"]);  // DT-OPT twice is no conflict
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
@@ -353,11 +352,11 @@ TEST_F(Nodes, CopiedCubesAreSharedAndCounted) {
     EXPECT_EQ(n->node["s"]->cube_list(Q_d)->first(), n->node["r"]->cube_list(Q_d)->first());
     EXPECT_EQ(Count(*n, "a", Q_cmo), 4);
     EXPECT_EQ(Count(*n, "b", Q_cmo), 2);
-    n->node["r"]->copy_cubes(Q_d, n->node["r"], Q_d);   // onto itself: each cube once more
+    n->node["r"]->copy_cubes(Q_d, n->node["r"], Q_d);  // onto itself: each cube once more
     EXPECT_EQ(n->node["r"]->cube_list(Q_d)->length(), 4);
     EXPECT_TRUE(n->node["s"]->references(Q_d, n->node["b"]->node_ref));
     EXPECT_FALSE(n->node["s"]->references(Q_c, n->node["b"]->node_ref));
-    EXPECT_FALSE(n->node["s"]->references(Q_oe, n->node["b"]->node_ref));   // not allowed
+    EXPECT_FALSE(n->node["s"]->references(Q_oe, n->node["b"]->node_ref));  // not allowed
 }
 
 TEST_F(Nodes, NodeDump) {

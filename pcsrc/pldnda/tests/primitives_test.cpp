@@ -4,15 +4,15 @@
 #include <sstream>
 #include <string>
 
+#include "foundation/frame/tests/expect_fatal.h"
 #include "pcsrc/pldnda/primitives.h"
-#include "pcsrc/pldnda/tests/fatal_helpers.h"
 
 namespace {
 
 int Mask_of(const std::string& names) {
-    static const char* const table[] = {nullptr, "qi", "pin", "q", "cmo", "cmi", "d.x1", "d.x2", "x1", "x2",
-                                        "ci", "lh", "c", "ap", "ar", "sp", "sr", "d", "j", "k", "s", "t",
-                                        "r", "oe", "di", "api", "ari"};
+    static const char* const table[] = {nullptr, "qi", "pin", "q", "cmo", "cmi", "d.x1", "d.x2", "x1",
+                                        "x2",    "ci", "lh",  "c", "ap",  "ar",  "sp",   "sr",   "d",
+                                        "j",     "k",  "s",   "t", "r",   "oe",  "di",   "api",  "ari"};
     std::stringstream ss(names);
     std::string w;
     int mask = 0;
@@ -80,10 +80,9 @@ TEST(Primitives, TypeOfAMaskIsTheFirstFittingEntry) {
         const char* mask;
         int type;
     } cases[] = {
-        {"q c d", PT_DLTCH},        {"q c d oe", PT_DLTCH},  {"q c j k", PT_JKFF},
-        {"qi ci di", PT_IR_885},    {"", PT_NONE},           {"cmo cmi", PT_BUF},
-        {"q c d pin ap", PT_DLTCH}, {"q c t pin", PT_TFF},   {"cmo x1 x2", PT_XBUF},
-        {"q c d j", PT_NONE},       {"q lh c ar t", PT_TSRFF},
+        {"q c d", PT_DLTCH},    {"q c d oe", PT_DLTCH}, {"q c j k", PT_JKFF},       {"qi ci di", PT_IR_885},
+        {"", PT_NONE},          {"cmo cmi", PT_BUF},    {"q c d pin ap", PT_DLTCH}, {"q c t pin", PT_TFF},
+        {"cmo x1 x2", PT_XBUF}, {"q c d j", PT_NONE},   {"q lh c ar t", PT_TSRFF},
     };
     for (const Case& c : cases) EXPECT_EQ(Primitive_type_of(Mask_of(c.mask)), c.type) << c.mask;
     EXPECT_EQ(Primitive_type_of(-1), PT_NONE);
@@ -91,7 +90,7 @@ TEST(Primitives, TypeOfAMaskIsTheFirstFittingEntry) {
 
 TEST(Primitives, MainOutputAttributeOfEveryType) {
     Init_primitive_types();
-    const char* expected = "-3333423333223212232114433";   // by type number; '-' is type 0
+    const char* expected = "-3333423333223212232114433";  // by type number; '-' is type 0
     for (int t = 1; t < Primitive_type_count; ++t)
         EXPECT_EQ(Primitive_att_ref(t), expected[t] - '0') << Primitive_type_name(t);
     EXPECT_FATAL(Primitive_att_ref(0), "E3028");
