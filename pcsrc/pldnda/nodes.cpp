@@ -3,6 +3,7 @@
 #include "pcsrc/pldnda/nodes.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <iostream>
 #include <vector>
 
@@ -283,6 +284,16 @@ void Nodea::merge(Nodea* other) {
 
 // ---------------------------------------------------------------- attributes
 
+// The flag that an attribute's value selects (flags[value]; 0 for none);
+// absent is none, a value beyond the table ends the run with the message.
+static int Attribute_flag(const Signal_attributes& atts, const char* name, std::initializer_list<int> flags,
+                          const char* message) {
+    int value = atts.attribute_int(name);
+    if (value == -1) return 0;
+    if (value < 0 || value >= static_cast<int>(flags.size())) Node_fatal(message);
+    return flags.begin()[value];
+}
+
 void Inout_node::read_attributes(const Signal_attributes& atts) {
     if (atts.has_attribute("lab_force")) {
         std::string text = atts.attribute_text("lab_force");
@@ -301,49 +312,11 @@ void Inout_node::read_attributes(const Signal_attributes& atts) {
     if (atts.has_attribute("mcell")) f |= NF_MCELL;
     if (atts.has_attribute("soft")) f |= NF_SOFT;
 
-    switch (atts.attribute_int("ff_type")) {
-        case 0:
-            f |= NF_DFORCE;
-            break;
-        case 1:
-            f |= NF_TFORCE;
-            break;
-        case 2:
-            f |= NF_DT_OPT;
-            break;
-        case 3:
-        case -1:
-            break;
-        default:
-            Node_fatal("illegal flip-flop attrib. val\n");
-    }
+    f |= Attribute_flag(atts, "ff_type", {NF_DFORCE, NF_TFORCE, NF_DT_OPT, 0}, "illegal flip-flop attrib. val\n");
     add_flags(f);
-
-    switch (atts.attribute_int("polarity")) {
-        case 0:
-            f |= NF_KEEPPOL;
-            break;
-        case 1:
-            f |= NF_USEPOL;
-            break;
-        case 2:
-        case -1:
-            break;
-        default:
-            Node_fatal("illegal polarity attrib. val\n");
-    }
+    f |= Attribute_flag(atts, "polarity", {NF_KEEPPOL, NF_USEPOL, 0}, "illegal polarity attrib. val\n");
     add_flags(f);
-
-    switch (atts.attribute_int("sum_split")) {
-        case 1:
-            f |= NF_MIN_SS;
-            break;
-        case 0:
-        case -1:
-            break;
-        default:
-            Node_fatal("illegal sum_split val\n");
-    }
+    f |= Attribute_flag(atts, "sum_split", {0, NF_MIN_SS}, "illegal sum_split val\n");
     add_flags(f);
 }
 
