@@ -15,6 +15,7 @@
 #include "optimizer/cube_form.h"
 #include "optimizer/open_opt.h"
 #include "optimizer/out_stru.h"
+#include "platform/close_signals.h"
 #include "plamodel/design_tables.h"
 #include "plamodel/groups.h"
 #include "plamodel/message.h"
@@ -36,13 +37,19 @@ const char* const Banner = "EQTUNE 1.0 (zyra)";
 // The output is written under a temporary name beside the target and renamed
 // over it only when the run counted no error, so that a failed run never
 // leaves a broken file where the input was. Every end of the run removes the
-// temporary file that is still there.
+// temporary file that is still there, a close signal (SIGINT, SIGTERM,
+// SIGHUP) included.
 std::string temporaryName;
+
+void ForgetTemporary() {
+  temporaryName.clear();
+  Set_close_signal_file(nullptr);
+}
 
 void RemoveTemporary(int) {
   if (!temporaryName.empty()) {
     unlink(temporaryName.c_str());
-    temporaryName.clear();
+    ForgetTemporary();
   }
 }
 
@@ -65,7 +72,7 @@ void EqtuneEndRun(int status, int summary) {
 }
 
 [[noreturn]] void Usage() {
-  Con_printf("\n\n%s\n", Banner);
+  Con_printf("\n\n%s", Banner);
   Con_printf("\nEQTUNE Runtime Parameters:\n\n");
   Con_printf("Format:   EQTUNE <Input PLA file(s)> [<options>]\n");
   Con_printf("Options:\n");
@@ -192,9 +199,12 @@ void WriteOutput(const std::string& target, int messageFlag) {
   std::string pattern = target + ".XXXXXX";
   int fd = mkstemp(&pattern[0]);
   if (fd < 0) {
+    // As when the writer cannot open its file: no block is written.
     MESSAGE::Message(MSG_ERROR, 0, target.c_str());
+    MESSAGE::Message(MSG_ERROR, 34);
     return;
   }
+  Set_close_signal_file(pattern.c_str());
   // mkstemp makes the file private; the output gets the usual permissions.
   mode_t mask = umask(0);
   umask(mask);
@@ -209,7 +219,7 @@ void WriteOutput(const std::string& target, int messageFlag) {
     MESSAGE::Message(MSG_ERROR, 0, target.c_str());
     return;
   }
-  temporaryName.clear();
+  ForgetTemporary();
 }
 
 }  // namespace
