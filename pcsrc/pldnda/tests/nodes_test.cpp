@@ -133,6 +133,34 @@ TEST_F(Nodes, ARegisterThatReadsItselfIsRemovedOnce) {
     EXPECT_TRUE(Removed_names().empty());  // remove() itself lists nothing
 }
 
+// Releasing a list whose cascade comes back to the same node: the inner
+// removal must not walk the list again, which gave up the same uses twice
+// (here x's use by a, so that x, still read by y, would go).
+TEST_F(Nodes, ACascadeBackToTheReleasedListGivesUpEachUseOnce) {
+    auto n = Build(R"(
+        node clk BUF 1
+        node a DFF
+        node b DFF
+        node x BUF
+        node y DFF 14
+        a.c = clk
+        b.c = clk
+        y.c = clk
+        a.d = b & x
+        b.d = a
+        y.d = x
+    )");
+    n->node["a"]->release_qualifier(Q_d);
+    EXPECT_EQ(n->node["a"]->pin, Pin_removed);
+    EXPECT_EQ(n->node["b"]->pin, Pin_removed);
+    EXPECT_EQ(Removed_names(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(Count(*n, "a", Q_q), 0);
+    EXPECT_EQ(Count(*n, "b", Q_q), 0);
+    EXPECT_EQ(Count(*n, "clk", Q_cmo), 1);
+    EXPECT_EQ(Count(*n, "x", Q_cmo), 1);
+    EXPECT_EQ(n->node["x"]->pin, 0);
+}
+
 struct Keeping_pld : Pld {
     Keeping_pld() : Pld(1, "K810", 49, 0, nullptr, nullptr) {}
     bool keep_node(Nodea* n) override { return std::string(n->node_name) == "r1"; }
