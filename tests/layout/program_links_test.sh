@@ -38,7 +38,9 @@ check() {
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-[ -x "$bin/eqtune" ] || { echo "FAIL: eqtune not staged"; fail=$((fail + 1)); }
+for prog in eqtune devplace; do
+  [ -x "$bin/$prog" ] || { echo "FAIL: $prog not staged"; fail=$((fail + 1)); }
+done
 check eqtune foundation_store foundation_devlib espresso 'design?'
 check devplace foundation_store foundation_devlib espresso 'design?' foundation_sets optimizer
 echo "$pass passed, $fail failed"
