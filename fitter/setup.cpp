@@ -11,6 +11,7 @@
 #include "plamodel/message.h"
 #include "plamodel/pla_in.h"
 #include "plamodel/read_file.h"
+#include "plamodel/signal_list.h"
 #include "plamodel/str_list.h"
 
 CountedList PimInputs;
@@ -415,6 +416,16 @@ std::vector<std::pair<int, int>> DeviceNodePinPairs() {
             pairs.emplace_back(l->nodeIO[k], l->fb2IO[k]);
     }
     return pairs;
+}
+
+void SETUP::FixCombNodeFB() {
+    MESSAGE::Trace("SETUP::FixCombNodeFB");
+    for (int i = 1; ILBList && OBList && i <= ILBCount; ++i) {
+        const char* name = ILBList->GetSignalName(i);
+        if (!name || ILBList->GetSignalType(i) != LT_PIN) continue;
+        bool combinatorial = OBList->FindSignal(name, LT_COMB) || OBList->FindSignal(name, LT_X1);
+        if (combinatorial && isPIN(name) == 0) ILBList->UpdateSignal(i, POLARITY_ANY, LT_CMB);
+    }
 }
 
 void ResetFitterTables() {

@@ -62,6 +62,9 @@ public:
     // Finds the design's device in k82x.fit, makes the LAB tables anew and
     // reads the section into them and into the device-wide lists.
     void ExtractDeviceInfo();
+    // Plain inputs of names that are no pin but have a combinatorial output
+    // (or the first operand of its XOR) become internal feedback (.CMB).
+    void FixCombNodeFB();
     // Opens the partitioning section of the report.
     void SetPartitionHeader();
 

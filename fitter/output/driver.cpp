@@ -190,9 +190,11 @@ int devplace_main(int argc, char** argv) {
     DRC drc;
     SETUP setup;
     if (!ErrorsCounted()) setup.ExtractDeviceInfo();
+    if (!ErrorsCounted()) setup.FixCombNodeFB();
     if (!ErrorsCounted()) drc.OpenDRC();
     if (!ErrorsCounted()) SignalRec::BuildSTRUCT(ILBList, ILBCount);
     if (!ErrorsCounted()) SignalRec::BuildSTRUCT(OBList, OBCount);
+    if (!ErrorsCounted()) drc.ProcessPinReserve();
     if (!ErrorsCounted()) {
         std::vector<std::pair<int, int>> pairs = DeviceNodePinPairs();
         SignalRec::Validate_Merge_PinNode(&pairs, MergedNamePairs);
