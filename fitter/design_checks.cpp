@@ -55,7 +55,7 @@ int FirstLiteral(SignalRec* r, int slot) {
 void DRC::ProcessPinReserve() {
     MESSAGE::Trace("ProcessPinReserve");
     GroupRec* group = DesignGroups ? DesignGroups->FindGroup(GROUP_RESERVE_PINS) : nullptr;
-    if (!group) return;
+    if (!group || !PinNodeList) return;
     if (!group->members) {
         MESSAGE::Message(MSG_WARNING, 12);
         return;

@@ -141,6 +141,7 @@ SignalRec* CombRegPairOf(const FloatRec* floating) {
 }
 
 DRC::DRC() : SignalRec(nullptr, 0) {
+    SignalLabel.clear();
     if (!VccEquation) VccEquation = newVCC();
 }
 
