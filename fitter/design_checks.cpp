@@ -95,7 +95,8 @@ void DRC::RemoveInvalidFixedIREG() {
     for (int p = 1; p <= PinCount && p < static_cast<int>(PinNodeSRP.size()); ++p) {
         SignalRec* pinChain = PinNodeSRP[static_cast<size_t>(p)];
         if (!pinChain || IregPins.Contains(p)) continue;
-        const char* name = PinNodeList && PinNodeList->GetSignalName(p) ? PinNodeList->GetSignalName(p) : NameOf(pinChain);
+        const char* name =
+            PinNodeList && PinNodeList->GetSignalName(p) ? PinNodeList->GetSignalName(p) : NameOf(pinChain);
         int qi = ILBList ? ILBList->FindSignal(name, LT_QI) : 0;
         if (qi) GenerateDFF(qi);
     }
@@ -138,8 +139,8 @@ void DRC::GenerateDFF(int qi) {
     if (built && built->FRptr) {
         LogicRec** to = built->FRptr->LRptr;
         LogicRec* const* from = ireg->FRptr ? ireg->FRptr->LRptr : nullptr;
-        const int copies[][2] = {{SLOT_CI, SLOT_C}, {SLOT_LE, SLOT_LE}, {SLOT_LH, SLOT_LH}, {SLOT_API, SLOT_AP},
-                                 {SLOT_ARI, SLOT_AR}};
+        const int copies[][2] = {
+            {SLOT_CI, SLOT_C}, {SLOT_LE, SLOT_LE}, {SLOT_LH, SLOT_LH}, {SLOT_API, SLOT_AP}, {SLOT_ARI, SLOT_AR}};
         for (const auto& c : copies) {
             LogicRec* source = from ? from[c[0]] : nullptr;
             if (source) {

@@ -179,7 +179,8 @@ void DRC::DRC_PIN() {
     std::string name = InputName(input);
     if (fix && !pinList.empty()) {
         int first = std::abs(pinList[0]);
-        SignalRec* there = first < static_cast<int>(PinNodeSRP.size()) ? PinNodeSRP[static_cast<size_t>(first)] : nullptr;
+        SignalRec* there =
+            first < static_cast<int>(PinNodeSRP.size()) ? PinNodeSRP[static_cast<size_t>(first)] : nullptr;
         bool free = !there || (there->signal && std::string(there->signal->GetName()) == " ");
         if (first > 0 && first <= MaxPinNode && free) {
             fixName = name;
@@ -603,8 +604,8 @@ void DRC::DRC_EN_PIN() {
         if (Literals(term) <= 0) return;
         found = term[1];
     } else {
-        SignalRec* atPin = enablePin < static_cast<int>(PinNodeSRP.size()) ? PinNodeSRP[static_cast<size_t>(enablePin)]
-                                                                            : nullptr;
+        SignalRec* atPin =
+            enablePin < static_cast<int>(PinNodeSRP.size()) ? PinNodeSRP[static_cast<size_t>(enablePin)] : nullptr;
         const char* nameAtPin = PinNodeList ? PinNodeList->GetSignalName(enablePin) : nullptr;
         for (int k = 1; k <= Literals(term) && !found; ++k) {
             int literal = term[k];
@@ -711,8 +712,7 @@ void DRC::DRC_USEDBY() {
         for (const std::string& a : allowed) listed = listed || SameText(a, suffix);
         if (listed) continue;
         SignalRec* user = SearchDesign(0, s, input, 0);
-        if (user)
-            MESSAGE::Message(MSG_ERROR, 71, name, user->signal ? user->signal->GetName() : "", suffix);
+        if (user) MESSAGE::Message(MSG_ERROR, 71, name, user->signal ? user->signal->GetName() : "", suffix);
     }
 }
 

@@ -40,12 +40,11 @@ struct SlotName {
     const char* word;
     int slot;
 };
-const SlotName kSlotNames[] = {{"COMB", SLOT_COMB}, {"D", SLOT_D},     {"T", SLOT_T},     {"J", SLOT_J},
-                               {"K", SLOT_K},       {"R", SLOT_R},     {"S", SLOT_S},     {"AP", SLOT_AP},
-                               {"AR", SLOT_AR},     {"SP", SLOT_SP},   {"SR", SLOT_SR},   {"API", SLOT_API},
-                               {"ARI", SLOT_ARI},   {"SPI", SLOT_SPI}, {"SRI", SLOT_SRI}, {"CI", SLOT_CI},
-                               {"CLK", SLOT_C},     {"LE", SLOT_LE},   {"LH", SLOT_LH},   {"OE", SLOT_OE},
-                               {"ES", SLOT_ES}};
+const SlotName kSlotNames[] = {
+    {"COMB", SLOT_COMB}, {"D", SLOT_D},     {"T", SLOT_T},     {"J", SLOT_J},   {"K", SLOT_K},   {"R", SLOT_R},
+    {"S", SLOT_S},       {"AP", SLOT_AP},   {"AR", SLOT_AR},   {"SP", SLOT_SP}, {"SR", SLOT_SR}, {"API", SLOT_API},
+    {"ARI", SLOT_ARI},   {"SPI", SLOT_SPI}, {"SRI", SLOT_SRI}, {"CI", SLOT_CI}, {"CLK", SLOT_C}, {"LE", SLOT_LE},
+    {"LH", SLOT_LH},     {"OE", SLOT_OE},   {"ES", SLOT_ES}};
 
 }  // namespace
 

@@ -106,10 +106,10 @@ void DeleteFeedback() {
 }  // namespace
 
 void ResetRulesTables() {
-    for (CountedList* l : {&LogicPTList, &ReservedList, &OutputClockPins, &InputClockPins, &DedicatedOEPins,
-                           &DedicatedInitPins, &IregPins, &DoubleIregPins, &Fb2IoPins, &ChainFb, &PinoutList, &PlccTop,
-                           &PlccBottom, &PlccLeft, &PlccRight, &PromInPins, &PromOutPins, &ClockLiterals,
-                           &ReservationPins})
+    for (CountedList* l :
+         {&LogicPTList, &ReservedList, &OutputClockPins, &InputClockPins, &DedicatedOEPins, &DedicatedInitPins,
+          &IregPins, &DoubleIregPins, &Fb2IoPins, &ChainFb, &PinoutList, &PlccTop, &PlccBottom, &PlccLeft, &PlccRight,
+          &PromInPins, &PromOutPins, &ClockLiterals, &ReservationPins})
         l->Clear();
     delete DedicatedOEInvalidTypes;
     DedicatedOEInvalidTypes = nullptr;
@@ -136,7 +136,8 @@ void ResetRulesTables() {
 }
 
 SignalRec* CombRegPairOf(const FloatRec* floating) {
-    if (!floating || floating->value <= 0 || floating->value > static_cast<int>(CombRegFloatPairs.size())) return nullptr;
+    if (!floating || floating->value <= 0 || floating->value > static_cast<int>(CombRegFloatPairs.size()))
+        return nullptr;
     return CombRegFloatPairs[static_cast<size_t>(floating->value) - 1];
 }
 
