@@ -1,6 +1,7 @@
 #include "fitter/rules_file.h"
 
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include "fitter/blk_data.h"
@@ -130,6 +131,10 @@ void ResetRulesTables() {
     SignalLabel.clear();
     delete VccEquation;
     VccEquation = nullptr;
+    // The paired nodes left the float list: their chains are held here.
+    std::set<SignalRec*> paired(CombRegPairs.begin(), CombRegPairs.end());
+    paired.insert(CombRegFloatPairs.begin(), CombRegFloatPairs.end());
+    for (SignalRec* pairedChain : paired) DeleteSignalChain(pairedChain);
     CombRegPairs.clear();
     CombRegFloatPairs.clear();
     SetLatchEnablesOnInputRegister(0);

@@ -80,7 +80,7 @@ extern Equation* VccEquation;
 // CombOP&RegFB: per pin the chain of the registered node paired with the
 // pin's combinatorial output (null for none). A floating pin signal holds
 // its pair in its FloatRec's work value, an index into CombRegFloatPairs
-// (0 for none); CombRegPairOf reads it.
+// (0 for none); CombRegPairOf reads it. The paired chains are held here.
 extern std::vector<SignalRec*> CombRegPairs;
 extern std::vector<SignalRec*> CombRegFloatPairs;
 SignalRec* CombRegPairOf(const FloatRec* floating);
