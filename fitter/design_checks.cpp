@@ -193,11 +193,8 @@ void DRC::FindEquationPairs() {
             CombRegPairs[static_cast<size_t>(p)] = FindRegEquationPair(out, out->FRptr->LRptr[SLOT_COMB]);
     }
     // Pairing takes nodes out of the float list while it is walked.
-    std::vector<SignalRec*> heads;
-    for (FloatRec* f = FloatList; f; f = f->next) heads.push_back(f->head);
-    for (SignalRec* head : heads) {
-        FloatRec* f = FloatList;
-        while (f && f->head != head) f = f->next;
+    for (SignalRec* head : FloatHeads()) {
+        FloatRec* f = StillFloating(head);
         if (!f) continue;
         SignalRec* out = GetOutputSRP(head);
         if (!out || !out->FRptr || !out->FRptr->LRptr[SLOT_COMB] || isPIN(head->signal) != 1) continue;
@@ -252,10 +249,9 @@ void DRC::DRC_FinalCheck() {
     DRC_CheckCombinatorialOp();
 }
 
-int DRC::GetIregClockInput(SignalRec* chain) {
-    SignalRec* r = GetIregSRP(chain);
+int DRC::ClockInput(SignalRec* r, const int (&slots)[3]) {
     if (!r || !r->FRptr) return 0;
-    for (int s : {SLOT_CI, SLOT_LE, SLOT_LH}) {
+    for (int s : slots) {
         if (!r->FRptr->LRptr[s]) continue;
         int literal = FirstLiteral(r, s);
         if (literal) ClockLiterals.AddUnique(literal);
@@ -264,17 +260,9 @@ int DRC::GetIregClockInput(SignalRec* chain) {
     return 0;
 }
 
-int DRC::GetOutputClockInput(SignalRec* chain) {
-    SignalRec* r = GetOutputSRP(chain);
-    if (!r || !r->FRptr) return 0;
-    for (int s : {SLOT_C, SLOT_LE, SLOT_LH}) {
-        if (!r->FRptr->LRptr[s]) continue;
-        int literal = FirstLiteral(r, s);
-        if (literal) ClockLiterals.AddUnique(literal);
-        return literal < 0 ? -literal : literal;
-    }
-    return 0;
-}
+int DRC::GetIregClockInput(SignalRec* chain) { return ClockInput(GetIregSRP(chain), {SLOT_CI, SLOT_LE, SLOT_LH}); }
+
+int DRC::GetOutputClockInput(SignalRec* chain) { return ClockInput(GetOutputSRP(chain), {SLOT_C, SLOT_LE, SLOT_LH}); }
 
 void DRC::DRC_CheckClocking() {
     MESSAGE::Trace("DRC_CheckClocking");

@@ -130,29 +130,63 @@ bool DRC::TakeProductTerms() {
     return false;
 }
 
+DRC::Options DRC::ReadOptions(const std::vector<std::string>& w, const char* other, const char* routine,
+                              const char* optionRoutine) {
+    Options options;
+    for (size_t k = 1; k < w.size(); ++k) {
+        if (w[k] != ":" || k + 1 >= w.size()) {
+            OutOfPlace(w[k], routine);
+            continue;
+        }
+        const std::string& option = w[++k];
+        if (PolarityOption(option) >= 0)
+            options.polarity = PolarityOption(option);
+        else if (option == "VCC")
+            options.vcc = true;
+        else if (option == other)
+            options.other = true;
+        else
+            OutOfPlace(option, optionRoutine);
+    }
+    return options;
+}
+
+DRC::PathItems DRC::ReadPathItems(const std::vector<std::string>& w, bool feedback, const char* routine) {
+    PathItems p;
+    int inputs = static_cast<int>(InputFeedback.size()) - 1;
+    for (size_t k = 0; k < w.size(); k += 2) {
+        const std::string& item = w[k];
+        if (item == "SHARE" || item == "USE") {
+            int n = k + 1 < w.size() ? std::atoi(w[k + 1].c_str()) : 0;
+            if (n < 1 || n > inputs)
+                OutOfPlace(k + 1 < w.size() ? w[k + 1] : item, routine);
+            else
+                (item == "SHARE" ? p.share : p.use) = n;
+            ++k;
+        } else if (item == "Q") {
+            p.mask |= FB_Q;
+            p.kind = FB_Q;
+        } else if (item == "PIN") {
+            p.mask |= FB_PIN;
+            p.kind = FB_PIN;
+        } else if (feedback && item == "CMB") {
+            p.mask |= FB_INTERNAL;
+        } else if (!feedback || item != "NoFB") {
+            OutOfPlace(item, routine);
+        }
+    }
+    return p;
+}
+
 // ------------------------------------------------------------ PIN
 
 void DRC::DRC_PIN() {
     MESSAGE::Trace("DRC_PIN");
     std::vector<std::string> w = BracketWords("DRC_PIN");
     pinList = NumberList(w.empty() ? std::string() : w[0], PinListSize);
-    polarity = 2;
-    bool vcc = false, fix = false;
-    for (size_t k = 1; k < w.size(); ++k) {
-        if (w[k] != ":" || k + 1 >= w.size()) {
-            OutOfPlace(w[k], "DRC_PIN");
-            continue;
-        }
-        const std::string& option = w[++k];
-        if (PolarityOption(option) >= 0)
-            polarity = PolarityOption(option);
-        else if (option == "VCC")
-            vcc = true;
-        else if (option == "FIX")
-            fix = true;
-        else
-            OutOfPlace(option, "DRC_PT");
-    }
+    Options options = ReadOptions(w, "FIX", "DRC_PIN", "DRC_PT");
+    polarity = options.polarity < 0 ? 2 : options.polarity;
+    bool vcc = options.vcc, fix = options.other;
     if (!logic) return;
     CheckPolarity(polarity);
     Equation* e = logic->eptr;
@@ -305,23 +339,9 @@ void DRC::DRC_BANK() {
             break;
         }
     }
-    polarity = 1;
-    bool vcc = false, gnd = false;
-    for (size_t k = 1; k < w.size(); ++k) {
-        if (w[k] != ":" || k + 1 >= w.size()) {
-            OutOfPlace(w[k], "DRC_BANK");
-            continue;
-        }
-        const std::string& option = w[++k];
-        if (PolarityOption(option) >= 0)
-            polarity = PolarityOption(option);
-        else if (option == "VCC")
-            vcc = true;
-        else if (option == "GND")
-            gnd = true;
-        else
-            OutOfPlace(option, "DRC_BANK");
-    }
+    Options options = ReadOptions(w, "GND", "DRC_BANK", "DRC_BANK");
+    polarity = options.polarity < 0 ? 1 : options.polarity;
+    bool vcc = options.vcc, gnd = options.other;
     if (!logic) return;
     CheckPolarity(polarity);
     if (logic->x2ptr) {
@@ -357,42 +377,9 @@ void DRC::DRC_BANK() {
 
 // ------------------------------------------------------------ FB and IP
 
-namespace {
-
-// The items of FB and IP: kinds, SHARE n and USE n, one separator word
-// between items.
-struct PathItems {
-    int mask = 0;
-    int kind = 0;  // IP: the last of Q and PIN
-    int share = 0, use = 0;
-};
-
-}  // namespace
-
 void DRC::DRC_FB() {
     MESSAGE::Trace("DRC_FB");
-    std::vector<std::string> w = BracketWords("DRC_FB");
-    PathItems p;
-    int inputs = static_cast<int>(InputFeedback.size()) - 1;
-    for (size_t k = 0; k < w.size(); k += 2) {
-        const std::string& item = w[k];
-        if (item == "SHARE" || item == "USE") {
-            int n = k + 1 < w.size() ? std::atoi(w[k + 1].c_str()) : 0;
-            if (n < 1 || n > inputs)
-                OutOfPlace(k + 1 < w.size() ? w[k + 1] : item, "DRC_FB");
-            else
-                (item == "SHARE" ? p.share : p.use) = n;
-            ++k;
-        } else if (item == "Q") {
-            p.mask |= FB_Q;
-        } else if (item == "CMB") {
-            p.mask |= FB_INTERNAL;
-        } else if (item == "PIN") {
-            p.mask |= FB_PIN;
-        } else if (item != "NoFB") {
-            OutOfPlace(item, "DRC_FB");
-        }
-    }
+    PathItems p = ReadPathItems(BracketWords("DRC_FB"), true, "DRC_FB");
     fbMask = p.mask;
     if (!logic) return;
     int fb = logic->fb;
@@ -421,26 +408,7 @@ void DRC::DRC_FB() {
 
 void DRC::DRC_IP() {
     MESSAGE::Trace("DRC_IP");
-    std::vector<std::string> w = BracketWords("DRC_IP");
-    PathItems p;
-    int inputs = static_cast<int>(InputFeedback.size()) - 1;
-    for (size_t k = 0; k < w.size(); k += 2) {
-        const std::string& item = w[k];
-        if (item == "SHARE" || item == "USE") {
-            int n = k + 1 < w.size() ? std::atoi(w[k + 1].c_str()) : 0;
-            if (n < 1 || n > inputs)
-                OutOfPlace(k + 1 < w.size() ? w[k + 1] : item, "DRC_IP");
-            else
-                (item == "SHARE" ? p.share : p.use) = n;
-            ++k;
-        } else if (item == "Q") {
-            p.kind = FB_Q;
-        } else if (item == "PIN") {
-            p.kind = FB_PIN;
-        } else {
-            OutOfPlace(item, "DRC_IP");
-        }
-    }
+    PathItems p = ReadPathItems(BracketWords("DRC_IP"), false, "DRC_IP");
     if (position == 0 || !record || !ILBList) return;
     const char* name = record->signal ? record->signal->GetName() : "";
     if (!ILBList->FindSignal(name, LT_PIN) && !ILBList->FindSignal(name, LT_QI)) return;

@@ -78,6 +78,18 @@ std::vector<std::string> DRC::BracketWords(const char* routine) {
     return words;
 }
 
+std::vector<SignalRec*> FloatHeads() {
+    std::vector<SignalRec*> heads;
+    for (FloatRec* f = FloatList; f; f = f->next) heads.push_back(f->head);
+    return heads;
+}
+
+FloatRec* StillFloating(const SignalRec* head) {
+    FloatRec* f = FloatList;
+    while (f && f->head != head) f = f->next;
+    return f;
+}
+
 // ------------------------------------------------------------ rules
 
 void DRC::DRC_FIXED() {
@@ -110,11 +122,8 @@ void DRC::DRC_FLOAT() {
     ReadFpos body = ReadFile::GetPosition();
     // A FIX or EN attribute may place a floating input while the list is
     // walked: each signal is evaluated only while it still floats.
-    std::vector<SignalRec*> heads;
-    for (FloatRec* f = FloatList; f; f = f->next) heads.push_back(f->head);
-    for (SignalRec* head : heads) {
-        FloatRec* f = FloatList;
-        while (f && f->head != head) f = f->next;
+    for (SignalRec* head : FloatHeads()) {
+        FloatRec* f = StillFloating(head);
         if (!f) continue;
         ReadFile::SetPosition(body);
         errorMark = MESSAGE::ErrorCount(-1);

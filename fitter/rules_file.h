@@ -207,6 +207,22 @@ private:
     void SetSignalLabel(const std::string& slotWord);
 
     // The logic attributes.
+    // The options after a list ("[ list : option : ... ]"): a polarity (-1
+    // when none), VCC and one more word.
+    struct Options {
+        int polarity = -1;
+        bool vcc = false, other = false;
+    };
+    Options ReadOptions(const std::vector<std::string>& words, const char* other, const char* routine,
+                        const char* optionRoutine);
+    // The items of FB and IP, one separator word between them: the kinds
+    // (IP: the last of Q and PIN), SHARE n and USE n.
+    struct PathItems {
+        int mask = 0;
+        int kind = 0;
+        int share = 0, use = 0;
+    };
+    PathItems ReadPathItems(const std::vector<std::string>& words, bool feedback, const char* routine);
     void DRC_PIN();
     void DRC_PT();
     void DRC_XOR();
@@ -230,10 +246,15 @@ private:
     bool PlaceFloatingInput(const std::string& name, int pin);
 
     // The final checks.
+    int ClockInput(SignalRec* r, const int (&slots)[3]);
     void DRC_CheckClocking();
     void DRC_CheckCombinatorialOp();
 };
 
+// The chains of the float list in order, for walks during which signals
+// leave it; StillFloating gives a chain's FloatRec while it is there.
+std::vector<SignalRec*> FloatHeads();
+FloatRec* StillFloating(const SignalRec* head);
 // A new input entry at the end of ILBList (its use mark in ILBUse as
 // given); returns its number.
 int AppendInputEntry(const char* name, int polarity, int type, char useMark);

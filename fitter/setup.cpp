@@ -428,6 +428,22 @@ void SETUP::FixCombNodeFB() {
     }
 }
 
+void CheckDesignRules(SETUP& setup, DRC& drc) {
+    auto clean = [] { return MESSAGE::ErrorCount(-1) == 0; };
+    if (clean()) setup.ExtractDeviceInfo();
+    if (clean()) setup.FixCombNodeFB();
+    if (clean()) drc.OpenDRC();
+    if (clean()) SignalRec::BuildSTRUCT(ILBList, ILBCount);
+    if (clean()) SignalRec::BuildSTRUCT(OBList, OBCount);
+    if (clean()) drc.ProcessPinReserve();
+    if (clean()) {
+        std::vector<std::pair<int, int>> pairs = DeviceNodePinPairs();
+        SignalRec::Validate_Merge_PinNode(&pairs, MergedNamePairs);
+    }
+    if (clean()) drc.StartDRC();
+    drc.CloseDRC();
+}
+
 void ResetFitterTables() {
     DeleteLabTables();
     for (Equation*& e : BankEquations) {

@@ -78,5 +78,11 @@ void ReadDeviceInfo(SETUP* setup);
 // NODE_IO list with the pin at position k of its FB2_IO list.
 std::vector<std::pair<int, int>> DeviceNodePinPairs();
 
+class DRC;
+// The rule check of a run: the device set-up, the header of k82x.drc, the
+// design records, the reservations, the device's pin/node merges and the
+// rules, each only while no error has been counted; the close in any case.
+void CheckDesignRules(SETUP& setup, DRC& drc);
+
 // Releases the LAB tables and every list of this header (tests).
 void ResetFitterTables();

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "fitter/rules_file.h"
 #include "fitter/setup.h"
@@ -50,23 +48,8 @@ protected:
         CheckRules();
         ASSERT_EQ(0, Errors()) << Report();
     }
-    // The rule check of the driver on the design read: the device set-up,
-    // the header of k82x.drc, the records, the reservations, the device's
-    // pin/node merges, the rules and the close, each step only while no
-    // error was counted (the close in any case).
-    void CheckRules() {
-        if (!Errors()) setup_.ExtractDeviceInfo();
-        if (!Errors()) setup_.FixCombNodeFB();
-        if (!Errors()) drc_.OpenDRC();
-        if (!Errors()) BuildRecords();
-        if (!Errors()) drc_.ProcessPinReserve();
-        if (!Errors()) {
-            std::vector<std::pair<int, int>> pairs = DeviceNodePinPairs();
-            SignalRec::Validate_Merge_PinNode(&pairs, MergedNamePairs);
-        }
-        if (!Errors()) drc_.StartDRC();
-        drc_.CloseDRC();
-    }
+    // The rule check of a run on the design read.
+    void CheckRules() { CheckDesignRules(setup_, drc_); }
     // Points the data-file search at a directory of the test's own files.
     void UseDataDir(const std::string& dir) {
         ReadFile::SetDataPath(nullptr);
