@@ -3,7 +3,7 @@
 # every fixture: after pass 1, after a later pass over that output, and with
 # the minimizer run between passes as the suite's shell runs it. The converter
 # and abc each run once for all designs (starting them is what takes the time).
-. "$ZYRA_SOURCE_DIR/optimizer/tests/script_lib.sh"
+. "$ZYRA_SOURCE_DIR/tests/support/script_lib.sh"
 require berkeley-abc
 
 # The minimizer between passes is part of the build: without it the test fails.

@@ -3,7 +3,7 @@
 # random multi-file, multi-section designs (fixed seed) for several devices:
 # after pass 1, after the minimizer, and after a later pass over that. The model of the
 # reader is tools/pla2blif (its rules in tools/pla2blif/README.md).
-. "$ZYRA_SOURCE_DIR/optimizer/tests/script_lib.sh"
+. "$ZYRA_SOURCE_DIR/tests/support/script_lib.sh"
 seed=${ZYRA_RANDOM_SEED:-1515}
 count=${ZYRA_RANDOM_COUNT:-40}
 require berkeley-abc

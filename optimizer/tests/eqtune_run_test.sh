@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # eqtune's command line, report, output file and exit statuses.
-. "$ZYRA_SOURCE_DIR/optimizer/tests/script_lib.sh"
+. "$ZYRA_SOURCE_DIR/tests/support/script_lib.sh"
 fix="$src/optimizer/tests/fixtures"
 
 # Runs eqtune, keeping its console text and status.

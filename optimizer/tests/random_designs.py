@@ -2,7 +2,7 @@
 """random_designs: writes random multi-file, multi-section PLA designs for
 the randomized equivalence test of eqtune.
 
-    random_designs.py SEED COUNT DIR
+    random_designs.py SEED COUNT DIR     (pld.opt in $ZYRA_DATA)
 
 Writes DIR/dNN_F.pla (file F of design NN) and prints one line per design:
 the design's stem and its files. Every design reads without error; each one
@@ -37,18 +37,19 @@ def find_model():
 
 
 class Generator:
-    def __init__(self, rng):
-        self.r = rng
 
-    # Devices of pld.opt with their pin and node counts: the fitter's device
-    # and test devices of different option sets.
-    DEVICES = {"K820": (44, 96), "K810": (20, 8), "K811": (24, 12), "K812": (24, 16), "K813": (28, 16),
-               "K816": (44, 32), "K817": (28, 16)}
+    # Devices of pld.opt of different option sets: the fitter's device and
+    # test devices.
+    DEVICES = ("K810", "K811", "K812", "K813", "K816", "K817", "K820")
+
+    def __init__(self, rng, heads):
+        self.r = rng
+        self.heads = heads
 
     def design(self):
         r = self.r
-        device = r.choice(sorted(self.DEVICES))
-        npins, nnodes = self.DEVICES[device]
+        device = r.choice(self.DEVICES)
+        npins, nnodes = self.heads[device]
         # Signals: name -> [is_pin, number or 0, polarity].
         self.place = {}
         pins = iter(r.sample(range(2, npins + 1), npins - 1))
@@ -186,14 +187,25 @@ class Generator:
         return rows
 
 
+def device_heads(path):
+    """The pin and node counts of every device section of pld.opt."""
+    heads = {}
+    for line in open(os.path.join(path, "pld.opt"), encoding="latin-1"):
+        words = line.split()
+        if len(words) == 4 and words[0].startswith("$") and words[2].isdigit() and words[3].isdigit():
+            heads[words[1]] = (int(words[2]), int(words[3]))
+    return heads
+
+
 def main():
     seed, count, out = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
     model = find_model()
+    heads = device_heads(os.environ.get("ZYRA_DATA", "."))
     rng = random.Random(seed)
     os.makedirs(out, exist_ok=True)
     for k in range(count):
         for attempt in range(50):
-            texts = Generator(rng).design()
+            texts = Generator(rng, heads).design()
             paths = [os.path.join(out, "d%02d_%d.pla" % (k, f + 1)) for f in range(len(texts))]
             for p, t in zip(paths, texts):
                 with open(p, "w") as fh:

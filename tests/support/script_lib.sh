@@ -1,9 +1,9 @@
-# Sourced by the script tests of this folder: a work directory that is
+# Sourced by the script tests of the programs: a work directory that is
 # removed at the end, the pass/fail counters and the checks.
 set -u
 src=${ZYRA_SOURCE_DIR:?}
-# eqtune ends its run without freeing the design one object at a time; in a
-# sanitizer build that is not a leak to report.
+# eqtune and devplace end their runs without freeing the design one object at
+# a time; in a sanitizer build that is not a leak to report.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 data="$src/data"
 work=$(mktemp -d)
