@@ -10,7 +10,7 @@
 # berkeley-abc proves each output against its input after pass 1, after the
 # minimizer run over it as the suite's shell runs it, and after a later pass
 # over that. Then the first pass's option errors.
-. "$ZYRA_SOURCE_DIR/optimizer/tests/script_lib.sh"
+. "$ZYRA_SOURCE_DIR/tests/support/script_lib.sh"
 require berkeley-abc
 fix="$src/optimizer/tests/fixtures/pass1"
 
