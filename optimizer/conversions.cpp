@@ -138,18 +138,9 @@ int PREOPT::ConvertJK(SignalRec* record, FunctionRec* f) {
   int q = ConversionStateLiteral(name);
   int a = j->LHSpol, b = k->LHSpol;
   if (low) a = 1 - a, b = 1 - b;
-  LogicRec* n = new LogicRec;
-  n->eptr = Or(And(J, Lit(-q)), And(K, Lit(q)));
-  n->LHSpol = a;
   int slot = a == b ? SLOT_T : SLOT_D;
   MESSAGE::Message(MSG_INFORMATION, slot == SLOT_T ? 12 : 10, label.c_str());
-  n->Espresso = Options.qfbPolarityAfterReg ? j->Espresso : 0;
-  if (low) n->LHSpol = InvertPolarity(n->LHSpol);
-  DropLogicRec(j);
-  DropLogicRec(k);
-  f->LRptr[SLOT_J] = f->LRptr[SLOT_K] = nullptr;
-  MoveToSlotOf(f, slot, n);
-  return slot;
+  return PlaceConverted(f, SLOT_J, SLOT_K, Or(And(J, Lit(-q)), And(K, Lit(q))), a, slot, low);
 }
 
 // R-S: next = S + R'.Q (the set dominates) with S and R read with their
@@ -190,15 +181,20 @@ int PREOPT::ConvertRS(SignalRec* record, FunctionRec* f) {
     slot = SLOT_D;
   }
   delete S;
+  MESSAGE::Message(MSG_INFORMATION, slot == SLOT_T ? 13 : 11, label.c_str());
+  return PlaceConverted(f, SLOT_S, SLOT_R, e, b, slot, low);
+}
+
+// The converted function replaces the two halves (first: J or S, whose
+// class it keeps where the polarity is applied after the register).
+int PREOPT::PlaceConverted(FunctionRec* f, int first, int second, Equation* e, int polarity, int slot, bool abel4Low) {
   LogicRec* n = new LogicRec;
   n->eptr = e;
-  n->LHSpol = b;
-  MESSAGE::Message(MSG_INFORMATION, slot == SLOT_T ? 13 : 11, label.c_str());
-  n->Espresso = Options.qfbPolarityAfterReg ? s->Espresso : 0;
-  if (low) n->LHSpol = InvertPolarity(n->LHSpol);
-  DropLogicRec(s);
-  DropLogicRec(r);
-  f->LRptr[SLOT_S] = f->LRptr[SLOT_R] = nullptr;
+  n->LHSpol = abel4Low ? InvertPolarity(polarity) : polarity;
+  n->Espresso = Options.qfbPolarityAfterReg ? f->LRptr[first]->Espresso : 0;
+  DropLogicRec(f->LRptr[first]);
+  DropLogicRec(f->LRptr[second]);
+  f->LRptr[first] = f->LRptr[second] = nullptr;
   MoveToSlotOf(f, slot, n);
   return slot;
 }

@@ -81,97 +81,100 @@ int ClassWord(OptionLine& line, std::string& word) {
 
 bool Is(const DeviceOptionKeyword* k, const char* keyword) { return k && std::string(k->keyword) == keyword; }
 
+// The keywords that both readers keep the same way; false for another.
+bool CommonOption(const DeviceOptionKeyword* k, OptionLine& line) {
+  static const struct {
+    const char* keyword;
+    int PassOptions::*flag;
+  } flags[] = {{"ACTIVE_HIGH_OUTPUTS", &PassOptions::activeHighOutputs},
+               {"KEEP_LATCHES", &PassOptions::keepLatches},
+               {"BUILD_XOR", &PassOptions::buildXor},
+               {"FACTOR_EQN", &PassOptions::factorEqn},
+               {"SWOP_PST_RST", &PassOptions::swopPstRst},
+               {"PST_RST=SPAR", &PassOptions::pstRstSpar},
+               {"SOFT_NoCombinatorial", &PassOptions::softNoCombinatorial},
+               {"NO_PinNodeWire", &PassOptions::noPinNodeWire},
+               {"PROM_Device", &PassOptions::promDevice},
+               {"INTERNAL_CMB_FB", &PassOptions::internalCmbFb},
+               {"ASYNCH_CLOCKS", &PassOptions::asynchClocks}};
+  static const struct {
+    const char* keyword;
+    int PassOptions::*word;
+  } integers[] = {{"MIN_XOR_PT_COUNT", &PassOptions::minXorPtCount},
+                  {"USE_EXPANDERS", &PassOptions::useExpanders},
+                  {"SIMPLE_SUM_SPLIT", &PassOptions::simpleSumSplit}};
+  for (const auto& f : flags)
+    if (Is(k, f.keyword)) return (Options.*f.flag = 1);
+  for (const auto& i : integers)
+    if (Is(k, i.keyword)) return (Options.*i.word = line.Integer()), true;
+  if (Is(k, "T_REGISTER")) {
+    Options.tRegister |= 2;
+  } else if (Is(k, "+QFB&PolarityAfterReg")) {
+    Options.qfbPolarityAfterReg = 1;
+  } else if (Is(k, "-QFB&PolarityAfterReg")) {
+    Options.qfbPolarityAfterReg = -1;
+  } else if (Is(k, "SWAP_APAR_ON_AL")) {
+    SwapAparOnAL = 1;
+  } else if (Is(k, "Block_PST_RST")) {
+    for (int& b : Options.blockPstRst) b = line.Integer();
+  } else if (Is(k, "REG_WITHOUT_QFB")) {
+    Options.regWithoutQfb = line.IntegerList();
+    Options.hasRegWithoutQfb = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void ReadFirstPassOptions(std::string& word, const OptionStepSink& queue) {
   MESSAGE::Trace("StartOpt");
+  static const struct {
+    const char* keyword;
+    int kind;
+  } steps[] = {{"OUTPUT", STEP_OUTPUT}, {"XOR", STEP_XOR}, {"AR", STEP_AR},
+               {"AP", STEP_AP},         {"CLK", STEP_CLK}, {"OE", STEP_OE}};
+  static const struct {
+    const char* keyword;
+    int PassOptions::*flag;
+  } flags[] = {{"USE_INPUT_REGISTERS", &PassOptions::useInputRegisters},
+               {"IREG_SUPPORT_PRESET+RESET", &PassOptions::iregSupportPresetReset},
+               {"SINGLE_LAB_CLOCK", &PassOptions::singleLabClock},
+               {"ZERO_APAR_ON_IREG", &PassOptions::zeroAparOnIreg},
+               {"USE_FEEDBACK_REGISTERS", &PassOptions::useFeedbackRegisters}};
   while (word == "!") {
     std::string keyword, value;
     OptionLine line;
     if (!ReadFile::GetWord(keyword)) break;
     const DeviceOptionKeyword* k = FindDeviceOption(keyword.c_str());
-    static const struct {
-      const char* keyword;
-      int kind;
-    } steps[] = {{"OUTPUT", STEP_OUTPUT}, {"XOR", STEP_XOR}, {"AR", STEP_AR},
-                 {"AP", STEP_AP},         {"CLK", STEP_CLK}, {"OE", STEP_OE}};
-    bool step = false;
+    bool known = CommonOption(k, line);
     for (const auto& s : steps) {
-      if (!Is(k, s.keyword)) continue;
+      if (known || !Is(k, s.keyword)) continue;
       int v = ClassWord(line, value);
       if (queue) queue(s.kind, v);
-      step = true;
+      known = true;
     }
-    if (step) {
+    for (const auto& f : flags)
+      if (!known && Is(k, f.keyword)) known = (Options.*f.flag = 1);
+    if (known) {
     } else if (Is(k, "DT-OPT_ALL")) {
       if (!DesignGroups) DesignGroups = new GroupList;
       DesignGroups->AddGroup(nullptr, GROUP_DTOPT);
-    } else if (Is(k, "T_REGISTER")) {
-      Options.tRegister |= 2;
-    } else if (Is(k, "+QFB&PolarityAfterReg")) {
-      Options.qfbPolarityAfterReg = 1;
-    } else if (Is(k, "-QFB&PolarityAfterReg")) {
-      Options.qfbPolarityAfterReg = -1;
-    } else if (Is(k, "QBAR_REG_FB")) {
-    } else if (Is(k, "ACTIVE_HIGH_OUTPUTS")) {
-      Options.activeHighOutputs = 1;
-    } else if (Is(k, "MIN_XOR_PT_COUNT")) {
-      Options.minXorPtCount = line.Integer();
+    } else if (Is(k, "QBAR_REG_FB") || Is(k, "PINXREF")) {
+      // Accepted; the package pin table has its own reader.
     } else if (Is(k, "MAX_XOR_PT_COUNT")) {
       line.Integer();  // a later pass uses it
-    } else if (Is(k, "USE_EXPANDERS")) {
-      Options.useExpanders = line.Integer();
-    } else if (Is(k, "USE_INPUT_REGISTERS")) {
-      Options.useInputRegisters = 1;
-    } else if (Is(k, "IREG_SUPPORT_PRESET+RESET")) {
-      Options.iregSupportPresetReset = 1;
-    } else if (Is(k, "KEEP_LATCHES")) {
-      Options.keepLatches = 1;
     } else if (Is(k, "LATCH_TRANSPARENT_WHEN")) {
       if (line.Value(value) && (value == "0" || value == "1")) Options.latchTransparentWhen = value[0] - '0';
-    } else if (Is(k, "BUILD_XOR")) {
-      Options.buildXor = 1;
-    } else if (Is(k, "FACTOR_EQN")) {
-      Options.factorEqn = 1;
-    } else if (Is(k, "SWOP_PST_RST")) {
-      Options.swopPstRst = 1;
-    } else if (Is(k, "SINGLE_LAB_CLOCK")) {
-      Options.singleLabClock = 1;
-    } else if (Is(k, "SWAP_APAR_ON_AL")) {
-      SwapAparOnAL = 1;
-    } else if (Is(k, "ZERO_APAR_ON_IREG")) {
-      Options.zeroAparOnIreg = 1;
-    } else if (Is(k, "PST_RST=SPAR")) {
-      Options.pstRstSpar = 1;
-    } else if (Is(k, "Block_PST_RST")) {
-      for (int& b : Options.blockPstRst) b = line.Integer();
-    } else if (Is(k, "SIMPLE_SUM_SPLIT")) {
-      Options.simpleSumSplit = line.Integer();
     } else if (Is(k, "DEFAULT_PACKAGE")) {
       if (line.Value(value) && DesignPackage.empty()) DesignPackage = value;
     } else if (Is(k, "PACKAGE")) {
       line.Value(Options.packageName);
       line.Value(Options.packageDevice);
-    } else if (Is(k, "USE_FEEDBACK_REGISTERS")) {
-      Options.useFeedbackRegisters = 1;
-    } else if (Is(k, "REG_WITHOUT_QFB")) {
-      Options.regWithoutQfb = line.IntegerList();
-      Options.hasRegWithoutQfb = true;
-    } else if (Is(k, "SOFT_NoCombinatorial")) {
-      Options.softNoCombinatorial = 1;
-    } else if (Is(k, "NO_PinNodeWire")) {
-      Options.noPinNodeWire = 1;
-    } else if (Is(k, "PROM_Device")) {
-      Options.promDevice = 1;
-    } else if (Is(k, "INTERNAL_CMB_FB")) {
-      Options.internalCmbFb = 1;
     } else if (Is(k, "OREG_IREG")) {
       Options.oregIreg = line.IntegerList();
       Options.hasOregIreg = true;
-    } else if (Is(k, "ASYNCH_CLOCKS")) {
-      Options.asynchClocks = 1;
-    } else if (Is(k, "PINXREF")) {
-      // The package pin table has its own reader.
     } else {
       MESSAGE::Message(MSG_INTERNAL_ERROR, 5, "StartOpt", keyword.c_str());
     }
@@ -185,7 +188,8 @@ void ReadLaterPassOptions(std::string& word) {
     OptionLine line;
     if (!ReadFile::GetWord(keyword)) break;
     const DeviceOptionKeyword* k = FindDeviceOption(keyword.c_str());
-    if (Is(k, "OUTPUT")) {
+    if (CommonOption(k, line)) {
+    } else if (Is(k, "OUTPUT")) {
       // Compared exactly; any other word asks for active-high outputs.
       line.Value(value);
       Options.outputMode = value == "OPT_ACTIVE_LOW" ? 1
@@ -193,36 +197,8 @@ void ReadLaterPassOptions(std::string& word) {
                            : value == "OPT_NO_CHANGE" ? 0
                            : value == "NO_OPT"       ? 4
                                                      : 2;
-    } else if (Is(k, "T_REGISTER")) {
-      Options.tRegister |= 2;
-    } else if (Is(k, "+QFB&PolarityAfterReg")) {
-      Options.qfbPolarityAfterReg = 1;
-    } else if (Is(k, "-QFB&PolarityAfterReg")) {
-      Options.qfbPolarityAfterReg = -1;
-    } else if (Is(k, "ACTIVE_HIGH_OUTPUTS")) {
-      Options.activeHighOutputs = 1;
-    } else if (Is(k, "MIN_XOR_PT_COUNT")) {
-      Options.minXorPtCount = line.Integer();
     } else if (Is(k, "MAX_XOR_PT_COUNT")) {
       Options.maxXorPtCount = line.Integer();
-    } else if (Is(k, "USE_EXPANDERS")) {
-      Options.useExpanders = line.Integer();
-    } else if (Is(k, "KEEP_LATCHES")) {
-      Options.keepLatches = 1;
-    } else if (Is(k, "BUILD_XOR")) {
-      Options.buildXor = 1;
-    } else if (Is(k, "FACTOR_EQN")) {
-      Options.factorEqn = 1;
-    } else if (Is(k, "SWOP_PST_RST")) {
-      Options.swopPstRst = 1;
-    } else if (Is(k, "SWAP_APAR_ON_AL")) {
-      SwapAparOnAL = 1;
-    } else if (Is(k, "PST_RST=SPAR")) {
-      Options.pstRstSpar = 1;
-    } else if (Is(k, "Block_PST_RST")) {
-      for (int& b : Options.blockPstRst) b = line.Integer();
-    } else if (Is(k, "SIMPLE_SUM_SPLIT")) {
-      Options.simpleSumSplit = line.Integer();
     } else if (Is(k, "PACKAGE")) {
       std::string device;
       line.Value(value);
@@ -231,19 +207,6 @@ void ReadLaterPassOptions(std::string& word) {
         Options.packageName = value;
         Options.packageDevice = device;
       }
-    } else if (Is(k, "REG_WITHOUT_QFB")) {
-      Options.regWithoutQfb = line.IntegerList();
-      Options.hasRegWithoutQfb = true;
-    } else if (Is(k, "SOFT_NoCombinatorial")) {
-      Options.softNoCombinatorial = 1;
-    } else if (Is(k, "NO_PinNodeWire")) {
-      Options.noPinNodeWire = 1;
-    } else if (Is(k, "PROM_Device")) {
-      Options.promDevice = 1;
-    } else if (Is(k, "INTERNAL_CMB_FB")) {
-      Options.internalCmbFb = 1;
-    } else if (Is(k, "ASYNCH_CLOCKS")) {
-      Options.asynchClocks = 1;
     }
     // Every other keyword, known to the first pass or not, is passed over.
     line.Finish(word);

@@ -280,17 +280,13 @@ void PREOPT::ProcessQueue(SignalRec* record, int slot, LogicRec* logic) {
         if (named && !DTChoiceOff) logic->CheckRHS |= RHS_DT;
         break;
       case STEP_AP:
-        if (slot == SLOT_AP) ControlClass(logic, name, st->value);
-        break;
       case STEP_AR:
-        if (slot == SLOT_AR) ControlClass(logic, name, st->value);
-        break;
       case STEP_OE:
-        if (slot == SLOT_OE) ControlClass(logic, name, st->value);
+      case STEP_CLK: {
+        int of = st->kind == STEP_AP ? SLOT_AP : st->kind == STEP_AR ? SLOT_AR : st->kind == STEP_OE ? SLOT_OE : SLOT_C;
+        if (slot == of) ControlClass(logic, name, st->value);
         break;
-      case STEP_CLK:
-        if (slot == SLOT_C) ControlClass(logic, name, st->value);
-        break;
+      }
       default:
         break;
     }
