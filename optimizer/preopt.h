@@ -20,10 +20,10 @@ class LogicRec;
 // value: the minimization class (5 for a value word outside the table).
 // A null signal applies the step to every signal.
 struct OptStep {
-  int kind = 0;
-  int value = 0;
-  Signal* signal = nullptr;  // not owned
-  OptStep* next = nullptr;
+    int kind = 0;
+    int value = 0;
+    Signal* signal = nullptr;  // not owned
+    OptStep* next = nullptr;
 };
 
 // Request bits of LogicRec::CheckRHS.
@@ -34,67 +34,67 @@ enum { RHS_D = 1, RHS_T = 2, RHS_KEEPXOR = 0x10, RHS_DT = 0x20 };
 extern int DTChoiceOff;
 
 class PREOPT : public APAR {
- public:
-  PREOPT();
-  ~PREOPT() override;
+public:
+    PREOPT();
+    ~PREOPT() override;
 
-  // Reads the device's section of pld.opt (report head, pin and node counts,
-  // the record table, the option lines); 1, or 0 with error 30 when the
-  // device has no section.
-  int OpenOPT();
-  void CloseOPT();
-  void AddOptStep(int kind, int value, Signal* signal);
-  int StepCount() const { return count_; }
-  const OptStep* FirstStep() const { return head_; }
-  // Runs the pass over every signal.
-  void StartOPT();
+    // Reads the device's section of pld.opt (report head, pin and node counts,
+    // the record table, the option lines); 1, or 0 with error 30 when the
+    // device has no section.
+    int OpenOPT();
+    void CloseOPT();
+    void AddOptStep(int kind, int value, Signal* signal);
+    int StepCount() const { return count_; }
+    const OptStep* FirstStep() const { return head_; }
+    // Runs the pass over every signal.
+    void StartOPT();
 
-  // Register conversions (conversions.cpp).
-  // D to T or T to D: new = old XOR Q. Returns 1.
-  int ConvertDT(SignalRec* record, LogicRec* logic);
-  // J-K to D or T: the new slot (SLOT_D or SLOT_T), or 3 / 4 when J / K is
-  // missing (error 31).
-  int ConvertJK(SignalRec* record, FunctionRec* functions);
-  // R-S to D or T: the new slot, or 5 / 6 when S / R is missing (error 31).
-  int ConvertRS(SignalRec* record, FunctionRec* functions);
-  int PlaceConverted(FunctionRec* functions, int first, int second, Equation* equation, int polarity, int slot,
-                     bool abel4Low);
-  // Both forms of a D or T function; 1 when made.
-  int GenerateDT(SignalRec* record, int slot);
-  // A buried register that only samples a pin becomes that pin's input
-  // register; 1 when the signal must be dropped.
-  int GenerateIREG(SignalRec* chain);
-  // Devices without input registers: used input registers become output
-  // registers.
-  void GenerateDFF();
+    // Register conversions (conversions.cpp).
+    // D to T or T to D: new = old XOR Q. Returns 1.
+    int ConvertDT(SignalRec* record, LogicRec* logic);
+    // J-K to D or T: the new slot (SLOT_D or SLOT_T), or 3 / 4 when J / K is
+    // missing (error 31).
+    int ConvertJK(SignalRec* record, FunctionRec* functions);
+    // R-S to D or T: the new slot, or 5 / 6 when S / R is missing (error 31).
+    int ConvertRS(SignalRec* record, FunctionRec* functions);
+    int PlaceConverted(FunctionRec* functions, int first, int second, Equation* equation, int polarity, int slot,
+                       bool abel4Low);
+    // Both forms of a D or T function; 1 when made.
+    int GenerateDT(SignalRec* record, int slot);
+    // A buried register that only samples a pin becomes that pin's input
+    // register; 1 when the signal must be dropped.
+    int GenerateIREG(SignalRec* chain);
+    // Devices without input registers: used input registers become output
+    // registers.
+    void GenerateDFF();
 
-  // The pin or node number of the signal in work (0 for a floating one) and
-  // the display name of the function in work.
-  int pinNode = 0;
-  std::string label;
+    // The pin or node number of the signal in work (0 for a floating one) and
+    // the display name of the function in work.
+    int pinNode = 0;
+    std::string label;
 
- private:
-  void SaveOutputPolarity();
-  void GROUP_Commands();
-  void ModifyAllSignals();
-  // The possibly changed chain, or null when the signal was dropped.
-  SignalRec* ModifyOneSignal(SignalRec* chain);
-  // 1 when the signal was dropped.
-  int ModifyRecord(SignalRec* chain, SignalRec* record);
-  void ProcessQueue(SignalRec* record, int slot, LogicRec* logic);
-  void ProcessQueue(LogicRec* logic);
-  void EquationSinglePT(LogicRec* logic);
-  void Fix_DedicatedInps(SignalRec* chain);
-  void Fix_DefaultCmb(SignalRec* chain);
-  void Fix_NodeRegFb(SignalRec* chain);
-  void RaiseNode2Pin(SignalRec* chain);
-  void SetLatchToPhysicalContraints(SignalRec* chain);
-  void ControlClass(LogicRec* logic, const char* name, int value);
-  // Moves a non-pin signal without a number from the floating nodes to the
-  // end of the floating pins.
-  void MakeFloatingPin(const char* name);
+private:
+    void SaveOutputPolarity();
+    void GROUP_Commands();
+    void ModifyAllSignals();
+    // The possibly changed chain, or null when the signal was dropped.
+    SignalRec* ModifyOneSignal(SignalRec* chain);
+    // 1 when the signal was dropped.
+    int ModifyRecord(SignalRec* chain, SignalRec* record);
+    void ProcessQueue(SignalRec* record, int slot, LogicRec* logic);
+    void ProcessQueue(LogicRec* logic);
+    void EquationSinglePT(LogicRec* logic);
+    void Fix_DedicatedInps(SignalRec* chain);
+    void Fix_DefaultCmb(SignalRec* chain);
+    void Fix_NodeRegFb(SignalRec* chain);
+    void RaiseNode2Pin(SignalRec* chain);
+    void SetLatchToPhysicalContraints(SignalRec* chain);
+    void ControlClass(LogicRec* logic, const char* name, int value);
+    // Moves a non-pin signal without a number from the floating nodes to the
+    // end of the floating pins.
+    void MakeFloatingPin(const char* name);
 
-  OptStep* head_ = nullptr;
-  OptStep* tail_ = nullptr;
-  int count_ = 0;
+    OptStep* head_ = nullptr;
+    OptStep* tail_ = nullptr;
+    int count_ = 0;
 };
