@@ -148,7 +148,7 @@ int APAR::Fix_PinNodeWire(SignalRec* chain, int noPin) {
     // output enable that is the outside world, unless the device feeds the
     // combinational value back from inside the macrocell.
     LogicRec* sOE = sf->LRptr[SLOT_OE];
-    if (sOE && !IsVCCEquation(sOE->eptr) && !(Options.internalCmbFb && !wHadOE)) {
+    if (sOE && !IsConstantOne(sOE) && !(Options.internalCmbFb && !wHadOE)) {
         for (int j = 1; j <= ILBCount; ++j)
             if (ILBList->GetSignalType(j) == LT_PIN && SameSignalName(ILBList->GetSignalName(j), w.c_str()) &&
                 IsInputUsed(j))

@@ -87,6 +87,11 @@ bool IsConstantEquation(const Equation* equation) {
            IntListCount(equation->GetFirstPT()->literals) == 0;
 }
 
+bool IsConstantOne(const LogicRec* logic) {
+    if (!logic || logic->x2ptr || !IsConstantEquation(logic->eptr)) return false;
+    return IsVCCEquation(logic->eptr) == (logic->LHSpol != 0);
+}
+
 int AppendInput(const char* name, int polarity, int type) {
     if (!ILBList) ILBList = new IndexedSignalList(ILBCount + 2);
     while (ILBCount + 1 >= ILBList->GetSize()) IncreaseSizeofILB(ILBCount > 0 ? ILBCount : 1);

@@ -39,6 +39,8 @@ int SingleLiteralOf(const Equation* equation);
 int SingleLiteralOf(const LogicRec* logic);
 // 1 when the equation is one constant term (0 or 1).
 bool IsConstantEquation(const Equation* equation);
+// 1 when the function is the constant 1 (its polarity counted).
+bool IsConstantOne(const LogicRec* logic);
 
 // Appends an input entry (grows ILBList and ILBUse when full; the new column
 // counts as unused); returns its number.

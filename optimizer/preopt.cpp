@@ -183,7 +183,7 @@ int PREOPT::ModifyRecord(SignalRec* chain, SignalRec* record) {
         if (s == SLOT_D && isPIN(record->signal) == 1 && ILBList) {
             // The pin shows the register: its input reads the register back.
             LogicRec* oe = f->LRptr[SLOT_OE];
-            if (!oe || IsVCCEquation(oe->eptr)) {
+            if (!oe || IsConstantOne(oe)) {
                 int plain = ILBList->FindSignal(name.c_str(), LT_PIN);
                 if (plain) ILBList->UpdateSignal(plain, POLARITY_ANY, LT_Q);
             }
@@ -369,7 +369,7 @@ void PREOPT::Fix_DefaultCmb(SignalRec* chain) {
     if (!out || !out->FRptr || isPIN(out->signal) != 1 || !ILBList) return;
     if (out->FRptr->GetLogicType() != LT_COMB) return;
     LogicRec* oe = out->FRptr->LRptr[SLOT_OE];
-    if (oe && !IsVCCEquation(oe->eptr)) return;
+    if (oe && !IsConstantOne(oe)) return;
     int plain = ILBList->FindSignal(ChainName(chain), LT_PIN);
     if (plain) ILBList->UpdateSignal(plain, POLARITY_ANY, LT_CMB);
 }
