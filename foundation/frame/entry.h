@@ -37,8 +37,13 @@ int Exit_status_code(int status);
 // cannot be opened yields nothing). A response file that names itself,
 // directly or through others, ends the run with a message. argv[0] is
 // scanned as well. The new vector is null-terminated; the old one is
-// released unless it is the initial vector passed in as `initial`.
+// released unless it is the initial vector passed in as `initial`. The time
+// taken grows with the number of words and references, not with their
+// product.
 void Expand_response_files(int* argc, char*** argv, char** initial);
+// Frees every word and vector that Expand_response_files kept for the run
+// (for processes that expand many command lines: tests and fuzz targets).
+void Release_response_files();
 
 // The window options: every argument beginning with "-%wpipe" is removed
 // and gives the pipe number (decimal digits that follow; none gives 0, the
