@@ -195,6 +195,8 @@ std::vector<char*> read_response_words(std::FILE* f) {
     return found;
 }
 
+Exit_trap exit_trap = nullptr;
+
 }  // namespace
 
 int Exit_status_code(int status) {
@@ -212,12 +214,15 @@ int Set_exit_hook(Exit_hook hook, int argument) {
     return argument;
 }
 
+void Set_exit_trap(Exit_trap trap) { exit_trap = trap; }
+
 void Exit_program(int status) {
     if (program_window) {
         program_window->shutdown(status);
     } else {
         run_exit_hook_and_flush();
     }
+    if (exit_trap) exit_trap(status);
     std::exit(Exit_status_code(status));
 }
 

@@ -28,6 +28,13 @@ int WinMain(int argc, char** argv, Program_main program_main);
 typedef void (*Exit_hook)(int);
 int Set_exit_hook(Exit_hook hook, int argument);
 
+// Tests and fuzz targets run a program's code inside their own process. With
+// a trap set, Exit_program calls it with the status after the exit hook and
+// the flush, in place of ending the process; the trap must not return (it
+// throws). A null trap restores the normal end.
+typedef void (*Exit_trap)(int status);
+void Set_exit_trap(Exit_trap trap);
+
 // The 8-bit process status of a run status: -1 (aborted) is 255, a positive
 // error count is min(count, 254), so that 256 errors never read as success.
 int Exit_status_code(int status);
