@@ -2,8 +2,6 @@
 #include "optimizer/driver.h"
 
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -18,6 +16,7 @@
 #include "plamodel/design_tables.h"
 #include "plamodel/groups.h"
 #include "plamodel/message.h"
+#include "plamodel/output_file.h"
 #include "plamodel/pla_in.h"
 #include "plamodel/plcxref.h"
 #include "plamodel/program.h"
@@ -32,19 +31,6 @@ int ForceGNDAparDC = 0;
 namespace {
 
 const char* const Banner = "EQTUNE 1.0 (zyra)";
-
-// The output is written under a temporary name beside the target and renamed
-// over it only when the run counted no error, so that a failed run never
-// leaves a broken file where the input was. Every end of the run removes the
-// temporary file that is still there.
-std::string temporaryName;
-
-void RemoveTemporary(int) {
-  if (!temporaryName.empty()) {
-    unlink(temporaryName.c_str());
-    temporaryName.clear();
-  }
-}
 
 bool ErrorsCounted() { return MESSAGE::ErrorCount(-1) != 0; }
 
@@ -186,30 +172,15 @@ void LaterPass() {
   PassResult = 0;
 }
 
+// The output replaces its file only when the run counted no error, so that a
+// failed run never leaves a broken file where the input was (the output-file
+// service keeps the new text aside until then).
 void WriteOutput(const std::string& target, int messageFlag) {
-  // The temporary file lives in the target's directory, so that the rename
-  // does not cross file systems.
-  std::string pattern = target + ".XXXXXX";
-  int fd = mkstemp(&pattern[0]);
-  if (fd < 0) {
-    MESSAGE::Message(MSG_ERROR, 0, target.c_str());
-    return;
-  }
-  // mkstemp makes the file private; the output gets the usual permissions.
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  close(fd);
-  temporaryName = pattern;
-  Set_exit_hook(RemoveTemporary, 0);
+  std::string name = BeginOutputReplacement(target);
   OUT_STRU writer;
-  writer.OUTPUT_PLA(temporaryName.c_str(), messageFlag);
+  writer.OUTPUT_PLA(name.c_str(), messageFlag);
   if (ErrorsCounted()) return;
-  if (std::rename(temporaryName.c_str(), target.c_str()) != 0) {
-    MESSAGE::Message(MSG_ERROR, 0, target.c_str());
-    return;
-  }
-  temporaryName.clear();
+  CommitOutputReplacement();
 }
 
 }  // namespace

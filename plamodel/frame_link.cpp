@@ -12,6 +12,8 @@ void ConsoleWrite(const std::string& text) {
 
 void ExitRun(int status) { Exit_program(status); }
 
+void OnEndOfRun(void (*function)(int)) { Set_exit_hook(function, 0); }
+
 unsigned long MemoryAvailable() { return static_cast<unsigned long>(Memory_available()); }
 
 }  // namespace plamodel_frame

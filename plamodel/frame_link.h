@@ -12,6 +12,9 @@ void ConsoleWrite(const std::string& text);
 // Ends the run with the given status through the program frame; never returns.
 [[noreturn]] void ExitRun(int status);
 
+// Calls the function (with 0) when the run ends, whichever way it ends.
+void OnEndOfRun(void (*function)(int));
+
 // The free-memory figure shown in the report.
 unsigned long MemoryAvailable();
 
