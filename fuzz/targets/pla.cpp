@@ -14,7 +14,6 @@
 #include "optimizer/open_opt.h"
 #include "optimizer/out_stru.h"
 #include "plamodel/design_tables.h"
-#include "plamodel/device_options.h"
 #include "plamodel/groups.h"
 #include "plamodel/message.h"
 #include "plamodel/pla_in.h"
@@ -65,17 +64,10 @@ void StartDesign(PlaProgram program, const Options& o, const std::string& report
     ReadFile::ResetState();
     ReadFile::SetDataPath((Fuzz_source_dir() + "/data").c_str());
     MESSAGE::OpenReportFile(report.c_str(), 1);
+    ResetDesignSettings();
     DeviceName = o.device;
-    DesignPackage.clear();
-    PinCount = 9999;
-    MaxPinNode = 0;
-    for (std::string* s : {&DesignDate, &DesignTitle, &DesignTool, &DesignModule, &JedecFileName, &ReportFileName,
-                           &HexFileName, &PhaseText})
-        s->clear();
-    PlaType = "f";
     InputDialect = o.dialect;
     FloatAll = o.floatAll;
-    SwapAparOnAL = 0;
     // What an earlier run that ended early left behind is that run's; this
     // one starts without it.
     FloatList = nullptr;
