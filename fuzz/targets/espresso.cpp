@@ -29,6 +29,8 @@ ZYRA_FUZZ_TARGET(espresso) {
     // A hard problem ends the call with status 2 instead of the fuzzer's
     // time-out.
     time_limit_state.limit_ms = 1000;
+    // Some subcommands write listing files into the working directory.
+    Fuzz_work_dir dir(true);
     std::istringstream in(stream);
     std::ostringstream out;
     int status = Fuzz_run([&] { Espresso_main(int(args.size()), argv.data(), in, out); });
