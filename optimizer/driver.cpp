@@ -51,7 +51,7 @@ void EqtuneEndRun(int status, int summary) {
 }
 
 [[noreturn]] void Usage() {
-  Con_printf("\n\n%s\n", Banner);
+  Con_printf("\n\n%s", Banner);
   Con_printf("\nEQTUNE Runtime Parameters:\n\n");
   Con_printf("Format:   EQTUNE <Input PLA file(s)> [<options>]\n");
   Con_printf("Options:\n");

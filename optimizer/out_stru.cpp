@@ -207,7 +207,7 @@ void PLA_OUT::OutputPLAHeader() {
         Write(head + " ALL\n");
         continue;
       }
-      line = head + " ";
+      line = head;  // the kind name ends in its blank
       if (OutputSignals(1, 0, nullptr, g->members, true)) WriteLine();
       line.clear();
     }

@@ -183,6 +183,11 @@ void SignalRec::AttachOutputData(IndexedSignalList* list, int i, SignalRec* reco
   }
   int polarity = list->GetSignalPolarity(i);
   lr->LHSpol = e->GetPolarity() == 0 ? InvertPolarity(polarity) : polarity;
+  // An equation read as OFF terms only: with LHSpol inverted its terms are
+  // the ON terms of the function, which is how every later step and the
+  // writer (which cannot write OFF rows) take them.
+  if (e->GetPolarity() == 0)
+    for (ORterm* term = e->first; term; term = term->next) term->cover = 1;
   lr->fb = fb;
   RemovePolarityXOR(record, lr, s);
 }

@@ -269,8 +269,12 @@ void IndexedEquationList::FPLA_AddPT(const char* phase, const int* inputMap, con
     if (term[0] == 0 && ((polarity == 1 && !question) || (polarity == 0 && question))) constantOne = true;
     Equation* equation = GetEquation(outputMap[k]);
     if (!equation) continue;
-    equation->SetPolarity(polarity);
+    // A term that is dropped (empty behind other terms, or a repeat) leaves
+    // the polarity as it was: it adds nothing to the function, and taking its
+    // polarity would invert every term already there.
+    int before = equation->GetPTcount();
     equation->AddPT(constantOne ? NewVCCTerm() : kopyPT(term), polarity, 0);
+    if (equation->GetPTcount() > before) equation->SetPolarity(polarity);
   }
   FreeIntList(term);
 }

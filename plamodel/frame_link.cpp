@@ -3,6 +3,7 @@
 #include "foundation/frame/allocator.h"
 #include "foundation/frame/entry.h"
 #include "foundation/frame/report.h"
+#include "platform/close_signals.h"
 
 namespace plamodel_frame {
 
@@ -13,6 +14,8 @@ void ConsoleWrite(const std::string& text) {
 void ExitRun(int status) { Exit_program(status); }
 
 void OnEndOfRun(void (*function)(int)) { Set_exit_hook(function, 0); }
+
+void RemoveOnCloseSignal(const char* path) { Set_close_signal_file(path); }
 
 unsigned long MemoryAvailable() { return static_cast<unsigned long>(Memory_available()); }
 

@@ -14,6 +14,9 @@ void ConsoleWrite(const std::string& text);
 
 // Calls the function (with 0) when the run ends, whichever way it ends.
 void OnEndOfRun(void (*function)(int));
+// Names a file that a close signal (SIGINT, SIGTERM, SIGHUP) removes before
+// the run ends; null forgets it.
+void RemoveOnCloseSignal(const char* path);
 
 // The free-memory figure shown in the report.
 unsigned long MemoryAvailable();

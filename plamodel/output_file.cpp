@@ -18,7 +18,8 @@ std::FILE* output = nullptr;
 int output_crlf = 0;
 
 // The replacement under way: the file that takes the text and the
-// temporary file that holds it until then (empty when written directly).
+// temporary file that holds it until then (empty when written directly),
+// which every end of the run removes, a close signal included.
 struct Replacement {
   std::string target;
   std::string temporary;
@@ -119,6 +120,7 @@ std::string BeginOutputReplacement(const std::string& target) {
   close(fd);
   replacement.temporary = pattern;
   plamodel_frame::OnEndOfRun(RemoveTemporaryAtEnd);
+  plamodel_frame::RemoveOnCloseSignal(pattern.c_str());
   return replacement.temporary;
 }
 
@@ -130,10 +132,12 @@ int CommitOutputReplacement() {
     return 0;
   }
   replacement.temporary.clear();
+  plamodel_frame::RemoveOnCloseSignal(nullptr);
   return 1;
 }
 
 void AbandonOutputReplacement() {
   if (!replacement.temporary.empty()) unlink(replacement.temporary.c_str());
   replacement.temporary.clear();
+  plamodel_frame::RemoveOnCloseSignal(nullptr);
 }

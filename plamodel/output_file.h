@@ -28,8 +28,9 @@ void CloseOutputFile();
 // file whose directory cannot take a temporary file.
 //
 // BeginOutputReplacement returns the name to write to (with OpenOutputFile
-// or any other writer); from then on every end of the run removes the
-// temporary file until CommitOutputReplacement puts it in place.
+// or any other writer); from then on every end of the run, a close signal
+// (SIGINT, SIGTERM, SIGHUP) included, removes the temporary file until
+// CommitOutputReplacement puts it in place.
 std::string BeginOutputReplacement(const std::string& target);
 // 1 when the target holds the new text; otherwise error 0 "Can not open
 // file %s." with the target, the temporary file removed, and 0.

@@ -116,6 +116,9 @@ int ParseCount(const std::string& word) {
   return static_cast<int>(value);
 }
 
+// The file ended inside a column list or before the rows that .p counted.
+void UnexpectedEnd() { MESSAGE::Message(MSG_ERROR, 1, CurrentInputFile.c_str()); }
+
 bool TooManyColumns(int count, const char* list) {
   if (count <= kMaxColumns) return false;
   MESSAGE::MessageStrInt(MSG_INTERNAL_ERROR, 1, list, kMaxColumns);
@@ -412,7 +415,10 @@ void PLA_IN::ReadPLA_ILB() {
   if (!QDQTList) QDQTList = new LinkedSignalList;
   std::string word;
   for (int column = 1; column <= ILBCount; ++column) {
-    if (!NextListWord(word)) break;
+    if (!NextListWord(word)) {
+      UnexpectedEnd();
+      break;
+    }
     int polarity = TakePolarity(word);
     size_t dot = word.find('.');
     std::string name = word.substr(0, dot);
@@ -471,7 +477,10 @@ void PLA_IN::ReadPLA_OB() {
   }
   std::string word;
   for (int column = 1; column <= OBCount; ++column) {
-    if (!NextListWord(word)) break;
+    if (!NextListWord(word)) {
+      UnexpectedEnd();
+      break;
+    }
     int polarity = TakePolarity(word);
     size_t dot = word.find('.');
     std::string name = word.substr(0, dot);
@@ -508,7 +517,11 @@ void PLA_IN::ReadPLA_OB() {
 void PLA_IN::ReadPLA_p() {
   MESSAGE::Trace("PLA_IN::ReadPLA_p");
   std::string word;
-  int rows = NextWord(word) ? std::atoi(word.c_str()) : 0;
+  if (!NextWord(word)) {
+    UnexpectedEnd();
+    return;
+  }
+  int rows = std::atoi(word.c_str());
   if (!inputsRead_ || !outputsRead_) {
     // Rows without both column lists cannot be placed.
     MESSAGE::Message(MSG_ERROR, 4);
@@ -522,28 +535,28 @@ void PLA_IN::ReadPLA_p() {
   }
   const int inputs = static_cast<int>(inputMap_.size()) - 1;
   const int outputs = static_cast<int>(outputMap_.size()) - 1;
-  std::string* phase = &PhaseText;
-  std::string local;
-  if (PhaseText.empty()) {
-    local.assign(static_cast<size_t>(OBCount > 0 ? OBCount : 0), '1');
-    phase = &local;
-  }
-  if (static_cast<int>(phase->size()) < OBCount || static_cast<int>(phase->size()) < outputs) {
+  // The phase of this section's rows. Both changes below act on this copy
+  // only: PhaseText keeps what the file gave, so that a later section (or
+  // file) reads its columns the same whether or not an earlier section
+  // happened to meet an output without terms.
+  std::string cover =
+      PhaseText.empty() ? std::string(static_cast<size_t>(OBCount > 0 ? OBCount : 0), '1') : PhaseText;
+  if (static_cast<int>(cover.size()) < OBCount || static_cast<int>(cover.size()) < outputs) {
     MESSAGE::Message(MSG_ERROR, 14);
     SkipSection();
     return;
   }
+  cover.resize(static_cast<size_t>(outputs));
   // An output whose first terms come with phase '0' is stored active low.
   for (int column = 1; column <= outputs; ++column) {
     Equation* e = OBEquations->GetEquation(outputMap_[static_cast<size_t>(column)]);
-    char& p = (*phase)[static_cast<size_t>(column) - 1];
+    char& p = cover[static_cast<size_t>(column) - 1];
     if (e && e->GetPTcount() == 0 && p == '0') {
       int slot = outputMap_[static_cast<size_t>(column)];
       OBList->UpdateSignal(slot, InvertPolarity(OBList->GetSignalPolarity(slot)), LOGIC_TYPE_ANY);
       p = '1';
     }
   }
-  std::string cover = phase->substr(0, static_cast<size_t>(outputs));
   for (int column = 1; column <= outputs; ++column)
     if (outputInvert_[static_cast<size_t>(column)] == '0') {
       char& p = cover[static_cast<size_t>(column) - 1];
@@ -552,14 +565,20 @@ void PLA_IN::ReadPLA_p() {
 
   std::string in, out;
   for (int row = 0; row < rows; ++row) {
-    if (!NextWord(in)) break;
+    if (!NextWord(in)) {
+      UnexpectedEnd();
+      break;
+    }
     if (in[0] == '.') {
       // Fewer rows than counted: the word belongs to what follows.
       MESSAGE::Message(MSG_ERROR, 17, in.c_str());
       pending_ = in;
       break;
     }
-    if (!NextWord(out)) break;
+    if (!NextWord(out)) {
+      UnexpectedEnd();
+      break;
+    }
     bool badIn = static_cast<int>(in.size()) != ILBCount;
     for (char c : in) badIn = badIn || !IsCubeInputChar(c);
     bool badOut = static_cast<int>(out.size()) != OBCount;

@@ -171,14 +171,20 @@ int ReadFile::ReadLine() {
   if (physical.size() > static_cast<size_t>(MaxLineLength)) {
     // Cut after the last complete word: back over trailing separators, back
     // over the last word; the rest of the physical line, from that word on,
-    // comes as the next line. A stretch without any word boundary is cut at
-    // the full length so that reading always moves on.
+    // comes as the next line. A line that starts with a word longer than the
+    // limit keeps that word whole (words, like lines, are never split) and is
+    // cut behind it.
     size_t j = static_cast<size_t>(MaxLineLength);
     while (j > 0 && IsSep(static_cast<unsigned char>(physical[j - 1]))) --j;
     while (j > 0 && !IsSep(static_cast<unsigned char>(physical[j - 1]))) --j;
-    if (j == 0) j = static_cast<size_t>(MaxLineLength);
-    physical.resize(j);
-    reader.continuation = reader.lineOffset + static_cast<int64_t>(j);
+    if (j == 0) {
+      j = static_cast<size_t>(MaxLineLength);
+      while (j < physical.size() && !IsSep(static_cast<unsigned char>(physical[j]))) ++j;
+    }
+    if (j < physical.size()) {
+      physical.resize(j);
+      reader.continuation = reader.lineOffset + static_cast<int64_t>(j);
+    }
   }
   reader.line.swap(physical);
   if (reader.echo) EchoLine();
@@ -356,6 +362,7 @@ ReaderBookmark ReadFile::SuspendFile() {
   bookmark.open = 1;
   bookmark.position = GetPosition();
   bookmark.echo = reader.echo;
+  bookmark.echoCount = reader.echoCount;
   Close();
   return bookmark;
 }
@@ -365,6 +372,9 @@ void ReadFile::ResumeFile(const ReaderBookmark& bookmark, const char* name) {
   if (Open(name, 0) == 0) return;
   SetPosition(bookmark.position);
   reader.echo = bookmark.echo;
+  // Messages written while the other file was open still count as written
+  // since the last echoed line.
+  reader.echoCount = bookmark.echoCount;
 }
 
 void ReadFile::ResetState() {

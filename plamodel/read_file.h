@@ -34,6 +34,7 @@ struct ReaderBookmark {
   int open = 0;
   ReadFpos position;
   int echo = 0;
+  int echoCount = 0;  // the message count at the last echoed line
 };
 
 class ReadFile {

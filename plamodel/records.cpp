@@ -13,8 +13,8 @@
 namespace {
 
 // Logic type to record kind and FunctionRec slot, types 0..33.
-const int kind_of_type[34] = {1, 1, 3, 2, 4, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5,
-                              2, 2, 2, 2, 2, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 1};
+int kind_of_type[34] = {1, 1, 3, 2, 4, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5,
+                        2, 2, 2, 2, 2, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 1};
 const int slot_of_type[34] = {22, 22, 22, 22, 22, 0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
                               12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 0,  0,  1,  1,  2,  2,  22};
 
@@ -43,6 +43,12 @@ int FloatWeight(const FloatRec* f) {
 
 int RecordKindOfType(int logicType) {
   return logicType >= 0 && logicType <= 33 ? kind_of_type[logicType] : REC_INPUT;
+}
+
+void SetLatchEnablesOnInputRegister(int on) {
+  int kind = on ? REC_INPUT_REGISTER : REC_OUTPUT_EQUATION;
+  kind_of_type[23] = kind;  // .LE
+  kind_of_type[24] = kind;  // .LH
 }
 
 int SlotOfType(int logicType) { return logicType >= 0 && logicType <= 33 ? slot_of_type[logicType] : SLOT_COUNT; }

@@ -40,6 +40,10 @@ enum { FB_PIN = 1, FB_Q = 2, FB_INTERNAL = 4 };
 // slot (SLOT_COUNT for none), and the control-slot table: the slot for the
 // types 13..26, SLOT_COUNT (main logic) for every other type.
 int RecordKindOfType(int logicType);
+// devplace's device rules may give the latch enables (.LE, .LH) to the input
+// register record instead of the output record ("InputLatches"); 0 restores
+// the output record.
+void SetLatchEnablesOnInputRegister(int on);
 int SlotOfType(int logicType);
 int ControlSlotOfType(int logicType);
 // "Input", "Input Register", "Register Feedback", "Internal Feedback",

@@ -2,13 +2,21 @@
 
 #include "platform/shell_link.h"
 
+#include <atomic>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
 
+// The file to remove; read by the handler, so a lock-free pointer.
+std::atomic<char*> doomed_file{nullptr};
+
 void on_close_signal(int)
 {
+    if (char* path = doomed_file.load())
+        unlink(path);
     Shell_link_send_abort_status();
     _exit(255);
 }
@@ -26,4 +34,16 @@ void Install_close_signals()
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
+}
+
+void Set_close_signal_file(const char* path)
+{
+    char* copy = nullptr;
+    if (path) {
+        size_t n = std::strlen(path) + 1;
+        copy = static_cast<char*>(std::malloc(n));
+        if (copy)
+            std::memcpy(copy, path, n);
+    }
+    std::free(doomed_file.exchange(copy));
 }

@@ -3,19 +3,8 @@
 # every fixture: after pass 1, after a later pass over that output, and with
 # the minimizer run between passes as the suite's shell runs it. The converter
 # and abc each run once for all designs (starting them is what takes the time).
-set -u
-src=${ZYRA_SOURCE_DIR:?}
-# eqtune ends its run without freeing the design one object at a time; in a
-# sanitizer build that is not a leak to report.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-data="$src/data"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-pass=0 fail=0
-ok() { pass=$((pass+1)); }
-bad() { fail=$((fail+1)); echo "FAIL: $*"; }
-if ! command -v berkeley-abc >/dev/null; then echo "berkeley-abc missing"; echo "0 passed, 1 failed"; exit 1; fi
+. "$ZYRA_SOURCE_DIR/tests/support/script_lib.sh"
+require berkeley-abc
 
 # The minimizer between passes is part of the build: without it the test fails.
 printf '.i 2\n.o 1\n.p 2\n11 1\n10 1\n.e\n' > probe.pla
@@ -89,25 +78,5 @@ for b in alu.bad1 alu.bad2; do
   must_differ="$must_differ$b "
 done
 
-pla2blif.py --batch jobs > converted.txt
-commands=""
-stems=()
-while read -r stem verdict; do
-  if [ "$verdict" != ok ]; then bad "$stem: $verdict"; continue; fi
-  stems+=("$stem"); commands="${commands}cec $stem.a.blif $stem.b.blif; "
-done < converted.txt
-berkeley-abc -c "$commands" > abc.txt 2>&1
-mapfile -t verdicts < <(grep -E 'Networks are (equivalent|NOT EQUIVALENT)' abc.txt)
-if [ ${#verdicts[@]} -ne ${#stems[@]} ]; then
-  bad "abc gave ${#verdicts[@]} verdicts for ${#stems[@]} comparisons"; cat abc.txt
-else
-  for i in "${!stems[@]}"; do
-    stem=${stems[$i]}
-    case "${verdicts[$i]}" in *"are equivalent"*) same=1 ;; *) same=0 ;; esac
-    case "$must_differ" in *" $stem "*) want=0 ;; *) want=1 ;; esac
-    if [ $same -eq $want ]; then ok; else bad "$stem: ${verdicts[$i]}"; fi
-  done
-fi
-
-echo "$pass passed, $fail failed"
-[ $fail -eq 0 ]
+prove jobs $must_differ
+finish

@@ -1,19 +1,7 @@
 #!/usr/bin/env bash
 # eqtune's command line, report, output file and exit statuses.
-set -u
-src=${ZYRA_SOURCE_DIR:?}
-# eqtune ends its run without freeing the design one object at a time; in a
-# sanitizer build that is not a leak to report.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+. "$ZYRA_SOURCE_DIR/tests/support/script_lib.sh"
 fix="$src/optimizer/tests/fixtures"
-data="$src/data"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-pass=0 fail=0
-ok() { pass=$((pass+1)); }
-bad() { fail=$((fail+1)); echo "FAIL: $*"; }
-check() { if eval "$2"; then ok; else bad "$1"; fi; }
 
 # Runs eqtune, keeping its console text and status.
 run() { eqtune "$@" >out.txt 2>&1; rc=$?; }
@@ -28,6 +16,9 @@ for args in "" "-out o.pla" "+a.pla" "x.pla -bogus" "x.pla -out" "x.pla -pass 0"
   check "usage for '$args' shows the format" 'grep -qF "Format:   EQTUNE <Input PLA file(s)> [<options>]" out.txt'
 done
 check "no report without a run" '[ ! -e "\$OPTIMIZ.RPT" ]'
+run
+check "usage text starts with two line ends, the banner and the parameters" \
+  '[ "$(head -n 4 out.txt | tr "\n" "|")" = "||EQTUNE 1.0 (zyra)|EQTUNE Runtime Parameters:|" ]'
 
 # A missing input: the error, no usage text, status 2.
 run nothere.pla -path "$data"
@@ -88,6 +79,8 @@ check "writer error keeps the input" 'cmp -s oe/oe.pla oe.keep && [ "$(ls oe)" =
 run in.pla -out nodir/o.pla -path "$data" -rpt nodir.rpt
 check "unwritable output exits 2" '[ $rc -eq 2 ]'
 check "unwritable output is named" 'grep -qF "Can not open file nodir/o.pla." nodir.rpt'
+check "unwritable output: no output equations either" \
+  'grep -A1 -F "Can not open file nodir/o.pla." nodir.rpt | grep -qxF "  Error: Zero output equations detected." && grep -q "Error Count = 2 " nodir.rpt'
 
 # A report that cannot be opened: status 2, nothing written.
 run in.pla -out r.pla -path "$data" -rpt nodir/x.rpt
@@ -127,6 +120,58 @@ check "block command before its block only" '[ "$(grep -c "^#VNT COMMAND" o.pla)
 run o.pla -out again.pla -path "$data" -silent -rpt again.rpt
 check "output reads back" '[ $rc -eq 0 ]'
 
+# A GROUP line with members: one blank between the kind name and the count.
+printf '#$ DEVICE K810\n#$ PINS 3 a:2 y:12 z:13\n#$ GROUP NOMIN 2 z y\n.i 1\n.o 2\n.ilb a\n.ob y z\n.p 1\n1 11\n.e\n' > grp.pla
+run grp.pla -out grp.out.pla -path "$data" -silent -rpt grp.rpt
+check "group line" '[ $rc -eq 0 ] && grep -qx "#VNT GROUP NOMIN 2 y z " grp.out.pla'
+
+# A message written while pld.opt was open (a revision warning) still puts
+# an empty line before the next line echoed from the PLA file.
+mkdir old && sed '1s/(V3.22)/(V3.10)/' "$data/pld.opt" > old/pld.opt
+run grp.pla -out grp2.pla -path old -silent -rpt old.rpt
+check "revision warning, then an empty line, then the next echoed line" \
+  'grep -m1 -A2 "^           is not being used.$" old.rpt | tr "\n" "|" | grep -qx "           is not being used.||#\$ PINS 3 a:2 y:12 z:13|"'
+
+# A file that ends before the rows its .p counted: error 1, no output.
+printf '#$ DEVICE K810\n#$ PINS 2 a:2 y:12\n.i 1\n.o 1\n.ilb a\n.ob y\n.p 1000000000\n1 1\n' > cut.pla
+run cut.pla -out cut.out.pla -path "$data" -silent -rpt cut.rpt
+check "cut file: error 1, status 2, no output" \
+  '[ $rc -eq 2 ] && grep -qxF "  Error: Unexpected End-Of-File while reading cut.pla." cut.rpt && [ ! -e cut.out.pla ]'
+
+# A close signal while the output is being written: status 255, and the
+# temporary file beside the target is gone. The design is large enough that
+# writing takes a while; the watcher signals as soon as the file appears.
+python3 - > big.pla <<'PY'
+print("#$ DEVICE K820")
+print("#$ PINS 12 " + " ".join("i%d:%d" % (k, k + 1) for k in range(12)))
+print("#$ NODES 2000 " + " ".join("o%d" % k for k in range(2000)))
+for k in range(2000):
+    print(".i 12\n.o 1\n.ilb " + " ".join("i%d" % j for j in range(12)) + "\n.ob o%d\n.p 8" % k)
+    for t in range(8):
+        print("".join("01-"[(k * 7 + t * 13 + j * j) % 3] for j in range(12)) + " 1")
+    print(".e")
+PY
+for sig in TERM INT HUP; do
+  mkdir "sig$sig"
+  caught=$(python3 - "$sig" "$data" <<'PY'
+import os, signal, subprocess, sys
+sig, data = getattr(signal, "SIG" + sys.argv[1]), sys.argv[2]
+d = "sig" + sys.argv[1]
+for attempt in range(5):
+    p = subprocess.Popen(["eqtune", "big.pla", "-out", d + "/o.pla", "-path", data, "-silent", "-rpt", d + "/r.rpt"])
+    while p.poll() is None:
+        if any(n.startswith("o.pla.") for n in os.listdir(d)):
+            p.send_signal(sig)
+            print(p.wait(), sorted(os.listdir(d)))
+            sys.exit(0)
+    for n in os.listdir(d):
+        os.unlink(os.path.join(d, n))
+print("never seen")
+PY
+)
+  check "SIG$sig while writing: status 255, only the report left ($caught)" "[ \"\$caught\" = \"255 ['r.rpt']\" ]"
+done
+
 # The output replaces what -out names without replacing its kind: a link
 # stays a link to the new text, a FIFO is written, a private file stays
 # private (the service's own tests cover owners and read-only directories).
@@ -145,5 +190,4 @@ wait
 check "a FIFO output is written" '[ $rc -eq 0 ] && [ -p pipe.pla ] && grep -q "^#VNT DEVICE K810" piped.txt'
 check "no temporary file beside them" '[ -z "$(ls | grep -e "^link.pla\." -e "^real.pla\." -e "^private.pla\." -e "^pipe.pla\.")" ]'
 
-echo "$pass passed, $fail failed"
-[ $fail -eq 0 ]
+finish

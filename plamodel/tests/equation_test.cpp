@@ -200,6 +200,16 @@ TEST_P(EquationTest, PlaCubeRows) {
   q.FPLA_AddPT("01", inputMap, "-?-", outputMap, "11");
   EXPECT_TRUE(IsVCCEquation(q.GetEquation(1)));
   EXPECT_TRUE(IsVCCEquation(q.GetEquation(2)));
+  // A row whose term is dropped (a repeat, or the empty term behind other
+  // terms) leaves the polarity as it was; one that is added sets it.
+  IndexedEquationList kept(2);
+  kept.FPLA_AddPT("1", inputMap, "1--", outputMap, "1");
+  kept.FPLA_AddPT("0", inputMap, "1--", outputMap, "1");
+  kept.FPLA_AddPT("0", inputMap, "---", outputMap, "1");
+  EXPECT_EQ(kept.GetEquation(1)->GetPTcount(), 1);
+  EXPECT_EQ(kept.GetEquation(1)->GetPolarity(), 1);
+  kept.FPLA_AddPT("0", inputMap, "-1-", outputMap, "1");
+  EXPECT_EQ(kept.GetEquation(1)->GetPolarity(), 0);
   // Characters other than 0, 1, - and ? make no literal.
   IndexedEquationList odd(2);
   odd.FPLA_AddPT("1", inputMap, "1x0", outputMap, "1");

@@ -149,13 +149,74 @@ TEST_F(PlaTest, PhaseZeroOutputsAndOffCover) {
       "#$ DEVICE K820\n#$ NODE_PINS 4 a:2 b:3 y:20 w:21\n"
       ".i 2\n.o 2\n.ilb a b\n.ob y w\n.phase 01\n.type f\n.p 2\n11 10\n0- 01\n.e\n"
       // A second section gives w as active low: its rows are OFF terms.
-      ".i 1\n.o 1\n.ilb b\n.ob w-\n.p 1\n1 1\n.e\n");
+      ".i 1\n.o 1\n.ilb b\n.ob w-\n.phase 1\n.p 1\n1 1\n.e\n");
   ASSERT_EQ(Errors(), 0) << Report();
-  EXPECT_EQ(PhaseText, "11");
+  EXPECT_EQ(PhaseText, "1");
   EXPECT_EQ(Entries(OBList, OBCount), (V{"/y#5", "w#5"}));
   EXPECT_EQ(OutEq("y", 5), "a*b");
   // w = /a + complement of (b): the OFF term is folded in.
   EXPECT_EQ(OutEq("w", 5), "/a + /b");
+}
+
+// The phase of a section is changed for that section only: what a later
+// section reads does not depend on whether an earlier one met an output
+// without terms, so a design reads the same in one file or split in two.
+TEST_F(PlaTest, PhaseChangesStayInTheirSection) {
+  const std::string head = "#$ DEVICE K820\n#$ NODE_PINS 4 a:2 b:3 y:20 u:21\n";
+  const std::string first = ".i 1\n.o 1\n.ilb a\n.ob y\n.phase 0\n.p 0\n.e\n";
+  const std::string rest =
+      ".i 1\n.o 1\n.ilb a\n.ob y\n.phase 0\n.p 1\n1 1\n.e\n"
+      ".i 1\n.o 1\n.ilb b\n.ob u\n.p 1\n1 1\n.e\n";
+  std::vector<std::vector<std::string>> got;
+  for (int split = 0; split < 2; ++split) {
+    TearDown();
+    SetUp();
+    if (split)
+      Read({Write("one.pla", head + first), Write("two.pla", rest)});
+    else
+      ReadText(head + first + rest);
+    ASSERT_EQ(Errors(), 0) << Report();
+    EXPECT_EQ(PhaseText, "0");
+    // y = /a either way: OFF terms of an active-high y, or ON terms of an
+    // active-low one; u, new under the phase "0", is active low.
+    got.push_back(Entries(OBList, OBCount));
+    EXPECT_EQ(OutEq("u", 5), "b");
+  }
+  EXPECT_EQ(got[0], (V{"y#5", "/u#5"}));
+  EXPECT_EQ(got[1], (V{"/y#5", "/u#5"}));
+}
+
+// A row whose term is dropped (a repeat, an empty term behind others) does
+// not turn the output's equation active low.
+TEST_F(PlaTest, DroppedTermsKeepThePolarity) {
+  ReadText(std::string(kHead) +
+           ".i 2\n.o 1\n.ilb a b\n.ob y\n.phase 1\n.p 1\n1- 1\n.e\n"
+           ".i 2\n.o 1\n.ilb a b\n.ob y\n.phase 0\n.p 2\n1- 1\n-- 1\n.e\n");
+  ASSERT_EQ(Errors(), 0) << Report();
+  EXPECT_EQ(Entries(OBList, OBCount), V{"y#5"});
+  EXPECT_EQ(OutEq("y", 5), "a");
+}
+
+// A file that ends inside a column list or before the rows of .p counted is
+// damaged: error 1, the run ends with errors.
+TEST_F(PlaTest, FileEndingEarlyIsAnError) {
+  const char* const cut[] = {
+      ".i 2\n.o 1\n.ilb a b\n.ob y\n.p 3\n11 1\n01 1\n",
+      ".i 2\n.o 1\n.ilb a b\n.ob y\n.p 2\n11 1\n01",
+      ".i 2\n.o 1\n.ilb a b\n.ob y\n.p 1000000000\n11 1\n",
+      ".i 2\n.o 1\n.ilb a b\n.ob y\n.p",
+      ".i 2\n.o 1\n.ilb a",
+      ".i 2\n.o 2\n.ilb a b\n.ob y",
+  };
+  for (const char* text : cut) {
+    TearDown();
+    SetUp();
+    std::string path = Write("cut.pla", std::string(kHead) + text);
+    Read({path});
+    EXPECT_GE(Errors(), 1) << text;  // a file without outputs adds error 4
+    EXPECT_NE(Report().find("  Error: Unexpected End-Of-File while reading " + path + ".\n"), std::string::npos)
+        << Report();
+  }
 }
 
 TEST_F(PlaTest, ModifierFormsOfTheReaderTable) {

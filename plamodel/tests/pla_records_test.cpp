@@ -42,6 +42,22 @@ TEST_F(PlaTest, RegisterRecordsCarryTheirFunctions) {
   EXPECT_EQ(Eq(Slot(Chain(21), REC_OUTPUT_EQUATION, SLOT_AR)->eptr), "rst");
 }
 
+// An output read as OFF terms only (given active low where it was active
+// high before): the inversion moves to LHSpol and the terms become ON terms,
+// the only kind the writer can write.
+TEST_F(PlaTest, OffSetOnlyEquationBecomesTheInvertedOnSet) {
+  ReadText("#$ DEVICE K820\n#$ NODE_PINS 3 a:2 b:3 y:20\n"
+           ".i 1\n.o 1\n.ilb a\n.ob y\n.p 1\n1 0\n.e\n"
+           ".i 1\n.o 1\n.ilb b\n.ob y-\n.p 1\n1 1\n.e\n");
+  ASSERT_EQ(Errors(), 0) << Report();
+  EXPECT_EQ(OutEq("y", 5), "/(~b)");
+  BuildRecords();
+  LogicRec* y = Slot(Chain(20), REC_OUTPUT_EQUATION, SLOT_COMB);
+  ASSERT_NE(y, nullptr);
+  EXPECT_EQ(y->LHSpol, 0);
+  EXPECT_EQ(y->eptr->GetPTcover(1), 1);
+}
+
 TEST_F(PlaTest, InputRegisterRecordsAndIgnoredControls) {
   Read({Fixture("ireg.pla")});
   ASSERT_EQ(Errors(), 0) << Report();

@@ -105,15 +105,14 @@ TEST_F(ReadFileTest, LongLineIsSplitAtAWordBoundary) {
   EXPECT_EQ(expected, joined);
 }
 
-// A line that is one word longer than the buffer still moves on.
-TEST_F(ReadFileTest, OneLongWordStillAdvances) {
-  std::string word(9000, 'x');
-  std::string path = Write("word.txt", word + "\nafter\n");
+
+// A word longer than the line buffer is read whole, wherever it stands, and
+// reading moves on behind it.
+TEST_F(ReadFileTest, LongWordIsReadWhole) {
+  std::string big(9000, 'w');
+  std::string path = Write("word.txt", big + "\n" + big + " tail\n  " + big + "x\nnext\n");
   ASSERT_EQ(ReadFile::Open(path.c_str(), 0), 1);
-  std::vector<std::string> got = AllWords();
-  ASSERT_EQ(4u, got.size());
-  EXPECT_EQ(word, got[0] + got[1] + got[2]);
-  EXPECT_EQ("after", got[3]);
+  EXPECT_EQ(AllWords(), (std::vector<std::string>{big, big, "tail", big + "x", "next"}));
 }
 
 TEST_F(ReadFileTest, BlankLinesLineEndsAndEndOfFile) {
@@ -220,6 +219,16 @@ TEST_F(ReadFileTest, EchoIntoTheReport) {
   ReadFile::ReadLine();
   ReadFile::ReadLine();
   EXPECT_NE(Report().find("Y.\n\nline two\n"), std::string::npos);
+
+  // A message written while another file interrupted the echoed one (as the
+  // device step does with pld.opt) still gets its empty line.
+  ASSERT_EQ(ReadFile::Open(path.c_str(), 1), 1);
+  ReaderBookmark mark = ReadFile::SuspendFile();
+  MESSAGE::Message(MSG_WARNING, 0, "Z");
+  ReadFile::ResumeFile(mark, path.c_str());
+  ReadFile::ReadLine();
+  ReadFile::ReadLine();
+  EXPECT_NE(Report().find("Z.\n\nline two\n"), std::string::npos) << Report();
 }
 
 // The revision warning, in both programs' numbering.

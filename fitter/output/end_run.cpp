@@ -1,0 +1,155 @@
+#include "fitter/output/end_run.h"
+
+#include <cstdio>
+#include <string>
+
+#include "foundation/frame/entry.h"
+#include "plamodel/design_tables.h"
+#include "plamodel/message.h"
+#include "plamodel/output_file.h"
+#include "plamodel/pla_in.h"
+#include "plamodel/plcxref.h"
+#include "plamodel/signal_list.h"
+
+std::string PlacementFileName = "$DEVPLACE.PLC";
+int TryMode = 0;
+int PlacementReadBack = 0;
+int FitDebugLevel = 0;
+
+namespace {
+
+const size_t MaxLine = 78;
+
+// The signal that a listing shows at a slot: not an annotation ('>') and,
+// unless blanks are allowed, not a reservation (a name beginning with a blank).
+Signal* Listed(int slot, bool blankAllowed) {
+    Signal* s = PinNodeList ? PinNodeList->GetSignal(slot) : nullptr;
+    if (!s) return nullptr;
+    char first = s->GetName()[0];
+    if (first == '>' || (first == ' ' && !blankAllowed)) return nullptr;
+    return s;
+}
+
+std::string Label(int slot) {
+    if (PinXref) return PinXref->GetPlcStr(slot);
+    return std::to_string(slot);
+}
+
+// Lines of items after a head: a line that would grow beyond 78 characters
+// goes out first and the next one starts with the indent.
+class ItemLines {
+public:
+    ItemLines(std::string head, size_t indent) : line_(std::move(head)), indent_(indent) {}
+    template <typename Write>
+    void Add(const std::string& item, Write write) {
+        if (line_.size() + item.size() > MaxLine) {
+            write(line_ + "\n");
+            line_.assign(indent_, ' ');
+        }
+        line_ += item;
+    }
+    template <typename Write>
+    void Finish(Write write) {
+        write(line_ + "\n");
+    }
+
+private:
+    std::string line_;
+    size_t indent_;
+};
+
+void ToFile(const std::string& text) { WriteOutputLine(text.c_str()); }
+
+// "#$ PINS" or "#$ NODES" and "name:number" items, for the slots the filter keeps.
+template <typename Keep>
+void NumberedLines(const char* head, int first, int last, Keep keep) {
+    int count = 0;
+    for (int n = first; n <= last; ++n)
+        if (keep(n)) ++count;
+    char text[40];
+    std::snprintf(text, sizeof text, "%s%d ", head, count);
+    ItemLines lines(text, 9);
+    for (int n = first; n <= last; ++n) {
+        if (!keep(n)) continue;
+        lines.Add(std::string(PinNodeList->GetSignalName(n)) + ":" + std::to_string(n) + " ", ToFile);
+    }
+    lines.Finish(ToFile);
+}
+
+bool StartListing(int errorCount) {
+    if (errorCount != 0) return false;
+    MESSAGE::Message(MSG_INFORMATION, 3, PlacementFileName.c_str());
+    return OpenOutputFile(PlacementFileName.c_str()) != 0;
+}
+
+}  // namespace
+
+void WriteEndRunPlacement(int status) {
+    auto report = [](const std::string& text) { MESSAGE::Message(MSG_REPORT, 0, text.c_str(), "", ""); };
+    MESSAGE::Message(MSG_REPORT, 3);
+    if (status == STATUS_FITTED)
+        report("$DEVICE " + DeviceName + " fit \n");
+    else if (!TryMode)
+        report("$DEVICE " + DeviceName + (status == STATUS_NOT_FITTED ? " nofit \n" : " untried \n"));
+    if (status != STATUS_FITTED && status != STATUS_NOT_FITTED) return;
+    int count = 0;
+    for (int n = 1; n <= MaxPinNode; ++n)
+        if (Listed(n, false)) ++count;
+    ItemLines lines("$PINS " + std::to_string(count) + " ", 10);
+    for (int n = 1; n <= MaxPinNode; ++n) {
+        Signal* s = Listed(n, false);
+        if (s) lines.Add(std::string(s->GetName()) + ":" + Label(n) + " ", report);
+    }
+    lines.Finish(report);
+}
+
+void DevplaceEndRun(int status, int summary) {
+    if (summary) {
+        MESSAGE::Message(MSG_SUMMARY, 0);
+        if (MESSAGE::ErrorCount(-1) != 0)
+            MESSAGE::Message(MSG_REPORT, 6);
+        else
+            MESSAGE::Message(MSG_REPORT, 5, "", "");
+    }
+    if (InputDialect == DIALECT_ABEL4) WriteEndRunPlacement(status);
+    MESSAGE::CloseReportFile();
+    Exit_program(status);
+}
+
+void WriteCuplListing(int errorCount) {
+    if (!StartListing(errorCount)) return;
+    char text[400];
+    for (int n = 1; n <= MaxPinNode; ++n) {
+        Signal* s = Listed(n, false);
+        if (!s) continue;
+        std::snprintf(text, sizeof text, "%s %4d    ", n > PinCount ? "NODE " : "PIN  ", n);
+        ToFile(std::string(text) + s->GetName() + "\n");
+    }
+    CloseOutputFile();
+}
+
+void WriteOrcadListing(int errorCount) {
+    if (!StartListing(errorCount)) return;
+    NumberedLines("#$ PINS  ", 1, PinCount, [](int n) { return Listed(n, false) != nullptr; });
+    if (!PlacementReadBack)
+        NumberedLines("#$ NODES ", PinCount + 1, MaxPinNode, [](int n) { return Listed(n, true) != nullptr; });
+    CloseOutputFile();
+}
+
+void WritePinListing(int errorCount) {
+    if (!StartListing(errorCount)) return;
+    NumberedLines("#$ PINS  ", 1, PinCount, [](int n) {
+        Signal* s = Listed(n, false);
+        return s && isPIN(s) == 1;
+    });
+    CloseOutputFile();
+}
+
+void WritePlacementListing(int errorCount) {
+    if (InputDialect == DIALECT_CUPL)
+        WriteCuplListing(errorCount);
+    else if (InputDialect == DIALECT_ORCAD)
+        WriteOrcadListing(errorCount);
+    else if (PlacementReadBack)
+        WritePinListing(errorCount);
+}

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# devplace's command line, the report of the stages it runs, the data files
+# it reads and its exit statuses.
+. "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
+fix="$src/plamodel/tests/fixtures"
+run() { devplace "$@" >out.txt 2>&1; rc=$?; }
+report='$DEVPLACE.RPT'
+
+# The usage text, on the console only, with status 2: no arguments, a first
+# word that is an option or a "+" input, an unknown option, a value missing.
+cat >usage.txt <<'EOF'
+
+
+DEVPLACE 1.0 (zyra)
+DEVPLACE Runtime Parameters:
+
+Format:   DEVPLACE <Input PLA Filename> [<options>]
+Options:
+               -OUT  <JEDEC Output Filename>
+               -RPT  <Output Report Filename>
+               -NOJEDEC    ..suppress JEDEC output
+               -SILENT     ..suppress all screen output
+Example:
+    DEVPLACE testfile.pla -OUT testfile.jed
+EOF
+for args in "" "-rpt x.rpt comb.pla" "+comb.pla" "comb.pla -bogus" "comb.pla -path"; do
+  run $args
+  check "usage for '$args' exits 2" '[ $rc -eq 2 ]'
+  check "usage for '$args' is the usage text" 'cmp -s out.txt usage.txt'
+done
+check "no report without a run" '[ ! -e "$report" ] && [ ! -e x.rpt ]'
+
+# A design on our K820: the report of every stage that exists, in order,
+# then the end of the run: fitting not tried.
+cp "$fix/comb.pla" "$fix/part1.pla" .
+run comb.pla -path "$data" -NoJEDEC
+check "a run ends with status 2" '[ $rc -eq 2 ]'
+heads=$(grep -E "^(READ DESIGN DESCRIPTION|DESIGN HEADER INFORMATION|DESIGN EQUATIONS|DESIGN RULE CHECK|PARTITION LOGIC) " "$report" | cut -c1-26 | tr -s ' ' | paste -sd,)
+check "the stages' heads in order" '[ "$heads" = "READ DESIGN DESCRIPTION ,DESIGN HEADER INFORMATION ,DESIGN EQUATIONS ,DESIGN RULE CHECK ,PARTITION LOGIC " ]'
+check "the rule check found nothing" 'grep -A1 "^Messages:" "$report" | grep -qx "                 None."'
+check "no error" '! grep -q "Error:" "$report"'
+check "the console shows the report" 'grep -q "^DESIGN RULE CHECK" out.txt'
+
+# Options in any letter case; -silent keeps the console quiet.
+run comb.pla -PATH "$data" -nojedec -SILENT -Rpt upper.rpt
+check "options in any case" '[ $rc -eq 2 ] && grep -q "^PARTITION LOGIC" upper.rpt && [ ! -s out.txt ]'
+run comb.pla -path "$data" -silent -arpt upper.rpt
+check "-arpt appends" '[ $(grep -c "^READ DESIGN DESCRIPTION" upper.rpt) -eq 2 ]'
+run comb.pla -path "$data" -silent -pin -dbg1 -zyra -orcad -cupl -plc c.plc -%wclose
+check "the other options are accepted" '[ $rc -eq 2 ] && grep -q "^PARTITION LOGIC" "$report"'
+
+# A second input with "+": one design.
+cp "$fix/part1.pla" p1.pla
+sed 's/K999/K820/' "$fix/part2.pla" >p2.pla
+run p1.pla +p2.pla -path "$data" -silent
+check "two inputs" '[ $rc -eq 2 ] && grep -q "^Input File(s): p1.pla +p2.pla" "$report"'
+
+# A missing input: the error, status 2, no rule check.
+run nothere.pla -path "$data"
+check "missing input exits 2" '[ $rc -eq 2 ]'
+check "missing input is named" 'grep -qxF "  Error: Can not open file nothere.pla." out.txt'
+check "missing input stops before the rule check" '! grep -q "^DESIGN RULE CHECK" "$report"'
+
+# A device of pld.opt that our 82x data do not know: error 30 from k82x.fit.
+sed 's/K820/K810/' comb.pla >k810.pla
+run k810.pla -path "$data" -silent
+check "a device without logic blocks exits 2" '[ $rc -eq 2 ]'
+check "it is not supported" 'grep -qx "  Error: Input device K810 not supported." "$report"'
+check "the run ends with the summary" 'tail -n 1 "$report" | grep -qx "Errors Detected."'
+
+# The rules file missing from the data directory.
+mkdir nodrc
+cp "$data/pld.opt" "$data/k82x.fit" nodrc/
+run comb.pla -path nodrc -silent
+check "no k82x.drc exits 2" '[ $rc -eq 2 ]'
+check "no k82x.drc is named" 'grep -qF "  Error: Can not open file nodrc/k82x.drc." "$report" && grep -qx "  Error: Input device K820 not supported." "$report"'
+
+# A damaged k82x.fit is refused.
+mkdir damaged
+cp "$data/pld.opt" "$data/k82x.drc" damaged/
+sed 's/! MCELLPOS 16/! MCELLPOS 15/' "$data/k82x.fit" >damaged/k82x.fit
+run comb.pla -path damaged -silent
+check "a damaged k82x.fit exits 2" '[ $rc -eq 2 ]'
+check "a damaged k82x.fit is named" 'grep -q "Internal Error: Exceeded Array Bounds: k82x.fit MCELLPOS, max = 16" "$report"'
+
+# The -abel4 end of the report: the fit state, or nothing under -abel_try.
+separator=$(printf "%076d" 0 | tr 0 -)
+run comb.pla -path "$data" -silent -abel4
+check "-abel4 says untried" '[ "$(tail -n 2 "$report")" = "$separator
+\$DEVICE K820 untried " ]'
+run comb.pla -path "$data" -silent -abel4 -abel_try
+check "-abel_try leaves the state out" '[ "$(tail -n 1 "$report")" = "$separator" ]'
+
+# File names that a PLA file gives stay beside the first input.
+mkdir sub
+sed 's/^#\$ MODULE comb.vhd/#$ JEDECFILE ..\/..\/elsewhere\/comb.jed/' comb.pla >sub/named.pla
+run sub/named.pla -path "$data" -silent
+check "JEDECFILE beside the input" 'grep -qx "JedecFile    : sub/comb.jed" "$report"'
+
+# A report that cannot be opened: the error on the console, status 2.
+run comb.pla -path "$data" -rpt nodir/x.rpt
+check "no report file exits 2" '[ $rc -eq 2 ] && grep -q "Can not open file nodir/x.rpt" out.txt'
+
+finish

@@ -1,0 +1,79 @@
+// The set-up of the fitter: the device data of k82x.fit (the logic blocks
+// with their pins, macrocells, banks, clocks and interconnect, and a few
+// device-wide lists) and the design-wide lookup tables that the later stages
+// share. SETUP is the object on which main runs the set-up steps.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fitter/blk_data.h"
+#include "fitter/counted_list.h"
+
+class STR_LIST;
+
+// ------------------------------------------------------------ from k82x.fit
+// The interconnect inputs in order: +n the pin input of pin n, -n the
+// feedback of the macrocell at pin or node n (PIM_INPUTS).
+extern CountedList PimInputs;
+// The node numbers of the interconnect outputs (PIM_OUTPUTS), zero-terminated.
+extern std::vector<int> PimOutputs;
+// The input-register node of each IregPins entry (IREG_NODES).
+extern CountedList IregNodes;
+// The product-term window of each macrocell 0..15 (PT_ARRAY): its 16 slot
+// numbers and, per slot, how many preceding and following macrocells reach
+// it too. Empty until the first PT_ARRAY statement, 16 entries after.
+struct PtWindow {
+    CountedList use, shareUp, shareDown;
+};
+extern std::vector<PtWindow> PtArray;
+// The nodes the JEDEC file's node note lists (NODE_NO_RANGE), zero-terminated.
+extern std::vector<int> NodeNoRange;
+// Debug switches of the stages (ShowMapPTALLOC 1, ShowDbgPTALLOC -1, the
+// others -1 when given).
+extern int PtAllocReport, BanksDebug, RouteDebug, TimingDebug, FailPartitionDebug;
+// Some LAB has buried macrocells.
+extern int HasBuriedMacrocells;
+
+// ------------------------------------------------------------ design tables
+// Per output number (element 0 unused; empty for none): the input numbers
+// its logic uses, the product-term identifiers of its main logic; per input
+// number the outputs that use it. Built by the design preparation.
+extern std::vector<CountedList> InputsUsedbyOutputs;
+extern std::vector<CountedList> OutputPTIDs;
+extern std::vector<CountedList> OutputsUsingInputs;
+// The highest product-term identifier in use; -1 before there are any.
+extern int LastPTID;
+// Merged signals, two names per merge: the kept name, then the merged one.
+extern STR_LIST* MergedNamePairs;
+// The pins and nodes that held a signal when the LABs were initialized.
+extern CountedList UsedPinNodes;
+
+extern const char* const FitterFileName;  // "k82x.fit"
+
+class SETUP : public BLK_DATA {
+public:
+    SETUP();
+    ~SETUP() override;
+    SETUP(const SETUP&) = delete;
+    SETUP& operator=(const SETUP&) = delete;
+
+    // Finds the design's device in k82x.fit, makes the LAB tables anew and
+    // reads the section into them and into the device-wide lists.
+    void ExtractDeviceInfo();
+    // Opens the partitioning section of the report.
+    void SetPartitionHeader();
+
+    std::string word;  // the file name, then every word read
+};
+
+// Reads the statements of the device section the reader stands in.
+void ReadDeviceInfo(SETUP* setup);
+
+// The device's (node, pin) pairs: in every LAB the node at position k of its
+// NODE_IO list with the pin at position k of its FB2_IO list.
+std::vector<std::pair<int, int>> DeviceNodePinPairs();
+
+// Releases the LAB tables and every list of this header (tests).
+void ResetFitterTables();

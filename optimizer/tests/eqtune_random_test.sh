@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# berkeley-abc proves that eqtune's output computes what its input did on
+# random multi-file, multi-section designs (fixed seed): after pass 1, and
+# after a later pass that reads pass 1's output back. The model of the
+# reader is tools/pla2blif (its rules in tools/pla2blif/README.md).
+. "$ZYRA_SOURCE_DIR/tests/support/script_lib.sh"
+seed=${ZYRA_RANDOM_SEED:-1515}
+count=${ZYRA_RANDOM_COUNT:-40}
+require berkeley-abc
+
+export ZYRA_DATA="$data"
+python3 "$src/optimizer/tests/random_designs.py" "$seed" "$count" designs > designs.txt || {
+  echo "the generator failed"; echo "0 passed, 1 failed"; exit 1; }
+
+: > jobs
+while read -r stem files; do
+  read -r -a f <<< "$files"
+  rest=(); for x in "${f[@]:1}"; do rest+=("+$x"); done
+  if ! eqtune "${f[0]}" "${rest[@]}" -out "$stem.p1.pla" -path "$data" -silent -rpt "$stem.rpt" >/dev/null; then
+    bad "$stem: eqtune pass 1 failed: $(grep -m2 -E 'Error|Internal' "$stem.rpt" | tr '\n' ' ')"
+    continue
+  fi
+  printf '%s\t%s\t%s\n' "$stem.p1" "$files" "-r $stem.p1.pla" >> jobs
+  if eqtune "$stem.p1.pla" -pass 2 -out "$stem.p2.pla" -path "$data" -silent -rpt "$stem.rpt2" >/dev/null; then
+    printf '%s\t%s\t%s\n' "$stem.p2" "$files" "-r $stem.p2.pla" >> jobs
+  else
+    bad "$stem: eqtune pass 2 failed: $(grep -m2 -E 'Error|Internal' "$stem.rpt2" | tr '\n' ' ')"
+  fi
+done < designs.txt
+
+prove jobs
+# ZYRA_KEEP=dir keeps the designs, outputs and models for a look.
+if [ $fail -ne 0 ] && [ -n "${ZYRA_KEEP:-}" ]; then mkdir -p "$ZYRA_KEEP" && cp -r . "$ZYRA_KEEP"/; fi
+finish "seed $seed, $count designs"

@@ -1,0 +1,19 @@
+// Fatal messages of the node model.
+#pragma once
+
+#include "foundation/frame/text_msg.h"
+
+extern Text_msg E3013_msg;  // an operation a node class does not offer
+extern Text_msg E3016_msg;  // no column space of that number
+extern Text_msg E3027_msg;  // inconsistent netlist (qualifier, count, column, node)
+
+// E3027 with its built-in text; the run ends.
+[[noreturn]] void Node_internal_error();
+// A fatal message without code ("Abort:  " and the text); the run ends.
+[[noreturn]] void Node_fatal(const char* text);
+
+class Metaclass;
+class Object_list;
+// Every element of a list read from a design file is of the class (or
+// still waiting for its object); another class is fatal E3027.
+void Check_list_class(const Object_list& list, const Metaclass& record);

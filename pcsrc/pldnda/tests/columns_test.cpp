@@ -1,0 +1,110 @@
+// Column spaces and product terms: use counts, renames, dumps.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "foundation/frame/tests/expect_fatal.h"
+#include "pcsrc/pldnda/block.h"
+#include "pcsrc/pldnda/columns.h"
+
+namespace {
+
+struct Columns : testing::Test {
+    Block block{1, "b", 0};
+    Domain d{&block, 2, 4, nullptr, nullptr, nullptr, nullptr};
+};
+
+TEST_F(Columns, LiteralsCountOnceWhateverTheirSense) {
+    Cube c(&d, 4);
+    c.add_literal(1, false);
+    c.add_literal(1, false);
+    EXPECT_EQ(d.ref_cnt[1], 1);
+    EXPECT_TRUE(c.is_literal(1));
+    EXPECT_FALSE(c.is_constant_zero());
+    c.add_literal(1, true);  // x and not x
+    EXPECT_EQ(d.ref_cnt[1], 1);
+    EXPECT_TRUE(c.is_constant_zero());
+    EXPECT_FALSE(c.has_no_literals());
+
+    // A contradictory column is no literal: removing it clears both bits and
+    // leaves the count alone.
+    c.remove_literal(1);
+    EXPECT_EQ(d.ref_cnt[1], 1);
+    EXPECT_FALSE(c.in_true(1) || c.in_false(1));
+    EXPECT_TRUE(c.has_no_literals());
+
+    c.add_literal(2, true);
+    EXPECT_EQ(d.ref_cnt[2], 1);
+    c.remove_literal(3);  // not in the cube
+    EXPECT_EQ(d.ref_cnt[3], 0);
+    c.remove_literal(2);
+    EXPECT_EQ(d.ref_cnt[2], 0);
+    c.add_literal(-1, false);
+    EXPECT_TRUE(c.has_no_literals());
+}
+
+TEST_F(Columns, CountBelowZeroIsFatal) {
+    Cube c(&d, 4);
+    c.add_literal(0, false);
+    d.ref_cnt[0] = 0;
+    EXPECT_FATAL(c.remove_literal(0), "\\(E3027\\)");
+    EXPECT_FATAL(d.lower_count(0), "E3027");
+    EXPECT_FATAL(d.raise_count(4), "E3027");
+}
+
+TEST_F(Columns, FindRenameAndInvert) {
+    int nodes[4] = {7, 7, 8, 7};
+    int atts[4] = {2, 3, 4, 3};
+    Domain e(&block, 3, 4, nodes, atts, nullptr, nullptr);
+    EXPECT_EQ(e.find_column(7, 3), 1);  // the lower of two
+    EXPECT_EQ(e.find_column(8, 3), -1);
+    e.rename_column(7, 3, 9, 1, 1);
+    EXPECT_EQ(e.node_ref[1], 9);
+    EXPECT_EQ(e.att_ref[3], 1);
+    EXPECT_TRUE(e.is_inverted(1) && e.is_inverted(3));
+    e.rename_column(9, 1, 9, 2, 0);
+    EXPECT_TRUE(e.is_inverted(1) && e.is_inverted(3));
+    e.set_column(1, 5, 4, 1);
+    EXPECT_FALSE(e.is_inverted(1));
+    EXPECT_TRUE(e.is_inverted(3));
+    EXPECT_EQ(e.node_ref[1], 5);
+    EXPECT_EQ(e.att_ref[1], 4);
+    EXPECT_FATAL(e.set_column(4, 1, 1, 0), "E3027");
+}
+
+TEST_F(Columns, DomainDumpBreaksAfterTheFirstAndEverySixteenth) {
+    int nodes[17], atts[17];
+    char specials[17] = {};
+    for (int i = 0; i < 17; ++i) nodes[i] = i + 1, atts[i] = 1 + i % 4;
+    specials[16] = 2;
+    Domain e(&block, 2, 17, nodes, atts, nullptr, specials);
+    std::ostringstream os;
+    e.print(os);
+    std::string line2;
+    for (int i = 2; i <= 16; ++i) line2 += std::to_string(i) + " ";
+    EXPECT_EQ(os.str().substr(0, os.str().find("att_ref:")),
+              "Begin Domain:\ngroup_size: 17 domain_ref: 2\nnode_ref:\n1 \n" + line2 + "17 \n");
+    EXPECT_NE(os.str().find("special:\n0 \n0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 2 \nEnd Domain.\n"), std::string::npos);
+}
+
+TEST_F(Columns, GateAndCubeDumps) {
+    Cube c(&d, 4);
+    c.true_set->add(0);
+    c.false_set->add(3);
+    std::ostringstream os;
+    c.print(os);
+    std::string s = os.str();
+    EXPECT_EQ(s.rfind("Begin Cube:\n\nTrue set:  0\nFalse set:  3\nBegin Gate:\npDom: Begin Domain:", 0), 0u) << s;
+    EXPECT_NE(s.find("End Domain.\n\ninverted: 0\nEnd Gate.\nEnd Cube.\n"), std::string::npos);
+    Gate g(nullptr);
+    std::ostringstream og;
+    g.print(og);
+    EXPECT_EQ(og.str(), "Begin Gate:\npDom: NULL\ninverted: 0\nEnd Gate.\n");
+}
+
+TEST_F(Columns, ADomainWithoutColumnsIsRefused) {
+    EXPECT_FATAL(Domain(&block, 2, 0, nullptr, nullptr, nullptr, nullptr), "E3027");
+}
+
+}  // namespace

@@ -1,0 +1,14 @@
+#include "pcsrc/synrun/run_lists.h"
+
+#include "foundation/store/vstring.h"
+
+Object_list Group_all_list;
+Object_list Command_list;
+const char* const Version_text = "4 IR x66a";
+
+void Add_run_word(Object_list& list, const char* text) { list.append(new String(text)); }
+
+void Clear_run_lists() {
+    for (Object_list* list : {&Group_all_list, &Command_list})
+        while (Object* o = list->remove_first()) delete o;
+}

@@ -1,0 +1,105 @@
+#!/usr/bin/env python3
+"""The 82x data files: the generator reproduces them from the description,
+the checker accepts them, and each damaged copy below breaks the rule it
+names (the checker is only as good as the faults it catches)."""
+
+import contextlib
+import io
+import os
+import shutil
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOOL = os.path.dirname(HERE)
+DATA = os.path.join(os.environ.get("ZYRA_SOURCE_DIR", os.path.join(TOOL, "..", "..")), "data")
+FILES = ("pld.opt", "k82x.fit", "k82x.drc", "k82x.phy")
+
+# (file, text, replacement, what the checker must say)
+DAMAGE = [
+    ("k82x.drc", "$DEVICE K826 44 70", "$DEVICE K826 44 71", "pld.opt gives 44 pins and 70 nodes, k82x.drc 44 and 71"),
+    ("k82x.fit", "! MCELLPOS 16 7 8 9", "! MCELLPOS 15 8 9", "MCELLPOS has 15 distinct entries"),
+    ("k82x.fit", "! IO_MC# 15", "! IO_MC# 14", "IO_MC# 14 and BURIED_MC# 1 do not match MCELLPOS"),
+    ("k82x.fit", "! BANK_OE# 4 3 4 5 6 ;", "! BANK_OE# 3 3 4 5 ;", "BANK_OE# has 3 banks"),
+    ("k82x.fit", "! BANK_OE# 4 3 4 5 6 ;", "! BANK_OE# 4 3 4 5 50 ;", "bank number 50"),
+    ("k82x.fit", "! BANK_OE# 4 9 10 11 12 ;", "! BANK_OE# 4 9 10 11 6 ;", "two blocks share a bank number"),
+    ("k82x.fit", "   46 29 30 31", "   46 7 30 31", "B 7 belongs to blocks [1, 2]"),
+    ("k82x.fit", "   B B B B B B B B B B B B B B B N F F F F", "   I B B B B B B B B B B B B B B N F F F F",
+     "CELL says I for 7, k82x.drc B"),
+    ("k82x.drc", "   114 0 0 0 0 0 0 16", "   114 0 0 0 0 0 0 15", "LOGICPT differs between k82x.fit and k82x.drc"),
+    ("k82x.fit", "! CLOCKS# 2 1 23 ;", "! CLOCKS# 1 1 ;", "CLOCKS# lacks [23]"),
+    ("k82x.fit", "   16 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 ;",
+     "   16 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 ;", "PT_ARRAY 1 window is not four whole aligned groups"),
+    ("k82x.fit", "   16 0 0 0 0 1 1 1 1 2 2 2 2 3 3 3 3 ;", "   16 0 0 0 0 1 1 1 1 2 2 2 2 3 3 3 2 ;",
+     "PT_ARRAY 0 slot 15 shares 0 up 2 down, the windows say 0 and 3"),
+    ("k82x.fit", "-> 2 55 63 ", "-> 2 55 103 ", "interconnect input 1 reaches 103, outside PIM#"),
+    ("k82x.fit", "   0 -> 4 63 67 71 75", "   4 -> 4 63 67 71 75", "MUX_NC input 4 outside 0..3"),
+    ("k82x.fit", "   80 1 2 3 4 5 23", "   80 1 2 3 4 6 23", "PIM_INPUTS has [6] that do not exist and lacks [5]"),
+    ("k82x.fit", "! IREG_NODES 8 107 108 109 110 111 112 113 114 ;", "! IREG_NODES 7 107 108 109 110 111 112 113 ;",
+     "IREG has 8 pins, IREG_NODES 7 nodes"),
+    ("k82x.fit", "! BANK_AP# 1 103", "! BANK_AP# 1 78", "node 78 is both interconnect and bank"),
+    ("k82x.fit", "! NODE_IO 4 47 48 49 50 ;", "! NODE_IO 3 47 48 49 ;", "block 1 FB2_IO and NODE_IO differ in length"),
+    ("k82x.phy", "$ K826 8260", "$ K826 8261", "k82x.phy rows hold 8260 fuses, the section says 8261"),
+    ("k82x.phy", "03840 : K82N_PTM_STEERING", "03841 : K82N_PTM_STEERING", "at 03841, the rows before end at 3840"),
+    ("k82x.phy", "MUX_SETTINGS 8 0000 0001 0010 0011 0100 0101 0110 0111",
+     "MUX_SETTINGS 7 0000 0001 0010 0011 0100 0101 0110", "multiplexers of 8 inputs, MUX_SETTINGS 7"),
+    ("pld.opt", "PINXREF KV2K826-66JC", "PINXREF KV2K826-67JC", "package KV2K826-67JC selects no delay row of K826"),
+    ("pld.opt", "PINXREF KV2K826-143JC 0 PLCC -1:6 0:17", "PINXREF KV2K826-143JC 0 PLCC -1:7 0:17",
+     "package KV2K826-143JC: its supply pins are not k82x.drc's"),
+]
+
+failures = 0
+
+
+def fail(text):
+    global failures
+    failures += 1
+    print("FAIL: " + text)
+
+
+sys.path.insert(0, TOOL)
+import check_k82x  # noqa: E402
+import gen_k82x  # noqa: E402
+
+
+def run(args):
+    """A tool's main in this process (one interpreter for all the runs)."""
+    tool = check_k82x if args[0].endswith("check_k82x.py") else gen_k82x
+    out = io.StringIO()
+    with contextlib.redirect_stdout(out), contextlib.redirect_stderr(out):
+        status = tool.main(args)
+    return status, out.getvalue()
+
+
+def copy_data(where):
+    for f in FILES:
+        shutil.copy(os.path.join(DATA, f), where)
+
+
+rc, out = run([os.path.join(TOOL, "check_k82x.py"), DATA])
+if rc != 0:
+    fail("the checker refuses the data:\n" + out)
+rc, out = run([os.path.join(TOOL, "gen_k82x.py"), "--check", "--data", DATA])
+if rc != 0:
+    fail("the data are not what the description gives:\n" + out)
+
+with tempfile.TemporaryDirectory() as tmp:
+    for name, old, new, expected in DAMAGE:
+        copy_data(tmp)
+        path = os.path.join(tmp, name)
+        with open(path) as f:
+            text = f.read()
+        if old not in text:
+            fail("%s no longer holds '%s'" % (name, old))
+            continue
+        with open(path, "w") as f:
+            f.write(text.replace(old, new, 1))
+        rc, out = run([os.path.join(TOOL, "check_k82x.py"), tmp])
+        if rc != 1 or expected not in out:
+            fail("%s with '%s': expected '%s', got status %d:\n%s" % (name, new, expected, rc, out))
+        rc, out = run([os.path.join(TOOL, "gen_k82x.py"), "--check", "--data", tmp])
+        if rc != 1 or name not in out:
+            fail("gen_k82x --check misses the change of %s: %s" % (name, out))
+
+print("%d passed, %d failed" % (2 + 2 * len(DAMAGE) - failures, failures))
+sys.exit(1 if failures else 0)
