@@ -100,8 +100,11 @@ std::string Fuzz_first_line(const uint8_t* data, size_t size, std::string& rest)
 Fuzz_work_dir::Fuzz_work_dir(bool enter) {
     std::string& root = work_root();
     if (root.empty()) {
+        // Every run makes and removes files: a file system in memory when
+        // there is one, unless TMPDIR says where.
         const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zyra_fuzz_XXXXXX";
+        std::string base = tmp && *tmp ? tmp : access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : "/tmp";
+        std::string pattern = base + "/zyra_fuzz_XXXXXX";
         if (!mkdtemp(&pattern[0])) throw std::runtime_error("cannot make a directory like " + pattern);
         root = pattern;
         std::atexit(remove_work_root);
