@@ -11,6 +11,7 @@
 #include "fitter/setup.h"
 #include "foundation/frame/entry.h"
 #include "fuzz/fuzz_target.h"
+#include "fuzz/pla_side.h"
 #include "plamodel/design_tables.h"
 #include "plamodel/message.h"
 #include "plamodel/pla_in.h"
@@ -36,28 +37,10 @@ bool Errors() { return MESSAGE::ErrorCount(-1) != 0; }
 // The design read and its records built as devplace's driver does, with the
 // device's tables of k82x.fit and k82x.drc in between.
 void ReadDesign(const Fuzz_work_dir& dir, const std::string& pla) {
-    SetPlaProgram(PlaProgram::devplace);
-    MESSAGE::ResetState();
-    MESSAGE::SetTraceLevel(0);
-    MESSAGE::SetConsoleEcho(0);
-    ReadFile::ResetState();
-    ReadFile::SetDataPath((dir.path() + "/data").c_str());
-    MESSAGE::OpenReportFile((dir.path() + "/run.rpt").c_str(), 1);
-    ResetDesignSettings();
+    Fuzz_start_pla_program(PlaProgram::devplace, dir.path() + "/data", dir.path() + "/run.rpt");
     ResetFitterTables();
     ResetRulesTables();
-    MaxPinUsed = MaxNodeUsed = 0;
-    FloatList = nullptr;
-    PinNodeSRP.clear();
-    IregPinNodePairs = Abel4LowNames = Abel4DRegNames = nullptr;
-    InputFiles = new STR_LIST;
-    InputFiles->AddString(pla.c_str());
-    PinXref = new PLCXREF;
-    PLA_IN* reader = new PLA_IN;
-    CurrentInputFile = pla;
-    reader->OpenPLA(1);
-    reader->ReadPLA();
-    reader->ClosePLA(1);
+    PLA_IN* reader = Fuzz_read_pla_files({pla});
     if (!Errors()) {
         SETUP* setup = new SETUP;
         setup->ExtractDeviceInfo();
@@ -71,15 +54,9 @@ void ReadDesign(const Fuzz_work_dir& dir, const std::string& pla) {
         delete drc;
         delete setup;
     }
-    DeleteDesignRecords();
-    delete reader;
-    delete InputFiles;
-    InputFiles = nullptr;
-    delete PinXref;
-    PinXref = nullptr;
+    Fuzz_end_design(reader);
     ResetFitterTables();
     ResetRulesTables();
-    MESSAGE::CloseReportFile();
 }
 
 }  // namespace

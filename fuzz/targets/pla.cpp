@@ -10,6 +10,7 @@
 
 #include "foundation/frame/entry.h"
 #include "fuzz/fuzz_target.h"
+#include "fuzz/pla_side.h"
 #include "optimizer/cube_form.h"
 #include "optimizer/open_opt.h"
 #include "optimizer/out_stru.h"
@@ -55,41 +56,14 @@ Options ParseOptions(const std::string& line) {
 
 bool Errors() { return MESSAGE::ErrorCount(-1) != 0; }
 
-// The design-wide state as a program starts it.
-void StartDesign(PlaProgram program, const Options& o, const std::string& report) {
-    SetPlaProgram(program);
-    MESSAGE::ResetState();
-    MESSAGE::SetTraceLevel(0);
-    MESSAGE::SetConsoleEcho(0);
-    ReadFile::ResetState();
-    ReadFile::SetDataPath((Fuzz_source_dir() + "/data").c_str());
-    MESSAGE::OpenReportFile(report.c_str(), 1);
-    ResetDesignSettings();
-    DeviceName = o.device;
-    InputDialect = o.dialect;
-    FloatAll = o.floatAll;
-    // What an earlier run that ended early left behind is that run's; this
-    // one starts without it.
-    FloatList = nullptr;
-    PinNodeSRP.clear();
-    IregPinNodePairs = Abel4LowNames = Abel4DRegNames = nullptr;
-}
-
 // The reading sequence of both programs; eqtune goes on with its first pass
 // and writes the output file.
 void ReadDesign(PlaProgram program, const std::vector<std::string>& files, const Options& o, const Fuzz_work_dir& dir) {
-    StartDesign(program, o, dir.path() + "/run.rpt");
-    InputFiles = new STR_LIST;
-    for (const std::string& f : files) InputFiles->AddString(f.c_str());
-    PinXref = new PLCXREF;
-    PLA_IN* reader = new PLA_IN;
-    for (const std::string& f : files) {
-        if (Errors()) break;
-        CurrentInputFile = f;
-        reader->OpenPLA(1);
-        reader->ReadPLA();
-    }
-    reader->ClosePLA(1);
+    Fuzz_start_pla_program(program, Fuzz_source_dir() + "/data", dir.path() + "/run.rpt");
+    DeviceName = o.device;
+    InputDialect = o.dialect;
+    FloatAll = o.floatAll;
+    PLA_IN* reader = Fuzz_read_pla_files(files);
     if (!Errors() && o.equations) reader->EquationReport();
     if (!Errors() && program == PlaProgram::eqtune) {
         std::string optionWord;
@@ -107,14 +81,7 @@ void ReadDesign(PlaProgram program, const std::vector<std::string>& files, const
         SignalRec::BuildSTRUCT(ILBList, ILBCount);
         SignalRec::BuildSTRUCT(OBList, OBCount);
     }
-    // A run that comes this far is taken apart as the tests take it apart.
-    DeleteDesignRecords();
-    delete reader;
-    delete InputFiles;
-    InputFiles = nullptr;
-    delete PinXref;
-    PinXref = nullptr;
-    MESSAGE::CloseReportFile();
+    Fuzz_end_design(reader);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "foundation/frame/entry.h"
 #include "fuzz/fuzz_target.h"
+#include "fuzz/pla_side.h"
 #include "optimizer/open_opt.h"
 #include "plamodel/design_tables.h"
 #include "plamodel/device_options.h"
@@ -36,21 +37,9 @@ ZYRA_FUZZ_TARGET(pld_opt) {
     const std::string device = WordAfter(text, "$", true);
     const std::string package = WordAfter(text, "PINXREF", false);
     for (PlaProgram program : {PlaProgram::eqtune, PlaProgram::devplace}) {
-        SetPlaProgram(program);
-        MESSAGE::ResetState();
-        MESSAGE::SetTraceLevel(0);
-        MESSAGE::SetConsoleEcho(0);
-        ReadFile::ResetState();
-        ReadFile::SetDataPath((dir.path() + "/data").c_str());
-        MESSAGE::OpenReportFile((dir.path() + "/run.rpt").c_str(), 1);
+        Fuzz_start_pla_program(program, dir.path() + "/data", dir.path() + "/run.rpt");
         DeviceName = device.empty() ? "K826" : device;
         DesignPackage = package;
-        CurrentInputFile.clear();
-        PinCount = 9999;
-        MaxPinNode = 0;
-        SwapAparOnAL = 0;
-        PinNodeList = nullptr;
-        PinNodeSRP.clear();
         int status = Fuzz_run([&] {
             int limit = 9999;
             ExtractDeviceInfo(limit);
