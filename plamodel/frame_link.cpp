@@ -1,5 +1,7 @@
 #include "plamodel/frame_link.h"
 
+#include <cstdlib>
+
 #include "foundation/frame/allocator.h"
 #include "foundation/frame/entry.h"
 #include "foundation/frame/report.h"
@@ -15,7 +17,14 @@ void ExitRun(int status) { Exit_program(status); }
 
 void OnEndOfRun(void (*function)(int)) { Set_exit_hook(function, 0); }
 
-void RemoveOnCloseSignal(const char* path) { Set_close_signal_file(path); }
+int MakeFileRemovedOnCloseSignal(std::string& pattern) {
+  Close_signals_blocked guard;
+  int fd = mkstemp(&pattern[0]);
+  if (fd >= 0) Set_close_signal_file(pattern.c_str());
+  return fd;
+}
+
+void KeepOnCloseSignal() { Set_close_signal_file(nullptr); }
 
 unsigned long MemoryAvailable() { return static_cast<unsigned long>(Memory_available()); }
 

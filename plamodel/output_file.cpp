@@ -102,7 +102,7 @@ std::string BeginOutputReplacement(const std::string& target) {
   // A FIFO or a device is not replaced by a file.
   if (exists && !S_ISREG(old.st_mode)) return target;
   std::string pattern = replacement.target + ".XXXXXX";
-  int fd = mkstemp(&pattern[0]);
+  int fd = plamodel_frame::MakeFileRemovedOnCloseSignal(pattern);
   // A directory that takes no new file: the file is written in place.
   if (fd < 0) return target;
   if (exists) {
@@ -120,7 +120,6 @@ std::string BeginOutputReplacement(const std::string& target) {
   close(fd);
   replacement.temporary = pattern;
   plamodel_frame::OnEndOfRun(RemoveTemporaryAtEnd);
-  plamodel_frame::RemoveOnCloseSignal(pattern.c_str());
   return replacement.temporary;
 }
 
@@ -132,12 +131,12 @@ int CommitOutputReplacement() {
     return 0;
   }
   replacement.temporary.clear();
-  plamodel_frame::RemoveOnCloseSignal(nullptr);
+  plamodel_frame::KeepOnCloseSignal();
   return 1;
 }
 
 void AbandonOutputReplacement() {
   if (!replacement.temporary.empty()) unlink(replacement.temporary.c_str());
   replacement.temporary.clear();
-  plamodel_frame::RemoveOnCloseSignal(nullptr);
+  plamodel_frame::KeepOnCloseSignal();
 }
