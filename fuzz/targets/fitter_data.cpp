@@ -34,8 +34,9 @@ std::string Device(const std::string& fit) {
 
 bool Errors() { return MESSAGE::ErrorCount(-1) != 0; }
 
-// The design read and its records built as devplace's driver does, with the
-// device's tables of k82x.fit and k82x.drc in between.
+// The design read and its rules checked as devplace's driver does: the
+// device's tables of k82x.fit, the header of k82x.drc, the records, the
+// reservations and merges, then the rules.
 void ReadDesign(const Fuzz_work_dir& dir, const std::string& pla) {
     Fuzz_start_pla_program(PlaProgram::devplace, dir.path() + "/data", dir.path() + "/run.rpt");
     ResetFitterTables();
@@ -43,14 +44,8 @@ void ReadDesign(const Fuzz_work_dir& dir, const std::string& pla) {
     PLA_IN* reader = Fuzz_read_pla_files({pla});
     if (!Errors()) {
         SETUP* setup = new SETUP;
-        setup->ExtractDeviceInfo();
         DRC* drc = new DRC;
-        if (!Errors() && drc->OpenDRC()) {
-            SignalRec::BuildSTRUCT(ILBList, ILBCount);
-            SignalRec::BuildSTRUCT(OBList, OBCount);
-            drc->StartDRC();
-            drc->CloseDRC();
-        }
+        CheckDesignRules(*setup, *drc);
         delete drc;
         delete setup;
     }
