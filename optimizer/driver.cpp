@@ -2,8 +2,6 @@
 #include "optimizer/driver.h"
 
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -17,10 +15,10 @@
 #include "optimizer/out_stru.h"
 #include "optimizer/pass_options.h"
 #include "optimizer/preopt.h"
-#include "platform/close_signals.h"
 #include "plamodel/design_tables.h"
 #include "plamodel/groups.h"
 #include "plamodel/message.h"
+#include "plamodel/output_file.h"
 #include "plamodel/pla_in.h"
 #include "plamodel/plcxref.h"
 #include "plamodel/program.h"
@@ -35,25 +33,6 @@ int ForceGNDAparDC = 0;
 namespace {
 
 const char* const Banner = "EQTUNE 1.0 (zyra)";
-
-// The output is written under a temporary name beside the target and renamed
-// over it only when the run counted no error, so that a failed run never
-// leaves a broken file where the input was. Every end of the run removes the
-// temporary file that is still there, a close signal (SIGINT, SIGTERM,
-// SIGHUP) included.
-std::string temporaryName;
-
-void ForgetTemporary() {
-  temporaryName.clear();
-  Set_close_signal_file(nullptr);
-}
-
-void RemoveTemporary(int) {
-  if (!temporaryName.empty()) {
-    unlink(temporaryName.c_str());
-    ForgetTemporary();
-  }
-}
 
 bool ErrorsCounted() { return MESSAGE::ErrorCount(-1) != 0; }
 
@@ -201,39 +180,15 @@ void LaterPass() {
   PassResult = 0;
 }
 
+// The output replaces its file only when the run counted no error, so that a
+// failed run never leaves a broken file where the input was (the output-file
+// service keeps the new text aside until then).
 void WriteOutput(const std::string& target, int messageFlag) {
-  // The temporary file lives in the target's directory, so that the rename
-  // does not cross file systems.
-  std::string pattern = target + ".XXXXXX";
-  int fd;
-  {
-    // A close signal between making the file and naming it for removal
-    // would leave it behind.
-    Close_signals_blocked guard;
-    fd = mkstemp(&pattern[0]);
-    if (fd >= 0) Set_close_signal_file(pattern.c_str());
-  }
-  if (fd < 0) {
-    // As when the writer cannot open its file: no block is written.
-    MESSAGE::Message(MSG_ERROR, 0, target.c_str());
-    MESSAGE::Message(MSG_ERROR, 34);
-    return;
-  }
-  // mkstemp makes the file private; the output gets the usual permissions.
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  close(fd);
-  temporaryName = pattern;
-  Set_exit_hook(RemoveTemporary, 0);
+  std::string name = BeginOutputReplacement(target);
   OUT_STRU writer;
-  writer.OUTPUT_PLA(temporaryName.c_str(), messageFlag);
+  writer.OUTPUT_PLA(name.c_str(), messageFlag);
   if (ErrorsCounted()) return;
-  if (std::rename(temporaryName.c_str(), target.c_str()) != 0) {
-    MESSAGE::Message(MSG_ERROR, 0, target.c_str());
-    return;
-  }
-  ForgetTemporary();
+  CommitOutputReplacement();
 }
 
 }  // namespace

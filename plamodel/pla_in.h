@@ -71,6 +71,11 @@ extern STR_LIST* Abel4DRegNames;
 // The program banner shown at the head of each report section; each
 // program's main sets it.
 extern std::string ProgramBanner;
+// The settings and header texts above, the device (design_tables.h) and
+// SWAP_APAR_ON_AL as a program starts: no device or package, the pin count's
+// start value 9999, no dialect, type "f". For processes that read many
+// designs (tests, fuzz targets).
+void ResetDesignSettings();
 
 // ------------------------------------------------------------ services
 // The node paired with the pin in IregPinNodePairs, else pin + "_QI".

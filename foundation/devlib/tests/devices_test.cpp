@@ -235,6 +235,15 @@ TEST(Devices_file, IndexFaults) {
         {"seek: a:0,2 b:2 \nx\ny\n", "b", "E1808"},
         {"index: a:0,2\nx\n", "a", "E1800"},
         {"seek: a:0,2 \nx\n", "missing", "E1803.*missing"},
+        // Positions outside the file or inside a line name the section and the file.
+        {"seek: a:99999999999999999999,99999999999999999999 \nx\n", "a",
+         "E1811.*'a'.*index of .*devlib_devices.*/index"},
+        {"seek: a:9223372036854775807,9223372036854775807 \nx\n", "a", "E1811.*'a'.*index of .*devlib_devices.*/index"},
+        {"seek: a:-5,2 \nx\n", "a", "E1811.*'a'.*index of .*devlib_devices.*/index"},
+        {"seek: a:10,12 \nx\n", "a", "E1811.*'a'.*index of .*devlib_devices.*/index"},
+        {"seek: a:0,10 \nx\n", "a", "E1811.*'a'.*index of .*devlib_devices.*/index"},
+        {"seek: a:2,0 \nx\ny\n", "a", "E1811.*'a'.*index of .*devlib_devices.*/index"},
+        {"seek: a:1,3 \nxy\nz\n", "a", "E1811.*'a'.*index of .*devlib_devices.*/index"},
     };
     for (const Case& c : cases) {
         std::string path = temp_name("index");
