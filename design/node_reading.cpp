@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "design/aggregate_expr.h"
+#include "design/symbol_table.h"
 #include "design/tree_node_list.h"
 #include "foundation/frame/report.h"
 #include "foundation/frame/text_msg.h"
@@ -17,21 +18,72 @@ struct Held_slot {
     Held_slot_reader read;
 };
 
+struct Owned_slot {
+    const Object* owner;
+    void* const* slot;
+    Held_slot_reader read;
+};
+
 struct Reading_state {
     std::vector<Held_slot> slots;
     std::vector<const Tree_node_list*> lists;
     std::vector<const Aggregate_expr*> aggregates;
+    std::vector<std::pair<const Object*, const Object*>> owned;  // (owner, owned)
+    std::vector<Owned_slot> owned_slots;
+    std::vector<const General_symbol_table*> tables;
 };
 
 Reading_state reading;
 
-[[noreturn]] void Damaged_file() {
+// Every owned object has one owner, and no chain of owners comes back to
+// where it started.
+void Check_owners(const Reading_state& read) {
+    std::unordered_map<const Object*, const Object*> owner_of;
+    auto claim = [&](const Object* owner, const Object* owned) {
+        if (!owned || Poly_read::is_pending(owned)) return;
+        if (owned == owner || !owner_of.emplace(owned, owner).second) Refuse_design_file();
+    };
+    for (const auto& o : read.owned) claim(o.first, o.second);
+    for (const Owned_slot& s : read.owned_slots) {
+        if (!*s.slot) continue;
+        const Object* owned = s.read(s.slot);
+        claim(s.owner, owned);
+        if (const Dobject_list* list = Cast_to<Dobject_list>(owned)) {
+            slist_iterator it(*list);
+            while (void* e = it.next()) claim(list, static_cast<const Object*>(e));
+        }
+    }
+    enum { Open = 1, Done = 2 };
+    std::unordered_map<const Object*, int> state;
+    for (const auto& start : owner_of) {
+        std::vector<const Object*> chain;
+        const Object* o = start.first;
+        while (o && !state[o]) {
+            state[o] = Open;
+            chain.push_back(o);
+            auto up = owner_of.find(o);
+            o = up == owner_of.end() ? nullptr : up->second;
+        }
+        if (o && state[o] == Open) Refuse_design_file();
+        for (const Object* c : chain) state[c] = Done;
+    }
+}
+
+}  // namespace
+
+void Refuse_design_file() {
     static Text_msg fallback(nullptr);
     Text_msg* msg = Find_text_msg("E26");
     Fatal(msg ? *msg : fallback, "Design file: invalid entry.");
 }
 
-}  // namespace
+void Note_owned_object(const Object* owner, const Object* owned) { reading.owned.emplace_back(owner, owned); }
+
+void Note_owned_slot(const Object* owner, void* const* slot, Held_slot_reader read) {
+    reading.owned_slots.push_back(Owned_slot{owner, slot, read});
+}
+
+void Note_read_table(const General_symbol_table* table) { reading.tables.push_back(table); }
 
 void Note_held_slot(const Object* holder, void* const* slot, Held_slot_reader read) {
     reading.slots.push_back(Held_slot{holder, slot, read});
@@ -62,9 +114,12 @@ void Settle_read_nodes() {
     for (const Aggregate_expr* g : reading.aggregates) {
         if (!g->elements) continue;
         // An element array belongs to one aggregate only.
-        if (!arrays.emplace(g->elements, g).second) Damaged_file();
+        if (!arrays.emplace(g->elements, g).second) Refuse_design_file();
         for (int i = 0; i < g->element_count(); ++i) hold(g, g->element(i));
     }
+    Check_owners(reading);
+    for (const General_symbol_table* table : reading.tables)
+        if (!Scope_marks_consistent(table)) Refuse_design_file();
     Forget_read_nodes();
 
     for (auto& h : holders) {
@@ -91,7 +146,7 @@ void Settle_read_nodes() {
             }
             const Tree_node* child = found->second[next++];
             int& s = state[child];
-            if (s == Open) Damaged_file();
+            if (s == Open) Refuse_design_file();
             if (s == Unseen) {
                 s = Open;
                 path.push_back({child, 0});

@@ -3,16 +3,19 @@
 #pragma once
 
 #include <cstdio>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 
 #include "design/aggregate_expr.h"
 #include "design/call_exprs.h"
 #include "design/literal_expr.h"
+#include "design/member_lists.h"
 #include "design/name_exprs.h"
 #include "design/node_reading.h"
 #include "design/operator_exprs.h"
 #include "design/sym_exprs.h"
+#include "design/symbol_table.h"
 #include "design/tokens.h"
 #include "design/tree_node_list.h"
 #include "design/type_exprs.h"
@@ -33,6 +36,18 @@ inline Vsymbol* New_symbol(const char* name, int kind, Vsymbol* type = nullptr, 
 
 inline Variable_symbol* New_object(const char* name, int kind, Vsymbol* type, Expr_node* initial = nullptr) {
     return new Variable_symbol(Safe_strdup(name), kind, type, initial, 0, 0);
+}
+
+// An enumeration type of the named literals, declared in the table.
+inline Enumeration_type* Declare_enumeration(Symbol_table& table, const char* name,
+                                             std::initializer_list<const char*> literals) {
+    table.open_scope(nullptr, nullptr);
+    for (const char* l : literals) table.add_symbol(New_object(l, Kind_enum_literal, nullptr));
+    Mark_sym_list *open, *close;
+    table.close_scope_as_list(open, close);
+    Enumeration_type* e = new Enumeration_type(Safe_strdup(name), open, close);
+    table.add_symbol(e);
+    return e;
 }
 
 // The standard types and a few objects; the symbols are deleted with the world.

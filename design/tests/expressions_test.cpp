@@ -24,6 +24,7 @@ namespace {
 struct All_classes {
     Dobject_list* symbols = new Dobject_list;
     Tree_node_list* exprs = new Tree_node_list;
+    Symbol_table* scope = new Symbol_table;  // of the allocator
     Object_array root;
 
     Vsymbol* keep(Vsymbol* s) {
@@ -80,16 +81,18 @@ struct All_classes {
             call,
             subst,
             new Qualified_expression(bits, Agg(Chr('0'), Chr('1'))),
-            new Allocate_expr(symbols, bits, Int(0)),
+            new Allocate_expr(scope, bits, Int(0)),
             new Type_conversion(integer, Ref(a)),
         };
         for (Expr_node* e : all) exprs->append(e);
         root[0] = symbols;
         root[1] = exprs;
+        root[2] = scope;
     }
     ~All_classes() {
         exprs->release();
         delete symbols;
+        delete scope;
     }
 };
 
@@ -143,9 +146,12 @@ TEST(ExpressionPersistence, EveryClassRoundTripsPlainAndCompressed) {
         Component_subst* subst = Cast_to<Component_subst>(exprs->nth(13));
         EXPECT_EQ(subst->result, a);
         EXPECT_STREQ(subst->second->name(), "r");
-        EXPECT_EQ(Cast_to<Allocate_expr>(exprs->nth(15))->scope, symbols);
+        Symbol_table* scope = Cast_to<Symbol_table>((*back)[2]);
+        ASSERT_NE(scope, nullptr);
+        EXPECT_EQ(Cast_to<Allocate_expr>(exprs->nth(15))->scope, scope);
         exprs->release();
         delete symbols;
+        delete scope;
         delete back;
     }
 }

@@ -247,21 +247,25 @@ TEST_F(Symbols, OtherPredefinedAndUserAttributes) {
 }
 
 TEST_F(Symbols, PortStateValues) {
-    Vsymbol* state_type = new Range_type_stub("port_state", w.integer, 0, 3);
+    Symbol_table table;
+    Vsymbol* state_type = Declare_enumeration(table, "port_state", {"s0", "s1", "s2", "s3"});
     Vsymbol* port_state = New_symbol("port_state_att", Kind_attribute, state_type, Code_port_state_att);
     Variable_symbol* open = New_object("open", Kind_port, nullptr);
     open->code = Code_open;
     Variable_symbol* port = New_object("p", Kind_port, w.bit);
     Variable_symbol* sig = New_object("s", Kind_signal, w.bit);
-    EXPECT_EQ(attr(open, port_state), "2");
+    EXPECT_EQ(attr(open, port_state), "s2");
     EXPECT_EQ(attr(port, port_state), "p'port_state_att");  // left to synthesis
-    EXPECT_EQ(attr(sig, port_state), "3");
+    EXPECT_EQ(attr(sig, port_state), "s3");
     port->node_number = 5;
-    EXPECT_EQ(attr(port, port_state), "3");
+    EXPECT_EQ(attr(port, port_state), "s3");
     port->value = Chr('1');
-    EXPECT_EQ(attr(port, port_state), "1");
+    EXPECT_EQ(attr(port, port_state), "s1");
+    // The attribute's type must own the states.
+    port_state->type = w.integer;
+    EXPECT_EQ(attr(port, port_state), "null");
     for (Vsymbol* s :
-         {static_cast<Vsymbol*>(open), static_cast<Vsymbol*>(port), static_cast<Vsymbol*>(sig), port_state, state_type})
+         {static_cast<Vsymbol*>(open), static_cast<Vsymbol*>(port), static_cast<Vsymbol*>(sig), port_state})
         delete s;
 }
 
