@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "design/aggregate_expr.h"
 #include "design/call_exprs.h"
@@ -38,16 +39,26 @@ inline Variable_symbol* New_object(const char* name, int kind, Vsymbol* type, Ex
     return new Variable_symbol(Safe_strdup(name), kind, type, initial, 0, 0);
 }
 
-// An enumeration type of the named literals, declared in the table.
+// An enumeration type of the named literals, declared in the table without
+// checking for clashes.
 inline Enumeration_type* Declare_enumeration(Symbol_table& table, const char* name,
                                              std::initializer_list<const char*> literals) {
     table.open_scope(nullptr, nullptr);
-    for (const char* l : literals) table.add_symbol(New_object(l, Kind_enum_literal, nullptr));
+    for (const char* l : literals) table.add_symbol(New_object(l, Kind_enum_literal, nullptr), 1);
     Mark_sym_list *open, *close;
     table.close_scope_as_list(open, close);
     Enumeration_type* e = new Enumeration_type(Safe_strdup(name), open, close);
-    table.add_symbol(e);
+    table.add_symbol(e, 1);
     return e;
+}
+
+// The names of a table's entries in order; with `outer_only`, regions are
+// passed over.
+inline std::vector<std::string> Names(const General_symbol_table& table, int outer_only = 0) {
+    std::vector<std::string> names;
+    Table_iterator it(&table, outer_only);
+    while (Sym_entry* e = it.next()) names.push_back(e->name() ? e->name() : "");
+    return names;
 }
 
 // The standard types and a few objects; the symbols are deleted with the world.
