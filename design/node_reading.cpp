@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "design/aggregate_expr.h"
+#include "design/array_types.h"
+#include "design/range_types.h"
 #include "design/symbol_table.h"
 #include "design/tree_node_list.h"
 #include "foundation/frame/report.h"
@@ -31,9 +33,66 @@ struct Reading_state {
     std::vector<std::pair<const Object*, const Object*>> owned;  // (owner, owned)
     std::vector<Owned_slot> owned_slots;
     std::vector<const General_symbol_table*> tables;
+    std::vector<const Vsymbol*> symbols;
 };
 
 Reading_state reading;
+
+// Refuses a graph (each object with the objects it leads to) in which a
+// walk can come back to where it started.
+template <class Map>
+void Refuse_cycles(const Map& edges) {
+    enum { Unseen, Open, Done };
+    std::unordered_map<const void*, int> state;
+    for (auto& start : edges) {
+        if (state[start.first] != Unseen) continue;
+        std::vector<std::pair<const void*, size_t>> path{{start.first, 0}};
+        state[start.first] = Open;
+        while (!path.empty()) {
+            const void* node = path.back().first;
+            size_t& next = path.back().second;
+            auto found = edges.find(static_cast<typename Map::key_type>(node));
+            if (found == edges.end() || next == found->second.size()) {
+                state[node] = Done;
+                path.pop_back();
+                continue;
+            }
+            const void* child = found->second[next++];
+            int& s = state[child];
+            if (s == Open) Refuse_design_file();
+            if (s == Unseen) {
+                s = Open;
+                path.push_back({child, 0});
+            }
+        }
+    }
+}
+
+// Operations on types follow a symbol's type, constraint and index (and an
+// index list's constraints) recursively: no symbol may lead back to itself
+// that way.  Comparing types goes on from a resolution function only when
+// that has a resolution function of its own (a resolution function's type
+// is the resolved type, which is no circle).
+void Check_type_links(const std::vector<const Vsymbol*>& symbols) {
+    std::unordered_map<const Vsymbol*, std::vector<const Vsymbol*>> links;
+    auto link = [&](const Vsymbol* from, const Object* to) {
+        const Vsymbol* s = Cast_to<Vsymbol>(to);
+        if (s && !Poly_read::is_pending(to)) links[from].push_back(s);
+    };
+    for (const Vsymbol* s : symbols) {
+        link(s, s->type);
+        const Vsymbol* r = Cast_to<Vsymbol>(s->resolution);
+        if (r && !Poly_read::is_pending(s->resolution) && r->resolution) link(s, r);
+        if (const Constrained_type* c = Cast_to<Constrained_type>(s)) link(s, c->constraint);
+        if (const Array_type* a = Cast_to<Array_type>(s)) link(s, a->index);
+        if (const Index_list_type* l = Cast_to<Index_list_type>(s)) {
+            if (!l->indexes) continue;
+            slist_iterator it(*l->indexes);
+            while (void* e = it.next()) link(s, static_cast<const Object*>(e));
+        }
+    }
+    Refuse_cycles(links);
+}
 
 // Every owned object has one owner, and no chain of owners comes back to
 // where it started.
@@ -53,20 +112,9 @@ void Check_owners(const Reading_state& read) {
             while (void* e = it.next()) claim(list, static_cast<const Object*>(e));
         }
     }
-    enum { Open = 1, Done = 2 };
-    std::unordered_map<const Object*, int> state;
-    for (const auto& start : owner_of) {
-        std::vector<const Object*> chain;
-        const Object* o = start.first;
-        while (o && !state[o]) {
-            state[o] = Open;
-            chain.push_back(o);
-            auto up = owner_of.find(o);
-            o = up == owner_of.end() ? nullptr : up->second;
-        }
-        if (o && state[o] == Open) Refuse_design_file();
-        for (const Object* c : chain) state[c] = Done;
-    }
+    std::unordered_map<const Object*, std::vector<const Object*>> owners;
+    for (const auto& o : owner_of) owners[o.first].push_back(o.second);
+    Refuse_cycles(owners);
 }
 
 }  // namespace
@@ -84,6 +132,8 @@ void Note_owned_slot(const Object* owner, void* const* slot, Held_slot_reader re
 }
 
 void Note_read_table(const General_symbol_table* table) { reading.tables.push_back(table); }
+
+void Note_read_symbol(const Vsymbol* symbol) { reading.symbols.push_back(symbol); }
 
 void Note_held_slot(const Object* holder, void* const* slot, Held_slot_reader read) {
     reading.slots.push_back(Held_slot{holder, slot, read});
@@ -118,6 +168,7 @@ void Settle_read_nodes() {
         for (int i = 0; i < g->element_count(); ++i) hold(g, g->element(i));
     }
     Check_owners(reading);
+    Check_type_links(reading.symbols);
     for (const General_symbol_table* table : reading.tables)
         if (!Scope_marks_consistent(table)) Refuse_design_file();
     Forget_read_nodes();
@@ -129,28 +180,5 @@ void Settle_read_nodes() {
     }
 
     // No node may hold itself, directly or through others.
-    enum { Unseen, Open, Done };
-    std::unordered_map<const Tree_node*, int> state;
-    for (auto& start : held) {
-        if (state[start.first] != Unseen) continue;
-        std::vector<std::pair<const Tree_node*, size_t>> path{{start.first, 0}};
-        state[start.first] = Open;
-        while (!path.empty()) {
-            const Tree_node* node = path.back().first;
-            size_t& next = path.back().second;
-            auto found = held.find(node);
-            if (found == held.end() || next == found->second.size()) {
-                state[node] = Done;
-                path.pop_back();
-                continue;
-            }
-            const Tree_node* child = found->second[next++];
-            int& s = state[child];
-            if (s == Open) Refuse_design_file();
-            if (s == Unseen) {
-                s = Open;
-                path.push_back({child, 0});
-            }
-        }
-    }
+    Refuse_cycles(held);
 }

@@ -12,6 +12,7 @@
 
 class Aggregate_expr;
 class General_symbol_table;
+class Vsymbol;
 class Tree_node_list;
 
 typedef Object* (*Held_slot_reader)(void* const* slot);
@@ -43,6 +44,8 @@ void Read_owned_pointer(Poly_read* r, const Object* owner, T*& slot) {
 
 // A table read: its scope marks are checked when the file is settled.
 void Note_read_table(const General_symbol_table* table);
+// A symbol read: its chain of types must not lead back to itself.
+void Note_read_symbol(const Vsymbol* symbol);
 
 // Fatal E26 for a damaged design file.
 [[noreturn]] void Refuse_design_file();

@@ -41,6 +41,7 @@ void Vsymbol::read_poly(Poly_read* r) {
     Vsymbol::read_ptr(r, type);
     Read_owned_pointer(r, this, attributes);
     Vsymbol::read_ptr(r, resolution);
+    Note_read_symbol(this);
 }
 
 void Vsymbol::write_ptr(Poly_write* w, const Vsymbol* symbol) { Write_object_pointer(w, symbol); }

@@ -3,6 +3,11 @@
 // refusal of damaged tables.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -119,12 +124,16 @@ TEST_F(Tables, RedeclarationsInOneRegion) {
         Error_count = 0;
         std::string out = messages([&] { table.add_symbol(New_symbol("a", c.second)); });
         EXPECT_EQ(Error_count, c.e52 ? 1 : 0) << c.first << " " << c.second;
-        if (c.e52) EXPECT_NE(out.find("(E52) 'a' is already declared in this region."), std::string::npos) << out;
+        if (c.e52) {
+            EXPECT_NE(out.find("(E52) 'a' is already declared in this region."), std::string::npos) << out;
+        }
         // Both stay listed; an object or type wins over an attribute declaration.
         EXPECT_EQ(Names(table), (std::vector<std::string>{"a", "a"}));
         Vsymbol* found = table.lookup("a");
         EXPECT_EQ(found->kind == Kind_attribute, c.first == Kind_attribute && c.second == Kind_attribute);
-        if (c.second == Kind_attribute && c.first != Kind_attribute) EXPECT_EQ(found, a);
+        if (c.second == Kind_attribute && c.first != Kind_attribute) {
+            EXPECT_EQ(found, a);
+        }
     }
     // A clash only counts inside the region; the check can be skipped.
     Error_count = 0;
@@ -450,6 +459,58 @@ TEST(TablePersistence, RoundTripKeepsEntriesRegionsAndStandardSymbols) {
     EXPECT_EQ(Primary_symbol_table(), nullptr);  // a deleted table is no longer primary
 }
 
+// Damaged copies of a table: reading, looking names up from every entry,
+// printing and deleting what was read either works or stops with a fatal
+// message (status 255), never anything else, and never hangs.
+TEST(TablePersistence, DamagedTablesEndCleanly) {
+    Reset_design_sources();
+    std::string path = Temp_name("whole_table.vif"), damaged = Temp_name("damaged_table.vif");
+    {
+        Sample_table sample;
+        The_design_sources().names = sample.names;
+        Write_root(sample.table, path);
+        Reset_design_sources();
+    }
+    std::vector<uint8_t> good = Read_bytes(path);
+    std::mt19937 rng(17);
+    std::vector<int> unclean;
+    for (int round = 0; round < 300; ++round) {
+        std::vector<uint8_t> b = good;
+        int changes = 1 + round % 3;
+        for (int i = 0; i < changes; ++i) b[rng() % (b.size() - 20)] = static_cast<uint8_t>(rng());
+        Write_file(damaged, b);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            alarm(20);
+            int out = open("/dev/null", O_WRONLY);
+            dup2(out, 1);
+            dup2(out, 2);
+            Symbol_table* t = Cast_to<Symbol_table>(Read_root(damaged));
+            if (t) {
+                std::ostringstream os;
+                t->print(os);
+                for (Sym_entry* e = t->head; e; e = e->next)
+                    for (const char* n : {"far", "p", "bit", "s0", "'1'", "none"}) {
+                        t->lookup_from(n, e);
+                        t->lookup_local(n, e);
+                    }
+                for (const char* n : {"far", "p", "bit", "state", "none"}) {
+                    t->lookup(n);
+                    t->find_of_kind(n, Kind_port);
+                }
+                delete t;
+            }
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        bool clean = WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 255);
+        if (!clean) unclean.push_back(round);
+    }
+    EXPECT_EQ(unclean, std::vector<int>{}) << "rounds whose damaged copy ended otherwise";
+}
+
 TEST(TablePersistence, EmptyTableReadsEmpty) {
     Reset_design_sources();
     Symbol_table empty;
@@ -501,6 +562,7 @@ TEST(TablePersistence, DamagedTablesAreRefused) {
             r.read_group();
         },
         "\\(E33\\).*not yet read");
+    delete translation;
 
     // One entry listed by two tables.
     {
@@ -524,7 +586,6 @@ TEST(TablePersistence, DamagedTablesAreRefused) {
         t.unlink(e);
         t.insert_before(e, s);
         Write_root(&t, path);
-        e->start = nullptr;
     }
     EXPECT_FATAL(Read_root(path), "\\(E26\\)");
 

@@ -138,7 +138,9 @@ TEST_F(Types, NullRangesWarnOnceAtTheirFirstEvaluation) {
         EXPECT_EQ(left, c.left);
         EXPECT_EQ(right, c.right);
         EXPECT_EQ(Warning_count, c.warning ? 1 : 0) << c.left << " " << c.right;
-        if (c.warning) EXPECT_NE(out.find(c.warning), std::string::npos) << out;
+        if (c.warning) {
+            EXPECT_NE(out.find(c.warning), std::string::npos) << out;
+        }
         delete r;
     }
 }
@@ -329,6 +331,30 @@ TEST_F(Types, ScalarConstraintsAndAccessTypes) {
     EXPECT_EQ(right, 9);
 }
 
+TEST_F(Types, DeclaredObjectsAndBitVectors) {
+    Vsymbol* a = t.add_symbol(New_symbol("a", Kind_signal));
+    t.add_symbol(New_symbol("b", Kind_signal));
+    Variable_symbol* v = t.declare_bit_vector("a_IBV", 4, Kind_signal, Mode_out, a);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(a->next, v);
+    EXPECT_EQ(v->mode_token(), Mode_out);
+    Array_type* array = v->type->as_array_type();
+    ASSERT_NE(array, nullptr);
+    EXPECT_EQ(t.current, array);  // the types go at the insertion point, which comes back
+    EXPECT_STREQ(array->name(), "(integer (0 to 3)) of 'bit'");
+    EXPECT_EQ(array->value_count(), 16);
+    EXPECT_EQ(attr(v, length_att), "4");
+    EXPECT_EQ(t.declare_bit_vector("b_IBV", 4, Kind_signal, 0, v)->type, array);  // the same type
+    // Kind 0, and signals inside a port list, take the region's kind.
+    t.open_scope(Kind_port, nullptr, nullptr);
+    Variable_symbol* p = t.declare_variable(Safe_strdup("p"), Kind_signal, bit, nullptr, Mode_in, 0, 0);
+    EXPECT_EQ(p->kind, Kind_port);
+    t.open_scope(Kind_variable, nullptr, nullptr);
+    Variable_symbol* x = t.declare_variable(Safe_strdup("x"), 0, bit, nullptr, 0, 0, 0);
+    EXPECT_EQ(x->kind, Kind_variable);
+    EXPECT_EQ(t.lookup("x"), x);
+}
+
 // ---- member lists ----
 
 TEST_F(Types, FindMemberCountsEveryEntry) {
@@ -410,12 +436,15 @@ TEST_F(Types, EnumerationPositions) {
         int v = -1;
         Error_count = 0;
         std::string out = messages([&] { EXPECT_EQ(c.type->static_value(c.expr, v, 0), c.ok) << Vhdl(c.expr); });
-        if (c.ok) EXPECT_EQ(v, c.position) << Vhdl(c.expr);
+        if (c.ok) {
+            EXPECT_EQ(v, c.position) << Vhdl(c.expr);
+        }
         EXPECT_EQ(Error_count, c.ok ? 0 : 1);
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_NE(out.find("(E77) '" + Vhdl(c.expr) + "' is not a literal of enumeration type 'color'."),
                       std::string::npos)
                 << out;
+        }
         c.expr->release();
     }
     // A signal whose value designates a literal.
