@@ -2,8 +2,15 @@
 // symbols, expression builders, and one-group design files.
 #pragma once
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -108,6 +115,57 @@ inline std::string Vhdl(const Expr_node* e, int bare = 0) {
     std::ostringstream os;
     e->print_vhdl(os, bare);
     return os.str();
+}
+
+// The value of a symbol's attribute as text, "null" for none; the argument
+// is released.
+inline std::string Attribute_text(Vsymbol* s, Vsymbol* a, Expr_node* argument = nullptr) {
+    Expr_node* v = s->evaluate_attribute(a, argument, nullptr);
+    std::string text = v ? Vhdl(v) : "null";
+    Release_node(v);
+    Release_node(argument);
+    return text;
+}
+
+// What f writes to the standard output (the console side of messages).
+template <class F>
+std::string Messages_of(F f) {
+    testing::internal::CaptureStdout();
+    f();
+    return testing::internal::GetCapturedStdout();
+}
+
+// Damaged copies of a good file (one to three bytes changed each round),
+// each handed to `use` in a child process with its output silenced: the
+// rounds whose child ended otherwise than with status 0 or 255 (a fatal
+// message), or hung for 20 seconds.
+template <class F>
+std::vector<int> Unclean_damaged_rounds(const std::string& good_path, const std::string& damaged_path, int rounds,
+                                        unsigned seed, F use) {
+    std::vector<uint8_t> good = Read_bytes(good_path);
+    std::mt19937 rng(seed);
+    std::vector<int> unclean;
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<uint8_t> b = good;
+        int changes = 1 + round % 3;
+        for (int i = 0; i < changes; ++i) b[rng() % (b.size() - 20)] = static_cast<uint8_t>(rng());
+        Write_file(damaged_path, b);
+        pid_t child = fork();
+        if (child < 0) return {-1};
+        if (child == 0) {
+            alarm(20);
+            int out = open("/dev/null", O_WRONLY);
+            dup2(out, 1);
+            dup2(out, 2);
+            use(damaged_path);
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        bool clean = WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 255);
+        if (!clean) unclean.push_back(round);
+    }
+    return unclean;
 }
 
 // A file of the test process's own temporary directory, which goes when the

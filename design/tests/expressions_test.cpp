@@ -165,34 +165,15 @@ TEST(ExpressionPersistence, DamagedFilesEndCleanly) {
         All_classes original;
         Write_root(&original.root, path);
     }
-    Bytes good = Read_bytes(path);
-    std::mt19937 rng(7);
-    std::vector<int> unclean;
-    for (int round = 0; round < 100; ++round) {
-        Bytes b = good;
-        int changes = 1 + round % 3;
-        for (int i = 0; i < changes; ++i) b[rng() % (b.size() - 20)] = static_cast<uint8_t>(rng());
-        Write_file(damaged, b);
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            int out = open("/dev/null", O_WRONLY);
-            dup2(out, 1);
-            dup2(out, 2);
-            Object_array* root = Cast_to<Object_array>(Read_root(damaged));
-            std::ostringstream os;
-            Tree_node_list* exprs = root ? Cast_to<Tree_node_list>((*root)[1]) : nullptr;
-            if (exprs) {
-                exprs->dump(os, 0);
-                exprs->release();
-            }
-            _exit(0);
+    std::vector<int> unclean = Unclean_damaged_rounds(path, damaged, 100, 7, [](const std::string& file) {
+        Object_array* root = Cast_to<Object_array>(Read_root(file));
+        std::ostringstream os;
+        Tree_node_list* exprs = root ? Cast_to<Tree_node_list>((*root)[1]) : nullptr;
+        if (exprs) {
+            exprs->dump(os, 0);
+            exprs->release();
         }
-        int status = 0;
-        waitpid(child, &status, 0);
-        bool clean = WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 255);
-        if (!clean) unclean.push_back(round);
-    }
+    });
     EXPECT_EQ(unclean, std::vector<int>{}) << "rounds whose damaged copy ended otherwise";
 }
 

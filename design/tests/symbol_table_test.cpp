@@ -3,11 +3,6 @@
 // refusal of damaged tables.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,13 +26,6 @@ struct Tables : testing::Test {
     void TearDown() override { Error_count = 0; }
 
     Vsymbol* add(const char* name, int kind = Kind_signal) { return t.add_symbol(New_symbol(name, kind)); }
-    // Messages written while running f, with the error count they added.
-    template <class F>
-    std::string messages(F f) {
-        testing::internal::CaptureStdout();
-        f();
-        return testing::internal::GetCapturedStdout();
-    }
 };
 
 TEST_F(Tables, ClosedRegionsAreSkippedAndOuterNamesSeenFromInside) {
@@ -83,7 +71,7 @@ TEST_F(Tables, ContinuedAndSecondRegions) {
     EXPECT_EQ(t.default_kind, Kind_port);
     Vsymbol* s = add("s");
     // The entity's declarations belong to the architecture's region.
-    std::string out = messages([&] { add("q"); });
+    std::string out = Messages_of([&] { add("q"); });
     EXPECT_NE(out.find("(E52) 'q'"), std::string::npos);
     EXPECT_EQ(Error_count, 1);
     Vsymbol* own_q = Cast_to<Vsymbol>(t.current);
@@ -122,7 +110,7 @@ TEST_F(Tables, RedeclarationsInOneRegion) {
         Symbol_table table;
         Vsymbol* a = table.add_symbol(New_symbol("a", c.first));
         Error_count = 0;
-        std::string out = messages([&] { table.add_symbol(New_symbol("a", c.second)); });
+        std::string out = Messages_of([&] { table.add_symbol(New_symbol("a", c.second)); });
         EXPECT_EQ(Error_count, c.e52 ? 1 : 0) << c.first << " " << c.second;
         if (c.e52) {
             EXPECT_NE(out.find("(E52) 'a' is already declared in this region."), std::string::npos) << out;
@@ -471,43 +459,22 @@ TEST(TablePersistence, DamagedTablesEndCleanly) {
         Write_root(sample.table, path);
         Reset_design_sources();
     }
-    std::vector<uint8_t> good = Read_bytes(path);
-    std::mt19937 rng(17);
-    std::vector<int> unclean;
-    for (int round = 0; round < 300; ++round) {
-        std::vector<uint8_t> b = good;
-        int changes = 1 + round % 3;
-        for (int i = 0; i < changes; ++i) b[rng() % (b.size() - 20)] = static_cast<uint8_t>(rng());
-        Write_file(damaged, b);
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            alarm(20);
-            int out = open("/dev/null", O_WRONLY);
-            dup2(out, 1);
-            dup2(out, 2);
-            Symbol_table* t = Cast_to<Symbol_table>(Read_root(damaged));
-            if (t) {
-                std::ostringstream os;
-                t->print(os);
-                for (Sym_entry* e = t->head; e; e = e->next)
-                    for (const char* n : {"far", "p", "bit", "s0", "'1'", "none"}) {
-                        t->lookup_from(n, e);
-                        t->lookup_local(n, e);
-                    }
-                for (const char* n : {"far", "p", "bit", "state", "none"}) {
-                    t->lookup(n);
-                    t->find_of_kind(n, Kind_port);
-                }
-                delete t;
+    std::vector<int> unclean = Unclean_damaged_rounds(path, damaged, 300, 17, [](const std::string& file) {
+        Symbol_table* t = Cast_to<Symbol_table>(Read_root(file));
+        if (!t) return;
+        std::ostringstream os;
+        t->print(os);
+        for (Sym_entry* e = t->head; e; e = e->next)
+            for (const char* n : {"far", "p", "bit", "s0", "'1'", "none"}) {
+                t->lookup_from(n, e);
+                t->lookup_local(n, e);
             }
-            _exit(0);
+        for (const char* n : {"far", "p", "bit", "state", "none"}) {
+            t->lookup(n);
+            t->find_of_kind(n, Kind_port);
         }
-        int status = 0;
-        waitpid(child, &status, 0);
-        bool clean = WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 255);
-        if (!clean) unclean.push_back(round);
-    }
+        delete t;
+    });
     EXPECT_EQ(unclean, std::vector<int>{}) << "rounds whose damaged copy ended otherwise";
 }
 

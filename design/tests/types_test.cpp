@@ -44,19 +44,6 @@ struct Types : testing::Test {
         Vsymbol* index = integer->constrain(&t, range(left, right));
         return Cast_to<Array_type>(t.intern(new Array_type(nullptr, index, bit, &t, 0, nullptr)));
     }
-    template <class F>
-    std::string messages(F f) {
-        testing::internal::CaptureStdout();
-        f();
-        return testing::internal::GetCapturedStdout();
-    }
-    std::string attr(Vsymbol* s, Vsymbol* a, Expr_node* argument = nullptr) {
-        Expr_node* v = s->evaluate_attribute(a, argument, nullptr);
-        std::string text = v ? Vhdl(v) : "null";
-        Release_node(v);
-        Release_node(argument);
-        return text;
-    }
 };
 
 // ---- ranges ----
@@ -96,10 +83,10 @@ TEST_F(Types, RangeBoundsDirectionsAndPositions) {
     // Outside the range: E80 with the value's text and the range's name.
     int v = 0;
     Expr_node* nine = Int(9);
-    std::string out = messages([&] { EXPECT_EQ(down->static_value(nine, v, 0), 0); });
+    std::string out = Messages_of([&] { EXPECT_EQ(down->static_value(nine, v, 0), 0); });
     EXPECT_NE(out.find("(E80) The value 9 lies outside the range 7 downto 0."), std::string::npos) << out;
     v = -1;
-    out = messages([&] { EXPECT_EQ(down->static_value(nullptr, v, 1), 0); });
+    out = Messages_of([&] { EXPECT_EQ(down->static_value(nullptr, v, 1), 0); });
     EXPECT_NE(out.find("The value -1 lies outside"), std::string::npos) << out;
     EXPECT_EQ(Error_count, 2);
     nine->release();
@@ -131,7 +118,7 @@ TEST_F(Types, NullRangesWarnOnceAtTheirFirstEvaluation) {
         Range_type* r = new Range_type(Int(c.left), c.token, Int(c.right), integer);
         Warning_count = 0;
         int left, right;
-        std::string out = messages([&] {
+        std::string out = Messages_of([&] {
             r->range(left, right, 1);
             r->range(left, right, 1);
         });
@@ -184,22 +171,22 @@ TEST_F(Types, ArrayValueCountsAndLength) {
     EXPECT_EQ(bits(0, 15)->value_count(), -1);
     EXPECT_EQ(bits(0, 14)->value_count(), -1);
     EXPECT_EQ(bits(0, 13)->value_count(), 16384);
-    EXPECT_EQ(attr(byte, length_att), "8");
-    EXPECT_EQ(attr(bits(0, 7), length_att), "8");
-    EXPECT_EQ(attr(byte, left_att), "7");
+    EXPECT_EQ(Attribute_text(byte, length_att), "8");
+    EXPECT_EQ(Attribute_text(bits(0, 7), length_att), "8");
+    EXPECT_EQ(Attribute_text(byte, left_att), "7");
     EXPECT_EQ(byte->is_discrete(), 0);
     // An object of the type has the length too.
     Variable_symbol* v = New_object("v", Kind_signal, byte);
-    EXPECT_EQ(attr(v, length_att), "8");
+    EXPECT_EQ(Attribute_text(v, length_att), "8");
     delete v;
     // Values of an enumeration by position.
     Expr_node* one = bit->make_value(1, nullptr, 1);
     ASSERT_NE(one, nullptr);
     EXPECT_EQ(Vhdl(one), "'1'");
     one->release();
-    std::string out = messages([&] { EXPECT_EQ(attr(bit, succ_att, Chr('1')), "0"); });
+    std::string out = Messages_of([&] { EXPECT_EQ(Attribute_text(bit, succ_att, Chr('1')), "0"); });
     EXPECT_NE(out.find("(E148)"), std::string::npos) << out;
-    EXPECT_EQ(attr(bit, succ_att, Chr('0')), "'1'");
+    EXPECT_EQ(Attribute_text(bit, succ_att, Chr('0')), "'1'");
 }
 
 TEST_F(Types, AnonymousArraysOfTheSameTextAreOneSymbol) {
@@ -237,7 +224,7 @@ TEST_F(Types, MultiDimensionalArraysAndTheirConstraints) {
     EXPECT_STREQ(element->name(), "(7 downto 0) of 'bit'");
     EXPECT_EQ(grid->value_count(), -1);
     // One range for two dimensions: E127, the type stays unconstrained.
-    std::string out = messages([&] { EXPECT_EQ(grid->constrain(&t, range(1, 2)), grid); });
+    std::string out = Messages_of([&] { EXPECT_EQ(grid->constrain(&t, range(1, 2)), grid); });
     EXPECT_NE(out.find("(E127) 1 index ranges given for an array of 2 dimensions."), std::string::npos) << out;
     // Two ranges for two dimensions.
     Index_list_type* two = new Index_list_type(nullptr);
@@ -256,7 +243,7 @@ TEST_F(Types, MultiDimensionalArraysAndTheirConstraints) {
     // Three ranges for two dimensions.
     Index_list_type* three = new Index_list_type(nullptr);
     for (int i = 0; i < 3; ++i) three->add_index(range(0, i));
-    out = messages([&] { EXPECT_EQ(grid->constrain(&t, three), grid); });
+    out = Messages_of([&] { EXPECT_EQ(grid->constrain(&t, three), grid); });
     EXPECT_NE(out.find("(E127) 3 index ranges given for an array of 2 dimensions."), std::string::npos) << out;
     delete three;
     EXPECT_EQ(Error_count, 2);
@@ -274,7 +261,7 @@ TEST_F(Types, ConstrainedArraysAndSlices) {
     EXPECT_EQ(byte->same_type(bv), 0);  // the names differ
     EXPECT_EQ(byte->accepts_type(bv), 1);
     EXPECT_EQ(bv->same_type(bv), 1);
-    EXPECT_EQ(attr(byte, length_att), "8");
+    EXPECT_EQ(Attribute_text(byte, length_att), "8");
     Slice_type* nibble = Cast_to<Slice_type>(byte->slice(&t, range(3, 0)));
     ASSERT_NE(nibble, nullptr);
     EXPECT_STREQ(nibble->name(), "bit_vector(7 downto 0)(3 downto 0)");
@@ -304,7 +291,7 @@ TEST_F(Types, ScalarConstraintsAndAccessTypes) {
     EXPECT_EQ(r->type, integer);
     Index_list_type* list = new Index_list_type(Safe_strdup("list"));
     t.append(list);
-    std::string out = messages([&] { integer->constrain(&t, list); });
+    std::string out = Messages_of([&] { integer->constrain(&t, list); });
     EXPECT_NE(out.find("(E128)"), std::string::npos) << out;
     // Constraining a type by itself leaves its chain of types alone.
     integer->constrain(&t, integer);
@@ -343,7 +330,7 @@ TEST_F(Types, DeclaredObjectsAndBitVectors) {
     EXPECT_EQ(t.current, array);  // the types go at the insertion point, which comes back
     EXPECT_STREQ(array->name(), "(integer (0 to 3)) of 'bit'");
     EXPECT_EQ(array->value_count(), 16);
-    EXPECT_EQ(attr(v, length_att), "4");
+    EXPECT_EQ(Attribute_text(v, length_att), "4");
     EXPECT_EQ(t.declare_bit_vector("b_IBV", 4, Kind_signal, 0, v)->type, array);  // the same type
     // Kind 0, and signals inside a port list, take the region's kind.
     t.open_scope(Kind_port, nullptr, nullptr);
@@ -435,7 +422,7 @@ TEST_F(Types, EnumerationPositions) {
     for (const Case& c : cases) {
         int v = -1;
         Error_count = 0;
-        std::string out = messages([&] { EXPECT_EQ(c.type->static_value(c.expr, v, 0), c.ok) << Vhdl(c.expr); });
+        std::string out = Messages_of([&] { EXPECT_EQ(c.type->static_value(c.expr, v, 0), c.ok) << Vhdl(c.expr); });
         if (c.ok) {
             EXPECT_EQ(v, c.position) << Vhdl(c.expr);
         }
