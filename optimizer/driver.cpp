@@ -15,6 +15,8 @@
 #include "optimizer/cube_form.h"
 #include "optimizer/open_opt.h"
 #include "optimizer/out_stru.h"
+#include "optimizer/pass_options.h"
+#include "optimizer/preopt.h"
 #include "platform/close_signals.h"
 #include "plamodel/design_tables.h"
 #include "plamodel/groups.h"
@@ -171,22 +173,28 @@ void ParseCommandLine(int argc, char** argv, RunOptions& run) {
   }
 }
 
-// Pass 1: the device section, the records, then the pre-optimization steps.
-void FirstPass() {
-  std::string optionWord;
-  int opened = OpenOPT(1, 1, optionWord);
+// Pass 1: the device section with its options, the records, then the
+// pre-optimization steps. Virtual signals are not eliminated yet: they stay
+// floating signals of the design.
+void FirstPass(int passNumber) {
+  PREOPT preopt;
+  preopt.passNumber = passNumber;
+  int opened = preopt.OpenOPT();
   if (opened && !ErrorsCounted()) SignalRec::BuildSTRUCT(ILBList, ILBCount);
   if (opened && !ErrorsCounted()) SignalRec::BuildSTRUCT(OBList, OBCount);
   if (opened && !ErrorsCounted()) SignalRec::Validate_Merge_PinNode();
   if (opened && !ErrorsCounted() && DesignGroups) DesignGroups->CheckUseLabConflicts();
-  CloseOPT();
+  if (opened && !ErrorsCounted()) preopt.StartOPT();
+  preopt.CloseOPT();
   if (ErrorsCounted()) EndRun(2, 1);
 }
 
-// A later pass: the device section and the records.
+// A later pass: the device section with the options a later pass reads, and
+// the records.
 void LaterPass() {
   std::string optionWord;
   int opened = OpenOPT(0, 1, optionWord);
+  if (opened && !optionWord.empty()) ReadLaterPassOptions(optionWord);
   CloseOPT();
   if (opened && !ErrorsCounted()) SignalRec::BuildSTRUCT(ILBList, ILBCount);
   if (opened && !ErrorsCounted()) SignalRec::BuildSTRUCT(OBList, OBCount);
@@ -266,7 +274,7 @@ int eqtune_main(int argc, char** argv) {
   if (ErrorsCounted()) EndRun(2, 0);
 
   if (run.pass == 1) {
-    FirstPass();
+    FirstPass(run.pass);
     readingFlag = 1;
   } else {
     LaterPass();

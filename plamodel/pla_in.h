@@ -125,6 +125,12 @@ class PLA_IN : public ALGEBRA {
   void BuildIregPinNodeList();
   void RemoveInvertPIN_NODE();
   void InvertILB(const char* name);
+  // The name's output logic shows its complement from now on (its inputs
+  // are read inverted by InvertILB): the first found of the combinational
+  // output or D (inverted), the X1/X2 or D.X1/D.X2 pair (X1 inverted), T
+  // (unchanged), J/K (exchanged), R/S (exchanged, the new set without the
+  // old set). Under -abel4 every entry of the pair, and T, is inverted.
+  // Returns the slot found, 0 when none.
   int InvertLogicOB(const char* name);
 
  private:
