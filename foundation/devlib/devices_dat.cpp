@@ -319,6 +319,8 @@ Device_file& Shared_device_file() {
     return *shared_file;
 }
 
+void Close_shared_device_file() { shared_file.reset(); }
+
 int Open_device_section(const char* name) { return Shared_device_file().seek_section(name, 1); }
 
 // ---------------------------------------------------------------- set-up section
