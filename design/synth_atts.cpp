@@ -20,8 +20,8 @@
 
 Metaclass Synth_atts::class_record;
 
-#define SYNTH_ATTS_E1811_TEXT "More than 32 hierarchy attribute names in '%s'."
-static Text_msg Synth_atts_E1811("E1811", SYNTH_ATTS_E1811_TEXT);
+#define SYNTH_ATTS_E1812_TEXT "More than 32 hierarchy attribute names in '%s'."
+static Text_msg Synth_atts_E1812("E1812", SYNTH_ATTS_E1812_TEXT);
 
 namespace {
 
@@ -62,7 +62,7 @@ void Synth_atts::load_names() {
         t.names.push_back(word);
     }
     if (t.names.size() > static_cast<size_t>(Max_names))
-        Fatal(Synth_atts_E1811, SYNTH_ATTS_E1811_TEXT, file.path().c_str());
+        Fatal(Synth_atts_E1812, SYNTH_ATTS_E1812_TEXT, file.path().c_str());
     t.count = static_cast<int>(t.names.size());
     t.symbols.assign(t.names.size(), nullptr);
     table_of_names = t;

@@ -136,7 +136,7 @@ TEST_F(Devices, TooManyNamesOrNoSectionAreFatal) {
     for (int i = 1; i <= 32; ++i) body += "a" + std::to_string(i) + "\n";
     use_section("hierarchy_atts", body);
     std::string path = dir.path() + "/bin/devices.dat";
-    EXPECT_FATAL(Synth_atts::load_names(), "\\(E1811\\) More than 32 hierarchy attribute names in '" + path + "'");
+    EXPECT_FATAL(Synth_atts::load_names(), "\\(E1812\\) More than 32 hierarchy attribute names in '" + path + "'");
     use_section("libnames", "k826 k82x\n");
     EXPECT_FATAL(Synth_atts::name_count(), "\\(E1803\\).*hierarchy_atts");
 }
