@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/frame/allocator.h"
+#include "foundation/frame/entry.h"
 #include "foundation/frame/report.h"
 #include "foundation/frame/text_utils.h"
 #include "foundation/store/poly_read.h"
@@ -180,6 +181,15 @@ void Nodea::release_qualifier(int q) {
     }
 }
 
+void Nodea::drop_qualifier(int q) {
+    release_qualifier(q);
+    long i = cubes.index_of(List_key(q));
+    if (i < 0) return;
+    delete *static_cast<Object_list**>(cubes.element_at(i));
+    *static_cast<Object_list**>(cubes.element_at(i)) = nullptr;
+    cubes.replace_key(List_key(q), sparse::removed_key);
+}
+
 void Nodea::remove() {
     pin = Pin_removed;
     for (int q = First_input_qualifier; q <= Last_qualifier; ++q)
@@ -201,6 +211,30 @@ bool Nodea::references(int q, int ref) const {
         }
     }
     return false;
+}
+
+bool Nodea::single_source(int q, int& ref, int& att) const {
+    Object_list* l = existing_list(q);
+    if (!l) return false;
+    bool found = false;
+    gslist_iterator<Object> it(*l);
+    while (Object* o = it.next()) {
+        Cube* cube = static_cast<Cube*>(o);
+        Domain* d = cube->pDom;
+        if (!d) continue;
+        for (int i = 0; i < d->group_size; ++i) {
+            if (!cube->is_literal(i)) continue;
+            if (found) {
+                std::cerr << "VHSYN: Internal error: multiple connections where only one was expected.\n"
+                          << "nodeto:" << (node_name ? node_name : "") << ",att:" << att << ",nodefrom:" << ref << "\n";
+                Exit_program(1);
+            }
+            found = true;
+            ref = d->node_ref[i];
+            att = d->att_ref[i];
+        }
+    }
+    return found;
 }
 
 // ---------------------------------------------------------------- initialiser

@@ -94,6 +94,9 @@ public:
     // Gives up every use that the cubes of q make; a node whose last use
     // goes is removed unless it must stay.  The list ends empty.
     void release_qualifier(int q);
+    // Releases q and takes its list away: afterwards the node has no list
+    // for q at all.
+    void drop_qualifier(int q);
     // Pin -999 and every qualifier released.
     void remove();
     void set_initializer(int value, int node_ref, int att_ref);
@@ -102,6 +105,9 @@ public:
     void merge(Nodea* other);
     // Some literal of q's cubes reads an output of node_ref.
     bool references(int q, int node_ref) const;
+    // The column of the one literal that q's cubes read; false when there is
+    // none.  A second literal ends the run (status 1).
+    bool single_source(int q, int& node_ref, int& att_ref) const;
 
     // Qualifiers 5 to 26 that have a non-empty list.
     bool has_any_cubes() const;
