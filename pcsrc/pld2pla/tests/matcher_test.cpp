@@ -3,52 +3,24 @@
 // evaluation before and after), and eqtune reads the file.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
-#include "foundation/frame/options.h"
-#include "foundation/frame/report.h"
-#include "pcsrc/pld2pla/tests/eqtune_run.h"
 #include "pcsrc/pld2pla/tests/fold_oracle.h"
-#include "pcsrc/pldnda/matcher.h"
-#include "pcsrc/pldnda/tests/netlist_fixture.h"
-#include "pcsrc/synrun/run_lists.h"
+#include "pcsrc/pld2pla/tests/mapping_fixture.h"
 
 namespace {
 
 using netlist::Build;
 
-struct Matching : testing::Test {
-    void SetUp() override {
-        Reset_options();
-        Set_source_name("t.vhd");
-        Clear_run_lists();
-        Pld_mapping.reset();
-        Matcher.reset();
-        Pld_globals.reset();
-    }
-    // Maps and writes the netlist; the functions stay, eqtune reads the file.
-    static std::string Map(netlist::Netlist& n) {
+// Each fixture keeps the functions of its pins and register inputs.
+struct Matching : Mapping {
+    std::string Map(netlist::Netlist& n) {
         fold::Functions before = fold::Evaluate(n.pld);
-        std::ostringstream os;
-        testing::internal::CaptureStderr();
-        n.pld->write_pla(os, "t.pla", false);
-        stderr_text = testing::internal::GetCapturedStderr();
+        std::string text = Write(n.pld);
         fold::Check_same_functions(before, n.pld);
-        eqtune::Expect_reads(os.str());
-        return os.str();
+        return text;
     }
-    // The ".ilb" line of the section whose ".ob" line is the given one.
-    static std::string Inputs_of(const std::string& text, const std::string& ob) {
-        size_t at = text.find("\n.ob " + ob + " \n");
-        if (at == std::string::npos) return "(no section " + ob + ")";
-        size_t ilb = text.rfind("\n.ilb ", at);
-        return text.substr(ilb + 6, at - ilb - 6);
-    }
-    static bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-    static std::string stderr_text;
 };
-std::string Matching::stderr_text;
 
 TEST_F(Matching, BufferOnAPinHandsItToTheRegisterItReads) {
     for (const char* sign : {"", "!"}) {

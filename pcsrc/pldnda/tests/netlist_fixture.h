@@ -123,6 +123,30 @@ struct Netlist {
     }
 };
 
+// A node's sum for a qualifier as text: terms joined by '|', literals
+// "[!]<name>.<att>" joined by '&' ("0" for a constant-0 term, "1" for an
+// empty one); "-" when the node has no list for it.
+inline std::string Sum_text(Nodea* n, int q) {
+    if (!n->has_qualifier_list(q)) return "-";
+    Domain* d = n->get_domain(2);
+    std::string text;
+    gslist_iterator<Object> it(*n->cube_list(q));
+    while (Object* o = it.next()) {
+        Cube* c = static_cast<Cube*>(o);
+        std::string term;
+        for (int i = 0; i < d->group_size && !c->is_constant_zero(); ++i) {
+            if (!c->is_literal(i)) continue;
+            Nodea* src = n->owner->find_node(d->node_ref[size_t(i)]);
+            term += std::string(term.empty() ? "" : "&") + (c->in_false(i) ? "!" : "") + (src ? src->node_name : "?") +
+                    "." + Qualifier_table_name(d->att_ref[size_t(i)]);
+        }
+        if (c->is_constant_zero()) term = "0";
+        if (term.empty()) term = "1";
+        text += (text.empty() ? "" : "|") + term;
+    }
+    return text;
+}
+
 inline std::string Trim(std::string s) {
     size_t a = s.find_first_not_of(" \t");
     size_t b = s.find_last_not_of(" \t");
