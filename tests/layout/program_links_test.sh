@@ -12,18 +12,15 @@ pass=0 fail=0
 # The strong global symbols that a file (archive or program) defines.
 defined() { nm --defined-only -g "$1" 2>/dev/null | awk 'NF == 3 && $2 ~ /^[TDBRGS]$/ { print $3 }' | sort -u; }
 
-# check <program> <library...>: a library whose name ends in '?' need not
-# exist yet (it is skipped while its archive is not built); any other must.
+# check <program> <library...>: every library named must have its archive built.
 check() {
-  local prog=$1 lib optional archive found
+  local prog=$1 lib archive found
   shift
   if [ ! -x "$bin/$prog" ]; then echo "skip: $prog is not built"; return; fi
   defined "$bin/$prog" > "$work/$prog.syms"
   for lib in "$@"; do
-    optional=; [ "${lib%\?}" != "$lib" ] && optional=1 && lib=${lib%\?}
     archive=$(find "$build" -name "lib$lib.a" -print -quit)
     if [ -z "$archive" ]; then
-      if [ -n "$optional" ]; then echo "skip: no archive of $lib yet"; continue; fi
       echo "FAIL: no archive of $lib in $build"; fail=$((fail + 1)); continue
     fi
     found=$(defined "$archive" | comm -12 - "$work/$prog.syms")
@@ -41,7 +38,7 @@ trap 'rm -rf "$work"' EXIT
 for prog in eqtune devplace; do
   [ -x "$bin/$prog" ] || { echo "FAIL: $prog not staged"; fail=$((fail + 1)); }
 done
-check eqtune foundation_store foundation_devlib espresso 'design?'
-check devplace foundation_store foundation_devlib espresso 'design?' foundation_sets optimizer
+check eqtune foundation_store foundation_devlib espresso design
+check devplace foundation_store foundation_devlib espresso design foundation_sets optimizer
 echo "$pass passed, $fail failed"
 [ $fail -eq 0 ]

@@ -1,0 +1,82 @@
+// Aggregates: the elements in order, each a value or an association
+// (choice => value); and the composite object that the aggregate stands for,
+// when it has one.  An aggregate of character literals is a string.
+#pragma once
+
+#include "design/expr_node.h"
+
+class Binary_expr;
+class Tree_node_list;
+
+class Aggregate_expr : public Expr_node {
+    ZYRA_PERSISTENT(Aggregate_expr)
+public:
+    Aggregate_expr() = default;
+    // Empty, at the position of `position`.
+    Aggregate_expr(const Tree_node* position, Variable_symbol* symbol);
+    // The list's elements (one more reference each), at the list's position;
+    // then the list is released.
+    explicit Aggregate_expr(Tree_node_list* list);
+    ~Aggregate_expr() override;
+
+    void write_poly(Poly_write* w) const;
+    void read_poly(Poly_read* r);
+
+    // Appends the value, or an association when a choice is given (both
+    // references taken over).  Returns 0.
+    int add_element(Expr_node* value, Expr_node* choice);
+    // Associations whose choice is the word "others" or "_optional".
+    void add_others(Expr_node* value);
+    void add_optional(Expr_node* value);
+
+    int element_count() const;
+    // Elements that are positional or whose choice is no default word.
+    int count_without_defaults() const;
+    // Element i itself (a value or an association), null when absent.
+    Expr_node* element(int i) const;
+    // The value of element i; null for i < 0 or beyond the end.
+    Expr_node* element_value(int i) const;
+    // Releases element i and stores the node (its reference taken over),
+    // growing the array as needed.
+    void set_element(int i, Expr_node* node);
+    // Replaces the value of element i, inside its association when it is one.
+    void set_element_value(int i, Expr_node* node);
+    // Removes element 0 and returns its value; the caller gets one reference.
+    Expr_node* take_first();
+    // The characters when every element is a character literal (a new
+    // Safe_malloc text, "" for no elements); else null.
+    char* string_value() const;
+
+    int memory_size() const override;
+    Variable_symbol* named_variable() const override;
+    std::ostream& print_vhdl(std::ostream& os, int bare) const override;
+    Expr_node* clone() const override;
+    int equals(const Expr_node* other) const override;
+    uint32_t hash_value() const override;
+    Variable_symbol* target_variable(int report, Handle_function* handler) override;
+    void collect_variables(Object_array* list) const override;
+
+    Variable_symbol* symbol = nullptr;  // not owned
+    Object_array* elements = nullptr;   // owned; each element one reference
+};
+
+// Walks the elements of an aggregate from index 0.
+class Aggregate_iterator {
+public:
+    explicit Aggregate_iterator(const Aggregate_expr* aggregate) : aggregate_(aggregate) {}
+    // The next value, and the association it came from (null for a
+    // positional element); null at the end.
+    Expr_node* next(Binary_expr** association = nullptr);
+    // The next value; a named association is the fatal error E35.
+    Expr_node* next_positional();
+
+private:
+    const Aggregate_expr* aggregate_;
+    int index_ = 0;
+};
+
+// A text literal "others" or "_optional".
+int Is_others_choice(const Expr_node* node);
+int Is_optional_choice(const Expr_node* node);
+// A symbol expression naming the null value.
+int Is_null_expr(const Expr_node* node);

@@ -1,0 +1,73 @@
+// Names built on a prefix: an array element, a record field, an attribute.
+#pragma once
+
+#include "design/expr_node.h"
+
+class Array_elem_expr : public Expr_node {
+    ZYRA_PERSISTENT(Array_elem_expr)
+public:
+    Array_elem_expr() = default;
+    // Takes over both references; placed at the prefix.  Several dimensions
+    // are indexed by an aggregate of indices.
+    Array_elem_expr(Expr_node* prefix, Expr_node* index);
+    ~Array_elem_expr() override;
+
+    void write_poly(Poly_write* w) const;
+    void read_poly(Poly_read* r);
+
+    int memory_size() const override;
+    std::ostream& print_vhdl(std::ostream& os, int bare) const override;
+    Expr_node* clone() const override;
+    Variable_symbol* target_variable(int report, Handle_function* handler) override;
+    int symbol_kind() const override;
+    int signal_kind() const override;
+    void collect_variables(Object_array* list) const override;
+
+    Expr_node* prefix = nullptr;  // one reference
+    Expr_node* index = nullptr;   // one reference
+};
+
+class Record_field_expr : public Expr_node {
+    ZYRA_PERSISTENT(Record_field_expr)
+public:
+    Record_field_expr() = default;
+    // Takes over the prefix's reference and the field name (a Safe_malloc
+    // text); at the current position.  The field "all" selects what an
+    // access value designates.
+    Record_field_expr(Expr_node* prefix, char* field);
+    ~Record_field_expr() override;
+
+    void write_poly(Poly_write* w) const;
+    void read_poly(Poly_read* r);
+
+    int memory_size() const override;
+    std::ostream& print_vhdl(std::ostream& os, int bare) const override;
+    Expr_node* clone() const override;
+    Variable_symbol* target_variable(int report, Handle_function* handler) override;
+    int symbol_kind() const override;
+    int signal_kind() const override;
+    void collect_variables(Object_array* list) const override;
+
+    Expr_node* prefix = nullptr;  // one reference
+    char* field = nullptr;        // owned
+};
+
+class Attribute_name_expr : public Expr_node {
+    ZYRA_PERSISTENT(Attribute_name_expr)
+public:
+    Attribute_name_expr() = default;
+    // Takes over the prefix's and the argument's references; placed at the prefix.
+    Attribute_name_expr(Expr_node* prefix, Vsymbol* attribute, Expr_node* argument);
+    ~Attribute_name_expr() override;
+
+    void write_poly(Poly_write* w) const;
+    void read_poly(Poly_read* r);
+
+    int memory_size() const override;
+    std::ostream& print_vhdl(std::ostream& os, int bare) const override;
+    Expr_node* clone() const override;
+
+    Expr_node* prefix = nullptr;    // one reference
+    Vsymbol* attribute = nullptr;   // not owned
+    Expr_node* argument = nullptr;  // one reference, or null (A'left(2))
+};

@@ -1,0 +1,32 @@
+// Nodes read from a design file keep the use counts that the file gives.  A
+// damaged file can give a node fewer uses than it has holders, so that
+// releasing the holders would free it while in use, or let a node hold
+// itself through others, so that walking it would never end.  The readers of
+// holding references note them here; after a group has been read,
+// Settle_read_nodes raises every count to at least the number of holders
+// and refuses a file whose nodes hold themselves (fatal E26).
+#pragma once
+
+#include "foundation/sets/object.h"
+#include "foundation/store/poly_read.h"
+
+class Aggregate_expr;
+class Tree_node_list;
+
+typedef Object* (*Held_slot_reader)(void* const* slot);
+void Note_held_slot(const Object* holder, void* const* slot, Held_slot_reader read);
+void Note_read_list(const Tree_node_list* list);
+void Note_read_aggregate(const Aggregate_expr* aggregate);
+
+// Reads a reference into a slot that holds one use of the node.
+template <class T>
+void Read_held_node(Poly_read* r, const Object* holder, T*& slot) {
+    Read_object_pointer(r, slot);
+    Note_held_slot(holder, reinterpret_cast<void* const*>(&slot),
+                   [](void* const* s) -> Object* { return static_cast<T*>(*s); });
+}
+
+// Checks and settles everything noted since the last call.
+void Settle_read_nodes();
+// Forgets what was noted (a reader that stops early).
+void Forget_read_nodes();

@@ -1,0 +1,79 @@
+// Operator applications: a unary operator and its operand, a binary
+// operator and its two operands.  An association (choice => value, formal
+// => actual) is a Binary_expr with the "=>" token whose left side is the
+// choice or formal, null when positional.
+#pragma once
+
+#include "design/expr_node.h"
+
+class Unary_expr : public Expr_node {
+    ZYRA_PERSISTENT(Unary_expr)
+public:
+    Unary_expr() = default;
+    // Takes over the operand's reference; placed at the operand.
+    Unary_expr(int op, Expr_node* operand);
+    ~Unary_expr() override;
+
+    void write_poly(Poly_write* w) const;
+    void read_poly(Poly_read* r);
+
+    void set_operand(Expr_node* node);
+    // The printed text of the operator.
+    const char* operator_name() const;
+
+    int memory_size() const override;
+    std::ostream& print_vhdl(std::ostream& os, int bare) const override;
+    int is_unary() const override;
+    Expr_node* clone() const override;
+    int is_bit_or_boolean() const override;
+    int equals(const Expr_node* other) const override;
+    uint32_t hash_value() const override;
+    void collect_variables(Object_array* list) const override;
+
+    int32_t op = 0;
+    Expr_node* operand = nullptr;  // one reference; the left operand of a Binary_expr, may be null there
+
+protected:
+    // Same operator, and operands that are the same node or both present and equal.
+    int same_operation(const Unary_expr* other) const;
+};
+
+class Binary_expr : public Unary_expr {
+    ZYRA_PERSISTENT(Binary_expr)
+public:
+    Binary_expr() = default;
+    // Takes over both references; placed at the left operand.
+    Binary_expr(int op, Expr_node* left, Expr_node* right);
+    Binary_expr(int op, Expr_node* left, Expr_node* right, Vsymbol* type);
+    ~Binary_expr() override;
+
+    void write_poly(Poly_write* w) const;
+    void read_poly(Poly_read* r);
+
+    Expr_node* left() const { return operand; }
+    void set_right(Expr_node* node);
+    // An association with a choice or formal: prints as "choice => value".
+    int is_named_association() const { return op == 267 && operand; }
+
+    int memory_size() const override;
+    std::ostream& print_vhdl(std::ostream& os, int bare) const override;
+    int is_unary() const override;
+    int is_binary() const override;
+    Expr_node* clone() const override;
+    int is_bit_or_boolean() const override;
+    int equals(const Expr_node* other) const override;
+    uint32_t hash_value() const override;
+    Expr_node* split_after(int* delay) override;
+    void collect_variables(Object_array* list) const override;
+    Expr_node* expand() override;
+
+    Expr_node* right = nullptr;  // one reference
+};
+
+// The association that an element is (a Binary_expr with the "=>" token), or null.
+Binary_expr* As_association(Expr_node* node);
+const Binary_expr* As_association(const Expr_node* node);
+
+// The text of an operator token; a token without a word of its own is the
+// character of its low byte.
+const char* Operator_text(int op);

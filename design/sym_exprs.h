@@ -1,0 +1,86 @@
+// Expressions that name a symbol: a type or subtype, a range type, an object
+// (Var_expr) or a character literal.
+#pragma once
+
+#include "design/expr_node.h"
+
+class Sym_expr : public Expr_node {
+    ZYRA_PERSISTENT(Sym_expr)
+public:
+    Sym_expr() = default;
+    Sym_expr(Vsymbol* symbol, const Tree_node* position) : Expr_node(position), symbol(symbol) {}
+
+    void write_poly(Poly_write* w) const;
+    void read_poly(Poly_read* r);
+
+    std::ostream& print_vhdl(std::ostream& os, int bare) const override;
+    Expr_node* clone() const override;
+    int is_bit_or_boolean() const override;
+    int symbol_kind() const override;
+
+    Vsymbol* symbol = nullptr;  // not owned
+};
+
+// Names a range type; its bounds are the symbol's.
+class Range_expr : public Sym_expr {
+    ZYRA_PERSISTENT_NO_FIELDS(Range_expr)
+public:
+    Range_expr() = default;
+    Range_expr(Vsymbol* symbol, const Tree_node* position) : Sym_expr(symbol, position) {}
+
+    Expr_node* clone() const override;
+};
+
+// A reference to an object.  Non-zero flags mark a reference to the object
+// itself rather than to its value: evaluation never puts a value in its place.
+class Var_expr : public Sym_expr {
+    ZYRA_PERSISTENT(Var_expr)
+public:
+    Var_expr() = default;
+    Var_expr(Variable_symbol* variable, const Tree_node* position, int flags = 0);
+
+    void write_poly(Poly_write* w) const;
+    void read_poly(Poly_read* r);
+
+    // The object named, or null when the symbol is no object.
+    Variable_symbol* variable() const;
+
+    Variable_symbol* named_variable() const override;
+    int int_value(int* value) const override;
+    int bit_value() const override;
+    Expr_node* clone() const override;
+    int compare_static(const Expr_node* other, int op) const override;
+    int equals(const Expr_node* other) const override;
+    uint32_t hash_value() const override;
+    Variable_symbol* target_variable(int report, Handle_function* handler) override;
+    void collect_variables(Object_array* list) const override;
+
+    uint16_t flags = 0;
+};
+
+// A character literal such as '0', '1' or 'Z'; its symbol is the
+// enumeration literal once resolved, else null.
+class Char_literal_expr : public Sym_expr {
+    ZYRA_PERSISTENT(Char_literal_expr)
+public:
+    Char_literal_expr() = default;
+    Char_literal_expr(int character, Vsymbol* symbol, const Tree_node* position);
+    Char_literal_expr(int character, const Tree_node* position) : Char_literal_expr(character, nullptr, position) {}
+
+    void write_poly(Poly_write* w) const;
+    void read_poly(Poly_read* r);
+
+    // Quote, character, quote and a NUL into a buffer of at least 4 bytes.
+    char* quoted_text(char* buffer) const;
+
+    std::ostream& print_vhdl(std::ostream& os, int bare) const override;
+    int bit_value() const override;
+    Expr_node* clone() const override;
+    int is_bit_or_boolean() const override;
+    int compare_static(const Expr_node* other, int op) const override;
+    int equals(const Expr_node* other) const override;
+    uint32_t hash_value() const override;
+    Variable_symbol* target_variable(int report, Handle_function* handler) override;
+
+    uint8_t character = 0;
+};

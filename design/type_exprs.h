@@ -1,0 +1,59 @@
+// Expressions under a type mark: a qualified expression, an allocator and a
+// type conversion.
+#pragma once
+
+#include "design/expr_node.h"
+
+class Qualified_expression : public Expr_node {
+    ZYRA_PERSISTENT(Qualified_expression)
+public:
+    Qualified_expression() = default;
+    // Takes over the operand's reference; at the current position.
+    Qualified_expression(Vsymbol* type_mark, Expr_node* operand);
+    ~Qualified_expression() override;
+
+    void write_poly(Poly_write* w) const;
+    void read_poly(Poly_read* r);
+
+    std::ostream& print_vhdl(std::ostream& os, int bare) const override;
+    Expr_node* clone() const override;
+
+    Vsymbol* type_mark = nullptr;  // not owned
+    Expr_node* operand = nullptr;  // one reference
+};
+
+// NEW type_mark, or NEW type_mark'(initial value).
+class Allocate_expr : public Qualified_expression {
+    ZYRA_PERSISTENT(Allocate_expr)
+public:
+    Allocate_expr() = default;
+    Allocate_expr(Object* scope, Vsymbol* type_mark, Expr_node* initial_value)
+        : Qualified_expression(type_mark, initial_value), scope(scope) {}
+
+    void write_poly(Poly_write* w) const;
+    void read_poly(Poly_read* r);
+
+    Expr_node* clone() const override;
+
+    // The symbol table in which the allocator's access type and objects are
+    // declared; not owned.
+    Object* scope = nullptr;
+};
+
+class Type_conversion : public Expr_node {
+    ZYRA_PERSISTENT(Type_conversion)
+public:
+    Type_conversion() = default;
+    // Takes over the operand's reference; at the current position.
+    Type_conversion(Vsymbol* type_mark, Expr_node* operand);
+    ~Type_conversion() override;
+
+    void write_poly(Poly_write* w) const;
+    void read_poly(Poly_read* r);
+
+    std::ostream& print_vhdl(std::ostream& os, int bare) const override;
+    Expr_node* clone() const override;
+
+    Vsymbol* type_mark = nullptr;  // not owned
+    Expr_node* operand = nullptr;  // one reference
+};

@@ -1,0 +1,149 @@
+// Values of a type by position, and the predefined attributes of symbols.
+#include <algorithm>
+
+#include "design/expr_node.h"
+#include "design/literal_expr.h"
+#include "design/name_exprs.h"
+#include "design/sym_exprs.h"
+#include "design/tokens.h"
+#include "design/variable_symbol.h"
+#include "design/vsymbol.h"
+#include "design/vsymbol_messages.h"
+
+namespace {
+
+// The type whose values a dimension of S indexes.
+Vsymbol* Index_type(Vsymbol* s, int) { return s; }
+
+// S has a length: an array type, an array object or a slice.
+bool Has_length(Vsymbol*) { return false; }
+
+// A reference to the symbol itself, for attributes left to synthesis.
+Expr_node* Reference_to(Vsymbol* s) {
+    Var_expr* ref = new Var_expr(nullptr, nullptr);
+    ref->symbol = s;
+    return ref;
+}
+
+Expr_node* Zero_at(const Tree_node* position) { return new Literal_expr(0, position); }
+
+}  // namespace
+
+Expr_node* Vsymbol::left_value() {
+    int left = 0, right = 0;
+    if (range(left, right, 1) != 1) return nullptr;
+    return make_value(left, nullptr, 1);
+}
+
+Expr_node* Vsymbol::make_value(int value, const Tree_node* position, int dimension) {
+    Vsymbol* index_type = Index_type(this, dimension);
+    Vsymbol* base = index_type->base_type();
+    int left = 0, right = 0;
+    bool known = index_type->range(left, right, 1) == 1;
+    if (known && value >= std::min(left, right) && value <= std::max(left, right)) {
+        if (base && base->code == Code_integer) return new Literal_expr(value, position);
+        const char* n = index_type->name();
+        Tree_node::error(position, Vsymbol_E147, VSYMBOL_E147_TEXT, n ? n : "");
+        return Zero_at(position);
+    }
+    if (!position) return nullptr;
+    Tree_node::error(position, Vsymbol_E148, VSYMBOL_E148_TEXT, value);
+    return Zero_at(position);
+}
+
+int Vsymbol::static_value_in_range(Expr_node* expr, int& value) {
+    value = 0;
+    Vsymbol* base = base_type();
+    if (!base || !base->static_value(expr, value, 0)) return 0;
+    int position = value;
+    return static_value(expr, position, 1);
+}
+
+Expr_node* Vsymbol::offset_value(Expr_node* expr, int delta, int no_position) {
+    int value;
+    if (!static_value_in_range(expr, value)) return nullptr;
+    return make_value(value + delta, no_position ? nullptr : expr, 1);
+}
+
+Expr_node* Vsymbol::port_state_value(Vsymbol* attribute) {
+    Vsymbol* state_type = attribute ? attribute->type : nullptr;
+    if (!state_type) return nullptr;
+    if (code == Code_open) return state_type->make_value(2, nullptr, 1);
+    if (Variable_symbol* v = Cast_to<Variable_symbol>(this)) {
+        int bit = v->value ? v->value->bit_value() : -1;
+        if (bit != -1) return state_type->make_value(bit, nullptr, 1);
+        if (v->node_number != -1 || v->kind != Kind_port) return state_type->make_value(3, nullptr, 1);
+    }
+    return new Attribute_name_expr(Reference_to(this), attribute, nullptr);
+}
+
+Expr_node* Vsymbol::evaluate_attribute(Vsymbol* attribute, Expr_node* argument, const Tree_node* attribute_expr) {
+    Attributes_iterator it(this);
+    Vsymbol* a;
+    Expr_node* v;
+    while (it.next(a, v))
+        if (a == attribute && v) {
+            v->acquire();
+            return v;
+        }
+    int code_of = attribute ? attribute->code : 0;
+    int value = 0;
+    switch (code_of) {
+        case Code_port_state_att:
+            return port_state_value(attribute);
+        case Code_event:
+            return new Attribute_name_expr(Reference_to(this), attribute, nullptr);
+        case Code_base:
+            return new Sym_expr(base_type(), nullptr);
+        case Code_pos:
+            if (!static_value_in_range(argument, value)) value = 0;
+            return new Literal_expr(value, static_cast<Vsymbol*>(nullptr));
+        case Code_val:
+            if (argument && argument->static_int(&value)) return make_value(value, argument, 1);
+            return Zero_at(argument);
+        case Code_succ:
+        case Code_pred:
+            return offset_value(argument, code_of == Code_succ ? 1 : -1, 0);
+        case Code_rightof:
+        case Code_leftof: {
+            int left = 0, right = 0;
+            if (range(left, right, 1) != 1) return Zero_at(argument);
+            int step = left <= right ? 1 : -1;
+            return offset_value(argument, code_of == Code_rightof ? step : -step, 0);
+        }
+        default:
+            break;
+    }
+    int dimension = 1;
+    if (argument && !argument->static_int(&dimension)) dimension = 1;
+    int left = 0, right = 0;
+    int known = range(left, right, dimension);
+    if (known == -1) {
+        const char* n = attribute ? attribute->name() : nullptr;
+        Tree_node::error(argument, Vsymbol_E130, VSYMBOL_E130_TEXT, dimension, n ? n : "");
+    } else if (known == 0) {
+        return nullptr;
+    }
+    switch (code_of) {
+        case Code_left:
+            return make_value(left, argument, dimension);
+        case Code_right:
+            return make_value(right, argument, dimension);
+        case Code_high:
+            return make_value(std::max(left, right), argument, dimension);
+        case Code_low:
+            return make_value(std::min(left, right), argument, dimension);
+        case Code_length: {
+            if (!Has_length(this)) {
+                const char* n = name();
+                Tree_node::error(attribute_expr ? attribute_expr : argument, Vsymbol_E167, VSYMBOL_E167_TEXT,
+                                 n ? n : "");
+                return nullptr;
+            }
+            int length = direction(dimension) == 1 ? right - left + 1 : left - right + 1;
+            return new Literal_expr(length, static_cast<Vsymbol*>(nullptr));
+        }
+        default:
+            return nullptr;
+    }
+}
