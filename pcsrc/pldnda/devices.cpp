@@ -314,27 +314,25 @@ void Pld_888::connect_globals() {
     Connect_initial_value();
 }
 
-void Pld_885::connect_globals() {
+void Fixed_table_pld::register_family_globals(int input_register, uint32_t clock_types, Global_filter filter) {
     get_domain(2);
     Pld_globals.reset_source.qualifier = Q_sr;
     Pld_globals.preset_source.qualifier = Q_sp;
-    input_registers(PT_IR_885);
-    global_clock(T(PT_IOMC_885) | T(PT_IR_885) | T(PT_IDFF));
-    global_at_pin(29, Pld_globals.reset_source, Filter_ranged, All_types, 15, 28);
-    global_at_pin(30, Pld_globals.preset_source, Filter_ranged, All_types, 15, 28);
+    input_registers(input_register);
+    global_clock(clock_types);
+    global_at_pin(29, Pld_globals.reset_source, filter, All_types, 15, 28);
+    global_at_pin(30, Pld_globals.preset_source, filter, All_types, 15, 28);
+}
+
+void Pld_885::connect_globals() {
+    register_family_globals(PT_IR_885, T(PT_IOMC_885) | T(PT_IR_885) | T(PT_IDFF), Filter_ranged);
     Pld_globals.current_device = this;
     Connect_initial_value();
 }
 
 void Pld_880::connect_globals() {
-    get_domain(2);
-    Pld_globals.reset_source.qualifier = Q_sr;
-    Pld_globals.preset_source.qualifier = Q_sp;
-    input_registers(PT_IR_880);
-    global_clock(T(PT_MC_880) | T(PT_IR_880) | T(PT_IDFF));
-    global_at_pin(29, Pld_globals.reset_source, Filter_plain, All_types, 0, 0);
-    global_at_pin(30, Pld_globals.preset_source, Filter_plain, All_types, 0, 0);
-    // No initial-value pass on this family.
+    // No pin range for reset and preset, and no initial-value pass.
+    register_family_globals(PT_IR_880, T(PT_MC_880) | T(PT_IR_880) | T(PT_IDFF), Filter_plain);
 }
 
 // ---------------------------------------------------------------- 703 and 704

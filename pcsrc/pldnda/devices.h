@@ -105,6 +105,9 @@ protected:
     // The node at pin 2 (else an input buffer at pin 3) clocks the input
     // registers and I/O cells of pins 3 to 28 that have no clock.
     void global_clock(uint32_t type_mask);
+    // The 885 and 880: input registers, their clock, reset at pin 29 (sr)
+    // and preset at pin 30 (sp), with the filter (its range: 15 to 28).
+    void register_family_globals(int input_register, uint32_t clock_types, Global_filter filter);
 
     Pin_record* table_ = nullptr;
     int rows_ = 0;
