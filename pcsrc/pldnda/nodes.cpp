@@ -196,15 +196,21 @@ void Nodea::remove() {
         if (allows_qualifier(q)) release_qualifier(q);
 }
 
+// The cubes of q that have a column space, in list order.
+std::vector<Cube*> Nodea::placed_cubes(int q) const {
+    std::vector<Cube*> v;
+    Object_list* l = existing_list(q);
+    if (!l) return v;
+    gslist_iterator<Object> it(*l);
+    while (Object* o = it.next())
+        if (static_cast<Cube*>(o)->pDom) v.push_back(static_cast<Cube*>(o));
+    return v;
+}
+
 bool Nodea::references(int q, int ref) const {
     if (!allows_qualifier(q)) return false;
-    Object_list* l = existing_list(q);
-    if (!l) return false;
-    gslist_iterator<Object> it(*l);
-    while (Object* o = it.next()) {
-        Cube* cube = static_cast<Cube*>(o);
+    for (Cube* cube : placed_cubes(q)) {
         Domain* d = cube->pDom;
-        if (!d) continue;
         for (int i = 0; i < d->group_size; ++i) {
             if (cube->is_contradictory(i)) break;
             if (cube->is_literal(i) && d->node_ref[i] == ref) return true;
@@ -214,14 +220,9 @@ bool Nodea::references(int q, int ref) const {
 }
 
 bool Nodea::single_source(int q, int& ref, int& att) const {
-    Object_list* l = existing_list(q);
-    if (!l) return false;
     bool found = false;
-    gslist_iterator<Object> it(*l);
-    while (Object* o = it.next()) {
-        Cube* cube = static_cast<Cube*>(o);
+    for (Cube* cube : placed_cubes(q)) {
         Domain* d = cube->pDom;
-        if (!d) continue;
         for (int i = 0; i < d->group_size; ++i) {
             if (!cube->is_literal(i)) continue;
             if (found) {

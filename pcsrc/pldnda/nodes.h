@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "foundation/frame/containers.h"
 #include "foundation/sets/object.h"
@@ -141,6 +142,7 @@ public:
 protected:
     void print_body(std::ostream& os, const char* head, bool with_polarity) const;
     Object_list* existing_list(int q) const;
+    std::vector<Cube*> placed_cubes(int q) const;
 };
 
 class Inout_node : public Nodea {
