@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -132,15 +133,15 @@ std::string Indexed(std::string text) {
 // VANTREL_DIR/bin/devices.dat: the installed devices and the test devices.
 struct Device_data : testing::Environment {
     void SetUp() override {
-        dir = new Temp_dir("pld2pla");
+        dir = std::make_unique<Temp_dir>("pld2pla");
         mkdir(dir->file("bin").c_str(), 0700);
         std::string source = Read_file(Source_dir() + "/data/devices.dat");
         ASSERT_FALSE(source.empty());
         Write_file(dir->file("bin/devices.dat"), Indexed(source + Test_devices));
         setenv("VANTREL_DIR", dir->path().c_str(), 1);
     }
-    void TearDown() override { delete dir; }
-    Temp_dir* dir = nullptr;
+    void TearDown() override { dir.reset(); }
+    std::unique_ptr<Temp_dir> dir;
 };
 testing::Environment* const Environment = testing::AddGlobalTestEnvironment(new Device_data);
 
