@@ -296,4 +296,26 @@ TEST_F(Table_driven, K826Design) {
         EXPECT_EQ(report.compare(at, 16, "Error Count = 0 "), 0) << report.substr(at, 20);
 }
 
+// The 20-pin device: pin 1 clocks, pin 11 enables the tri-state outputs.
+// (A source that nothing reads is gone before the globals are connected.)
+TEST_F(Table_driven, K16v8dClockAndEnable) {
+    auto n = Build(R"(
+        device k16v8d table
+        node clk BUF 1
+        node en BUF 11
+        node a BUF 2
+        node r DFF 12
+        node o BUFOE 13
+        node s DFF 14
+        r.d = a
+        o = r
+        s.c = clk
+        s.d = en
+    )");
+    std::string text = Write(n->pld);
+    EXPECT_EQ(Sum_text(n->node["r"], Q_c), "clk.cmo");
+    EXPECT_EQ(Sum_text(n->node["o"], Q_oe), "en.cmo");
+    EXPECT_EQ(errors, "");
+}
+
 }  // namespace
