@@ -34,6 +34,11 @@ function(zyra_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} zyra_test_support GTest::gtest GTest::gtest_main Threads::Threads)
+  if(ZYRA_QUICK_TESTS)
+    # Test sources are mostly assertion macros: optimizing them costs more
+    # build time than it saves at run time. The code under test keeps its flags.
+    target_compile_options(${name} PRIVATE -O0 -g0)
+  endif()
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT
     "ZYRA_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZYRA_STAGE=${ZYRA_STAGE};ZYRA_BUILD_DIR=${PROJECT_BINARY_DIR}")

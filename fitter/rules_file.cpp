@@ -1,6 +1,7 @@
 #include "fitter/rules_file.h"
 
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include "fitter/blk_data.h"
@@ -41,6 +42,11 @@ std::vector<int> PtOwner;
 CountedList ClockLiterals;
 std::vector<int> ExpMuxOfPin, ExpMuxPositive, ExpMuxNegative;
 int ExpMuxBase = 0;
+std::string SignalLabel;
+Equation* VccEquation = nullptr;
+std::vector<SignalRec*> CombRegPairs;
+std::vector<SignalRec*> CombRegFloatPairs;
+CountedList ReservationPins;
 
 const char* const RulesFileName = "k82x.drc";
 
@@ -101,9 +107,10 @@ void DeleteFeedback() {
 }  // namespace
 
 void ResetRulesTables() {
-    for (CountedList* l : {&LogicPTList, &ReservedList, &OutputClockPins, &InputClockPins, &DedicatedOEPins,
-                           &DedicatedInitPins, &IregPins, &DoubleIregPins, &Fb2IoPins, &ChainFb, &PinoutList, &PlccTop,
-                           &PlccBottom, &PlccLeft, &PlccRight, &PromInPins, &PromOutPins, &ClockLiterals})
+    for (CountedList* l :
+         {&LogicPTList, &ReservedList, &OutputClockPins, &InputClockPins, &DedicatedOEPins, &DedicatedInitPins,
+          &IregPins, &DoubleIregPins, &Fb2IoPins, &ChainFb, &PinoutList, &PlccTop, &PlccBottom, &PlccLeft, &PlccRight,
+          &PromInPins, &PromOutPins, &ClockLiterals, &ReservationPins})
         l->Clear();
     delete DedicatedOEInvalidTypes;
     DedicatedOEInvalidTypes = nullptr;
@@ -121,14 +128,38 @@ void ResetRulesTables() {
     ExpMuxPositive.clear();
     ExpMuxNegative.clear();
     ExpMuxBase = 0;
+    SignalLabel.clear();
+    delete VccEquation;
+    VccEquation = nullptr;
+    // The paired nodes left the float list: their chains are held here.
+    std::set<SignalRec*> paired(CombRegPairs.begin(), CombRegPairs.end());
+    paired.insert(CombRegFloatPairs.begin(), CombRegFloatPairs.end());
+    for (SignalRec* pairedChain : paired) DeleteSignalChain(pairedChain);
+    CombRegPairs.clear();
+    CombRegFloatPairs.clear();
     SetLatchEnablesOnInputRegister(0);
 }
 
-DRC::DRC() : SignalRec(nullptr, 0) { VccEquation = newVCC(); }
+SignalRec* CombRegPairOf(const FloatRec* floating) {
+    if (!floating || floating->value <= 0 || floating->value > static_cast<int>(CombRegFloatPairs.size()))
+        return nullptr;
+    return CombRegFloatPairs[static_cast<size_t>(floating->value) - 1];
+}
 
-DRC::~DRC() { delete VccEquation; }
+DRC::DRC() : SignalRec(nullptr, 0) {
+    SignalLabel.clear();
+    if (!VccEquation) VccEquation = newVCC();
+}
 
-bool DRC::NextWord() { return ReadFile::GetWord(word) != 0; }
+DRC::~DRC() = default;
+
+// At the end of the file the word is empty, so that no loop over the words
+// of a rule runs past it.
+bool DRC::NextWord() {
+    if (ReadFile::GetWord(word)) return true;
+    word.clear();
+    return false;
+}
 
 int DRC::OpenDRC() {
     MESSAGE::Trace("OpenDRC");
@@ -240,6 +271,7 @@ bool DRC::ReadTable(const std::string& k) {
         DRC_DefinePT();
     } else if (k == "CombOP&RegFB") {
         CombRegPairing = 1;
+        FindEquationPairs();
     } else if (k == "+QFB&PolarityAfterReg") {
         FeedbackPolarityMode = 1;
     } else if (k == "-QFB&PolarityAfterReg") {
@@ -269,6 +301,7 @@ bool DRC::ReadTable(const std::string& k) {
         pins(DedicatedInitPins);
     } else if (k == "IREG") {
         pins(IregPins);
+        RemoveInvalidFixedIREG();
     } else if (k == "IDBLREG") {
         places(DoubleIregPins);
     } else if (k == "FB2_IO") {
@@ -324,9 +357,9 @@ bool DRC::ReadTable(const std::string& k) {
     return true;
 }
 
-// A rule: "[", the number list, "]", then the body, which is passed over
-// here; the body's place is kept for every pin or node a PIN or NODE rule
-// names.
+// A rule: "[", the number list, "]", then the body, evaluated for every
+// position a PIN or NODE rule names (its place kept for the placement
+// trials) or for every floating signal.
 void DRC::ReadRule(const std::string& keyword) {
     if (!NextWord()) return;
     std::string listWord = word;
@@ -341,18 +374,18 @@ void DRC::ReadRule(const std::string& keyword) {
         MESSAGE::Message(MSG_INTERNAL_ERROR, 3, word.c_str(), "StartDRC");
         ReadFile::SetPosition(beforeBracket);
     }
-    ReadFpos body = ReadFile::GetPosition();
-    if (keyword != "FLOAT") {
-        for (int n : ruleList) {
-            if (n == 0) break;
-            if (n < 1 || n > MaxPinNode) {
-                Refuse(keyword, MaxPinNode);
-                break;
-            }
-            RulePositions[static_cast<size_t>(n)] = body;
+    if (keyword == "FLOAT") {
+        DRC_FLOAT();
+        return;
+    }
+    for (size_t i = 0; i < ruleList.size() && ruleList[i] != 0; ++i) {
+        if (ruleList[i] < 1 || ruleList[i] > MaxPinNode) {
+            Refuse(keyword, MaxPinNode);
+            ruleList[i] = 0;
+            break;
         }
     }
-    while (NextWord() && word != ";") {}
+    DRC_FIXED();
 }
 
 void DRC::DRC_DefinePT() {
@@ -395,6 +428,7 @@ void DRC::DRC_InitializeExpanders() {
 void DRC::CloseDRC() {
     MESSAGE::Trace("CloseDRC");
     ReadFile::Close();
+    DRC_FinalCheck();
     if (MESSAGE::GetMessageCount() == drcMessageMark) MESSAGE::Message(MSG_REPORT, 17);
     if (MESSAGE::ErrorCount(-1) == 0) {
         MESSAGE::Message(MSG_SUMMARY, 0);

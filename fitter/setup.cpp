@@ -11,6 +11,7 @@
 #include "plamodel/message.h"
 #include "plamodel/pla_in.h"
 #include "plamodel/read_file.h"
+#include "plamodel/signal_list.h"
 #include "plamodel/str_list.h"
 
 CountedList PimInputs;
@@ -415,6 +416,32 @@ std::vector<std::pair<int, int>> DeviceNodePinPairs() {
             pairs.emplace_back(l->nodeIO[k], l->fb2IO[k]);
     }
     return pairs;
+}
+
+void SETUP::FixCombNodeFB() {
+    MESSAGE::Trace("SETUP::FixCombNodeFB");
+    for (int i = 1; ILBList && OBList && i <= ILBCount; ++i) {
+        const char* name = ILBList->GetSignalName(i);
+        if (!name || ILBList->GetSignalType(i) != LT_PIN) continue;
+        bool combinatorial = OBList->FindSignal(name, LT_COMB) || OBList->FindSignal(name, LT_X1);
+        if (combinatorial && isPIN(name) == 0) ILBList->UpdateSignal(i, POLARITY_ANY, LT_CMB);
+    }
+}
+
+void CheckDesignRules(SETUP& setup, DRC& drc) {
+    auto clean = [] { return MESSAGE::ErrorCount(-1) == 0; };
+    if (clean()) setup.ExtractDeviceInfo();
+    if (clean()) setup.FixCombNodeFB();
+    if (clean()) drc.OpenDRC();
+    if (clean()) SignalRec::BuildSTRUCT(ILBList, ILBCount);
+    if (clean()) SignalRec::BuildSTRUCT(OBList, OBCount);
+    if (clean()) drc.ProcessPinReserve();
+    if (clean()) {
+        std::vector<std::pair<int, int>> pairs = DeviceNodePinPairs();
+        SignalRec::Validate_Merge_PinNode(&pairs, MergedNamePairs);
+    }
+    if (clean()) drc.StartDRC();
+    drc.CloseDRC();
 }
 
 void ResetFitterTables() {

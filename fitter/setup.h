@@ -62,6 +62,9 @@ public:
     // Finds the design's device in k82x.fit, makes the LAB tables anew and
     // reads the section into them and into the device-wide lists.
     void ExtractDeviceInfo();
+    // Plain inputs of names that are no pin but have a combinatorial output
+    // (or the first operand of its XOR) become internal feedback (.CMB).
+    void FixCombNodeFB();
     // Opens the partitioning section of the report.
     void SetPartitionHeader();
 
@@ -74,6 +77,12 @@ void ReadDeviceInfo(SETUP* setup);
 // The device's (node, pin) pairs: in every LAB the node at position k of its
 // NODE_IO list with the pin at position k of its FB2_IO list.
 std::vector<std::pair<int, int>> DeviceNodePinPairs();
+
+class DRC;
+// The rule check of a run: the device set-up, the header of k82x.drc, the
+// design records, the reservations, the device's pin/node merges and the
+// rules, each only while no error has been counted; the close in any case.
+void CheckDesignRules(SETUP& setup, DRC& drc);
 
 // Releases the LAB tables and every list of this header (tests).
 void ResetFitterTables();

@@ -197,14 +197,20 @@ void WriteOutput(const std::string& target, int messageFlag) {
   // The temporary file lives in the target's directory, so that the rename
   // does not cross file systems.
   std::string pattern = target + ".XXXXXX";
-  int fd = mkstemp(&pattern[0]);
+  int fd;
+  {
+    // A close signal between making the file and naming it for removal
+    // would leave it behind.
+    Close_signals_blocked guard;
+    fd = mkstemp(&pattern[0]);
+    if (fd >= 0) Set_close_signal_file(pattern.c_str());
+  }
   if (fd < 0) {
     // As when the writer cannot open its file: no block is written.
     MESSAGE::Message(MSG_ERROR, 0, target.c_str());
     MESSAGE::Message(MSG_ERROR, 34);
     return;
   }
-  Set_close_signal_file(pattern.c_str());
   // mkstemp makes the file private; the output gets the usual permissions.
   mode_t mask = umask(0);
   umask(mask);

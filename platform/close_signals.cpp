@@ -47,3 +47,15 @@ void Set_close_signal_file(const char* path)
     }
     std::free(doomed_file.exchange(copy));
 }
+
+Close_signals_blocked::Close_signals_blocked()
+{
+    sigset_t s;
+    sigemptyset(&s);
+    sigaddset(&s, SIGINT);
+    sigaddset(&s, SIGTERM);
+    sigaddset(&s, SIGHUP);
+    sigprocmask(SIG_BLOCK, &s, &old_mask_);
+}
+
+Close_signals_blocked::~Close_signals_blocked() { sigprocmask(SIG_SETMASK, &old_mask_, nullptr); }

@@ -2,6 +2,8 @@
 // the program's window.
 #pragma once
 
+#include <csignal>
+
 // Installs the handlers: the run ends at once with exit status 255 (-1),
 // after the status -1 has been sent on the shell link when one is open.
 void Install_close_signals();
@@ -10,3 +12,17 @@ void Install_close_signals();
 // still being written under a temporary name); null forgets it. The name is
 // copied.
 void Set_close_signal_file(const char* path);
+
+// Holds the close signals back while it lives, so that a step the handler
+// must see whole (a file made and named for removal, a frame on the link)
+// is never cut in the middle; a signal that arrived meanwhile acts at the end.
+class Close_signals_blocked {
+public:
+    Close_signals_blocked();
+    ~Close_signals_blocked();
+    Close_signals_blocked(const Close_signals_blocked&) = delete;
+    Close_signals_blocked& operator=(const Close_signals_blocked&) = delete;
+
+private:
+    sigset_t old_mask_;
+};

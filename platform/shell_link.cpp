@@ -1,5 +1,7 @@
 #include "platform/shell_link.h"
 
+#include "platform/close_signals.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -16,22 +18,6 @@ namespace {
 
 // The one open link of the process, for the close-signal path.
 volatile int active_link_fd = -1;
-
-// A frame must not be cut by the close-signal path, which sends a frame of
-// its own: the close signals wait while a frame is being written.
-struct Close_signals_blocked {
-    sigset_t old_mask;
-    Close_signals_blocked()
-    {
-        sigset_t s;
-        sigemptyset(&s);
-        sigaddset(&s, SIGINT);
-        sigaddset(&s, SIGTERM);
-        sigaddset(&s, SIGHUP);
-        sigprocmask(SIG_BLOCK, &s, &old_mask);
-    }
-    ~Close_signals_blocked() { sigprocmask(SIG_SETMASK, &old_mask, nullptr); }
-};
 
 long elapsed_ms(const timespec& start)
 {

@@ -189,16 +189,7 @@ int devplace_main(int argc, char** argv) {
 
     DRC drc;
     SETUP setup;
-    if (!ErrorsCounted()) setup.ExtractDeviceInfo();
-    if (!ErrorsCounted()) drc.OpenDRC();
-    if (!ErrorsCounted()) SignalRec::BuildSTRUCT(ILBList, ILBCount);
-    if (!ErrorsCounted()) SignalRec::BuildSTRUCT(OBList, OBCount);
-    if (!ErrorsCounted()) {
-        std::vector<std::pair<int, int>> pairs = DeviceNodePinPairs();
-        SignalRec::Validate_Merge_PinNode(&pairs, MergedNamePairs);
-    }
-    if (!ErrorsCounted()) drc.StartDRC();
-    drc.CloseDRC();
+    CheckDesignRules(setup, drc);
     Stop(STATUS_NOT_TRIED, 1);
 
     if (!ErrorsCounted()) setup.SetPartitionHeader();

@@ -45,13 +45,11 @@ protected:
     void ReadDesign(const std::string& pla) {
         ReadText(pla);
         ASSERT_EQ(0, Errors()) << Report();
-        setup_.ExtractDeviceInfo();
-        ASSERT_EQ(1, drc_.OpenDRC()) << Report();
-        BuildRecords();
-        drc_.StartDRC();
-        drc_.CloseDRC();
+        CheckRules();
         ASSERT_EQ(0, Errors()) << Report();
     }
+    // The rule check of a run on the design read.
+    void CheckRules() { CheckDesignRules(setup_, drc_); }
     // Points the data-file search at a directory of the test's own files.
     void UseDataDir(const std::string& dir) {
         ReadFile::SetDataPath(nullptr);

@@ -132,7 +132,7 @@ TEST_F(RulesFileTest, RulesPassedOverWithTheirPlaces) {
     OwnRules(
         "$DEVICE K826 44 70\n\" a comment line\n! IREG 1 3 ;\n! PIN [ 1..3 ] INP ;\n"
         "! NODE [ 45,46 ] OUT [ COMB : PT [ 4 ] , D : PT [ 4 ] ] && GROUP x y ;\n! FLOAT [ 0 ] INP ;\n"
-        "! IREG 2 4 5 ;\n! PIN [ 7 ] INP ;\n$DEVICE K827 68 100\n! IREG 1 36 ;");
+        "! IREG 2 4 5 ;\n! PIN [ 7 ] OUT [ D : PT [ 4 ] , CLK : PIN [ 1 ] ] ;\n$DEVICE K827 68 100\n! IREG 1 36 ;");
     Open();
     ASSERT_EQ(1, drc_.OpenDRC());
     BuildRecords();

@@ -536,12 +536,136 @@ def check_device(name, pld, fit, drc, phy, report):
         extra, missing = sorted(set(pim_inputs) - expected), sorted(expected - set(pim_inputs))
         bad("PIM_INPUTS has %s that do not exist and lacks %s" % (extra, missing))
 
+    check_rules(drc, fit, kind, word, pins, top, logicpt, member_of, bad)
     check_windows(name, fit, bad)
     for c in drc.get("OUTPUT_CLK", []) + drc.get("INPUT_CLK", []):
         if not 1 <= c <= pins or kind[c] != "C":
             bad("clock list names %d, no clock pin" % c)
     check_fuses(name, fit, phy, bad)
     check_packages(name, pld, kind, word, pins, bad)
+
+
+def split_top(words, separator):
+    """Words split at the separators that stand outside brackets and braces."""
+    parts, part, depth = [], [], 0
+    for w in words:
+        if w in ("[", "{"):
+            depth += 1
+        elif w in ("]", "}"):
+            depth -= 1
+        if w == separator and depth == 0:
+            parts.append(part)
+            part = []
+        else:
+            part.append(w)
+    parts.append(part)
+    return parts
+
+
+def function_list(words):
+    """OUT or IREG [ slot : attribute : ... , ... ]: per slot name its
+    attributes, each a name and the words inside its brackets."""
+    if len(words) < 2 or words[0] != "[" or words[-1] != "]":
+        raise ValueError("function list %s" % " ".join(words))
+    slots = {}
+    for entry in split_top(words[1:-1], ","):
+        pieces = split_top(entry, ":")
+        attributes = []
+        for attribute in pieces[1:]:
+            inner = attribute[2:-1] if len(attribute) > 2 and attribute[1] == "[" else []
+            attributes.append((attribute[0].upper(), inner))
+        slots[pieces[0][0].upper()] = attributes
+    return slots
+
+
+def signed_list(word):
+    return [v for v in ranges(word) if v != 0] if word not in ("0", "") else []
+
+
+def check_rules(drc, fit, kind, word, pins, top, logicpt, member_of, bad):
+    """PIN and NODE rules name every position once, each what its type
+    allows; the banks and clocks of the function lists are the block's."""
+    named = {}
+    floats = 0
+    clocks = set(drc.get("OUTPUT_CLK", []))
+    input_clocks = set(drc.get("INPUT_CLK", []))
+    ireg_pins = set(drc.get("IREG", []))
+    for key, numbers, body in drc["rules"]:
+        numbers = [n for n in numbers if n != 0]
+        clauses = split_top(body, "&&")
+        heads = [c[0] if c else "" for c in clauses]
+        if key == "FLOAT":
+            floats += 1
+        for p in numbers:
+            if not 1 <= p <= top:
+                bad("%s rule names %d" % (key, p))
+                continue
+            named.setdefault(p, []).append(key)
+            if (key == "PIN") != (p <= pins):
+                bad("%s rule names %s %d" % (key, "pin" if p <= pins else "node", p))
+            supply = word[p] if word[p] in ("VCC", "GND") else None
+            if supply and heads != [supply]:
+                bad("%s pin %d has the rule %s" % (supply, p, " && ".join(heads)))
+            if not supply and ("VCC" in heads or "GND" in heads):
+                bad("%s %d has a supply rule" % (word[p], p))
+            takes_none = word[p] in ("F", "P", "AP", "AR", "Q")
+            if takes_none != (heads == ["INTERNAL_ONLY"]):
+                bad("%s %d: %s" % (word[p], p, "not INTERNAL_ONLY" if takes_none else "INTERNAL_ONLY"))
+            if ("OUT" in heads) != (p <= len(logicpt) and logicpt[p - 1] > 0):
+                bad("%s %d with %d product terms %s an OUT clause" %
+                    (word[p], p, logicpt[p - 1] if p <= len(logicpt) else 0, "has" if "OUT" in heads else "lacks"))
+            if "IREG" in heads and p not in ireg_pins:
+                bad("%s %d has an IREG clause but no input register" % (word[p], p))
+        for clause in clauses:
+            if not clause or clause[0] not in ("OUT", "IREG"):
+                continue
+            slots = function_list(clause[1:])
+            allowed = clocks if clause[0] == "OUT" else input_clocks
+            for slot, attributes in slots.items():
+                for attribute, inner in attributes:
+                    if attribute == "PT" and inner:
+                        limit = int(inner[0]) if inner[0] != "VCC" else 1
+                        for p in numbers:
+                            if 1 <= p <= len(logicpt) and limit > logicpt[p - 1]:
+                                bad("%s %d: PT [ %d ] above its %d product terms" % (word[p], p, limit, logicpt[p - 1]))
+                    if attribute == "PIN" and slot in ("CLK", "CI", "LE", "LH") and inner:
+                        outside = [v for v in signed_list(inner[0]) if abs(v) not in allowed]
+                        if outside:
+                            bad("%s rule %s %s: PIN names %s, no %s clock" %
+                                (key, clause[0], slot, outside, "output" if clause[0] == "OUT" else "input"))
+                    if attribute == "BANK" and inner:
+                        check_banks(key, numbers, slot, signed_list(inner[0]), fit, member_of, bad)
+    for p in range(1, top + 1):
+        if len(named.get(p, [])) != 1:
+            bad("%s %d is named by %d rules" % (word[p], p, len(named.get(p, []))))
+    if floats != 1:
+        bad("k82x.drc has %d FLOAT rules" % floats)
+
+
+def check_banks(key, numbers, slot, banks, fit, member_of, bad):
+    """AP and AR take the block's preset and reset bank, OE the two output
+    enable banks of the macrocell's half; a floating signal takes none."""
+    if key == "FLOAT":
+        if banks:
+            bad("FLOAT rule %s takes banks %s" % (slot, banks))
+        return
+    for p in numbers:
+        labs = member_of.get(p, [])
+        if len(labs) != 1:
+            continue
+        L = fit["lab"][labs[0]]
+        if slot == "AP":
+            expected = [L.get("BANK_AP#", (0, 0))[0]]
+        elif slot == "AR":
+            expected = [L.get("BANK_AR#", (0, 0))[0]]
+        elif slot == "OE":
+            mcells = L.get("MCELLPOS", [])
+            half = 1 if p in mcells and mcells.index(p) >= 8 else 0
+            expected = L.get("BANK_OE#", [])[2 * half:2 * half + 2]
+        else:
+            expected = banks
+        if banks != expected:
+            bad("%s %d %s BANK %s, its block's %s" % (key, p, slot, banks, expected))
 
 
 def check_windows(name, fit, bad):

@@ -502,7 +502,9 @@ def drc_section(dev):
            '" ' + summary(dev),
            '" Position types: C clock pin, I input pin, B I/O macrocell, N buried',
            '" macrocell, F the buried use of an I/O macrocell, P interconnect output,',
-           '" AP and AR preset and reset terms, Q input register, VCC and GND supply.']
+           '" AP and AR preset and reset terms, Q input register, VCC and GND supply.',
+           '" The tables come first, then the rules: what each pin and node may carry',
+           '" (a comment after the first statement would end the section).']
     out += ["! CELL"] + wrap([dev.types[p] for p in range(1, dev.max_pin_node + 1)] + [";"], "   ")
     out += statement("LOGICPT", dev.logicpt)
     out += statement("OUTPUT_CLK", dev.clock)
@@ -513,6 +515,84 @@ def drc_section(dev):
         out += statement("FB2_IO", fb2)
     order = [p for p in dev.input] + [p for p in dev.io_pins]
     out.append("! INPUT_FIT_ORDER " + ranges(order))
+    out += drc_rules(dev)
+    return out
+
+
+def both_senses(pins):
+    """A pin list of a PIN attribute: each pin in true and inverted form."""
+    return ",".join("%d,-%d" % (p, p) for p in pins)
+
+
+def function_list(entries):
+    """OUT or IREG [ slot : attribute ... , ... ] as words."""
+    words = ["["]
+    for n, (slot, attributes) in enumerate(entries):
+        if n:
+            words.append(",")
+        words += [slot, ":"] + " : ".join(attributes).split()
+    return words + ["]"]
+
+
+def macrocell_functions(dev, ap, ar, oe, io):
+    """The functions a macrocell offers: COMB, D and T over its 16 product
+    terms with programmable polarity; preset and reset from the block's
+    banks; clock and latch enables from the clock pins; the output enable
+    from the banks of its half (I/O macrocells) or none (buried ones).
+    Bank 0 (no list) stands for a floating signal, which takes no bank."""
+    clocks = "PIN [ %s ]" % both_senses(dev.clock)
+    bank = lambda banks: "BANK [ %s : VCC : GND : PRG ]" % (",".join(str(b) for b in banks) or "0")
+    fb_comb = "FB [ PIN , CMB ]" if io else "FB [ CMB ]"
+    fb_reg = "FB [ PIN , Q ]" if io else "FB [ Q ]"
+    terms = "PT [ %d : PRG ]" % MACROCELLS
+    return [("COMB", [terms, fb_comb]), ("D", [terms, fb_reg]), ("T", [terms, fb_reg]),
+            ("AP", [bank(ap)]), ("AR", [bank(ar)]), ("CLK", [clocks]), ("LE", [clocks]), ("LH", [clocks]),
+            ("OE", [bank(oe) if io else "EN [ VCC ]"])]
+
+
+def input_register_functions(dev):
+    clocks = "PIN [ %s ]" % both_senses(dev.input_clock)
+    return [("CI", [clocks]), ("LE", [clocks]), ("LH", [clocks])]
+
+
+def rule(keyword, positions, clauses):
+    """A rule statement: the keyword, its positions, the clauses joined by &&."""
+    words = ["!", keyword, "[", ranges(sorted(positions)) if positions else "0", "]"]
+    for n, clause in enumerate(clauses):
+        if n:
+            words.append("&&")
+        words += clause
+    lines = wrap(words + [";"], "   ")
+    return [lines[0].lstrip()] + lines[1:]
+
+
+def drc_rules(dev):
+    """A PIN rule for every pin and a NODE rule for every node: supply pins
+    take no signal, dedicated inputs take inputs (and input registers where
+    they have one), macrocells their functions, every other node nothing;
+    the FLOAT rule holds for any floating signal."""
+    out = []
+    pip = ["INP", "[", "IP", "[", "PIN", "]", "]"]
+    ireg = ["IREG"] + function_list(input_register_functions(dev))
+    out += rule("PIN", dev.vcc, [["VCC"]])
+    out += rule("PIN", dev.gnd, [["GND"]])
+    out += rule("PIN", dev.clock, [pip])
+    plain = [p for p in dev.input if p not in dev.ireg]
+    if plain:
+        out += rule("PIN", plain, [pip])
+    out += rule("PIN", dev.ireg, [pip, ireg])
+    for k in range(dev.labs):
+        ap, ar, oe = dev.banks(k)
+        for half in range(2):
+            pins = [p for m, p in enumerate(dev.mcellpos[k]) if p <= dev.pins and (m >= 8) == (half == 1)]
+            functions = macrocell_functions(dev, [ap], [ar], oe[2 * half:2 * half + 2], True)
+            out += rule("PIN", pins, [["OUT"] + function_list(functions), ["INP"]])
+        functions = macrocell_functions(dev, [ap], [ar], [], False)
+        out += rule("NODE", dev.lab_buried[k], [["OUT"] + function_list(functions)])
+    internal = [p for p in range(dev.pins + 1, dev.max_pin_node + 1) if dev.types[p] not in ("N",)]
+    out += rule("NODE", internal, [["INTERNAL_ONLY"]])
+    functions = macrocell_functions(dev, [], [], [], True)
+    out += rule("FLOAT", [], [["OUT"] + function_list(functions), ireg, ["INP"]])
     return out
 
 

@@ -41,6 +41,29 @@ check "the rule check found nothing" 'grep -A1 "^Messages:" "$report" | grep -qx
 check "no error" '! grep -q "Error:" "$report"'
 check "the console shows the report" 'grep -q "^DESIGN RULE CHECK" out.txt'
 
+drc=$(sed -n '/^DESIGN RULE CHECK/,/^-----/p' "$report")
+check "the rule check completes" 'printf "%s\n" "$drc" | grep -qx "Completed Successfully  "'
+
+# The example designs pass the rule check of our data: the fixtures of the
+# PLA reader that fit the device, and the example counter after eqtune.
+for f in buried di groups optimized; do
+  cp "$fix/$f.pla" .
+  run $f.pla -path "$data" -silent -rpt $f.rpt
+  check "$f passes the rule check" '[ $rc -eq 2 ] && grep -A1 "^Messages:" $f.rpt | grep -qx "                 None." && grep -q "^PARTITION LOGIC" $f.rpt'
+done
+cp "$src/examples/devplace-basic/counter.pla" .
+eqtune counter.pla -out counter.out.pla -rpt eqtune.rpt -silent
+run counter.out.pla -path "$data" -silent -rpt counter.rpt -abel4
+check "the example counter passes the rule check" '[ $rc -eq 2 ] && grep -q "^PARTITION LOGIC" counter.rpt && ! grep -q "Error:" counter.rpt'
+
+# An error of the rule check ends the run after the check's close, with
+# status 2 and the summary.
+cp "$fix/regs.pla" .
+run regs.pla -path "$data" -silent
+check "a rule error exits 2" '[ $rc -eq 2 ]'
+check "the rule error is reported" 'grep -qx "  Error: '"'"'J'"'"' registered equation not allowed for j\[22\]." "$report"'
+check "no stage after the rule check" '! grep -q "^PARTITION LOGIC" "$report" && tail -n 1 "$report" | grep -qx "Errors Detected."'
+
 # Options in any letter case; -silent keeps the console quiet.
 run comb.pla -PATH "$data" -nojedec -SILENT -Rpt upper.rpt
 check "options in any case" '[ $rc -eq 2 ] && grep -q "^PARTITION LOGIC" upper.rpt && [ ! -s out.txt ]'
