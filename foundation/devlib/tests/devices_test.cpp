@@ -421,11 +421,15 @@ TEST(Devices_installed, EverySectionReadsBackThroughTheIndex) {
     int count;
     std::vector<Device_pin_record> pins;
     ASSERT_EQ(Read_pin_flags(count, pins), 44);
+    // Clock pin 1, input pin 2 with its input register, supply pin 6, I/O
+    // pin 44.
     EXPECT_EQ(pins[0].direction, 1);
     EXPECT_EQ(pins[0].attribute_mask, 4u);
-    EXPECT_EQ(pins[2].direction, 4);
+    EXPECT_EQ(pins[1].direction, 1);
+    EXPECT_EQ(pins[1].primitive_mask, 32u | 4u | 2097152u);
+    EXPECT_EQ(pins[5].direction, 4);
     EXPECT_EQ(pins[43].direction, 3);
-    EXPECT_EQ(pins[43].primitive_mask, 4u | 64u | 2097152u);
+    EXPECT_EQ(pins[43].primitive_mask, 4u | 1024u | 2u | 32u | 64u);
     for (const char* sub : {"globals", "ordercode", "pinout"}) {
         ASSERT_EQ(shared.enter_section(sub), 1) << sub;
         EXPECT_FALSE(section_lines(shared).empty()) << sub;
