@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "design/array_types.h"
+#include "design/composite_variables.h"
 #include "design/range_types.h"
 #include "design/source_position.h"
 #include "design/tests/design_test_util.h"
@@ -321,7 +322,7 @@ TEST_F(Types, ScalarConstraintsAndAccessTypes) {
 TEST_F(Types, DeclaredObjectsAndBitVectors) {
     Vsymbol* a = t.add_symbol(New_symbol("a", Kind_signal));
     t.add_symbol(New_symbol("b", Kind_signal));
-    Variable_symbol* v = t.declare_bit_vector("a_IBV", 4, Kind_signal, Mode_out, a);
+    Array_variable* v = t.declare_bit_vector("a_IBV", 4, Kind_signal, Mode_out, a);
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(a->next, v);
     EXPECT_EQ(v->mode_token(), Mode_out);
