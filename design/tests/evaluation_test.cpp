@@ -244,15 +244,23 @@ TEST_F(Evaluation, SymbolMapNumbers) {
     EXPECT_EQ(first.find_by_name("b"), w.b);
     EXPECT_EQ(first.find_by_name("B"), nullptr);
     // Persistence: the variables come back, the table does not.
-    first.table = reinterpret_cast<Symbol_table*>(&first);
+    Variable_symbol x(Safe_strdup("x"), Kind_signal, nullptr, nullptr, 0, 0);
+    Variable_symbol y(Safe_strdup("y"), Kind_signal, nullptr, nullptr, 0, 0);
+    Symbol_map kept(reinterpret_cast<Symbol_table*>(&first));
+    kept.get_index(&x);
+    kept.get_index(&y);
+    kept.get_index(nullptr);
     std::string path = Temp_name("map.vif");
-    Write_root(&first, path);
+    Write_root(&kept, path);
     Symbol_map* read = Cast_to<Symbol_map>(Read_root(path));
     ASSERT_NE(read, nullptr);
-    EXPECT_EQ(read->count(), 4u);
+    EXPECT_EQ(read->count(), 3u);
     EXPECT_EQ(read->table, nullptr);
-    EXPECT_STREQ(read->variable_at(1)->name(), "b");
-    EXPECT_EQ(read->variable_at(3), nullptr);
+    EXPECT_STREQ(read->variable_at(1)->name(), "y");
+    EXPECT_EQ(read->variable_at(2), nullptr);
+    delete read->variable_at(0);
+    delete read->variable_at(1);
+    delete read;
 }
 
 Expr_node* Operator_call(Vsymbol* f, Expr_node* a, Expr_node* b) {

@@ -50,6 +50,11 @@ struct Objects : testing::Test {
     Variable_symbol* declare(const char* name, int kind, Vsymbol* type, Expr_node* initial = nullptr) {
         return t.declare_variable(Safe_strdup(name), kind, type, initial, 0, 0, 0);
     }
+    // schedule adds its own reference to the value.
+    static void Schedule(Variable_symbol* v, Expr_node* value, int time) {
+        v->schedule(value, time);
+        Release_node(value);
+    }
     // The object's value as VHDL, "none" without one.
     static std::string Value(Variable_symbol* v) { return v && v->value ? Vhdl(v->value) : "none"; }
     Expr_node* Others(Expr_node* value) { return Assoc(Text("others"), value); }
@@ -133,16 +138,16 @@ TEST_F(Objects, Transactions) {
         while (it.next(value, time)) text += std::to_string(time) + "=" + Vhdl(value) + " ";
         return text;
     };
-    s->schedule(Chr('1'), 2);
-    s->schedule(Chr('0'), 5);
-    s->schedule(Chr('1'), 7);
-    s->schedule(Chr('1'), 5);
+    Schedule(s, Chr('1'), 2);
+    Schedule(s, Chr('0'), 5);
+    Schedule(s, Chr('1'), 7);
+    Schedule(s, Chr('1'), 5);
     EXPECT_EQ(times(), "2='1' 5='1' ");
     EXPECT_EQ(Vhdl(s->value_at(4)), "'1'");
     EXPECT_EQ(s->value_at(1), nullptr);
-    s->schedule(nullptr, 3);  // cancels only
+    Schedule(s, nullptr, 3);  // cancels only
     EXPECT_EQ(times(), "2='1' ");
-    s->schedule(Chr('0'), 7);
+    Schedule(s, Chr('0'), 7);
     EXPECT_EQ(s->update(3), 7);
     EXPECT_EQ(Value(s), "'1'");
     EXPECT_EQ(s->value_changed(), 1);
@@ -150,15 +155,14 @@ TEST_F(Objects, Transactions) {
     EXPECT_EQ(Value(s), "'0'");
     EXPECT_EQ(s->update(8), 0);
     EXPECT_EQ(s->value_changed(), 0);
-    for (Expr_node* e : {Chr('0'), Chr('1')}) e->release();  // (the literals above belong to the object)
 }
 
 TEST_F(Objects, ACompositeReportsTheNearestPendingTime) {
     Array_variable* a = Cast_to<Array_variable>(declare("a", Kind_signal, bits(0, 2)));
     ASSERT_NE(a, nullptr);
-    a->element(0)->schedule(Chr('1'), 4);
-    a->element(2)->schedule(Chr('1'), 2);
-    a->element(2)->schedule(Chr('0'), 6);
+    Schedule(a->element(0), Chr('1'), 4);
+    Schedule(a->element(2), Chr('1'), 2);
+    Schedule(a->element(2), Chr('0'), 6);
     EXPECT_EQ(a->update(1), 2);
     EXPECT_EQ(a->update(2), 4);
     EXPECT_EQ(a->value_changed(), 1);
@@ -288,12 +292,14 @@ TEST_F(Objects, RecordsAssignFieldsByNameAndPosition) {
     r->set_value(Agg(Chr('1'), Int(5)), nullptr, 0);
     EXPECT_EQ(Value(r->element(0)), "'1'");
     EXPECT_EQ(Value(r->element(1)), "5");
+    Vsymbol* h = New_symbol("h", 0);
     std::string out = Messages_of([&] {
-        r->set_value(Agg(Assoc(new Sym_expr(New_symbol("h", 0), nullptr), Chr('0')),
+        r->set_value(Agg(Assoc(new Sym_expr(h, nullptr), Chr('0')),
                          Assoc(new Sym_expr(t.lookup("g"), nullptr), Int(3))),
                      nullptr, 0);
     });
     EXPECT_NE(out.find("(E74) 'h'"), std::string::npos) << out;
+    delete h;
     EXPECT_EQ(Value(r->element(1)), "3");  // the other field is assigned
     out = Messages_of([&] { r->set_value(Agg(Chr('1'), Int(5), Int(6)), nullptr, 0); });
     EXPECT_NE(out.find("(E100)"), std::string::npos) << out;
@@ -331,6 +337,7 @@ TEST_F(Objects, CompositesReadBackWithTheirElements) {
     t.print(mine);
     back->print(theirs);
     EXPECT_EQ(theirs.str(), mine.str());
+    delete back;
 }
 
 // ---- entity ports ----

@@ -1,0 +1,33 @@
+// The design builder of the tests: reads a recipe (README.md describes the
+// language) and builds the design unit that the analyser would have made of
+// the same declarations, on top of the prelude of standard symbols that
+// every design carries.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+class Design_unit;
+class Symbol_table;
+
+// A recipe that cannot be built: the text names the file and line.
+class Recipe_error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The standard symbols, std_logic, the null type, the predefined attribute
+// names and the attribute declarations the system looks up by name
+// (devices.dat's "hierarchy_atts" included, so VANTREL_DIR must lead to it).
+void Declare_prelude(Symbol_table* table);
+
+// Builds the design of a recipe file; throws Recipe_error.  The unit's
+// table is the primary table and carries the recipe as source file 1.
+Design_unit* Build_recipe(const std::string& recipe_path);
+// The same from recipe text (`name` is used in messages and as the source
+// file name).
+Design_unit* Build_recipe_text(const std::string& text, const std::string& name);
+
+// Writes the three groups of a design file (an empty list, the subprogram
+// bodies, the unit) with the header of program version "R4.05".
+void Write_design_file(const Design_unit* unit, const std::string& path);
