@@ -10,6 +10,7 @@
 #include "design/member_lists.h"
 #include "design/node_reading.h"
 #include "design/sym_exprs.h"
+#include "design/variable_symbol.h"
 #include "design/symbol_table.h"
 #include "design/tokens.h"
 #include "design/tree_node_list.h"
@@ -132,7 +133,9 @@ Vsymbol* Find_block_configuration(Vsymbol* owner, Vsymbol* block) {
             low = high = v;
             covered = true;
         } else if (Sym_expr* s = Cast_to<Sym_expr>(folded)) {
-            covered = s->symbol && s->symbol->range(low, high, 1) == 1;
+            // A name of a range; an object without a static value is no
+            // range and covers nothing.
+            covered = s->symbol && !Cast_to<Variable_symbol>(s->symbol) && s->symbol->range(low, high, 1) == 1;
         }
         if (folded != copy) folded->release();
         copy->release();

@@ -64,7 +64,7 @@ Expr_node* Bit_literal(int bit, const Tree_node* position, Vsymbol* type) {
     return e;
 }
 
-Expr_node* Integer_literal(int value, const Tree_node* position, Vsymbol* type) {
+Literal_expr* Integer_literal(int value, const Tree_node* position, Vsymbol* type) {
     Literal_expr* e = new Literal_expr(value, position);
     e->type = type;
     return e;
@@ -391,7 +391,9 @@ Expr_node* Binary_expr::evaluate(Handle_function* handler, int mode) {
     int32_t folded = 0;
     if (!Fold(this, op, p, q, bits, folded)) return this;
     if (bits) return Bit_literal(folded != 0, this, type);
-    return Integer_literal(folded, operand, type);
+    Literal_expr* result = Integer_literal(folded, operand, type);
+    if (Literal_expr* left = Cast_to<Literal_expr>(operand)) result->unit = left->unit;
+    return result;
 }
 
 Expr_node* Aggregate_expr::evaluate(Handle_function* handler, int mode) {

@@ -13,6 +13,8 @@
 #include "design/config_specs.h"
 #include "design/design_unit.h"
 #include "design/entity_ports.h"
+#include "foundation/devlib/devices_dat.h"
+#include "foundation/frame/hash.h"
 #include "design/range_types.h"
 #include "design/tests/design_test_util.h"
 #include "foundation/frame/report.h"
@@ -393,6 +395,101 @@ TEST_F(Objects, ConfigurationSpecifications) {
     EXPECT_EQ(caps.applies_to("ALL", comp, e, a), 1);
     delete comp;
     delete other;
+}
+
+TEST_F(Objects, BlockConfigurationsCoverGenerateIndices) {
+    Vsymbol* g = t.add_symbol(New_symbol("g", Kind_label));
+    Vsymbol* other = t.add_symbol(New_symbol("h", Kind_label));
+    Port_syms* conf = new Port_syms(Safe_strdup("conf"), nullptr, nullptr, Kind_configuration);
+    t.add_symbol(conf);
+    t.open_scope(nullptr, nullptr);
+    Vsymbol* one_to_four = range(1, 4);
+    Variable_symbol* n = New_object("n", Kind_signal, integer);
+    struct Spec {
+        Vsymbol* block;
+        Expr_node* index;
+    } specs[] = {{other, nullptr}, {g, new Sym_expr(one_to_four, nullptr)}, {g, Int(3)}, {g, new Sym_expr(range(4, 7), nullptr)},
+                 {g, Ref(n)}};
+    std::vector<Vsymbol*> members;
+    std::vector<Block_spec_sym*> owned;
+    for (const Spec& sp : specs) {
+        owned.push_back(new Block_spec_sym(sp.block, sp.index));
+        members.push_back(t.add_symbol(new Vsymbol(nullptr, Kind_configuration, owned.back()), 1));
+    }
+    Start_scope* start;
+    End_scope* end;
+    t.close_scope(start, end);
+    conf->set_marks(start, end);
+    auto found = [&](const char* instance) {
+        Vsymbol* block = New_symbol(instance, Kind_label);
+        Vsymbol* m = Find_block_configuration(conf, block);
+        delete block;
+        for (size_t i = 0; i < members.size(); ++i)
+            if (members[i] == m) return static_cast<int>(i);
+        return -1;
+    };
+    EXPECT_EQ(Find_block_configuration(conf, other), members[0]);  // no index: the block itself
+    EXPECT_EQ(found("g(3)"), 1);   // FOR g(1 TO 4)
+    EXPECT_EQ(found("g(7)"), 3);   // FOR g(4 TO 7)
+    EXPECT_EQ(found("g(9)"), -1);  // a non-static index never matches
+    EXPECT_EQ(found("g"), -1);
+    EXPECT_EQ(Find_block_configuration(nullptr, g), nullptr);
+    // FOR g(3) matches g(3) when it comes first.
+    conf->set_marks(members[1], end);
+    EXPECT_EQ(found("g(3)"), 2);
+    for (Block_spec_sym* b : owned) delete b;
+    delete n;
+}
+
+}  // namespace
+
+namespace {
+
+// ---- package pins, from the staged devices.dat ----
+
+struct Package_pins : testing::Test {
+    void SetUp() override {
+        setenv("VANTREL_DIR", Stage_dir().c_str(), 1);
+        Close_shared_device_file();
+        Error_count = 0;
+    }
+    void TearDown() override {
+        Close_shared_device_file();
+        unsetenv("VANTREL_DIR");
+        Error_count = 0;
+    }
+};
+
+TEST_F(Package_pins, OrderCodesSelectThePinout) {
+    Device_file& file = Shared_device_file();
+    hash* pins = nullptr;
+    ASSERT_EQ(read_package_pinout(file, "k826", "k826-15ji", pins), 1);
+    EXPECT_EQ(Package_pin(pins, "clk0"), 1);
+    EXPECT_EQ(Package_pin(pins, "clk1"), 23);   // a continuation line
+    EXPECT_EQ(Package_pin(pins, "io38"), 38);
+    EXPECT_EQ(Package_pin(pins, "absent"), 0);
+    delete pins;
+    ASSERT_EQ(read_package_pinout(file, "k16v8d", "K16V8D-10P", pins), 1);  // case ignored
+    EXPECT_EQ(Package_pin(pins, "vcc"), 20);
+    delete pins;
+    EXPECT_EQ(Error_count, 0);
+    struct Case {
+        const char* code;
+        int listed;
+    } cases[] = {{"k826-10jc", 1}, {"k826-10j", 1}, {"K826", 1}, {"k826-10jcx", 0}, {"k827-10jc", 0}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(file.seek_section("k826", 0), 1);
+        std::string out = Messages_of([&] { EXPECT_EQ(Check_order_code(file, "k826", c.code), c.listed) << c.code; });
+        EXPECT_EQ(out.find("(E1820)") != std::string::npos, !c.listed) << c.code << ": " << out;
+    }
+    // A listed code without a package letter gives no table and no message.
+    Error_count = 0;
+    std::string out = Messages_of([&] { EXPECT_EQ(read_package_pinout(file, "k826", "K826", pins), 0); });
+    EXPECT_EQ(pins, nullptr);
+    EXPECT_EQ(out, "");
+    // An unknown order code: E1820 and no table.
+    out = Messages_of([&] { EXPECT_EQ(read_package_pinout(file, "k826", "k826-99zz", pins), 0); });
+    EXPECT_NE(out.find("(E1820) Unknown order code 'k826-99zz' for 'k826'."), std::string::npos) << out;
 }
 
 }  // namespace
