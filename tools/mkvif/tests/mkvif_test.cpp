@@ -21,6 +21,7 @@
 #include "foundation/devlib/devices_dat.h"
 #include "foundation/frame/report.h"
 #include "foundation/store/poly_read.h"
+#include "design/tests/design_test_util.h"
 #include "tests/support/test_support.h"
 #include "tools/mkvif/recipe.h"
 
@@ -202,6 +203,45 @@ TEST_F(Mkvif, BadRecipesAreRefusedWithTheirLine) {
     EXPECT_NE(Read_file(dir.file("err.txt")).find("bad.recipe:1: no such type"), std::string::npos);
     EXPECT_EQ(access(out.c_str(), F_OK), -1);
     EXPECT_EQ(run(tool("mkvif") + " " + dir.file("missing.recipe") + " " + out + " 2>/dev/null"), 1);
+}
+
+// Damaged copies of a built design: read, printed, its ports walked, its
+// objects initialised and everything deleted, or a fatal message.
+TEST_F(Mkvif, DamagedDesignFilesStopCleanly) {
+    std::string path = dir.file("counter.vif");
+    Write_design_file(Build_recipe(example("counter.recipe")), path);
+    Set_primary_symbol_table(nullptr);
+    std::vector<int> unclean = Unclean_damaged_rounds(path, dir.file("damaged.vif"), 200, 18, [](const std::string& file) {
+        Design_unit* unit = nullptr;
+        std::vector<Object*> objects;
+        {
+            Poly_read r(file.c_str());
+            r.check(nullptr);
+            std::vector<int32_t> numbers;
+            Object* root = nullptr;
+            while (r.more_groups()) root = r.read_group();
+            r.defined_numbers(numbers);
+            for (int32_t n : numbers)
+                if (Object* o = r.object_at(n))
+                    if (o != r.header) objects.push_back(o);
+            unit = Cast_to<Design_unit>(root);
+        }
+        Settle_read_nodes();
+        std::ostringstream out;
+        for (Object* o : objects) o->print(out);
+        if (!unit || !unit->symbols) return;
+        Symbol_table* t = unit->symbols;
+        if (Port_syms* entity = Cast_to<Port_syms>(t->lookup_of_kind("counter", Kind_entity))) {
+            Entity_iterator ports(t, entity, nullptr, 0);
+            Variable_symbol *element, *port;
+            while (ports.next(element, port)) {
+            }
+        }
+        for (Sym_entry* e = t->head; e; e = e->next)
+            if (Variable_symbol* v = Cast_to<Variable_symbol>(e)) v->initialize(nullptr);
+        delete unit;
+    });
+    EXPECT_TRUE(unclean.empty()) << unclean.size() << " unclean rounds, the first " << unclean[0];
 }
 
 }  // namespace
