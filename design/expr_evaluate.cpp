@@ -451,31 +451,24 @@ Expr_node* Attribute_name_expr::resolve(Handle_function* handler) {
 
 Expr_node* Attribute_name_expr::evaluate(Handle_function* handler, int) { return resolve(handler); }
 
-Expr_node* Function_call::evaluate(Handle_function* handler, int mode) {
+// The handler's replacement of a call, evaluated in turn and placed at the
+// call; without a handler the call stays (E101).
+static Expr_node* Handled_call(Function_call* call, Handle_function* handler, int mode, Component_subst* component) {
     if (!handler) {
-        Tree_node::error(this, Eval_E101, EVAL_E101_TEXT, Name_or_empty(function));
-        return this;
+        Tree_node::error(call, Eval_E101, EVAL_E101_TEXT, Name_or_empty(call->function));
+        return call;
     }
-    Expr_node* replacement = handler->call(this, mode, 0);
-    if (!replacement || replacement == this) return this;
+    Expr_node* replacement = component ? handler->component(component, mode, 0) : handler->call(call, mode, 0);
+    if (!replacement || replacement == call) return call;
     Expr_node* result = replacement->evaluate(handler, mode);
     if (result != replacement) replacement->release();
-    result->set_position(this);
+    result->set_position(call);
     return result;
 }
 
-Expr_node* Component_subst::evaluate(Handle_function* handler, int mode) {
-    if (!handler) {
-        Tree_node::error(this, Eval_E101, EVAL_E101_TEXT, Name_or_empty(function));
-        return this;
-    }
-    Expr_node* replacement = handler->component(this, mode, 0);
-    if (!replacement || replacement == this) return this;
-    Expr_node* result = replacement->evaluate(handler, mode);
-    if (result != replacement) replacement->release();
-    result->set_position(this);
-    return result;
-}
+Expr_node* Function_call::evaluate(Handle_function* handler, int mode) { return Handled_call(this, handler, mode, nullptr); }
+
+Expr_node* Component_subst::evaluate(Handle_function* handler, int mode) { return Handled_call(this, handler, mode, this); }
 
 // The operand's value under a type mark.
 static Expr_node* Marked_value(Expr_node* operand, Vsymbol* type_mark, Handle_function* handler, int mode) {

@@ -218,6 +218,25 @@ TEST_F(Evaluation, NamesGiveTheirValues) {
     delete one;
 }
 
+TEST_F(Evaluation, CallsGoThroughTheHandler) {
+    struct Handler : Handle_function {
+        Expr_node* call(Function_call*, int, int) override { return Bin(Op_plus, Int(2), Int(2)); }
+        Expr_node* component(Component_subst*, int, int) override { return Chr('1'); }
+    } handler;
+    Function_call* f = Call(w.f, Int(1));
+    Expr_node* r = f->evaluate(&handler, 0);
+    EXPECT_EQ(Vhdl(r), "4");
+    r->release();
+    Component_subst* c = new Component_subst(w.f, new Tree_node_list, Op_plus);
+    r = c->evaluate(&handler, 0);
+    EXPECT_EQ(Vhdl(r), "'1'");
+    r->release();
+    std::string messages, text = Vhdl(c);
+    EXPECT_EQ(Fold(c, 0, &messages), text);  // no handler: the call stays
+    EXPECT_NE(messages.find("(E101) Function 'f'"), std::string::npos) << messages;
+    f->release();
+}
+
 TEST_F(Evaluation, Substitution) {
     struct Swap : Var_handler {
         Variable_symbol *from, *to;

@@ -22,32 +22,11 @@
 
 namespace {
 
-struct Objects : testing::Test {
-    Symbol_table t;
-    Vsymbol* integer = nullptr;
-    Enumeration_type* bit = nullptr;
-
-    void SetUp() override {
-        Error_count = 0;
-        Warning_count = 0;
-        integer = t.add_symbol(New_symbol("integer", Kind_type, nullptr, Code_integer));
-        t.integer_type = integer;
-        bit = Declare_enumeration(t, "bit", {"'0'", "'1'"});
-        bit->code = Code_bit;
-        t.bit_type = bit;
-    }
+struct Objects : Table_fixture {
     void TearDown() override {
         if (Primary_symbol_table() == &t) Set_primary_symbol_table(nullptr);
         Reset_pin_number_attribute();
-        Error_count = 0;
-        Warning_count = 0;
-    }
-    Vsymbol* range(int left, int right) {
-        return t.intern(new Range_type(left, left > right ? Direction_downto : Direction_to, right, integer));
-    }
-    Vsymbol* subtype(int left, int right) { return integer->constrain(&t, range(left, right)); }
-    Array_type* bits(int left, int right) {
-        return Cast_to<Array_type>(t.intern(new Array_type(nullptr, subtype(left, right), bit, &t, 0, nullptr)));
+        Table_fixture::TearDown();
     }
     Variable_symbol* declare(const char* name, int kind, Vsymbol* type, Expr_node* initial = nullptr) {
         return t.declare_variable(Safe_strdup(name), kind, type, initial, 0, 0, 0);

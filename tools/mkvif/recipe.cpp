@@ -569,81 +569,61 @@ private:
 
     // ---- expressions, VHDL's precedence ----
 
-    Expr_node* expression(Line_reader& r) {
-        static const struct {
-            const char* word;
-            int token;
-        } logical[] = {{"and", Op_and}, {"or", Op_or}, {"nand", Op_nand}, {"nor", Op_nor}, {"xor", Op_xor}, {"xnor", Op_xnor}};
-        Expr_node* left = relation(r);
+    struct Operator_word {
+        const char* text;
+        int token;
+    };
+    using Level = Expr_node* (Builder::*)(Line_reader&);
+
+    // One level of VHDL's precedence: operands of the next level joined by
+    // the level's operators, left to right (`repeat`) or at most once; the
+    // first operand may be read already.
+    template <size_t N>
+    Expr_node* level(Line_reader& r, const Operator_word (&ops)[N], Level next, bool repeat, Expr_node* first = nullptr) {
+        Expr_node* left = first ? first : (this->*next)(r);
         for (;;) {
             int op = 0;
-            for (const auto& l : logical)
-                if (r.is(l.word)) op = l.token;
+            for (const Operator_word& o : ops)
+                if (r.is(o.text)) op = o.token;
             if (!op) return left;
             r.take();
             Node_guard guard(left);
-            Expr_node* right = relation(r);
+            Expr_node* right = (this->*next)(r);
             left = new Binary_expr(op, guard.keep(), right);
+            if (!repeat) return left;
         }
+    }
+
+    Expr_node* expression(Line_reader& r) {
+        static const Operator_word logical[] = {{"and", Op_and}, {"or", Op_or},   {"nand", Op_nand},
+                                                {"nor", Op_nor}, {"xor", Op_xor}, {"xnor", Op_xnor}};
+        return level(r, logical, &Builder::relation, true);
     }
 
     Expr_node* relation(Line_reader& r) {
-        static const struct {
-            const char* text;
-            int token;
-        } relational[] = {{"=", Op_equal}, {"/=", Op_not_equal}, {"<", Op_less},
-                          {"<=", Op_less_equal}, {">", Op_greater}, {">=", Op_greater_equal}};
-        Expr_node* left = shift(r);
-        for (const auto& rel : relational)
-            if (r.is(rel.text)) {
-                r.take();
-                Node_guard guard(left);
-                Expr_node* right = shift(r);
-                return new Binary_expr(rel.token, guard.keep(), right);
-            }
-        return left;
+        static const Operator_word relational[] = {{"=", Op_equal},       {"/=", Op_not_equal}, {"<", Op_less},
+                                                   {"<=", Op_less_equal}, {">", Op_greater},    {">=", Op_greater_equal}};
+        return level(r, relational, &Builder::shift, false);
     }
 
     Expr_node* shift(Line_reader& r) {
-        static const struct {
-            const char* word;
-            int token;
-        } shifts[] = {{"sll", Op_sll}, {"srl", Op_srl}, {"sla", Op_sla}, {"sra", Op_sra}, {"rol", Op_rol}, {"ror", Op_ror}};
-        Expr_node* left = simple_expression(r);
-        for (const auto& s : shifts)
-            if (r.is(s.word)) {
-                r.take();
-                Node_guard guard(left);
-                Expr_node* right = simple_expression(r);
-                return new Binary_expr(s.token, guard.keep(), right);
-            }
-        return left;
+        static const Operator_word shifts[] = {{"sll", Op_sll}, {"srl", Op_srl}, {"sla", Op_sla},
+                                               {"sra", Op_sra}, {"rol", Op_rol}, {"ror", Op_ror}};
+        return level(r, shifts, &Builder::simple_expression, false);
     }
 
+    // A sign applies to the first term only.
     Expr_node* simple_expression(Line_reader& r) {
+        static const Operator_word adding[] = {{"+", Op_plus}, {"-", Op_minus}, {"&", Op_concat}};
         int sign = r.accept("-") ? Op_minus : r.accept("+") ? Op_plus : 0;
-        Expr_node* left = term(r);
-        if (sign) left = new Unary_expr(sign, left);
-        for (;;) {
-            int op = r.is("+") ? Op_plus : r.is("-") ? Op_minus : r.is("&") ? Op_concat : 0;
-            if (!op) return left;
-            r.take();
-            Node_guard guard(left);
-            Expr_node* right = term(r);
-            left = new Binary_expr(op, guard.keep(), right);
-        }
+        Expr_node* first = term(r);
+        if (sign) first = new Unary_expr(sign, first);
+        return level(r, adding, &Builder::term, true, first);
     }
 
     Expr_node* term(Line_reader& r) {
-        Expr_node* left = factor(r);
-        for (;;) {
-            int op = r.is("*") ? Op_multiply : r.is("/") ? Op_divide : r.is("mod") ? Op_mod : r.is("rem") ? Op_rem : 0;
-            if (!op) return left;
-            r.take();
-            Node_guard guard(left);
-            Expr_node* right = factor(r);
-            left = new Binary_expr(op, guard.keep(), right);
-        }
+        static const Operator_word multiplying[] = {{"*", Op_multiply}, {"/", Op_divide}, {"mod", Op_mod}, {"rem", Op_rem}};
+        return level(r, multiplying, &Builder::factor, true);
     }
 
     Expr_node* factor(Line_reader& r) {
