@@ -501,8 +501,10 @@ int Variable_symbol::integer_bit_width() {
     range(left, right, 1);
     long long l = left, r = right;
     long long magnitude = std::max(l < 0 ? -l : l, r < 0 ? -r : r);
+    // Bits 0 to 30 count: the magnitude of the most negative value needs no
+    // bit beyond the sign.
     int width = 0;
-    while (width < 63 && (magnitude >> width) != 0) ++width;
+    while (width < 31 && (magnitude >> width) != 0) ++width;
     if (left < 0 || right < 0) ++width;
     return width == 0 ? 1 : width;
 }

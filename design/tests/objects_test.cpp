@@ -46,7 +46,8 @@ struct Objects : Table_fixture {
 TEST_F(Objects, IntegerBitWidths) {
     struct Case {
         int left, right, width;
-    } cases[] = {{0, 255, 8}, {-8, 7, 5}, {0, 0, 1}, {-1, 0, 2}, {0, 256, 9}, {7, 0, 3}, {-128, 127, 9}};
+    } cases[] = {{0, 255, 8}, {-8, 7, 5}, {0, 0, 1}, {-1, 0, 2}, {0, 256, 9}, {7, 0, 3}, {-128, 127, 9},
+                   {INT32_MIN, INT32_MAX, 32}, {0, INT32_MAX, 31}};
     for (const Case& c : cases) {
         Variable_symbol* v = new Variable_symbol(Safe_strdup("n"), Kind_signal, subtype(c.left, c.right), nullptr, 0, 0);
         EXPECT_EQ(v->integer_bit_width(), c.width) << c.left << " to " << c.right;
