@@ -714,6 +714,7 @@ private:
 }  // namespace
 
 Design_unit* Build_recipe_text(const std::string& text, const std::string& name) {
+    Source_names* previous = The_design_sources().names;
     Source_names* names = new Source_names(nullptr);
     names->add(name.c_str());
     The_design_sources().names = names;
@@ -734,6 +735,9 @@ Design_unit* Build_recipe_text(const std::string& text, const std::string& name)
         builder.finish(name + ":" + std::to_string(number));
     } catch (...) {
         Set_primary_symbol_table(nullptr);
+        table.reset();
+        The_design_sources().names = previous;
+        delete names;
         throw;
     }
     The_design_sources().line = 0;

@@ -22,7 +22,9 @@ public:
 void Declare_prelude(Symbol_table* table);
 
 // Builds the design of a recipe file; throws Recipe_error.  The unit's
-// table is the primary table and carries the recipe as source file 1.
+// table is the primary table; the recipe's name is the only entry of a new
+// source-name table, which becomes the process's (The_design_sources) and
+// which the caller deletes when it is done with the unit.
 Design_unit* Build_recipe(const std::string& recipe_path);
 // The same from recipe text (`name` is used in messages and as the source
 // file name).

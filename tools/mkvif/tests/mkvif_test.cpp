@@ -2,8 +2,12 @@
 // reads back with the prelude, the entity's ports and the declared objects.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +18,7 @@
 #include "design/expr_node.h"
 #include "design/member_lists.h"
 #include "design/node_reading.h"
+#include "design/source_position.h"
 #include "design/symbol_table.h"
 #include "design/synth_atts.h"
 #include "design/tokens.h"
@@ -21,6 +26,7 @@
 #include "foundation/devlib/devices_dat.h"
 #include "foundation/frame/report.h"
 #include "foundation/store/poly_read.h"
+#include "foundation/store/source_names.h"
 #include "design/tests/design_test_util.h"
 #include "tests/support/test_support.h"
 #include "tools/mkvif/recipe.h"
@@ -36,31 +42,51 @@ struct Mkvif : testing::Test {
         Reset_synth_att_names();
     }
     void TearDown() override {
+        for (Design_unit* u : units) delete u;
+        std::set<Source_names*> distinct(names.begin(), names.end());
+        for (Source_names* n : distinct) delete n;
+        The_design_sources().names = nullptr;
         Set_primary_symbol_table(nullptr);
         Close_shared_device_file();
         Reset_synth_att_names();
         unsetenv("VANTREL_DIR");
         Error_count = 0;
     }
+    // The units built or read, and the source-name tables each brought
+    // along, go at the end of the test.
+    std::vector<Design_unit*> units;
+    std::vector<Source_names*> names;
+    Design_unit* keep(Design_unit* unit) {
+        units.push_back(unit);
+        names.push_back(The_design_sources().names);
+        return unit;
+    }
     std::string example(const char* name) { return Source_dir() + "/tools/mkvif/examples/" + name; }
     std::string tool(const char* name) { return Build_dir() + "/tools/bin/" + name; }
     // Reads the three groups of a design file; the unit of group 3.
     Design_unit* read_back(const std::string& path) {
         Design_unit* unit = nullptr;
+        Tree_node_list *first = nullptr, *bodies = nullptr;
         Set_primary_symbol_table(nullptr);  // the table read becomes the primary one
         {
             Poly_read r(path.c_str());
             r.check("R4.05");
             EXPECT_EQ(r.is_unusable("R4.05"), 0);
-            Object* first = r.read_group();
-            EXPECT_NE(Cast_to<Tree_node_list>(first), nullptr);
-            Object* bodies = r.read_group();
-            EXPECT_NE(Cast_to<Tree_node_list>(bodies), nullptr);
+            first = Cast_to<Tree_node_list>(r.read_group());
+            EXPECT_NE(first, nullptr);
+            bodies = Cast_to<Tree_node_list>(r.read_group());
+            EXPECT_NE(bodies, nullptr);
             unit = Cast_to<Design_unit>(r.read_group());
             EXPECT_FALSE(r.more_groups());
         }
-        Settle_read_nodes();
-        return unit;
+        Settle_read_nodes();  // before any node is released
+        Release_node(first);
+        if (!unit) {
+            Release_node(bodies);
+            return nullptr;
+        }
+        unit->bodies = bodies;
+        return keep(unit);
     }
     int run(const std::string& command) {
         int status = std::system(command.c_str());
@@ -69,7 +95,7 @@ struct Mkvif : testing::Test {
 };
 
 TEST_F(Mkvif, ThePreludeReadsBack) {
-    Design_unit* built = Build_recipe_text("design empty\n", "empty.recipe");
+    Design_unit* built = keep(Build_recipe_text("design empty\n", "empty.recipe"));
     std::string path = dir.file("empty.vif");
     Write_design_file(built, path);
     Design_unit* unit = read_back(path);
@@ -111,7 +137,7 @@ TEST_F(Mkvif, ThePreludeReadsBack) {
 
 TEST_F(Mkvif, TheExampleDesignReadsBackWithItsPortsAndObjects) {
     std::string path = dir.file("counter.vif");
-    Write_design_file(Build_recipe(example("counter.recipe")), path);
+    Write_design_file(keep(Build_recipe(example("counter.recipe"))), path);
     Design_unit* unit = read_back(path);
     ASSERT_NE(unit, nullptr);
     Symbol_table* t = unit->symbols;
@@ -190,7 +216,7 @@ TEST_F(Mkvif, BadRecipesAreRefusedWithTheirLine) {
     for (const Case& c : cases) {
         std::string message;
         try {
-            delete Build_recipe_text(c.recipe, "bad.recipe");
+            keep(Build_recipe_text(c.recipe, "bad.recipe"));
         } catch (const Recipe_error& e) {
             message = e.what();
         }
@@ -209,9 +235,12 @@ TEST_F(Mkvif, BadRecipesAreRefusedWithTheirLine) {
 // objects initialised and everything deleted, or a fatal message.
 TEST_F(Mkvif, DamagedDesignFilesStopCleanly) {
     std::string path = dir.file("counter.vif");
-    Write_design_file(Build_recipe(example("counter.recipe")), path);
+    Write_design_file(keep(Build_recipe(example("counter.recipe"))), path);
     Set_primary_symbol_table(nullptr);
     std::vector<int> unclean = Unclean_damaged_rounds(path, dir.file("damaged.vif"), 200, 18, [](const std::string& file) {
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan_disable();  // a fatal message ends the child holding what it read
+#endif
         Design_unit* unit = nullptr;
         std::vector<Object*> objects;
         {
