@@ -287,6 +287,40 @@ TEST_F(Objects, RecordsAssignFieldsByNameAndPosition) {
     EXPECT_NE(out.find("(E100)"), std::string::npos) << out;
 }
 
+TEST_F(Objects, SlicesAssignAndSelectThroughTheArray) {
+    Array_variable* a = Cast_to<Array_variable>(declare("a", Kind_variable, bits(0, 3)));
+    a->set_value(Agg(Chr('0'), Chr('0'), Chr('0'), Chr('0')), nullptr, 0);
+    Slice_variable s(Ref(a), range(1, 2));
+    EXPECT_EQ(s.array(), a);
+    EXPECT_EQ(s.kind, Kind_variable);
+    s.set_value(Agg(Chr('1'), Chr('1')), nullptr, 0);
+    std::string got;
+    for (int i = 0; i < 4; ++i) {
+        Expr_node* v = a->element_value(i, nullptr);
+        got += v ? std::to_string(v->bit_value()) : "-";
+        Release_node(v);
+    }
+    EXPECT_EQ(got, "0110");
+    EXPECT_EQ(s.element(0), a->element(1));
+    Expr_node* index = Int(2);
+    EXPECT_EQ(s.element_at(index), a->element(2));
+    index->release();
+    Expr_node* ref = Ref(a);
+    Expr_node* expanded = s.expand_reference(ref, nullptr);
+    EXPECT_EQ(Vhdl(expanded), "\"11\"");  // the element references, evaluated to their values
+    Release_node(expanded);
+    ref->release();
+    // Out of the array's range: E119.
+    Slice_variable far(Ref(a), range(3, 5));
+    std::string out = Messages_of([&] { far.set_value(Agg(Chr('1'), Chr('1'), Chr('1')), nullptr, 0); });
+    EXPECT_NE(out.find("(E119)"), std::string::npos) << out;
+    // A slice of a scalar: E120.
+    Variable_symbol* b = declare("b", Kind_variable, bit);
+    Slice_variable none(Ref(b), range(0, 1));
+    out = Messages_of([&] { EXPECT_EQ(none.array(), nullptr); });
+    EXPECT_NE(out.find("(E120) 'b'"), std::string::npos) << out;
+}
+
 TEST_F(Objects, MappingACompositeToAScalarIsFatal) {
     Variable_symbol* a = declare("a", Kind_signal, bits(0, 3));
     Variable_symbol* s = declare("s", Kind_signal, bit);
