@@ -132,8 +132,13 @@ static Aggregate_expr* Literal_characters(const Literal_expr* literal) {
         if (c >= '0' && c <= '9') digit = c - '0';
         if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
         if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        bool valid = digit >= 0 && digit < (1 << bits_per_digit);
-        for (int b = bits_per_digit - 1; b >= 0; --b) add(valid ? ((digit >> b) & 1 ? '1' : '0') : c);
+        // A character that is no digit of the base stays itself (one
+        // element), as in a string.
+        if (digit < 0 || digit >= (1 << bits_per_digit)) {
+            add(c);
+            continue;
+        }
+        for (int b = bits_per_digit - 1; b >= 0; --b) add((digit >> b) & 1 ? '1' : '0');
     }
     return aggregate;
 }

@@ -161,7 +161,8 @@ TEST_F(Evaluation, LiteralsEvaluate) {
     } cases[] = {{"\"01Z1\"", 4, "\"01Z1\""},
                  {"X\"0F\"", 8, "\"00001111\""},
                  {"B\"1_0\"", 2, "\"10\""},
-                 {"O\"5\"", 3, "\"101\""}};
+                 {"O\"5\"", 3, "\"101\""},
+                 {"B\"1Z\"", 2, "\"1Z\""}};  // no digit of the base: the character
     for (const Case& c : cases) {
         Expr_node* e = Text(c.text);
         Expr_node* r = e->evaluate(nullptr, 0);
