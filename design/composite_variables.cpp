@@ -212,8 +212,7 @@ void Array_variable::make_elements(int n) {
         char* name = Element_name(Name_or_empty(this), static_cast<int>(index));
         Expr_node* initial = value_snapshot ? value_snapshot->element_value(i) : nullptr;
         Variable_symbol* e = nullptr;
-        if (scope_end && scope_end->prev)
-            e = Cast_to<Variable_symbol>(table->lookup_local(name, scope_end->prev));
+        if (scope_end && scope_end->prev) e = Cast_to<Variable_symbol>(table->lookup_local(name, scope_end->prev));
         if (e) {
             Safe_free(name);
         } else {
@@ -402,7 +401,8 @@ int Array_variable::index_range(Vsymbol* given, Expr_node* at, int& start, int r
     long long far = a_dir == 1 ? std::max(g_left, g_right) : std::min(g_left, g_right);
     bool past = a_dir == 1 ? far > a_right : far < a_right;
     if (s < 0 || past || s > INT_MAX) {
-        if (report) Tree_node::error(at, Var_E119, VAR_E119_TEXT, g_left, g_right, Name_or_empty(this), a_left, a_right);
+        if (report)
+            Tree_node::error(at, Var_E119, VAR_E119_TEXT, g_left, g_right, Name_or_empty(this), a_left, a_right);
         if (failed) *failed = 1;
         return 0;
     }

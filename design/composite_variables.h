@@ -91,7 +91,7 @@ public:
     // reference is taken over.
     void assign(Vsymbol* index_range_symbol, Expr_node* value, Value_setter* setter);
 
-    Symbol_table* table = nullptr;  // not owned
+    Symbol_table* table = nullptr;   // not owned
     End_scope* scope_end = nullptr;  // closes the element scope
     int32_t left_cache = INT32_MAX;
     int32_t right_cache = INT32_MAX;

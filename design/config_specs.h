@@ -34,9 +34,9 @@ public:
     int applies_to(const char* label, Vsymbol* instance_component, const char*& entity, const char*& architecture);
 
     int32_t scope = One_label;
-    Vsymbol* component = nullptr;  // not owned
-    char* entity_name = nullptr;   // owned
-    char* arch_name = nullptr;     // owned, or null
+    Vsymbol* component = nullptr;           // not owned
+    char* entity_name = nullptr;            // owned
+    char* arch_name = nullptr;              // owned, or null
     Tree_node_list* generic_map = nullptr;  // one reference
     Tree_node_list* port_map = nullptr;     // one reference
 };

@@ -6,14 +6,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "design/composite_variables.h"
 #include "design/array_types.h"
+#include "design/composite_variables.h"
 #include "design/member_lists.h"
 #include "design/sym_exprs.h"
 #include "design/symbol_table.h"
+#include "design/tree_node.h"
 #include "foundation/devlib/devices_dat.h"
 #include "foundation/frame/hash.h"
-#include "design/tree_node.h"
 #include "foundation/frame/text_msg.h"
 
 Text_msg Ports_E1820("E1820", PORTS_E1820_TEXT);

@@ -12,6 +12,7 @@
 
 #include "design/aggregate_expr.h"
 #include "design/call_exprs.h"
+#include "design/composite_variables.h"
 #include "design/evaluation.h"
 #include "design/expr_messages.h"
 #include "design/literal_expr.h"
@@ -22,7 +23,6 @@
 #include "design/tokens.h"
 #include "design/tree_node_list.h"
 #include "design/type_exprs.h"
-#include "design/composite_variables.h"
 #include "design/variable_symbol.h"
 #include "design/vsymbol.h"
 #include "foundation/frame/allocator.h"
@@ -121,7 +121,9 @@ static Aggregate_expr* Literal_characters(const Literal_expr* literal) {
     std::string body(open + 1);
     if (!body.empty()) body.pop_back();  // the last character of the text, the closing quote
     Aggregate_expr* aggregate = new Aggregate_expr(literal, nullptr);
-    auto add = [&](char c) { aggregate->add_element(new Char_literal_expr(static_cast<unsigned char>(c), literal), nullptr); };
+    auto add = [&](char c) {
+        aggregate->add_element(new Char_literal_expr(static_cast<unsigned char>(c), literal), nullptr);
+    };
     for (char c : body) {
         if (bits_per_digit == 0) {
             add(c);
@@ -471,9 +473,13 @@ static Expr_node* Handled_call(Function_call* call, Handle_function* handler, in
     return result;
 }
 
-Expr_node* Function_call::evaluate(Handle_function* handler, int mode) { return Handled_call(this, handler, mode, nullptr); }
+Expr_node* Function_call::evaluate(Handle_function* handler, int mode) {
+    return Handled_call(this, handler, mode, nullptr);
+}
 
-Expr_node* Component_subst::evaluate(Handle_function* handler, int mode) { return Handled_call(this, handler, mode, this); }
+Expr_node* Component_subst::evaluate(Handle_function* handler, int mode) {
+    return Handled_call(this, handler, mode, this);
+}
 
 // The operand's value under a type mark.
 static Expr_node* Marked_value(Expr_node* operand, Vsymbol* type_mark, Handle_function* handler, int mode) {

@@ -187,7 +187,7 @@ TEST_F(Evaluation, BitStrings) {
         int value, digits;
         const char* text;
     } cases[] = {
-        {5, 8, "b\"00000101\""}, {0, 0, "b\"0\""}, {5, 0, "b\"101\""}, {0x1FFFF, 0, "b\"1111111111111111\""},
+        {5, 8, "b\"00000101\""},          {0, 0, "b\"0\""}, {5, 0, "b\"101\""}, {0x1FFFF, 0, "b\"1111111111111111\""},
         {1, 20, "b\"0000000000000001\""},
     };
     for (const Case& c : cases) {
@@ -369,13 +369,15 @@ TEST_F(Evaluation, GhdlComputesWhatWeFolded) {
         ++count;
     }
     Temp_dir dir("ghdl_fold");
-    Write_file(dir.file("fold.vhd"), "entity fold_tb is end fold_tb;\narchitecture check of fold_tb is\nbegin\n"
-                                     "  process begin\n" + checks.str() +
-                                         "    wait;\n  end process;\nend check;\n");
-    int status = std::system(("cd " + dir.path() +
-                              " && ghdl -a --std=93c fold.vhd >ghdl.log 2>&1 && ghdl -e --std=93c fold_tb >>ghdl.log 2>&1"
-                              " && ghdl -r --std=93c fold_tb >>ghdl.log 2>&1")
-                                 .c_str());
+    Write_file(dir.file("fold.vhd"),
+               "entity fold_tb is end fold_tb;\narchitecture check of fold_tb is\nbegin\n"
+               "  process begin\n" +
+                   checks.str() + "    wait;\n  end process;\nend check;\n");
+    int status =
+        std::system(("cd " + dir.path() +
+                     " && ghdl -a --std=93c fold.vhd >ghdl.log 2>&1 && ghdl -e --std=93c fold_tb >>ghdl.log 2>&1"
+                     " && ghdl -r --std=93c fold_tb >>ghdl.log 2>&1")
+                        .c_str());
     EXPECT_EQ(status, 0) << Read_file(dir.file("ghdl.log"));
 }
 

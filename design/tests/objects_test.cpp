@@ -13,10 +13,10 @@
 #include "design/config_specs.h"
 #include "design/design_unit.h"
 #include "design/entity_ports.h"
-#include "foundation/devlib/devices_dat.h"
-#include "foundation/frame/hash.h"
 #include "design/range_types.h"
 #include "design/tests/design_test_util.h"
+#include "foundation/devlib/devices_dat.h"
+#include "foundation/frame/hash.h"
 #include "foundation/frame/report.h"
 #include "foundation/frame/tests/expect_fatal.h"
 
@@ -46,10 +46,12 @@ struct Objects : Table_fixture {
 TEST_F(Objects, IntegerBitWidths) {
     struct Case {
         int left, right, width;
-    } cases[] = {{0, 255, 8}, {-8, 7, 5}, {0, 0, 1}, {-1, 0, 2}, {0, 256, 9}, {7, 0, 3}, {-128, 127, 9},
-                   {INT32_MIN, INT32_MAX, 32}, {0, INT32_MAX, 31}};
+    } cases[] = {{0, 255, 8},       {-8, 7, 5}, {0, 0, 1},      {-1, 0, 2},
+                 {0, 256, 9},       {7, 0, 3},  {-128, 127, 9}, {INT32_MIN, INT32_MAX, 32},
+                 {0, INT32_MAX, 31}};
     for (const Case& c : cases) {
-        Variable_symbol* v = new Variable_symbol(Safe_strdup("n"), Kind_signal, subtype(c.left, c.right), nullptr, 0, 0);
+        Variable_symbol* v =
+            new Variable_symbol(Safe_strdup("n"), Kind_signal, subtype(c.left, c.right), nullptr, 0, 0);
         EXPECT_EQ(v->integer_bit_width(), c.width) << c.left << " to " << c.right;
         delete v;
     }
@@ -91,7 +93,8 @@ TEST_F(Objects, InitializationKeepsWhatTheKindKeeps) {
         {"z", Kind_signal, 0, false, "none"},
     };
     for (const Case& c : cases) {
-        Variable_symbol* v = new Variable_symbol(Safe_strdup(c.name), c.kind, bit, c.has_initial ? Chr('1') : nullptr, 0, 0);
+        Variable_symbol* v =
+            new Variable_symbol(Safe_strdup(c.name), c.kind, bit, c.has_initial ? Chr('1') : nullptr, 0, 0);
         v->flags = c.flags;
         v->set_node_number(7, 0);
         v->initialize(nullptr);
@@ -276,9 +279,9 @@ TEST_F(Objects, RecordsAssignFieldsByNameAndPosition) {
     EXPECT_EQ(Value(r->element(1)), "5");
     Vsymbol* h = New_symbol("h", 0);
     std::string out = Messages_of([&] {
-        r->set_value(Agg(Assoc(new Sym_expr(h, nullptr), Chr('0')),
-                         Assoc(new Sym_expr(t.lookup("g"), nullptr), Int(3))),
-                     nullptr, 0);
+        r->set_value(
+            Agg(Assoc(new Sym_expr(h, nullptr), Chr('0')), Assoc(new Sym_expr(t.lookup("g"), nullptr), Int(3))),
+            nullptr, 0);
     });
     EXPECT_NE(out.find("(E74) 'h'"), std::string::npos) << out;
     delete h;
@@ -422,7 +425,10 @@ TEST_F(Objects, BlockConfigurationsCoverGenerateIndices) {
     struct Spec {
         Vsymbol* block;
         Expr_node* index;
-    } specs[] = {{other, nullptr}, {g, new Sym_expr(one_to_four, nullptr)}, {g, Int(3)}, {g, new Sym_expr(range(4, 7), nullptr)},
+    } specs[] = {{other, nullptr},
+                 {g, new Sym_expr(one_to_four, nullptr)},
+                 {g, Int(3)},
+                 {g, new Sym_expr(range(4, 7), nullptr)},
                  {g, Ref(n)}};
     std::vector<Vsymbol*> members;
     std::vector<Block_spec_sym*> owned;
@@ -443,9 +449,9 @@ TEST_F(Objects, BlockConfigurationsCoverGenerateIndices) {
         return -1;
     };
     EXPECT_EQ(Find_block_configuration(conf, other), members[0]);  // no index: the block itself
-    EXPECT_EQ(found("g(3)"), 1);   // FOR g(1 TO 4)
-    EXPECT_EQ(found("g(7)"), 3);   // FOR g(4 TO 7)
-    EXPECT_EQ(found("g(9)"), -1);  // a non-static index never matches
+    EXPECT_EQ(found("g(3)"), 1);                                   // FOR g(1 TO 4)
+    EXPECT_EQ(found("g(7)"), 3);                                   // FOR g(4 TO 7)
+    EXPECT_EQ(found("g(9)"), -1);                                  // a non-static index never matches
     EXPECT_EQ(found("g"), -1);
     EXPECT_EQ(Find_block_configuration(nullptr, g), nullptr);
     // FOR g(3) matches g(3) when it comes first.
@@ -479,7 +485,7 @@ TEST_F(Package_pins, OrderCodesSelectThePinout) {
     hash* pins = nullptr;
     ASSERT_EQ(read_package_pinout(file, "k826", "k826-15ji", pins), 1);
     EXPECT_EQ(Package_pin(pins, "clk0"), 1);
-    EXPECT_EQ(Package_pin(pins, "clk1"), 23);   // a continuation line
+    EXPECT_EQ(Package_pin(pins, "clk1"), 23);  // a continuation line
     EXPECT_EQ(Package_pin(pins, "io38"), 38);
     EXPECT_EQ(Package_pin(pins, "absent"), 0);
     delete pins;

@@ -94,7 +94,8 @@ void Declare_prelude(Symbol_table* t) {
     Enumeration_type* x01z = Enumeration(t, "x01z", {"'X'", "'0'", "'1'", "'Z'"});
     x01z->code = Code_x01z;
     t->x01z_type = x01z;
-    Enumeration_type* std_ulogic = Enumeration(t, "std_ulogic", {"'U'", "'X'", "'0'", "'1'", "'Z'", "'W'", "'L'", "'H'", "'-'"});
+    Enumeration_type* std_ulogic =
+        Enumeration(t, "std_ulogic", {"'U'", "'X'", "'0'", "'1'", "'Z'", "'W'", "'L'", "'H'", "'-'"});
     std_ulogic->code = Code_std_ulogic;
     t->std_ulogic_type = std_ulogic;
     Vsymbol* resolved = Add(t, "resolved", Kind_function, std_ulogic, Code_resolved);
@@ -115,21 +116,22 @@ void Declare_prelude(Symbol_table* t) {
     t->fileio_builtin_type = Add(t, "fileio_builtin", Kind_type);
     t->severity_level_type = Enumeration(t, "severity_level", {"note", "warning", "error", "failure"});
     Add(t, "null", Kind_type, nullptr, Code_null_type);
-    t->zero_constant = Cast_to<Variable_symbol>(
-        t->add_symbol(new Variable_symbol(Safe_strdup("zero"), Kind_constant, bit, new Char_literal_expr('0', nullptr), 0, 0), 1));
-    t->one_constant = Cast_to<Variable_symbol>(
-        t->add_symbol(new Variable_symbol(Safe_strdup("one"), Kind_constant, bit, new Char_literal_expr('1', nullptr), 0, 0), 1));
+    t->zero_constant = Cast_to<Variable_symbol>(t->add_symbol(
+        new Variable_symbol(Safe_strdup("zero"), Kind_constant, bit, new Char_literal_expr('0', nullptr), 0, 0), 1));
+    t->one_constant = Cast_to<Variable_symbol>(t->add_symbol(
+        new Variable_symbol(Safe_strdup("one"), Kind_constant, bit, new Char_literal_expr('1', nullptr), 0, 0), 1));
     // The predefined attribute names.
-    static const char* attributes[] = {"port_state_att", "event", "last_value", "left", "right", "high", "low", "length",
-                                       "base",           "pos",   "val",        "succ", "pred",  "rightof", "leftof"};
+    static const char* attributes[] = {"port_state_att", "event", "last_value", "left", "right", "high", "low",
+                                       "length",         "base",  "pos",        "val",  "succ",  "pred", "rightof",
+                                       "leftof"};
     for (int i = 0; i < 15; ++i) Add(t, attributes[i], Kind_attribute, nullptr, Code_port_state_att + i);
     // The attribute declarations the system looks up by name.
     struct Declared {
         const char* name;
         Vsymbol* type;
-    } declared[] = {{"pin_numbers", string}, {"node_num", integer},      {"synthesis_off", boolean},
-                    {"part_name", string},   {"order_code", string},     {"enum_encoding", string},
-                    {"no_op", integer},      {"goal", integer},          {"dont_touch", boolean}};
+    } declared[] = {{"pin_numbers", string}, {"node_num", integer},  {"synthesis_off", boolean},
+                    {"part_name", string},   {"order_code", string}, {"enum_encoding", string},
+                    {"no_op", integer},      {"goal", integer},      {"dont_touch", boolean}};
     for (const Declared& d : declared) Add(t, d.name, Kind_attribute, d.type);
     Synth_atts::load_names();
     for (int i = 0; i < Synth_atts::name_count(); ++i) {
@@ -161,7 +163,9 @@ public:
         return t;
     }
     bool at_end() const { return peek().kind == T_end; }
-    bool is(const char* text) const { return peek().kind != T_end && peek().kind != T_string && peek().kind != T_char && peek().text == text; }
+    bool is(const char* text) const {
+        return peek().kind != T_end && peek().kind != T_string && peek().kind != T_char && peek().text == text;
+    }
     bool accept(const char* text) {
         if (!is(text)) return false;
         take();
@@ -203,9 +207,10 @@ private:
                 size_t start = i;
                 while (i < s.size()) {
                     char ch = s[i];
-                    bool exponent_sign = (ch == '+' || ch == '-') && (s[i - 1] == 'e' || s[i - 1] == 'E') &&
-                                         s.find('#', start) > i;
-                    if (std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '#' || ch == '.' || exponent_sign)
+                    bool exponent_sign =
+                        (ch == '+' || ch == '-') && (s[i - 1] == 'e' || s[i - 1] == 'E') && s.find('#', start) > i;
+                    if (std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '#' || ch == '.' ||
+                        exponent_sign)
                         ++i;
                     else
                         break;
@@ -246,7 +251,7 @@ private:
     // An apostrophe after a name or ')' is an attribute tick; after a
     // reserved word it opens a character literal.
     bool after_name() const {
-        static const char* reserved[] = {"is",  "and", "or",  "nand", "nor", "xor", "xnor", "not", "abs", "mod",
+        static const char* reserved[] = {"is",  "and", "or",  "nand", "nor", "xor", "xnor", "not", "abs",   "mod",
                                          "rem", "sll", "srl", "sla",  "sra", "rol", "ror",  "to",  "downto"};
         if (tokens_.empty()) return false;
         const Token& last = tokens_.back();
@@ -323,7 +328,8 @@ public:
     }
 
     void finish(const std::string& where) {
-        if (!regions_.empty()) throw Recipe_error(where + ": 'end' missing for '" + regions_.back().owner->name() + "'");
+        if (!regions_.empty())
+            throw Recipe_error(where + ": 'end' missing for '" + regions_.back().owner->name() + "'");
     }
 
     std::string name_;
@@ -402,7 +408,11 @@ private:
         static const struct {
             const char* word;
             int token;
-        } modes[] = {{"in", Mode_in}, {"out", Mode_out}, {"inout", Mode_inout}, {"buffer", Mode_buffer}, {"linkage", Mode_linkage}};
+        } modes[] = {{"in", Mode_in},
+                     {"out", Mode_out},
+                     {"inout", Mode_inout},
+                     {"buffer", Mode_buffer},
+                     {"linkage", Mode_linkage}};
         if (kind == Kind_port) {
             for (const auto& m : modes)
                 if (r.accept(m.word)) mode = m.token;
@@ -418,7 +428,8 @@ private:
         r.done();
         for (const std::string& n : names) {
             if (initial) initial->acquire();
-            Variable_symbol* v = t_->declare_variable(Safe_strdup(n.c_str()), kind, type, initial, mode, 0, signal_kind);
+            Variable_symbol* v =
+                t_->declare_variable(Safe_strdup(n.c_str()), kind, type, initial, mode, 0, signal_kind);
             if (!v) r.fail("'" + n + "' cannot be declared");
         }
     }
@@ -463,7 +474,8 @@ private:
             } else {
                 int left, direction, right;
                 range_bounds(r, left, direction, right);
-                index = t_->integer_type->constrain(t_, t_->intern(new Range_type(left, direction, right, t_->integer_type)));
+                index = t_->integer_type->constrain(
+                    t_, t_->intern(new Range_type(left, direction, right, t_->integer_type)));
             }
             r.expect(")");
             r.expect("of");
@@ -579,7 +591,8 @@ private:
     // the level's operators, left to right (`repeat`) or at most once; the
     // first operand may be read already.
     template <size_t N>
-    Expr_node* level(Line_reader& r, const Operator_word (&ops)[N], Level next, bool repeat, Expr_node* first = nullptr) {
+    Expr_node* level(Line_reader& r, const Operator_word (&ops)[N], Level next, bool repeat,
+                     Expr_node* first = nullptr) {
         Expr_node* left = first ? first : (this->*next)(r);
         for (;;) {
             int op = 0;
@@ -601,8 +614,9 @@ private:
     }
 
     Expr_node* relation(Line_reader& r) {
-        static const Operator_word relational[] = {{"=", Op_equal},       {"/=", Op_not_equal}, {"<", Op_less},
-                                                   {"<=", Op_less_equal}, {">", Op_greater},    {">=", Op_greater_equal}};
+        static const Operator_word relational[] = {{"=", Op_equal},   {"/=", Op_not_equal},
+                                                   {"<", Op_less},    {"<=", Op_less_equal},
+                                                   {">", Op_greater}, {">=", Op_greater_equal}};
         return level(r, relational, &Builder::shift, false);
     }
 
@@ -622,7 +636,8 @@ private:
     }
 
     Expr_node* term(Line_reader& r) {
-        static const Operator_word multiplying[] = {{"*", Op_multiply}, {"/", Op_divide}, {"mod", Op_mod}, {"rem", Op_rem}};
+        static const Operator_word multiplying[] = {
+            {"*", Op_multiply}, {"/", Op_divide}, {"mod", Op_mod}, {"rem", Op_rem}};
         return level(r, multiplying, &Builder::factor, true);
     }
 
@@ -638,7 +653,8 @@ private:
 
     Expr_node* primary(Line_reader& r) {
         const Token& tk = r.peek();
-        if (tk.kind == T_number || tk.kind == T_string) return new Literal_expr(Safe_strdup(r.take().text.c_str()), nullptr);
+        if (tk.kind == T_number || tk.kind == T_string)
+            return new Literal_expr(Safe_strdup(r.take().text.c_str()), nullptr);
         if (tk.kind == T_char) return new Char_literal_expr(static_cast<unsigned char>(r.take().text[1]), nullptr);
         if (r.accept("(")) return parenthesized(r);
         if (tk.kind != T_word) r.fail("an expression expected before '" + tk.text + "'");

@@ -21,13 +21,13 @@
 #include "design/source_position.h"
 #include "design/symbol_table.h"
 #include "design/synth_atts.h"
+#include "design/tests/design_test_util.h"
 #include "design/tokens.h"
 #include "design/tree_node_list.h"
 #include "foundation/devlib/devices_dat.h"
 #include "foundation/frame/report.h"
 #include "foundation/store/poly_read.h"
 #include "foundation/store/source_names.h"
-#include "design/tests/design_test_util.h"
 #include "tests/support/test_support.h"
 #include "tools/mkvif/recipe.h"
 
@@ -104,13 +104,14 @@ TEST_F(Mkvif, ThePreludeReadsBack) {
     EXPECT_STREQ(unit->name, "empty");
     Symbol_table* t = unit->symbols;
     EXPECT_TRUE(Primary_symbol_table() == t);
-    const Vsymbol* cached[] = {t->bit_type,         t->bit_vector_type, t->x01z_type,           t->std_ulogic_type,
-                               t->character_type,   t->string_type,     t->natural_type,        t->open_symbol,
-                               t->integer_type,     t->boolean_type,    t->aggregate_type,      t->atomic_rtl_type,
-                               t->fileio_builtin_type, t->severity_level_type, t->zero_constant, t->one_constant};
-    const char* names[] = {"bit",          "bit_vector", "x01z",          "std_ulogic",    "character", "string",
-                           "natural",      "open",       "integer",       "boolean",       "aggregate type",
-                           "atomic_rtl",   "fileio_builtin", "severity_level", "zero",     "one"};
+    const Vsymbol* cached[] = {
+        t->bit_type,       t->bit_vector_type, t->x01z_type,           t->std_ulogic_type,     t->character_type,
+        t->string_type,    t->natural_type,    t->open_symbol,         t->integer_type,        t->boolean_type,
+        t->aggregate_type, t->atomic_rtl_type, t->fileio_builtin_type, t->severity_level_type, t->zero_constant,
+        t->one_constant};
+    const char* names[] = {
+        "bit",     "bit_vector", "x01z",           "std_ulogic", "character",      "string",         "natural", "open",
+        "integer", "boolean",    "aggregate type", "atomic_rtl", "fileio_builtin", "severity_level", "zero",    "one"};
     for (int i = 0; i < 16; ++i) {
         ASSERT_NE(cached[i], nullptr) << names[i];
         EXPECT_STREQ(cached[i]->name(), names[i]);
@@ -128,8 +129,8 @@ TEST_F(Mkvif, ThePreludeReadsBack) {
     ASSERT_NE(character, nullptr);
     EXPECT_STREQ(character->member(127)->name(), "del");
     EXPECT_STREQ(character->member('A')->name(), "'A'");
-    for (const char* a : {"pin_numbers", "node_num", "synthesis_off", "part_name", "order_code", "enum_encoding", "no_op",
-                          "goal", "dont_touch"})
+    for (const char* a : {"pin_numbers", "node_num", "synthesis_off", "part_name", "order_code", "enum_encoding",
+                          "no_op", "goal", "dont_touch"})
         EXPECT_NE(t->lookup_of_kind(a, Kind_attribute), nullptr) << a;
     for (int i = 0; i < Synth_atts::name_count(); ++i)
         EXPECT_NE(t->lookup_of_kind(Synth_atts::name_at(i), Kind_attribute), nullptr) << Synth_atts::name_at(i);
@@ -237,39 +238,39 @@ TEST_F(Mkvif, DamagedDesignFilesStopCleanly) {
     std::string path = dir.file("counter.vif");
     Write_design_file(keep(Build_recipe(example("counter.recipe"))), path);
     Set_primary_symbol_table(nullptr);
-    std::vector<int> unclean = Unclean_damaged_rounds(path, dir.file("damaged.vif"), 200, 18, [](const std::string& file) {
+    std::vector<int> unclean =
+        Unclean_damaged_rounds(path, dir.file("damaged.vif"), 200, 18, [](const std::string& file) {
 #if defined(__SANITIZE_ADDRESS__)
-        __lsan_disable();  // a fatal message ends the child holding what it read
+            __lsan_disable();  // a fatal message ends the child holding what it read
 #endif
-        Design_unit* unit = nullptr;
-        std::vector<Object*> objects;
-        {
-            Poly_read r(file.c_str());
-            r.check(nullptr);
-            std::vector<int32_t> numbers;
-            Object* root = nullptr;
-            while (r.more_groups()) root = r.read_group();
-            r.defined_numbers(numbers);
-            for (int32_t n : numbers)
-                if (Object* o = r.object_at(n))
-                    if (o != r.header) objects.push_back(o);
-            unit = Cast_to<Design_unit>(root);
-        }
-        Settle_read_nodes();
-        std::ostringstream out;
-        for (Object* o : objects) o->print(out);
-        if (!unit || !unit->symbols) return;
-        Symbol_table* t = unit->symbols;
-        if (Port_syms* entity = Cast_to<Port_syms>(t->lookup_of_kind("counter", Kind_entity))) {
-            Entity_iterator ports(t, entity, nullptr, 0);
-            Variable_symbol *element, *port;
-            while (ports.next(element, port)) {
+            Design_unit* unit = nullptr;
+            std::vector<Object*> objects;
+            {
+                Poly_read r(file.c_str());
+                r.check(nullptr);
+                std::vector<int32_t> numbers;
+                Object* root = nullptr;
+                while (r.more_groups()) root = r.read_group();
+                r.defined_numbers(numbers);
+                for (int32_t n : numbers)
+                    if (Object* o = r.object_at(n))
+                        if (o != r.header) objects.push_back(o);
+                unit = Cast_to<Design_unit>(root);
             }
-        }
-        for (Sym_entry* e = t->head; e; e = e->next)
-            if (Variable_symbol* v = Cast_to<Variable_symbol>(e)) v->initialize(nullptr);
-        delete unit;
-    });
+            Settle_read_nodes();
+            std::ostringstream out;
+            for (Object* o : objects) o->print(out);
+            if (!unit || !unit->symbols) return;
+            Symbol_table* t = unit->symbols;
+            if (Port_syms* entity = Cast_to<Port_syms>(t->lookup_of_kind("counter", Kind_entity))) {
+                Entity_iterator ports(t, entity, nullptr, 0);
+                Variable_symbol *element, *port;
+                while (ports.next(element, port)) {}
+            }
+            for (Sym_entry* e = t->head; e; e = e->next)
+                if (Variable_symbol* v = Cast_to<Variable_symbol>(e)) v->initialize(nullptr);
+            delete unit;
+        });
     EXPECT_TRUE(unclean.empty()) << unclean.size() << " unclean rounds, the first " << unclean[0];
 }
 
