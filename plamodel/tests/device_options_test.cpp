@@ -194,7 +194,7 @@ struct DeviceHead {
 const std::map<std::string, DeviceHead> kDevices = {
     {"K810", {20, 8}},  {"K811", {24, 12}}, {"K812", {24, 16}}, {"K813", {28, 16}}, {"K814", {28, 20}},
     {"K815", {44, 32}}, {"K816", {44, 32}}, {"K817", {28, 16}}, {"K820", {44, 70}},  {"K826", {44, 70}},
-    {"K827", {68, 162}}, {"K828", {84, 376}}};
+    {"K827", {68, 164}}, {"K828", {84, 376}}};
 
 std::vector<std::string> Words(const std::string& line) {
   std::istringstream in(line);
