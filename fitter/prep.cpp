@@ -327,10 +327,10 @@ void PREP::UserShowGlobalTerms() {
     for (const GLOBAL_TERMS* t = termList; t; t = t->next) {
         bool real = t->dontCare == 0;
         Line("\n");
-        for (const Equation* e : {t->preset, t->reset}) {
-            Line(e == t->preset ? "PRESET: " : "RESET : ");
+        for (int k = 0; k < 2; ++k) {
+            Line(k == 0 ? "PRESET: " : "RESET : ");
             if (real)
-                PLA_IN::DisplayPT(FirstTerm(e));
+                PLA_IN::DisplayPT(FirstTerm(k == 0 ? t->preset : t->reset));
             else
                 Line("NONE-COMBINATORIAL\n");
         }
@@ -350,4 +350,30 @@ void PREP::UserShowGlobalTerms() {
         }
         Line("\n");
     }
+}
+
+int PrepareFit(SETUP& setup, PREP& prep) {
+    auto clean = [] { return MESSAGE::ErrorCount(-1) == 0; };
+    if (clean()) setup.SetPartitionHeader();
+    if (clean()) setup.ExtractDeviceInfo();
+    if (clean()) setup.CheckForSynchronousClocks();
+    if (clean()) setup.FixAll_PinNodeWires();
+    if (clean()) setup.InitializeLAB();
+    for (int mode : {0, 1, 2})
+        if (clean()) setup.AssignGroupSignalsToLAB(mode);
+    if (clean()) setup.FindOutputsUsingInputs();
+    if (clean()) setup.FitDBLIREG();
+    if (clean()) setup.PrepIREG();
+    if (!clean()) return 1;
+    if (clean()) setup.RemoveDuplicateNodes();
+    if (clean()) setup.BuildListPTID();
+    if (clean()) setup.FindOutputsUsingInputs();
+    if (clean()) setup.FindInputsUsedbyOutputs();
+    // Until the block fitter reports the preplacement errors, a LAB out of
+    // bounds ends the run here.
+    if (clean() && setup.AssignFixedSignalsToLAB()) return 2;
+    if (clean()) setup.ExtractGND_VCC();
+    if (clean()) prep.PresetLABsForBanks();
+    if (clean()) setup.Dbg_ShowSetup();
+    return clean() ? 0 : 2;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fitter/prep.h"
 #include "fitter/pt_allocate.h"
 #include "fitter/rules_file.h"
 #include "plamodel/design_tables.h"
@@ -471,6 +472,7 @@ void ResetFitterTables() {
     DeleteFloatList(ConstantOutputs);
     ConstantOutputs = nullptr;
     GroupAssignedCount = 0;
+    APARCombinations = 0;
     delete CheckAllocator;
     CheckAllocator = nullptr;
 }

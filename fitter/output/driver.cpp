@@ -193,33 +193,8 @@ int devplace_main(int argc, char** argv) {
     CheckDesignRules(setup, drc);
     Stop(STATUS_NOT_TRIED, 1);
 
-    // Preparing the fit: the design, the input registers, the logic blocks
-    // with the signals decided for them, the global terms and banks.
-    auto guarded = [](auto step) {
-        if (!ErrorsCounted()) step();
-    };
-    guarded([&] { setup.SetPartitionHeader(); });
-    guarded([&] { setup.ExtractDeviceInfo(); });
-    guarded([&] { setup.CheckForSynchronousClocks(); });
-    guarded([&] { setup.FixAll_PinNodeWires(); });
-    guarded([&] { setup.InitializeLAB(); });
     PREP prep;
-    for (int mode : {0, 1, 2}) guarded([&] { setup.AssignGroupSignalsToLAB(mode); });
-    guarded([&] { setup.FindOutputsUsingInputs(); });
-    guarded([&] { setup.FitDBLIREG(); });
-    guarded([&] { setup.PrepIREG(); });
-    Stop(STATUS_NOT_FITTED, 1);
-    guarded([&] { setup.RemoveDuplicateNodes(); });
-    guarded([&] { setup.BuildListPTID(); });
-    guarded([&] { setup.FindOutputsUsingInputs(); });
-    guarded([&] { setup.FindInputsUsedbyOutputs(); });
-    // Until the block fitter reports preplacement errors, a LAB out of
-    // bounds ends the run here.
-    if (!ErrorsCounted() && setup.AssignFixedSignalsToLAB()) EndRun(STATUS_NOT_TRIED, 1);
-    guarded([&] { setup.ExtractGND_VCC(); });
-    guarded([&] { prep.PresetLABsForBanks(); });
-    guarded([&] { setup.Dbg_ShowSetup(); });
-    Stop(STATUS_NOT_TRIED, 1);
+    if (int status = PrepareFit(setup, prep)) EndRun(status, 1);
 
     // The partitioning and block-fitting stages are not part of this program
     // yet: the run ends here, fitting not tried.
