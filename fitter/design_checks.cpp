@@ -179,10 +179,9 @@ bool ConvertInputRegister(int qi) {
         }
         r = next;
     }
-    Signal* pinSignal = ireg->signal;
-    for (int s = 0; s < SLOT_COUNT; ++s) DropLogicRec(ireg->FRptr, s);
-    delete ireg;
-    if (!FindRecordOfKind(rest, REC_INPUT)) *tail = new SignalRec(pinSignal, REC_INPUT);
+    if (!FindRecordOfKind(rest, REC_INPUT)) *tail = new SignalRec(ireg->signal, REC_INPUT);
+    // The holder of the chain takes the rest before the record goes (it may
+    // have been the chain's head).
     if (floating) {
         RemoveFloatPtr(name.c_str());
         SignalRec::AddFloatRec(rest);
@@ -191,6 +190,8 @@ bool ConvertInputRegister(int qi) {
     } else {
         PinNodeSRP[static_cast<size_t>(fixed)] = rest;
     }
+    for (int s = 0; s < SLOT_COUNT; ++s) DropLogicRec(ireg->FRptr, s);
+    delete ireg;
     MESSAGE::Message(MSG_INFORMATION, 35, name.c_str());
     return true;
 }

@@ -52,13 +52,13 @@ public:
 
 class PT_ALLOCATE : public ALGEBRA {
 public:
-    static const int Macrocells = 16;
-    static const int Slots = 80;
-    static const int WindowSize = 16;
+    static constexpr int Macrocells = 16;
+    static constexpr int Slots = 80;
+    static constexpr int WindowSize = 16;
     // The most distinct PTIDs a LAB can hold, and the most a record set may
     // bring before the set is refused outright.
-    static const int MaxLabPTIDs = 80;
-    static const int MaxSetPTIDs = 160;
+    static constexpr int MaxLabPTIDs = 80;
+    static constexpr int MaxSetPTIDs = 160;
 
     PT_ALLOCATE();
     ~PT_ALLOCATE() override = default;

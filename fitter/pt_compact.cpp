@@ -658,13 +658,14 @@ void Merge(BLK_DATA* data, int position, const std::string& input, const std::st
     for (int o = 1; OBList && o <= OBCount; ++o)
         if (SameSignalName(OBList->GetSignalName(o), output.c_str()))
             OBList->RenameSignal(o, input.c_str(), POLARITY_ANY, LOGIC_TYPE_ANY);
-    SignalRec*& at = PinNodeSRP[static_cast<size_t>(position)];
-    DeleteSignalChain(at);
-    at = combined;
+    // The LAB lets go of both signals before the position's old chain goes.
     while (data->RemoveSignal(output.c_str())) {
     }
     while (data->RemoveSignal(input.c_str())) {
     }
+    SignalRec*& at = PinNodeSRP[static_cast<size_t>(position)];
+    DeleteSignalChain(at);
+    at = combined;
     data->AddSignal(combined, 0);
 }
 
