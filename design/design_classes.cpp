@@ -1,14 +1,20 @@
 #include "design/design_classes.h"
 
 #include "design/aggregate_expr.h"
+#include "design/array_types.h"
 #include "design/call_exprs.h"
 #include "design/literal_expr.h"
+#include "design/member_lists.h"
 #include "design/name_exprs.h"
 #include "design/operator_exprs.h"
+#include "design/range_types.h"
 #include "design/sym_entry.h"
 #include "design/sym_exprs.h"
+#include "design/symbol_table.h"
+#include "design/synth_atts.h"
 #include "design/tree_node_list.h"
 #include "design/type_exprs.h"
+#include "design/use_clauses.h"
 #include "design/variable_symbol.h"
 #include "design/vsymbol.h"
 #include "foundation/store/store_registration.h"
@@ -60,12 +66,54 @@ void Register_design_classes() {
     Enroll_class<Sym_entry>("Sym_entry");
     Enroll_class<Sym_named_entry>("Sym_named_entry");
     Enroll_parent<Sym_named_entry, Sym_entry>();
+    Enroll_class<Mark_sym_list>("Mark_sym_list");
+    Enroll_parent<Mark_sym_list, Sym_entry>();
+    Enroll_class<Start_scope>("Start_scope");
+    Enroll_parent<Start_scope, Mark_sym_list>();
+    Enroll_class<End_scope>("End_scope");
+    Enroll_parent<End_scope, Mark_sym_list>();
+    Enroll_class<General_symbol_table>("General_symbol_table");
+    Enroll_class<Symbol_table>("Symbol_table");
+    Enroll_parent<Symbol_table, General_symbol_table>();
+
+    Enroll_class<Use_sym_table>("Use_sym_table");
+    Enroll_parent<Use_sym_table, Sym_named_entry>();
+    Enroll_class<Use_all>("Use_all");
+    Enroll_parent<Use_all, Sym_named_entry>();
+    Enroll_class<Use_also>("Use_also");
+    Enroll_parent<Use_also, Use_all>();
+    Enroll_class<Use_item>("Use_item");
+    Enroll_parent<Use_item, Sym_named_entry>();
 
     Enroll_class<Attribute>("Attribute");
     Enroll_class<Vsymbol>("Vsymbol");
     Enroll_parent<Vsymbol, Sym_named_entry>();
+    Enroll_class<Range_type>("Range_type");
+    Enroll_parent<Range_type, Vsymbol>();
+    Enroll_class<Constrained_type>("Constrained_type");
+    Enroll_parent<Constrained_type, Vsymbol>();
+    Enroll_class<Index_list_type>("Index_list_type");
+    Enroll_parent<Index_list_type, Vsymbol>();
+    Enroll_class<Access_type>("Access_type");
+    Enroll_parent<Access_type, Vsymbol>();
+    Enroll_class<Slice_type>("Slice_type");
+    Enroll_parent<Slice_type, Array_type>();
+    Enroll_class<Array_type>("Array_type");
+    Enroll_parent<Array_type, Vsymbol>();
+    Enroll_class<Parent_type>("Parent_type");
+    Enroll_parent<Parent_type, Vsymbol>();
+    Enroll_class<Field_list>("Field_list");
+    Enroll_parent<Field_list, Parent_type>();
+    Enroll_class<Enumeration_type>("Enumeration_type");
+    Enroll_parent<Enumeration_type, Field_list>();
+    Enroll_class<Port_syms>("Port_syms");
+    Enroll_parent<Port_syms, Parent_type>();
+    Enroll_class<Record_type>("Record_type");
+    Enroll_parent<Record_type, Field_list>();
 
     Enroll_class<Sim_value>("Sim_value");
     Enroll_class<Variable_symbol>("Variable_symbol");
     Enroll_parent<Variable_symbol, Vsymbol>();
+
+    Enroll_class<Synth_atts>("Synth_atts");
 }

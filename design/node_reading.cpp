@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "design/aggregate_expr.h"
+#include "design/array_types.h"
+#include "design/range_types.h"
+#include "design/symbol_table.h"
 #include "design/tree_node_list.h"
 #include "foundation/frame/report.h"
 #include "foundation/frame/text_msg.h"
@@ -17,21 +20,120 @@ struct Held_slot {
     Held_slot_reader read;
 };
 
+struct Owned_slot {
+    const Object* owner;
+    void* const* slot;
+    Held_slot_reader read;
+};
+
 struct Reading_state {
     std::vector<Held_slot> slots;
     std::vector<const Tree_node_list*> lists;
     std::vector<const Aggregate_expr*> aggregates;
+    std::vector<std::pair<const Object*, const Object*>> owned;  // (owner, owned)
+    std::vector<Owned_slot> owned_slots;
+    std::vector<const General_symbol_table*> tables;
+    std::vector<const Vsymbol*> symbols;
 };
 
 Reading_state reading;
 
-[[noreturn]] void Damaged_file() {
+// Refuses a graph (each object with the objects it leads to) in which a
+// walk can come back to where it started.
+template <class Map>
+void Refuse_cycles(const Map& edges) {
+    enum { Unseen, Open, Done };
+    std::unordered_map<const void*, int> state;
+    for (auto& start : edges) {
+        if (state[start.first] != Unseen) continue;
+        std::vector<std::pair<const void*, size_t>> path{{start.first, 0}};
+        state[start.first] = Open;
+        while (!path.empty()) {
+            const void* node = path.back().first;
+            size_t& next = path.back().second;
+            auto found = edges.find(static_cast<typename Map::key_type>(node));
+            if (found == edges.end() || next == found->second.size()) {
+                state[node] = Done;
+                path.pop_back();
+                continue;
+            }
+            const void* child = found->second[next++];
+            int& s = state[child];
+            if (s == Open) Refuse_design_file();
+            if (s == Unseen) {
+                s = Open;
+                path.push_back({child, 0});
+            }
+        }
+    }
+}
+
+// Operations on types follow a symbol's type, constraint and index (and an
+// index list's constraints) recursively: no symbol may lead back to itself
+// that way.  Comparing types goes on from a resolution function only when
+// that has a resolution function of its own (a resolution function's type
+// is the resolved type, which is no circle).
+void Check_type_links(const std::vector<const Vsymbol*>& symbols) {
+    std::unordered_map<const Vsymbol*, std::vector<const Vsymbol*>> links;
+    auto link = [&](const Vsymbol* from, const Object* to) {
+        const Vsymbol* s = Cast_to<Vsymbol>(to);
+        if (s && !Poly_read::is_pending(to)) links[from].push_back(s);
+    };
+    for (const Vsymbol* s : symbols) {
+        link(s, s->type);
+        const Vsymbol* r = Cast_to<Vsymbol>(s->resolution);
+        if (r && !Poly_read::is_pending(s->resolution) && r->resolution) link(s, r);
+        if (const Constrained_type* c = Cast_to<Constrained_type>(s)) link(s, c->constraint);
+        if (const Array_type* a = Cast_to<Array_type>(s)) link(s, a->index);
+        if (const Index_list_type* l = Cast_to<Index_list_type>(s)) {
+            if (!l->indexes) continue;
+            slist_iterator it(*l->indexes);
+            while (void* e = it.next()) link(s, static_cast<const Object*>(e));
+        }
+    }
+    Refuse_cycles(links);
+}
+
+// Every owned object has one owner, and no chain of owners comes back to
+// where it started.
+void Check_owners(const Reading_state& read) {
+    std::unordered_map<const Object*, const Object*> owner_of;
+    auto claim = [&](const Object* owner, const Object* owned) {
+        if (!owned || Poly_read::is_pending(owned)) return;
+        if (owned == owner || !owner_of.emplace(owned, owner).second) Refuse_design_file();
+    };
+    for (const auto& o : read.owned) claim(o.first, o.second);
+    for (const Owned_slot& s : read.owned_slots) {
+        if (!*s.slot) continue;
+        const Object* owned = s.read(s.slot);
+        claim(s.owner, owned);
+        if (const Dobject_list* list = Cast_to<Dobject_list>(owned)) {
+            slist_iterator it(*list);
+            while (void* e = it.next()) claim(list, static_cast<const Object*>(e));
+        }
+    }
+    std::unordered_map<const Object*, std::vector<const Object*>> owners;
+    for (const auto& o : owner_of) owners[o.first].push_back(o.second);
+    Refuse_cycles(owners);
+}
+
+}  // namespace
+
+void Refuse_design_file() {
     static Text_msg fallback(nullptr);
     Text_msg* msg = Find_text_msg("E26");
     Fatal(msg ? *msg : fallback, "Design file: invalid entry.");
 }
 
-}  // namespace
+void Note_owned_object(const Object* owner, const Object* owned) { reading.owned.emplace_back(owner, owned); }
+
+void Note_owned_slot(const Object* owner, void* const* slot, Held_slot_reader read) {
+    reading.owned_slots.push_back(Owned_slot{owner, slot, read});
+}
+
+void Note_read_table(const General_symbol_table* table) { reading.tables.push_back(table); }
+
+void Note_read_symbol(const Vsymbol* symbol) { reading.symbols.push_back(symbol); }
 
 void Note_held_slot(const Object* holder, void* const* slot, Held_slot_reader read) {
     reading.slots.push_back(Held_slot{holder, slot, read});
@@ -62,9 +164,13 @@ void Settle_read_nodes() {
     for (const Aggregate_expr* g : reading.aggregates) {
         if (!g->elements) continue;
         // An element array belongs to one aggregate only.
-        if (!arrays.emplace(g->elements, g).second) Damaged_file();
+        if (!arrays.emplace(g->elements, g).second) Refuse_design_file();
         for (int i = 0; i < g->element_count(); ++i) hold(g, g->element(i));
     }
+    Check_owners(reading);
+    Check_type_links(reading.symbols);
+    for (const General_symbol_table* table : reading.tables)
+        if (!Scope_marks_consistent(table)) Refuse_design_file();
     Forget_read_nodes();
 
     for (auto& h : holders) {
@@ -74,28 +180,5 @@ void Settle_read_nodes() {
     }
 
     // No node may hold itself, directly or through others.
-    enum { Unseen, Open, Done };
-    std::unordered_map<const Tree_node*, int> state;
-    for (auto& start : held) {
-        if (state[start.first] != Unseen) continue;
-        std::vector<std::pair<const Tree_node*, size_t>> path{{start.first, 0}};
-        state[start.first] = Open;
-        while (!path.empty()) {
-            const Tree_node* node = path.back().first;
-            size_t& next = path.back().second;
-            auto found = held.find(node);
-            if (found == held.end() || next == found->second.size()) {
-                state[node] = Done;
-                path.pop_back();
-                continue;
-            }
-            const Tree_node* child = found->second[next++];
-            int& s = state[child];
-            if (s == Open) Damaged_file();
-            if (s == Unseen) {
-                s = Open;
-                path.push_back({child, 0});
-            }
-        }
-    }
+    Refuse_cycles(held);
 }

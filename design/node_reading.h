@@ -11,6 +11,8 @@
 #include "foundation/store/poly_read.h"
 
 class Aggregate_expr;
+class General_symbol_table;
+class Vsymbol;
 class Tree_node_list;
 
 typedef Object* (*Held_slot_reader)(void* const* slot);
@@ -25,6 +27,28 @@ void Read_held_node(Poly_read* r, const Object* holder, T*& slot) {
     Note_held_slot(holder, reinterpret_cast<void* const*>(&slot),
                    [](void* const* s) -> Object* { return static_cast<T*>(*s); });
 }
+
+// Objects that one holder owns and deletes (symbol-table entries, a table
+// of a use clause, owned lists and arrays) have exactly one owner and never
+// own themselves through others; settling refuses a file that breaks that.
+// The elements of an owned Dobject_list are owned by the list.
+void Note_owned_object(const Object* owner, const Object* owned);
+void Note_owned_slot(const Object* owner, void* const* slot, Held_slot_reader read);
+
+template <class T>
+void Read_owned_pointer(Poly_read* r, const Object* owner, T*& slot) {
+    Read_object_pointer(r, slot);
+    Note_owned_slot(owner, reinterpret_cast<void* const*>(&slot),
+                    [](void* const* s) -> Object* { return static_cast<T*>(*s); });
+}
+
+// A table read: its scope marks are checked when the file is settled.
+void Note_read_table(const General_symbol_table* table);
+// A symbol read: its chain of types must not lead back to itself.
+void Note_read_symbol(const Vsymbol* symbol);
+
+// Fatal E26 for a damaged design file.
+[[noreturn]] void Refuse_design_file();
 
 // Checks and settles everything noted since the last call.
 void Settle_read_nodes();

@@ -1,6 +1,7 @@
 #include "design/type_exprs.h"
 
 #include "design/node_reading.h"
+#include "design/symbol_table.h"
 #include "design/vsymbol.h"
 #include "foundation/store/poly_read.h"
 #include "foundation/store/poly_write.h"

@@ -27,7 +27,7 @@ class Allocate_expr : public Qualified_expression {
     ZYRA_PERSISTENT(Allocate_expr)
 public:
     Allocate_expr() = default;
-    Allocate_expr(Object* scope, Vsymbol* type_mark, Expr_node* initial_value)
+    Allocate_expr(Symbol_table* scope, Vsymbol* type_mark, Expr_node* initial_value)
         : Qualified_expression(type_mark, initial_value), scope(scope) {}
 
     void write_poly(Poly_write* w) const;
@@ -37,7 +37,7 @@ public:
 
     // The symbol table in which the allocator's access type and objects are
     // declared; not owned.
-    Object* scope = nullptr;
+    Symbol_table* scope = nullptr;
 };
 
 class Type_conversion : public Expr_node {

@@ -63,7 +63,7 @@ void Variable_symbol::read_poly(Poly_read* r) {
     Variable_symbol::read_ptr(r, mapped_to);
     r->read_short(node_number);
     r->read_long(map_index);
-    Dobject_list::read_ptr(r, transactions);
+    Read_owned_pointer(r, this, transactions);
     r->read_short(flags);
     mode_index = static_cast<uint8_t>(r->read_byte());
     signal_kind_index = static_cast<uint8_t>(r->read_byte());

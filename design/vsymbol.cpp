@@ -7,6 +7,8 @@
 
 #include "design/expr_node.h"
 #include "design/node_reading.h"
+#include "design/range_types.h"
+#include "design/symbol_table.h"
 #include "design/tokens.h"
 #include "design/tree_node_list.h"
 #include "design/vsymbol_messages.h"
@@ -37,8 +39,9 @@ void Vsymbol::read_poly(Poly_read* r) {
     r->read_short(kind);
     r->read_short(code);
     Vsymbol::read_ptr(r, type);
-    Dobject_list::read_ptr(r, attributes);
+    Read_owned_pointer(r, this, attributes);
     Vsymbol::read_ptr(r, resolution);
+    Note_read_symbol(this);
 }
 
 void Vsymbol::write_ptr(Poly_write* w, const Vsymbol* symbol) { Write_object_pointer(w, symbol); }
@@ -137,12 +140,26 @@ void Vsymbol::print_declaration(std::ostream&) {}
 
 void Vsymbol::initialize(Handle_function*) {}
 
+// 1 when `s` is this symbol or lies on its chain of types.
+static bool On_type_chain(Vsymbol* start, const Vsymbol* s) {
+    int steps = 0;
+    for (Vsymbol* t = start; t && steps < 10000; t = t->type, ++steps)
+        if (t == s) return true;
+    return false;
+}
+
 Vsymbol* Vsymbol::constrain(Symbol_table* table, Vsymbol* constraint) {
     if (kind == Kind_subtype && type) return type->constrain(table, constraint);
+    if (Cast_to<Index_list_type>(constraint)) Tree_node::error(nullptr, Vsymbol_E128, VSYMBOL_E128_TEXT);
     Vsymbol* base = constraint;
     while (base && base->kind == Kind_subtype && base->type) base = base->type;
-    if (base) base->type = this;
-    return nullptr;
+    // The constraint's values are values of this type; a constraint that is
+    // this type or one of its own types keeps its type, so that no chain of
+    // types runs in a circle.
+    if (base && !On_type_chain(this, base)) base->type = this;
+    if (!table) table = Primary_symbol_table();
+    Vsymbol* made = new Constrained_type(this, base);
+    return table ? table->intern(made) : made;
 }
 
 int Vsymbol::same_type(Vsymbol* other) {

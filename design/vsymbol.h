@@ -11,6 +11,7 @@
 #include "design/sym_entry.h"
 #include "foundation/frame/containers.h"
 
+class Array_type;
 class Dobject_list;
 class Expr_node;
 class Handle_function;
@@ -56,9 +57,11 @@ public:
     virtual void set_attribute(Vsymbol* attribute, Expr_node* value, int flag);  // 21
     virtual void print_declaration(std::ostream& os);                            // 22
     virtual void initialize(Handle_function* handler);                           // 23
-    virtual Vsymbol* constrain(Symbol_table* table, Vsymbol* constraint);        // 24
-    virtual int same_type(Vsymbol* other);                                       // 25
-    virtual int accepts_type(Vsymbol* other);                                    // 26
+    // The interned subtype of this type under a constraint (error E128 for an
+    // index list, which only arrays take).
+    virtual Vsymbol* constrain(Symbol_table* table, Vsymbol* constraint);  // 24
+    virtual int same_type(Vsymbol* other);                                 // 25
+    virtual int accepts_type(Vsymbol* other);                              // 26
 
     // The value of the first attribute whose attribute symbol has this
     // name, null when none.  With `text`, a found value is also evaluated
@@ -74,6 +77,9 @@ public:
     void print_attribute_list(std::ostream& os);
     // ATTRIBUTE specifications in VHDL for every attribute with a value.
     void print_attribute_specs(std::ostream& os);
+
+    // The symbol as an array type (null when it is none), and its element type.
+    Array_type* as_array_type(Vsymbol** element = nullptr);
 
     // Values and predefined attributes.
     Expr_node* left_value();

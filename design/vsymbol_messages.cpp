@@ -11,3 +11,7 @@ Text_msg Vsymbol_E130("E130", VSYMBOL_E130_TEXT);
 Text_msg Vsymbol_E147("E147", VSYMBOL_E147_TEXT);
 Text_msg Vsymbol_E148("E148", VSYMBOL_E148_TEXT);
 Text_msg Vsymbol_E167("E167", VSYMBOL_E167_TEXT);
+
+Text_msg Table_E33("E33", TABLE_E33_TEXT);
+Text_msg Table_E12("E12", TABLE_E12_TEXT);
+Text_msg Table_E52("E52", TABLE_E52_TEXT);

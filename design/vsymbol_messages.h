@@ -26,3 +26,12 @@ extern Text_msg Vsymbol_E167;  // 'length of a non-array: symbol name
 #define VSYMBOL_E147_TEXT "Values of type '%s' cannot be made from a position."
 #define VSYMBOL_E148_TEXT "The position %d lies outside the range of the type."
 #define VSYMBOL_E167_TEXT "'%s' is not an array: it has no length."
+
+// Message records of the symbol table.
+extern Text_msg Table_E33;  // design file: an entry of the list is not yet read (fatal)
+extern Text_msg Table_E12;  // closing a scope when none is open (fatal)
+extern Text_msg Table_E52;  // a clashing declaration: the name
+
+#define TABLE_E33_TEXT "Design file: the symbol table lists an entry that is not yet read."
+#define TABLE_E12_TEXT "Internal error: no open scope to close."
+#define TABLE_E52_TEXT "'%s' is already declared in this region."

@@ -1,8 +1,10 @@
 // Values of a type by position, and the predefined attributes of symbols.
 #include <algorithm>
 
+#include "design/array_types.h"
 #include "design/expr_node.h"
 #include "design/literal_expr.h"
+#include "design/member_lists.h"
 #include "design/name_exprs.h"
 #include "design/sym_exprs.h"
 #include "design/tokens.h"
@@ -12,11 +14,20 @@
 
 namespace {
 
-// The type whose values a dimension of S indexes.
-Vsymbol* Index_type(Vsymbol* s, int) { return s; }
+// The type whose values a dimension of S indexes: the index type of that
+// dimension for an array type or an object of one, else S itself.
+// (Array and slice objects of their own classes answer here once they exist.)
+Vsymbol* Index_type(Vsymbol* s, int dimension) {
+    if (Array_type* array = s->as_array_type()) return Index_type_of_dimension(array, dimension);
+    return s;
+}
 
-// S has a length: an array type, an array object or a slice.
-bool Has_length(Vsymbol*) { return false; }
+// S has a length: an array type or an object whose type is one.
+bool Has_length(Vsymbol* s) {
+    if (s->as_array_type()) return true;
+    Variable_symbol* object = Cast_to<Variable_symbol>(s);
+    return object && object->type && object->type->as_array_type();
+}
 
 // A reference to the symbol itself, for attributes left to synthesis.
 Expr_node* Reference_to(Vsymbol* s) {
@@ -37,11 +48,17 @@ Expr_node* Vsymbol::left_value() {
 
 Expr_node* Vsymbol::make_value(int value, const Tree_node* position, int dimension) {
     Vsymbol* index_type = Index_type(this, dimension);
+    if (!index_type) {
+        // No such dimension (reported by the caller): no value.
+        return position ? Zero_at(position) : nullptr;
+    }
     Vsymbol* base = index_type->base_type();
     int left = 0, right = 0;
     bool known = index_type->range(left, right, 1) == 1;
     if (known && value >= std::min(left, right) && value <= std::max(left, right)) {
         if (base && base->code == Code_integer) return new Literal_expr(value, position);
+        if (Enumeration_type* e = Cast_to<Enumeration_type>(base))
+            if (Variable_symbol* literal = e->member(value)) return new Var_expr(literal, position);
         const char* n = index_type->name();
         Tree_node::error(position, Vsymbol_E147, VSYMBOL_E147_TEXT, n ? n : "");
         return Zero_at(position);
@@ -66,7 +83,7 @@ Expr_node* Vsymbol::offset_value(Expr_node* expr, int delta, int no_position) {
 }
 
 Expr_node* Vsymbol::port_state_value(Vsymbol* attribute) {
-    Vsymbol* state_type = attribute ? attribute->type : nullptr;
+    Vsymbol* state_type = attribute ? Cast_to<Parent_type>(attribute->type) : nullptr;
     if (!state_type) return nullptr;
     if (code == Code_open) return state_type->make_value(2, nullptr, 1);
     if (Variable_symbol* v = Cast_to<Variable_symbol>(this)) {

@@ -2,8 +2,6 @@
 #include "optimizer/driver.h"
 
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -15,10 +13,12 @@
 #include "optimizer/cube_form.h"
 #include "optimizer/open_opt.h"
 #include "optimizer/out_stru.h"
-#include "platform/close_signals.h"
+#include "optimizer/pass_options.h"
+#include "optimizer/preopt.h"
 #include "plamodel/design_tables.h"
 #include "plamodel/groups.h"
 #include "plamodel/message.h"
+#include "plamodel/output_file.h"
 #include "plamodel/pla_in.h"
 #include "plamodel/plcxref.h"
 #include "plamodel/program.h"
@@ -33,25 +33,6 @@ int ForceGNDAparDC = 0;
 namespace {
 
 const char* const Banner = "EQTUNE 1.0 (zyra)";
-
-// The output is written under a temporary name beside the target and renamed
-// over it only when the run counted no error, so that a failed run never
-// leaves a broken file where the input was. Every end of the run removes the
-// temporary file that is still there, a close signal (SIGINT, SIGTERM,
-// SIGHUP) included.
-std::string temporaryName;
-
-void ForgetTemporary() {
-  temporaryName.clear();
-  Set_close_signal_file(nullptr);
-}
-
-void RemoveTemporary(int) {
-  if (!temporaryName.empty()) {
-    unlink(temporaryName.c_str());
-    ForgetTemporary();
-  }
-}
 
 bool ErrorsCounted() { return MESSAGE::ErrorCount(-1) != 0; }
 
@@ -171,61 +152,43 @@ void ParseCommandLine(int argc, char** argv, RunOptions& run) {
   }
 }
 
-// Pass 1: the device section, the records, then the pre-optimization steps.
-void FirstPass() {
-  std::string optionWord;
-  int opened = OpenOPT(1, 1, optionWord);
+// Pass 1: the device section with its options, the records, then the
+// pre-optimization steps. Virtual signals are not eliminated yet: they stay
+// floating signals of the design.
+void FirstPass(int passNumber) {
+  PREOPT preopt;
+  preopt.passNumber = passNumber;
+  int opened = preopt.OpenOPT();
   if (opened && !ErrorsCounted()) SignalRec::BuildSTRUCT(ILBList, ILBCount);
   if (opened && !ErrorsCounted()) SignalRec::BuildSTRUCT(OBList, OBCount);
   if (opened && !ErrorsCounted()) SignalRec::Validate_Merge_PinNode();
   if (opened && !ErrorsCounted() && DesignGroups) DesignGroups->CheckUseLabConflicts();
-  CloseOPT();
+  if (opened && !ErrorsCounted()) preopt.StartOPT();
+  preopt.CloseOPT();
   if (ErrorsCounted()) EndRun(2, 1);
 }
 
-// A later pass: the device section and the records.
+// A later pass: the device section with the options a later pass reads, and
+// the records.
 void LaterPass() {
   std::string optionWord;
   int opened = OpenOPT(0, 1, optionWord);
+  if (opened && !optionWord.empty()) ReadLaterPassOptions(optionWord);
   CloseOPT();
   if (opened && !ErrorsCounted()) SignalRec::BuildSTRUCT(ILBList, ILBCount);
   if (opened && !ErrorsCounted()) SignalRec::BuildSTRUCT(OBList, OBCount);
   PassResult = 0;
 }
 
+// The output replaces its file only when the run counted no error, so that a
+// failed run never leaves a broken file where the input was (the output-file
+// service keeps the new text aside until then).
 void WriteOutput(const std::string& target, int messageFlag) {
-  // The temporary file lives in the target's directory, so that the rename
-  // does not cross file systems.
-  std::string pattern = target + ".XXXXXX";
-  int fd;
-  {
-    // A close signal between making the file and naming it for removal
-    // would leave it behind.
-    Close_signals_blocked guard;
-    fd = mkstemp(&pattern[0]);
-    if (fd >= 0) Set_close_signal_file(pattern.c_str());
-  }
-  if (fd < 0) {
-    // As when the writer cannot open its file: no block is written.
-    MESSAGE::Message(MSG_ERROR, 0, target.c_str());
-    MESSAGE::Message(MSG_ERROR, 34);
-    return;
-  }
-  // mkstemp makes the file private; the output gets the usual permissions.
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  close(fd);
-  temporaryName = pattern;
-  Set_exit_hook(RemoveTemporary, 0);
+  std::string name = BeginOutputReplacement(target);
   OUT_STRU writer;
-  writer.OUTPUT_PLA(temporaryName.c_str(), messageFlag);
+  writer.OUTPUT_PLA(name.c_str(), messageFlag);
   if (ErrorsCounted()) return;
-  if (std::rename(temporaryName.c_str(), target.c_str()) != 0) {
-    MESSAGE::Message(MSG_ERROR, 0, target.c_str());
-    return;
-  }
-  ForgetTemporary();
+  CommitOutputReplacement();
 }
 
 }  // namespace
@@ -266,7 +229,7 @@ int eqtune_main(int argc, char** argv) {
   if (ErrorsCounted()) EndRun(2, 0);
 
   if (run.pass == 1) {
-    FirstPass();
+    FirstPass(run.pass);
     readingFlag = 1;
   } else {
     LaterPass();

@@ -448,9 +448,11 @@ int OUT_STRU::UpdateOB(SignalRec* record) {
     if (record->signal->GetPolarity() == 0 && slot <= SLOT_TBAR) polarity = InvertPolarity(polarity);
     int type = slot + 5;
     if (lr->x2ptr) {
+      // The polarity belongs to the whole XOR: the first operand carries it,
+      // the second is written active high (both with it would cancel).
       if (slot == SLOT_COMB || slot == SLOT_D || slot == SLOT_T) {
         static const int first[3] = {LT_X1, LT_DX1, LT_TX1};
-        AppendOutput(name, polarity, first[slot] + 1, lr->x2ptr);
+        AppendOutput(name, 1, first[slot] + 1, lr->x2ptr);
         type = first[slot];
       } else {
         MESSAGE::Message(MSG_INTERNAL_ERROR, 6, "UpdateOB", name);

@@ -26,13 +26,15 @@ void IgnoredIregControl(const char* name, int t) {
   MESSAGE::Message(MSG_WARNING, 1, name, LogicTypeSuffix(t), name);
 }
 
-bool ConstantEquation(const Equation* e) { return e && e->GetFirstPT() && IntListCount(e->GetFirstPT()->literals) == 0; }
-
-// The value of a constant equation: its term (VCC or GND) read with its polarity.
-int ConstantValue(const Equation* e) {
-  int value = e->GetFirstPT()->literals && e->GetFirstPT()->literals[0] < 0 ? 1 : 0;
-  return e->GetPolarity() == 0 ? 1 - value : value;
+// A constant operand is one constant term. An equation that only begins with
+// the constant-0 term (the reader gives an output without rows one, and
+// later files add terms behind it) is not constant.
+bool ConstantEquation(const Equation* e) {
+  return e && e->GetPTcount() == 1 && e->GetFirstPT() && IntListCount(e->GetFirstPT()->literals) == 0;
 }
+
+// The value of a constant equation's term: 1 for VCC, 0 for GND.
+int ConstantTermValue(const Equation* e) { return e->GetFirstPT()->literals && e->GetFirstPT()->literals[0] < 0 ? 1 : 0; }
 
 bool IsPinSignal(Signal* s) { return s && isPIN(s) == 1; }
 
@@ -169,6 +171,7 @@ void SignalRec::AttachOutputData(IndexedSignalList* list, int i, SignalRec* reco
   }
   bool constant = ConstantEquation(e);
   if (e->GetPTcount() > 1) lr->Espresso = 0;
+  bool secondOperand = isXor && (lr->eptr || lr->x2ptr);
   if (isXor) {
     if (lr->x2ptr)
       lr->eptr = e;
@@ -182,7 +185,14 @@ void SignalRec::AttachOutputData(IndexedSignalList* list, int i, SignalRec* reco
     lr->eptr = e;
   }
   int polarity = list->GetSignalPolarity(i);
-  lr->LHSpol = e->GetPolarity() == 0 ? InvertPolarity(polarity) : polarity;
+  int entryPolarity = e->GetPolarity() == 0 ? InvertPolarity(polarity) : polarity;
+  // The polarity of an XOR is that of the whole XOR: the value of X1 xor the
+  // value of X2 is the XOR of the two equations, complemented when the two
+  // entries read with different polarities.
+  if (secondOperand)
+    lr->LHSpol = lr->LHSpol == entryPolarity ? 1 : 0;
+  else
+    lr->LHSpol = entryPolarity;
   // An equation read as OFF terms only: with LHSpol inverted its terms are
   // the ON terms of the function, which is how every later step and the
   // writer (which cannot write OFF rows) take them.
@@ -201,34 +211,31 @@ int SignalRec::RemovePolarityXOR(SignalRec* record, LogicRec* logic, int slot) {
   }
   if (!logic->eptr || !logic->x2ptr) return 0;
   if (logic->eptr->GetPTcount() > 1 && logic->x2ptr->GetPTcount() > 1) return 1;
+  Equation* constant = ConstantEquation(logic->x2ptr) ? logic->x2ptr : ConstantEquation(logic->eptr) ? logic->eptr : nullptr;
+  if (!constant) return 1;
+  Equation* kept = constant == logic->x2ptr ? logic->eptr : logic->x2ptr;
   const char* name = record && record->signal ? record->signal->GetName() : nullptr;
   int x1Type = slot == SLOT_COMB ? LT_X1 : slot == SLOT_D ? LT_DX1 : LT_TX1;
   int plain = slot == SLOT_COMB ? LT_COMB : slot == SLOT_D ? LT_D : LT_T;
   int x1 = OBList ? OBList->FindSignal(name, x1Type) : 0;
   int x2 = OBList ? OBList->FindSignal(name, x1Type + 1) : 0;
-  auto fold = [&](const Equation* constant) {
-    if (x1) OBList->UpdateSignal(x1, POLARITY_ANY, plain);
-    if (ConstantValue(constant) == 1) {
-      if (x1) OBList->UpdateSignal(x1, InvertPolarity(OBList->GetSignalPolarity(x1)), LOGIC_TYPE_ANY);
-      logic->LHSpol = InvertPolarity(logic->LHSpol);
-    }
-    if (x2) OBList->UpdateSignal(x2, POLARITY_ANY, LT_RETIRED);
-  };
-  if (ConstantEquation(logic->x2ptr)) {
-    fold(logic->x2ptr);
-    logic->x2ptr = nullptr;
-    return 0;
-  }
-  if (!ConstantEquation(logic->eptr)) return 1;
-  fold(logic->eptr);
-  Equation* old = logic->eptr;
-  if (x1 && OBEquations) {
-    Equation* replaced = OBEquations->GetEquation(x1);
-    OBEquations->SetEquation(x1, kopyequ(logic->x2ptr));
-    if (replaced == old) delete old;  // nothing refers to it any more
-  }
-  logic->eptr = logic->x2ptr;
+  // LHSpol holds both entries' polarities (and those of their equations),
+  // so the constant counts by its term alone: an XOR with 1 complements.
+  if (ConstantTermValue(constant) == 1) logic->LHSpol = InvertPolarity(logic->LHSpol);
+  logic->eptr = kept;
   logic->x2ptr = nullptr;
+  if (x1 && OBEquations) {
+    // The X1 entry becomes the plain output and describes what is kept.
+    Equation* listed = OBEquations->GetEquation(x1);
+    if (listed != kept) {
+      OBEquations->SetEquation(x1, kopyequ(kept));
+      if (listed == constant) delete listed;  // nothing refers to it any more
+    }
+    Equation* now = OBEquations->GetEquation(x1);
+    int polarity = now && now->GetPolarity() == 0 ? InvertPolarity(logic->LHSpol) : logic->LHSpol;
+    OBList->UpdateSignal(x1, polarity, plain);
+  }
+  if (x2) OBList->UpdateSignal(x2, POLARITY_ANY, LT_RETIRED);
   return 0;
 }
 

@@ -10,6 +10,21 @@ class LinkedSignalList;
 // Group kinds: indexes into the kind-name table.
 enum {
   GROUP_DEFAULT = 0,
+  GROUP_ACTIVELOW = 1,
+  GROUP_ACTIVEHIGH = 2,
+  GROUP_NOMIN = 3,
+  GROUP_USEPOL = 4,
+  GROUP_KEEPPOL = 5,
+  GROUP_KEEPXOR = 6,
+  GROUP_DFORCE = 7,
+  GROUP_TFORCE = 8,
+  GROUP_DTOPT = 9,
+  GROUP_FLOAT = 10,
+  GROUP_FLOAT_NODES = 11,
+  GROUP_SOFT = 15,
+  GROUP_APAR_DC = 16,
+  GROUP_SAVE_POL_AH = 19,
+  GROUP_SAVE_POL_AL = 20,
   GROUP_RESERVE_PINS = 21,
   GROUP_USELAB_A = 22,   // .. 47 USELAB_Z: one logic block each
   GROUP_USELAB_A1 = 48,  // .. 73 USELAB_Z1: first half of a logic block

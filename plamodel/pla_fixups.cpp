@@ -307,6 +307,24 @@ void PLA_IN::InvertILB(const char* name) {
       ILBList->UpdateSignal(j, InvertPolarity(ILBList->GetSignalPolarity(j)), LOGIC_TYPE_ANY);
 }
 
+namespace {
+
+// The value of an output entry as an equation of ON terms: its equation,
+// complemented when the entry and the equation together read it inverted.
+Equation* EntryValue(int entry) {
+  Equation* e = kopyequ(OBEquations->GetEquation(entry));
+  int polarity = OBList->GetSignalPolarity(entry);
+  Equation* listed = OBEquations->GetEquation(entry);
+  if (listed && listed->GetPolarity() == 0) polarity = InvertPolarity(polarity);
+  for (ORterm* t = e->first; t; t = t->next) t->cover = 1;
+  if (polarity) return e;
+  Equation* value = ALGEBRA::Compl2(e);
+  delete e;
+  return value;
+}
+
+}  // namespace
+
 int PLA_IN::InvertLogicOB(const char* name) {
   if (!OBList) return 0;
   auto invert = [](int slot) {
@@ -322,8 +340,44 @@ int PLA_IN::InvertLogicOB(const char* name) {
   for (const auto& pair : pairs) {
     slot = OBList->FindSignal(name, pair[0]);
     if (!slot) continue;
-    invert(slot);
-    if (pair[1]) invert(OBList->FindSignal(name, pair[1]));
+    int second = pair[1] ? OBList->FindSignal(name, pair[1]) : 0;
+    if (InputDialect == DIALECT_ABEL4) {
+      // The -abel4 conversions of J-K and R-S registers count on both
+      // entries of a pair inverted.
+      invert(slot);
+      invert(second);
+      return slot;
+    }
+    // The output now shows the complement of what it showed, and its inputs
+    // (the register's .Q among them) are read inverted. One operand of an
+    // XOR carries the complement; a toggle stays the same (Q' xor T is the
+    // complement of Q xor T); J and K exchange their places; so do set and
+    // reset, the new set only where the old one did not set, as the set
+    // dominates (next = S + R'.Q).
+    if (pair[0] == LT_X1 || pair[0] == LT_DX1) {
+      invert(slot);
+    } else if (pair[0] == LT_J) {
+      OBList->UpdateSignal(slot, POLARITY_ANY, LT_K);
+      if (second) OBList->UpdateSignal(second, POLARITY_ANY, LT_J);
+    } else if (pair[0] == LT_R) {
+      if (second && OBEquations) {
+        Equation* reset = EntryValue(slot);
+        Equation* set = EntryValue(second);
+        Equation* notSet = ALGEBRA::Compl2(set);
+        delete set;
+        delete OBEquations->GetEquation(slot);
+        OBEquations->SetEquation(slot, ALGEBRA::AND2equ(reset, notSet));
+        OBList->UpdateSignal(slot, 1, LT_S);
+        OBList->UpdateSignal(second, POLARITY_ANY, LT_R);
+      } else {
+        OBList->UpdateSignal(slot, POLARITY_ANY, LT_S);
+      }
+    }
+    return slot;
+  }
+  slot = OBList->FindSignal(name, LT_S);
+  if (slot && InputDialect != DIALECT_ABEL4) {
+    OBList->UpdateSignal(slot, POLARITY_ANY, LT_R);
     return slot;
   }
   return 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "plamodel/design_tables.h"
+#include "plamodel/device_options.h"
 #include "plamodel/equation.h"
 #include "plamodel/groups.h"
 #include "plamodel/int_list.h"
@@ -31,6 +32,20 @@ STR_LIST* IregPinNodePairs = nullptr;
 STR_LIST* Abel4LowNames = nullptr;
 STR_LIST* Abel4DRegNames = nullptr;
 std::string ProgramBanner;
+
+void ResetDesignSettings() {
+  DeviceName.clear();
+  DesignPackage.clear();
+  PinCount = 9999;
+  MaxPinNode = 0;
+  for (std::string* s : {&DesignDate, &DesignTitle, &DesignTool, &DesignModule, &JedecFileName, &ReportFileName,
+                         &HexFileName, &PhaseText})
+    s->clear();
+  PlaType = "f";
+  InputDialect = DIALECT_NONE;
+  FloatAll = 0;
+  SwapAparOnAL = 0;
+}
 
 namespace {
 

@@ -71,6 +71,11 @@ extern STR_LIST* Abel4DRegNames;
 // The program banner shown at the head of each report section; each
 // program's main sets it.
 extern std::string ProgramBanner;
+// The settings and header texts above, the device (design_tables.h) and
+// SWAP_APAR_ON_AL as a program starts: no device or package, the pin count's
+// start value 9999, no dialect, type "f". For processes that read many
+// designs (tests, fuzz targets).
+void ResetDesignSettings();
 
 // ------------------------------------------------------------ services
 // The node paired with the pin in IregPinNodePairs, else pin + "_QI".
@@ -129,6 +134,12 @@ class PLA_IN : public ALGEBRA {
   void BuildIregPinNodeList();
   void RemoveInvertPIN_NODE();
   void InvertILB(const char* name);
+  // The name's output logic shows its complement from now on (its inputs
+  // are read inverted by InvertILB): the first found of the combinational
+  // output or D (inverted), the X1/X2 or D.X1/D.X2 pair (X1 inverted), T
+  // (unchanged), J/K (exchanged), R/S (exchanged, the new set without the
+  // old set). Under -abel4 every entry of the pair, and T, is inverted.
+  // Returns the slot found, 0 when none.
   int InvertLogicOB(const char* name);
 
  private:

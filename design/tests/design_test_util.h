@@ -2,17 +2,28 @@
 // symbols, expression builders, and one-group design files.
 #pragma once
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdio>
+#include <initializer_list>
+#include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "design/aggregate_expr.h"
 #include "design/call_exprs.h"
 #include "design/literal_expr.h"
+#include "design/member_lists.h"
 #include "design/name_exprs.h"
 #include "design/node_reading.h"
 #include "design/operator_exprs.h"
 #include "design/sym_exprs.h"
+#include "design/symbol_table.h"
 #include "design/tokens.h"
 #include "design/tree_node_list.h"
 #include "design/type_exprs.h"
@@ -33,6 +44,28 @@ inline Vsymbol* New_symbol(const char* name, int kind, Vsymbol* type = nullptr, 
 
 inline Variable_symbol* New_object(const char* name, int kind, Vsymbol* type, Expr_node* initial = nullptr) {
     return new Variable_symbol(Safe_strdup(name), kind, type, initial, 0, 0);
+}
+
+// An enumeration type of the named literals, declared in the table without
+// checking for clashes.
+inline Enumeration_type* Declare_enumeration(Symbol_table& table, const char* name,
+                                             std::initializer_list<const char*> literals) {
+    table.open_scope(nullptr, nullptr);
+    for (const char* l : literals) table.add_symbol(New_object(l, Kind_enum_literal, nullptr), 1);
+    Mark_sym_list *open, *close;
+    table.close_scope_as_list(open, close);
+    Enumeration_type* e = new Enumeration_type(Safe_strdup(name), open, close);
+    table.add_symbol(e, 1);
+    return e;
+}
+
+// The names of a table's entries in order; with `outer_only`, regions are
+// passed over.
+inline std::vector<std::string> Names(const General_symbol_table& table, int outer_only = 0) {
+    std::vector<std::string> names;
+    Table_iterator it(&table, outer_only);
+    while (Sym_entry* e = it.next()) names.push_back(e->name() ? e->name() : "");
+    return names;
 }
 
 // The standard types and a few objects; the symbols are deleted with the world.
@@ -82,6 +115,57 @@ inline std::string Vhdl(const Expr_node* e, int bare = 0) {
     std::ostringstream os;
     e->print_vhdl(os, bare);
     return os.str();
+}
+
+// The value of a symbol's attribute as text, "null" for none; the argument
+// is released.
+inline std::string Attribute_text(Vsymbol* s, Vsymbol* a, Expr_node* argument = nullptr) {
+    Expr_node* v = s->evaluate_attribute(a, argument, nullptr);
+    std::string text = v ? Vhdl(v) : "null";
+    Release_node(v);
+    Release_node(argument);
+    return text;
+}
+
+// What f writes to the standard output (the console side of messages).
+template <class F>
+std::string Messages_of(F f) {
+    testing::internal::CaptureStdout();
+    f();
+    return testing::internal::GetCapturedStdout();
+}
+
+// Damaged copies of a good file (one to three bytes changed each round),
+// each handed to `use` in a child process with its output silenced: the
+// rounds whose child ended otherwise than with status 0 or 255 (a fatal
+// message), or hung for 20 seconds.
+template <class F>
+std::vector<int> Unclean_damaged_rounds(const std::string& good_path, const std::string& damaged_path, int rounds,
+                                        unsigned seed, F use) {
+    std::vector<uint8_t> good = Read_bytes(good_path);
+    std::mt19937 rng(seed);
+    std::vector<int> unclean;
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<uint8_t> b = good;
+        int changes = 1 + round % 3;
+        for (int i = 0; i < changes; ++i) b[rng() % (b.size() - 20)] = static_cast<uint8_t>(rng());
+        Write_file(damaged_path, b);
+        pid_t child = fork();
+        if (child < 0) return {-1};
+        if (child == 0) {
+            alarm(20);
+            int out = open("/dev/null", O_WRONLY);
+            dup2(out, 1);
+            dup2(out, 2);
+            use(damaged_path);
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        bool clean = WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 255);
+        if (!clean) unclean.push_back(round);
+    }
+    return unclean;
 }
 
 // A file of the test process's own temporary directory, which goes when the

@@ -61,7 +61,7 @@ TEST(Clone, EveryClassCopiesItsFields) {
     subst->second = w.c;
     Expr_node* text_unit = new Literal_expr(Safe_strdup("2"), nullptr);
     Cast_to<Literal_expr>(text_unit)->unit = w.ns;
-    Object scope;
+    Symbol_table scope;
     Expr_node* all[] = {
         new Sym_expr(w.bit, nullptr),
         new Range_expr(w.integer, nullptr),

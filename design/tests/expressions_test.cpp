@@ -24,6 +24,7 @@ namespace {
 struct All_classes {
     Dobject_list* symbols = new Dobject_list;
     Tree_node_list* exprs = new Tree_node_list;
+    Symbol_table* scope = new Symbol_table;  // of the allocator
     Object_array root;
 
     Vsymbol* keep(Vsymbol* s) {
@@ -80,16 +81,18 @@ struct All_classes {
             call,
             subst,
             new Qualified_expression(bits, Agg(Chr('0'), Chr('1'))),
-            new Allocate_expr(symbols, bits, Int(0)),
+            new Allocate_expr(scope, bits, Int(0)),
             new Type_conversion(integer, Ref(a)),
         };
         for (Expr_node* e : all) exprs->append(e);
         root[0] = symbols;
         root[1] = exprs;
+        root[2] = scope;
     }
     ~All_classes() {
         exprs->release();
         delete symbols;
+        delete scope;
     }
 };
 
@@ -143,9 +146,12 @@ TEST(ExpressionPersistence, EveryClassRoundTripsPlainAndCompressed) {
         Component_subst* subst = Cast_to<Component_subst>(exprs->nth(13));
         EXPECT_EQ(subst->result, a);
         EXPECT_STREQ(subst->second->name(), "r");
-        EXPECT_EQ(Cast_to<Allocate_expr>(exprs->nth(15))->scope, symbols);
+        Symbol_table* scope = Cast_to<Symbol_table>((*back)[2]);
+        ASSERT_NE(scope, nullptr);
+        EXPECT_EQ(Cast_to<Allocate_expr>(exprs->nth(15))->scope, scope);
         exprs->release();
         delete symbols;
+        delete scope;
         delete back;
     }
 }
@@ -159,34 +165,15 @@ TEST(ExpressionPersistence, DamagedFilesEndCleanly) {
         All_classes original;
         Write_root(&original.root, path);
     }
-    Bytes good = Read_bytes(path);
-    std::mt19937 rng(7);
-    std::vector<int> unclean;
-    for (int round = 0; round < 100; ++round) {
-        Bytes b = good;
-        int changes = 1 + round % 3;
-        for (int i = 0; i < changes; ++i) b[rng() % (b.size() - 20)] = static_cast<uint8_t>(rng());
-        Write_file(damaged, b);
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            int out = open("/dev/null", O_WRONLY);
-            dup2(out, 1);
-            dup2(out, 2);
-            Object_array* root = Cast_to<Object_array>(Read_root(damaged));
-            std::ostringstream os;
-            Tree_node_list* exprs = root ? Cast_to<Tree_node_list>((*root)[1]) : nullptr;
-            if (exprs) {
-                exprs->dump(os, 0);
-                exprs->release();
-            }
-            _exit(0);
+    std::vector<int> unclean = Unclean_damaged_rounds(path, damaged, 100, 7, [](const std::string& file) {
+        Object_array* root = Cast_to<Object_array>(Read_root(file));
+        std::ostringstream os;
+        Tree_node_list* exprs = root ? Cast_to<Tree_node_list>((*root)[1]) : nullptr;
+        if (exprs) {
+            exprs->dump(os, 0);
+            exprs->release();
         }
-        int status = 0;
-        waitpid(child, &status, 0);
-        bool clean = WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 255);
-        if (!clean) unclean.push_back(round);
-    }
+    });
     EXPECT_EQ(unclean, std::vector<int>{}) << "rounds whose damaged copy ended otherwise";
 }
 

@@ -63,14 +63,6 @@ struct Symbols : testing::Test {
             delete s;
         Error_count = 0;
     }
-    // The attribute's value as text, "null" for none.
-    std::string attr(Vsymbol* s, Vsymbol* a, Expr_node* argument = nullptr) {
-        Expr_node* v = s->evaluate_attribute(a, argument, nullptr);
-        std::string text = v ? Vhdl(v) : "null";
-        Release_node(v);
-        Release_node(argument);
-        return text;
-    }
 };
 
 TEST_F(Symbols, SetReplaceAndRemoveAttributes) {
@@ -201,67 +193,71 @@ TEST_F(Symbols, StaticValueOfTheIntegerType) {
 }
 
 TEST_F(Symbols, BoundsOfAscendingAndDescendingRanges) {
-    EXPECT_EQ(attr(down, left_att), "7");
-    EXPECT_EQ(attr(down, right_att), "0");
-    EXPECT_EQ(attr(down, high_att), "7");
-    EXPECT_EQ(attr(down, low_att), "0");
-    EXPECT_EQ(attr(up, high_att), "7");
-    EXPECT_EQ(attr(up, low_att), "0");
-    EXPECT_EQ(attr(w.bit, left_att), "null");  // no static range
+    EXPECT_EQ(Attribute_text(down, left_att), "7");
+    EXPECT_EQ(Attribute_text(down, right_att), "0");
+    EXPECT_EQ(Attribute_text(down, high_att), "7");
+    EXPECT_EQ(Attribute_text(down, low_att), "0");
+    EXPECT_EQ(Attribute_text(up, high_att), "7");
+    EXPECT_EQ(Attribute_text(up, low_att), "0");
+    EXPECT_EQ(Attribute_text(w.bit, left_att), "null");  // no static range
     Expr_node* left = down->left_value();
     EXPECT_EQ(Vhdl(left), "7");
     left->release();
     testing::internal::CaptureStdout();
-    EXPECT_EQ(attr(up, left_att, Int(2)), "0");  // E130, the bounds delivered stay
+    EXPECT_EQ(Attribute_text(up, left_att, Int(2)), "0");  // E130, the bounds delivered stay
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("(E130) Dimension 2 does not exist for attribute 'left'"), std::string::npos);
 }
 
 TEST_F(Symbols, StepsAlongTheRange) {
-    EXPECT_EQ(attr(up, succ_att, Int(3)), "4");
-    EXPECT_EQ(attr(up, pred_att, Int(3)), "2");
-    EXPECT_EQ(attr(up, rightof_att, Int(3)), "4");
-    EXPECT_EQ(attr(down, rightof_att, Int(3)), "2");  // a descending range moves down
-    EXPECT_EQ(attr(down, leftof_att, Int(3)), "4");
-    EXPECT_EQ(attr(up, pos_att, Int(5)), "5");
-    EXPECT_EQ(attr(up, val_att, Int(6)), "6");
+    EXPECT_EQ(Attribute_text(up, succ_att, Int(3)), "4");
+    EXPECT_EQ(Attribute_text(up, pred_att, Int(3)), "2");
+    EXPECT_EQ(Attribute_text(up, rightof_att, Int(3)), "4");
+    EXPECT_EQ(Attribute_text(down, rightof_att, Int(3)), "2");  // a descending range moves down
+    EXPECT_EQ(Attribute_text(down, leftof_att, Int(3)), "4");
+    EXPECT_EQ(Attribute_text(up, pos_att, Int(5)), "5");
+    EXPECT_EQ(Attribute_text(up, val_att, Int(6)), "6");
     EXPECT_EQ(Error_count, 0);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(attr(up, succ_att, Int(7)), "0");  // past the last value: E148 and 0
+    EXPECT_EQ(Attribute_text(up, succ_att, Int(7)), "0");  // past the last value: E148 and 0
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("(E148) The position 8 lies outside"), std::string::npos);
     EXPECT_EQ(Error_count, 1);
 }
 
 TEST_F(Symbols, OtherPredefinedAndUserAttributes) {
-    EXPECT_EQ(attr(down, base_att), "integer");
-    EXPECT_EQ(attr(w.a, event_att), "a'event");
+    EXPECT_EQ(Attribute_text(down, base_att), "integer");
+    EXPECT_EQ(Attribute_text(w.a, event_att), "a'event");
     // A user attribute set with the predefined symbol itself wins.
     down->set_attribute(left_att, Int(42), 0);
-    EXPECT_EQ(attr(down, left_att), "42");
+    EXPECT_EQ(Attribute_text(down, left_att), "42");
     testing::internal::CaptureStdout();
-    EXPECT_EQ(attr(down, length_att), "null");  // no array: E167
-    EXPECT_EQ(attr(w.a, length_att), "null");   // no static range: nothing to say
+    EXPECT_EQ(Attribute_text(down, length_att), "null");  // no array: E167
+    EXPECT_EQ(Attribute_text(w.a, length_att), "null");   // no static range: nothing to say
     EXPECT_NE(testing::internal::GetCapturedStdout().find("(E167) 'down'"), std::string::npos);
     EXPECT_EQ(Error_count, 1);
 }
 
 TEST_F(Symbols, PortStateValues) {
-    Vsymbol* state_type = new Range_type_stub("port_state", w.integer, 0, 3);
+    Symbol_table table;
+    Vsymbol* state_type = Declare_enumeration(table, "port_state", {"s0", "s1", "s2", "s3"});
     Vsymbol* port_state = New_symbol("port_state_att", Kind_attribute, state_type, Code_port_state_att);
     Variable_symbol* open = New_object("open", Kind_port, nullptr);
     open->code = Code_open;
     Variable_symbol* port = New_object("p", Kind_port, w.bit);
     Variable_symbol* sig = New_object("s", Kind_signal, w.bit);
-    EXPECT_EQ(attr(open, port_state), "2");
-    EXPECT_EQ(attr(port, port_state), "p'port_state_att");  // left to synthesis
-    EXPECT_EQ(attr(sig, port_state), "3");
+    EXPECT_EQ(Attribute_text(open, port_state), "s2");
+    EXPECT_EQ(Attribute_text(port, port_state), "p'port_state_att");  // left to synthesis
+    EXPECT_EQ(Attribute_text(sig, port_state), "s3");
     port->node_number = 5;
-    EXPECT_EQ(attr(port, port_state), "3");
+    EXPECT_EQ(Attribute_text(port, port_state), "s3");
     port->value = Chr('1');
-    EXPECT_EQ(attr(port, port_state), "1");
+    EXPECT_EQ(Attribute_text(port, port_state), "s1");
+    // The attribute's type must own the states.
+    port_state->type = w.integer;
+    EXPECT_EQ(Attribute_text(port, port_state), "null");
     for (Vsymbol* s :
-         {static_cast<Vsymbol*>(open), static_cast<Vsymbol*>(port), static_cast<Vsymbol*>(sig), port_state, state_type})
+         {static_cast<Vsymbol*>(open), static_cast<Vsymbol*>(port), static_cast<Vsymbol*>(sig), port_state})
         delete s;
 }
 

@@ -28,6 +28,7 @@ Text_msg E1807_msg("E1807", "No line 'end %s' in devices.dat.");
 Text_msg E1808_msg("E1808", "devices.dat index entry without ',': %s");
 Text_msg E1809_msg("E1809", "Pin number or count out of range in devices.dat line: %s");
 Text_msg E1810_msg("E1810", "Sections nested more than 20 deep in devices.dat at line: %s");
+Text_msg E1811_msg("E1811", "Section '%s' has a position outside the file or inside a line in the index of %s.");
 
 [[noreturn]] void devices_fatal(Text_msg& msg, const std::string& argument) {
     Fatal(msg, msg.builtin(), argument.c_str());
@@ -189,6 +190,18 @@ int Device_file::seek_section(const char* name, int optional) {
         devices_fatal(E1803_msg, name);
     }
     long long base = tellg();
+    // A damaged index must not place the section outside the file (a huge
+    // position would overflow, a negative or past-the-end one read as an
+    // empty section) nor inside a line.
+    clear();
+    seekg(0, std::ios::end);
+    const long long size = (long long)tellg() - base;
+    bool placed = start >= 0 && start <= end && end <= size;
+    if (placed && start > 0) {
+        seekg(base + start - 1);
+        placed = get() == '\n';
+    }
+    if (!placed) Fatal(E1811_msg, E1811_msg.builtin(), name, path_.c_str());
     level_ = 0;
     stack_[0].start = base + start;
     stack_[0].end = base + end;
@@ -305,6 +318,8 @@ Device_file& Shared_device_file() {
     if (!shared_file) shared_file = std::make_unique<Device_file>(0);
     return *shared_file;
 }
+
+void Close_shared_device_file() { shared_file.reset(); }
 
 int Open_device_section(const char* name) { return Shared_device_file().seek_section(name, 1); }
 

@@ -120,6 +120,8 @@ private:
 
 // The shared reader, created on first use (a missing file is fatal).
 Device_file& Shared_device_file();
+// Closes the shared reader; the next use opens devices.dat again (tests).
+void Close_shared_device_file();
 // Positions the shared reader at a top-level section; 0 when not listed.
 int Open_device_section(const char* name);
 

@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <set>
 #include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -164,11 +166,36 @@ char* keep_for_run(std::size_t size) {
     return p;
 }
 
-struct File_id {
-    dev_t device;
-    ino_t inode;
-    int parent;  // index of the response file that named this one, -1: none
+// A response file being expanded: its words and the next one to scan.
+struct Response_frame {
+    std::vector<char*> words;
+    std::size_t next = 0;
+    bool has_id = false;
+    std::pair<dev_t, ino_t> id;
 };
+
+// The whitespace-separated words of an open file, each kept for the run.
+std::vector<char*> read_response_words(std::FILE* f) {
+    std::vector<char*> found;
+    std::string word;
+    int c;
+    do {
+        c = std::fgetc(f);
+        if (c == EOF || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') {
+            if (!word.empty()) {
+                char* copy = keep_for_run(word.size() + 1);
+                std::memcpy(copy, word.c_str(), word.size() + 1);
+                found.push_back(copy);
+                word.clear();
+            }
+        } else {
+            word += static_cast<char>(c);
+        }
+    } while (c != EOF);
+    return found;
+}
+
+Exit_trap exit_trap = nullptr;
 
 }  // namespace
 
@@ -187,12 +214,15 @@ int Set_exit_hook(Exit_hook hook, int argument) {
     return argument;
 }
 
+void Set_exit_trap(Exit_trap trap) { exit_trap = trap; }
+
 void Exit_program(int status) {
     if (program_window) {
         program_window->shutdown(status);
     } else {
         run_exit_hook_and_flush();
     }
+    if (exit_trap) exit_trap(status);
     std::exit(Exit_status_code(status));
 }
 
@@ -225,58 +255,47 @@ Window_options Scan_window_options(int* argc, char** argv) {
 }
 
 void Expand_response_files(int* argc, char*** argv, char** initial) {
-    std::vector<char*> words((*argv), (*argv) + *argc);
-    std::vector<int> origin(words.size(), -1);  // response file each word came from
-    std::vector<File_id> files;
+    // The words are scanned depth first: a reference is replaced by the words
+    // of its file, which are scanned next, so each word is looked at once.
+    std::vector<char*> words;
+    std::vector<Response_frame> open;  // the command line, then the files being expanded
+    std::set<std::pair<dev_t, ino_t>> open_ids;
+    open.emplace_back();
+    open.back().words.assign(*argv, *argv + *argc);
     bool changed = false;
-    std::size_t i = 0;
-    while (i < words.size()) {
-        if (words[i][0] != '@') {
-            ++i;
+    while (!open.empty()) {
+        Response_frame& top = open.back();
+        if (top.next == top.words.size()) {
+            if (top.has_id) open_ids.erase(top.id);
+            open.pop_back();
+            continue;
+        }
+        char* word = top.words[top.next++];
+        if (word[0] != '@') {
+            words.push_back(word);
             continue;
         }
         changed = true;
-        const char* name = words[i] + 1;
-        std::vector<char*> found;
-        int file_index = origin[i];
+        const char* name = word + 1;
         std::FILE* f = std::fopen(name, "r");
-        if (f) {
-            struct stat st;
-            if (fstat(fileno(f), &st) == 0) {
-                // A file that names itself, directly or through others,
-                // would expand forever.
-                for (int o = origin[i]; o >= 0; o = files[o].parent) {
-                    if (files[o].device == st.st_dev && files[o].inode == st.st_ino) {
-                        std::fclose(f);
-                        std::fprintf(stderr, "Response file '%s' refers to itself.\n", name);
-                        Exit_program(-1);
-                    }
-                }
-                files.push_back({st.st_dev, st.st_ino, origin[i]});
-                file_index = static_cast<int>(files.size()) - 1;
+        if (!f) continue;  // a file that cannot be opened yields nothing
+        Response_frame file;
+        struct stat st;
+        if (fstat(fileno(f), &st) == 0) {
+            // A file that names itself, directly or through others, would
+            // expand forever.
+            file.has_id = true;
+            file.id = {st.st_dev, st.st_ino};
+            if (open_ids.count(file.id)) {
+                std::fclose(f);
+                std::fprintf(stderr, "Response file '%s' refers to itself.\n", name);
+                Exit_program(-1);
             }
-            std::string word;
-            int c;
-            do {
-                c = std::fgetc(f);
-                if (c == EOF || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') {
-                    if (!word.empty()) {
-                        char* copy = keep_for_run(word.size() + 1);
-                        std::memcpy(copy, word.c_str(), word.size() + 1);
-                        found.push_back(copy);
-                        word.clear();
-                    }
-                } else {
-                    word += static_cast<char>(c);
-                }
-            } while (c != EOF);
-            std::fclose(f);
         }
-        words.erase(words.begin() + static_cast<long>(i));
-        origin.erase(origin.begin() + static_cast<long>(i));
-        words.insert(words.begin() + static_cast<long>(i), found.begin(), found.end());
-        origin.insert(origin.begin() + static_cast<long>(i), found.size(), file_index);
-        // The scan goes on at the same index: the file's first word is next.
+        file.words = read_response_words(f);
+        std::fclose(f);
+        if (file.has_id) open_ids.insert(file.id);
+        open.push_back(std::move(file));
     }
     if (!changed) return;
     char** vector = reinterpret_cast<char**>(keep_for_run((words.size() + 1) * sizeof(char*)));
@@ -293,6 +312,13 @@ void Expand_response_files(int* argc, char*** argv, char** initial) {
     }
     *argv = vector;
     *argc = static_cast<int>(words.size());
+}
+
+void Release_response_files() {
+    if (!response_memory) return;
+    for (void* p : *response_memory) Safe_free(p);
+    delete response_memory;
+    response_memory = nullptr;
 }
 
 int WinMain(int argc, char** argv, Program_main program_main) {

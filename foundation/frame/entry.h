@@ -28,6 +28,13 @@ int WinMain(int argc, char** argv, Program_main program_main);
 typedef void (*Exit_hook)(int);
 int Set_exit_hook(Exit_hook hook, int argument);
 
+// Tests and fuzz targets run a program's code inside their own process. With
+// a trap set, Exit_program calls it with the status after the exit hook and
+// the flush, in place of ending the process; the trap must not return (it
+// throws). A null trap restores the normal end.
+typedef void (*Exit_trap)(int status);
+void Set_exit_trap(Exit_trap trap);
+
 // The 8-bit process status of a run status: -1 (aborted) is 255, a positive
 // error count is min(count, 254), so that 256 errors never read as success.
 int Exit_status_code(int status);
@@ -37,8 +44,13 @@ int Exit_status_code(int status);
 // cannot be opened yields nothing). A response file that names itself,
 // directly or through others, ends the run with a message. argv[0] is
 // scanned as well. The new vector is null-terminated; the old one is
-// released unless it is the initial vector passed in as `initial`.
+// released unless it is the initial vector passed in as `initial`. The time
+// taken grows with the number of words and references, not with their
+// product.
 void Expand_response_files(int* argc, char*** argv, char** initial);
+// Frees every word and vector that Expand_response_files kept for the run
+// (for processes that expand many command lines: tests and fuzz targets).
+void Release_response_files();
 
 // The window options: every argument beginning with "-%wpipe" is removed
 // and gives the pipe number (decimal digits that follow; none gives 0, the

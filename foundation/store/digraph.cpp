@@ -231,6 +231,38 @@ void Digraph::write_poly(Poly_write* w) const {
     w->write_shorts(source, source ? edges + 1 : 0);
 }
 
+// Every list of a graph read from a file ends and holds what it should: a
+// live node's out-list the edges that leave it and its in-list those that
+// reach it, every edge in one of each; the free lists only free nodes and
+// edges, each once. A damaged file could otherwise send every walk of the
+// graph round a loop for ever, or hand out a live node or edge as a new one.
+static bool Lists_consistent(const Digraph& g) {
+    std::vector<char> in_out(size_t(g.edges) + 1, 0), in_in(size_t(g.edges) + 1, 0);
+    for (int n = 1; n <= g.nodes; ++n) {
+        if (!g.is_live(n)) continue;
+        for (int e = g.first_out[n]; e; e = g.next_out[e]) {
+            if (!g.is_edge(e) || g.source[e] != n || in_out[e]) return false;
+            in_out[e] = 1;
+        }
+        for (int e = g.first_in[n]; e; e = g.next_in[e]) {
+            if (!g.is_edge(e) || g.target[e] != n || in_in[e]) return false;
+            in_in[e] = 1;
+        }
+    }
+    for (int e = 1; e <= g.edges; ++e)
+        if (g.is_edge(e) && !(in_out[e] && in_in[e])) return false;
+    std::vector<char> listed(size_t(g.nodes) + 1, 0);
+    for (int n = g.first_out[0]; n <= g.nodes; n = g.first_out[n]) {
+        if (n == 0 || g.is_live(n) || listed[n]) return false;
+        listed[n] = 1;
+    }
+    for (int e = g.next_out[0]; e <= g.edges; e = g.next_out[e]) {
+        if (e == 0 || g.is_edge(e) || in_out[e]) return false;
+        in_out[e] = 1;
+    }
+    return true;
+}
+
 void Digraph::read_poly(Poly_read* r) {
     free_arrays();
     r->read_long(nodes);
@@ -253,6 +285,7 @@ void Digraph::read_poly(Poly_read* r) {
             (used && (!is_live(source[e]) || !is_live(target[e]) || next_out[e] > edges)))
             Store_fatal(Store_E26);
     }
+    if (!Lists_consistent(*this)) Store_fatal(Store_E26);
 }
 
 void Digraph::write_ptr(Poly_write* w, const Digraph* g) { Write_object_pointer(w, g); }

@@ -358,6 +358,8 @@ void Poly_read::read_reference(void** variable, int flag, const Metaclass* expec
             int32_t offset = 0;
             if (tag == Tag_interior) read_long(offset);
             if (!flag) offset = 0;
+            // An object pointer names an object, never a place inside one.
+            if (offset != 0 && expected) Store_fatal(Store_E26);
             Pointer_read& entry = objects[number];
             if (entry.object) {
                 *variable = flag ? resolve(entry, offset, expected) : static_cast<void*>(entry.object);

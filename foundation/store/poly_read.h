@@ -61,7 +61,10 @@ public:
     int more_groups();
 
     // One entry into a pointer variable.  With `expected`, the object must be
-    // of that class or derive from it, and the variable gets that class's part.
+    // of that class or derive from it, and the variable gets that class's part
+    // (an interior reference is refused).  Without it and with flag 1 an
+    // interior reference gives the place inside the object; with flag 0 the
+    // variable gets the object's Object part.
     void read_reference(void** variable, int flag, const Metaclass* expected);
     void read_embedded(Object* storage);
 
@@ -127,10 +130,12 @@ private:
 
 template <class T>
 void Read_object_pointer(Poly_read* reader, T*& variable) {
-    // A plain Object or Dobject variable takes any class.
-    const Metaclass* expected = nullptr;
-    if constexpr (!std::is_same<T, Object>::value && !std::is_same<T, Dobject>::value) expected = &T::class_record;
-    reader->read_reference(reinterpret_cast<void**>(&variable), 1, expected);
+    // A plain Object or Dobject variable takes any class, as its Object part;
+    // any other names an object of its class, never a place inside one.
+    if constexpr (std::is_same<T, Object>::value || std::is_same<T, Dobject>::value)
+        reader->read_reference(reinterpret_cast<void**>(&variable), 0, nullptr);
+    else
+        reader->read_reference(reinterpret_cast<void**>(&variable), 1, &T::class_record);
 }
 // Elements of object arrays and lists: any class, the variable gets the Object part.
 void Read_owned_object(Poly_read* reader, Object*& variable);

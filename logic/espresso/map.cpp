@@ -32,13 +32,6 @@ void mark_minterms(const set_word *c, int v, long base, long weight, std::vector
         if (set_has_element(c, cube_layout.part_first[v] + i)) mark_minterms(c, v + 1, base + i * weight, weight * n, m);
 }
 
-// Replaces the label array by one of new_size entries built by the caller.
-char **new_label_array(int n) {
-    char **l = minimizer_new_array<char *>(size_t(n) + 1);
-    for (int i = 0; i <= n; i++) l[i] = nullptr;
-    return l;
-}
-
 // Puts labels in place of the PLA's label array, freeing the old entries
 // (the first count) that were not moved across and the old array itself.
 void install_labels(PLA *pla, char **labels, int count) {
@@ -226,7 +219,7 @@ void map_symbolic_inputs(PLA *pla) {
 
     if (pla->label) {
         char **old = pla->label;
-        char **labels = new_label_array(new_size > old_size ? new_size : old_size);
+        char **labels = label_array_new(new_size > old_size ? new_size : old_size);
         int to = 0;
         for (int e = 0; e < insert; e++) {
             if (e < 2 * nbin && listed[size_t(e / 2)]) continue;
@@ -296,7 +289,7 @@ void map_symbolic_outputs(PLA *pla) {
     counts.back() -= removed;
     if (pla->label) {
         char **old = pla->label;
-        char **labels = new_label_array(old_size);
+        char **labels = label_array_new(old_size);
         int to = 0;
         for (int e = 0; e < out0; e++) {
             labels[to++] = old[e];
@@ -397,7 +390,7 @@ void map_dont_care_set(PLA *pla) {
     std::vector<int> counts = current_counts();
     counts.erase(counts.begin() + var);
     char **old = pla->label;
-    char **labels = new_label_array(old_size);
+    char **labels = label_array_new(old_size);
     int to = 0;
     for (int e = 0; e < old_size; e++) {
         if (e == 2 * var || e == 2 * var + 1) continue;

@@ -174,9 +174,10 @@ void apply_pairing_labels(PLA *pla, int adjust_labels) {
     for (int v = nbin; v < cube_layout.num_vars; v++) counts[k++] = cube_layout.var_part_count[v];
 
     if (adjust_labels && pla->label) {
-        // Parts of pair k, in the order the cube bits above use them.
+        // Parts of pair k, in the order the cube bits above use them. Each
+        // pair's four parts take the place of its two variables' four.
         char **old = pla->label;
-        char **labels = minimizer_new_array<char *>(size_t(old_size - 4 * n + 4 * n));
+        char **labels = label_array_new(old_size);
         int to = 0;
         for (int v = 0; v < nbin; v++) {
             if (paired[size_t(v)]) continue;

@@ -56,10 +56,13 @@ void PLA_free(PLA *pla) {
     minimizer_free(pla);
 }
 
-void PLA_make_label_array(PLA *pla) {
-    pla->label = minimizer_new_array<char *>(size_t(cube_layout.size) + 1);
-    for (int i = 0; i <= cube_layout.size; i++) pla->label[i] = nullptr;
+char **label_array_new(int n) {
+    char **labels = minimizer_new_array<char *>(size_t(n) + 1);
+    for (int i = 0; i <= n; i++) labels[i] = nullptr;
+    return labels;
 }
+
+void PLA_make_label_array(PLA *pla) { pla->label = label_array_new(cube_layout.size); }
 
 void make_labels(PLA *pla) {
     if (!pla->label) PLA_make_label_array(pla);

@@ -68,6 +68,9 @@ struct cost_record {
 PLA *PLA_new();
 void PLA_free(PLA *pla);
 void PLA_make_label_array(PLA *pla);
+// A label array of n parts, all null, and a null entry after them: the
+// writers look at the first part of a variable that may have no parts.
+char **label_array_new(int n);
 void make_labels(PLA *pla);
 // Reads one PLA; 1, or -1 when none was found.  The PLA record is left in
 // *pla in either case (the caller releases it).

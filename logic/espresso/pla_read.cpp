@@ -33,6 +33,8 @@ void warn(const char *text) {
 struct Reader {
     std::istream &in;
     PLA *pla;
+    // The second PLA of a call, read in the first one's layout.
+    bool second = false;
     bool layout_ready = false;
     bool found_cube = false;
     bool span_warned = false;
@@ -55,6 +57,7 @@ struct Reader {
     }
 
     void keyword(const char *kw);
+    bool second_pla_keyword(const char *kw);
     void read_cube_line();
     bool read_symbolic_group(Symbolic_group **list);
     int get_cube_char(bool *newline_seen);
@@ -67,9 +70,48 @@ int part_count(int v) {
 
 char *label_copy(const char *text) { return save_string(text); }
 
+[[noreturn]] void layout_differs() { minimizer_fatal("the second PLA's layout differs from the first PLA's"); }
+
+// The second PLA of a call shares the first one's layout: what it declares
+// must be that layout (then the declaration is extra, as a repeated one is),
+// and what would change the layout after the first PLA was read is refused.
+// True when the keyword is left to the usual reading.
+bool Reader::second_pla_keyword(const char *kw) {
+    Cube_layout &L = cube_layout;
+    int n, nb;
+    if (strcmp(kw, "i") == 0) {
+        if (!Stream_read_int(in, &n)) minimizer_fatal("error reading .i");
+        if (n != L.num_binary_vars || L.num_vars != n + 1) layout_differs();
+    } else if (strcmp(kw, "o") == 0) {
+        if (!Stream_read_int(in, &n)) minimizer_fatal("error reading .o");
+        if (L.num_vars != L.num_binary_vars + 1 || L.var_part_count[L.num_vars - 1] != n) layout_differs();
+    } else if (strcmp(kw, "mv") == 0) {
+        if (!Stream_read_int(in, &n) || !Stream_read_int(in, &nb)) minimizer_fatal("error reading .mv");
+        if (n != L.num_vars || nb != L.num_binary_vars) layout_differs();
+        // The sizes as the cube lines use them: a symbolic variable of the
+        // first PLA is read as parts from here on.
+        for (int v = nb; v < n; v++) {
+            int size;
+            if (!Stream_read_int(in, &size)) minimizer_fatal("error reading .mv");
+            if (size != L.var_part_count[v]) layout_differs();
+        }
+    } else if (strcmp(kw, "symbolic") == 0 || strcmp(kw, "symbolic-output") == 0 || strcmp(kw, "pair") == 0 ||
+               strcmp(kw, "kiss") == 0) {
+        std::string text = std::string("the second PLA cannot change the first PLA's layout (.") + kw + ")";
+        minimizer_fatal(text.c_str());
+    } else {
+        return true;
+    }
+    std::string text = std::string("extra .") + kw + " ignored\n";
+    warn(text.c_str());
+    skip_rest_of_line(in);
+    return false;
+}
+
 void Reader::keyword(const char *kw) {
     Cube_layout &L = cube_layout;
     int n;
+    if (second && !second_pla_keyword(kw)) return;
     if (strcmp(kw, "i") == 0) {
         if (L.var_part_count || layout_ready) {
             warn("extra .i ignored\n");
@@ -439,7 +481,12 @@ int read_pla_text(std::istream &in, int needs_dcset, int needs_offset, int pla_t
     int64_t start = Clock_ms();
     pla_line_number = 1;
     Reader r(in, pla);
-    if (cube_layout.full_cube) r.setup();
+    if (cube_layout.full_cube) {
+        // In kiss mode the first PLA's layout was merged for its own rows.
+        if (esp_settings.kiss) minimizer_fatal("the second PLA cannot be read in kiss mode");
+        r.second = true;
+        r.setup();
+    }
     for (bool done = false; !done;) {
         int c = Stream_getc(in);
         switch (c) {

@@ -52,8 +52,7 @@ void PLA_reorder(PLA *pla1, PLA *pla2) {
     if (pla1->F) pla1->F = family_permute(pla1->F, perm.data(), np);
     if (pla1->R) pla1->R = family_permute(pla1->R, perm.data(), np);
     if (pla1->D) pla1->D = family_permute(pla1->D, perm.data(), np);
-    char **labels = minimizer_new_array<char *>(size_t(size > np ? size : np));
-    for (int i = 0; i < (size > np ? size : np); i++) labels[i] = nullptr;
+    char **labels = label_array_new(size > np ? size : np);
     for (int i = 0; i < np; i++) {
         labels[i] = pla1->label[perm[i]];
         pla1->label[perm[i]] = nullptr;

@@ -172,4 +172,22 @@ PY
   check "SIG$sig while writing: status 255, only the report left ($caught)" "[ \"\$caught\" = \"255 ['r.rpt']\" ]"
 done
 
+# The output replaces what -out names without replacing its kind: a link
+# stays a link to the new text, a FIFO is written, a private file stays
+# private (the service's own tests cover owners and read-only directories).
+cp "$fix/alu.pla" real.pla
+ln -s real.pla link.pla
+run in.pla -out link.pla -path "$data" -silent -rpt link.rpt
+check "a linked output stays a link" '[ $rc -eq 0 ] && [ -L link.pla ] && grep -q "^#VNT DEVICE K810" real.pla'
+cp "$fix/alu.pla" private.pla
+chmod 600 private.pla
+run private.pla -path "$data" -silent -rpt private.rpt
+check "a private output stays private" '[ $rc -eq 0 ] && [ "$(stat -c %a private.pla)" = 600 ] && grep -q "^#VNT" private.pla'
+mkfifo pipe.pla
+timeout 20 cat pipe.pla > piped.txt &  # no hang when nothing writes the FIFO
+run in.pla -out pipe.pla -path "$data" -silent -rpt pipe.rpt
+wait
+check "a FIFO output is written" '[ $rc -eq 0 ] && [ -p pipe.pla ] && grep -q "^#VNT DEVICE K810" piped.txt'
+check "no temporary file beside them" '[ -z "$(ls | grep -e "^link.pla\." -e "^real.pla\." -e "^private.pla\." -e "^pipe.pla\.")" ]'
+
 finish

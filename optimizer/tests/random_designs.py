@@ -2,15 +2,17 @@
 """random_designs: writes random multi-file, multi-section PLA designs for
 the randomized equivalence test of eqtune.
 
-    random_designs.py SEED COUNT DIR
+    random_designs.py SEED COUNT DIR     (pld.opt in $ZYRA_DATA)
 
 Writes DIR/dNN_F.pla (file F of design NN) and prints one line per design:
 the design's stem and its files. Every design reads without error; each one
 mixes phases given and inherited, OFF rows (a '0' phase on an output that has
 terms already, or an output written with the other polarity), repeated and
 empty terms, '?' rows, active-low pins and nodes (also declared again in a
-later file), floating pins and nodes, D, T and JK registers with clocks,
-presets, resets and output enables, and register feedback.
+later file), floating pins and nodes, XOR outputs whose operands have their
+own polarities, D, T, J-K and R-S registers (D and T also with XOR inputs)
+with clocks, presets, resets and output enables, and register feedback, on
+devices of several option sets.
 
 A design whose reading the equivalence model cannot follow exactly (an OFF
 row for an output whose mixed ON/OFF rows an earlier file already folded) is
@@ -35,19 +37,26 @@ def find_model():
 
 
 class Generator:
-    def __init__(self, rng):
+
+    # Devices of pld.opt of different option sets: the fitter's device and
+    # test devices.
+    DEVICES = ("K810", "K811", "K812", "K813", "K816", "K817", "K820")
+
+    def __init__(self, rng, heads):
         self.r = rng
+        self.heads = heads
 
     def design(self):
         r = self.r
-        # Signals: name -> [is_pin, number or 0, polarity]; numbers of K820
-        # (pins 1..44, nodes 45..140).
+        device = r.choice(self.DEVICES)
+        npins, nnodes = self.heads[device]
+        # Signals: name -> [is_pin, number or 0, polarity].
         self.place = {}
-        pins = iter(r.sample(range(2, 45), 40))
-        nodes = iter(r.sample(range(45, 141), 60))
+        pins = iter(r.sample(range(2, npins + 1), npins - 1))
+        nodes = iter(r.sample(range(npins + 1, npins + nnodes + 1), nnodes))
 
         def declare(name, pin):
-            number = 0 if r.random() < 0.2 else next(pins if pin else nodes)
+            number = 0 if r.random() < 0.2 else next(pins if pin else nodes, 0)
             self.place[name] = [pin, number, 0 if r.random() < 0.3 else 1]
 
         inputs = ["i%d" % k for k in range(r.randint(3, 6))]
@@ -69,14 +78,17 @@ class Generator:
         allowed = {}
         feedback = [(n, "") for n in inputs] + [(n, "Q") for n in regs]
         for k, c in enumerate(combs):
-            outs.append((c, ""))
-            allowed[(c, "")] = feedback + [(d, r.choice(["", "CMB"])) for d in combs[:k]]
+            uses = feedback + [(d, r.choice(["", "CMB"])) for d in combs[:k]]
+            for part in (["X1", "X2"] if r.random() < 0.2 else [""]):
+                outs.append((c, part))
+                allowed[(c, part)] = uses
             if self.place[c][0] and r.random() < 0.25:
                 outs.append((c, "OE"))
                 allowed[(c, "OE")] = [(n, "") for n in inputs]
+        parts = {"JK": ["J", "K"], "RS": ["S", "R"], "DX": ["D.X1", "D.X2"], "TX": ["T.X1", "T.X2"]}
         for g in regs:
-            kind = r.choice(["D", "D", "T", "JK"])
-            for kk in (["J", "K"] if kind == "JK" else [kind]):
+            kind = r.choice(["D", "D", "T", "JK", "RS", "DX", "TX"])
+            for kk in parts.get(kind, [kind]):
                 outs.append((g, kk))
                 allowed[(g, kk)] = feedback + [(c, "") for c in combs if (c, "OE") not in outs]
             outs.append((g, "C"))
@@ -112,7 +124,7 @@ class Generator:
             lines = []
             if f == 0:
                 lines.append("#$ TITLE random design")
-                lines.append("#$ DEVICE K820")
+                lines.append("#$ DEVICE " + device)
             used = set()
             for s in file_sections:
                 for o in s:
@@ -175,14 +187,25 @@ class Generator:
         return rows
 
 
+def device_heads(path):
+    """The pin and node counts of every device section of pld.opt."""
+    heads = {}
+    for line in open(os.path.join(path, "pld.opt"), encoding="latin-1"):
+        words = line.split()
+        if len(words) == 4 and words[0].startswith("$") and words[2].isdigit() and words[3].isdigit():
+            heads[words[1]] = (int(words[2]), int(words[3]))
+    return heads
+
+
 def main():
     seed, count, out = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
     model = find_model()
+    heads = device_heads(os.environ.get("ZYRA_DATA", "."))
     rng = random.Random(seed)
     os.makedirs(out, exist_ok=True)
     for k in range(count):
         for attempt in range(50):
-            texts = Generator(rng).design()
+            texts = Generator(rng, heads).design()
             paths = [os.path.join(out, "d%02d_%d.pla" % (k, f + 1)) for f in range(len(texts))]
             for p, t in zip(paths, texts):
                 with open(p, "w") as fh:

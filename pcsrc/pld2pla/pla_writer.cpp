@@ -14,6 +14,7 @@
 #include "foundation/store/vstring.h"
 #include "pcsrc/pldnda/block.h"
 #include "pcsrc/pldnda/columns.h"
+#include "pcsrc/pldnda/devices.h"
 #include "pcsrc/pldnda/node_messages.h"
 #include "pcsrc/pldnda/nodes.h"
 #include "pcsrc/pldnda/primitives.h"
@@ -124,9 +125,7 @@ void Recount() {
 void Input_registers() {
     for (Nodea* n : Node_snapshot()) {
         if (n->prim_type != PT_DFF || !W.device->is_device_pin(n->pin) || n->has_cubes(Q_d)) continue;
-        n->prim_type = PT_IDFF;
-        n->cubes.replace_key(Q_c - First_input_qualifier, Q_ci - First_input_qualifier);
-        W.columns->rename_column(n->node_ref, Q_q, n->node_ref, Q_qi, 0);
+        Make_input_register(W.device, n, PT_IDFF);
     }
 }
 

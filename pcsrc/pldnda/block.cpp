@@ -12,6 +12,7 @@
 #include "foundation/store/store_registration.h"
 #include "foundation/store/vstring.h"
 #include "pcsrc/pldnda/columns.h"
+#include "pcsrc/pldnda/devices.h"
 #include "pcsrc/pldnda/node_messages.h"
 #include "pcsrc/pldnda/nodes.h"
 #include "pcsrc/pldnda/primitives.h"
@@ -236,6 +237,7 @@ void Register_pld_classes() {
     Enroll_class<Block>("Block");
     Enroll_class<Pld>("Pld");
     Enroll_parent<Pld, Block>();
+    Register_device_classes();
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/frame/allocator.h"
+#include "foundation/frame/entry.h"
 #include "foundation/frame/report.h"
 #include "foundation/frame/text_utils.h"
 #include "foundation/store/poly_read.h"
@@ -180,27 +181,61 @@ void Nodea::release_qualifier(int q) {
     }
 }
 
+void Nodea::drop_qualifier(int q) {
+    release_qualifier(q);
+    long i = cubes.index_of(List_key(q));
+    if (i < 0) return;
+    delete *static_cast<Object_list**>(cubes.element_at(i));
+    *static_cast<Object_list**>(cubes.element_at(i)) = nullptr;
+    cubes.replace_key(List_key(q), sparse::removed_key);
+}
+
 void Nodea::remove() {
     pin = Pin_removed;
     for (int q = First_input_qualifier; q <= Last_qualifier; ++q)
         if (allows_qualifier(q)) release_qualifier(q);
 }
 
+// The cubes of q that have a column space, in list order.
+std::vector<Cube*> Nodea::placed_cubes(int q) const {
+    std::vector<Cube*> v;
+    Object_list* l = existing_list(q);
+    if (!l) return v;
+    gslist_iterator<Object> it(*l);
+    while (Object* o = it.next())
+        if (static_cast<Cube*>(o)->pDom) v.push_back(static_cast<Cube*>(o));
+    return v;
+}
+
 bool Nodea::references(int q, int ref) const {
     if (!allows_qualifier(q)) return false;
-    Object_list* l = existing_list(q);
-    if (!l) return false;
-    gslist_iterator<Object> it(*l);
-    while (Object* o = it.next()) {
-        Cube* cube = static_cast<Cube*>(o);
+    for (Cube* cube : placed_cubes(q)) {
         Domain* d = cube->pDom;
-        if (!d) continue;
         for (int i = 0; i < d->group_size; ++i) {
             if (cube->is_contradictory(i)) break;
             if (cube->is_literal(i) && d->node_ref[i] == ref) return true;
         }
     }
     return false;
+}
+
+bool Nodea::single_source(int q, int& ref, int& att) const {
+    bool found = false;
+    for (Cube* cube : placed_cubes(q)) {
+        Domain* d = cube->pDom;
+        for (int i = 0; i < d->group_size; ++i) {
+            if (!cube->is_literal(i)) continue;
+            if (found) {
+                std::cerr << "VHSYN: Internal error: multiple connections where only one was expected.\n"
+                          << "nodeto:" << (node_name ? node_name : "") << ",att:" << att << ",nodefrom:" << ref << "\n";
+                Exit_program(1);
+            }
+            found = true;
+            ref = d->node_ref[i];
+            att = d->att_ref[i];
+        }
+    }
+    return found;
 }
 
 // ---------------------------------------------------------------- initialiser

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "foundation/frame/containers.h"
 #include "foundation/sets/object.h"
@@ -94,6 +95,9 @@ public:
     // Gives up every use that the cubes of q make; a node whose last use
     // goes is removed unless it must stay.  The list ends empty.
     void release_qualifier(int q);
+    // Releases q and takes its list away: afterwards the node has no list
+    // for q at all.
+    void drop_qualifier(int q);
     // Pin -999 and every qualifier released.
     void remove();
     void set_initializer(int value, int node_ref, int att_ref);
@@ -102,6 +106,9 @@ public:
     void merge(Nodea* other);
     // Some literal of q's cubes reads an output of node_ref.
     bool references(int q, int node_ref) const;
+    // The column of the one literal that q's cubes read; false when there is
+    // none.  A second literal ends the run (status 1).
+    bool single_source(int q, int& node_ref, int& att_ref) const;
 
     // Qualifiers 5 to 26 that have a non-empty list.
     bool has_any_cubes() const;
@@ -135,6 +142,7 @@ public:
 protected:
     void print_body(std::ostream& os, const char* head, bool with_polarity) const;
     Object_list* existing_list(int q) const;
+    std::vector<Cube*> placed_cubes(int q) const;
 };
 
 class Inout_node : public Nodea {

@@ -26,17 +26,7 @@ class PlaTest : public DataFileTest {
     DataFileTest::SetUp();
     source_ = Source_dir();
     ReadFile::SetDataPath((source_ + "/data").c_str());
-    DeviceName.clear();
-    DesignPackage.clear();
-    PinCount = 9999;
-    MaxPinNode = 0;
-    for (std::string* s : {&DesignDate, &DesignTitle, &DesignTool, &DesignModule, &JedecFileName, &ReportFileName,
-                           &HexFileName, &PhaseText})
-      s->clear();
-    PlaType = "f";
-    InputDialect = DIALECT_NONE;
-    FloatAll = 0;
-    SwapAparOnAL = 0;
+    ResetDesignSettings();
     PinXref = new PLCXREF;
   }
   void TearDown() override {

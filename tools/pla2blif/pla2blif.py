@@ -119,6 +119,9 @@ class Design:
         self.qdqt = []           # (name, 6 or 7)
         self.phase_text = None
         self.pla_type = "f"
+        self.options = set()     # option keywords of the device (upper case) that the passes read
+        self.inverted = set()    # names whose logic shows its complement (see remove_invert_pin_node)
+        self.commands = []       # COMMAND texts
 
     # ------------------------------------------------------------ the device
     def device_step(self):
@@ -153,11 +156,20 @@ class Design:
         i = at + 2
         while i < len(words) and words[i][0][0] not in "!$":
             i += 1
+        first = i
         while i + 1 < len(words) and words[i][0] == "!":
             keyword, line = words[i + 1]
             if keyword.upper() == "SWAP_APAR_ON_AL":
                 self.swap_apar = True
             i += 2
+            while i < len(words) and words[i][1] == line:
+                i += 1
+        # The option readers of the passes pass over comment lines ('"').
+        i = first
+        while i + 1 < len(words) and (words[i][0] == "!" or words[i][0][0] == '"'):
+            line = words[i][1]
+            if words[i][0] == "!":
+                self.options.add(words[i + 1][0].upper())
             while i < len(words) and words[i][1] == line:
                 i += 1
 
@@ -280,6 +292,11 @@ class Design:
                 if re.search(r"[:.-]", name):
                     raise Refused("modifier on VIRTUAL %s" % name)
                 self.virtual.add(lower(name))
+        elif key == "COMMAND":
+            text = []
+            while self.pos < len(self.words) and self.words[self.pos][1] == line:
+                text.append(self.next()[0])
+            self.commands.append(" ".join(text))
         elif key == "GROUP":
             kind = self.value().upper()
             if kind not in GROUP_KINDS:
@@ -585,8 +602,14 @@ class Design:
                     floats.setdefault(name, s)
 
     def remove_invert_pin_node(self):
-        """Every active-low pin or node is made active high: every input of
-        its name and its first output logic change polarity."""
+        """Every active-low pin or node is made active high: the pin keeps
+        showing what it showed, so its logic now gives the complement of its
+        old value (for a register: the complement of the old next state,
+        over a state that is the complement of the old one), and every input
+        of its name is read inverted, so that its users see what they saw.
+        The name goes to `inverted`; the model applies it to the name's
+        combinational value and next state. With SWAP_APAR_ON_AL its AP and
+        AR outputs exchange their types."""
         signals = [self.fixed[n] for n in sorted(self.fixed) if n <= self.max_pin_node]
         signals += list(self.float_pins.values()) + list(self.float_nodes.values())
         for s in signals:
@@ -595,25 +618,13 @@ class Design:
             for i in range(1, len(self.inputs)):
                 if lower(self.inputs[i].name) == lower(s.name):
                     self.inputs[i].pol ^= 1
-            self.invert_logic(s.name)
+            if self.out_slots(s.name):
+                self.inverted ^= {lower(s.name)}
             s.pol = 1
             if self.swap_apar:
                 for j in self.out_slots(s.name):
                     t = self.outputs[j].type
                     self.outputs[j].type = {13: 14, 14: 13}.get(t, t)
-
-    def invert_logic(self, name):
-        """The first found of COMB or D; else the pair X1/X2; else D.X1/D.X2;
-        else T; else the pair J/K; else R/S (both entries of a pair)."""
-        for group in ((5,), (6,), (27, 28), (29, 30), (7,), (8, 9), (10, 11)):
-            first = self.out_slots(name, group[0])
-            if not first:
-                continue
-            self.outputs[first[0]].pol ^= 1
-            for t in group[1:]:
-                for j in self.out_slots(name, t)[:1]:
-                    self.outputs[j].pol ^= 1
-            return
 
     # ------------------------------------------------------------ what eqtune keeps
     def is_pin(self, name):
@@ -626,6 +637,16 @@ class Design:
         if n in self.float_nodes or n in self.virtual:
             return False
         return True
+
+    def constant_value(self, i):
+        """0 or 1 when output i is a constant (one constant term), else None."""
+        terms = self.equations[i].terms
+        if len(terms) != 1 or not (terms[0][0] == () or terms[0][0] == VCC):
+            return None
+        v = 1 if terms[0][0] == VCC else 0
+        if terms[0][1] == 0:
+            v ^= 1
+        return v ^ 1 if self.outputs[i].pol == 0 else v
 
     def kept(self):
         """The outputs eqtune writes: record building drops input-register
@@ -649,6 +670,267 @@ class Design:
             keep.append(i)
         names_with_main = {lower(self.outputs[i].name) for i in keep if self.outputs[i].type in MAIN_TYPES}
         return [i for i in keep if self.outputs[i].type != 25 or lower(self.outputs[i].name) in names_with_main]
+
+
+    # ------------------------------------------------------------ what the first pass changes
+    def literal_of(self, slots):
+        """The literal that the XOR of outputs `slots` (each read with its
+        polarity) equals: +x when it is input x as x's literals read it, -x
+        for its complement; None when it is no single literal. The function
+        counts, not how it is written: the minimizer may turn an equation
+        into one literal, and a pass may fold an XOR."""
+        def walk(t):
+            if isinstance(t, tuple):
+                return list(t)
+            if isinstance(t, Fold):
+                return [y for z in t.on + t.off if isinstance(z, tuple) for y in z]
+            return []
+        support = sorted({abs(x) for i in slots for t, _ in self.equations[i].terms for x in walk(t)})
+        if not 0 < len(support) <= 10:
+            return None
+
+        def term_value(t, values):
+            if t == VCC:
+                return 1
+            if isinstance(t, Fold):
+                on = any(term_value(x, values) for x in t.on)
+                off = any(term_value(x, values) for x in t.off)
+                return 1 if on or not off else 0
+            return 1 if t and all(values[abs(x)] == (1 if x > 0 else 0) for x in t) else 0
+
+        table = []
+        for n in range(1 << len(support)):
+            values = {x: (n >> k) & 1 for k, x in enumerate(support)}
+            f = 0
+            for i in slots:
+                terms = self.equations[i].terms
+                v = 1 if any(term_value(t, values) for t, _ in terms) else 0
+                if all(c == 0 for _, c in terms):
+                    v ^= 1
+                f ^= v ^ (1 if self.outputs[i].pol == 0 else 0)
+            table.append(f)
+        for k, x in enumerate(support):
+            column = [(n >> k) & 1 for n in range(1 << len(support))]
+            if table == column:
+                return x
+            if table == [1 - c for c in column]:
+                return -x
+        return None
+
+    def inputs_named(self, name, t):
+        return [j for j in range(1, len(self.inputs))
+                if self.inputs[j] is not None and lower(self.inputs[j].name) == name and self.inputs[j].type == t]
+
+    def in_group(self, name, kind):
+        return any(k == kind and (m is None or name in m) for k, m in self.groups)
+
+    def rename_literal(self, j, m):
+        """Every literal of input j becomes input |m|, negated when m < 0."""
+        def term(t):
+            if not isinstance(t, tuple):
+                if isinstance(t, Fold):
+                    t.on, t.off = [term(x) for x in t.on], [term(x) for x in t.off]
+                return t
+            return tuple((abs(m) if x > 0 else -abs(m)) * (1 if m > 0 else -1) if abs(x) == j else x for x in t)
+        for eq in self.equations[1:]:
+            eq.terms = [[term(t), c] for t, c in eq.terms]
+
+    def chain_order(self):
+        """The order in which eqtune's first pass visits the signals: pins
+        and nodes by number, then the floating signals, newest first, as the
+        record building put them into the float list."""
+        fixed = [lower(self.fixed[n].name) for n in sorted(self.fixed) if n <= self.max_pin_node]
+        created = []
+        for i in range(1, len(self.inputs)):
+            x = self.inputs[i]
+            if x is None or x.type in (Q, CMB, RETIRED) or (x.type == QI and not self.use.get(i)):
+                continue
+            if lower(x.name) not in fixed and lower(x.name) not in created:
+                created.append(lower(x.name))
+        for i in self.kept():
+            n = lower(self.outputs[i].name)
+            if n not in fixed and n not in created:
+                created.append(n)
+        return fixed + created[::-1]
+
+    def first_pass(self, pairs):
+        """What eqtune's first pass changes in what is kept, as a renaming:
+        a pin or node whose logic is only a wire of a floating node takes
+        that node's logic; a buried register that samples a pin becomes the
+        pin's input register (the pairs named by IREG_PinNode commands, or a
+        node named after a pin with "_QI"), and so do registers that only
+        sample such a pin."""
+        for name in self.chain_order():
+            self.wire_merge(name)
+            for p, n in pairs:
+                if n == name:
+                    self.to_input_register(p, n)
+        for p, n in pairs:
+            self.registers_to_wires(p)
+
+    def registers_to_wires(self, p):
+        """D registers that each only sample pin p, all on one clock, are
+        wires of one input register of p (what a device without input
+        registers makes of an input register that only feeds wires)."""
+        if self.inputs_named(p, QI):
+            return
+        kept = self.kept()
+        users, others = [], []
+        for i in kept:
+            lit = self.literal_of([i]) if self.outputs[i].type == 6 else None
+            if lit is None or lower(self.inputs[abs(lit)].name) != p or self.inputs[abs(lit)].type != PIN:
+                continue
+            name = lower(self.outputs[i].name)
+            mine = [k for k in kept if lower(self.outputs[k].name) == name]
+            clocks = [k for k in mine if self.outputs[k].type == 22]
+            forms = (6, 7, 12, 29, 30, 31, 32)
+            if len(clocks) != 1 or any(self.outputs[k].type not in forms + (22, 13, 14, 15, 16) for k in mine) or \
+                    name in self.inverted:
+                return
+            users.append((i, clocks[0], name, lit))
+            others += [k for k in mine if k != i and self.outputs[k].type in forms]
+        clocks = {(repr(self.equations[c].terms), self.outputs[c].pol) for _, c, _, _ in users}
+        if len(clocks) != 1:
+            return
+        for k in others:
+            self.outputs[k].type = RETIRED
+        a = abs(users[0][3])
+        self.inputs.append(Signal(self.inputs[a].name, QI, self.inputs[a].pol))
+        qi = len(self.inputs) - 1
+        self.use[qi] = "1"
+        for k, (i, c, name, lit) in enumerate(users):
+            self.equations[i].terms = [[(qi if lit > 0 else -qi,), 1]]
+            self.outputs[i] = Signal(self.outputs[i].name, COMB, 1)
+            self.outputs[c] = Signal(self.inputs[a].name, 21, self.outputs[c].pol) if k == 0 else \
+                Signal(name, RETIRED, 1)
+            for j in self.inputs_named(name, Q):
+                self.inputs[j].type = PIN
+            # Presets and resets: the input register's, exchanged for a wire
+            # that holds the complement of the register.
+            inverted = (lit < 0) != (self.inputs[a].pol == 0)
+            for j in [j for j in kept if lower(self.outputs[j].name) == name and 13 <= self.outputs[j].type <= 16]:
+                t = self.outputs[j].type
+                if inverted:
+                    t = {13: 14, 14: 13, 15: 16, 16: 15}[t]
+                self.outputs[j] = Signal(self.inputs[a].name, t + 4, self.outputs[j].pol) if k == 0 else \
+                    Signal(name, RETIRED, 1)
+
+    def wire_merge(self, s_name):
+        if "PROM_DEVICE" in self.options or self.in_group(s_name, "NOMIN"):
+            return
+        kept = self.kept()
+        mine = [i for i in kept if lower(self.outputs[i].name) == s_name]
+        comb = [i for i in mine if self.outputs[i].type == COMB] or [i for i in mine if self.outputs[i].type in (27, 28)]
+        if not comb or ("NO_PINNODEWIRE" in self.options and self.is_pin(s_name)):
+            return
+        lit = self.literal_of(comb)
+        if lit is None:
+            return
+        a = abs(lit)
+        w = lower(self.inputs[a].name)
+        if w == s_name or any(lower(x.name) == w for x in self.fixed.values()) or self.is_pin(w):
+            return
+        theirs = [i for i in kept if lower(self.outputs[i].name) == w]
+        if not theirs:
+            return
+        if self.inputs_named(s_name, CMB) and self.inputs_named(w, CMB):
+            return
+        control = lambda outs: any(13 <= self.outputs[i].type <= 26 for i in outs)
+        if control(mine) and control(theirs):
+            return
+        w_oe = any(self.outputs[i].type == 25 for i in theirs)
+        s_oe = [i for i in mine if self.outputs[i].type == 25]
+        # W's own value must stay readable: behind an output enable of S only
+        # from inside the macrocell.
+        if s_oe and self.constant_value(s_oe[0]) != 1 and not ("INTERNAL_CMB_FB" in self.options and not w_oe) \
+                and any(self.use.get(j) for j in self.inputs_named(w, PIN)):
+            return
+        s_display = self.outputs[comb[0]].name
+        # S reads W's shown value (its logic, complemented for W in
+        # `inverted`); eqtune, which has turned W already, inverts S's new
+        # logic when that read is inverted (swap).
+        swap = ((lit < 0) != (self.inputs[a].pol == 0)) != (s_name in self.inverted)
+        s_inverted = swap != (w in self.inverted)
+        flip = s_inverted != (w in self.inverted)
+        if not any(self.outputs[i].type == COMB for i in theirs):
+            for j in self.inputs_named(s_name, CMB):
+                self.inputs[j].type = Q
+        for i in comb:
+            self.outputs[i].type = RETIRED
+        taken = {self.outputs[i].type for i in mine if i not in comb}
+        for i in theirs:
+            if self.outputs[i].type not in taken:
+                self.outputs[i].name = s_display
+        for j in range(1, len(self.inputs)):
+            x = self.inputs[j]
+            if x is None or lower(x.name) != w or x.type == RETIRED:
+                continue
+            e = CMB if x.type == PIN and "INTERNAL_CMB_FB" in self.options and not w_oe else x.type
+            pol = x.pol ^ 1 if flip else x.pol
+            there = self.inputs_named(s_name, e)
+            if there:
+                x.type = RETIRED
+                self.rename_literal(j, there[0] if self.inputs[there[0]].pol == pol else -there[0])
+            else:
+                self.inputs[j] = Signal(s_display, e, pol)
+        self.inverted.discard(w)
+        self.inverted.discard(s_name)
+        if s_inverted:
+            self.inverted.add(s_name)
+        self.float_nodes.pop(w, None)
+        self.virtual.discard(w)
+        if not self.is_pin(s_name) and self.inputs_named(s_name, Q) and self.inputs_named(s_name, CMB):
+            if s_name in self.float_nodes:
+                self.float_pins[s_name] = self.float_nodes.pop(s_name)
+            for j in self.inputs_named(s_name, CMB):
+                self.inputs[j].type = PIN
+        if "SWOP_PST_RST" in self.options and swap:
+            for i in self.out_slots(s_display):
+                t = self.outputs[i].type
+                self.outputs[i].type = {13: 14, 14: 13, 15: 16, 16: 15}.get(t, t)
+
+    def to_input_register(self, p, n):
+        kept = self.kept()
+        mine = [i for i in kept if lower(self.outputs[i].name) == n]
+        d = [i for i in mine if self.outputs[i].type == 6]
+        if not d or any(self.outputs[i].type == 25 for i in mine):
+            return
+        lit = self.literal_of(d)
+        if lit is None:
+            return
+        a = abs(lit)
+        if lower(self.inputs[a].name) != p or self.inputs[a].type != PIN:
+            return
+        pin = self.inputs[a].name
+        # The node held the pin's value, or its complement (k).
+        k = ((self.inputs[a].pol == 0) != (lit < 0)) != (n in self.inverted)
+        for j in self.inputs_named(n, Q):
+            self.inputs[j] = Signal(pin, QI, self.inputs[j].pol ^ int(k))
+        # The register's other forms (a pass may prepare T and Tbar beside D)
+        # go with it.
+        renames = {6: RETIRED, 7: RETIRED, 12: RETIRED, 29: RETIRED, 30: RETIRED, 31: RETIRED, 32: RETIRED,
+                   22: 21, 13: 17, 14: 18, 15: 19, 16: 20}
+        for i in mine:
+            t = self.outputs[i].type
+            if t in renames or t in (23, 24):
+                self.outputs[i] = Signal(pin, renames.get(t, t), self.outputs[i].pol)
+        self.float_nodes.pop(n, None)
+        self.virtual.discard(n)
+        self.inverted.discard(n)
+
+
+def ireg_pairs(design):
+    """The (pin, node) pairs of input registers a design names: IREG_PinNode
+    commands, and pin + "_QI" for every input register in use."""
+    pairs = set()
+    for text in design.commands:
+        words = text.split()
+        if len(words) >= 4 and words[0] == "IREG_PinNode":
+            pairs.add((lower(words[2]), lower(words[3])))
+    for i, x in enumerate(design.inputs):
+        if x is not None and x.type == QI and design.use.get(i):
+            pairs.add((lower(x.name), lower(x.name) + "_qi"))
+    return pairs
 
 
 # ---------------------------------------------------------------- BLIF
@@ -690,7 +972,8 @@ class Blif:
 
 def roles(design):
     """(name, role) of every kept output: COMB (COMB or X1 xor X2), NEXT
-    (a register's next state) or the control's own suffix."""
+    (a register's next state), GATE (a latch's LE, or its LH complemented)
+    or the control's own suffix."""
     result = {}
     for i in design.kept():
         s = design.outputs[i]
@@ -698,6 +981,8 @@ def roles(design):
             role = "COMB"
         elif s.type in NEXT_TYPES:
             role = "NEXT"
+        elif s.type in (23, 24):
+            role = "GATE"  # LE, or LH complemented
         else:
             role = SUFFIX[s.type]
         result.setdefault((lower(s.name), role), []).append(i)
@@ -739,50 +1024,91 @@ def model(design, inputs, out_keys, path):
         return blif.inv(f) if design.outputs[i].pol == 0 else f
 
     def comb(name, stack):
+        """The combinational value; complemented for a name in `inverted`."""
         if (name, COMB) in by_type:
-            return value(by_type[(name, COMB)], stack)
-        if (name, 27) in by_type or (name, 28) in by_type:
+            f = value(by_type[(name, COMB)], stack)
+        elif (name, 27) in by_type or (name, 28) in by_type:
             x = [value(by_type[(name, t)], stack) if (name, t) in by_type else blif.const(0) for t in (27, 28)]
-            return blif.xor(*x)
-        return None
+            f = blif.xor(*x)
+        else:
+            return None
+        return blif.inv(f) if name in design.inverted else f
 
     def base(name, t, stack):
-        """An input: a pin or .CMB input of a signal with combinational logic
-        and no output enable is that logic (unless that closes a loop);
-        everything else is a primary input."""
-        if t in (PIN, CMB) and (name, 25) not in by_type and name not in stack:
+        """An input. A .CMB input is the signal's combinational value, or,
+        for a signal that has a register and no combinational logic, its
+        register state. A pin input is that value while the pin's output
+        enable (if any) drives the pin, and the outside world otherwise.
+        Everything else (and a value that would close a loop) is a primary
+        input."""
+        if t not in (PIN, CMB):
+            return pi[(name, SUFFIX[t])]
+        own = None
+        if name not in stack:
             if name not in cache:
                 cache[name] = comb(name, stack | {name})
-            if cache[name] is not None:
-                return cache[name]
-        return pi[(name, SUFFIX[t])]
+            own = cache[name]
+        if own is None and (name, COMB) not in by_type and (name, 27) not in by_type and \
+                (name, 28) not in by_type and (name, "NEXT") in has:
+            own = pi[(name, "Q")]
+        if own is None:
+            return pi[(name, SUFFIX[t])]
+        if t == CMB or (name, 25) not in by_type or name in stack:
+            return own
+        enable = value(by_type[(name, 25)], stack | {name})
+        return blif.gate([enable, own, pi[(name, SUFFIX[t])]], ["11- 1", "0-1 1"], "pin")
 
-    def next_state(name):
+    def forms(name, q):
+        """The next state by each register form the name has, over the
+        state q as its functions see it."""
         v = lambda t: value(by_type[(name, t)], frozenset()) if (name, t) in by_type else blif.const(0)
+        present = lambda *ts: any((name, t) in by_type for t in ts)
+        result = []
+        if present(6):
+            result.append(v(6))
+        if present(29, 30):
+            result.append(blif.xor(v(29), v(30)))
+        if present(7):
+            result.append(blif.xor(q, v(7)))
+        if present(31, 32):
+            result.append(blif.xor(q, blif.xor(v(31), v(32))))
+        if present(12):
+            result.append(blif.xor(q, v(12)))
+        if present(8, 9):
+            result.append(blif.gate([v(8), v(9), q], ["1-0 1", "-01 1"], "jk"))
+        if present(10, 11):
+            result.append(blif.gate([v(11), v(10), q], ["1-- 1", "-01 1"], "rs"))
+        return result
+
+    def next_state(name, check):
+        """The next state (check: 1 where two forms of the register
+        disagree). For a name in `inverted` the functions see the
+        complement of the state and the next state is complemented."""
+        inverted = name in design.inverted
         q = pi[(name, "Q")]
-        if (name, 6) in by_type:
-            return v(6)
-        if (name, 29) in by_type or (name, 30) in by_type:
-            return blif.xor(v(29), v(30))
-        if (name, 7) in by_type:
-            return blif.xor(q, v(7))
-        if (name, 31) in by_type or (name, 32) in by_type:
-            return blif.xor(q, blif.xor(v(31), v(32)))
-        if (name, 12) in by_type:
-            return blif.xor(q, blif.inv(v(12)))
-        if (name, 8) in by_type or (name, 9) in by_type:
-            return blif.gate([v(8), v(9), q], ["1-0 1", "-01 1"], "jk")
-        return blif.gate([v(11), v(10), q], ["1-- 1", "-01 1"], "rs")
+        f = forms(name, blif.inv(q) if inverted else q)
+        if not f:
+            return blif.const(0)
+        if check:
+            return blif.sum([blif.xor(f[0], x) for x in f[1:]], "forms")
+        return blif.inv(f[0]) if inverted else f[0]
 
     names = []
     for key in out_keys:
         name, role = key
-        if key not in has:
+        if role == "FORMS":
+            s = next_state(name, True) if (name, "NEXT") in has else blif.const(0)
+        elif key not in has:
             s = blif.const(0)
         elif role == "COMB":
             s = comb(name, frozenset({name}))
         elif role == "NEXT":
-            s = next_state(name)
+            s = next_state(name, False)
+        elif role == "GATE":
+            i = has[key][0]
+            s = value(i, frozenset())
+            if design.outputs[i].type == 24:
+                s = blif.inv(s)
         else:
             s = value(has[key][0], frozenset())
         out = "out_%s_%s" % (clean(name), clean(role))
@@ -815,14 +1141,21 @@ def convert(a_files, b_files, a_requests, b_requests, a_blif, b_blif, path=None)
     """Writes both models; returns the list of output differences."""
     a = read_design(a_files, a_requests, path)
     b = read_design(b_files, b_requests, path)
+    pairs = ireg_pairs(a) | ireg_pairs(b)
+    a.first_pass(pairs)
+    b.first_pass(pairs)
     ra, rb = set(roles(a)), set(roles(b))
     keys = input_keys(a) | input_keys(b) | {(n, "Q") for n, r in ra | rb if r == "NEXT"}
     inputs = sorted(keys)
-    outs = sorted(ra | rb)
+    # FORMS: 1 where two register forms of one design disagree (pass 1
+    # may prepare D and T forms side by side).
+    outs = sorted(ra | rb | {(n, "FORMS") for n, r in ra | rb if r == "NEXT"})
     model(a, inputs, outs, a_blif)
     model(b, inputs, outs, b_blif)
-    return (["output %s.%s only in the first design" % k for k in sorted(ra - rb)] +
-            ["output %s.%s only in the second design" % k for k in sorted(rb - ra)])
+    # A preset or reset that one design does not have is the constant 0.
+    optional = {SUFFIX[t] for t in range(13, 21)}
+    return (["output %s.%s only in the first design" % k for k in sorted(ra - rb) if k[1] not in optional] +
+            ["output %s.%s only in the second design" % k for k in sorted(rb - ra) if k[1] not in optional])
 
 
 def side(words):

@@ -6,8 +6,10 @@ suite's shell does between two eqtune passes.
 
 Every section (.type ... .e) goes through the minimizer on its own, with the
 options of the "ESPRESSO 1 <options>" COMMAND lines written in front of it;
-a section of a block whose logic optimization is off ("-Dcheck") is kept as
-written. The "#" header lines are copied unchanged. Exit status 0, or 1 when
+a section of a block whose logic optimization is off ("-Dcheck"), or whose
+outputs are all constant 0 (written as one row of '?'), is kept as written. The phase the minimizer chose, which it notes as the comment
+"#.phase", becomes the section's .phase. The "#" header lines are copied
+unchanged. Exit status 0, or 1 when
 the minimizer fails (its message on stderr).
 """
 import subprocess
@@ -48,7 +50,14 @@ def shell(source, target, minimizer):
             continue
         section.append(line)
         if words and words[0] == ".e":
-            if "-Dcheck" in options:
+            # A section of constant-0 outputs (the writer's one '?' row) has
+            # nothing to minimize (the minimizer does not take '?' rows); as
+            # the minimizer's result it holds the same row for the ON-set of
+            # every output, whatever phase was asked for.
+            gnd = any(w and set(w[0]) == {"?"} for w in (l.split() for l in section))
+            if gnd:
+                section = [".phase " + "1" * len(l.split()[1]) if l.startswith(".phase") else l for l in section]
+            if "-Dcheck" in options or gnd:
                 out.extend(section)
             else:
                 run = subprocess.run([minimizer] + options, input="\n".join(section) + "\n",
@@ -56,7 +65,10 @@ def shell(source, target, minimizer):
                 if run.returncode != 0:
                     sys.stderr.write(run.stderr or "plashell: the minimizer failed\n")
                     return 1
-                out.extend(l for l in run.stdout.splitlines() if l.strip())
+                # The minimizer notes the phase it chose (-Dso_both, -Dopo) as
+                # the comment "#.phase"; the shell hands it on as the
+                # section's .phase, so that the rows mean what they meant.
+                out.extend(l[1:] if l.startswith("#.phase") else l for l in run.stdout.splitlines() if l.strip())
             section, options = None, options
     with open(target, "w") as f:
         f.write("\n".join(out) + "\n")

@@ -235,6 +235,15 @@ TEST(Devices_file, IndexFaults) {
         {"seek: a:0,2 b:2 \nx\ny\n", "b", "E1808"},
         {"index: a:0,2\nx\n", "a", "E1800"},
         {"seek: a:0,2 \nx\n", "missing", "E1803.*missing"},
+        // Positions outside the file or inside a line name the section and the file.
+        {"seek: a:99999999999999999999,99999999999999999999 \nx\n", "a",
+         "E1811.*'a'.*index of .*devlib_devices.*/index"},
+        {"seek: a:9223372036854775807,9223372036854775807 \nx\n", "a", "E1811.*'a'.*index of .*devlib_devices.*/index"},
+        {"seek: a:-5,2 \nx\n", "a", "E1811.*'a'.*index of .*devlib_devices.*/index"},
+        {"seek: a:10,12 \nx\n", "a", "E1811.*'a'.*index of .*devlib_devices.*/index"},
+        {"seek: a:0,10 \nx\n", "a", "E1811.*'a'.*index of .*devlib_devices.*/index"},
+        {"seek: a:2,0 \nx\ny\n", "a", "E1811.*'a'.*index of .*devlib_devices.*/index"},
+        {"seek: a:1,3 \nxy\nz\n", "a", "E1811.*'a'.*index of .*devlib_devices.*/index"},
     };
     for (const Case& c : cases) {
         std::string path = temp_name("index");
@@ -412,11 +421,15 @@ TEST(Devices_installed, EverySectionReadsBackThroughTheIndex) {
     int count;
     std::vector<Device_pin_record> pins;
     ASSERT_EQ(Read_pin_flags(count, pins), 44);
+    // Clock pin 1, input pin 2 with its input register, supply pin 6, I/O
+    // pin 44.
     EXPECT_EQ(pins[0].direction, 1);
     EXPECT_EQ(pins[0].attribute_mask, 4u);
-    EXPECT_EQ(pins[2].direction, 4);
+    EXPECT_EQ(pins[1].direction, 1);
+    EXPECT_EQ(pins[1].primitive_mask, 32u | 4u | 2097152u);
+    EXPECT_EQ(pins[5].direction, 4);
     EXPECT_EQ(pins[43].direction, 3);
-    EXPECT_EQ(pins[43].primitive_mask, 4u | 64u | 2097152u);
+    EXPECT_EQ(pins[43].primitive_mask, 4u | 1024u | 2u | 32u | 64u);
     for (const char* sub : {"globals", "ordercode", "pinout"}) {
         ASSERT_EQ(shared.enter_section(sub), 1) << sub;
         EXPECT_FALSE(section_lines(shared).empty()) << sub;

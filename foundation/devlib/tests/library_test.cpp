@@ -314,7 +314,7 @@ TEST(Library_messages, MessageFileHasTheirTexts) {
     for (auto& p : problems) all += p + "\n";
     EXPECT_TRUE(problems.empty()) << all;
     for (const char* code : {"E364", "E365", "E369", "E370", "E371", "E1800", "E1801", "E1803", "E1804", "E1805",
-                             "E1806", "E1807", "E1808", "E1809", "E1810"})
+                             "E1806", "E1807", "E1808", "E1809", "E1810", "E1811"})
         EXPECT_NE(Find_text_msg(code), nullptr) << code;
 }
 

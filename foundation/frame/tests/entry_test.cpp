@@ -49,6 +49,32 @@ TEST(ResponseFiles, LongWordsStayWhole) {
     EXPECT_EQ(out[1], word);
 }
 
+// A million references, each to a file that yields nothing or one word: the
+// expansion looks at each word once (splicing every file into the command
+// line in turn took time in the product of the references and the words
+// after them, hours for this list).
+TEST(ResponseFiles, AMillionReferencesExpandInOnePass) {
+    Temp_dir d;
+    const int count = 1000000;
+    std::string refs;
+    refs.reserve(size_t(count) * 4);
+    for (int i = 0; i < count; ++i) refs += i % 1000 == 0 ? "@o " : "@n ";
+    d.write("list", refs);
+    d.write("o", "one");
+    char* previous = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(d.path().c_str()), 0);
+    alarm(120);  // ends the test run rather than hanging it
+    auto out = expand({"prog", "@list", "last"});
+    alarm(0);
+    EXPECT_EQ(chdir(previous), 0);
+    free(previous);
+    ASSERT_EQ(out.size(), size_t(2 + count / 1000));
+    EXPECT_EQ(out.front(), "prog");
+    EXPECT_EQ(out[1], "one");
+    EXPECT_EQ(out.back(), "last");
+    Release_response_files();
+}
+
 TEST(ResponseFilesDeathTest, FileThatNamesItselfStops) {
     Temp_dir d;
     std::string self = d.path() + "/self";

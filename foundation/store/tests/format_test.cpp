@@ -453,6 +453,13 @@ TEST(StoreFormatDeath, DamagedFilesAreFatal) {
         cases.push_back({"interior offset past the object", f.b, "E26"});
     }
     {
+        // An object pointer names an object, never a place inside one.
+        Fixture f = probe_new(1);
+        f.raw({0x00, 0x00, 0x04, 0x04, 0x06, 0x01, 0x08, 0x04, 0x00});
+        f.raw({0x01}).str("Set").raw({0x01, 0x02, 0x00, 0x80, 0xFF, 0xFF, 0x00, 0x1A});
+        cases.push_back({"object pointer inside an object", f.b, "E26"});
+    }
+    {
         Fixture f = probe_new(1);
         f.raw({0x00, 0x00, 0x04, 0x04, 0x04, 0x04, 0x00, 0x01}).str("Set").raw({0x01, 0x02, 0x03, 0x09, 0x00, 0, 0, 0});
         cases.push_back({"set length disagrees", f.b, "E26"});

@@ -136,6 +136,46 @@ TEST(StoreGraph, RandomGraphsAgreeWithReachabilityAndRoundTrip) {
     std::remove(path.c_str());
 }
 
+// A graph whose lists a damaged file breaks is refused when it is read: a
+// list that loops, holds another node's edge or misses one, a free list that
+// loops or runs into a live node or edge.
+TEST(StoreGraphDeath, DamagedListsInAFileAreFatal) {
+    std::string path = Temp_path("damaged_graph.vif");
+    struct Case {
+        const char* name;
+        void (*damage)(Digraph& g, int a, int b, int e1, int e2);
+    };
+    const Case cases[] = {
+        {"out-list loops", [](Digraph& g, int, int, int e1, int) { g.next_out[e1] = uint16_t(e1); }},
+        {"in-list loops", [](Digraph& g, int, int, int, int e2) { g.next_in[e2] = uint16_t(e2); }},
+        {"out-list holds another node's edge",
+         [](Digraph& g, int, int b, int e1, int) { g.first_out[b] = uint16_t(e1); }},
+        {"edge in no in-list", [](Digraph& g, int a, int, int, int) { g.first_in[a] = 0; }},
+        {"free node list loops", [](Digraph& g, int, int, int, int) { g.first_out[g.first_out[0]] = g.first_out[0]; }},
+        {"free node list reaches a live node", [](Digraph& g, int a, int, int, int) { g.first_out[0] = uint16_t(a); }},
+        {"free edge list reaches a live edge", [](Digraph& g, int, int, int e1, int) { g.next_out[0] = uint16_t(e1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Digraph g(4, 4);
+        int a = g.new_node(), b = g.new_node();
+        int e1 = g.add_edge(a, b), e2 = g.add_edge(b, a);
+        c.damage(g, a, b, e1, e2);
+        {
+            Poly_write w(path.c_str(), nullptr, 0);
+            w.write_object(&g);
+        }
+        EXPECT_FATAL(
+            {
+                Poly_read r(path.c_str());
+                r.check(nullptr);
+                r.read_group();
+            },
+            "E26");
+    }
+    std::remove(path.c_str());
+}
+
 TEST(StoreGraphDeath, EdgeMissingFromItsListIsFatal) {
     Digraph g(2, 2);
     int a = g.new_node(), b = g.new_node();

@@ -118,6 +118,67 @@ TEST(EntryTest, OwnSubcommandsRun) {
     EXPECT_NE(r.out.find(".p 2\n"), std::string::npos);
 }
 
+// The subcommands that read two PLAs read the second in the first one's
+// layout: a second PLA that declares another layout, or would change it,
+// ends the call with a message instead of a wrong result.
+TEST(EntryTest, SecondPlaKeepsTheFirstLayout) {
+    const std::string first = ".i 2\n.o 1\n.ilb a b\n.ob f\n1- 1\n.e\n";
+    const std::string differs = "espresso: the second PLA's layout differs from the first PLA's\n";
+    struct Case {
+        const char *subcommand;
+        std::string second;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"-Dunion", ".i 3\n.o 1\n111 1\n.e\n", 1, differs},
+        {"-Dintersect", ".i 2\n.o 2\n11 11\n.e\n", 1, "extra .i ignored\n" + differs},
+        {"-Dsharp", ".mv 3 1 2 1\n1 10 1\n.e\n", 1, differs},
+        {"-Ddsharp", ".mv 3 2 -1\n11 1\n.e\n", 1, differs},
+        {"-Dxor", ".i 2\n.o 1\n.symbolic-output f ; s ;\n11 1\n.e\n",
+         1, "extra .i ignored\nextra .o ignored\n"
+            "espresso: the second PLA cannot change the first PLA's layout (.symbolic-output)\n"},
+        {"-Dunion", ".i 2\n.o 1\n.ilb a b\n.pair 1 (a b)\n11 1\n.e\n",
+         1, "extra .i ignored\nextra .o ignored\nespresso: the second PLA cannot change the first PLA's layout (.pair)\n"},
+        {"-Dunion", ".symbolic a ; x y ;\n11 1\n.e\n", 1,
+         "espresso: the second PLA cannot change the first PLA's layout (.symbolic)\n"},
+        {"-Dunion", ".kiss\n11 1\n.e\n", 1, "espresso: the second PLA cannot change the first PLA's layout (.kiss)\n"},
+        // The same layout, declared either way, is read as before.
+        {"-Dunion", ".mv 3 2 1\n01 1\n.e\n", 0, "extra .mv ignored\n"},
+        {"-Dunion", "01 1\n.e\n", 0, ""},
+    };
+    for (auto &c : cases) {
+        Run_result r = run_minimizer({c.subcommand}, first + c.second);
+        EXPECT_EQ(r.status, c.status) << c.subcommand << " " << c.second;
+        EXPECT_EQ(r.stderr_text, c.err) << c.subcommand << " " << c.second;
+        if (c.status == 0) {
+            EXPECT_NE(r.out.find(".p 2\n"), std::string::npos) << c.second;
+        } else {
+            EXPECT_EQ(r.out, "") << c.second;
+        }
+        EXPECT_EQ(minimizer_live_blocks(), 0u);
+    }
+    // A kiss-mode PLA merges its layout for its own rows; no second one follows it.
+    const std::string kiss = ".mv 5 2 -3 -3 1\n.kiss\n10 s0 s1 1\n01 s1 s2 0\n.e\n";
+    Run_result r = run_minimizer({"-Dunion"}, kiss + kiss);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.stderr_text, "espresso: the second PLA cannot be read in kiss mode\n");
+}
+
+// Pairing on a PLA without outputs (".o 0", or a last variable of no parts):
+// the result is written without an output line.
+TEST(EntryTest, PairingWithoutOutputs) {
+    for (const char *sub : {"-Dpair", "-Dpairall"}) {
+        for (const std::string pla : {".i 2\n.o 0\n10 \n01 \n.e\n", ".mv 3 2 0\n10\n01\n.e\n"}) {
+            Run_result r = run_minimizer({sub}, pla);
+            EXPECT_EQ(r.status, 0) << sub << " " << pla;
+            EXPECT_EQ(r.out.find(".ob"), std::string::npos) << sub << " " << r.out;
+            EXPECT_NE(r.out.find(".label var=0 v0+v1 v0+v1.bar v0.bar+v1 v0.bar+v1.bar\n"), std::string::npos)
+                << sub << " " << r.out;
+            EXPECT_EQ(minimizer_live_blocks(), 0u);
+        }
+    }
+}
+
 TEST(EntryTest, RangesPastTheVariablesAreCut) {
     const std::string pla = ".i 3\n.o 2\n1-0 10\n01- 11\n.e\n";
     struct {

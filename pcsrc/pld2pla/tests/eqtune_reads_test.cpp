@@ -13,6 +13,7 @@
 #include "foundation/frame/options.h"
 #include "foundation/frame/report.h"
 #include "foundation/store/vstring.h"
+#include "pcsrc/pld2pla/tests/eqtune_run.h"
 #include "pcsrc/pld2pla/tests/pla_oracle.h"
 #include "pcsrc/pldnda/tests/netlist_fixture.h"
 #include "pcsrc/synrun/run_lists.h"
@@ -100,36 +101,25 @@ TEST(EqtuneReads, EveryWrittenFile) {
         Set_source_name(extras ? "my design.vhd" : "t.vhd");
         Pld_mapping.reset();
         auto net = netlist::Build(c.netlist);
-        {
-            std::ofstream out(dir.file("in.pla"));
-            net->pld->write_pla(out, "in.pla", false);
-        }
+        std::ostringstream out;
+        net->pld->write_pla(out, "in.pla", false);
         Clear_run_lists();
-        std::string text = Read_file(dir.file("in.pla"));
+        std::string text = out.str();
         oracle::Check_truth_tables(*net, text);
 
-        // eqtune ends without freeing its design; a sanitizer build must not
-        // call that a leak.
-        std::string command = "cd " + dir.path() + " && ASAN_OPTIONS=detect_leaks=0 " + Stage_dir() +
-                              "/bin/eqtune in.pla -out out.pla -path " + Source_dir() +
-                              "/data -rpt in.rpt -silent >/dev/null 2>&1";
-        int status = std::system(command.c_str());
-        ASSERT_TRUE(WIFEXITED(status));
-        std::string report = Read_file(dir.file("in.rpt"));
+        eqtune::Result r = eqtune::Run(dir, text);
         bool empty = oracle::Sections(text).empty();
         if (!empty) {
-            EXPECT_EQ(WEXITSTATUS(status), 0) << report;
-            EXPECT_NE(report.find("Error Count = 0 "), std::string::npos) << report;
-            EXPECT_EQ(report.find("Error:"), std::string::npos) << report;
-            EXPECT_NE(Read_file(dir.file("out.pla")).find("#VNT DEVICE K810"), std::string::npos);
+            EXPECT_EQ(r.status, 0) << r.report;
+            EXPECT_NE(r.report.find("Error Count = 0 "), std::string::npos) << r.report;
+            EXPECT_EQ(r.report.find("Error:"), std::string::npos) << r.report;
+            EXPECT_NE(r.output.find("#VNT DEVICE K810"), std::string::npos);
         } else {
             EXPECT_EQ(std::string(c.name), "nothing left");
-            EXPECT_EQ(WEXITSTATUS(status), 2);
-            EXPECT_NE(report.find("  Error: PLA data array not found.\n"), std::string::npos) << report;
-            EXPECT_NE(report.find("Error Count = 1 "), std::string::npos) << report;
+            EXPECT_EQ(r.status, 2);
+            EXPECT_NE(r.report.find("  Error: PLA data array not found.\n"), std::string::npos) << r.report;
+            EXPECT_NE(r.report.find("Error Count = 1 "), std::string::npos) << r.report;
         }
-        std::remove(dir.file("out.pla").c_str());
-        std::remove(dir.file("in.rpt").c_str());
     }
 }
 

@@ -140,7 +140,9 @@ TEST(Pld, DefaultsAndTemplateWalk) {
 }
 
 TEST(Pld, ClassesRegisterInTheirOrder) {
-    const char* names[] = {"Domain", "Gate", "Cube", "Nodea", "Inout_node", "Block", "Pld"};
+    const char* names[] = {"Domain",  "Gate",      "Cube",    "Nodea",           "Inout_node", "Block",
+                           "Pld",     "Pld_77q65", "Pld_871", "Pld_885",         "Pld_880",    "Pld_888",
+                           "Pld_899", "Pld_703",   "Pld_704", "Pld_table_driven"};
     int previous = -1;
     for (const char* name : names) {
         Metaclass* m = Metaclass_find(name);
@@ -161,7 +163,8 @@ TEST(Pld, ClassesRegisterInTheirOrder) {
 // The node model's codes have fitting texts in the message file.
 TEST(Pld, MessageFileHasTheNodeModelTexts) {
     for (const std::string& p : Msg_file_problems(Msg_file_path())) ADD_FAILURE() << p;
-    for (const char* code : {"E3013", "E3016", "E3027", "E3028"}) EXPECT_NE(Find_text_msg(code), nullptr) << code;
+    for (const char* code : {"E3013", "E3016", "E3025", "E3027", "E3028"})
+        EXPECT_NE(Find_text_msg(code), nullptr) << code;
 }
 
 TEST(Pld, RoundTripThroughADesignFile) {

@@ -1,6 +1,8 @@
 // Netlists for tests, built from a small text:
 //
-//   device K810                          the device name (default K810)
+//   device K810 [class]                  the device name (default K810) and
+//                                        its class: 77q65, 871, 885, 888, 899,
+//                                        880, 703, 704, table (default: Pld)
 //   node <name> <TYPE> [pin] [options]   options: pol  virtual  flags=A,B
 //                                        text=<pin text>  lab=<lab>
 //   <name>[.<qualifier>] = <sum>         no qualifier: cmi
@@ -26,6 +28,7 @@
 
 #include "pcsrc/pldnda/block.h"
 #include "pcsrc/pldnda/columns.h"
+#include "pcsrc/pldnda/devices.h"
 #include "pcsrc/pldnda/nodes.h"
 #include "pcsrc/pldnda/primitives.h"
 
@@ -43,6 +46,23 @@ inline int Qualifier_number(const std::string& name) {
         if (name == Qualifier_table_name(q)) return q;
     ADD_FAILURE() << "no qualifier " << name;
     return 0;
+}
+
+// A device of the class named as the fixture's device line names it.
+inline Pld* Make_device(const std::string& kind, const std::string& name) {
+    const char* n = name.c_str();
+    if (kind.empty()) return new Pld(1, n, 49, 0, nullptr, nullptr);
+    if (kind == "77q65") return new Pld_77q65(1, n, nullptr, nullptr);
+    if (kind == "871") return new Pld_871(1, n, nullptr, nullptr);
+    if (kind == "885") return new Pld_885(1, n, nullptr, nullptr);
+    if (kind == "888") return new Pld_888(1, n, nullptr, nullptr);
+    if (kind == "899") return new Pld_899(1, n, nullptr, nullptr);
+    if (kind == "880") return new Pld_880(1, n, nullptr, nullptr);
+    if (kind == "703") return new Pld_703(1, n, nullptr, nullptr);
+    if (kind == "704") return new Pld_704(1, n, nullptr, nullptr);
+    if (kind == "table") return new Pld_table_driven(1, n, nullptr, nullptr);
+    ADD_FAILURE() << "no device class " << kind;
+    return new Pld(1, n, 49, 0, nullptr, nullptr);
 }
 
 inline int Flag_bits(const std::string& list) {
@@ -103,6 +123,30 @@ struct Netlist {
     }
 };
 
+// A node's sum for a qualifier as text: terms joined by '|', literals
+// "[!]<name>.<att>" joined by '&' ("0" for a constant-0 term, "1" for an
+// empty one); "-" when the node has no list for it.
+inline std::string Sum_text(Nodea* n, int q) {
+    if (!n->has_qualifier_list(q)) return "-";
+    Domain* d = n->get_domain(2);
+    std::string text;
+    gslist_iterator<Object> it(*n->cube_list(q));
+    while (Object* o = it.next()) {
+        Cube* c = static_cast<Cube*>(o);
+        std::string term;
+        for (int i = 0; i < d->group_size && !c->is_constant_zero(); ++i) {
+            if (!c->is_literal(i)) continue;
+            Nodea* src = n->owner->find_node(d->node_ref[size_t(i)]);
+            term += std::string(term.empty() ? "" : "&") + (c->in_false(i) ? "!" : "") + (src ? src->node_name : "?") +
+                    "." + Qualifier_table_name(d->att_ref[size_t(i)]);
+        }
+        if (c->is_constant_zero()) term = "0";
+        if (term.empty()) term = "1";
+        text += (text.empty() ? "" : "|") + term;
+    }
+    return text;
+}
+
 inline std::string Trim(std::string s) {
     size_t a = s.find_first_not_of(" \t");
     size_t b = s.find_last_not_of(" \t");
@@ -120,7 +164,7 @@ inline std::unique_ptr<Netlist> Build(const std::string& text) {
     Init_primitive_types();
     auto owner = std::make_unique<Netlist>();
     Netlist& net = *owner;
-    std::string device = "K810";
+    std::string device = "K810", kind;
     std::vector<std::string> lines;
     {
         std::stringstream ss(text);
@@ -131,8 +175,11 @@ inline std::unique_ptr<Netlist> Build(const std::string& text) {
         }
     }
     for (const std::string& l : lines)
-        if (l.rfind("device ", 0) == 0) device = Trim(l.substr(7));
-    net.pld = new Pld(1, device.c_str(), 49, 0, nullptr, nullptr);
+        if (l.rfind("device ", 0) == 0) {
+            std::stringstream ss(l.substr(7));
+            ss >> device >> kind;
+        }
+    net.pld = Make_device(kind, device);
     int ref = 0;
     for (const std::string& l : lines) {
         if (l.rfind("node ", 0) != 0) continue;

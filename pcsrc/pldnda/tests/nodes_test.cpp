@@ -403,3 +403,43 @@ TEST_F(Nodes, NodeDump) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Nodes, DroppedQualifierLosesItsListAndUses) {
+    auto n = Build(R"(
+        node a BUF 1
+        node y DFF 14
+        y.ar = a
+        y.d = a
+    )");
+    Nodea* y = n->node["y"];
+    y->drop_qualifier(Q_ar);
+    EXPECT_FALSE(y->has_qualifier_list(Q_ar));
+    EXPECT_EQ(Count(*n, "a", Q_cmo), 1);
+    y->drop_qualifier(Q_ar);  // nothing left to drop
+    y->drop_qualifier(Q_oe);  // a list the type never had
+    EXPECT_TRUE(y->has_cubes(Q_d));
+}
+
+TEST_F(Nodes, SingleSourceOfAQualifier) {
+    auto n = Build(R"(
+        node a BUF 1
+        node b BUF 2
+        node y DFF 14
+        y.d = !a
+        y.ar = 1
+        y.c = a | b
+    )");
+    Nodea* y = n->node["y"];
+    int ref = 0, att = 0;
+    EXPECT_TRUE(y->single_source(Q_d, ref, att));
+    EXPECT_EQ(ref, n->node["a"]->node_ref);
+    EXPECT_EQ(att, Q_cmo);
+    EXPECT_FALSE(y->single_source(Q_ar, ref, att));
+    EXPECT_EXIT(
+        y->single_source(Q_c, ref, att), testing::ExitedWithCode(1),
+        "VHSYN: Internal error: multiple connections where only one was expected.\nnodeto:y,att:4,nodefrom:1\n");
+}
+
+}  // namespace

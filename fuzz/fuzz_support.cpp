@@ -1,0 +1,139 @@
+// The registry of fuzz targets and what every target shares.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "foundation/frame/entry.h"
+#include "fuzz/fuzz_target.h"
+
+namespace {
+
+std::vector<Fuzz_target_entry>& registry() {
+    static std::vector<Fuzz_target_entry> targets;
+    return targets;
+}
+
+// How Exit_program comes back to Fuzz_run.
+struct Run_ended {
+    int status;
+};
+
+[[noreturn]] void end_by_exception(int status) { throw Run_ended{status}; }
+
+// The process's own directory for the runs, removed when the process ends.
+std::string& work_root() {
+    static std::string root;
+    return root;
+}
+
+void remove_work_root() {
+    std::error_code ignored;
+    if (!work_root().empty()) std::filesystem::remove_all(work_root(), ignored);
+}
+
+}  // namespace
+
+Fuzz_registration::Fuzz_registration(const char* name, Fuzz_function function) {
+    auto& targets = registry();
+    targets.push_back({name, function});
+    std::sort(targets.begin(), targets.end(),
+              [](const Fuzz_target_entry& a, const Fuzz_target_entry& b) { return a.name < b.name; });
+}
+
+const std::vector<Fuzz_target_entry>& Fuzz_targets() { return registry(); }
+
+int Fuzz_run(const std::function<void()>& code) {
+    int status = Fuzz_returned;
+    Set_exit_trap(end_by_exception);
+    try {
+        code();
+    } catch (const Run_ended& ended) {
+        status = ended.status;
+    }
+    Set_exit_trap(nullptr);
+    // A hook the code left for an end that did not come belongs to this run.
+    Set_exit_hook(nullptr, 0);
+    return status;
+}
+
+int Fuzz_report_fd = 2;
+
+void Fuzz_require(bool condition, const char* what) {
+    if (condition) return;
+    std::string text = std::string("fuzz finding: ") + what + "\n";
+    ssize_t ignored = write(Fuzz_report_fd, text.data(), text.size());
+    (void)ignored;
+    std::abort();
+}
+
+std::vector<std::string> Fuzz_parts(const uint8_t* data, size_t size, size_t max_parts) {
+    std::vector<std::string> parts(1);
+    const char* text = reinterpret_cast<const char*>(data);
+    size_t line = 0;
+    while (line < size) {
+        size_t end = line;
+        while (end < size && text[end] != '\n') ++end;
+        size_t next = end < size ? end + 1 : end;
+        if (end - line == 2 && text[line] == '%' && text[line + 1] == '%' && parts.size() < max_parts) {
+            parts.emplace_back();
+        } else {
+            parts.back().append(text + line, next - line);
+        }
+        line = next;
+    }
+    return parts;
+}
+
+std::string Fuzz_first_line(const uint8_t* data, size_t size, std::string& rest) {
+    const char* text = reinterpret_cast<const char*>(data);
+    size_t end = 0;
+    while (end < size && text[end] != '\n') ++end;
+    rest.assign(text + std::min(end + 1, size), size - std::min(end + 1, size));
+    return std::string(text, end);
+}
+
+Fuzz_work_dir::Fuzz_work_dir(bool enter) {
+    std::string& root = work_root();
+    if (root.empty()) {
+        // Every run makes and removes files: a file system in memory when
+        // there is one, unless TMPDIR says where.
+        const char* tmp = std::getenv("TMPDIR");
+        std::string base = tmp && *tmp ? tmp : access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : "/tmp";
+        std::string pattern = base + "/zyra_fuzz_XXXXXX";
+        if (!mkdtemp(&pattern[0])) throw std::runtime_error("cannot make a directory like " + pattern);
+        root = pattern;
+        std::atexit(remove_work_root);
+    }
+    path_ = root + "/run";
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+    std::filesystem::create_directories(path_);
+    if (enter) {
+        previous_ = std::filesystem::current_path().string();
+        std::filesystem::current_path(path_);
+    }
+}
+
+Fuzz_work_dir::~Fuzz_work_dir() {
+    std::error_code ignored;
+    if (!previous_.empty()) std::filesystem::current_path(previous_, ignored);
+}
+
+std::string Fuzz_work_dir::write(const std::string& name, const std::string& bytes) const {
+    std::string path = path_ + "/" + name;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+std::string Fuzz_work_dir::write(const std::string& name, const uint8_t* data, size_t size) const {
+    return write(name, std::string(reinterpret_cast<const char*>(data), size));
+}
+
+std::string Fuzz_source_dir() { return ZYRA_FUZZ_SOURCE_DIR; }

@@ -1,0 +1,53 @@
+#include "fuzz/pla_side.h"
+
+#include "plamodel/design_tables.h"
+#include "plamodel/message.h"
+#include "plamodel/pla_in.h"
+#include "plamodel/plcxref.h"
+#include "plamodel/read_file.h"
+#include "plamodel/records.h"
+#include "plamodel/str_list.h"
+
+void Fuzz_start_pla_program(PlaProgram program, const std::string& data_dir, const std::string& report) {
+    SetPlaProgram(program);
+    MESSAGE::ResetState();
+    MESSAGE::SetTraceLevel(0);
+    MESSAGE::SetConsoleEcho(0);
+    ReadFile::ResetState();
+    ReadFile::SetDataPath(data_dir.c_str());
+    MESSAGE::OpenReportFile(report.c_str(), 1);
+    ResetDesignSettings();
+    CurrentInputFile.clear();
+    MaxPinUsed = MaxNodeUsed = 0;
+    FloatList = nullptr;
+    PinNodeSRP.clear();
+    PinNodeList = nullptr;
+    IregPinNodePairs = Abel4LowNames = Abel4DRegNames = nullptr;
+    InputFiles = nullptr;
+    PinXref = nullptr;
+}
+
+PLA_IN* Fuzz_read_pla_files(const std::vector<std::string>& files) {
+    InputFiles = new STR_LIST;
+    for (const std::string& f : files) InputFiles->AddString(f.c_str());
+    PinXref = new PLCXREF;
+    PLA_IN* reader = new PLA_IN;
+    for (const std::string& f : files) {
+        if (MESSAGE::ErrorCount(-1)) break;
+        CurrentInputFile = f;
+        reader->OpenPLA(1);
+        reader->ReadPLA();
+    }
+    reader->ClosePLA(1);
+    return reader;
+}
+
+void Fuzz_end_design(PLA_IN* reader) {
+    DeleteDesignRecords();
+    delete reader;
+    delete InputFiles;
+    InputFiles = nullptr;
+    delete PinXref;
+    PinXref = nullptr;
+    MESSAGE::CloseReportFile();
+}

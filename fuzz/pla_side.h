@@ -1,0 +1,21 @@
+// What the fuzz targets of the PLA side (eqtune, devplace) share: a
+// program's start, the design's files read, and the design taken apart.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "plamodel/program.h"
+
+class PLA_IN;
+
+// The message, reader and design state as the program starts them, its data
+// files found in data_dir and its report written to report. What an earlier
+// run that a fatal message ended left behind is that run's: the new one
+// starts without it.
+void Fuzz_start_pla_program(PlaProgram program, const std::string& data_dir, const std::string& report);
+// The design's files read as both programs read them (stopping at the first
+// error), the reading closed; the reader, which Fuzz_end_design takes apart.
+PLA_IN* Fuzz_read_pla_files(const std::vector<std::string>& files);
+// A design that a run read to its end taken apart as the tests take it apart.
+void Fuzz_end_design(PLA_IN* reader);

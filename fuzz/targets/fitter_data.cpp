@@ -1,0 +1,76 @@
+// devplace's data files: k82x.fit (the device's logic blocks) and k82x.drc
+// (its rules), read for a small design as devplace's set-up reads them.
+//
+// Input: k82x.fit, then after a "%%" line k82x.drc (without it, ours). The
+// design's device is the one that the first "$DEVICE" line names.
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fitter/rules_file.h"
+#include "fitter/setup.h"
+#include "foundation/frame/entry.h"
+#include "fuzz/fuzz_target.h"
+#include "fuzz/pla_side.h"
+#include "plamodel/design_tables.h"
+#include "plamodel/message.h"
+#include "plamodel/pla_in.h"
+#include "plamodel/plcxref.h"
+#include "plamodel/program.h"
+#include "plamodel/read_file.h"
+#include "plamodel/records.h"
+#include "plamodel/str_list.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+std::string Device(const std::string& fit) {
+    std::istringstream words(fit);
+    std::string w;
+    while (words >> w)
+        if (w == "$DEVICE") return words >> w ? w : std::string();
+    return std::string();
+}
+
+bool Errors() { return MESSAGE::ErrorCount(-1) != 0; }
+
+// The design read and its rules checked as devplace's driver does: the
+// device's tables of k82x.fit, the header of k82x.drc, the records, the
+// reservations and merges, then the rules.
+void ReadDesign(const Fuzz_work_dir& dir, const std::string& pla) {
+    Fuzz_start_pla_program(PlaProgram::devplace, dir.path() + "/data", dir.path() + "/run.rpt");
+    ResetFitterTables();
+    ResetRulesTables();
+    PLA_IN* reader = Fuzz_read_pla_files({pla});
+    if (!Errors()) {
+        SETUP* setup = new SETUP;
+        DRC* drc = new DRC;
+        CheckDesignRules(*setup, *drc);
+        delete drc;
+        delete setup;
+    }
+    Fuzz_end_design(reader);
+    ResetFitterTables();
+    ResetRulesTables();
+}
+
+}  // namespace
+
+ZYRA_FUZZ_TARGET(fitter_data) {
+    std::vector<std::string> parts = Fuzz_parts(data, size, 2);
+    const std::string device = Device(parts[0]);
+    if (device.empty() || device.find_first_of("/\\") != std::string::npos) return;
+    Fuzz_work_dir dir;
+    const std::string source = Fuzz_source_dir() + "/data/";
+    dir.write("data/pld.opt", Read_file(source + "pld.opt"));
+    dir.write("data/k82x.phy", Read_file(source + "k82x.phy"));
+    dir.write(std::string("data/") + FitterFileName, parts[0]);
+    dir.write(std::string("data/") + RulesFileName, parts.size() > 1 ? parts[1] : Read_file(source + RulesFileName));
+    const std::string pla = dir.write("design.pla", "#$ DEVICE " + device +
+                                                        "\n#$ NODE_PINS 3 a:2 b:3 y:7\n.i 2\n.o 1\n.ilb a b\n"
+                                                        ".ob y\n.p 2\n11 1\n01 1\n.e\n");
+    int status = Fuzz_run([&] { ReadDesign(dir, pla); });
+    Fuzz_require(status == Fuzz_returned || Exit_status_code(status) != 0, "devplace's set-up ended with status 0");
+    MESSAGE::ResetState();
+    ReadFile::ResetState();
+}

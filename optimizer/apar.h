@@ -1,0 +1,49 @@
+// Preset/reset rules and wire merging shared by the optimizer passes (the
+// class APAR; the first pass, PREOPT, derives from it). This file holds what
+// the first pass uses: exchanging presets and resets, the -abel4 preset/reset
+// inversion, merging a pin or node with the floating node it only wires, and
+// the XOR rewrites (expanding an XOR, inverting one cheaply, and the Tbar form
+// of a T register).
+#pragma once
+
+#include "plamodel/algebra.h"
+
+class SignalRec;
+class FunctionRec;
+class LogicRec;
+
+class APAR : public ALGEBRA {
+public:
+    APAR() = default;
+    ~APAR() override = default;
+    APAR(const APAR&) = delete;
+    APAR& operator=(const APAR&) = delete;
+
+    // Exchanges the functions of AP and AR, and those of SP and SR.
+    static void SwapPresetReset(FunctionRec* functions);
+    // Expands the XOR of a function into one equation (information 7 naming
+    // label when one is given); nothing under KEEPXOR or without both
+    // operands. 1 when expanded.
+    static int RemoveXOR(LogicRec* logic, const char* label);
+    // Inverts the XOR's polarity by complementing an operand whose terms are
+    // all single literals (information 26). 1 when done.
+    static int SpecialInvertXOR(SignalRec* record, LogicRec* logic);
+    // The register of the record now holds the complement of what it held:
+    // its next-state logic is rewritten to match (see apar.cpp).
+    static void InvertRegisterLogic(FunctionRec* functions);
+
+    // When the combinational function of the chain's signal S is only a
+    // literal of a floating node W, W's logic moves into S and W disappears.
+    // noPin: pins keep their own logic. 1 when merged.
+    int Fix_PinNodeWire(SignalRec* chain, int noPin);
+    // Banked devices with T registers and XOR gates: the Tbar form of a T
+    // register that has a preset or reset.
+    void MakeTBAR(SignalRec* chain);
+    // -abel4 with the polarity applied after the register: presets and resets
+    // follow an output that was declared with the other polarity.
+    void InvertPresetResetOp(SignalRec* chain);
+
+    // The pass number of this run (wire merging swaps presets differently in
+    // the first pass of the -abel4 dialect).
+    int passNumber = 1;
+};

@@ -1,0 +1,123 @@
+// Small operations on the design records that several optimizer passes share.
+#include "optimizer/pass_tools.h"
+
+#include "plamodel/algebra.h"
+#include "plamodel/design_tables.h"
+#include "plamodel/equation.h"
+#include "plamodel/int_list.h"
+#include "plamodel/pla_in.h"
+#include "plamodel/plcxref.h"
+#include "plamodel/records.h"
+#include "plamodel/signal_list.h"
+
+namespace {
+
+const char* const kSlotSuffix[SLOT_COUNT] = {"",    ".D",  ".T",  "",    "",     "",     "",     ".Tbar",
+                                             ".AP", ".AR", ".SP", ".SR", ".API", ".ARI", ".SPI", ".SRI",
+                                             ".CI", ".C",  ".LE", ".LH", ".OE",  ".ES"};
+
+}  // namespace
+
+const char* SlotSuffix(int slot) { return slot >= 0 && slot < SLOT_COUNT ? kSlotSuffix[slot] : ""; }
+
+std::string SlotLabel(const char* name, int slot, int pinNode) {
+    std::string label = std::string(name ? name : "") + SlotSuffix(slot);
+    if (pinNode) label += std::string("[") + (PinXref ? PinXref->GetPlcStr(pinNode) : std::to_string(pinNode)) + "]";
+    return label;
+}
+
+void ReleaseEquation(Equation* equation) {
+    if (!equation) return;
+    for (int i = 0; OBEquations && i < OBEquations->count; ++i)
+        if (OBEquations->slots[i] == equation) return;
+    delete equation;
+}
+
+void DropLogicRec(LogicRec* logic) {
+    if (!logic) return;
+    Equation* e = logic->eptr;
+    Equation* x = logic->x2ptr;
+    ReleaseEquation(e);
+    if (x != e) ReleaseEquation(x);
+    delete logic;
+}
+
+void ReplaceEquation(LogicRec* logic, Equation* equation) {
+    if (logic->eptr != equation) ReleaseEquation(logic->eptr);
+    logic->eptr = equation;
+}
+
+Equation* LiteralEquation(int literal) {
+    Equation* e = new Equation;
+    int* term = NewIntList(1);
+    term[0] = 1;
+    term[1] = literal;
+    e->AddPT(term, 1, 1);
+    return e;
+}
+
+Equation* XorOfCopies(const Equation* a, const Equation* b) {
+    Equation* ca = kopyequ(a);
+    Equation* cb = kopyequ(b);
+    bool constant = IsGNDEquation(ca) || IsGNDEquation(cb) || IsVCCEquation(ca) || IsVCCEquation(cb);
+    Equation* result = ALGEBRA::ExpandXOR2(ca, cb);
+    if (constant) {  // then neither operand was consumed
+        delete ca;
+        delete cb;
+    }
+    return result;
+}
+
+Equation* FlatEquation(const LogicRec* logic) {
+    if (!logic) return newGND();
+    Equation* e = logic->x2ptr ? XorOfCopies(logic->eptr, logic->x2ptr) : kopyequ(logic->eptr);
+    return ALGEBRA::CleanGND(e);
+}
+
+int SingleLiteralOf(const Equation* equation) {
+    if (!equation || equation->GetPTcount() != 1 || !equation->GetFirstPT()) return 0;
+    const int* t = equation->GetFirstPT()->literals;
+    return t && t[0] == 1 ? t[1] : 0;
+}
+
+int SingleLiteralOf(const LogicRec* logic) { return logic && !logic->x2ptr ? SingleLiteralOf(logic->eptr) : 0; }
+
+bool IsConstantEquation(const Equation* equation) {
+    return equation && equation->GetPTcount() == 1 && equation->GetFirstPT() &&
+           IntListCount(equation->GetFirstPT()->literals) == 0;
+}
+
+bool IsConstantOne(const LogicRec* logic) {
+    if (!logic || logic->x2ptr || !IsConstantEquation(logic->eptr)) return false;
+    return IsVCCEquation(logic->eptr) == (logic->LHSpol != 0);
+}
+
+int AppendInput(const char* name, int polarity, int type) {
+    if (!ILBList) ILBList = new IndexedSignalList(ILBCount + 2);
+    while (ILBCount + 1 >= ILBList->GetSize()) IncreaseSizeofILB(ILBCount > 0 ? ILBCount : 1);
+    while (static_cast<int>(ILBUse.size()) < ILBList->GetSize()) ILBUse += '-';
+    ++ILBCount;
+    ILBList->AddSignal(ILBCount, name, polarity, type);
+    return ILBCount;
+}
+
+int StateLiteral(const char* name, bool append, int appendPolarity) {
+    int q = ILBList ? ILBList->FindSignal(name, LT_Q) : 0;
+    if (!q) {
+        if (!append) return 0;
+        q = AppendInput(name, appendPolarity, LT_Q);
+    }
+    return ILBList->GetSignalPolarity(q) == 0 ? -q : q;
+}
+
+int EffectivePolarity(const char* name, const LogicRec* logic) {
+    int p = GetPinNodePolarity(name) == 0 ? 0 : 1;
+    return logic && logic->LHSpol == 0 ? 1 - p : p;
+}
+
+FunctionRec* OutputFunctions(SignalRec* chain) {
+    SignalRec* out = GetOutputSRP(chain);
+    return out ? out->FRptr : nullptr;
+}
+
+const char* ChainName(const SignalRec* chain) { return chain && chain->signal ? chain->signal->GetName() : ""; }

@@ -1,0 +1,61 @@
+// Small operations on the design records that several optimizer passes share.
+//
+// Equations: a record's equation may also stand in OBEquations (the reader
+// and the writer keep the output columns there), so the passes never let an
+// algebra operation consume a record's equation. They work on copies and
+// hand the old equation to ReleaseEquation.
+#pragma once
+
+#include <string>
+
+class Equation;
+class LogicRec;
+class FunctionRec;
+class SignalRec;
+
+// The display name of a function: the name, the slot's suffix (none for COMB
+// and for J, K, R, S) and, for a numbered signal, "[" + its package pin label + "]".
+std::string SlotLabel(const char* name, int slot, int pinNode);
+// The suffix a slot gives to a name in messages (".D", ".AP", ...; "" for COMB).
+const char* SlotSuffix(int slot);
+
+// Deletes an equation unless OBEquations still holds it (the writer frees those).
+void ReleaseEquation(Equation* equation);
+// Releases both equations of a LogicRec and deletes it.
+void DropLogicRec(LogicRec* logic);
+// Replaces the main equation, releasing the old one.
+void ReplaceEquation(LogicRec* logic, Equation* equation);
+
+// A new equation of one product term holding one literal.
+Equation* LiteralEquation(int literal);
+// A new equation: the function's equation with an XOR flattened and its
+// constant-0 terms dropped (the copy is the caller's).
+Equation* FlatEquation(const LogicRec* logic);
+// A XOR B of copies; neither operand is touched.
+Equation* XorOfCopies(const Equation* a, const Equation* b);
+// The literal of an equation of one term of one literal (sign kept); 0 otherwise.
+int SingleLiteralOf(const Equation* equation);
+// The same for a function without XOR operand; 0 for an XOR.
+int SingleLiteralOf(const LogicRec* logic);
+// 1 when the equation is one constant term (0 or 1).
+bool IsConstantEquation(const Equation* equation);
+// 1 when the function is the constant 1 (its polarity counted).
+bool IsConstantOne(const LogicRec* logic);
+
+// Appends an input entry (grows ILBList and ILBUse when full; the new column
+// counts as unused); returns its number.
+int AppendInput(const char* name, int polarity, int type);
+// The literal that reads the register state of the name: its ".Q" entry,
+// negated when the entry's polarity is 0 (the entry then reads the
+// complement). A missing entry is appended with the given polarity when
+// append is set; 0 when it is missing and not appended.
+int StateLiteral(const char* name, bool append, int appendPolarity);
+
+// The effective polarity of a function: the polarity of the name's pin or
+// node entry, inverted when LHSpol is 0.
+int EffectivePolarity(const char* name, const LogicRec* logic);
+
+// The Output Equation record of a chain and its FunctionRec (null when none).
+FunctionRec* OutputFunctions(SignalRec* chain);
+// The name of a chain's signal ("" for none).
+const char* ChainName(const SignalRec* chain);
