@@ -419,3 +419,49 @@ TEST_F(AllocatorTest, TheCheckerFindsWhatBreaksTheRules) {
 }
 
 }  // namespace
+
+namespace {
+
+// An output of more than 16 distinct terms keeps all their identifiers, finds
+// no macrocell and stays unplaced; the others are placed as usual. Our rules
+// bound an output to 16 terms: a copy of them takes 20.
+TEST_F(AllocatorTest, AnOutputOfSeventeenTermsStaysUnplaced) {
+    std::string rules = Read_file(source_ + "/data/" + RulesFileName);
+    for (size_t at; (at = rules.find("PT [ 16 : PRG ]")) != std::string::npos;) rules.replace(at, 15, "PT [ 20 : PRG ]");
+    Write(RulesFileName, rules);
+    for (const char* f : {"pld.opt", "k82x.fit"}) Write(f, Read_file(source_ + "/data/" + f));
+    UseDataDir(dir_);
+    PlaBuilder pla("K826");
+    pla.Line("#$ PINS 5 a b c d e").Line("#$ NODES 2 wide narrow");
+    std::vector<std::string> terms;
+    for (int code = 0; code < 17; ++code) {
+        std::string term;
+        for (int b = 0; b < 5; ++b) term += std::string(code >> b & 1 ? " " : " /") + "abcde"[b];
+        terms.push_back(term);
+    }
+    pla.Out("wide", terms).Out("narrow", {"a b", "/c d", "e"});
+    Generated g;
+    g.pla = pla.Text();
+    g.outputs = {"wide", "narrow"};
+    ASSERT_TRUE(Fill(g)) << Report();
+    EXPECT_EQ(17, OutputPTIDs[static_cast<size_t>(OBList->FindSignal("wide", 0))].Count());
+    Demands demands = DemandsOf(1);
+    PT_ALLOCATE a;
+    a.ProcessPTM(1);
+    ASSERT_EQ(2u, a.datain.size());
+    for (const OP_DATA& d : a.datain) {
+        bool wide = SameSignalName(NameOf(d.outputRec), "wide");
+        SCOPED_TRACE(NameOf(d.outputRec));
+        EXPECT_EQ(wide ? 0 : -1, d.placed);
+        EXPECT_EQ(wide ? 0 : 1, d.ptidsPlaced);
+        if (wide) {
+            EXPECT_EQ(-1, d.mcell);
+        }
+    }
+    for (const std::string& p : CheckAllocation(a, 1, demands)) ADD_FAILURE() << p;
+    EXPECT_EQ(0, Errors()) << Report();
+    PT_ALLOCATE trial;
+    EXPECT_EQ(0, trial.CheckPTM(1, nullptr));
+}
+
+}  // namespace
