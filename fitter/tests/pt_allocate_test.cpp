@@ -97,7 +97,9 @@ std::vector<std::string> CheckAllocation(const PT_ALLOCATE& a, int lab, Demands 
             bad(who + " is locked to macrocells 0-7 and sits on " + std::to_string(m));
         if (data->lockedHigh.Contains(d.outputNo) && !limits->highMacrocells.Contains(position))
             bad(who + " is locked to macrocells 8-15 and sits on " + std::to_string(m));
-        if (oe && !IsGNDEquation(oe) && !IsVCCEquation(oe)) {
+        // The banks are the LAB's (its fixed outputs' among them): an output
+        // the allocator places must find its enable in one of its half.
+        if (demand.fixedCell < 0 && oe && !IsGNDEquation(oe) && !IsVCCEquation(oe)) {
             Equation* first = BankEquations[limits->oeBanks[m < 8 ? 1 : 3]];
             Equation* second = BankEquations[limits->oeBanks[m < 8 ? 2 : 4]];
             if (first && second && !CheckEqualEquations(oe, first) && !CheckEqualEquations(oe, second))
@@ -136,7 +138,8 @@ struct Knobs {
     int maxTerms;
     int pool;
     int fixedPins, fixedNodes, locked, enables;
-    int fixedInput = 0;  // an input on one of the LAB's pins
+    int fixedInput = 0;   // an input on one of the LAB's pins
+    int enableKinds = 2;  // distinct output enables to choose from
 };
 
 class AllocatorTest : public FitterTest {
@@ -181,7 +184,8 @@ protected:
         for (int m = 0; m < 16; ++m) (cells[m + 1] <= pinCount ? pins : nodes).push_back(m);
         std::string pinLine, nodeLine, low, high;
         int pinSignals = 0, nodeCount = 0, lowCount = 0, highCount = 0;
-        const char* enables[] = {"i6", "/i7"};
+        // Up to four output enables, so that the banks of a half run out.
+        const char* enables[] = {"i6", "/i7", "i5 /i6", "/i4"};
         for (int o = 0; o < k.outputs; ++o) {
             std::string name = "y" + std::to_string(o);
             std::vector<std::string> terms;
@@ -221,7 +225,7 @@ protected:
                 }
             }
             pla.Out(name, terms);
-            if (enable) pla.Out(name + ".oe", {enables[pick(2)]});
+            if (enable) pla.Out(name + ".oe", {enables[pick(k.enableKinds)]});
         }
         if (k.fixedInput && !pins.empty()) {
             pinLine += " i7:" + std::to_string(cells[pins.back() + 1]);
@@ -239,7 +243,8 @@ protected:
     }
 
     // The design read, checked and prepared, its floating outputs put into
-    // the LAB; false when the design does not get that far.
+    // the LAB; false when the design does not get that far or the LAB's
+    // banks cannot serve it.
     bool Fill(const Generated& g) {
         ReadText(g.pla);
         if (Errors()) return false;
@@ -253,9 +258,10 @@ protected:
                 RemoveFloatPtr(o.c_str());
                 lab->AddSignal(chain, 1);
             }
+        // The partitioner gives the allocator no LAB whose preset, reset and
+        // output enables its banks cannot carry.
         lab->infoCurrent = 0;
-        lab->UpdateInformationBLK(0);
-        return true;
+        return lab->UpdateInformationBLK(0) == 0;
     }
 
     // Writes a full allocation into the design: every output at the position
@@ -306,7 +312,8 @@ TEST_F(AllocatorTest, TheCheckerHoldsOnEveryLabOfTheHarness) {
     const Knobs knobs[] = {
         {4, 4, 30, 0, 0, 0, 0},   {8, 6, 40, 2, 1, 20, 20}, {12, 6, 50, 3, 1, 20, 30},
         {16, 5, 80, 0, 0, 0, 0},  {16, 8, 60, 4, 2, 30, 30}, {16, 12, 120, 2, 1, 20, 20},
-        {14, 16, 200, 2, 2, 10, 10}, {10, 4, 30, 1, 0, 0, 0, 1},
+        {14, 16, 200, 2, 2, 10, 10}, {10, 4, 30, 1, 0, 0, 0, 1}, {12, 5, 50, 1, 0, 10, 70, 0, 4},
+        {16, 4, 60, 0, 0, 0, 60, 0, 3},
     };
     int runs = 0, full = 0, placedAll = 0, refused = 0, merges = 0;
     for (int round = 0; round < rounds; ++round) {
