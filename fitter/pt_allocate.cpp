@@ -58,6 +58,7 @@ void PT_ALLOCATE::Reset(int labNumber) {
     }
     rippedOut_.Clear();
     marks_ = 0;
+    recordRefused_ = false;
 }
 
 int PT_ALLOCATE::Slot(int m, int position) const { return PtArray[static_cast<size_t>(m)].use[position]; }
@@ -241,6 +242,7 @@ void PT_ALLOCATE::SetupDataRecord(SignalRec* chain) {
         if (o && d.outputNo == o) return;  // a signal listed twice
     if (datainct >= Macrocells) {
         InternalError("PT_ALLOCATE::SetupDataRecord");
+        recordRefused_ = true;
         return;
     }
     OP_DATA d;
@@ -259,6 +261,7 @@ void PT_ALLOCATE::SetupDataRecord(SignalRec* chain) {
     d.outputNo = o;
     if (o <= 0 || o >= static_cast<int>(OutputPTIDs.size())) {
         InternalError("PT_ALLOCATE::SetupDatain >>", NameOf(chain));
+        recordRefused_ = true;
         return;
     }
     d.ptids = &OutputPTIDs[static_cast<size_t>(o)];
@@ -276,6 +279,8 @@ bool PT_ALLOCATE::SetupDatain(SignalRec* candidate) {
     BLK_DATA* d = lab >= 1 && lab < static_cast<int>(LabData.size()) ? LabData[static_cast<size_t>(lab)] : nullptr;
     for (FloatRec* f = d ? d->AssignedSignals : nullptr; f; f = f->next)
         if (f->head != candidate) SetupDataRecord(f->head);
+    // An output left out cannot be said to fit.
+    if (recordRefused_) return false;
     if (labPTIDs.Count() > MaxLabPTIDs) {
         MESSAGE::MessageInt(MSG_ERROR, 83, lab);
         MESSAGE::MessageInt(MSG_REPORT, 15, labPTIDs.Count(), MaxLabPTIDs);

@@ -187,6 +187,7 @@ private:
     void Progress(const char* mark);
 
     bool messages_ = true;
+    bool recordRefused_ = false;  // a 17th record or one without PTIDs
     int marks_ = 0;
     CountedList occupied_;
     CountedList common_[4], savedCommon_[4];

@@ -425,9 +425,6 @@ TEST_F(AllocatorTest, TheCheckerFindsWhatBreaksTheRules) {
     }
 }
 
-}  // namespace
-
-namespace {
 
 // An output of more than 16 distinct terms keeps all their identifiers, finds
 // no macrocell and stays unplaced; the others are placed as usual. Our rules
@@ -469,6 +466,31 @@ TEST_F(AllocatorTest, AnOutputOfSeventeenTermsStaysUnplaced) {
     EXPECT_EQ(0, Errors()) << Report();
     PT_ALLOCATE trial;
     EXPECT_EQ(0, trial.CheckPTM(1, nullptr));
+}
+
+
+// A LAB has 16 macrocells: a 17th output is an internal error, and the
+// trial does not call such a LAB a fit.
+TEST_F(AllocatorTest, SeventeenOutputsDoNotFit) {
+    PlaBuilder pla("K826");
+    std::string nodes = "#$ NODES 17";
+    Generated g;
+    for (int k = 0; k < 17; ++k) {
+        std::string n = "n" + std::to_string(k);
+        nodes += " " + n;
+        pla.Out(n, {std::string(k >> 0 & 1 ? "a" : "/a") + (k >> 1 & 1 ? " b" : " /b") + (k >> 2 & 1 ? " c" : " /c") +
+                    (k >> 3 & 1 ? " d" : " /d") + (k >> 4 & 1 ? " e" : " /e")});
+        g.outputs.push_back(n);
+    }
+    pla.Line("#$ PINS 5 a b c d e").Line(nodes);
+    g.pla = pla.Text();
+    ASSERT_TRUE(Fill(g)) << Report();
+    PT_ALLOCATE trial;
+    EXPECT_EQ(0, trial.CheckPTM(1, nullptr));
+    EXPECT_EQ(0, Errors());
+    PT_ALLOCATE a;
+    a.ProcessPTM(1);
+    EXPECT_NE(std::string::npos, Report().find("PT_ALLOCATE::SetupDataRecord")) << Report();
 }
 
 }  // namespace
