@@ -404,6 +404,16 @@ TEST_F(AllocatorTest, TheCheckerFindsWhatBreaksTheRules) {
                  }
          }},
         {"no PTID of the LAB", [](PT_ALLOCATE& a) { a.ptidVal[79] = 999; }},
+        {"output y2 has an output enable that neither bank of its half carries", [](PT_ALLOCATE& a) {
+             // Both banks of y2's half take y0's logic instead of y2's enable.
+             int half = find(a, "y2").mcell < 8 ? 1 : 3;
+             Equation* other = OBEquations->GetEquation(OBList->FindSignal("y0", 0));
+             for (int b : {half, half + 1}) {
+                 Equation*& bank = BankEquations[LabLimits[1]->oeBanks[b]];
+                 delete bank;
+                 bank = kopyequ(other);
+             }
+         }},
     };
     for (const Fault& f : faults) {
         SCOPED_TRACE(f.expected);
