@@ -56,6 +56,17 @@ bool Is_open_like(const Expr_node* value) {
 // damaged range must not keep the assignment going for ever.
 const long long Max_range_choice_values = 0x10000;
 
+// A composite given a value that is no aggregate: the setter takes it as a
+// whole, or error E99 (the value is released).
+void Not_an_aggregate(Variable_symbol* target, Expr_node* v, Value_setter* setter) {
+    if (setter) {
+        setter->set(target, v);
+        return;
+    }
+    Tree_node::error(v, Var_E99, VAR_E99_TEXT);
+    Release_node(v);
+}
+
 }  // namespace
 
 // ---- Composite_variable ----
@@ -325,26 +336,31 @@ int Array_variable::resolve_index(Expr_node* index, int& position, Variable_symb
     return found;
 }
 
-Variable_symbol* Array_variable::element_at(Expr_node* index) {
+// What an index expression selects: `at` gives it for the position of a
+// single index; several indices go on in the element array that the first
+// one selects (`inner`).
+template <class Result, class At, class Inner>
+Result Array_variable::select(Expr_node* index, At at, Inner inner_select) {
     int position = 0;
     Variable_symbol* inner;
     Aggregate_expr* rest;
     if (!resolve_index(index, position, inner, rest)) return nullptr;
-    if (!rest) return element(position);
-    Variable_symbol* e = inner->element_at(rest);
+    if (!rest) return at(position);
+    Result r = inner_select(inner, rest);
     rest->release();
-    return e;
+    return r;
+}
+
+Variable_symbol* Array_variable::element_at(Expr_node* index) {
+    return select<Variable_symbol*>(
+        index, [&](int position) { return element(position); },
+        [](Variable_symbol* inner, Aggregate_expr* rest) { return inner->element_at(rest); });
 }
 
 Expr_node* Array_variable::element_value_at(Expr_node* index) {
-    int position = 0;
-    Variable_symbol* inner;
-    Aggregate_expr* rest;
-    if (!resolve_index(index, position, inner, rest)) return nullptr;
-    if (!rest) return element_value(position, index);
-    Expr_node* v = inner->element_value_at(rest);
-    rest->release();
-    return v;
+    return select<Expr_node*>(
+        index, [&](int position) { return element_value(position, index); },
+        [](Variable_symbol* inner, Aggregate_expr* rest) { return inner->element_value_at(rest); });
 }
 
 // ---- reference expansion ----
@@ -501,12 +517,7 @@ void Array_variable::assign(Vsymbol* index_range_symbol, Expr_node* v, Value_set
     Aggregate_expr* aggregate = Cast_to<Aggregate_expr>(v);
     bool open_like = Is_open_like(v);
     if (!aggregate && !open_like) {
-        if (setter) {
-            setter->set(this, v);
-            return;
-        }
-        Tree_node::error(v, Var_E99, VAR_E99_TEXT);
-        Release_node(v);
+        Not_an_aggregate(this, v, setter);
         return;
     }
     if (!setter) {
@@ -621,12 +632,7 @@ void Record_variable::set_value(Expr_node* v, Value_setter* setter, int use_defa
     }
     Aggregate_expr* aggregate = Cast_to<Aggregate_expr>(v);
     if (!aggregate) {
-        if (setter) {
-            setter->set(this, v);
-            return;
-        }
-        Tree_node::error(v, Var_E99, VAR_E99_TEXT);
-        Release_node(v);
+        Not_an_aggregate(this, v, setter);
         return;
     }
     int fields = element_count();

@@ -106,6 +106,8 @@ private:
     void assign_at(Walk& walk, int position, Expr_node* value);
     Aggregate_expr* own_aggregate(const Tree_node* position);
     int resolve_index(Expr_node* index, int& position, Variable_symbol*& inner, Aggregate_expr*& rest);
+    template <class Result, class At, class Inner>
+    Result select(Expr_node* index, At at, Inner inner_select);
     int making_ = 0;  // re-entry guard of make_elements (mappings that come back)
 };
 
