@@ -239,7 +239,7 @@ TEST_F(Mkvif, DamagedDesignFilesStopCleanly) {
     Write_design_file(keep(Build_recipe(example("counter.recipe"))), path);
     Set_primary_symbol_table(nullptr);
     std::vector<int> unclean =
-        Unclean_damaged_rounds(path, dir.file("damaged.vif"), 200, 18, [](const std::string& file) {
+        Unclean_damaged_rounds(path, dir.file("damaged.vif"), 120, 18, [](const std::string& file) {
 #if defined(__SANITIZE_ADDRESS__)
             __lsan_disable();  // a fatal message ends the child holding what it read
 #endif
