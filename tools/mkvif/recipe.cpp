@@ -327,6 +327,15 @@ public:
         }
     }
 
+    // One whole expression of a text, in the table's current scope.
+    Expr_node* parse_expression(const std::string& text, const std::string& where) {
+        Line_reader r(text, where);
+        Expr_node* e = expression(r);
+        Node_guard guard(e);
+        r.done();
+        return guard.keep();
+    }
+
     void finish(const std::string& where) {
         if (!regions_.empty())
             throw Recipe_error(where + ": 'end' missing for '" + regions_.back().owner->name() + "'");
@@ -781,4 +790,9 @@ void Write_design_file(const Design_unit* unit, const std::string& path) {
         w.write_object(unit);
     }
     first->release();
+}
+
+Expr_node* Parse_recipe_expression(Symbol_table* table, const std::string& text, const std::string& where) {
+    Builder builder(table);
+    return builder.parse_expression(text, where);
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 class Design_unit;
+class Expr_node;
 class Symbol_table;
 
 // A recipe that cannot be built: the text names the file and line.
@@ -29,6 +30,11 @@ Design_unit* Build_recipe(const std::string& recipe_path);
 // The same from recipe text (`name` is used in messages and as the source
 // file name).
 Design_unit* Build_recipe_text(const std::string& text, const std::string& name);
+
+// One expression of the recipe language over the names of a table (for
+// tools and tests that build expressions from text); throws Recipe_error
+// with `where` in the message.  The result carries one reference.
+Expr_node* Parse_recipe_expression(Symbol_table* table, const std::string& text, const std::string& where);
 
 // Writes the three groups of a design file (an empty list, the subprogram
 // bodies, the unit) with the header of program version "R4.05".

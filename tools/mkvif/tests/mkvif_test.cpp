@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,35 @@ TEST_F(Mkvif, TheToolWritesWhatVifdumpLists) {
     EXPECT_NE(dump.find("Group 3: root #"), std::string::npos);
     EXPECT_NE(dump.find("Design_unit"), std::string::npos);
     EXPECT_NE(dump.find("'counter' port list"), std::string::npos);
+}
+
+TEST_F(Mkvif, ExpressionsFromText) {
+    Design_unit* unit = keep(Build_recipe_text("signal a, b : bit\nsignal v : bit_vector(0 to 3)\n", "e.recipe"));
+    Symbol_table* t = unit->symbols;
+    struct Case {
+        const char* text;
+        const char* printed;
+    } cases[] = {
+        {"a and not b or a", "((a AND NOT(b)) OR a)"},
+        {"-2 ** 3 + 4 mod 3", "((-((2 ** 3))) + (4 MOD 3))"},  // the sign takes the whole term
+        {"v(2) xor a", "(v(2) XOR a)"},
+        {"(a, b, others => '0')", " (a, b, others => '0') "},
+        {"a = '1'", "(a = '1')"},
+    };
+    for (const Case& c : cases) {
+        Expr_node* e = Parse_recipe_expression(t, c.text, "here");
+        std::ostringstream os;
+        e->print_vhdl(os, 0);
+        EXPECT_EQ(os.str(), c.printed) << c.text;
+        e->release();
+    }
+    std::string message;
+    try {
+        Parse_recipe_expression(t, "a and", "here");
+    } catch (const Recipe_error& e) {
+        message = e.what();
+    }
+    EXPECT_NE(message.find("here: an expression expected"), std::string::npos) << message;
 }
 
 TEST_F(Mkvif, BadRecipesAreRefusedWithTheirLine) {
