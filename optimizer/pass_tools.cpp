@@ -121,3 +121,28 @@ FunctionRec* OutputFunctions(SignalRec* chain) {
 }
 
 const char* ChainName(const SignalRec* chain) { return chain && chain->signal ? chain->signal->GetName() : ""; }
+
+void RenameInput(int n, int m) {
+    int to = ILBList->GetSignalPolarity(n) == ILBList->GetSignalPolarity(m) ? m : -m;
+    for (int slot = 0; slot < SLOT_COUNT; ++slot) SearchDesign(2, slot, n, to);
+}
+
+int CountUsers(int n, int kind, SignalRec** only) {
+    FloatRec* users = FindOutputsUsingSignal(n, kind);
+    int count = 0;
+    for (FloatRec* f = users; f; f = f->next) {
+        ++count;
+        if (only) *only = f->head;
+    }
+    DeleteFloatList(users);
+    return count;
+}
+
+SignalRec* ChainOf(const char* name, int* number) {
+    int n = PinNodeList ? PinNodeList->FindSignal(name, 0) : 0;
+    *number = n;
+    if (n > 0 && n < static_cast<int>(PinNodeSRP.size()) && PinNodeSRP[static_cast<size_t>(n)])
+        return PinNodeSRP[static_cast<size_t>(n)];
+    *number = 0;
+    return FindFloatRec(name, FloatList);
+}

@@ -55,6 +55,16 @@ int StateLiteral(const char* name, bool append, int appendPolarity);
 // node entry, inverted when LHSpol is 0.
 int EffectivePolarity(const char* name, const LogicRec* logic);
 
+// Every use of input n (all slots) becomes input m's, the literal negated
+// when the two entries read with different polarities.
+void RenameInput(int n, int m);
+// The number of chains (pins and nodes, then floating signals) whose records
+// of the kind use input n; only gets the last one found.
+int CountUsers(int n, int kind, SignalRec** only);
+// The chain of a pin or node by name: its number's entry, else the float
+// list. number gets the pin/node number (0 for a floating signal).
+SignalRec* ChainOf(const char* name, int* number);
+
 // The Output Equation record of a chain and its FunctionRec (null when none).
 FunctionRec* OutputFunctions(SignalRec* chain);
 // The name of a chain's signal ("" for none).
