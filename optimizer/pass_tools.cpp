@@ -42,6 +42,15 @@ void DropLogicRec(LogicRec* logic) {
     delete logic;
 }
 
+void DeleteChainAndLogic(SignalRec* chain) {
+    for (SignalRec* r = chain; r; r = r->next)
+        for (int s = 0; r->FRptr && s < SLOT_COUNT; ++s) {
+            DropLogicRec(r->FRptr->LRptr[s]);
+            r->FRptr->LRptr[s] = nullptr;
+        }
+    DeleteSignalChain(chain);
+}
+
 void ReplaceEquation(LogicRec* logic, Equation* equation) {
     if (logic->eptr != equation) ReleaseEquation(logic->eptr);
     logic->eptr = equation;

@@ -23,6 +23,8 @@ const char* SlotSuffix(int slot);
 void ReleaseEquation(Equation* equation);
 // Releases both equations of a LogicRec and deletes it.
 void DropLogicRec(LogicRec* logic);
+// Deletes a chain's records with the equations that only they hold.
+void DeleteChainAndLogic(SignalRec* chain);
 // Replaces the main equation, releasing the old one.
 void ReplaceEquation(LogicRec* logic, Equation* equation);
 
