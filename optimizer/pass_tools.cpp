@@ -110,6 +110,22 @@ int AppendInput(const char* name, int polarity, int type) {
     return ILBCount;
 }
 
+int AppendOutputEntry(const char* name, int polarity, int type, Equation* equation) {
+    if (!OBList) OBList = new IndexedSignalList(11);
+    ++OBCount;
+    ++OutputSlotCount;
+    while (OBCount >= OBList->GetSize()) OBList->IncreaseSize(10);
+    if (OBEquations) {
+        if (OBCount > OBEquations->GetCount()) OBEquations->AddEquations(10);
+        delete OBEquations->GetEquation(OBCount);
+        OBEquations->SetEquation(OBCount, equation);
+    } else {
+        delete equation;
+    }
+    OBList->SetSignal(OBCount, new Signal(name, polarity, type));
+    return OBCount;
+}
+
 int StateLiteral(const char* name, bool append, int appendPolarity) {
     int q = ILBList ? ILBList->FindSignal(name, LT_Q) : 0;
     if (!q) {

@@ -47,6 +47,9 @@ bool IsConstantOne(const LogicRec* logic);
 // Appends an input entry (grows ILBList and ILBUse when full; the new column
 // counts as unused); returns its number.
 int AppendInput(const char* name, int polarity, int type);
+// Appends an output entry holding the equation (OBEquations takes it; it is
+// deleted when there is none); returns its number.
+int AppendOutputEntry(const char* name, int polarity, int type, Equation* equation);
 // The literal that reads the register state of the name: its ".Q" entry,
 // negated when the entry's polarity is 0 (the entry then reads the
 // complement). A missing entry is appended with the given polarity when
