@@ -642,9 +642,15 @@ class Design:
     def constant_value(self, i):
         """0 or 1 when output i is a constant (one constant term), else None."""
         terms = self.equations[i].terms
-        if len(terms) != 1 or not (terms[0][0] == () or terms[0][0] == VCC):
+        if len(terms) == 1 and isinstance(terms[0][0], Fold) and \
+                all(t in ((), VCC) for t in terms[0][0].on + terms[0][0].off):
+            # A fold of constants folds to one constant term.
+            f = terms[0][0]
+            v = 1 if VCC in f.on or VCC not in f.off else 0
+        elif len(terms) != 1 or not (terms[0][0] == () or terms[0][0] == VCC):
             return None
-        v = 1 if terms[0][0] == VCC else 0
+        else:
+            v = 1 if terms[0][0] == VCC else 0
         if terms[0][1] == 0:
             v ^= 1
         return v ^ 1 if self.outputs[i].pol == 0 else v
