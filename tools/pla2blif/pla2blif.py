@@ -85,6 +85,15 @@ class Fold:
         self.on, self.off = on, off
 
 
+def term_literals(t):
+    """The literals of a term (of both sides of a fold)."""
+    if isinstance(t, tuple):
+        return list(t)
+    if isinstance(t, Fold):
+        return [y for z in t.on + t.off if isinstance(z, tuple) for y in z]
+    return []
+
+
 def same_term(new, old):
     """Two terms hold the same literals (new already without repeats)."""
     if new == VCC or old == VCC:
@@ -642,11 +651,17 @@ class Design:
     def constant_value(self, i):
         """0 or 1 when output i is a constant (one constant term), else None."""
         terms = self.equations[i].terms
-        if len(terms) == 1 and isinstance(terms[0][0], Fold) and \
-                all(t in ((), VCC) for t in terms[0][0].on + terms[0][0].off):
-            # A fold of constants folds to one constant term.
-            f = terms[0][0]
-            v = 1 if VCC in f.on or VCC not in f.off else 0
+        f = terms[0][0] if len(terms) == 1 and isinstance(terms[0][0], Fold) else None
+        if f is not None:
+            # The fold ON + NOT(OFF) is one constant term when a side
+            # decides it: a VCC term on, only empty terms off (1), or VCC
+            # off and only empty terms on (0).
+            if VCC in f.on or all(t == () for t in f.off):
+                v = 1
+            elif VCC in f.off and all(t == () for t in f.on):
+                v = 0
+            else:
+                return None
         elif len(terms) != 1 or not (terms[0][0] == () or terms[0][0] == VCC):
             return None
         else:
@@ -693,12 +708,7 @@ class Design:
         counts, not how it is written: the minimizer may turn an equation
         into one literal, and a pass may fold an XOR. An input of a
         substituted virtual name stands for that name's logic."""
-        def walk(t):
-            if isinstance(t, tuple):
-                return list(t)
-            if isinstance(t, Fold):
-                return [y for z in t.on + t.off if isinstance(z, tuple) for y in z]
-            return []
+        walk = term_literals
 
         def through(x, stack):
             """The substituted name that input x reads, or None."""
@@ -873,6 +883,16 @@ class Design:
         other_next = set()
         if other is not None:
             other_next = {n for n, r in roles(other) if r == "NEXT"}
+        # What no other signal reads is deleted (also once its readers are).
+        unused = True
+        while unused:
+            unused = [v for v in sorted(self.virtual - set(there))
+                      if any(lower(self.outputs[i].name) == v for i in self.kept()) and not self.readers(v)]
+            for v in unused:
+                for i in self.kept():
+                    if lower(self.outputs[i].name) == v:
+                        self.outputs[i].type = RETIRED
+                self.virtual.discard(v)
         for v in sorted(self.virtual):
             if v in there:
                 (self.float_pins if there[v] == "pin" else self.float_nodes)[v] = Signal(v, 0, 1)
@@ -904,6 +924,17 @@ class Design:
                     ("SWOP_PST_RST" in self.options or "SWAP_APAR_ON_AL" in self.options)
                 self.take_over(name, v, comb, wl, swop)
                 self.virtual.discard(v)
+
+    def readers(self, name):
+        """The other names whose kept outputs read an input of `name`."""
+        mine = {j for j in range(1, len(self.inputs))
+                if self.inputs[j] is not None and self.inputs[j].type != RETIRED and lower(self.inputs[j].name) == name}
+        found = set()
+        for i in self.kept():
+            o = lower(self.outputs[i].name)
+            if o != name and any(abs(x) in mine for t, _ in self.equations[i].terms for x in term_literals(t)):
+                found.add(o)
+        return found
 
     def registers_to_wires(self, p):
         """D registers that each only sample pin p, all on one clock, are
