@@ -67,10 +67,10 @@ class Generator:
         # VIRTUAL signals: eqtune's first pass substitutes, merges, deletes
         # or keeps them.
         self.virtual = {n for n in combs + regs if r.random() < 0.25}
-        self.virtual.discard(combs[0])  # something is left to write
+        self.virtual.discard(combs[0])  # a pin: something is left to write
         for n in combs:
             if n not in self.virtual:
-                declare(n, r.random() < 0.6)
+                declare(n, r.random() < 0.6 or n == combs[0])
         for n in regs:
             if n not in self.virtual:
                 declare(n, r.random() < 0.6)

@@ -924,6 +924,13 @@ class Design:
                     ("SWOP_PST_RST" in self.options or "SWAP_APAR_ON_AL" in self.options)
                 self.take_over(name, v, comb, wl, swop)
                 self.virtual.discard(v)
+            elif other is not None and not any(lower(other.outputs[i].name) == v for i in other.kept()):
+                # Deleted: eqtune found no use that needs it (a term that
+                # another covers, say); what still reads it here reads a
+                # free input, which the proof then shows to be irrelevant.
+                for i in mine:
+                    self.outputs[i].type = RETIRED
+                self.virtual.discard(v)
 
     def readers(self, name):
         """The other names whose kept outputs read an input of `name`."""
