@@ -322,9 +322,15 @@ void VNODES::EliminateVirtualWires() {
             MESSAGE::ForceMessage(MSG_INTERNAL_ERROR, 0, "VNODES::ElimininateVirtualWires", name.c_str());
             return;
         }
+        // Users of any entry count: the constant's substitution reaches
+        // them all, and "unused" would misreport it.
+        bool hadUsers = false;
+        for (int j : entries) {
+            Find_UsedVnode(j);
+            hadUsers = hadUsers || usedList != nullptr;
+        }
         Find_UsedVnode(vin);
         UpdateGroupNames();
-        bool hadUsers = usedList != nullptr;
         if (!CheckVirtual()) continue;
         bool applied = (wireThrough && registered && usedList && ExpandCOMPLEX(usedList)) || ExpandSIMPLE() ||
                        ExpandGndVcc() || ExpandOEWire();

@@ -94,6 +94,22 @@ def term_literals(t):
     return []
 
 
+def cover_constant(terms):
+    """0 or 1 when the sum of the terms (tuples or VCC) is that constant as
+    a function, else None."""
+    support = sorted({abs(x) for t in terms if isinstance(t, tuple) for x in t})
+    if len(support) > 12:
+        return None
+    seen = set()
+    for n in range(1 << len(support)):
+        values = {x: (n >> k) & 1 for k, x in enumerate(support)}
+        seen.add(int(any(t == VCC or (isinstance(t, tuple) and t and
+                                      all(values[abs(x)] == (x > 0) for x in t)) for t in terms)))
+        if len(seen) > 1:
+            return None
+    return seen.pop()
+
+
 def same_term(new, old):
     """Two terms hold the same literals (new already without repeats)."""
     if new == VCC or old == VCC:
@@ -654,11 +670,12 @@ class Design:
         f = terms[0][0] if len(terms) == 1 and isinstance(terms[0][0], Fold) else None
         if f is not None:
             # The fold ON + NOT(OFF) is one constant term when a side
-            # decides it: a VCC term on, only empty terms off (1), or VCC
-            # off and only empty terms on (0).
-            if VCC in f.on or all(t == () for t in f.off):
+            # decides it: a VCC term on, an OFF side that is 0 (1), or an
+            # OFF side that is 1 and only empty terms on (0).
+            off = cover_constant(f.off)
+            if VCC in f.on or off == 0:
                 v = 1
-            elif VCC in f.off and all(t == () for t in f.on):
+            elif off == 1 and all(t == () for t in f.on):
                 v = 0
             else:
                 return None
