@@ -824,18 +824,22 @@ class Design:
                 created.append(n)
         return fixed + created[::-1]
 
-    def first_pass(self, pairs, other=None):
-        """What eqtune's first pass changes in what is kept, as a renaming:
-        outputs of floating nodes without logic go; virtual signals (and nodes of constant logic)
-        are kept where the other design declares them, else substituted or
-        merged; a pin or node whose logic is only a wire of a floating node
+    def virtual_step(self, other=None):
+        """The first part of the first pass: outputs of floating nodes
+        without logic go; virtual signals (and nodes of constant logic) are
+        kept where the other design declares them, else substituted, merged
+        or deleted (see eliminate_virtual)."""
+        self.drop_outputs_without_logic()
+        self.constant_nodes_virtual()
+        self.eliminate_virtual(other)
+
+    def first_pass(self, pairs):
+        """What the rest of eqtune's first pass changes in what is kept, as
+        a renaming: a pin or node whose logic is only a wire of a floating node
         takes that node's logic; a buried register that samples a pin
         becomes the pin's input register (the pairs named by IREG_PinNode
         commands, or a node named after a pin with "_QI"), and so do
         registers that only sample such a pin."""
-        self.drop_outputs_without_logic()
-        self.constant_nodes_virtual()
-        self.eliminate_virtual(other)
         for name in self.chain_order():
             self.wire_merge(name)
             for p, n in pairs:
@@ -1352,9 +1356,12 @@ def convert(a_files, b_files, a_requests, b_requests, a_blif, b_blif, path=None)
     """Writes both models; returns the list of output differences."""
     a = read_design(a_files, a_requests, path)
     b = read_design(b_files, b_requests, path)
+    # Virtual registers may become input registers: pairs after that.
+    a.virtual_step(b)
+    b.virtual_step(a)
     pairs = ireg_pairs(a) | ireg_pairs(b)
-    a.first_pass(pairs, b)
-    b.first_pass(pairs, a)
+    a.first_pass(pairs)
+    b.first_pass(pairs)
     ra, rb = set(roles(a)), set(roles(b))
     keys = input_keys(a) | input_keys(b) | {(n, "Q") for n, r in ra | rb if r == "NEXT"}
     inputs = sorted(keys)
