@@ -1012,7 +1012,8 @@ class Design:
                     Signal(name, RETIRED, 1)
 
     def wire_merge(self, s_name):
-        if "PROM_DEVICE" in self.options or self.in_group(s_name, "NOMIN"):
+        # A substituted virtual name is gone: it merges nothing.
+        if "PROM_DEVICE" in self.options or self.in_group(s_name, "NOMIN") or s_name in self.substituted:
             return
         kept = self.kept()
         mine = [i for i in kept if lower(self.outputs[i].name) == s_name]
