@@ -48,6 +48,20 @@ void Append(Equation* e, ORterm* t) {
     ++e->count;
 }
 
+// Moves the terms for which `take` is true (it may change them) from one
+// equation to the end of another, in order.
+template <typename Take>
+void MoveTerms(Equation* from, Equation* to, Take take) {
+    for (ORterm *t = from->first, *prev = nullptr; t;) {
+        ORterm* next = t->next;
+        if (take(t))
+            Append(to, Unlink(from, prev));
+        else
+            prev = t;
+        t = next;
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- XOR split
@@ -168,20 +182,19 @@ void AppendTerms(Equation* a, Equation* b) {
 }
 
 Equation* DivideByLiteral(Equation* equation, int x) {
-    Equation* quotient = nullptr;
-    for (ORterm *t = equation->first, *prev = nullptr; t;) {
-        ORterm* next = t->next;
-        bool holds = false;
-        for (int k = 1; k <= IntListCount(t->literals) && !holds; ++k) holds = t->literals[k] == x;
-        if (holds) {
-            Unlink(equation, prev);
-            RemoveLiteral(t->literals, x);
-            if (!quotient) quotient = new Equation;
-            Append(quotient, t);
-        } else {
-            prev = t;
-        }
-        t = next;
+    Equation* quotient = new Equation;
+    MoveTerms(equation, quotient, [x](ORterm* t) {
+        // Wherever x stands: the list need not be sorted here.
+        int n = IntListCount(t->literals);
+        int* end = std::remove(t->literals + 1, t->literals + 1 + n, x);
+        int left = static_cast<int>(end - (t->literals + 1));
+        if (left == n) return false;
+        t->literals[0] = left == 0 ? -1 : left;
+        return true;
+    });
+    if (quotient->count == 0) {
+        delete quotient;
+        return nullptr;
     }
     return quotient;
 }
@@ -196,14 +209,7 @@ int CountShortTerms(const Equation* equation, int n) {
 Equation* ExtractShortTerms(Equation* equation, int n, int least) {
     if (CountShortTerms(equation, n) < least || least < 1) return nullptr;
     Equation* shorts = new Equation;
-    for (ORterm *t = equation->first, *prev = nullptr; t;) {
-        ORterm* next = t->next;
-        if (IntListCount(t->literals) <= n)
-            Append(shorts, Unlink(equation, prev));
-        else
-            prev = t;
-        t = next;
-    }
+    MoveTerms(equation, shorts, [n](ORterm* t) { return IntListCount(t->literals) <= n; });
     return shorts;
 }
 

@@ -10,11 +10,10 @@
 #include <random>
 #include <vector>
 
+#include "optimizer/tests/algebra_fixture.h"
 #include "plamodel/algebra.h"
 #include "plamodel/design_tables.h"
 #include "plamodel/int_list.h"
-#include "plamodel/message.h"
-#include "plamodel/program.h"
 #include "plamodel/tests/equation_eval.h"
 
 using eqtest::Sum;
@@ -38,21 +37,17 @@ Terms TermsOf(const Equation* e) {
     return out;
 }
 
-class FactorTest : public ::testing::Test {
+// Sub-equations are numbered above ILBCount.
+class FactorTest : public EqtuneAlgebraTest {
 protected:
     void SetUp() override {
-        SetPlaProgram(PlaProgram::eqtune);
-        MESSAGE::ResetState();
-        MESSAGE::SetTraceLevel(0);
-        MESSAGE::SetConsoleEcho(0);
-        InstallCubeComplement();
+        EqtuneAlgebraTest::SetUp();
         savedCount = ILBCount;
         ILBCount = 20;
     }
     void TearDown() override {
         ILBCount = savedCount;
-        ALGEBRA::SetComplementFunction(nullptr);
-        MESSAGE::ResetState();
+        EqtuneAlgebraTest::TearDown();
     }
     int savedCount = 0;
 };
