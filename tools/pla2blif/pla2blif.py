@@ -935,7 +935,7 @@ class Design:
                            if self.inputs[j] is not None and lower(self.inputs[j].name) == v}
             wires = []
             for name in sorted({lower(self.outputs[i].name) for i in kept} - {v}):
-                comb = [i for i in kept if lower(self.outputs[i].name) == name and self.outputs[i].type == COMB]
+                comb = self.comb_slots(name)  # an XOR with a constant operand reads as one
                 wl = self.literal_of(comb) if comb else None
                 if wl is not None and abs(wl) in mine_inputs:
                     wires.append((name not in other_next, name, comb, wl))
