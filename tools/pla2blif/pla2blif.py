@@ -148,6 +148,8 @@ class Design:
         self.inverted = set()    # names whose logic shows its complement (see remove_invert_pin_node)
         self.commands = []       # COMMAND texts
         self.substituted = set() # eliminated virtual names: read through their logic, not compared
+        self.uncompared = set()  # names the other side substituted: not compared either
+        self.unfixed = {}        # constant nodes made virtual: name -> (number, signal)
 
     # ------------------------------------------------------------ the device
     def device_step(self):
@@ -884,7 +886,7 @@ class Design:
                     any(self.use.get(j) for j in self.inputs_named(n, QI)):
                 continue
             for number in [k for k, x in self.fixed.items() if lower(x.name) == n]:
-                del self.fixed[number]
+                self.unfixed[n] = (number, self.fixed.pop(number))
             self.float_nodes.pop(n, None)
             self.virtual.add(n)
 
@@ -915,6 +917,13 @@ class Design:
                         self.outputs[i].type = RETIRED
                 self.virtual.discard(v)
         for v in sorted(self.virtual):
+            if v in there and v in self.unfixed:
+                # A constant node that the other side keeps (eqtune's later
+                # passes leave them) keeps its number.
+                number, signal = self.unfixed.pop(v)
+                self.fixed[number] = signal
+                self.virtual.discard(v)
+                continue
             if v in there:
                 (self.float_pins if there[v] == "pin" else self.float_nodes)[v] = Signal(v, 0, 1)
                 self.virtual.discard(v)
@@ -1186,7 +1195,7 @@ def roles(design):
     result = {}
     for i in design.kept():
         s = design.outputs[i]
-        if lower(s.name) in design.substituted:
+        if lower(s.name) in design.substituted or lower(s.name) in design.uncompared:
             continue
         if s.type in (COMB, 27, 28):
             role = "COMB"
@@ -1360,6 +1369,9 @@ def convert(a_files, b_files, a_requests, b_requests, a_blif, b_blif, path=None)
     # Virtual registers may become input registers: pairs after that.
     a.virtual_step(b)
     b.virtual_step(a)
+    # A node one side substituted (a constant node that the minimizer made
+    # after pass 1, say) is buried logic the other side cannot show.
+    a.uncompared, b.uncompared = set(b.substituted), set(a.substituted)
     pairs = ireg_pairs(a) | ireg_pairs(b)
     a.first_pass(pairs)
     b.first_pass(pairs)
