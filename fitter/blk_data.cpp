@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "fitter/pt_allocate.h"
 #include "fitter/setup.h"
 #include "plamodel/design_tables.h"
 #include "plamodel/equation.h"
@@ -559,9 +560,30 @@ int BLK_DATA::LAB_OutOfBounds(int report, SignalRec* chain, int firstOnly) {
             if (firstOnly) return result;
         }
     }
-    // The product-term matrix test comes with the product-term allocator.
+    if (result) return result;
+
+    // The product-term matrix, the costly test: only for a full LAB or one
+    // with signals the user fixed.
+    if (ptCount <= 60 && LockedSignals.Empty()) return result;
+    if (LastPTID >= 0 && ptCount > 80) {
+        CountedList ptids;
+        auto add = [&](int o) {
+            if (o <= 0 || o >= static_cast<int>(OutputPTIDs.size())) return;
+            const CountedList& list = OutputPTIDs[static_cast<size_t>(o)];
+            for (int k = 1; k <= list.Count(); ++k) ptids.AddUnique(list[k]);
+        };
+        if (chain && GetOutputSRP(chain)) add(SignalRec::GetLogicOB(chain));
+        for (int k = 1; k <= OutputSignals.Count(); ++k) add(OutputSignals[k]);
+        if (ptids.Count() > 80) {
+            result |= ReportBound(report, BOUND_PRODUCT_TERMS);
+            if (firstOnly) return result;
+        }
+    }
+    if (CheckAllocator && !CheckLabPTM(chain)) result |= ReportBound(report, BOUND_PRODUCT_TERMS);
     return result;
 }
+
+int BLK_DATA::CheckLabPTM(SignalRec* chain) { return CheckAllocator ? CheckAllocator->CheckPTM(lab, chain) : 1; }
 
 // ------------------------------------------------------------------ small queries
 

@@ -123,6 +123,8 @@ public:
     int LAB_OutOfBounds(int report, SignalRec* chain, int firstOnly);
     // 1 << code; with report -1 error 100 + code, above 0 report text 40 + code.
     int ReportBound(int report, int code);
+    // The product-term trial of CheckAllocator on this LAB and the chain.
+    int CheckLabPTM(SignalRec* chain);
 
     // ------------------------------------------------ small queries
     int UsableOEBanks() const;

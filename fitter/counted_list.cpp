@@ -37,3 +37,10 @@ bool CountedList::RemoveFirst(int value) {
     --v_[0];
     return true;
 }
+
+int CountedList::PopLast() {
+    int value = v_.back();
+    v_.pop_back();
+    --v_[0];
+    return value;
+}

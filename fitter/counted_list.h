@@ -33,6 +33,8 @@ public:
     void RemoveAll(int value);
     // Removes the first member equal to value; true when one was there.
     bool RemoveFirst(int value);
+    // Removes and returns the last member (the list must not be empty).
+    int PopLast();
 
 private:
     std::vector<int> v_;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fitter/rules_file.h"
+#include "fitter/setup.h"
 #include "plamodel/design_tables.h"
 #include "plamodel/equation.h"
 #include "plamodel/groups.h"
@@ -104,18 +105,28 @@ void DRC::RemoveInvalidFixedIREG() {
 
 void DRC::GenerateDFF(int qi) {
     MESSAGE::Trace("GenerateDFF");
+    ConvertInputRegister(qi);
+}
+
+bool ConvertInputRegister(int qi) {
     std::string name = ILBList->GetSignalName(qi) ? ILBList->GetSignalName(qi) : "";
-    SignalRec* head = FindFloatRec(name.c_str(), nullptr);
-    bool floating = head != nullptr;
+    // The signal floats, sits in a LAB (moved there by a USELAB group) or is fixed.
+    FloatRec* entry = FindFloatPtr(name.c_str(), nullptr);
+    bool floating = entry != nullptr;
+    for (int lab = 1; !entry && lab <= LabCount && lab < static_cast<int>(LabData.size()); ++lab) {
+        FloatRec* list = LabData[static_cast<size_t>(lab)]->AssignedSignals;
+        if (list) entry = FindFloatPtr(name.c_str(), list);
+    }
+    SignalRec* head = entry ? entry->head : nullptr;
     int fixed = 0;
-    if (!floating) {
+    if (!head) {
         fixed = PinNodeList ? PinNodeList->FindSignal(name.c_str(), 0) : 0;
         head = fixed && fixed < static_cast<int>(PinNodeSRP.size()) ? PinNodeSRP[static_cast<size_t>(fixed)] : nullptr;
     }
     SignalRec* ireg = GetIregSRP(head);
     if (!ireg) {
         MESSAGE::Message(MSG_INTERNAL_ERROR, 0, "GenerateDFF", " PIN SRP not found.", "");
-        return;
+        return false;
     }
     int d = ILBList->FindSignal(name.c_str(), LT_PIN);
     if (!d) d = qi;
@@ -131,7 +142,7 @@ void DRC::GenerateDFF(int qi) {
     int output = AppendOutputEntry(node.c_str(), POLARITY_HIGH, LT_D, dEquation);
     char mark = qi < static_cast<int>(ILBUse.size()) ? ILBUse[static_cast<size_t>(qi)] : '-';
     int q = AppendInputEntry(node.c_str(), POLARITY_HIGH, LT_Q, mark);
-    for (int s = 0; s < SLOT_COUNT; ++s) SearchDesign(2, s, qi, q);
+    RenameInputEverywhere(qi, q);
     ILBList->UpdateSignal(qi, POLARITY_ANY, d == qi ? LT_PIN : LT_RETIRED);
 
     SignalRec* built = SignalRec::BuildSignalRec(OBList, output);
@@ -168,17 +179,21 @@ void DRC::GenerateDFF(int qi) {
         }
         r = next;
     }
-    Signal* pinSignal = ireg->signal;
-    for (int s = 0; s < SLOT_COUNT; ++s) DropLogicRec(ireg->FRptr, s);
-    delete ireg;
-    if (!FindRecordOfKind(rest, REC_INPUT)) *tail = new SignalRec(pinSignal, REC_INPUT);
+    if (!FindRecordOfKind(rest, REC_INPUT)) *tail = new SignalRec(ireg->signal, REC_INPUT);
+    // The holder of the chain takes the rest before the record goes (it may
+    // have been the chain's head).
     if (floating) {
         RemoveFloatPtr(name.c_str());
         SignalRec::AddFloatRec(rest);
+    } else if (entry) {
+        entry->head = rest;
     } else {
         PinNodeSRP[static_cast<size_t>(fixed)] = rest;
     }
+    for (int s = 0; s < SLOT_COUNT; ++s) DropLogicRec(ireg->FRptr, s);
+    delete ireg;
     MESSAGE::Message(MSG_INFORMATION, 35, name.c_str());
+    return true;
 }
 
 // ------------------------------------------------------------ CombOP&RegFB

@@ -398,15 +398,24 @@ void DRC::CheckPolarity(int pol) {
 }
 
 bool DRC::PlaceFloatingInput(const std::string& name, int pin) {
-    if (pin < 1 || pin > MaxPinNode || static_cast<size_t>(pin) >= PinNodeSRP.size()) return false;
-    if (PinNodeSRP[static_cast<size_t>(pin)] || (PinNodeList && PinNodeList->GetSignal(pin))) return false;
-    if (!PinNodeList || !FindFloatRec(name.c_str(), nullptr)) return false;
+    SignalRec* chain = FindFloatRec(name.c_str(), nullptr);
+    bool listed = (FloatPinList && FloatPinList->FindSignal(name.c_str())) ||
+                  (FloatNodeList && FloatNodeList->FindSignal(name.c_str()));
+    return chain && listed && FixSignalAt(chain, pin);
+}
+
+bool FixSignalAt(SignalRec* chain, int position) {
+    if (!chain || !chain->signal || !PinNodeList) return false;
+    if (position < 1 || position > MaxPinNode || static_cast<size_t>(position) >= PinNodeSRP.size()) return false;
+    if (PinNodeSRP[static_cast<size_t>(position)] || PinNodeList->GetSignal(position)) return false;
+    std::string name = chain->signal->GetName();
     SignalNode* node = FloatPinList ? FloatPinList->RemoveLinkedSignal(name.c_str(), POLARITY_ANY, 0) : nullptr;
     if (!node && FloatNodeList) node = FloatNodeList->RemoveLinkedSignal(name.c_str(), POLARITY_ANY, 0);
-    if (!node) return false;
-    PinNodeSRP[static_cast<size_t>(pin)] = RemoveFloatPtr(name.c_str());
-    PinNodeList->SetSignal(pin, node->signal);
-    node->signal->SetPinState(0);
+    Signal* signal = node ? node->signal : new Signal(name.c_str(), POLARITY_HIGH, 0);
     delete node;
+    if (FindFloatRec(name.c_str(), nullptr) == chain) RemoveFloatPtr(name.c_str());
+    PinNodeSRP[static_cast<size_t>(position)] = chain;
+    PinNodeList->SetSignal(position, signal);
+    signal->SetPinState(0);
     return true;
 }

@@ -258,6 +258,15 @@ FloatRec* StillFloating(const SignalRec* head);
 // A new input entry at the end of ILBList (its use mark in ILBUse as
 // given); returns its number.
 int AppendInputEntry(const char* name, int polarity, int type, char useMark);
+// Moves a signal without a fixed position onto pin or node `position`: its
+// Signal from the float pin or node list into PinNodeList (a new one when
+// neither has it), its chain into PinNodeSRP, out of the float list when it
+// is there. False when the position is taken or outside the device.
+bool FixSignalAt(SignalRec* chain, int position);
+// Converts the input register whose .QI entry is input qi into a D register
+// on a new node, the pin keeping a plain input (information 35); false with
+// an internal error when the signal has no input register.
+bool ConvertInputRegister(int qi);
 // Removes a function from a record: equations that OBEquations holds stay
 // with it, others are deleted.
 void DropLogicRec(FunctionRec* functions, int slot);

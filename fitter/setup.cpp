@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "fitter/prep.h"
+#include "fitter/pt_allocate.h"
 #include "fitter/rules_file.h"
 #include "plamodel/design_tables.h"
 #include "plamodel/equation.h"
@@ -355,7 +357,7 @@ void DeleteLabTables() {
 
 }  // namespace
 
-SETUP::SETUP() : BLK_DATA(0) {}
+SETUP::SETUP() : BLK_DATA(0) { UsedPinNodes.Clear(); }
 
 SETUP::~SETUP() = default;
 
@@ -465,4 +467,28 @@ void ResetFitterTables() {
     delete MergedNamePairs;
     MergedNamePairs = new STR_LIST;
     UsedPinNodes.Clear();
+    for (int* t : UniquePTs) delete[] t;
+    UniquePTs.clear();
+    DeleteFloatList(ConstantOutputs);
+    ConstantOutputs = nullptr;
+    GroupAssignedCount = 0;
+    APARCombinations = 0;
+    delete CheckAllocator;
+    CheckAllocator = nullptr;
+}
+
+void ReturnSignalsToFloatList() {
+    auto floating = [](SignalRec* chain) {
+        if (!chain) return true;
+        for (SignalRec* fixed : PinNodeSRP)
+            if (fixed == chain) return true;
+        for (FloatRec* f = FloatList; f; f = f->next)
+            if (f->head == chain) return true;
+        return false;
+    };
+    for (int n = 1; n <= LabCount && n < static_cast<int>(LabData.size()); ++n)
+        for (FloatRec* f = LabData[static_cast<size_t>(n)]->AssignedSignals; f; f = f->next)
+            if (!floating(f->head)) SignalRec::AddFloatRec(f->head);
+    for (FloatRec* f = ConstantOutputs; f; f = f->next)
+        if (!floating(f->head)) SignalRec::AddFloatRec(f->head);
 }

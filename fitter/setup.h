@@ -49,6 +49,14 @@ extern int LastPTID;
 extern STR_LIST* MergedNamePairs;
 // The pins and nodes that held a signal when the LABs were initialized.
 extern CountedList UsedPinNodes;
+// The design's distinct product terms by identifier (PTID) from 0, each an
+// owned literal list; UniquePTs.size() is the table's room.
+extern std::vector<int*> UniquePTs;
+// The floating signals whose main logic is constant, taken out of the float
+// list before partitioning.
+extern FloatRec* ConstantOutputs;
+// The floating signals that USELAB groups moved into logic blocks.
+extern int GroupAssignedCount;
 
 extern const char* const FitterFileName;  // "k82x.fit"
 
@@ -68,6 +76,46 @@ public:
     // Opens the partitioning section of the report.
     void SetPartitionHeader();
 
+    // ------------------------------------------------ design preparation
+    // Clocks and latch enables must each be one input, not an output of the
+    // design's own combinatorial or register logic (errors 27, 90).
+    void CheckForSynchronousClocks();
+    // Folds every floating node whose output is wired straight to a signal
+    // (its COMB logic is just that node) into that signal.
+    void FixAll_PinNodeWires();
+    void Fix_PinNodeWire(SignalRec* chain);
+    // Floating nodes whose functions equal those of another signal are
+    // replaced by it.
+    void RemoveDuplicateNodes();
+    void ReplaceNode(const char* kept, const char* duplicate);
+    // The design-wide lookup tables: per input the outputs using it, per
+    // output its inputs (error 24 beyond a LAB's inputs) and its PTIDs.
+    void FindOutputsUsingInputs();
+    void FindInputsUsedbyOutputs();
+    static CountedList FormInputSeed(SignalRec* chain);
+    void BuildListPTID();
+    // The PTIDs of the chain's main logic; false without main logic.
+    static bool ExtractPTID(SignalRec* chain, CountedList& ptids);
+    // Floating signals with constant logic move to ConstantOutputs.
+    void ExtractGND_VCC();
+    void Dbg_ShowSetup();
+
+    // ------------------------------------------------ input registers
+    void FitDBLIREG();
+    void PrepIREG();
+    // Places the node that registers input i a second time on the companion
+    // node of i's pin; the node number, 0 on failure.
+    int FixDBLREG(int input, const char* node);
+    static int IsDoubleRegister(SignalRec* chain, int input);
+
+    // ------------------------------------------------ logic blocks
+    void InitializeLAB();
+    // USELAB groups: mode 0 the whole block, 1 its macrocells 0-7, 2 8-15.
+    void AssignGroupSignalsToLAB(int mode);
+    // The signals fixed on a LAB's pins and nodes join it; 1 when a LAB is
+    // out of bounds then.
+    int AssignFixedSignalsToLAB();
+
     std::string word;  // the file name, then every word read
 };
 
@@ -78,6 +126,16 @@ void ReadDeviceInfo(SETUP* setup);
 // NODE_IO list with the pin at position k of its FB2_IO list.
 std::vector<std::pair<int, int>> DeviceNodePinPairs();
 
+// Converts the input register of input i into a D register on a new node
+// (the pin keeps a plain input), as the rule check does; every LAB's
+// derived lists are then stale.
+void GenerateDFF(int input);
+
+// Every literal of input n, in every function of every signal (fixed,
+// floating or in a LAB) and in the bank equations, becomes |m| (inverted
+// for a negative m).
+void RenameInputEverywhere(int n, int m);
+
 class DRC;
 // The rule check of a run: the device set-up, the header of k82x.drc, the
 // design records, the reservations, the device's pin/node merges and the
@@ -86,3 +144,6 @@ void CheckDesignRules(SETUP& setup, DRC& drc);
 
 // Releases the LAB tables and every list of this header (tests).
 void ResetFitterTables();
+// Hands the chains that only the LABs and ConstantOutputs hold back to the
+// float list, where the design's release finds them (tests).
+void ReturnSignalsToFloatList();

@@ -630,3 +630,38 @@ void PLA_IN::ConsistencyChecks() {
     if (placed) MESSAGE::Message(MSG_ERROR, 15, name);
   }
 }
+
+void PLA_IN::DisplayPT(const int* term) {
+  MESSAGE::Trace("PLA_IN::DisplayPT");
+  if (!term) {
+    MESSAGE::Message(MSG_REPORT, 0, "NULL\n");
+    return;
+  }
+  if (term[0] < 0) {
+    MESSAGE::Message(MSG_REPORT, 0, "VCC\n");
+    return;
+  }
+  if (term[0] == 0) {
+    MESSAGE::Message(MSG_REPORT, 0, "GND\n");
+    return;
+  }
+  const int kWidth = 75;
+  std::string line;
+  for (int k = 1; k <= term[0]; ++k) {
+    int input = std::abs(term[k]);
+    const char* name = ILBList ? ILBList->GetSignalName(input) : nullptr;
+    std::string shown = name ? name : "";
+    int polarity = ILBList ? ILBList->GetSignalPolarity(input) : 1;
+    if (GetPinNodePolarity(shown.c_str()) == 0) polarity = InvertPolarity(polarity);
+    if (term[k] < 0) polarity = InvertPolarity(polarity);
+    std::string item = std::string(polarity == 0 ? "/" : "") + shown +
+                       LogicTypeSuffix(ILBList ? ILBList->GetSignalType(input) : 0) + " ";
+    if (k > 1) line += "* ";
+    if (k > 1 && static_cast<int>(line.size() + item.size()) > kWidth) {
+      MESSAGE::Message(MSG_REPORT, 0, line.c_str(), "\n");
+      line = "        ";
+    }
+    line += item;
+  }
+  MESSAGE::Message(MSG_REPORT, 0, line.c_str(), "\n");
+}

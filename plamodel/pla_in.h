@@ -117,6 +117,10 @@ class PLA_IN : public ALGEBRA {
   void SummaryReport();
   // devplace under -pin: the PINS list of the placement file is placed.
   void ProcessPinPlacementFile(const std::string& placementFile, bool pinOption);
+  // One product term as report text: "NULL", "VCC", "GND" or its literals
+  // ("/a* b ..." over the input names with their suffixes), lines of at most
+  // 75 characters, continuation lines indented by 8 blanks.
+  static void DisplayPT(const int* term);
 
   // eqtune's pass number (the header summary is written in pass 1).
   int passNumber = 1;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fitter/output/end_run.h"
+#include "fitter/prep.h"
 #include "fitter/rules_file.h"
 #include "fitter/setup.h"
 #include "foundation/frame/report.h"
@@ -192,8 +193,8 @@ int devplace_main(int argc, char** argv) {
     CheckDesignRules(setup, drc);
     Stop(STATUS_NOT_TRIED, 1);
 
-    if (!ErrorsCounted()) setup.SetPartitionHeader();
-    if (!ErrorsCounted()) setup.ExtractDeviceInfo();
+    PREP prep;
+    if (int status = PrepareFit(setup, prep)) EndRun(status, 1);
 
     // The partitioning and block-fitting stages are not part of this program
     // yet: the run ends here, fitting not tried.

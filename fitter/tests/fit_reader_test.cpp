@@ -146,13 +146,13 @@ TEST_F(FitReaderTest, ASecondReadingReplacesTheFirst) {
     BLK_DATA* first = LabData[1];
     first->infoCurrent = 1;
     DeviceName = "K827";
-    MaxPinNode = 230;
+    MaxPinNode = 232;
     setup_.ExtractDeviceInfo();
     EXPECT_EQ(0, Errors()) << Report();
     EXPECT_EQ(4, LabCount);
     EXPECT_EQ(0, LabData[1]->infoCurrent);
     EXPECT_EQ(134, PimInputs.Count());
-    EXPECT_EQ(230, LogicPTList.Count());
+    EXPECT_EQ(232, LogicPTList.Count());
 }
 
 TEST_F(FitReaderTest, StatementMarksSemicolonsAndComments) {

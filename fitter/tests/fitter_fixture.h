@@ -22,6 +22,7 @@ protected:
         PinNodeSRP.clear();
     }
     void TearDown() override {
+        ReturnSignalsToFloatList();
         PlaTest::TearDown();
         ResetFitterTables();
         ResetRulesTables();
@@ -29,6 +30,7 @@ protected:
     }
     // Forgets the design and the fitter tables, for a second design in one test.
     void FreshDesign() {
+        ReturnSignalsToFloatList();
         DeleteDesignRecords();
         reader_.reset();
         DeviceName.clear();

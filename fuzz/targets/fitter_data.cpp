@@ -1,5 +1,8 @@
 // devplace's data files: k82x.fit (the device's logic blocks) and k82x.drc
-// (its rules), read for a small design as devplace's set-up reads them.
+// (its rules), read for a small design as devplace's set-up reads them;
+// then the fit is prepared and the product terms of every LAB allocated
+// (the design's floating outputs in LAB A), so that the tables the two
+// files fill reach the stages that rely on them.
 //
 // Input: k82x.fit, then after a "%%" line k82x.drc (without it, ours). The
 // design's device is the one that the first "$DEVICE" line names.
@@ -7,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "fitter/prep.h"
+#include "fitter/pt_allocate.h"
 #include "fitter/rules_file.h"
 #include "fitter/setup.h"
 #include "foundation/frame/entry.h"
@@ -19,6 +24,8 @@
 #include "plamodel/program.h"
 #include "plamodel/read_file.h"
 #include "plamodel/records.h"
+#include "plamodel/signal_list.h"
+#include "plamodel/signal_list.h"
 #include "plamodel/str_list.h"
 #include "tests/support/test_support.h"
 
@@ -34,9 +41,26 @@ std::string Device(const std::string& fit) {
 
 bool Errors() { return MESSAGE::ErrorCount(-1) != 0; }
 
+// The product terms of every LAB, the floating outputs put into LAB A.
+void AllocateProductTerms() {
+    if (LabCount < 1) return;
+    BLK_DATA* first = LabData[1];
+    while (FloatList) {
+        SignalRec* chain = FloatList->head;
+        RemoveFloatPtr(chain->signal->GetName());
+        first->AddSignal(chain, 1);
+    }
+    for (int lab = 1; lab <= LabCount; ++lab) {
+        PT_ALLOCATE allocator;
+        allocator.ProcessPTM(lab);
+        if (!Errors()) allocator.PlaceSignalsInPTM();
+    }
+}
+
 // The design read and its rules checked as devplace's driver does: the
 // device's tables of k82x.fit, the header of k82x.drc, the records, the
-// reservations and merges, then the rules.
+// reservations and merges, then the rules; then the preparation of the fit
+// and the allocation.
 void ReadDesign(const Fuzz_work_dir& dir, const std::string& pla) {
     Fuzz_start_pla_program(PlaProgram::devplace, dir.path() + "/data", dir.path() + "/run.rpt");
     ResetFitterTables();
@@ -46,6 +70,12 @@ void ReadDesign(const Fuzz_work_dir& dir, const std::string& pla) {
         SETUP* setup = new SETUP;
         DRC* drc = new DRC;
         CheckDesignRules(*setup, *drc);
+        if (!Errors()) {
+            PREP* prep = new PREP;
+            if (PrepareFit(*setup, *prep) == 0) AllocateProductTerms();
+            delete prep;
+        }
+        ReturnSignalsToFloatList();
         delete drc;
         delete setup;
     }
@@ -66,9 +96,13 @@ ZYRA_FUZZ_TARGET(fitter_data) {
     dir.write("data/k82x.phy", Read_file(source + "k82x.phy"));
     dir.write(std::string("data/") + FitterFileName, parts[0]);
     dir.write(std::string("data/") + RulesFileName, parts.size() > 1 ? parts[1] : Read_file(source + RulesFileName));
+    // A pin output fixed in a LAB, a floating one with an output enable, a
+    // register with a preset, a node.
     const std::string pla = dir.write("design.pla", "#$ DEVICE " + device +
-                                                        "\n#$ NODE_PINS 3 a:2 b:3 y:7\n.i 2\n.o 1\n.ilb a b\n"
-                                                        ".ob y\n.p 2\n11 1\n01 1\n.e\n");
+                                                        "\n#$ NODE_PINS 4 c:1 a:2 b:3 y:7\n#$ PINS 2 z r\n"
+                                                        "#$ NODES 1 n\n.i 3\n.o 7\n.ilb c a b\n"
+                                                        ".ob y z z.oe r.d r.c r.ap n\n.p 5\n-11 1000001\n-01 "
+                                                        "0100000\n-10 0110010\n1-- 0000100\n--0 0001001\n.e\n");
     int status = Fuzz_run([&] { ReadDesign(dir, pla); });
     Fuzz_require(status == Fuzz_returned || Exit_status_code(status) != 0, "devplace's set-up ended with status 0");
     MESSAGE::ResetState();

@@ -512,8 +512,20 @@ def check_device(name, pld, fit, drc, phy, report):
     for p in ireg_nodes:
         if not pins < p <= top or kind[p] != "Q":
             bad("IREG_NODES names %d, no input-register node" % p)
+    # Double input registers: IDBLREG beside IREG, 0 or the node of the
+    # second stage for each pin; every such node serves one pin.
+    dbl = drc.get("IDBLREG")
+    dbl_nodes = [p for p in (dbl or []) if p != 0]
+    if dbl is not None and len(dbl) != len(ireg):
+        bad("IDBLREG has %d entries for %d IREG pins" % (len(dbl), len(ireg)))
+    for p in dbl_nodes:
+        if not pins < p <= top or word[p] != "DQ":
+            bad("IDBLREG names %d, no double-register node" % p)
+    for p in range(pins + 1, top + 1):
+        if word[p] == "DQ" and p not in dbl_nodes:
+            bad("DQ %d is named by no IDBLREG entry" % p)
     groups = [("macrocell", macro_nodes), ("interconnect", pim_nodes), ("bank", bank_nodes),
-              ("input-register", ireg_nodes), ("alias", alias_nodes)]
+              ("input-register", ireg_nodes), ("alias", alias_nodes), ("double-register", dbl_nodes)]
     seen = {}
     for label, numbers in groups:
         for p in numbers:
@@ -608,7 +620,7 @@ def check_rules(drc, fit, kind, word, pins, top, logicpt, member_of, bad):
                 bad("%s pin %d has the rule %s" % (supply, p, " && ".join(heads)))
             if not supply and ("VCC" in heads or "GND" in heads):
                 bad("%s %d has a supply rule" % (word[p], p))
-            takes_none = word[p] in ("F", "P", "AP", "AR", "Q")
+            takes_none = word[p] in ("F", "P", "AP", "AR", "Q", "DQ")
             if takes_none != (heads == ["INTERNAL_ONLY"]):
                 bad("%s %d: %s" % (word[p], p, "not INTERNAL_ONLY" if takes_none else "INTERNAL_ONLY"))
             if ("OUT" in heads) != (p <= len(logicpt) and logicpt[p - 1] > 0):

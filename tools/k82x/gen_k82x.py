@@ -54,6 +54,7 @@ class Device:
         self.input_clock = None
         self.input = []
         self.ireg = []
+        self.dblreg = []
         self.vcc = []
         self.gnd = []
         self.fb2io = 0
@@ -79,6 +80,8 @@ class Device:
             raise DescriptionError("%s: a pin beyond the pin count" % where)
         if not set(self.ireg) <= set(self.input):
             raise DescriptionError("%s: input registers only on dedicated inputs" % where)
+        if not set(self.dblreg) <= set(self.ireg) or len(set(self.dblreg)) != len(self.dblreg):
+            raise DescriptionError("%s: double input registers only on distinct input-register pins" % where)
         if not set(self.input_clock) <= set(self.clock):
             raise DescriptionError("%s: input_clock must name clock pins" % where)
         self.power = set(self.vcc) | set(self.gnd)
@@ -121,6 +124,11 @@ class Device:
             n += 2
         self.ireg_nodes = list(range(n, n + len(self.ireg)))
         n += len(self.ireg)
+        # The second register stage of a double input register, one node per
+        # dblreg pin; IDBLREG gives it beside the pin's IREG entry.
+        self.dbl_nodes = list(range(n, n + len(self.dblreg)))
+        n += len(self.dblreg)
+        self.idblreg = [self.dbl_nodes[self.dblreg.index(p)] if p in self.dblreg else 0 for p in self.ireg]
         self.max_pin_node = n - 1
         self.nodes = self.max_pin_node - self.pins
 
@@ -156,6 +164,8 @@ class Device:
             self.types[self.ar_node[k]] = "AR"
         for p in self.ireg_nodes:
             self.types[p] = "Q"
+        for p in self.dbl_nodes:
+            self.types[p] = "DQ"
         assert len(self.types) == self.max_pin_node
         self.logicpt = [MACROCELLS if self.types[p] in ("B", "N") else 0 for p in range(1, self.max_pin_node + 1)]
 
@@ -250,7 +260,7 @@ def read_description(path):
                 elif key == "macrocells":
                     kv = dict(zip(values[0::2], values[1::2]))
                     current.io, current.buried = int(kv["io"]), int(kv["buried"])
-                elif key in ("vcc", "gnd", "clock", "input", "ireg", "input_clock"):
+                elif key in ("vcc", "gnd", "clock", "input", "ireg", "input_clock", "dblreg"):
                     setattr(current, key, numbers(values, where))
                 elif key == "pim":
                     kv = dict(zip(values[0::2], values[1::2]))
@@ -502,7 +512,8 @@ def drc_section(dev):
            '" ' + summary(dev),
            '" Position types: C clock pin, I input pin, B I/O macrocell, N buried',
            '" macrocell, F the buried use of an I/O macrocell, P interconnect output,',
-           '" AP and AR preset and reset terms, Q input register, VCC and GND supply.',
+           '" AP and AR preset and reset terms, Q input register, DQ the second stage',
+           '" of a double input register, VCC and GND supply.',
            '" The tables come first, then the rules: what each pin and node may carry',
            '" (a comment after the first statement would end the section).']
     out += ["! CELL"] + wrap([dev.types[p] for p in range(1, dev.max_pin_node + 1)] + [";"], "   ")
@@ -510,6 +521,8 @@ def drc_section(dev):
     out += statement("OUTPUT_CLK", dev.clock)
     out += statement("INPUT_CLK", dev.input_clock)
     out += statement("IREG", dev.ireg)
+    if dev.dblreg:
+        out += statement("IDBLREG", dev.idblreg)
     fb2 = [p for k in range(dev.labs) for p in dev.lab_fb2io[k]]
     if fb2:
         out += statement("FB2_IO", fb2)

@@ -64,6 +64,56 @@ check "a rule error exits 2" '[ $rc -eq 2 ]'
 check "the rule error is reported" 'grep -qx "  Error: '"'"'J'"'"' registered equation not allowed for j\[22\]." "$report"'
 check "no stage after the rule check" '! grep -q "^PARTITION LOGIC" "$report" && tail -n 1 "$report" | grep -qx "Errors Detected."'
 
+# The preparation of the fit: its messages in order on a clean run, and the
+# statuses of its failures, each with the summary.
+sed -n '/^PARTITION LOGIC/,$p' counter.rpt >partition.txt
+steps=$(grep -oE "Information: (Checking design is strictly|Initializing Logic|Forming input|Checking for duplicate|Assigning fixed|Separating output logic|Processing banked)" partition.txt | cut -d' ' -f2- | paste -sd,)
+check "the preparation's steps in order" '[ "$steps" = "Checking design is strictly,Initializing Logic,Forming input,Checking for duplicate,Forming input,Assigning fixed,Separating output logic,Processing banked" ]'
+cat >alllab.pla <<'EOF'
+#$ DEVICE K826
+#$ NODE_PINS 1 a:2
+#$ PINS 1 y
+#$ GROUP USELAB_A ALL
+.i 1
+.o 1
+.ilb a
+.ob y
+.p 1
+1 1
+.e
+EOF
+run alllab.pla -path "$data" -silent
+check "a USELAB group of all signals exits 1" '[ $rc -eq 1 ] && grep -qx "  Error: Request '"'"'GROUP USELAB_A ALL'"'"' is illegal, specify individual signals." "$report" && tail -n 1 "$report" | grep -qx "Errors Detected."'
+cat >presets.pla <<'EOF'
+#$ DEVICE K826
+#$ NODE_PINS 5 clk:1 a:2 p0:3 p1:4 p2:5
+#$ PINS 3 r0 r1 r2
+.i 5
+.o 9
+.ilb clk a p0 p1 p2
+.ob r0.d r1.d r2.d r0.c r1.c r2.c r0.ap r1.ap r2.ap
+.p 5
+1---- 000111000
+-1--- 111000000
+--1-- 000000100
+---1- 000000010
+----1 000000001
+.e
+EOF
+run presets.pla -path "$data" -silent
+check "too many preset/reset classes exit 2" '[ $rc -eq 2 ] && grep -qx "  Error: Too many different PRESET/RESET combinations required by design." "$report" && tail -n 1 "$report" | grep -qx "Errors Detected."'
+# An output of 26 inputs in 13 terms, two more than a LAB receives.
+inputs=$(for k in $(seq 0 25); do printf 'i%d ' $k; done)
+{
+  echo "#\$ DEVICE K826"
+  echo "#\$ PINS 27 ${inputs}y:7"
+  printf '.i 26\n.o 1\n.ilb %s\n.ob y\n.p 13\n' "$inputs"
+  for k in $(seq 0 12); do printf '%s 1\n' "$(printf '%026d' 0 | tr 0 - | sed "s/./1/$((2 * k + 1))" | sed "s/./1/$((2 * k + 2))")"; done
+  echo ".e"
+} >wide.pla
+run wide.pla -path "$data" -silent
+check "too many inputs exit 2" '[ $rc -eq 2 ] && grep -q "  Error: Signal y uses too many input signals" "$report" && grep -qx "         Found = 26  ,  Maximum = 24" "$report"'
+
 # Options in any letter case; -silent keeps the console quiet.
 run comb.pla -PATH "$data" -nojedec -SILENT -Rpt upper.rpt
 check "options in any case" '[ $rc -eq 2 ] && grep -q "^PARTITION LOGIC" upper.rpt && [ ! -s out.txt ]'

@@ -1,0 +1,341 @@
+// The design preparation: between the rule check and the partitioning the
+// design records are rewritten into the form the fitter expects (clocks
+// checked, wired nodes folded into their signals, duplicate nodes replaced,
+// constant outputs set aside) and the design-wide lookup tables are built:
+// which outputs use which inputs, and the product-term identifiers (PTIDs)
+// with which the product-term allocator works.
+#include <cstdlib>
+#include <string>
+
+#include "fitter/setup.h"
+#include "fitter/rules_file.h"
+#include "plamodel/design_tables.h"
+#include "plamodel/equation.h"
+#include "plamodel/groups.h"
+#include "plamodel/int_list.h"
+#include "plamodel/message.h"
+#include "plamodel/pla_in.h"
+#include "plamodel/signal_list.h"
+#include "plamodel/str_list.h"
+
+std::vector<int*> UniquePTs;
+FloatRec* ConstantOutputs = nullptr;
+int GroupAssignedCount = 0;
+
+namespace {
+
+const int GroupNoMin = 3;
+const int GroupKeepNode = 18;
+// The PTIDs of a LAB: its 80 product-term slots.
+const int LabSlots = 80;
+
+const char* NameOf(const SignalRec* r) { return r && r->signal ? r->signal->GetName() : ""; }
+
+bool InGroup(const char* name, int kind) { return DesignGroups && DesignGroups->SignalInGroup(name, kind) != 0; }
+
+// Deletes a chain that leaves the design, with the equations of its
+// functions that the output list does not hold.
+void DeleteChainAndLogic(SignalRec* chain) {
+    for (SignalRec* r = chain; r; r = r->next)
+        for (int s = 0; r->FRptr && s < SLOT_COUNT; ++s) DropLogicRec(r->FRptr, s);
+    DeleteSignalChain(chain);
+}
+
+// Every chain of the design with an output: fixed, floating, then those the
+// LABs hold (a chain both fixed and in a LAB comes twice).
+template <typename Visit>
+void ForEachChain(Visit visit) {
+    for (int n = 1; n <= MaxPinNode && n < static_cast<int>(PinNodeSRP.size()); ++n)
+        if (PinNodeSRP[static_cast<size_t>(n)]) visit(PinNodeSRP[static_cast<size_t>(n)]);
+    for (FloatRec* f = FloatList; f; f = f->next) visit(f->head);
+    for (int lab = 1; lab <= LabCount && lab < static_cast<int>(LabData.size()); ++lab)
+        for (FloatRec* f = LabData[static_cast<size_t>(lab)]->AssignedSignals; f; f = f->next) visit(f->head);
+}
+
+// A term without literals (GND) or the constant 1.
+bool ConstantTerm(const int* t) { return t && (t[0] == 0 || t[0] < 0); }
+
+bool ConstantEquation(const Equation* e) {
+    return !e || (e->GetPTcount() == 1 && e->GetFirstPT() && ConstantTerm(e->GetFirstPT()->literals));
+}
+
+bool SameTerm(int* a, const int* b) {
+    if (!a || !b) return false;
+    if (a[0] == 0 || b[0] == 0) return a[0] == 0 && b[0] == 0;
+    if (a[0] < 0 || b[0] < 0) return a[0] < 0 && b[0] < 0;
+    return CheckEqualPT(a, b) != 0;
+}
+
+}  // namespace
+
+void RenameInputEverywhere(int n, int m) {
+    for (int s = 0; s < SLOT_COUNT; ++s) {
+        SearchDesign(2, s, n, m);
+        // Signals that USELAB groups moved into a LAB have left the float list.
+        for (int lab = 1; lab <= LabCount && lab < static_cast<int>(LabData.size()); ++lab)
+            for (FloatRec* f = LabData[static_cast<size_t>(lab)]->AssignedSignals; f; f = f->next)
+                MatchSignal(2, f->head, s, n, m);
+    }
+    for (Equation* bank : BankEquations) MatchEquation(2, bank, n, m, 0, 1);
+}
+
+// ------------------------------------------------------------------ clocks
+
+void SETUP::CheckForSynchronousClocks() {
+    MESSAGE::Trace("SETUP::CheckForSynchronousClocks()");
+    MESSAGE::Message(MSG_INFORMATION, 41);
+    for (int j = 1; OBList && ILBList && OBEquations && j <= OBCount; ++j) {
+        int t = OBList->GetSignalType(j);
+        if (t != LT_C && t != LT_CI && t != LT_LH && t != LT_LE) continue;
+        std::string label = std::string(OBList->GetSignalName(j)) + LogicTypeSuffix(t);
+        int input = SingleInputEquation(OBEquations->GetEquation(j));
+        if (!input) {
+            MESSAGE::Message(MSG_ERROR, 27, label.c_str());
+            continue;
+        }
+        const char* name = ILBList->GetSignalName(input);
+        if (name && OBList->FindSignalInTypeRange(name, LT_COMB, LT_T))
+            MESSAGE::Message(MSG_ERROR, 90, name, label.c_str());
+    }
+}
+
+// ------------------------------------------------------------------ wires
+
+void SETUP::FixAll_PinNodeWires() {
+    MESSAGE::Trace("SETUP::FixAll_PinNodeWires");
+    for (int n = 1; n <= MaxPinNode && n < static_cast<int>(PinNodeSRP.size()); ++n)
+        if (PinNodeSRP[static_cast<size_t>(n)]) Fix_PinNodeWire(PinNodeSRP[static_cast<size_t>(n)]);
+    // A fold takes the folded node out of the float list.
+    for (SignalRec* head : FloatHeads())
+        if (StillFloating(head)) Fix_PinNodeWire(head);
+}
+
+void SETUP::Fix_PinNodeWire(SignalRec* chain) {
+    MESSAGE::Trace("SETUP::Fix_PinNodeWire");
+    SignalRec* W = GetOutputSRP(chain);
+    LogicRec* comb = W && W->FRptr ? W->FRptr->LRptr[SLOT_COMB] : nullptr;
+    if (!comb || comb->x2ptr || !ILBList || !OBList) return;
+    int input = SingleInputEquation(comb->eptr);
+    // Only w = x is a wire: an inverted node is logic of its own.
+    if (!input || comb->eptr->GetFirstPT()->literals[1] < 0) return;
+    std::string w = NameOf(W);
+    std::string x = ILBList->GetSignalName(input) ? ILBList->GetSignalName(input) : "";
+    if (x.empty() || InGroup(x.c_str(), GroupKeepNode)) return;
+    SignalRec* xChain = FindFloatRec(x.c_str(), nullptr);
+    SignalRec* X = GetOutputSRP(xChain);
+    if (!X || !X->FRptr || xChain == chain || isPIN(x.c_str()) != 0) return;
+    if (ILBList->FindSignal(w.c_str(), LT_CMB) && ILBList->FindSignal(x.c_str(), LT_CMB)) return;
+    if (InGroup(w.c_str(), GroupNoMin) || InGroup(x.c_str(), GroupNoMin)) return;
+
+    RemoveFloatPtr(x.c_str());
+    DropLogicRec(W->FRptr, SLOT_COMB);
+    if (int retired = OBList->FindSignal(w.c_str(), LT_COMB)) {
+        OBList->RenameSignal(retired, "$ERROR$", POLARITY_ANY, LOGIC_TYPE_RETIRED);
+        // A retired entry uses no input any more.
+        if (OBEquations) OBEquations->ResetEquation(retired);
+    }
+    for (int s = 0; s < SLOT_COUNT; ++s) {
+        LogicRec*& from = X->FRptr->LRptr[s];
+        if (!from) continue;
+        if (W->FRptr->LRptr[s]) {
+            MESSAGE::Message(MSG_INTERNAL_ERROR, 0, "SETUP::Fix_PinNodeWire", w.c_str(), "\n");
+            continue;
+        }
+        W->FRptr->LRptr[s] = from;
+        from = nullptr;
+    }
+    // What could not move leaves the design with the node.
+    DeleteChainAndLogic(xChain);
+    for (int i = 1; i <= ILBCount; ++i) {
+        if (!SameSignalName(ILBList->GetSignalName(i), x.c_str())) continue;
+        ILBList->RenameSignal(i, w.c_str(), POLARITY_ANY, ILBList->GetSignalType(i) == LT_PIN ? LT_CMB : 0);
+    }
+    for (int o = 1; o <= OBCount; ++o)
+        if (SameSignalName(OBList->GetSignalName(o), x.c_str()))
+            OBList->RenameSignal(o, w.c_str(), POLARITY_ANY, LOGIC_TYPE_ANY);
+    // The numbers looked up for w's chain no longer hold.
+    for (SignalRec* r = chain; r; r = r->next) {
+        r->logicOB = 0;
+        r->pinILB = -1;
+    }
+    MESSAGE::Message(MSG_INFORMATION, 7, x.c_str(), w.c_str());
+    MergedNamePairs->AddString(w.c_str());
+    MergedNamePairs->AddString(x.c_str());
+}
+
+// ------------------------------------------------------------------ duplicate nodes
+
+void SETUP::RemoveDuplicateNodes() {
+    MESSAGE::Trace("SETUP::RemoveDuplicateNodes");
+    MESSAGE::Message(MSG_INFORMATION, 1);
+    // The records compared against, the newest first.
+    std::vector<SignalRec*> compared;
+    for (int lab = 1; lab <= LabCount && lab < static_cast<int>(LabData.size()); ++lab)
+        for (FloatRec* f = LabData[static_cast<size_t>(lab)]->AssignedSignals; f; f = f->next)
+            if (SignalRec* out = GetOutputSRP(f->head)) compared.insert(compared.begin(), out);
+    auto outputPolarity = [](SignalRec* out) {
+        int p = GetPinNodePolarity(NameOf(out));
+        LogicRec* main = out->FRptr ? out->FRptr->GetLogicLRP() : nullptr;
+        return main && main->LHSpol == 0 ? InvertPolarity(p) : p;
+    };
+    // A replaced node leaves the float list while it is walked.
+    for (SignalRec* head : FloatHeads()) {
+        if (!StillFloating(head)) continue;
+        SignalRec* D = GetOutputSRP(head);
+        if (!D || !D->FRptr) continue;
+        SignalRec* K = nullptr;
+        if (isPIN(NameOf(D)) == 0) {
+            for (SignalRec* candidate : compared) {
+                if (candidate->FRptr && candidate->FRptr->CheckEqualFR(D->FRptr)) {
+                    K = candidate;
+                    break;
+                }
+            }
+        }
+        if (!K) {
+            compared.insert(compared.begin(), D);
+            continue;
+        }
+        std::string d = NameOf(D), k = NameOf(K);
+        if (outputPolarity(K) != outputPolarity(D) && ILBList) {
+            if (int i = ILBList->FindSignal(d.c_str(), LOGIC_TYPE_ANY))
+                ILBList->UpdateSignal(i, InvertPolarity(ILBList->GetSignalPolarity(i)), LOGIC_TYPE_ANY);
+        }
+        ReplaceNode(k.c_str(), d.c_str());
+    }
+}
+
+void SETUP::ReplaceNode(const char* kept, const char* duplicate) {
+    MESSAGE::Trace("SETUP::ReplaceNode");
+    std::string k = kept, d = duplicate;
+    MESSAGE::Message(MSG_INFORMATION, 39, d.c_str(), k.c_str());
+    for (int i = 1; ILBList && i <= ILBCount; ++i) {
+        if (!SameSignalName(ILBList->GetSignalName(i), d.c_str())) continue;
+        int type = ILBList->GetSignalType(i);
+        int keptEntry = ILBList->FindSignal(k.c_str(), type);
+        if (!keptEntry) {
+            ILBList->RenameSignal(i, k.c_str(), POLARITY_ANY, LOGIC_TYPE_ANY);
+            continue;
+        }
+        bool inverted = ILBList->GetSignalPolarity(i) != ILBList->GetSignalPolarity(keptEntry);
+        RenameInputEverywhere(i, inverted ? -keptEntry : keptEntry);
+    }
+    DeleteChainAndLogic(RemoveFloatPtr(d.c_str()));
+    for (int o = 1; OBList && o <= OBCount; ++o) {
+        if (!SameSignalName(OBList->GetSignalName(o), d.c_str())) continue;
+        OBList->UpdateSignal(o, POLARITY_HIGH, LOGIC_TYPE_RETIRED);
+        if (OBEquations) OBEquations->ResetEquation(o);
+    }
+}
+
+// ------------------------------------------------------------------ input tables
+
+void SETUP::FindOutputsUsingInputs() {
+    MESSAGE::Trace("SETUP::FindOutputsUsingInputs");
+    MESSAGE::Message(MSG_INFORMATION, 15);
+    OutputsUsingInputs.assign(static_cast<size_t>(ILBCount) + 1, CountedList());
+    for (int i = 1; i <= ILBCount; ++i)
+        for (int j = 1; OBEquations && j <= OBCount; ++j) {
+            Equation* e = OBEquations->GetEquation(j);
+            if (e && e->SignalUsed(i)) OutputsUsingInputs[static_cast<size_t>(i)].Append(j);
+        }
+}
+
+CountedList SETUP::FormInputSeed(SignalRec* chain) {
+    CountedList seed;
+    SignalRec* out = GetOutputSRP(chain);
+    if (!out || !out->FRptr) return seed;
+    for (int s = 0; s < SLOT_COUNT; ++s) {
+        // Dedicated clock pins serve the clocks and latch enables.
+        if (s == SLOT_CI || s == SLOT_C || s == SLOT_LE || s == SLOT_LH) continue;
+        LogicRec* lr = out->FRptr->LRptr[s];
+        if (!lr) continue;
+        for (Equation* e : {lr->eptr, lr->x2ptr})
+            for (ORterm* t = e ? e->GetFirstPT() : nullptr; t; t = t->next)
+                for (int k = 1; k <= IntListCount(t->literals); ++k) seed.AddUnique(std::abs(t->literals[k]));
+    }
+    return seed;
+}
+
+void SETUP::FindInputsUsedbyOutputs() {
+    MESSAGE::Trace("SETUP::FindInputsUsedbyOutputs");
+    InputsUsedbyOutputs.assign(static_cast<size_t>(OBCount) + 1, CountedList());
+    std::vector<bool> done(static_cast<size_t>(OBCount) + 1, false);
+    ForEachChain([&](SignalRec* chain) {
+        int o = SignalRec::GetLogicOB(chain);
+        if (o <= 0 || o > OBCount || done[static_cast<size_t>(o)]) return;
+        InputsUsedbyOutputs[static_cast<size_t>(o)] = FormInputSeed(chain);
+        done[static_cast<size_t>(o)] = true;
+    });
+    int limit = LabCount >= 1 && LabLimits.size() > 1 ? LabLimits[1]->inputLimit : 0;
+    for (int o = 1; o <= OBCount; ++o) {
+        int count = InputsUsedbyOutputs[static_cast<size_t>(o)].Count();
+        if (count <= limit) continue;
+        MESSAGE::Message(MSG_ERROR, 24, OBList->GetSignalName(o));
+        MESSAGE::MessageInt(MSG_REPORT, 15, count, limit);
+    }
+}
+
+// ------------------------------------------------------------------ product-term identifiers
+
+void SETUP::BuildListPTID() {
+    MESSAGE::Trace("SETUP::BuildListPTID");
+    for (int* t : UniquePTs) delete[] t;
+    UniquePTs.assign(static_cast<size_t>(LabCount * LabSlots + LabSlots), nullptr);
+    LastPTID = -1;
+    OutputPTIDs.assign(static_cast<size_t>(OBCount) + 1, CountedList());
+    std::vector<bool> done(static_cast<size_t>(OBCount) + 1, false);
+    ForEachChain([&](SignalRec* chain) {
+        int o = SignalRec::GetLogicOB(chain);
+        if (o <= 0 || o > OBCount || done[static_cast<size_t>(o)]) return;
+        CountedList ptids;
+        if (!ExtractPTID(chain, ptids)) return;
+        OutputPTIDs[static_cast<size_t>(o)] = ptids;
+        done[static_cast<size_t>(o)] = true;
+    });
+}
+
+bool SETUP::ExtractPTID(SignalRec* chain, CountedList& ptids) {
+    MESSAGE::Trace("SETUP::ExtractPTID");
+    SignalRec* out = GetOutputSRP(chain);
+    LogicRec* main = out && out->FRptr ? out->FRptr->GetLogicLRP() : nullptr;
+    if (!main) return false;
+    ptids.Clear();
+    for (Equation* e : {main->eptr, main->x2ptr}) {
+        for (ORterm* t = e ? e->GetFirstPT() : nullptr; t; t = t->next) {
+            if (!t->literals) continue;
+            RemoveDuplicateInts(t->literals);
+            int id = -1;
+            for (int p = 0; p <= LastPTID && id < 0; ++p)
+                if (SameTerm(UniquePTs[static_cast<size_t>(p)], t->literals)) id = p;
+            if (id < 0) {
+                id = ++LastPTID;
+                if (id >= static_cast<int>(UniquePTs.size())) UniquePTs.resize(UniquePTs.size() + LabSlots, nullptr);
+                UniquePTs[static_cast<size_t>(id)] = kopyPT(t->literals);
+            }
+            // Past 16 terms the output fits no macrocell window; it keeps
+            // them all and stays unplaced.
+            ptids.AddUnique(id);
+        }
+    }
+    return true;
+}
+
+// ------------------------------------------------------------------ constant outputs
+
+void SETUP::ExtractGND_VCC() {
+    MESSAGE::Trace("SETUP::ExtractGND_VCC");
+    MESSAGE::Message(MSG_INFORMATION, 11);
+    for (SignalRec* head : FloatHeads()) {
+        SignalRec* out = GetOutputSRP(head);
+        LogicRec* main = out && out->FRptr ? out->FRptr->GetLogicLRP() : nullptr;
+        if (!main || !ConstantEquation(main->eptr) || !ConstantEquation(main->x2ptr)) continue;
+        RemoveFloatPtr(NameOf(head));
+        FloatRec* f = new FloatRec;
+        f->head = head;
+        f->next = ConstantOutputs;
+        ConstantOutputs = f;
+    }
+}
+
+void SETUP::Dbg_ShowSetup() { MESSAGE::Trace("SETUP::Dbg_ShowSetup"); }
