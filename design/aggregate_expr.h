@@ -46,6 +46,9 @@ public:
     // The characters when every element is a character literal (a new
     // Safe_malloc text, "" for no elements); else null.
     char* string_value() const;
+    // The positional values chained with the operator from the left, each
+    // link typed with the aggregate's type; null for no elements.
+    Expr_node* reduce(int op);
 
     int memory_size() const override;
     Variable_symbol* named_variable() const override;

@@ -23,6 +23,9 @@ public:
     int signal_kind() const override;
     void collect_variables(Object_array* list) const override;
     int is_static() const override;
+    // The element's value; an index that is not static selects through a
+    // sum of products over the index range (design/vector_forms.h).
+    Expr_node* evaluate(Handle_function* handler, int mode) override;
 
     Expr_node* prefix = nullptr;  // one reference
     Expr_node* index = nullptr;   // one reference
