@@ -11,6 +11,9 @@ class Tree_node_list;
 class Aggregate_expr : public Expr_node {
     ZYRA_PERSISTENT(Aggregate_expr)
 public:
+    // Type checking (design/typecheck.cpp).
+    Vsymbol* typecheck(Symbol_table* table, int access, Vsymbol* expected) override;
+    int is_compatible(Symbol_table* table, Vsymbol* type) override;
     Aggregate_expr() = default;
     // Empty, at the position of `position`.
     Aggregate_expr(const Tree_node* position, Variable_symbol* symbol);
