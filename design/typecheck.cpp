@@ -12,6 +12,7 @@
 #include "design/aggregate_expr.h"
 #include "design/array_types.h"
 #include "design/call_exprs.h"
+#include "design/evaluation.h"
 #include "design/literal_expr.h"
 #include "design/member_lists.h"
 #include "design/name_exprs.h"
@@ -331,6 +332,9 @@ Vsymbol* Literal_expr::typecheck(Symbol_table* table, int, Vsymbol* expected) {
         return type;
     }
     if (!table) return type;
+    // An abstract literal kept as text ("16#FF#") is an integer.
+    int value = 0;
+    if (text[0] != '"' && Parse_abstract_literal(text, &value)) return type = table->integer_type;
     Vsymbol* base = table->string_type;
     Vsymbol* element = Element_type(expected);
     int code = Code_of(element);
@@ -357,7 +361,8 @@ Vsymbol* Unary_expr::typecheck(Symbol_table* table, int access, Vsymbol*) {
             if (Integer_coded(t)) return type;
             break;
         case Op_not:
-            if (code == Code_character && operand->is_compatible(table, table->bit_type)) return type = table->bit_type;
+            if (code == Code_character && table->bit_type && operand->is_compatible(table, table->bit_type))
+                return type = table->bit_type;
             if (Bit_like(code) || code == Code_aggregate_type || Bit_like(Code_of(Element_type(t)))) return type;
             break;
         case Op_signal_marker:
@@ -379,8 +384,9 @@ bool Is_aggregate_type(Vsymbol* t) { return Code_of(t) == Code_aggregate_type; }
 // Logical operands: matching bit-like scalars, or bit-like arrays of one
 // length (the aggregate type counts as a bit vector of any length).
 Vsymbol* Logical_type(Binary_expr* node, Symbol_table* table, Vsymbol* l, Vsymbol* r, bool* failed) {
-    if (Code_of(l) == Code_character && node->operand->is_compatible(table, table->bit_type)) l = table->bit_type;
-    if (Code_of(r) == Code_character && node->right->is_compatible(table, table->bit_type)) r = table->bit_type;
+    Vsymbol* bit = table->bit_type;
+    if (bit && Code_of(l) == Code_character && node->operand->is_compatible(table, bit)) l = bit;
+    if (bit && Code_of(r) == Code_character && node->right->is_compatible(table, bit)) r = bit;
     int lc = Code_of(l), rc = Code_of(r);
     if (Bit_like(lc) && Logic_code(lc) == Logic_code(rc)) return l;
     int le = Is_aggregate_type(l) ? Code_bit : Code_of(Element_type(l));

@@ -137,6 +137,7 @@ TEST_F(Typecheck, LiteralsAndConcatenation) {
     std::string r = check(Text("\"10a0\""), -1, bit_vector);
     EXPECT_TRUE(Has(r, "(E603) The character 'a' is no literal of the string's element type.")) << r;
     EXPECT_EQ(check(Int(5)), "integer");
+    EXPECT_EQ(check(Text("16#FF#"), -1, bit_vector), "integer");  // an abstract literal kept as text
     EXPECT_EQ(check(Chr('a')), "character");
 
     Variable_symbol* x = object("x", vec(0, 3));
