@@ -67,12 +67,6 @@ Tree_node_list* Elements(E... e) {
     return list;
 }
 
-std::string Trimmed_text(std::string text) {
-    while (!text.empty() && text.front() == ' ') text.erase(0, 1);
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
-
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST_F(Association_lists, PositionalAndNamed) {
@@ -171,7 +165,7 @@ TEST_F(Association_lists, PartialFormals) {
                                       Assoc(new Array_elem_expr(Ref(p), Int(1)), Ref(b)),
                                       Assoc(new Array_elem_expr(Ref(q), Int(1)), Ref(a))),
                              &m);
-    EXPECT_EQ(Trimmed_text(actual_text(list, 0)), "(a, b)");
+    EXPECT_EQ(Trimmed(actual_text(list, 0)), "(a, b)");
     EXPECT_TRUE(Has(m, "(E133) The element 'q(0)' of a formal associated in part has no actual.")) << m;
     // The run-wide counter numbers the temporaries 000 and 001.
     EXPECT_NE(t.lookup("tmp000_p"), nullptr);

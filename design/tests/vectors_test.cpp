@@ -18,13 +18,6 @@ struct Vectors : Table_fixture {
     Design_world w;
 };
 
-// Aggregates print with a space on each side.
-std::string Trimmed(std::string text) {
-    while (!text.empty() && text.front() == ' ') text.erase(0, 1);
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
-
 // Evaluates, prints and releases.
 std::string Evaluated(Expr_node* e, std::string* messages = nullptr) {
     std::string text;
