@@ -174,7 +174,9 @@ TEST_F(Vectors, Concatenation) {
     Variable_symbol* v = New_object("v", Kind_signal, w.bit_vector);
     Aggregate_expr* right = Agg(Ref(w.b), Ref(w.c));
     right->symbol = v;
-    Expr_node* r = Concatenation(Cast_to<Binary_expr>(Bin(Op_concat, Ref(w.a), right)));
+    Expr_node* node = Bin(Op_concat, Ref(w.a), right);
+    Expr_node* r = Concatenation(Cast_to<Binary_expr>(node));
+    node->release();
     Aggregate_expr* joined = Cast_to<Aggregate_expr>(r);
     ASSERT_TRUE(joined);
     EXPECT_EQ(Trimmed(Vhdl(joined)), "(a, b, c)");
