@@ -29,6 +29,7 @@ std::vector<CountedList> OutputPTIDs;
 std::vector<CountedList> OutputsUsingInputs;
 int LastPTID = -1;
 STR_LIST* MergedNamePairs = new STR_LIST;
+int FitDebugLevel = 0;
 CountedList UsedPinNodes;
 
 const char* const FitterFileName = "k82x.fit";

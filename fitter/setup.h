@@ -35,6 +35,8 @@ extern std::vector<int> NodeNoRange;
 extern int PtAllocReport, BanksDebug, RouteDebug, TimingDebug, FailPartitionDebug;
 // Some LAB has buried macrocells.
 extern int HasBuriedMacrocells;
+// -dbg1..-dbg3 (1..3): the partitioner and the block fitter read it.
+extern int FitDebugLevel;
 
 // ------------------------------------------------------------ design tables
 // Per output number (element 0 unused; empty for none): the input numbers

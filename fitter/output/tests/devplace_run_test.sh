@@ -31,10 +31,10 @@ done
 check "no report without a run" '[ ! -e "$report" ] && [ ! -e x.rpt ]'
 
 # A design on our K820: the report of every stage that exists, in order,
-# then the end of the run: fitting not tried.
+# then the end of the run: fitted.
 cp "$fix/comb.pla" "$fix/part1.pla" .
 run comb.pla -path "$data" -NoJEDEC
-check "a run ends with status 2" '[ $rc -eq 2 ]'
+check "a fitted run ends with status 0" '[ $rc -eq 0 ]'
 heads=$(grep -E "^(READ DESIGN DESCRIPTION|DESIGN HEADER INFORMATION|DESIGN EQUATIONS|DESIGN RULE CHECK|PARTITION LOGIC) " "$report" | cut -c1-26 | tr -s ' ' | paste -sd,)
 check "the stages' heads in order" '[ "$heads" = "READ DESIGN DESCRIPTION ,DESIGN HEADER INFORMATION ,DESIGN EQUATIONS ,DESIGN RULE CHECK ,PARTITION LOGIC " ]'
 check "the rule check found nothing" 'grep -A1 "^Messages:" "$report" | grep -qx "                 None."'
@@ -44,17 +44,20 @@ check "the console shows the report" 'grep -q "^DESIGN RULE CHECK" out.txt'
 drc=$(sed -n '/^DESIGN RULE CHECK/,/^-----/p' "$report")
 check "the rule check completes" 'printf "%s\n" "$drc" | grep -qx "Completed Successfully  "'
 
-# The example designs pass the rule check of our data: the fixtures of the
-# PLA reader that fit the device, and the example counter after eqtune.
+# The example designs fit our data: the fixtures of the PLA reader that fit
+# the device, and the example counter after eqtune.
 for f in buried di groups optimized; do
   cp "$fix/$f.pla" .
-  run $f.pla -path "$data" -silent -rpt $f.rpt
-  check "$f passes the rule check" '[ $rc -eq 2 ] && grep -A1 "^Messages:" $f.rpt | grep -qx "                 None." && grep -q "^PARTITION LOGIC" $f.rpt'
+  run $f.pla -path "$data" -silent -rpt $f.rpt -NoJEDEC
+  check "$f fits" '[ $rc -eq 0 ] && grep -A1 "^Messages:" $f.rpt | grep -qx "                 None." && grep -q "^DESIGN SIGNAL PLACEMENT    (" $f.rpt && ! grep -q "Error:" $f.rpt'
 done
 cp "$src/examples/devplace-basic/counter.pla" .
 eqtune counter.pla -out counter.out.pla -rpt eqtune.rpt -silent
-run counter.out.pla -path "$data" -silent -rpt counter.rpt -abel4
-check "the example counter passes the rule check" '[ $rc -eq 2 ] && grep -q "^PARTITION LOGIC" counter.rpt && ! grep -q "Error:" counter.rpt'
+run counter.out.pla -path "$data" -silent -rpt counter.rpt -abel4 -NoJEDEC
+check "the example counter fits" '[ $rc -eq 0 ] && grep -q "^DESIGN SIGNAL PLACEMENT    (" counter.rpt && grep -q "Routing signals to Logic Blocks." counter.rpt && ! grep -q "Error:" counter.rpt'
+# A run that asks for a JEDEC file cannot have it yet: not tried.
+run counter.out.pla -path "$data" -silent -rpt jed.rpt -out counter.jed
+check "a JEDEC file asked for ends with status 2" '[ $rc -eq 2 ] && [ ! -e counter.jed ]'
 
 # An error of the rule check ends the run after the check's close, with
 # status 2 and the summary.
@@ -116,17 +119,17 @@ check "too many inputs exit 2" '[ $rc -eq 2 ] && grep -q "  Error: Signal y uses
 
 # Options in any letter case; -silent keeps the console quiet.
 run comb.pla -PATH "$data" -nojedec -SILENT -Rpt upper.rpt
-check "options in any case" '[ $rc -eq 2 ] && grep -q "^PARTITION LOGIC" upper.rpt && [ ! -s out.txt ]'
+check "options in any case" '[ $rc -eq 0 ] && grep -q "^PARTITION LOGIC" upper.rpt && [ ! -s out.txt ]'
 run comb.pla -path "$data" -silent -arpt upper.rpt
 check "-arpt appends" '[ $(grep -c "^READ DESIGN DESCRIPTION" upper.rpt) -eq 2 ]'
 run comb.pla -path "$data" -silent -pin -dbg1 -zyra -orcad -cupl -plc c.plc -%wclose
-check "the other options are accepted" '[ $rc -eq 2 ] && grep -q "^PARTITION LOGIC" "$report"'
+check "the other options are accepted" '[ $rc -eq 0 ] && grep -q "^PARTITION LOGIC" "$report"'
 
 # A second input with "+": one design.
 cp "$fix/part1.pla" p1.pla
 sed 's/K999/K820/' "$fix/part2.pla" >p2.pla
 run p1.pla +p2.pla -path "$data" -silent
-check "two inputs" '[ $rc -eq 2 ] && grep -q "^Input File(s): p1.pla +p2.pla" "$report"'
+check "two inputs" '[ $rc -eq 0 ] && grep -q "^Input File(s): p1.pla +p2.pla" "$report"'
 
 # A missing input: the error, status 2, no rule check.
 run nothere.pla -path "$data"
@@ -159,9 +162,13 @@ check "a damaged k82x.fit is named" 'grep -q "Internal Error: Exceeded Array Bou
 # The -abel4 end of the report: the fit state, or nothing under -abel_try.
 separator=$(printf "%076d" 0 | tr 0 -)
 run comb.pla -path "$data" -silent -abel4
+check "-abel4 says fit, with the pins" '[ "$(tail -n 3 "$report")" = "$separator
+\$DEVICE K820 fit 
+\$PINS 4 a:2 b:3 y:20 z:21 " ]'
+run regs.pla -path "$data" -silent -abel4
 check "-abel4 says untried" '[ "$(tail -n 2 "$report")" = "$separator
 \$DEVICE K820 untried " ]'
-run comb.pla -path "$data" -silent -abel4 -abel_try
+run regs.pla -path "$data" -silent -abel4 -abel_try
 check "-abel_try leaves the state out" '[ "$(tail -n 1 "$report")" = "$separator" ]'
 
 # File names that a PLA file gives stay beside the first input.
