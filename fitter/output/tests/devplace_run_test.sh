@@ -117,6 +117,53 @@ inputs=$(for k in $(seq 0 25); do printf 'i%d ' $k; done)
 run wide.pla -path "$data" -silent
 check "too many inputs exit 2" '[ $rc -eq 2 ] && grep -q "  Error: Signal y uses too many input signals" "$report" && grep -qx "         Found = 26  ,  Maximum = 24" "$report"'
 
+# Fitting: what does not fit ends with status 1, fixed pins that break a
+# LAB's limits with status 2, each with its message.
+# Outputs of 16 distinct terms each: eleven are more terms than the K820
+# offers; ten on the K826 leave two outputs without a LAB.
+pt_design() {  # device outputs
+  local n=$2 o k
+  echo "#\$ DEVICE $1"
+  echo "#\$ PINS $((8 + n)) i0 i1 i2 i3 i4 i5 i6 i7 $(seq -s ' ' -f 'y%g' 0 $((n - 1)))"
+  printf '.i 8\n.o %d\n.ilb i0 i1 i2 i3 i4 i5 i6 i7\n.ob %s\n.p %d\n' "$n" "$(seq -s ' ' -f 'y%g' 0 $((n - 1)))" $((16 * n))
+  for o in $(seq 0 $((n - 1))); do
+    for k in $(seq 0 15); do
+      v=$((16 * o + k)) bits=""
+      for b in 7 6 5 4 3 2 1 0; do bits="$bits$(((v >> b) & 1))"; done
+      printf '%s %s\n' "$bits" "$(printf '%0*d' "$n" 0 | sed "s/./1/$((o + 1))")"
+    done
+  done
+  echo ".e"
+}
+pt_design K820 11 >pt89.pla
+run pt89.pla -path "$data" -silent -NoJEDEC
+check "too many product terms exit 1" '[ $rc -eq 1 ] && grep -qx "  Error: Too many unique product terms required in design to fit device." "$report" && tail -n 1 "$report" | grep -qx "Errors Detected."'
+pt_design K826 10 >pt73.pla
+run pt73.pla -path "$data" -silent -NoJEDEC
+check "outputs without a LAB exit 1" '[ $rc -eq 1 ] && grep -qx "  Error: Output signal y9 could not be assigned to a Logic Block." "$report" && grep -q "^DESIGN SIGNAL PLACEMENT    (" "$report"'
+# Two outputs fixed in LAB A that need 26 inputs, two more than it takes.
+inputs=$(seq -s ' ' -f 'i%g' 0 25)
+{
+  echo "#\$ DEVICE K820"
+  echo "#\$ PINS 28 $inputs y:7 z:8"
+  printf '.i 26\n.o 2\n.ilb %s\n.ob y z\n.p 26\n' "$inputs"
+  for k in $(seq 0 25); do printf '%s %s\n' "$(printf '%026d' 0 | tr 0 - | sed "s/./1/$((k + 1))")" "$([ $k -lt 13 ] && echo 10 || echo 01)"; done
+  echo ".e"
+} >fixedwide.pla
+run fixedwide.pla -path "$data" -silent -NoJEDEC
+check "fixed pins beyond a LAB's inputs exit 2" '[ $rc -eq 2 ] && grep -qx "  Error: Preplaced signals require too many interconnect signals in Logic Block A." "$report" && ! grep -q "^DESIGN SIGNAL PLACEMENT" "$report"'
+# A clock whose clock pins (1 and 23) hold other inputs.
+printf '%s\n' '#$ DEVICE K820' '#$ PINS 6 a:1 b:23 clk d y z' '.i 4' '.o 3' '.ilb a b clk d' '.ob y.d y.c z' '.p 4' \
+  '1-0- 001' '-1-- 001' '---1 100' '--1- 010' '.e' >clock72.pla
+run clock72.pla -path "$data" -silent -NoJEDEC
+check "a clock without a clock pin exits 1" '[ $rc -eq 1 ] && grep -qx "  Error: Signal clk can not be placed." "$report"'
+# COMMAND OPT_INTERCONNECT runs the swaps although every output is placed.
+sed 's/^#\$ DEVICE K820/#$ DEVICE K820\n#$ COMMAND OPT_INTERCONNECT/' "$fix/buried.pla" >opt.pla
+run opt.pla -path "$data" -silent -NoJEDEC
+check "OPT_INTERCONNECT minimizes the interconnect" '[ $rc -eq 0 ] && grep -qx "  Information: Minimizing interconnect between Logic Blocks." "$report" && grep -qE "^Start=[0-9:]+  End=[0-9:]+$" "$report"'
+run buried.pla -path "$data" -silent -NoJEDEC
+check "without it the swaps do not run" '[ $rc -eq 0 ] && ! grep -q "Minimizing interconnect" "$report"'
+
 # Options in any letter case; -silent keeps the console quiet.
 run comb.pla -PATH "$data" -nojedec -SILENT -Rpt upper.rpt
 check "options in any case" '[ $rc -eq 0 ] && grep -q "^PARTITION LOGIC" upper.rpt && [ ! -s out.txt ]'
