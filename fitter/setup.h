@@ -146,6 +146,7 @@ void CheckDesignRules(SETUP& setup, DRC& drc);
 
 // Releases the LAB tables and every list of this header (tests).
 void ResetFitterTables();
-// Hands the chains that only the LABs and ConstantOutputs hold back to the
-// float list, where the design's release finds them (tests).
+// Hands the chains that only the LABs, ConstantOutputs and the
+// partitioner's side lists hold back to the float list, where the design's
+// release finds them (tests).
 void ReturnSignalsToFloatList();
