@@ -232,6 +232,30 @@ def generate(rng, device, outputs, registered, feedback, enables):
     return "\n".join(lines) + "\n"
 
 
+def generate_feedback(rng, device):
+    """Registers that read only each other's register feedback: on the sparse
+    device their routing fails until feedbacks switch to the pins."""
+    n = rng.randint(14, 24)
+    outs = [f"y{k}" for k in range(n)]
+    ilb = ["clk"] + [f"y{k}.q" for k in range(n)]
+    cols = [c for o in range(n) for c in (f"y{o}.d", f"y{o}.c")]
+    rows = []
+    for o in range(n):
+        for _ in range(rng.randint(2, 4)):
+            cube = ["-"] * len(ilb)
+            for q in rng.sample(range(n), 3):
+                cube[1 + q] = str(rng.randint(0, 1))
+            bits = ["0"] * len(cols)
+            bits[2 * o] = "1"
+            rows.append("".join(cube) + " " + "".join(bits))
+        bits = ["0"] * len(cols)
+        bits[2 * o + 1] = "1"
+        rows.append("1" + "-" * n + " " + "".join(bits))
+    lines = [f"#$ DEVICE {device}", "#$ PINS %d %s" % (1 + n, " ".join(["clk"] + outs)), f".i {len(ilb)}",
+             f".o {len(cols)}", ".ilb " + " ".join(ilb), ".ob " + " ".join(cols), f".p {len(rows)}"]
+    return "\n".join(lines + rows + [".e"]) + "\n"
+
+
 def masked(report):
     return re.sub(r"\d\d:\d\d:\d\d|\d\d/\d\d/\d\d", "T", report)
 
@@ -283,6 +307,17 @@ def main():
                                                         "PIM route failed on signal")]
                     check(rc == 1 and counts == [3, 2, 1], f"{name}: status {rc}, messages 44/45/84 {counts}")
         check(statuses.get(("K820", 1), 0) > 0, "no generated design fails routing on the sparse device")
+        # Feedback switched to the pin where a register feedback cannot be
+        # routed: warning 15, and some of these designs fit after it.
+        switched = 0
+        for k in range(6):
+            name = f"feedback_{k}.pla"
+            open(os.path.join(work, name), "w").write(generate_feedback(rng, "K820"))
+            rc, report, fit = fits(name, work, name, expect_fit=False)
+            check(rc in (0, 1), f"{name}: status {rc}")
+            if rc == 0 and re.search(r"Warning: Routing Congestion on y\d+, changing feedback \.Q -> \.PIN\.", report):
+                switched += 1
+        check(switched > 0, "no design fits after switching a feedback to its pin")
         # Two runs give the same report, -dbg1 the same fit.
         name = "K827_5.pla"
         rc1, t1, r1 = run(name, work, dump="a.txt")
