@@ -272,3 +272,39 @@ TEST_F(FittingTest, DividesAndFitsADesign) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FittingTest, RefusedTrialGivesBackTheProductTermOwners) {
+    // A register clocked from a data pin: the I/O macrocells take its
+    // product terms before the clock refuses it.
+    PlaBuilder pla("K826");
+    pla.Line("#$ PINS 4 clk:1 a:2 b y").Out("y.d", {"a b", "/a /b"}).Out("y.c", {"clk"});
+    ReadDesign(pla.Text());
+    FIT fit;
+    std::string path = ReadFile::FindDataPath(RulesFileName) + RulesFileName;
+    ASSERT_NE(0, ReadFile::Open(path.c_str(), 0));
+    SignalRec* y = FindFloatRec("y", nullptr);
+    ASSERT_TRUE(y);
+    SignalRec* out = GetOutputSRP(y);
+    // The clock becomes the data input a: no clock pin offers it.
+    LogicRec* clock = out->FRptr->LRptr[SLOT_C];
+    ASSERT_TRUE(clock && clock->eptr);
+    int* term = clock->eptr->GetPTadr(1);
+    ASSERT_EQ(1, term[0]);
+    int was = term[1];
+    term[1] = ILBList->FindSignal("a", 0);
+    std::vector<int> owners = PtOwner;
+    fit.chain = y;
+    int cell = LabLimits[1]->macrocellPositions[1];
+    EXPECT_EQ(0, fit.TryPlacement(cell));
+    EXPECT_EQ(owners, PtOwner);
+    EXPECT_FALSE(PinNodeSRP[static_cast<size_t>(cell)]);
+    term[1] = was;
+    EXPECT_EQ(cell, fit.TryPlacement(cell)) << Report();
+    EXPECT_NE(owners, PtOwner);
+    PinNodeSRP[static_cast<size_t>(cell)] = nullptr;
+    ReadFile::Close();
+}
+
+}  // namespace
