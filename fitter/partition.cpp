@@ -12,6 +12,7 @@
 #include "plamodel/message.h"
 #include "plamodel/pla_in.h"
 #include "plamodel/signal_list.h"
+#include "plamodel/str_list.h"
 
 FloatRec* InputRegisterSignals = nullptr;
 FloatRec* CombinatorialOutputs = nullptr;
@@ -508,4 +509,40 @@ void PARTITION::PrefitSpecialClocks() {
         for (int j = i + 1; j <= ClockLiterals.Count(); ++j)
             if (ClockLiterals[j] == -ClockLiterals[i]) clocks.AddUnique(std::abs(ClockLiterals[i]));
     for (int k = clocks.Count(); k >= 1; --k) ProcessSpecialClock(clocks[k]);
+}
+
+char* GetReportFileSignalName(SignalRec* record, int number) {
+    Signal* signal = record ? record->signal : PinNodeList ? PinNodeList->GetSignal(number) : nullptr;
+    if (!signal) return nullptr;
+    std::string name = signal->GetName(), shown;
+    if (!name.empty() && name[0] == '>') {
+        shown = name;
+    } else if (number > PinCount || isPIN(signal) != 1) {
+        shown = "(" + name + ")";
+    } else {
+        shown = name;
+        MergedNamePairs->ResetStringListPtr();
+        for (const char* a = MergedNamePairs->GetNext(); a; a = MergedNamePairs->GetNext()) {
+            const char* b = MergedNamePairs->GetNext();
+            if (!b) break;
+            if (SameSignalName(a, name.c_str())) {
+                shown = "(" + std::string(b) + ")" + name;
+                break;
+            }
+        }
+    }
+    char* result = new char[shown.size() + 1];
+    std::copy(shown.begin(), shown.end(), result);
+    result[shown.size()] = '\0';
+    return result;
+}
+
+int GetAssociatedNode_IO(int number) {
+    for (int l = 1; l <= LabCount; ++l) {
+        const BLK_LIMITS* lim = LabLimits[static_cast<size_t>(l)];
+        int k = lim->fb2IO.Find(number);
+        if (k) return k <= lim->nodeIO.Count() ? lim->nodeIO[k] : 0;
+    }
+    MESSAGE::Message(MSG_INTERNAL_ERROR, 0, "GetAssociatedNode_IO");
+    return 0;
 }

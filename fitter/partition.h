@@ -113,3 +113,11 @@ int LabFails(int lab, SignalRec* chain = nullptr);
 CountedList MovableOutputs(int lab);
 // Releases the side lists (tests, a new run).
 void ResetPartitionLists();
+// A newly allocated name for reports of the record's signal, or of the
+// signal at pin/node `number` when the record is null: nodes and signals
+// that are no pins in parentheses, a pin merged with a node as
+// "(node)pin". Null when there is no signal.
+char* GetReportFileSignalName(SignalRec* record, int number);
+// The NODE_IO entry that stands beside `number` in the FB2_IO list of its
+// LAB; 0 with an internal error when no LAB lists it.
+int GetAssociatedNode_IO(int number);

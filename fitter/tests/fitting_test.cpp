@@ -308,3 +308,34 @@ TEST_F(FittingTest, RefusedTrialGivesBackTheProductTermOwners) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FittingTest, ReportNamesOfPinsNodesAndMergedPairs) {
+    PlaBuilder pla("K826");
+    pla.Line("#$ PINS 2 a:2 y:7").Line("#$ NODES 1 n:45").Out("y", {"a"}).Out("n", {"a"});
+    ReadDesign(pla.Text());
+    auto name = [](int n) {
+        char* text = GetReportFileSignalName(nullptr, n);
+        std::string s = text ? text : "(null)";
+        delete[] text;
+        return s;
+    };
+    EXPECT_EQ("a", name(2));
+    EXPECT_EQ("(n)", name(45));
+    MergedNamePairs->AddString("y");
+    MergedNamePairs->AddString("m");
+    EXPECT_EQ("(m)y", name(7));
+    EXPECT_EQ("(null)", name(3));
+    // The node beside an FB2_IO pin; a number no LAB lists is an internal error.
+    const BLK_LIMITS* lim = LabLimits[1];
+    if (!lim->fb2IO.Empty()) {
+        EXPECT_EQ(lim->nodeIO[1], GetAssociatedNode_IO(lim->fb2IO[1]));
+    }
+    int errors = Errors();
+    EXPECT_EQ(0, GetAssociatedNode_IO(9999));
+    EXPECT_EQ(errors + 1, Errors());
+    MESSAGE::ErrorCount(errors);
+}
+
+}  // namespace
