@@ -321,12 +321,13 @@ void LABFIT::RipoutLABs() {
             SignalRec* chain = PinNodeSRP[static_cast<size_t>(p)];
             Signal* signal = PinNodeList->GetSignal(p);
             std::string name = chain->signal->GetName();
+            // A fixed position keeps its signal and with it its merged pair.
+            if (UsedPinNodes.Contains(p)) continue;
             std::string split;
             if (isPIN(chain->signal) == 1) {
                 split = SplitMergedPair(name.c_str());
                 if (!split.empty()) FloatNodeList->AddSignal(split.c_str(), GetPinNodePolarity(name.c_str()), 0);
             }
-            if (UsedPinNodes.Contains(p)) continue;
             PinNodeSRP[static_cast<size_t>(p)] = nullptr;
             if (chain->type == REC_INPUT_REGISTER && !chain->next) {
                 AppendFloat(InputRegisterSignals, chain);
