@@ -177,15 +177,7 @@ int APAR::Fix_PinNodeWire(SignalRec* chain, int noPin) {
         LogicRec* zero = new LogicRec;
         zero->eptr = newGND();
         sf->LRptr[SLOT_COMB] = zero;
-        ++OBCount;
-        ++OutputSlotCount;
-        while (OBCount >= OBList->GetSize()) OBList->IncreaseSize(10);
-        if (OBEquations && OBCount > OBEquations->GetCount()) OBEquations->AddEquations(10);
-        OBList->SetSignal(OBCount, new Signal(s.c_str(), 1, LT_COMB));
-        if (OBEquations) {
-            delete OBEquations->GetEquation(OBCount);
-            OBEquations->SetEquation(OBCount, newGND());
-        }
+        AppendOutputEntry(s.c_str(), 1, LT_COMB, newGND());
     }
     if (f == 0) InvertRegisterLogic(sf);
     for (int j = 1; j <= ILBCount; ++j) {

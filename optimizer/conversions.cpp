@@ -44,37 +44,6 @@ Equation* Lit(int literal) { return LiteralEquation(literal); }
 // The literal that reads the pin's own value through its plain entry.
 int PinLiteral(int entry) { return ILBList->GetSignalPolarity(entry) == 0 ? -entry : entry; }
 
-// Every use of input n (all slots) becomes input m's, the literal negated
-// when the two entries read with different polarities.
-void RenameInput(int n, int m) {
-    int to = ILBList->GetSignalPolarity(n) == ILBList->GetSignalPolarity(m) ? m : -m;
-    for (int slot = 0; slot < SLOT_COUNT; ++slot) SearchDesign(2, slot, n, to);
-}
-
-// The number of chains (pins and nodes, then floating signals) whose
-// records of the kind use input n.
-int CountUsers(int n, int kind, SignalRec** only) {
-    FloatRec* users = FindOutputsUsingSignal(n, kind);
-    int count = 0;
-    for (FloatRec* f = users; f; f = f->next) {
-        ++count;
-        if (only) *only = f->head;
-    }
-    DeleteFloatList(users);
-    return count;
-}
-
-// The chain of a pin or node by name: its number's entry, else the float
-// list. number gets the pin/node number (0 for a floating signal).
-SignalRec* ChainOf(const char* name, int* number) {
-    int n = PinNodeList ? PinNodeList->FindSignal(name, 0) : 0;
-    *number = n;
-    if (n > 0 && n < static_cast<int>(PinNodeSRP.size()) && PinNodeSRP[static_cast<size_t>(n)])
-        return PinNodeSRP[static_cast<size_t>(n)];
-    *number = 0;
-    return FindFloatRec(name, FloatList);
-}
-
 // The value of a constant function (its constant term read with LHSpol).
 int ConstantValue(const LogicRec* logic) {
     int v = IsVCCEquation(logic->eptr) ? 1 : 0;

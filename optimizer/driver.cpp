@@ -15,6 +15,7 @@
 #include "optimizer/out_stru.h"
 #include "optimizer/pass_options.h"
 #include "optimizer/preopt.h"
+#include "optimizer/vnodes.h"
 #include "plamodel/design_tables.h"
 #include "plamodel/groups.h"
 #include "plamodel/message.h"
@@ -152,19 +153,8 @@ void ParseCommandLine(int argc, char** argv, RunOptions& run) {
   }
 }
 
-// Pass 1: the device section with its options, the records, then the
-// pre-optimization steps. Virtual signals are not eliminated yet: they stay
-// floating signals of the design.
 void FirstPass(int passNumber) {
-  PREOPT preopt;
-  preopt.passNumber = passNumber;
-  int opened = preopt.OpenOPT();
-  if (opened && !ErrorsCounted()) SignalRec::BuildSTRUCT(ILBList, ILBCount);
-  if (opened && !ErrorsCounted()) SignalRec::BuildSTRUCT(OBList, OBCount);
-  if (opened && !ErrorsCounted()) SignalRec::Validate_Merge_PinNode();
-  if (opened && !ErrorsCounted() && DesignGroups) DesignGroups->CheckUseLabConflicts();
-  if (opened && !ErrorsCounted()) preopt.StartOPT();
-  preopt.CloseOPT();
+  FirstPassSteps(passNumber);
   if (ErrorsCounted()) EndRun(2, 1);
 }
 
@@ -192,6 +182,21 @@ void WriteOutput(const std::string& target, int messageFlag) {
 }
 
 }  // namespace
+
+void FirstPassSteps(int passNumber) {
+  VNODES vnodes;
+  PREOPT preopt;
+  preopt.passNumber = passNumber;
+  int opened = preopt.OpenOPT();
+  if (opened && !ErrorsCounted()) SignalRec::BuildSTRUCT(ILBList, ILBCount);
+  if (opened && !ErrorsCounted()) SignalRec::BuildSTRUCT(OBList, OBCount);
+  if (opened && !ErrorsCounted()) SignalRec::Validate_Merge_PinNode();
+  if (opened && !ErrorsCounted()) vnodes.PreProcessSignals();
+  if (opened && !ErrorsCounted()) vnodes.EliminateVirtual();
+  if (opened && !ErrorsCounted() && DesignGroups) DesignGroups->CheckUseLabConflicts();
+  if (opened && !ErrorsCounted()) preopt.StartOPT();
+  preopt.CloseOPT();
+}
 
 int eqtune_main(int argc, char** argv) {
   SetPlaProgram(PlaProgram::eqtune);

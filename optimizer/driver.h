@@ -6,6 +6,11 @@
 // The main function handed to the program entry.
 int eqtune_main(int argc, char** argv);
 
+// Pass 1 after the reading: the device's options, the records, the pin/node
+// merges, the virtual-node elimination and the pre-optimization pass, each
+// while no error is counted (the caller ends the run on errors).
+void FirstPassSteps(int passNumber);
+
 // The exit status that asks for another minimization (-rr_esp, default -1),
 // and the result of a later pass: 0, or RerunStatus when a step asked for
 // another minimization.

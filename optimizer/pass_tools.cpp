@@ -42,6 +42,15 @@ void DropLogicRec(LogicRec* logic) {
     delete logic;
 }
 
+void DeleteChainAndLogic(SignalRec* chain) {
+    for (SignalRec* r = chain; r; r = r->next)
+        for (int s = 0; r->FRptr && s < SLOT_COUNT; ++s) {
+            DropLogicRec(r->FRptr->LRptr[s]);
+            r->FRptr->LRptr[s] = nullptr;
+        }
+    DeleteSignalChain(chain);
+}
+
 void ReplaceEquation(LogicRec* logic, Equation* equation) {
     if (logic->eptr != equation) ReleaseEquation(logic->eptr);
     logic->eptr = equation;
@@ -101,6 +110,22 @@ int AppendInput(const char* name, int polarity, int type) {
     return ILBCount;
 }
 
+int AppendOutputEntry(const char* name, int polarity, int type, Equation* equation) {
+    if (!OBList) OBList = new IndexedSignalList(11);
+    ++OBCount;
+    ++OutputSlotCount;
+    while (OBCount >= OBList->GetSize()) OBList->IncreaseSize(10);
+    if (OBEquations) {
+        if (OBCount > OBEquations->GetCount()) OBEquations->AddEquations(10);
+        delete OBEquations->GetEquation(OBCount);
+        OBEquations->SetEquation(OBCount, equation);
+    } else {
+        delete equation;
+    }
+    OBList->SetSignal(OBCount, new Signal(name, polarity, type));
+    return OBCount;
+}
+
 int StateLiteral(const char* name, bool append, int appendPolarity) {
     int q = ILBList ? ILBList->FindSignal(name, LT_Q) : 0;
     if (!q) {
@@ -121,3 +146,28 @@ FunctionRec* OutputFunctions(SignalRec* chain) {
 }
 
 const char* ChainName(const SignalRec* chain) { return chain && chain->signal ? chain->signal->GetName() : ""; }
+
+void RenameInput(int n, int m) {
+    int to = ILBList->GetSignalPolarity(n) == ILBList->GetSignalPolarity(m) ? m : -m;
+    for (int slot = 0; slot < SLOT_COUNT; ++slot) SearchDesign(2, slot, n, to);
+}
+
+int CountUsers(int n, int kind, SignalRec** only) {
+    FloatRec* users = FindOutputsUsingSignal(n, kind);
+    int count = 0;
+    for (FloatRec* f = users; f; f = f->next) {
+        ++count;
+        if (only) *only = f->head;
+    }
+    DeleteFloatList(users);
+    return count;
+}
+
+SignalRec* ChainOf(const char* name, int* number) {
+    int n = PinNodeList ? PinNodeList->FindSignal(name, 0) : 0;
+    *number = n;
+    if (n > 0 && n < static_cast<int>(PinNodeSRP.size()) && PinNodeSRP[static_cast<size_t>(n)])
+        return PinNodeSRP[static_cast<size_t>(n)];
+    *number = 0;
+    return FindFloatRec(name, FloatList);
+}

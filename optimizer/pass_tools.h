@@ -23,6 +23,8 @@ const char* SlotSuffix(int slot);
 void ReleaseEquation(Equation* equation);
 // Releases both equations of a LogicRec and deletes it.
 void DropLogicRec(LogicRec* logic);
+// Deletes a chain's records with the equations that only they hold.
+void DeleteChainAndLogic(SignalRec* chain);
 // Replaces the main equation, releasing the old one.
 void ReplaceEquation(LogicRec* logic, Equation* equation);
 
@@ -45,6 +47,9 @@ bool IsConstantOne(const LogicRec* logic);
 // Appends an input entry (grows ILBList and ILBUse when full; the new column
 // counts as unused); returns its number.
 int AppendInput(const char* name, int polarity, int type);
+// Appends an output entry holding the equation (OBEquations takes it; it is
+// deleted when there is none); returns its number.
+int AppendOutputEntry(const char* name, int polarity, int type, Equation* equation);
 // The literal that reads the register state of the name: its ".Q" entry,
 // negated when the entry's polarity is 0 (the entry then reads the
 // complement). A missing entry is appended with the given polarity when
@@ -54,6 +59,16 @@ int StateLiteral(const char* name, bool append, int appendPolarity);
 // The effective polarity of a function: the polarity of the name's pin or
 // node entry, inverted when LHSpol is 0.
 int EffectivePolarity(const char* name, const LogicRec* logic);
+
+// Every use of input n (all slots) becomes input m's, the literal negated
+// when the two entries read with different polarities.
+void RenameInput(int n, int m);
+// The number of chains (pins and nodes, then floating signals) whose records
+// of the kind use input n; only gets the last one found.
+int CountUsers(int n, int kind, SignalRec** only);
+// The chain of a pin or node by name: its number's entry, else the float
+// list. number gets the pin/node number (0 for a floating signal).
+SignalRec* ChainOf(const char* name, int* number);
 
 // The Output Equation record of a chain and its FunctionRec (null when none).
 FunctionRec* OutputFunctions(SignalRec* chain);

@@ -22,16 +22,6 @@ namespace {
 
 bool InGroup(const char* name, int kind) { return DesignGroups && DesignGroups->SignalInGroup(name, kind) != 0; }
 
-// Deletes a dropped signal's records with the equations that only they hold.
-void DeleteChainAndLogic(SignalRec* chain) {
-    for (SignalRec* r = chain; r; r = r->next)
-        for (int s = 0; r->FRptr && s < SLOT_COUNT; ++s) {
-            DropLogicRec(r->FRptr->LRptr[s]);
-            r->FRptr->LRptr[s] = nullptr;
-        }
-    DeleteSignalChain(chain);
-}
-
 // Puts a function into a slot; a function already there (the same function
 // in the other register form, from an earlier pass) gives way.
 void MoveToSlot(FunctionRec* f, int from, int to, LogicRec* logic) {

@@ -1,5 +1,5 @@
 // PLA files of the PLA model: the files of one design read as eqtune reads
-// them (then its first pass and its writer) and as devplace reads them.
+// them (then its whole first pass and its writer) and as devplace reads them.
 //
 // Input: the PLA files of the design, separated by "%%" lines. A first line
 // that begins with '-' holds eqtune options that change the reading: -dev
@@ -12,10 +12,9 @@
 #include "fuzz/fuzz_target.h"
 #include "fuzz/pla_side.h"
 #include "optimizer/cube_form.h"
-#include "optimizer/open_opt.h"
+#include "optimizer/driver.h"
 #include "optimizer/out_stru.h"
 #include "plamodel/design_tables.h"
-#include "plamodel/groups.h"
 #include "plamodel/message.h"
 #include "plamodel/pla_in.h"
 #include "plamodel/plcxref.h"
@@ -66,14 +65,8 @@ void ReadDesign(PlaProgram program, const std::vector<std::string>& files, const
     PLA_IN* reader = Fuzz_read_pla_files(files);
     if (!Errors() && o.equations) reader->EquationReport();
     if (!Errors() && program == PlaProgram::eqtune) {
-        std::string optionWord;
-        int opened = OpenOPT(1, 1, optionWord);
-        if (opened && !Errors()) SignalRec::BuildSTRUCT(ILBList, ILBCount);
-        if (opened && !Errors()) SignalRec::BuildSTRUCT(OBList, OBCount);
-        if (opened && !Errors()) SignalRec::Validate_Merge_PinNode();
-        if (opened && !Errors() && DesignGroups) DesignGroups->CheckUseLabConflicts();
-        CloseOPT();
-        if (opened && !Errors()) {
+        FirstPassSteps(1);
+        if (!Errors()) {
             OUT_STRU writer;
             writer.OUTPUT_PLA((dir.path() + "/out.pla").c_str(), 1);
         }

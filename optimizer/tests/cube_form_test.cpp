@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "optimizer/cube_form.h"
+#include "optimizer/tests/algebra_fixture.h"
 #include "plamodel/algebra.h"
 #include "plamodel/message.h"
 #include "plamodel/program.h"
@@ -60,20 +61,7 @@ Gen_sum_of_cubes* SumOf(int n, std::initializer_list<std::initializer_list<int>>
   return s;
 }
 
-class CubeFormTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    SetPlaProgram(PlaProgram::eqtune);
-    MESSAGE::ResetState();
-    MESSAGE::SetTraceLevel(0);
-    MESSAGE::SetConsoleEcho(0);
-    InstallCubeComplement();
-  }
-  void TearDown() override {
-    ALGEBRA::SetComplementFunction(nullptr);
-    MESSAGE::ResetState();
-  }
-};
+class CubeFormTest : public EqtuneAlgebraTest {};
 
 TEST_F(CubeFormTest, MergingRule) {
   struct Case {

@@ -9,7 +9,7 @@ the design's stem and its files. Every design reads without error; each one
 mixes phases given and inherited, OFF rows (a '0' phase on an output that has
 terms already, or an output written with the other polarity), repeated and
 empty terms, '?' rows, active-low pins and nodes (also declared again in a
-later file), floating pins and nodes, XOR outputs whose operands have their
+later file), floating pins and nodes, VIRTUAL signals, XOR outputs whose operands have their
 own polarities, D, T, J-K and R-S registers (D and T also with XOR inputs)
 with clocks, presets, resets and output enables, and register feedback, on
 devices of several option sets.
@@ -64,10 +64,16 @@ class Generator:
         regs = ["r%d" % k for k in range(r.randint(0, 3))]
         for n in inputs:
             declare(n, True)
+        # VIRTUAL signals: eqtune's first pass substitutes, merges, deletes
+        # or keeps them.
+        self.virtual = {n for n in combs + regs if r.random() < 0.25}
+        self.virtual.discard(combs[0])  # a pin: something is left to write
         for n in combs:
-            declare(n, r.random() < 0.6)
+            if n not in self.virtual:
+                declare(n, r.random() < 0.6 or n == combs[0])
         for n in regs:
-            declare(n, r.random() < 0.6)
+            if n not in self.virtual:
+                declare(n, r.random() < 0.6)
         if regs:
             declare("clk", True)
             self.place["clk"][2] = 1
@@ -78,11 +84,11 @@ class Generator:
         allowed = {}
         feedback = [(n, "") for n in inputs] + [(n, "Q") for n in regs]
         for k, c in enumerate(combs):
-            uses = feedback + [(d, r.choice(["", "CMB"])) for d in combs[:k]]
+            uses = feedback + [(d, "" if d in self.virtual else r.choice(["", "CMB"])) for d in combs[:k]]
             for part in (["X1", "X2"] if r.random() < 0.2 else [""]):
                 outs.append((c, part))
                 allowed[(c, part)] = uses
-            if self.place[c][0] and r.random() < 0.25:
+            if c not in self.virtual and self.place[c][0] and r.random() < 0.25:
                 outs.append((c, "OE"))
                 allowed[(c, "OE")] = [(n, "") for n in inputs]
         parts = {"JK": ["J", "K"], "RS": ["S", "R"], "DX": ["D.X1", "D.X2"], "TX": ["T.X1", "T.X2"]}
@@ -130,7 +136,9 @@ class Generator:
                 for o in s:
                     used.add(o[0])
                     used.update(n for n, _ in allowed[o])
-            want = sorted(n for n in used if n not in declared or r.random() < 0.2)
+            new_virtual = sorted(n for n in used if n in self.virtual and n not in declared)
+            declared.update(new_virtual)
+            want = sorted(n for n in used if n not in self.virtual and (n not in declared or r.random() < 0.2))
             pin_entries, node_entries = [], []
             for n in want:
                 pin, number, pol = self.place[n]
@@ -143,6 +151,8 @@ class Generator:
                 lines.append("#$ PINS %d %s" % (len(pin_entries), " ".join(pin_entries)))
             if node_entries:
                 lines.append("#$ NODES %d %s" % (len(node_entries), " ".join(node_entries)))
+            if new_virtual:
+                lines.append("#$ VIRTUAL %d %s" % (len(new_virtual), " ".join(new_virtual)))
             for s in file_sections:
                 ins = sorted(set.intersection(*(set(allowed[o]) for o in s)))
                 ins = r.sample(ins, max(1, min(len(ins), r.randint(1, 4))))
@@ -163,7 +173,7 @@ class Generator:
 
     def column(self, name, modifier, pin_word):
         r = self.r
-        if not modifier and pin_word and r.random() < 0.2:
+        if not modifier and pin_word and name not in self.virtual and r.random() < 0.2:
             modifier = "pin"
         word = name + ("." + modifier if modifier else "")
         mark = r.random()

@@ -85,6 +85,31 @@ class Fold:
         self.on, self.off = on, off
 
 
+def term_literals(t):
+    """The literals of a term (of both sides of a fold)."""
+    if isinstance(t, tuple):
+        return list(t)
+    if isinstance(t, Fold):
+        return [y for z in t.on + t.off if isinstance(z, tuple) for y in z]
+    return []
+
+
+def cover_constant(terms):
+    """0 or 1 when the sum of the terms (tuples or VCC) is that constant as
+    a function, else None."""
+    support = sorted({abs(x) for t in terms if isinstance(t, tuple) for x in t})
+    if len(support) > 12:
+        return None
+    seen = set()
+    for n in range(1 << len(support)):
+        values = {x: (n >> k) & 1 for k, x in enumerate(support)}
+        seen.add(int(any(t == VCC or (isinstance(t, tuple) and t and
+                                      all(values[abs(x)] == (x > 0) for x in t)) for t in terms)))
+        if len(seen) > 1:
+            return None
+    return seen.pop()
+
+
 def same_term(new, old):
     """Two terms hold the same literals (new already without repeats)."""
     if new == VCC or old == VCC:
@@ -122,6 +147,9 @@ class Design:
         self.options = set()     # option keywords of the device (upper case) that the passes read
         self.inverted = set()    # names whose logic shows its complement (see remove_invert_pin_node)
         self.commands = []       # COMMAND texts
+        self.substituted = set() # eliminated virtual names: read through their logic, not compared
+        self.uncompared = set()  # names the other side substituted: not compared either
+        self.unfixed = {}        # constant nodes made virtual: name -> (number, signal)
 
     # ------------------------------------------------------------ the device
     def device_step(self):
@@ -641,9 +669,22 @@ class Design:
     def constant_value(self, i):
         """0 or 1 when output i is a constant (one constant term), else None."""
         terms = self.equations[i].terms
-        if len(terms) != 1 or not (terms[0][0] == () or terms[0][0] == VCC):
+        f = terms[0][0] if len(terms) == 1 and isinstance(terms[0][0], Fold) else None
+        if f is not None:
+            # The fold ON + NOT(OFF) is one constant term when a side
+            # decides it: a VCC term on, an OFF side that is 0 (1), or an
+            # OFF side that is 1 and only empty terms on (0).
+            off = cover_constant(f.off)
+            if VCC in f.on or off == 0:
+                v = 1
+            elif off == 1 and all(t == () for t in f.on):
+                v = 0
+            else:
+                return None
+        elif len(terms) != 1 or not (terms[0][0] == () or terms[0][0] == VCC):
             return None
-        v = 1 if terms[0][0] == VCC else 0
+        else:
+            v = 1 if terms[0][0] == VCC else 0
         if terms[0][1] == 0:
             v ^= 1
         return v ^ 1 if self.outputs[i].pol == 0 else v
@@ -673,42 +714,74 @@ class Design:
 
 
     # ------------------------------------------------------------ what the first pass changes
+    def comb_slots(self, name):
+        """The kept outputs that make a name's combinational value."""
+        kept = [i for i in self.kept() if lower(self.outputs[i].name) == name]
+        return [i for i in kept if self.outputs[i].type == COMB] or \
+            [i for i in kept if self.outputs[i].type in (27, 28)]
+
     def literal_of(self, slots):
         """The literal that the XOR of outputs `slots` (each read with its
         polarity) equals: +x when it is input x as x's literals read it, -x
         for its complement; None when it is no single literal. The function
         counts, not how it is written: the minimizer may turn an equation
-        into one literal, and a pass may fold an XOR."""
-        def walk(t):
-            if isinstance(t, tuple):
-                return list(t)
-            if isinstance(t, Fold):
-                return [y for z in t.on + t.off if isinstance(z, tuple) for y in z]
-            return []
-        support = sorted({abs(x) for i in slots for t, _ in self.equations[i].terms for x in walk(t)})
+        into one literal, and a pass may fold an XOR. An input of a
+        substituted virtual name stands for that name's logic."""
+        walk = term_literals
+
+        def through(x, stack):
+            """The substituted name that input x reads, or None."""
+            n = lower(self.inputs[abs(x)].name)
+            return n if n in self.substituted and n not in stack else None
+
+        support = set()
+
+        def collect(outs, stack):
+            for i in outs:
+                for t, _ in self.equations[i].terms:
+                    for x in walk(t):
+                        n = through(x, stack)
+                        if n:
+                            collect(self.comb_slots(n), stack | {n})
+                        else:
+                            support.add(abs(x))
+        collect(slots, frozenset())
+        support = sorted(support)
         if not 0 < len(support) <= 10:
             return None
 
-        def term_value(t, values):
+        def literal_value(x, values, stack):
+            n = through(x, stack)
+            if n is None:
+                v = values[abs(x)]
+            else:
+                v = value_of(self.comb_slots(n), values, stack | {n}) ^ int(n in self.inverted)
+                v ^= int(self.inputs[abs(x)].pol == 0)
+            return v if x > 0 else 1 - v
+
+        def term_value(t, values, stack):
             if t == VCC:
                 return 1
             if isinstance(t, Fold):
-                on = any(term_value(x, values) for x in t.on)
-                off = any(term_value(x, values) for x in t.off)
+                on = any(term_value(x, values, stack) for x in t.on)
+                off = any(term_value(x, values, stack) for x in t.off)
                 return 1 if on or not off else 0
-            return 1 if t and all(values[abs(x)] == (1 if x > 0 else 0) for x in t) else 0
+            return 1 if t and all(literal_value(x, values, stack) for x in t) else 0
+
+        def value_of(outs, values, stack):
+            f = 0
+            for i in outs:
+                terms = self.equations[i].terms
+                v = 1 if any(term_value(t, values, stack) for t, _ in terms) else 0
+                if all(c == 0 for _, c in terms):
+                    v ^= 1
+                f ^= v ^ (1 if self.outputs[i].pol == 0 else 0)
+            return f
 
         table = []
         for n in range(1 << len(support)):
             values = {x: (n >> k) & 1 for k, x in enumerate(support)}
-            f = 0
-            for i in slots:
-                terms = self.equations[i].terms
-                v = 1 if any(term_value(t, values) for t, _ in terms) else 0
-                if all(c == 0 for _, c in terms):
-                    v ^= 1
-                f ^= v ^ (1 if self.outputs[i].pol == 0 else 0)
-            table.append(f)
+            table.append(value_of(slots, values, frozenset()))
         for k, x in enumerate(support):
             column = [(n >> k) & 1 for n in range(1 << len(support))]
             if table == column:
@@ -753,13 +826,22 @@ class Design:
                 created.append(n)
         return fixed + created[::-1]
 
+    def virtual_step(self, other=None):
+        """The first part of the first pass: outputs of floating nodes
+        without logic go; virtual signals (and nodes of constant logic) are
+        kept where the other design declares them, else substituted, merged
+        or deleted (see eliminate_virtual)."""
+        self.drop_outputs_without_logic()
+        self.constant_nodes_virtual()
+        self.eliminate_virtual(other)
+
     def first_pass(self, pairs):
-        """What eqtune's first pass changes in what is kept, as a renaming:
-        a pin or node whose logic is only a wire of a floating node takes
-        that node's logic; a buried register that samples a pin becomes the
-        pin's input register (the pairs named by IREG_PinNode commands, or a
-        node named after a pin with "_QI"), and so do registers that only
-        sample such a pin."""
+        """What the rest of eqtune's first pass changes in what is kept, as
+        a renaming: a pin or node whose logic is only a wire of a floating node
+        takes that node's logic; a buried register that samples a pin
+        becomes the pin's input register (the pairs named by IREG_PinNode
+        commands, or a node named after a pin with "_QI"), and so do
+        registers that only sample such a pin."""
         for name in self.chain_order():
             self.wire_merge(name)
             for p, n in pairs:
@@ -767,6 +849,129 @@ class Design:
                     self.to_input_register(p, n)
         for p, n in pairs:
             self.registers_to_wires(p)
+
+    def declared(self):
+        """Every name the design places: lower name -> "pin" or "node"."""
+        names = {}
+        for number, x in self.fixed.items():
+            if number <= self.max_pin_node:
+                names[lower(x.name)] = "pin" if number <= self.pin_count else "node"
+        names.update({n: "pin" for n in self.float_pins})
+        names.update({n: "node" for n in self.float_nodes})
+        return names
+
+    def drop_outputs_without_logic(self):
+        """A floating node or virtual signal without main logic (COMB, D,
+        T, J, R or an XOR operand) and without an input register in use
+        loses its outputs."""
+        main = {5, 6, 7, 8, 10} | set(range(27, 33))
+        kept = self.kept()
+        for n in set(self.float_nodes) | self.virtual:
+            mine = [i for i in kept if lower(self.outputs[i].name) == n]
+            if not mine or any(self.outputs[i].type in main for i in mine) or \
+                    any(self.use.get(j) for j in self.inputs_named(n, QI)):
+                continue
+            for i in mine:
+                self.outputs[i].type = RETIRED
+
+    def constant_nodes_virtual(self):
+        """A node (fixed or floating) whose combinational output is a
+        constant (for an XOR: both operands), without an input register in
+        use, becomes virtual."""
+        nodes = [n for n, kind in self.declared().items() if kind == "node"]
+        for n in nodes:
+            comb = self.comb_slots(n)
+            if not comb or (self.outputs[comb[0]].type != COMB and len(comb) != 2) or \
+                    any(self.constant_value(i) is None for i in comb) or \
+                    any(self.use.get(j) for j in self.inputs_named(n, QI)):
+                continue
+            for number in [k for k, x in self.fixed.items() if lower(x.name) == n]:
+                self.unfixed[n] = (number, self.fixed.pop(number))
+            self.float_nodes.pop(n, None)
+            self.virtual.add(n)
+
+    def eliminate_virtual(self, other):
+        """Which virtual signals eqtune keeps is its fitting choice, not a
+        function: a virtual name the other design declares is a floating
+        pin or node of that kind. Any other one was eliminated: combinational
+        logic is substituted into its users (the name is read through its
+        logic and not compared), a register becomes the input register of
+        the pin it samples (a ".QI" input, a D output of one literal of an
+        input pin) or moves into a pin or node that is only a wire of it
+        (one the other design gives a register or, failing that, the first)
+        with preset and reset exchanged when that wire inverts and the
+        device allows it (SWOP_PST_RST or SWAP_APAR_ON_AL, without
+        +/-QFB&PolarityAfterReg)."""
+        there = other.declared() if other is not None else {}
+        other_next = set()
+        if other is not None:
+            other_next = {n for n, r in roles(other) if r == "NEXT"}
+        # What no other signal reads is deleted (also once its readers are).
+        unused = True
+        while unused:
+            unused = [v for v in sorted(self.virtual - set(there))
+                      if any(lower(self.outputs[i].name) == v for i in self.kept()) and not self.readers(v)]
+            for v in unused:
+                for i in self.kept():
+                    if lower(self.outputs[i].name) == v:
+                        self.outputs[i].type = RETIRED
+                self.virtual.discard(v)
+        for v in sorted(self.virtual):
+            if v in there and v in self.unfixed:
+                # A constant node that the other side keeps (eqtune's later
+                # passes leave them) keeps its number.
+                number, signal = self.unfixed.pop(v)
+                self.fixed[number] = signal
+                self.virtual.discard(v)
+                continue
+            if v in there:
+                (self.float_pins if there[v] == "pin" else self.float_nodes)[v] = Signal(v, 0, 1)
+                self.virtual.discard(v)
+                continue
+            kept = self.kept()
+            mine = [i for i in kept if lower(self.outputs[i].name) == v]
+            if not mine:
+                continue
+            if all(self.outputs[i].type in (COMB, 27, 28) for i in mine):
+                self.substituted.add(v)
+                continue
+            d = [i for i in mine if self.outputs[i].type == 6]
+            lit = self.literal_of(d) if d and self.inputs_named(v, QI) else None
+            if lit is not None and self.inputs[abs(lit)].type == PIN and self.is_pin(self.inputs[abs(lit)].name):
+                self.to_input_register(lower(self.inputs[abs(lit)].name), v)
+                continue
+            mine_inputs = {j for j in range(1, len(self.inputs))
+                           if self.inputs[j] is not None and lower(self.inputs[j].name) == v}
+            wires = []
+            for name in sorted({lower(self.outputs[i].name) for i in kept} - {v}):
+                comb = self.comb_slots(name)  # an XOR with a constant operand reads as one
+                wl = self.literal_of(comb) if comb else None
+                if wl is not None and abs(wl) in mine_inputs:
+                    wires.append((name not in other_next, name, comb, wl))
+            if wires:
+                _, name, comb, wl = min(wires)
+                swop = not ({"+QFB&POLARITYAFTERREG", "-QFB&POLARITYAFTERREG"} & self.options) and \
+                    ("SWOP_PST_RST" in self.options or "SWAP_APAR_ON_AL" in self.options)
+                self.take_over(name, v, comb, wl, swop)
+                self.virtual.discard(v)
+            elif other is not None and not any(lower(other.outputs[i].name) == v for i in other.kept()):
+                # Deleted: eqtune found no use that needs it (a term that
+                # another covers, say); what still reads it here reads a
+                # free input, which the proof then shows to be irrelevant.
+                for i in mine:
+                    self.outputs[i].type = RETIRED
+                self.virtual.discard(v)
+
+    def readers(self, name):
+        """The other names whose kept outputs read an input of `name`."""
+        mine = {j for j in range(1, len(self.inputs))
+                if self.inputs[j] is not None and self.inputs[j].type != RETIRED and lower(self.inputs[j].name) == name}
+        found = set()
+        for i in self.kept():
+            o = lower(self.outputs[i].name)
+            if o != name and any(abs(x) in mine for t, _ in self.equations[i].terms for x in term_literals(t)):
+                found.add(o)
+        return found
 
     def registers_to_wires(self, p):
         """D registers that each only sample pin p, all on one clock, are
@@ -816,7 +1021,8 @@ class Design:
                     Signal(name, RETIRED, 1)
 
     def wire_merge(self, s_name):
-        if "PROM_DEVICE" in self.options or self.in_group(s_name, "NOMIN"):
+        # A substituted virtual name is gone: it merges nothing.
+        if "PROM_DEVICE" in self.options or self.in_group(s_name, "NOMIN") or s_name in self.substituted:
             return
         kept = self.kept()
         mine = [i for i in kept if lower(self.outputs[i].name) == s_name]
@@ -828,7 +1034,8 @@ class Design:
             return
         a = abs(lit)
         w = lower(self.inputs[a].name)
-        if w == s_name or any(lower(x.name) == w for x in self.fixed.values()) or self.is_pin(w):
+        if w == s_name or w in self.substituted or any(lower(x.name) == w for x in self.fixed.values()) or \
+                self.is_pin(w):
             return
         theirs = [i for i in kept if lower(self.outputs[i].name) == w]
         if not theirs:
@@ -845,6 +1052,17 @@ class Design:
         if s_oe and self.constant_value(s_oe[0]) != 1 and not ("INTERNAL_CMB_FB" in self.options and not w_oe) \
                 and any(self.use.get(j) for j in self.inputs_named(w, PIN)):
             return
+        self.take_over(s_name, w, comb, lit, "SWOP_PST_RST" in self.options)
+
+    def take_over(self, s_name, w, comb, lit, swop):
+        """S, whose combinational function `comb` is the literal `lit` of an
+        input of W, takes W's outputs and inputs over; swop: preset and
+        reset exchange where S reads W inverted."""
+        kept = self.kept()
+        mine = [i for i in kept if lower(self.outputs[i].name) == s_name]
+        theirs = [i for i in kept if lower(self.outputs[i].name) == w]
+        w_oe = any(self.outputs[i].type == 25 for i in theirs)
+        a = abs(lit)
         s_display = self.outputs[comb[0]].name
         # S reads W's shown value (its logic, complemented for W in
         # `inverted`); eqtune, which has turned W already, inverts S's new
@@ -884,7 +1102,7 @@ class Design:
                 self.float_pins[s_name] = self.float_nodes.pop(s_name)
             for j in self.inputs_named(s_name, CMB):
                 self.inputs[j].type = PIN
-        if "SWOP_PST_RST" in self.options and swap:
+        if swop and swap:
             for i in self.out_slots(s_display):
                 t = self.outputs[i].type
                 self.outputs[i].type = {13: 14, 14: 13, 15: 16, 16: 15}.get(t, t)
@@ -904,7 +1122,7 @@ class Design:
         pin = self.inputs[a].name
         # The node held the pin's value, or its complement (k).
         k = ((self.inputs[a].pol == 0) != (lit < 0)) != (n in self.inverted)
-        for j in self.inputs_named(n, Q):
+        for j in self.inputs_named(n, Q) + self.inputs_named(n, QI):
             self.inputs[j] = Signal(pin, QI, self.inputs[j].pol ^ int(k))
         # The register's other forms (a pass may prepare T and Tbar beside D)
         # go with it.
@@ -977,6 +1195,8 @@ def roles(design):
     result = {}
     for i in design.kept():
         s = design.outputs[i]
+        if lower(s.name) in design.substituted or lower(s.name) in design.uncompared:
+            continue
         if s.type in (COMB, 27, 28):
             role = "COMB"
         elif s.type in NEXT_TYPES:
@@ -1041,6 +1261,11 @@ def model(design, inputs, out_keys, path):
         enable (if any) drives the pin, and the outside world otherwise.
         Everything else (and a value that would close a loop) is a primary
         input."""
+        if name in design.substituted and name not in stack:
+            if name not in cache:
+                cache[name] = comb(name, stack | {name})
+            if cache[name] is not None:
+                return cache[name]
         if t not in (PIN, CMB):
             return pi[(name, SUFFIX[t])]
         own = None
@@ -1141,6 +1366,12 @@ def convert(a_files, b_files, a_requests, b_requests, a_blif, b_blif, path=None)
     """Writes both models; returns the list of output differences."""
     a = read_design(a_files, a_requests, path)
     b = read_design(b_files, b_requests, path)
+    # Virtual registers may become input registers: pairs after that.
+    a.virtual_step(b)
+    b.virtual_step(a)
+    # A node one side substituted (a constant node that the minimizer made
+    # after pass 1, say) is buried logic the other side cannot show.
+    a.uncompared, b.uncompared = set(b.substituted), set(a.substituted)
     pairs = ireg_pairs(a) | ireg_pairs(b)
     a.first_pass(pairs)
     b.first_pass(pairs)
