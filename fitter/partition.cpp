@@ -283,6 +283,14 @@ PartnRec* PARTITION::ExtractHighestWeight() {
     return chosen;
 }
 
+CountedList PARTITION::ByCommonCountDown(const PartnRec* p) {
+    CountedList keys, labs, order;
+    for (int l = 1; l <= LabCount; ++l) keys.Append(p->common[static_cast<size_t>(l)]), labs.Append(l);
+    SortPair(keys, labs);
+    for (int k = labs.Count(); k >= 1; --k) order.Append(labs[k]);
+    return order;
+}
+
 bool PARTITION::OfferToLabs(SignalRec* chain, const CountedList& labs) {
     for (int k = 1; k <= labs.Count(); ++k) {
         int l = labs[k];
@@ -320,39 +328,15 @@ void PARTITION::SeedEmptyLABs() {
 
 void PARTITION::AssignFloatEqnsToLABs(int keepConstants, int report) {
     MESSAGE::Trace("PARTITION::AssignFloatEqnsToLABs");
-    for (int l = 1; l <= LabCount; ++l) Lab(l)->UpdateInformationBLK(0);
-    FormOutputList();
-    if (!candidates) return;
-    if (report) MESSAGE::Message(MSG_INFORMATION, 23);
-    GenerateOutputSeeds();
-    while (candidates) {
-        CalculateUnionWithLABs();
-        CalculateWeights_MatchLAB();
-        PartnRec* p = ExtractHighestWeight();
-        if (!p) break;
-        if (p->weight == 0 && !keepConstants && p->seed.Empty()) {
-            SignalRec* chain = RemoveFloatPtr(p->signal->signal->GetName());
-            if (chain) {
-                auto* f = new FloatRec;
-                f->head = chain;
-                f->next = ConstantOutputs;
-                ConstantOutputs = f;
-            }
-        } else {
-            CountedList keys, labs;
-            for (int l = 1; l <= LabCount; ++l) keys.Append(p->common[static_cast<size_t>(l)]), labs.Append(l);
-            SortPair(keys, labs);
-            CountedList order;
-            for (int k = labs.Count(); k >= 1; --k) order.Append(labs[k]);
-            OfferToLabs(p->signal, order);
-        }
-        delete p;
-    }
-    DeleteCandidates();
+    AssignOutputs(keepConstants, report, false);
 }
 
 void PARTITION::AssignFloatEqnsToLABs_2(int keepConstants, int report) {
     MESSAGE::Trace("PARTITION::AssignFloatEqnsToLABs_2");
+    AssignOutputs(keepConstants, report, true);
+}
+
+void PARTITION::AssignOutputs(int keepConstants, int report, bool byNewInputs) {
     for (int l = 1; l <= LabCount; ++l) Lab(l)->UpdateInformationBLK(0);
     FormOutputList();
     if (!candidates) return;
@@ -360,7 +344,10 @@ void PARTITION::AssignFloatEqnsToLABs_2(int keepConstants, int report) {
     GenerateOutputSeeds();
     while (candidates) {
         CalculateUnionWithLABs();
-        CalculateWeights_NewIp();
+        if (byNewInputs)
+            CalculateWeights_NewIp();
+        else
+            CalculateWeights_MatchLAB();
         PartnRec* p = ExtractHighestWeight();
         if (!p) break;
         if (p->weight == 0 && !keepConstants && p->seed.Empty()) {
@@ -371,12 +358,15 @@ void PARTITION::AssignFloatEqnsToLABs_2(int keepConstants, int report) {
                 f->next = ConstantOutputs;
                 ConstantOutputs = f;
             }
-        } else {
+        } else if (byNewInputs) {
+            // The LABs to which the output brings the fewest new inputs first.
             CountedList keys, labs;
             for (int l = 1; l <= LabCount; ++l)
                 keys.Append(p->seed.Count() - p->common[static_cast<size_t>(l)]), labs.Append(l);
             SortPair(keys, labs);
             OfferToLabs(p->signal, labs);
+        } else {
+            OfferToLabs(p->signal, ByCommonCountDown(p));
         }
         delete p;
     }
@@ -398,12 +388,7 @@ void PARTITION::AssignDisjointEqns(int pinsOnly) {
         if (!p) break;
         const CountedList* ptids = PtidsOfOutput(SignalRec::GetLogicOB(p->signal));
         if (ptids && ptids->Count() >= 12 && (!pinsOnly || isPIN(p->signal->signal) == 1)) {
-            CountedList keys, labs;
-            for (int l = 1; l <= LabCount; ++l) keys.Append(p->common[static_cast<size_t>(l)]), labs.Append(l);
-            SortPair(keys, labs);
-            CountedList order;
-            for (int k = labs.Count(); k >= 1; --k) order.Append(labs[k]);
-            OfferToLabs(p->signal, order);
+            OfferToLabs(p->signal, ByCommonCountDown(p));
         }
         delete p;
     }

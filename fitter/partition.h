@@ -91,6 +91,13 @@ public:
 
 private:
     void DeleteCandidates();
+    // The two output passes: by the match weight, or by the new-input weight.
+    void AssignOutputs(int keepConstants, int report, bool byNewInputs);
+    // The LABs from the highest common count with the candidate down.
+    static CountedList ByCommonCountDown(const PartnRec* p);
+    // The disjoint outputs split off and assigned, with the node outputs
+    // first on a device with buried macrocells.
+    void AssignDisjointAndNodes(int buried);
     // Offers the candidate's signal to the LABs in the given order; true
     // when one took it.
     bool OfferToLabs(SignalRec* chain, const CountedList& labs);

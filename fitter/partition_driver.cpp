@@ -223,6 +223,16 @@ void PARTITION::CompactAPAR_LABs(const CountedList& group) {
     Report("\n");
 }
 
+void PARTITION::AssignDisjointAndNodes(int buried) {
+    ExtractDISJOINT();
+    if (buried) {
+        ExtractNODE();
+        AssignDisjointEqns(1);
+        AssignFloatEqnsToLABs(0, 1);
+    }
+    AssignDisjointEqns(0);
+}
+
 int PARTITION::DivideFloatLogic() {
     MESSAGE::Trace("PARTITION::DivideFloatLogic");
     SortFloat();
@@ -250,13 +260,7 @@ int PARTITION::DivideFloatLogic() {
     UseAllOEBanks = 0;
     SeedEmptyLABs();
     ExtractCOMB();
-    ExtractDISJOINT();
-    if (buried) {
-        ExtractNODE();
-        AssignDisjointEqns(1);
-        AssignFloatEqnsToLABs(0, 1);
-    }
-    AssignDisjointEqns(0);
+    AssignDisjointAndNodes(buried);
     MergeSide(DisjointOutputs);
     MergeSide(NodeSignals);
     SortFloat();
@@ -290,13 +294,7 @@ int PARTITION::DivideFloatLogic() {
     }
     if (CombinatorialOutputs) {
         MergeSide(CombinatorialOutputs);
-        ExtractDISJOINT();
-        if (buried) {
-            ExtractNODE();
-            AssignDisjointEqns(1);
-            AssignFloatEqnsToLABs(0, 1);
-        }
-        AssignDisjointEqns(0);
+        AssignDisjointAndNodes(buried);
         AssignFloatEqnsToLABs(0, 1);
         MergeSide(DisjointOutputs);
         MergeSide(NodeSignals);

@@ -29,6 +29,11 @@ protected:
         prep_.reset(new PREP);
         return PrepareFit(setup_, *prep_, labfit);
     }
+    // The rules file open for trials, as the LAB fitter opens it.
+    static bool OpenRules() {
+        std::string path = ReadFile::FindDataPath(RulesFileName) + RulesFileName;
+        return ReadFile::Open(path.c_str(), 0) != 0;
+    }
     std::unique_ptr<PREP> prep_;
 };
 
@@ -110,8 +115,7 @@ TEST_F(FittingTest, TrialAtAnOccupiedOrForeignPosition) {
     pla.Line("#$ NODES 1 z");
     ReadDesign(pla.Text());
     FIT fit;
-    std::string path = ReadFile::FindDataPath(RulesFileName) + RulesFileName;
-    ASSERT_NE(0, ReadFile::Open(path.c_str(), 0));
+    ASSERT_TRUE(OpenRules());
     SignalRec* b = FindFloatRec("b", nullptr);
     ASSERT_TRUE(b);
     fit.chain = b;
@@ -152,8 +156,7 @@ TEST_F(FittingTest, RefusedTrialGivesBackWhatTheRuleChanged) {
     pla.Line("#$ PINS 4 clk:1 a b y").Out("y.d", {"a b"}).Out("y.c", {"clk"}).Out("y.oe", {"b"});
     ReadDesign(pla.Text());
     FIT fit;
-    std::string path = ReadFile::FindDataPath(RulesFileName) + RulesFileName;
-    ASSERT_NE(0, ReadFile::Open(path.c_str(), 0));
+    ASSERT_TRUE(OpenRules());
     SignalRec* y = FindFloatRec("y", nullptr);
     ASSERT_TRUE(y);
     SignalRec* out = GetOutputSRP(y);
@@ -282,8 +285,7 @@ TEST_F(FittingTest, RefusedTrialGivesBackTheProductTermOwners) {
     pla.Line("#$ PINS 4 clk:1 a:2 b y").Out("y.d", {"a b", "/a /b"}).Out("y.c", {"clk"});
     ReadDesign(pla.Text());
     FIT fit;
-    std::string path = ReadFile::FindDataPath(RulesFileName) + RulesFileName;
-    ASSERT_NE(0, ReadFile::Open(path.c_str(), 0));
+    ASSERT_TRUE(OpenRules());
     SignalRec* y = FindFloatRec("y", nullptr);
     ASSERT_TRUE(y);
     SignalRec* out = GetOutputSRP(y);
