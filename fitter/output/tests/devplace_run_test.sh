@@ -122,18 +122,18 @@ check "too many inputs exit 2" '[ $rc -eq 2 ] && grep -q "  Error: Signal y uses
 # Outputs of 16 distinct terms each: eleven are more terms than the K820
 # offers; ten on the K826 leave two outputs without a LAB.
 pt_design() {  # device outputs
-  local n=$2 o k
-  echo "#\$ DEVICE $1"
-  echo "#\$ PINS $((8 + n)) i0 i1 i2 i3 i4 i5 i6 i7 $(seq -s ' ' -f 'y%g' 0 $((n - 1)))"
-  printf '.i 8\n.o %d\n.ilb i0 i1 i2 i3 i4 i5 i6 i7\n.ob %s\n.p %d\n' "$n" "$(seq -s ' ' -f 'y%g' 0 $((n - 1)))" $((16 * n))
-  for o in $(seq 0 $((n - 1))); do
-    for k in $(seq 0 15); do
-      v=$((16 * o + k)) bits=""
-      for b in 7 6 5 4 3 2 1 0; do bits="$bits$(((v >> b) & 1))"; done
-      printf '%s %s\n' "$bits" "$(printf '%0*d' "$n" 0 | sed "s/./1/$((o + 1))")"
-    done
-  done
-  echo ".e"
+  awk -v dev="$1" -v n="$2" 'BEGIN {
+    outs = ""; for (o = 0; o < n; o++) outs = outs " y" o
+    print "#$ DEVICE " dev; print "#$ PINS " 8 + n " i0 i1 i2 i3 i4 i5 i6 i7" outs
+    print ".i 8"; print ".o " n; print ".ilb i0 i1 i2 i3 i4 i5 i6 i7"; print ".ob" outs; print ".p " 16 * n
+    for (o = 0; o < n; o++) for (k = 0; k < 16; k++) {
+      v = 16 * o + k; bits = ""
+      for (b = 7; b >= 0; b--) bits = bits int(v / 2 ^ b) % 2
+      col = ""; for (c = 0; c < n; c++) col = col (c == o ? "1" : "0")
+      print bits " " col
+    }
+    print ".e"
+  }'
 }
 pt_design K820 11 >pt89.pla
 run pt89.pla -path "$data" -silent -NoJEDEC
@@ -147,7 +147,7 @@ inputs=$(seq -s ' ' -f 'i%g' 0 25)
   echo "#\$ DEVICE K820"
   echo "#\$ PINS 28 $inputs y:7 z:8"
   printf '.i 26\n.o 2\n.ilb %s\n.ob y z\n.p 26\n' "$inputs"
-  for k in $(seq 0 25); do printf '%s %s\n' "$(printf '%026d' 0 | tr 0 - | sed "s/./1/$((k + 1))")" "$([ $k -lt 13 ] && echo 10 || echo 01)"; done
+  awk 'BEGIN { for (k = 0; k < 26; k++) { c = ""; for (i = 0; i < 26; i++) c = c (i == k ? "1" : "-"); print c " " (k < 13 ? "10" : "01") } }'
   echo ".e"
 } >fixedwide.pla
 run fixedwide.pla -path "$data" -silent -NoJEDEC
