@@ -6,6 +6,8 @@
 // outputs stay unplaced. DivideFloatLogic runs them in order.
 #pragma once
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "fitter/blk_data.h"
@@ -104,6 +106,11 @@ private:
     // Moves output o from LAB a to LAB b.
     static void MoveOutput(int o, int a, int b);
     static void SwapOutputs(int o, int a, int p, int b);
+    // Each output o of a (in LAB la) is swapped with the outputs p of b (in
+    // LAB lb) in turn until accept holds; an accepted pair leaves both lists
+    // and calls accepted, a refused one is swapped back.
+    void SwapEach(CountedList& a, int la, CountedList& b, int lb, const std::function<bool()>& accept,
+                  const std::function<void()>& accepted);
     void Mark(const char* mark, int& counter, bool testFirst = false);
     void EndTimed(const std::string& start);
     int marks_ = 0;

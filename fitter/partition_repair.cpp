@@ -3,6 +3,7 @@
 // pass their resource test and the cost it aims at falls; otherwise it is
 // undone at once.
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "fitter/partition.h"
@@ -83,6 +84,26 @@ void PARTITION::EndTimed(const std::string& start) {
     Report("  End=");
     Report(MESSAGE::GetTime());
     Report("\n");
+}
+
+void PARTITION::SwapEach(CountedList& a, int la, CountedList& b, int lb, const std::function<bool()>& accept,
+                         const std::function<void()>& accepted) {
+    for (int x = 1; x <= a.Count(); ++x) {
+        int o = a[x];
+        for (int y = 1; y <= b.Count(); ++y) {
+            int p = b[y];
+            SwapOutputs(o, la, p, lb);
+            if (accept()) {
+                Mark("+", marks_);
+                a.RemoveFirst(o);
+                b.RemoveFirst(p);
+                --x;
+                accepted();
+                break;
+            }
+            SwapOutputs(p, la, o, lb);
+        }
+    }
 }
 
 int PARTITION::GlobalInterconnectCost(int a, int b) {
@@ -293,24 +314,11 @@ void PARTITION::CompactMCELLsBySwopping() {
             int sl = labs[s];
             Lab(sl)->UpdateInformationBLK(0);
             CountedList b = MovableOutputs(sl);
-            for (int x = 1; x <= a.Count(); ++x) {
-                int o = a[x];
-                for (int y = 1; y <= b.Count(); ++y) {
-                    int p = b[y];
-                    SwapOutputs(o, tl, p, sl);
-                    bool ok = !LabFails(sl) && Lab(sl)->Seed.Count() < inputs[s] && !LabFails(tl);
-                    if (ok) {
-                        Mark("+", marks_);
-                        a.RemoveFirst(o);
-                        b.RemoveFirst(p);
-                        --x;
-                        inputs.At(t) = Lab(tl)->Seed.Count();
-                        inputs.At(s) = Lab(sl)->Seed.Count();
-                        break;
-                    }
-                    SwapOutputs(p, tl, o, sl);
-                }
-            }
+            SwapEach(a, tl, b, sl, [&] { return !LabFails(sl) && Lab(sl)->Seed.Count() < inputs[s] && !LabFails(tl); },
+                     [&] {
+                         inputs.At(t) = Lab(tl)->Seed.Count();
+                         inputs.At(s) = Lab(sl)->Seed.Count();
+                     });
         }
     }
     EndTimed(start);
@@ -391,24 +399,11 @@ void PARTITION::ReduceInterconnectinLabsWithFreeMCELLsBySwopping() {
             int m = labs[j];
             Lab(m)->UpdateInformationBLK(0);
             CountedList b = MovableOutputs(m);
-            for (int x = 1; x <= a.Count(); ++x) {
-                int o = a[x];
-                for (int y = 1; y <= b.Count(); ++y) {
-                    int p = b[y];
-                    SwapOutputs(o, l, p, m);
-                    bool ok = !LabFails(l) && Lab(l)->Seed.Count() < before && !LabFails(m);
-                    if (ok) {
-                        Mark("+", marks_);
-                        swapped = true;
-                        a.RemoveFirst(o);
-                        b.RemoveFirst(p);
-                        --x;
-                        before = Lab(l)->Seed.Count();
-                        break;
-                    }
-                    SwapOutputs(p, l, o, m);
-                }
-            }
+            SwapEach(a, l, b, m, [&] { return !LabFails(l) && Lab(l)->Seed.Count() < before && !LabFails(m); },
+                     [&] {
+                         swapped = true;
+                         before = Lab(l)->Seed.Count();
+                     });
         }
     }
     if (swapped) AssignFloatEqnsToLABs(0, 0);
