@@ -130,9 +130,9 @@ Expr_node* Cubic_term::to_expr(const Symbol_map* table, const Tree_node* positio
     Expr_node* result = nullptr;
     auto chain = [&](Expr_node* literal) { result = result ? new Binary_expr(Op_and, result, literal) : literal; };
     for (int i = positive.next_member(-1); i >= 0; i = positive.next_member(i))
-        if (Variable_symbol* v = table->variable_at(i)) chain(new Var_expr(v, position));
+        if (Variable_symbol* v = table ? table->variable_at(i) : nullptr) chain(new Var_expr(v, position));
     for (int i = negative.next_member(-1); i >= 0; i = negative.next_member(i))
-        if (Variable_symbol* v = table->variable_at(i)) {
+        if (Variable_symbol* v = table ? table->variable_at(i) : nullptr) {
             Unary_expr* u = new Unary_expr(Op_not, new Var_expr(v, position));
             u->set_position(position);
             chain(u);
@@ -188,7 +188,7 @@ void Print_literals(const Set& set, std::ostream& os, const Symbol_map* table, c
     for (int i = set.next_member(-1); i >= 0; i = set.next_member(i)) {
         if (!first) os << separator;
         first = false;
-        Variable_symbol* v = table->variable_at(i);
+        Variable_symbol* v = table ? table->variable_at(i) : nullptr;
         os << prefix << (v && v->name() ? v->name() : "?");
     }
 }

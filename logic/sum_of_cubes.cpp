@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "design/aggregate_expr.h"
+#include "design/node_reading.h"
 #include "design/operator_exprs.h"
 #include "design/sym_exprs.h"
 #include "design/symbol_map.h"
@@ -35,7 +36,17 @@ void Sum_of_cubes::write_poly(Poly_write* w) const {
 }
 
 void Sum_of_cubes::read_poly(Poly_read* r) {
-    Object_array::read_ptr(r, cubes);
+    // The sum owns its array and the cubes in it: a damaged file that shares
+    // them or puts other objects there is refused.  Objects still pending
+    // are checked by class when used (cube() gives null for a stranger).
+    Read_owned_pointer(r, this, cubes);
+    if (cubes && !Poly_read::is_pending(cubes))
+        for (unsigned i = 0; i < cubes->count(); ++i) {
+            Object* o = static_cast<Object**>(cubes->data())[i];
+            if (!o || Poly_read::is_pending(o)) continue;
+            if (!Cast_to<Cubic_term>(o)) Refuse_design_file();
+            Note_owned_object(this, o);
+        }
     Symbol_map::read_ptr(r, table);
 }
 

@@ -9,6 +9,18 @@ using Sums = Sop_world;
 using Complement = Sop_world;
 using Dont_cares = Sop_world;
 
+namespace {
+struct Counting_handler : Cubes_var_handler {
+    Sop_world* world;
+    int calls = 0;
+    explicit Counting_handler(Sop_world* w) : world(w) {}
+    Variable_symbol* sum_variable(Sum_of_cubes*) override {
+        ++calls;
+        return world->var("n" + std::to_string(calls));
+    }
+};
+}  // namespace
+
 TEST_F(Cubes, ConstantsProductsAndComplements) {
     EXPECT_TRUE(Cubic_term(4, 0).is_zero());
     EXPECT_TRUE(Cubic_term(0, -1).is_one());
@@ -189,7 +201,30 @@ TEST_F(Sums, DesignFileRoundTrip) {
     s->print_sop(a);
     back->print_sop(b, back->table);
     EXPECT_EQ(a.str(), b.str());
+    EXPECT_EQ(Vhdl(back), Vhdl(s));
     s->release();
+    back->release();
+}
+
+// Damaged copies are read, printed, used and released, or refused with a
+// fatal message: never a crash.
+TEST_F(Sums, DamagedDesignFilesAreRefusedOrRead) {
+    Sum_of_cubes* s = sum("a b' + c + d' e + a' b c' d e'");
+    std::string good = Temp_name("good_sum.vif"), damaged = Temp_name("damaged_sum.vif");
+    Write_root(s, good);
+    s->release();
+    std::vector<int> unclean = Unclean_damaged_rounds(good, damaged, 150, 701, [](const std::string& path) {
+        Object* root = Read_root(path);
+        if (Sum_of_cubes* back = Cast_to<Sum_of_cubes>(root)) {
+            std::ostringstream os;
+            back->print_vhdl(os, 0);
+            back->print_sop(os);
+            Sum_of_cubes* c = Sum_of_cubes::complement(back, nullptr, nullptr);
+            c->release();
+            back->release();
+        }
+    });
+    EXPECT_TRUE(unclean.empty()) << "first unclean round " << unclean[0];
 }
 
 TEST_F(Complement, Cases) {
@@ -212,17 +247,39 @@ TEST_F(Complement, Cases) {
     f->release();
 }
 
-namespace {
-struct Counting_handler : Cubes_var_handler {
-    Sop_world* world;
-    int calls = 0;
-    explicit Counting_handler(Sop_world* w) : world(w) {}
-    Variable_symbol* sum_variable(Sum_of_cubes*) override {
-        ++calls;
-        return world->var("n" + std::to_string(calls));
+// 25 cubes times 20 is 500 pairs: both factors are minimized (no change
+// here) and the larger becomes a new variable; without a handler the full
+// product is built.
+TEST_F(Sums, TheAndRuleBoundsProducts) {
+    auto big_or = [&](const char* prefix, int n) {
+        Expr_node* e = nullptr;
+        for (int i = 0; i < n; ++i) {
+            Expr_node* r = Ref(var(prefix + std::to_string(i)));
+            e = e ? Bin(Op_or, e, r) : r;
+        }
+        return e;
+    };
+    Expr_node* e = Bin(Op_and, big_or("x", 25), big_or("y", 20));
+    Counting_handler h(this);
+    Sum_of_cubes* with = new Sum_of_cubes(&map, nullptr);
+    with->add_expr(e, &h, 0);
+    EXPECT_EQ(h.calls, 1);
+    EXPECT_EQ(with->cube_count(), 20);
+    for (int i = 0; i < 20; ++i) {  // the minimizer chose the order of the y
+        std::string c = Cube_text(with->cube(i), map);
+        EXPECT_TRUE(c.size() > 3 && c[0] == 'y' && c.substr(c.size() - 3) == " n1") << c;
     }
-};
-}  // namespace
+    Sum_of_cubes* without = new Sum_of_cubes(&map, nullptr);
+    without->add_expr(e, nullptr, 0);
+    EXPECT_EQ(without->cube_count(), 500);
+    // 24 times 20 stays below the limit.
+    Expr_node* smaller = Bin(Op_and, big_or("z", 24), big_or("w", 20));
+    Sum_of_cubes* below = new Sum_of_cubes(&map, nullptr);
+    below->add_expr(smaller, &h, 0);
+    EXPECT_EQ(h.calls, 1);
+    EXPECT_EQ(below->cube_count(), 480);
+    for (Tree_node* n : std::initializer_list<Tree_node*>{e, smaller, with, without, below}) n->release();
+}
 
 TEST_F(Complement, LargeSumsBecomeAVariableWithAHandler) {
     for (int i = 0; i < 201; ++i) var("w" + std::to_string(i));
