@@ -196,29 +196,23 @@ Sum_of_cubes* Sum_of_cubes::factor_best_cube(Cubic_term* t, Sum_of_cubes** r, in
     return divide_by_cube(*t, r);
 }
 
-Sum_of_cubes* Sum_of_cubes::cofactor_one(int v) const {
-    Sum_of_cubes* s = new Sum_of_cubes(table, this);
-    for (int i = 0; i < cube_count(); ++i) {
-        const Cubic_term* c = cube(i);
-        if (c->is_zero() || c->negative.contains(v)) continue;
+namespace {
+// The sum with v set to 1 (value 1) or 0.
+Sum_of_cubes* Cofactor(const Sum_of_cubes* f, int v, int value) {
+    Sum_of_cubes* s = new Sum_of_cubes(f->table, f);
+    for (int i = 0; i < f->cube_count(); ++i) {
+        const Cubic_term* c = f->cube(i);
+        if (c->is_zero() || (value ? c->negative : c->positive).contains(v)) continue;
         Cubic_term* copy = new Cubic_term(*c);
-        copy->positive.remove(v);
+        (value ? copy->positive : copy->negative).remove(v);
         s->add_cube(copy);
     }
     return s;
 }
+}  // namespace
 
-Sum_of_cubes* Sum_of_cubes::cofactor_zero(int v) const {
-    Sum_of_cubes* s = new Sum_of_cubes(table, this);
-    for (int i = 0; i < cube_count(); ++i) {
-        const Cubic_term* c = cube(i);
-        if (c->is_zero() || c->positive.contains(v)) continue;
-        Cubic_term* copy = new Cubic_term(*c);
-        copy->negative.remove(v);
-        s->add_cube(copy);
-    }
-    return s;
-}
+Sum_of_cubes* Sum_of_cubes::cofactor_one(int v) const { return Cofactor(this, v, 1); }
+Sum_of_cubes* Sum_of_cubes::cofactor_zero(int v) const { return Cofactor(this, v, 0); }
 
 void Sum_of_cubes::add_cube_product(Cubic_term* t, const Sum_of_cubes* s) {
     if (t->is_one()) {

@@ -116,20 +116,7 @@ TEST_F(Division, SubstitutionAndCofactors) {
     // Random sums and values: substitution is composition.
     std::mt19937 rng(119);
     for (int round = 0; round < 200; ++round) {
-        auto random_sum = [&](int vars) {
-            Sum_of_cubes* r = new Sum_of_cubes(&map, nullptr);
-            for (int k = rng() % 5; k > 0; --k) {
-                Cubic_term* c = new Cubic_term;
-                for (int i = 0; i < vars; ++i) {
-                    int x = rng() % 3;
-                    if (x == 1) c->positive.add(i);
-                    if (x == 2) c->negative.add(i);
-                }
-                r->append_cube(c);
-            }
-            return r;
-        };
-        Sum_of_cubes *g = random_sum(6), *h = random_sum(5), *c = nullptr;
+        Sum_of_cubes *g = random_sum(rng, 5, 6), *h = random_sum(rng, 5, 5), *c = nullptr;
         Sum_of_cubes* composed = g->substitute(5, h, &c);
         for (uint64_t m = 0; m < 32; ++m) {
             uint64_t with = m | (static_cast<uint64_t>(Sum_value(h, m)) << 5);

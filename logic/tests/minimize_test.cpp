@@ -99,22 +99,8 @@ TEST_F(Minimize, AFailureKeepsTheCubesAndWarns) {
 // the two meet) and the on-set with them.
 TEST_F(Minimize, ResultsLieBetweenOnAndOnPlusDontCare) {
     std::mt19937 rng(1715);
-    auto random_sum = [&](int most) {
-        Sum_of_cubes* s = new Sum_of_cubes(&map, nullptr);
-        int n = rng() % most;
-        for (int k = 0; k < n; ++k) {
-            Cubic_term* c = new Cubic_term;
-            for (int i = 0; i < 6; ++i) {
-                int r = rng() % 3;
-                if (r == 1) c->positive.add(i);
-                if (r == 2) c->negative.add(i);
-            }
-            s->append_cube(c);
-        }
-        return s;
-    };
     for (int round = 0; round < 150; ++round) {
-        Sum_of_cubes *on = random_sum(9), *dc = random_sum(4);
+        Sum_of_cubes *on = random_sum(rng, 9, 6), *dc = random_sum(rng, 4, 6);
         Expr_node* copy = on->clone();
         Sum_of_cubes* m = static_cast<Sum_of_cubes*>(copy);
         ASSERT_EQ(m->minimize(round % 2 ? dc : nullptr, nullptr, round % 5 == 0), 1);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,6 +53,27 @@ struct Sop_world : testing::Test {
             (neg ? c->negative : c->positive).add(map.get_index(v(text[i])));
         }
         return c;
+    }
+    // Fewer than `most` random cubes over the variables 0 to vars - 1,
+    // appended without merging; one cube in `zero_one_in` (0: none) is made
+    // contradictory.
+    Sum_of_cubes* random_sum(std::mt19937& rng, int most, int vars, int zero_one_in = 0) {
+        Sum_of_cubes* s = new Sum_of_cubes(&map, nullptr);
+        for (int k = rng() % most; k > 0; --k) {
+            Cubic_term* c = new Cubic_term;
+            for (int i = 0; i < vars; ++i) {
+                int r = rng() % 3;
+                if (r == 1) c->positive.add(i);
+                if (r == 2) c->negative.add(i);
+            }
+            if (zero_one_in && rng() % zero_one_in == 0) {
+                int m = c->positive.next_member(-1);
+                c->negative.add(m < 0 ? 0 : m);
+                c->positive.add(m < 0 ? 0 : m);
+            }
+            s->append_cube(c);
+        }
+        return s;
     }
     // "a b + c'": cubes appended without merging; "0" the empty sum.
     Sum_of_cubes* sum(const std::string& text) {

@@ -317,22 +317,8 @@ TEST_F(Complement, RandomSumsAgainstTruthTables) {
     std::mt19937 rng(31);
     for (int round = 0; round < 400; ++round) {
         Opt_level = round % 3;
-        auto random_sum = [&](bool merging) {
-            Sum_of_cubes* s = new Sum_of_cubes(&map, nullptr);
-            int n = rng() % 7;
-            for (int k = 0; k < n; ++k) {
-                Cubic_term* c = new Cubic_term;
-                for (int i = 0; i < 6; ++i) {
-                    int r = rng() % 3;
-                    if (r == 1) c->positive.add(i);
-                    if (r == 2) c->negative.add(i);
-                }
-                if (rng() % 20 == 0) c->negative.add(c->positive.next_member(-1) < 0 ? 0 : c->positive.next_member(-1));
-                merging ? s->add_cube(c) : s->append_cube(c);
-            }
-            return s;
-        };
-        Sum_of_cubes *f = random_sum(false), *g = random_sum(false), *merged = random_sum(false);
+        Sum_of_cubes *f = random_sum(rng, 7, 6, 20), *g = random_sum(rng, 7, 6, 20),
+                     *merged = random_sum(rng, 7, 6, 20);
         Sum_of_cubes* built = new Sum_of_cubes(&map, nullptr);
         for (int i = 0; i < merged->cube_count(); ++i) built->add_cube(new Cubic_term(*merged->cube(i)));
         Sum_of_cubes* nf = Sum_of_cubes::complement(f, nullptr, nullptr);
