@@ -12,6 +12,7 @@
 #include "foundation/store/poly_read.h"
 #include "foundation/store/poly_write.h"
 #include "foundation/store/store_registration.h"
+#include "logic/logic_classes.h"
 #include "logic/sum_of_cubes.h"
 
 Metaclass Cubic_term::class_record;
@@ -220,15 +221,20 @@ std::ostream& Cubic_term::print_indices(std::ostream& os) const {
     return os;
 }
 
+void Register_logic_classes() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    Register_design_classes();
+    Enroll_class<Cubic_term>("Cubic_term");
+    Enroll_class<Sum_of_cubes>("Sum_of_cubes");
+    Enroll_parent<Sum_of_cubes, Expr_node>();
+}
+
 // Registered at start-up with the design classes they build on, before any
 // design file is read.
 namespace {
 struct Registration {
-    Registration() {
-        Register_design_classes();
-        Enroll_class<Cubic_term>("Cubic_term");
-        Enroll_class<Sum_of_cubes>("Sum_of_cubes");
-        Enroll_parent<Sum_of_cubes, Expr_node>();
-    }
+    Registration() { Register_logic_classes(); }
 } registration;
 }  // namespace
