@@ -37,17 +37,19 @@ void Sum_of_cubes::write_poly(Poly_write* w) const {
 
 void Sum_of_cubes::read_poly(Poly_read* r) {
     // The sum owns its array and the cubes in it: a damaged file that shares
-    // them or puts other objects there is refused.  Objects still pending
-    // are checked by class when used (cube() gives null for a stranger).
+    // them or puts other objects there is refused when it is settled.
     Read_owned_pointer(r, this, cubes);
-    if (cubes && !Poly_read::is_pending(cubes))
-        for (unsigned i = 0; i < cubes->count(); ++i) {
-            Object* o = static_cast<Object**>(cubes->data())[i];
-            if (!o || Poly_read::is_pending(o)) continue;
-            if (!Cast_to<Cubic_term>(o)) Refuse_design_file();
-            Note_owned_object(this, o);
-        }
     Symbol_map::read_ptr(r, table);
+    Note_settle_check(this, [](const Object* object) {
+        const Sum_of_cubes* s = static_cast<const Sum_of_cubes*>(object);
+        if (!s->cubes || Poly_read::is_pending(s->cubes)) return;
+        for (unsigned i = 0; i < s->cubes->count(); ++i) {
+            Object* o = static_cast<Object**>(s->cubes->data())[i];
+            if (!o) continue;
+            if (Poly_read::is_pending(o) || !Cast_to<Cubic_term>(o)) Refuse_design_file();
+            Note_owned_object(s, o);
+        }
+    });
 }
 
 void Sum_of_cubes::write_ptr(Poly_write* w, const Sum_of_cubes* sum) { Write_object_pointer(w, sum); }

@@ -206,6 +206,27 @@ TEST_F(Sums, DesignFileRoundTrip) {
     back->release();
 }
 
+TEST_F(Sums, SharedCubesAreRefused) {
+    Sum_of_cubes *s1 = sum("a b"), *s2 = sum("c");
+    Cubic_term* shared = s1->cube(0);
+    s2->append_cube(shared);
+    Object_array both;
+    both.append(s1);
+    both.append(s2);
+    std::string path = Temp_name("shared_cube.vif");
+    Write_root(&both, path);
+    (*s2->cubes)[1] = nullptr;
+    s1->release();
+    s2->release();
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            Read_root(path);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(255), "E26");
+}
+
 // Damaged copies are read, printed, used and released, or refused with a
 // fatal message: never a crash.
 TEST_F(Sums, DamagedDesignFilesAreRefusedOrRead) {
