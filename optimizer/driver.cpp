@@ -14,6 +14,7 @@
 #include "optimizer/open_opt.h"
 #include "optimizer/out_stru.h"
 #include "optimizer/pass_options.h"
+#include "optimizer/postopt.h"
 #include "optimizer/preopt.h"
 #include "optimizer/vnodes.h"
 #include "plamodel/design_tables.h"
@@ -160,7 +161,7 @@ void FirstPass(int passNumber) {
 
 // A later pass: the device section with the options a later pass reads, and
 // the records.
-void LaterPass() {
+void LaterPass(int passNumber) {
   std::string optionWord;
   int opened = OpenOPT(0, 1, optionWord);
   if (opened && !optionWord.empty()) ReadLaterPassOptions(optionWord);
@@ -168,6 +169,12 @@ void LaterPass() {
   if (opened && !ErrorsCounted()) SignalRec::BuildSTRUCT(ILBList, ILBCount);
   if (opened && !ErrorsCounted()) SignalRec::BuildSTRUCT(OBList, OBCount);
   PassResult = 0;
+  if (!opened || ErrorsCounted()) return;
+  POSTOPT::CleanEspressoCmds();
+  POSTOPT postopt;
+  postopt.passNumber = passNumber;
+  postopt.StartOPT();
+  if (!ErrorsCounted() && PassResult == 0) POSTOPT::ModDeviceType();
 }
 
 // The output replaces its file only when the run counted no error, so that a
@@ -237,7 +244,7 @@ int eqtune_main(int argc, char** argv) {
     FirstPass(run.pass);
     readingFlag = 1;
   } else {
-    LaterPass();
+    LaterPass(run.pass);
   }
 
   WriteOutput(run.outputName, readingFlag || PassResult == RerunStatus);
