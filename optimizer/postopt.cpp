@@ -64,6 +64,7 @@ void POSTOPT::ModDeviceType() {
 
 int POSTOPT::StartOPT() {
     MESSAGE::Trace("POSTOPT::StartOPT");
+    ProcessBankedPresetReset(0);
     ModifyAllSignals();
     if (PassResult == 0) {
         modelSweep = 1;
@@ -83,7 +84,10 @@ void POSTOPT::ModifyAllSignals() {
     // A wire merge takes other entries out of the float list, and sum-split
     // nodes join it: the next entry is looked up only after the current one.
     for (FloatRec* f = FloatList; f; f = f->next) ModifyOneSignal(f->head);
-    if (SumSplitCounter && !modelSweep) PassResult = RerunStatus;
+    if (SumSplitCounter && !modelSweep) {
+        PassResult = RerunStatus;
+        ProcessBankedPresetReset(1);
+    }
 }
 
 void POSTOPT::ClearEspressoLRP(SignalRec* record) {
