@@ -55,6 +55,9 @@ public:
     uint32_t hash_value() const override;
     Variable_symbol* target_variable(int report, Handle_function* handler) override;
     void collect_variables(Object_array* list) const override;
+    int is_static() const override;
+    Expr_node* evaluate(Handle_function* handler, int mode) override;
+    Expr_node* substitute(Var_handler* mapper) override;
 
     Variable_symbol* symbol = nullptr;  // not owned
     Object_array* elements = nullptr;   // owned; each element one reference

@@ -31,6 +31,10 @@ public:
     uint32_t hash_value() const override;
     Variable_symbol* target_variable(int report, Handle_function* handler) override;
     void collect_variables(Object_array* list) const override;
+    int is_static() const override;
+    // The handler's replacement, evaluated in turn (error E101 without a
+    // handler).
+    Expr_node* evaluate(Handle_function* handler, int mode) override;
 
     Vsymbol* function = nullptr;          // not owned
     Tree_node_list* arguments = nullptr;  // one reference
@@ -57,6 +61,7 @@ public:
     int equals(const Expr_node* other) const override;
     uint32_t hash_value() const override;
     Variable_symbol* target_variable(int report, Handle_function* handler) override;
+    Expr_node* evaluate(Handle_function* handler, int mode) override;
 
     Variable_symbol* result = nullptr;  // not owned
     // Kept and persisted with the node; no expression operation reads it.

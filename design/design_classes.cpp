@@ -3,6 +3,9 @@
 #include "design/aggregate_expr.h"
 #include "design/array_types.h"
 #include "design/call_exprs.h"
+#include "design/composite_variables.h"
+#include "design/config_specs.h"
+#include "design/design_unit.h"
 #include "design/literal_expr.h"
 #include "design/member_lists.h"
 #include "design/name_exprs.h"
@@ -10,6 +13,7 @@
 #include "design/range_types.h"
 #include "design/sym_entry.h"
 #include "design/sym_exprs.h"
+#include "design/symbol_map.h"
 #include "design/symbol_table.h"
 #include "design/synth_atts.h"
 #include "design/tree_node_list.h"
@@ -114,6 +118,22 @@ void Register_design_classes() {
     Enroll_class<Sim_value>("Sim_value");
     Enroll_class<Variable_symbol>("Variable_symbol");
     Enroll_parent<Variable_symbol, Vsymbol>();
+    Enroll_class<Composite_variable>("Composite_variable");
+    Enroll_parent<Composite_variable, Variable_symbol>();
+    Enroll_class<Array_variable>("Array_variable");
+    Enroll_parent<Array_variable, Composite_variable>();
+    Enroll_class<Record_variable>("Record_variable");
+    Enroll_parent<Record_variable, Composite_variable>();
+    Enroll_class<Slice_variable>("Slice_variable");
+    Enroll_parent<Slice_variable, Variable_symbol>();
 
     Enroll_class<Synth_atts>("Synth_atts");
+
+    Enroll_class<Symbol_map>("Symbol_map");
+    Enroll_parent<Symbol_map, Object_array>();
+    Enroll_class<Config_spec_sym>("Config_spec_sym");
+    Enroll_parent<Config_spec_sym, Vsymbol>();
+    Enroll_class<Block_spec_sym>("Block_spec_sym");
+    Enroll_parent<Block_spec_sym, Vsymbol>();
+    Enroll_class<Design_unit>("Design_unit");
 }

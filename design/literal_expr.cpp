@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "design/evaluation.h"
 #include "design/vsymbol.h"
 #include "foundation/frame/allocator.h"
 #include "foundation/store/poly_read.h"
@@ -40,12 +41,7 @@ int Literal_expr::memory_size() const {
 }
 
 int Literal_expr::int_value(int* v) const {
-    if (text) {
-        // A literal text has a value only through the literal parser of
-        // evaluation.
-        *v = 0;
-        return 0;
-    }
+    if (text) return Parse_abstract_literal(text, v);
     *v = value;
     return 1;
 }

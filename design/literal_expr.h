@@ -28,6 +28,10 @@ public:
     int compare_static(const Expr_node* other, int op) const override;
     int equals(const Expr_node* other) const override;
     uint32_t hash_value() const override;
+    int is_static() const override;
+    // An integer with the value of its physical unit, or an aggregate of the
+    // characters of a string or bit-string literal.
+    Expr_node* evaluate(Handle_function* handler, int mode) override;
 
     char* text = nullptr;     // owned, or null
     int32_t value = 0;        // when there is no text

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "design/composite_variables.h"
 #include "design/expr_messages.h"
 #include "design/node_reading.h"
 #include "design/variable_symbol.h"
@@ -84,6 +85,17 @@ int Record_field_expr::memory_size() const {
 Variable_symbol* Record_field_expr::target_variable(int report, Handle_function* handler) {
     Variable_symbol* object = prefix ? prefix->target_variable(report, handler) : nullptr;
     if (!object) return nullptr;
+    Variable_symbol* designated = nullptr;
+    if (object->access_target(designated)) {
+        if (!designated) {
+            const char* name = object->name();
+            Tree_node::error(prefix, Expr_E152, EXPR_E152_TEXT, name ? name : "");
+            return nullptr;
+        }
+        if (field && std::strcmp(field, "all") == 0) return designated;
+        object = designated;
+    }
+    if (Record_variable* record = Cast_to<Record_variable>(object)) return record->field(field, this, nullptr);
     const char* name = object->name();
     Tree_node::error(prefix, Expr_E43, EXPR_E43_TEXT, name ? name : "");
     return nullptr;

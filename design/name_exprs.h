@@ -22,6 +22,7 @@ public:
     int symbol_kind() const override;
     int signal_kind() const override;
     void collect_variables(Object_array* list) const override;
+    int is_static() const override;
 
     Expr_node* prefix = nullptr;  // one reference
     Expr_node* index = nullptr;   // one reference
@@ -47,6 +48,8 @@ public:
     int symbol_kind() const override;
     int signal_kind() const override;
     void collect_variables(Object_array* list) const override;
+    int is_static() const override;
+    Expr_node* evaluate(Handle_function* handler, int mode) override;
 
     Expr_node* prefix = nullptr;  // one reference
     char* field = nullptr;        // owned
@@ -66,6 +69,11 @@ public:
     int memory_size() const override;
     std::ostream& print_vhdl(std::ostream& os, int bare) const override;
     Expr_node* clone() const override;
+    int is_static() const override;
+    Expr_node* evaluate(Handle_function* handler, int mode) override;
+    // The attribute's value for the object or symbol that the prefix names
+    // (error E9 when it names none: the node itself).
+    Expr_node* resolve(Handle_function* handler);
 
     Expr_node* prefix = nullptr;    // one reference
     Vsymbol* attribute = nullptr;   // not owned

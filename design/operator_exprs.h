@@ -29,6 +29,9 @@ public:
     int equals(const Expr_node* other) const override;
     uint32_t hash_value() const override;
     void collect_variables(Object_array* list) const override;
+    int is_static() const override;
+    Expr_node* evaluate(Handle_function* handler, int mode) override;
+    Expr_node* substitute(Var_handler* mapper) override;
 
     int32_t op = 0;
     Expr_node* operand = nullptr;  // one reference; the left operand of a Binary_expr, may be null there
@@ -66,6 +69,9 @@ public:
     Expr_node* split_after(int* delay) override;
     void collect_variables(Object_array* list) const override;
     Expr_node* expand() override;
+    int is_static() const override;
+    Expr_node* evaluate(Handle_function* handler, int mode) override;
+    Expr_node* substitute(Var_handler* mapper) override;
 
     Expr_node* right = nullptr;  // one reference
 };

@@ -17,6 +17,11 @@ public:
     Expr_node* clone() const override;
     int is_bit_or_boolean() const override;
     int symbol_kind() const override;
+    int is_static() const override;
+
+    // For a scalar type: the leftmost value after null, else the value one
+    // position further in the type's direction (null past the end).
+    Expr_node* next_value(Expr_node* previous);
 
     Vsymbol* symbol = nullptr;  // not owned
 };
@@ -29,6 +34,7 @@ public:
     Range_expr(Vsymbol* symbol, const Tree_node* position) : Sym_expr(symbol, position) {}
 
     Expr_node* clone() const override;
+    int is_static() const override;
 };
 
 // A reference to an object.  Non-zero flags mark a reference to the object
@@ -54,8 +60,14 @@ public:
     uint32_t hash_value() const override;
     Variable_symbol* target_variable(int report, Handle_function* handler) override;
     void collect_variables(Object_array* list) const override;
+    int is_static() const override;
+    Expr_node* evaluate(Handle_function* handler, int mode) override;
+    Expr_node* substitute(Var_handler* mapper) override;
 
     uint16_t flags = 0;
+
+private:
+    Expr_node* value_of_variable(Variable_symbol* v, Handle_function* handler, int mode);
 };
 
 // A character literal such as '0', '1' or 'Z'; its symbol is the
@@ -81,6 +93,7 @@ public:
     int equals(const Expr_node* other) const override;
     uint32_t hash_value() const override;
     Variable_symbol* target_variable(int report, Handle_function* handler) override;
+    int is_static() const override;
 
     uint8_t character = 0;
 };

@@ -1,11 +1,13 @@
 #include "design/symbol_table.h"
 
 #include <cstring>
+#include <string>
 #include <ostream>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "design/array_types.h"
+#include "design/composite_variables.h"
 #include "design/expr_node.h"
 #include "design/member_lists.h"
 #include "design/node_reading.h"
@@ -413,18 +415,23 @@ Variable_symbol* Symbol_table::declare_variable(char* name, int kind, Vsymbol* t
     if (kind == 0 || (kind == Kind_signal && default_kind == Kind_port)) kind = default_kind;
     Vsymbol* resolution = type ? type->resolution : nullptr;
     Vsymbol* base = type;
-    while (base && base->kind == Kind_subtype && base->type) base = base->type;
-    // Array and record objects of composite types are made here once their
-    // classes exist; until then every object is a scalar object.
-    Variable_symbol* object = new Variable_symbol(name, kind, type, initial_value, mode, signal_kind);
-    object = Cast_to<Variable_symbol>(add_symbol(object, no_check));
+    for (int steps = 0; base && base->kind == Kind_subtype && base->type && steps < 1000; ++steps) base = base->type;
+    Variable_symbol* object;
+    if (Cast_to<Array_type>(base)) {
+        object = Array_variable::declare(this, name, kind, type, initial_value, mode, no_check, signal_kind);
+    } else if (Cast_to<Record_type>(base)) {
+        object = Record_variable::declare(this, name, kind, type, initial_value, mode, no_check, signal_kind);
+    } else {
+        object = new Variable_symbol(name, kind, type, initial_value, mode, signal_kind);
+        object = Cast_to<Variable_symbol>(add_symbol(object, no_check));
+    }
     if (!object) return nullptr;
     object->resolution = resolution;
     if (kind == Kind_variable) object->flags &= static_cast<uint16_t>(~(Var_no_initial_value | Var_state_candidate));
     return object;
 }
 
-Variable_symbol* Symbol_table::declare_bit_vector(const char* name, int width, int kind, int mode, Sym_entry* after) {
+Array_variable* Symbol_table::declare_bit_vector(const char* name, int width, int kind, int mode, Sym_entry* after) {
     Vsymbol* index_range = intern(new Range_type(0, Direction_to, width - 1, integer_type));
     Vsymbol* index = integer_type ? integer_type->constrain(this, index_range) : index_range;
     Vsymbol* array = intern(new Array_type(nullptr, index, bit_type, this, 0, nullptr));
@@ -432,7 +439,27 @@ Variable_symbol* Symbol_table::declare_bit_vector(const char* name, int width, i
     current = after;
     Variable_symbol* object = declare_variable(Safe_strdup(name), kind, array, nullptr, mode, 0, 0);
     current = saved;
-    return object;
+    return Cast_to<Array_variable>(object);
+}
+
+Array_variable* Symbol_table::integer_bit_vector(Variable_symbol* object) {
+    if (!object) return nullptr;
+    std::string name = std::string(object->name() ? object->name() : "") + "_IBV";
+    Array_variable* vector = Cast_to<Array_variable>(lookup_local(name.c_str(), object));
+    if (!vector)
+        vector = declare_bit_vector(name.c_str(), object->integer_bit_width(), object->kind, object->mode_token(),
+                                    object->prev);
+    if (!vector) return nullptr;
+    if (object->flags & Var_no_initial_value)
+        vector->flags |= Var_no_initial_value;
+    else
+        vector->flags &= static_cast<uint16_t>(~(Var_no_initial_value | Var_state_candidate));
+    if (object->flags & Var_assigned) vector->flags |= Var_assigned;
+    Variable_symbol* target = object->final_mapped_to();
+    // A circular chain ends at the object itself: nothing to follow.
+    if (target && target != object)
+        if (Array_variable* mapped = integer_bit_vector(target)) vector->set_mapped_to(mapped, 0);
+    return vector;
 }
 
 // ---- other operations ----

@@ -13,6 +13,7 @@
 
 #include "design/sym_entry.h"
 
+class Array_variable;
 class Expr_node;
 class Handle_function;
 class Parent_type;
@@ -117,7 +118,10 @@ public:
     Variable_symbol* declare_variable(char* name, int kind, Vsymbol* type, Expr_node* initial_value, int mode,
                                       int no_check, int signal_kind);
     // An object of bits indexed 0 TO width-1, placed directly after `after`.
-    Variable_symbol* declare_bit_vector(const char* name, int width, int kind, int mode, Sym_entry* after);
+    Array_variable* declare_bit_vector(const char* name, int width, int kind, int mode, Sym_entry* after);
+    // The bits of an integer object ("<name>_IBV"), found in the object's
+    // region or declared just before it; mapped like the object.
+    Array_variable* integer_bit_vector(Variable_symbol* object);
 
     void reset_simulation(Vsymbol* architecture);
     // Every object of the table loses its symbol-map number.

@@ -17,6 +17,8 @@ public:
 
     std::ostream& print_vhdl(std::ostream& os, int bare) const override;
     Expr_node* clone() const override;
+    int is_static() const override;
+    Expr_node* evaluate(Handle_function* handler, int mode) override;
 
     Vsymbol* type_mark = nullptr;  // not owned
     Expr_node* operand = nullptr;  // one reference
@@ -34,6 +36,8 @@ public:
     void read_poly(Poly_read* r);
 
     Expr_node* clone() const override;
+    // The initial value's evaluation, or a reference to a new variable.
+    Expr_node* evaluate(Handle_function* handler, int mode) override;
 
     // The symbol table in which the allocator's access type and objects are
     // declared; not owned.
@@ -53,6 +57,7 @@ public:
 
     std::ostream& print_vhdl(std::ostream& os, int bare) const override;
     Expr_node* clone() const override;
+    Expr_node* evaluate(Handle_function* handler, int mode) override;
 
     Vsymbol* type_mark = nullptr;  // not owned
     Expr_node* operand = nullptr;  // one reference

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "design/array_types.h"
+#include "design/composite_variables.h"
 #include "design/expr_node.h"
 #include "design/literal_expr.h"
 #include "design/member_lists.h"
@@ -15,16 +16,20 @@
 namespace {
 
 // The type whose values a dimension of S indexes: the index type of that
-// dimension for an array type or an object of one, else S itself.
-// (Array and slice objects of their own classes answer here once they exist.)
+// dimension for an array type, an array object or a slice, else S itself.
 Vsymbol* Index_type(Vsymbol* s, int dimension) {
     if (Array_type* array = s->as_array_type()) return Index_type_of_dimension(array, dimension);
+    if (Array_variable* object = Cast_to<Array_variable>(s)) return Index_type_of_dimension(object->array_type(), dimension);
+    if (Slice_variable* slice = Cast_to<Slice_variable>(s)) {
+        Array_variable* sliced = slice->prefix ? Cast_to<Array_variable>(slice->prefix->target_variable(0, nullptr)) : nullptr;
+        return sliced ? Index_type_of_dimension(sliced->array_type(), dimension) : nullptr;
+    }
     return s;
 }
 
-// S has a length: an array type or an object whose type is one.
+// S has a length: an array type, an object whose type is one, or a slice.
 bool Has_length(Vsymbol* s) {
-    if (s->as_array_type()) return true;
+    if (s->as_array_type() || Cast_to<Slice_variable>(s) || Cast_to<Array_variable>(s)) return true;
     Variable_symbol* object = Cast_to<Variable_symbol>(s);
     return object && object->type && object->type->as_array_type();
 }

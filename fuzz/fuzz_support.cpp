@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "foundation/frame/entry.h"
@@ -137,3 +138,32 @@ std::string Fuzz_work_dir::write(const std::string& name, const uint8_t* data, s
 }
 
 std::string Fuzz_source_dir() { return ZYRA_FUZZ_SOURCE_DIR; }
+
+std::string Fuzz_devices_dat(const std::vector<std::pair<std::string, std::string>>& sections) {
+    std::string index = "seek:", text;
+    for (const auto& [name, section] : sections) {
+        std::string lines = section;
+        if (!lines.empty() && lines.back() != '\n') lines += '\n';
+        index += " " + name + ":" + std::to_string(text.size()) + "," + std::to_string(text.size() + lines.size());
+        text += lines;
+    }
+    return index + "\n" + text;
+}
+
+std::string Fuzz_source_device_section(const std::string& name) {
+    std::ifstream in(Fuzz_source_dir() + "/data/devices.dat");
+    std::string line, text;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string marker, word;
+        words >> marker >> word;
+        if (word == name && (marker == "#section" || marker == "#end")) {
+            if (marker == "#end") return text;
+            inside = true;
+        } else if (inside) {
+            text += line + "\n";
+        }
+    }
+    throw std::runtime_error("no section " + name + " in data/devices.dat");
+}

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using Fuzz_function = void (*)(const uint8_t* data, size_t size);
@@ -81,3 +82,10 @@ private:
 
 // The source tree (data files such as pld.opt and vhdl.msg).
 std::string Fuzz_source_dir();
+
+// devices.dat as installed: the "seek:" index of the sections (name, text),
+// then their texts (each ends with a newline).
+std::string Fuzz_devices_dat(const std::vector<std::pair<std::string, std::string>>& sections);
+// The text of a top-level section of the source tree's data/devices.dat
+// (its lines between "#section <name>" and "#end <name>").
+std::string Fuzz_source_device_section(const std::string& name);

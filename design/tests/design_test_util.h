@@ -16,12 +16,14 @@
 #include <vector>
 
 #include "design/aggregate_expr.h"
+#include "design/array_types.h"
 #include "design/call_exprs.h"
 #include "design/literal_expr.h"
 #include "design/member_lists.h"
 #include "design/name_exprs.h"
 #include "design/node_reading.h"
 #include "design/operator_exprs.h"
+#include "design/range_types.h"
 #include "design/sym_exprs.h"
 #include "design/symbol_table.h"
 #include "design/tokens.h"
@@ -30,6 +32,7 @@
 #include "design/variable_symbol.h"
 #include "design/vsymbol.h"
 #include "foundation/frame/allocator.h"
+#include "foundation/frame/report.h"
 #include "foundation/frame/text_utils.h"
 #include "foundation/store/poly_read.h"
 #include "foundation/store/poly_write.h"
@@ -58,6 +61,37 @@ inline Enumeration_type* Declare_enumeration(Symbol_table& table, const char* na
     table.add_symbol(e, 1);
     return e;
 }
+
+// A table holding "integer" and "bit", with ranges and bit arrays made on
+// demand; the message counts start and end at 0.
+struct Table_fixture : testing::Test {
+    Symbol_table t;
+    Vsymbol* integer = nullptr;
+    Enumeration_type* bit = nullptr;
+
+    void SetUp() override {
+        Error_count = 0;
+        Warning_count = 0;
+        integer = t.add_symbol(New_symbol("integer", Kind_type, nullptr, Code_integer));
+        t.integer_type = integer;
+        bit = Declare_enumeration(t, "bit", {"'0'", "'1'"});
+        bit->code = Code_bit;
+        t.bit_type = bit;
+    }
+    void TearDown() override {
+        Error_count = 0;
+        Warning_count = 0;
+    }
+    Vsymbol* range(int left, int right) {
+        return t.intern(new Range_type(left, left > right ? Direction_downto : Direction_to, right, integer));
+    }
+    // An integer subtype of the range.
+    Vsymbol* subtype(int left, int right) { return integer->constrain(&t, range(left, right)); }
+    // An array of bits indexed by an integer subtype of the range.
+    Array_type* bits(int left, int right) {
+        return Cast_to<Array_type>(t.intern(new Array_type(nullptr, subtype(left, right), bit, &t, 0, nullptr)));
+    }
+};
 
 // The names of a table's entries in order; with `outer_only`, regions are
 // passed over.

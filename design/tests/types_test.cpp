@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "design/array_types.h"
+#include "design/composite_variables.h"
 #include "design/range_types.h"
 #include "design/source_position.h"
 #include "design/tests/design_test_util.h"
@@ -14,35 +15,13 @@
 
 namespace {
 
-struct Types : testing::Test {
-    Symbol_table t;
-    Vsymbol* integer = nullptr;
-    Enumeration_type* bit = nullptr;
+struct Types : Table_fixture {
     Vsymbol* length_att = New_symbol("length", Kind_attribute, nullptr, Code_length);
     Vsymbol* succ_att = New_symbol("succ", Kind_attribute, nullptr, Code_succ);
     Vsymbol* left_att = New_symbol("left", Kind_attribute, nullptr, Code_left);
 
-    void SetUp() override {
-        Error_count = 0;
-        Warning_count = 0;
-        integer = t.add_symbol(New_symbol("integer", Kind_type, nullptr, Code_integer));
-        t.integer_type = integer;
-        bit = Declare_enumeration(t, "bit", {"'0'", "'1'"});
-        bit->code = Code_bit;
-        t.bit_type = bit;
-    }
-    void TearDown() override {
+    ~Types() override {
         for (Vsymbol* s : {length_att, succ_att, left_att}) delete s;
-        Error_count = 0;
-        Warning_count = 0;
-    }
-    Vsymbol* range(int left, int right) {
-        return t.intern(new Range_type(left, left > right ? Direction_downto : Direction_to, right, integer));
-    }
-    // An array of bits indexed by an integer subtype of the range.
-    Array_type* bits(int left, int right) {
-        Vsymbol* index = integer->constrain(&t, range(left, right));
-        return Cast_to<Array_type>(t.intern(new Array_type(nullptr, index, bit, &t, 0, nullptr)));
     }
 };
 
@@ -321,7 +300,7 @@ TEST_F(Types, ScalarConstraintsAndAccessTypes) {
 TEST_F(Types, DeclaredObjectsAndBitVectors) {
     Vsymbol* a = t.add_symbol(New_symbol("a", Kind_signal));
     t.add_symbol(New_symbol("b", Kind_signal));
-    Variable_symbol* v = t.declare_bit_vector("a_IBV", 4, Kind_signal, Mode_out, a);
+    Array_variable* v = t.declare_bit_vector("a_IBV", 4, Kind_signal, Mode_out, a);
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(a->next, v);
     EXPECT_EQ(v->mode_token(), Mode_out);

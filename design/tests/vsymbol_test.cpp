@@ -112,7 +112,7 @@ TEST_F(Symbols, CopyingAttributesLeavesPinNumbersBehind) {
     EXPECT_EQ(w.c->attribute_value("goal"), w.a->attribute_value("goal"));  // shared
     EXPECT_EQ(w.a->attribute_value("goal")->use_count, 2);
     w.b->copy_missing_attributes(w.a, 0);
-    EXPECT_EQ(w.b->attribute_int("node_num"), 9);  // kept
+    EXPECT_EQ(w.b->node_number, 9);  // an object takes "node_num" as its node number
     EXPECT_EQ(w.b->attribute_int("goal"), 3);
     EXPECT_EQ(w.b->attribute_value("pin_numbers"), nullptr);
 }
@@ -189,7 +189,8 @@ TEST_F(Symbols, StaticValueOfTheIntegerType) {
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("(E44)"), std::string::npos);
     EXPECT_NE(out.find("(E66) 'bit'"), std::string::npos);
-    EXPECT_EQ(Error_count, 2);
+    EXPECT_NE(out.find("(E89) 'a'"), std::string::npos);  // full evaluation: a signal without value
+    EXPECT_EQ(Error_count, 3);
 }
 
 TEST_F(Symbols, BoundsOfAscendingAndDescendingRanges) {

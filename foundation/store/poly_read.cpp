@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cstring>
 #include <ostream>
+#include <unordered_map>
 
 #include "foundation/frame/report.h"
+#include "foundation/store/pcontainers.h"
 #include "foundation/store/store_memory.h"
 #include "foundation/store/store_messages.h"
 
@@ -414,6 +416,7 @@ Object* Poly_read::read_object_body(int tag, Object* storage) {
     Pointer_read& entry = objects[number];
     if (entry.object) Store_fatal(Store_E28);
     entry.object = obj;
+    if (Cast_to<Object_array>(obj) || Cast_to<Object_list>(obj)) containers_to_check.push_back(obj);
     entry.start = static_cast<char*>(static_cast<void*>(obj)) - obj->metaclass()->object_part_offset();
     std::vector<Wait_entry> waits;
     waits.swap(entry.waits);
@@ -460,6 +463,71 @@ int Poly_read::more_groups() {
     return peek() != std::char_traits<char>::eof();
 }
 
+namespace {
+
+// The arrays and lists among a container's elements; false when an element
+// still waits for its object.
+bool Container_elements(Object* container, std::vector<Object*>& out) {
+    out.clear();
+    bool complete = true;
+    auto note = [&](Object* element) {
+        if (Poly_read::is_pending(element))
+            complete = false;
+        else if (element && (Cast_to<Object_array>(element) || Cast_to<Object_list>(element)))
+            out.push_back(element);
+    };
+    if (Object_array* array = Cast_to<Object_array>(container)) {
+        for (unsigned i = 0; i < array->count(); ++i) note((*array)[i]);
+    } else if (Object_list* list = Cast_to<Object_list>(container)) {
+        gslist_iterator<Object> it(*list);
+        while (Object* element = it.next()) note(element);
+    }
+    return complete;
+}
+
+}  // namespace
+
+// Arrays and lists print and size their elements: one that holds itself,
+// directly or through others, would make every walk over it endless. A loop
+// that a group closes passes through a container read in that group or
+// through one whose waiting element the group supplied.
+void Poly_read::check_container_loops() {
+    enum State { Open, Done };
+    std::unordered_map<const Object*, State> state;
+    std::vector<Object*> still_waiting;
+    struct Frame {
+        Object* container;
+        std::vector<Object*> elements;
+        size_t next;
+    };
+    std::vector<Frame> stack;
+    auto enter = [&](Object* container) {
+        state[container] = Open;
+        stack.push_back(Frame{container, {}, 0});
+        if (!Container_elements(container, stack.back().elements)) still_waiting.push_back(container);
+    };
+    for (Object* start : containers_to_check) {
+        if (!state.count(start)) enter(start);
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            if (top.next == top.elements.size()) {
+                state[top.container] = Done;
+                stack.pop_back();
+                continue;
+            }
+            Object* element = top.elements[top.next++];
+            auto seen = state.find(element);
+            if (seen == state.end())
+                enter(element);
+            else if (seen->second == Open)
+                Store_fatal(Store_E26);
+        }
+    }
+    std::sort(still_waiting.begin(), still_waiting.end());
+    still_waiting.erase(std::unique(still_waiting.begin(), still_waiting.end()), still_waiting.end());
+    containers_to_check.swap(still_waiting);
+}
+
 Object* Poly_read::read_group() {
     clear();
     if (status != 0) return nullptr;
@@ -488,6 +556,7 @@ Object* Poly_read::read_group() {
         }
     }
     setstate(std::ios::eofbit);
+    check_container_loops();
     Log_memory("After reading in '%s'", file_name.c_str());
     Object* root = static_cast<Object*>(group_root);
     if (root_waits || is_pending(root)) {

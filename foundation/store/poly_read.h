@@ -117,6 +117,7 @@ private:
     void* resolve(Pointer_read& entry, int32_t offset, const Metaclass* expected);
     int32_t object_number();
     void drop_waits_on(void** variable);
+    void check_container_loops();
 
     std::unordered_map<int32_t, Pointer_read> objects;  // by object number
     uint32_t object_limit = 0;                          // numbers lie below it
@@ -126,6 +127,9 @@ private:
     long groups_end = -1;
     int32_t header_number = 0;
     void* group_root = nullptr;
+    // Arrays and lists read in this group, and those of earlier groups that
+    // still wait for elements: where a loop of containers could close.
+    std::vector<Object*> containers_to_check;
 };
 
 template <class T>

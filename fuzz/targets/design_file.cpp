@@ -1,22 +1,71 @@
 // Design files (.vif, plain or with compressed groups): the trailer, the
-// header and every group through the real reader, with the store's classes
-// and the design model's; the use counts of the nodes read settled as vhsyn
-// settles them; each object printed, as vifdump prints them.
+// header and every group through the real reader, with the classes of the
+// store, of the design model and of the PLD node model; the use counts of
+// the nodes read settled as vhsyn settles them; each object printed, as
+// vifdump prints them; every symbol table read searched from each of its
+// entries, as the design model searches it.
+#include <cstdlib>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "design/design_classes.h"
 #include "design/node_reading.h"
+#include "design/source_position.h"
+#include "design/sym_entry.h"
+#include "design/symbol_table.h"
+#include "design/synth_atts.h"
+#include "design/tokens.h"
+#include "foundation/devlib/devices_dat.h"
 #include "foundation/frame/entry.h"
 #include "foundation/store/poly_read.h"
 #include "fuzz/fuzz_target.h"
+#include "pcsrc/pldnda/block.h"
+
+namespace {
+
+// Lookups of names the table holds (and one it does not) from each entry,
+// then from the table's insertion point.
+void Search(General_symbol_table* table) {
+    const int Most_entries = 300;
+    std::vector<std::string> names = {"none"};
+    int count = 0;
+    for (Sym_entry* e = table->head; e && count < Most_entries; e = e->next, ++count)
+        if (const char* name = e->name())
+            if (names.size() < 8) names.push_back(name);
+    count = 0;
+    for (Sym_entry* e = table->head; e && count < Most_entries; e = e->next, ++count)
+        for (const std::string& name : names) {
+            table->lookup_from(name.c_str(), e);
+            table->lookup_local(name.c_str(), e);
+        }
+    if (Symbol_table* t = Cast_to<Symbol_table>(static_cast<Object*>(table)))
+        for (const std::string& name : names) {
+            t->lookup(name.c_str());
+            t->find_of_kind(name.c_str(), Kind_port);
+        }
+}
+
+}  // namespace
 
 ZYRA_FUZZ_TARGET(design_file) {
     Register_design_classes();
+    Register_pld_classes();
+    // Every input starts where vhsyn starts: no sources, no primary table.
     Forget_read_nodes();
+    Reset_design_sources();
+    Set_primary_symbol_table(nullptr);
     Fuzz_work_dir dir;
     const std::string path = dir.write("design.vif", data, size);
+    // Synth_atts read their attribute names from the installation's
+    // devices.dat.
+    static const std::string devices =
+        Fuzz_devices_dat({{"hierarchy_atts", Fuzz_source_device_section("hierarchy_atts")}});
+    dir.write("bin/devices.dat", devices);
+    setenv("VANTREL_DIR", dir.path().c_str(), 1);
+    Close_shared_device_file();
+    Reset_synth_att_names();
     // The objects belong to the program for the rest of its run, as they do
     // in vifdump. After a fatal message they are left as the ending process
     // leaves them; the reader goes, so that its file is closed.
@@ -41,7 +90,12 @@ ZYRA_FUZZ_TARGET(design_file) {
         reader = nullptr;
         Settle_read_nodes();
         for (Object* object : objects) object->print(out);
+        for (Object* object : objects)
+            if (auto* table = Cast_to<General_symbol_table>(object)) Search(table);
     });
     delete reader;
+    unsetenv("VANTREL_DIR");
+    Close_shared_device_file();
+    Reset_synth_att_names();
     Fuzz_require(status == Fuzz_returned || Exit_status_code(status) != 0, "design file run ended with status 0");
 }

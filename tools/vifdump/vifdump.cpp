@@ -11,6 +11,8 @@
 #include <set>
 #include <vector>
 
+#include "design/design_classes.h"
+#include "design/node_reading.h"
 #include "foundation/frame/entry.h"
 #include "foundation/store/store_registry.h"
 #include "foundation/store/poly_read.h"
@@ -28,6 +30,8 @@ static int Dump_main(int argc, char** argv) {
         std::cerr << "usage: vifdump [-p] file.vif\n";
         return 2;
     }
+    // Design files hold the design model's classes.
+    Register_design_classes();
     Poly_read reader(name);
     reader.check(nullptr);
     std::cout << "File: " << name << (reader.compressed() ? " (compressed groups)" : "") << "\n";

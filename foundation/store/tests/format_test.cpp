@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/sets/bitset.h"
+#include "foundation/store/pcontainers.h"
 #include "foundation/store/poly_read.h"
 #include "foundation/store/poly_write.h"
 #include "foundation/store/store_memory.h"
@@ -299,6 +300,35 @@ TEST(StoreFormat, SelfReferenceGetsItsOwnAddress) {
     std::remove(path.c_str());
 }
 
+// Containers may share a container (no loop): the file reads as written.
+TEST(StoreFormat, SharedContainersRead) {
+    std::string path = Temp_path("shared.vif");
+    Object_list inner;
+    Object_array middle, root;
+    middle[0] = &inner;
+    root[0] = &middle;
+    root[1] = &inner;
+    root[2] = &middle;
+    {
+        Poly_write w(path.c_str(), nullptr, 0);
+        w.write_object(&root);
+    }
+    Poly_read r(path.c_str());
+    r.check(nullptr);
+    Object_array* back = Cast_to<Object_array>(r.read_group());
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->count(), 3u);
+    Object_array* middle_back = Cast_to<Object_array>((*back)[0]);
+    ASSERT_NE(middle_back, nullptr);
+    EXPECT_EQ((*back)[2], middle_back);
+    EXPECT_EQ((*back)[1], (*middle_back)[0]);
+    EXPECT_NE(Cast_to<Object_list>((*back)[1]), nullptr);
+    delete (*back)[1];
+    delete middle_back;
+    delete back;
+    std::remove(path.c_str());
+}
+
 TEST(StoreFormat, RoundTripPlainAndCompressed) {
     Round_trip(0);
     Round_trip(6);
@@ -486,6 +516,26 @@ TEST(StoreFormatDeath, DamagedFilesAreFatal) {
         f.raw({0x01}).str("Set").raw({0x01, 0x03, 0x00, 0x80, 0xFF, 0xFF, 0x00});
         f.raw({0x02, 0x00, 0x02}).bytes(empty_probe_tail(Fixture(), 4, false)).raw({0x1A});
         cases.push_back({"waiting variable overwritten", f.b, "E29"});
+    }
+    // Arrays and lists that hold themselves: printing or sizing them would
+    // never end.
+    {
+        Fixture f;
+        f.raw({0x01}).str("Object_array").raw({0x00, 0x01, 0x01, 0x03, 0x01, 0x1A});
+        cases.push_back({"array holding itself", f.b, "E26"});
+    }
+    {
+        Fixture f;
+        f.raw({0x01}).str("Object_list").raw({0x00, 0x01});
+        f.raw({0x02, 0x00, 0x02, 0x03, 0x01, 0x04});  // #2 holds #1
+        f.raw({0x04, 0x1A});
+        cases.push_back({"two lists holding each other", f.b, "E26"});
+    }
+    {
+        Fixture f;
+        f.raw({0x01}).str("Object_array").raw({0x00, 0x01, 0x01, 0x03, 0x02, 0x1A});  // #2 comes later
+        f.raw({0x01}).str("Object_list").raw({0x01, 0x02, 0x03, 0x01, 0x04, 0x1A});
+        cases.push_back({"loop closed by a later group", f.b, "E26"});
     }
     for (const Damage& d : cases) {
         SCOPED_TRACE(d.name);

@@ -31,6 +31,7 @@
 #include "pcsrc/pldnda/devices.h"
 #include "pcsrc/pldnda/nodes.h"
 #include "pcsrc/pldnda/primitives.h"
+#include "pcsrc/pldnda/tests/delete_block.h"
 
 namespace netlist {
 
@@ -73,25 +74,6 @@ inline int Flag_bits(const std::string& list) {
         for (int b = 0; b < Node_flag_count; ++b)
             if (f == Node_flag_names[b]) bits |= 1 << b;
     return bits;
-}
-
-// Deletes a block with its Domains, its nodes and the given ones, every
-// cube that one of them holds and the given ones, and what its spare list
-// holds.
-inline void Delete_block(Block* b, std::set<Nodea*> nodes, std::set<Cube*> cubes) {
-    gslist_iterator<Object> ns(b->nodes);
-    while (Object* o = ns.next()) nodes.insert(static_cast<Nodea*>(o));
-    for (Nodea* n : nodes)
-        for (int q = First_input_qualifier; q <= Last_qualifier; ++q) {
-            if (!n->has_qualifier_list(q)) continue;
-            gslist_iterator<Object> it(*n->cube_list(q));
-            while (Object* o = it.next()) cubes.insert(static_cast<Cube*>(o));
-        }
-    for (Cube* c : cubes) delete c;
-    for (Nodea* n : nodes) delete n;
-    while (Object* o = b->domains.remove_first()) delete o;
-    while (Object* o = b->spare_list.remove_first()) delete o;
-    delete b;
 }
 
 // One product term as the fixture wrote it: (column, negative) literals.

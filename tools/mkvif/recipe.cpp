@@ -1,0 +1,798 @@
+#include "tools/mkvif/recipe.h"
+
+#include <cctype>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "design/aggregate_expr.h"
+#include "design/array_types.h"
+#include "design/design_unit.h"
+#include "design/literal_expr.h"
+#include "design/member_lists.h"
+#include "design/name_exprs.h"
+#include "design/operator_exprs.h"
+#include "design/range_types.h"
+#include "design/source_position.h"
+#include "design/sym_exprs.h"
+#include "design/symbol_table.h"
+#include "design/synth_atts.h"
+#include "design/tokens.h"
+#include "design/tree_node_list.h"
+#include "design/variable_symbol.h"
+#include "foundation/frame/allocator.h"
+#include "foundation/frame/text_utils.h"
+#include "foundation/store/poly_read.h"
+#include "foundation/store/poly_write.h"
+#include "foundation/store/source_names.h"
+
+namespace {
+
+// ---- the prelude ----
+
+Vsymbol* Add(Symbol_table* t, const char* name, int kind, Vsymbol* type = nullptr, int code = 0) {
+    Vsymbol* s = new Vsymbol(Safe_strdup(name), kind, type);
+    s->code = static_cast<int16_t>(code);
+    return t->add_symbol(s, 1);
+}
+
+Enumeration_type* Enumeration(Symbol_table* t, const char* name, const std::vector<std::string>& literals) {
+    t->open_scope(nullptr, nullptr);
+    for (const std::string& l : literals)
+        t->add_symbol(new Variable_symbol(Safe_strdup(l.c_str()), Kind_enum_literal, nullptr, nullptr, 0, 0), 1);
+    Mark_sym_list *open, *close;
+    t->close_scope_as_list(open, close);
+    Enumeration_type* e = new Enumeration_type(Safe_strdup(name), open, close);
+    e->kind = Kind_type;
+    t->add_symbol(e, 1);
+    return e;
+}
+
+std::string Quoted(int c) { return std::string("'") + static_cast<char>(c) + "'"; }
+
+// The literals of "character" by position: the control names, the
+// printable characters quoted, "del", c128 to c159, then the upper half.
+std::vector<std::string> Character_literals() {
+    static const char* controls[] = {"nul", "soh", "stx", "etx", "eot", "enq", "ack", "bel", "bs",  "ht",  "lf",
+                                     "vt",  "ff",  "cr",  "so",  "si",  "dle", "dc1", "dc2", "dc3", "dc4", "nak",
+                                     "syn", "etb", "can", "em",  "sub", "esc", "fsp", "gsp", "rsp", "usp"};
+    std::vector<std::string> l;
+    for (int c = 0; c < 256; ++c) {
+        if (c < 32)
+            l.push_back(controls[c]);
+        else if (c == 127)
+            l.push_back("del");
+        else if (c >= 128 && c < 160)
+            l.push_back("c" + std::to_string(c));
+        else
+            l.push_back(Quoted(c));
+    }
+    return l;
+}
+
+}  // namespace
+
+void Declare_prelude(Symbol_table* t) {
+    Vsymbol* integer = Add(t, "integer", Kind_type, nullptr, Code_integer);
+    t->integer_type = integer;
+    Enumeration_type* bit = Enumeration(t, "bit", {"'0'", "'1'"});
+    bit->code = Code_bit;
+    t->bit_type = bit;
+    Enumeration_type* boolean = Enumeration(t, "boolean", {"false", "true"});
+    boolean->code = Code_boolean;
+    t->boolean_type = boolean;
+    Vsymbol* natural_range = t->intern(new Range_type(0, Direction_to, 2147483647, integer));
+    Vsymbol* natural = new Vsymbol(Safe_strdup("natural"), Kind_subtype, integer->constrain(t, natural_range));
+    natural->code = Code_natural;
+    t->natural_type = t->add_symbol(natural, 1);
+    Array_type* bit_vector = new Array_type(Safe_strdup("bit_vector"), natural, bit, t, 1, nullptr);
+    bit_vector->kind = Kind_type;
+    t->bit_vector_type = t->add_symbol(bit_vector, 1);
+    Enumeration_type* x01z = Enumeration(t, "x01z", {"'X'", "'0'", "'1'", "'Z'"});
+    x01z->code = Code_x01z;
+    t->x01z_type = x01z;
+    Enumeration_type* std_ulogic =
+        Enumeration(t, "std_ulogic", {"'U'", "'X'", "'0'", "'1'", "'Z'", "'W'", "'L'", "'H'", "'-'"});
+    std_ulogic->code = Code_std_ulogic;
+    t->std_ulogic_type = std_ulogic;
+    Vsymbol* resolved = Add(t, "resolved", Kind_function, std_ulogic, Code_resolved);
+    Vsymbol* std_logic = Add(t, "std_logic", Kind_subtype, std_ulogic, Code_std_logic);
+    std_logic->resolution = resolved;
+    Enumeration_type* character = Enumeration(t, "character", Character_literals());
+    character->code = Code_character;
+    t->character_type = character;
+    Array_type* string = new Array_type(Safe_strdup("string"), natural, character, t, 1, nullptr);
+    string->kind = Kind_type;
+    string->code = Code_string;
+    t->string_type = t->add_symbol(string, 1);
+    Variable_symbol* open = new Variable_symbol(Safe_strdup("open"), Kind_constant, nullptr, nullptr, 0, 0);
+    open->code = Code_open;
+    t->open_symbol = Cast_to<Variable_symbol>(t->add_symbol(open, 1));
+    t->aggregate_type = Add(t, "aggregate type", Kind_type, nullptr, Code_aggregate_type);
+    t->atomic_rtl_type = Add(t, "atomic_rtl", Kind_type);
+    t->fileio_builtin_type = Add(t, "fileio_builtin", Kind_type);
+    t->severity_level_type = Enumeration(t, "severity_level", {"note", "warning", "error", "failure"});
+    Add(t, "null", Kind_type, nullptr, Code_null_type);
+    t->zero_constant = Cast_to<Variable_symbol>(t->add_symbol(
+        new Variable_symbol(Safe_strdup("zero"), Kind_constant, bit, new Char_literal_expr('0', nullptr), 0, 0), 1));
+    t->one_constant = Cast_to<Variable_symbol>(t->add_symbol(
+        new Variable_symbol(Safe_strdup("one"), Kind_constant, bit, new Char_literal_expr('1', nullptr), 0, 0), 1));
+    // The predefined attribute names.
+    static const char* attributes[] = {"port_state_att", "event", "last_value", "left", "right", "high", "low",
+                                       "length",         "base",  "pos",        "val",  "succ",  "pred", "rightof",
+                                       "leftof"};
+    for (int i = 0; i < 15; ++i) Add(t, attributes[i], Kind_attribute, nullptr, Code_port_state_att + i);
+    // The attribute declarations the system looks up by name.
+    struct Declared {
+        const char* name;
+        Vsymbol* type;
+    } declared[] = {{"pin_numbers", string}, {"node_num", integer},  {"synthesis_off", boolean},
+                    {"part_name", string},   {"order_code", string}, {"enum_encoding", string},
+                    {"no_op", integer},      {"goal", integer},      {"dont_touch", boolean}};
+    for (const Declared& d : declared) Add(t, d.name, Kind_attribute, d.type);
+    Synth_atts::load_names();
+    for (int i = 0; i < Synth_atts::name_count(); ++i) {
+        const char* n = Synth_atts::name_at(i);
+        if (!t->lookup_of_kind(n, Kind_attribute)) Add(t, n, Kind_attribute, integer);
+    }
+}
+
+namespace {
+
+// ---- the recipe reader ----
+
+enum Token_kind { T_end, T_word, T_number, T_char, T_string, T_delimiter };
+
+struct Token {
+    Token_kind kind = T_end;
+    std::string text;  // words lower-cased
+};
+
+class Line_reader {
+public:
+    Line_reader(const std::string& line, const std::string& where) : where_(where) { scan(line); }
+
+    [[noreturn]] void fail(const std::string& what) const { throw Recipe_error(where_ + ": " + what); }
+    const Token& peek(int ahead = 0) const { return tokens_[std::min(pos_ + ahead, tokens_.size() - 1)]; }
+    Token take() {
+        Token t = peek();
+        if (pos_ < tokens_.size() - 1) ++pos_;
+        return t;
+    }
+    bool at_end() const { return peek().kind == T_end; }
+    bool is(const char* text) const {
+        return peek().kind != T_end && peek().kind != T_string && peek().kind != T_char && peek().text == text;
+    }
+    bool accept(const char* text) {
+        if (!is(text)) return false;
+        take();
+        return true;
+    }
+    void expect(const char* text) {
+        if (!accept(text)) fail(std::string("'") + text + "' expected before '" + peek().text + "'");
+    }
+    std::string word() {
+        if (peek().kind != T_word) fail("a name expected before '" + peek().text + "'");
+        return take().text;
+    }
+    void done() {
+        if (!at_end()) fail("unexpected '" + peek().text + "'");
+    }
+
+private:
+    void scan(const std::string& s) {
+        size_t i = 0;
+        auto push = [&](Token_kind k, std::string text) { tokens_.push_back({k, std::move(text)}); };
+        while (i < s.size()) {
+            unsigned char c = static_cast<unsigned char>(s[i]);
+            if (std::isspace(c)) {
+                ++i;
+            } else if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {
+                break;  // a comment
+            } else if (std::strchr("bBoOxX", c) && i + 1 < s.size() && s[i + 1] == '"') {
+                size_t end = s.find('"', i + 2);
+                if (end == std::string::npos) fail("unterminated bit string");
+                push(T_string, s.substr(i, end - i + 1));
+                i = end + 1;
+            } else if (std::isalpha(c)) {
+                size_t start = i;
+                while (i < s.size() && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '_')) ++i;
+                std::string w = s.substr(start, i - start);
+                for (char& ch : w) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+                push(T_word, w);
+            } else if (std::isdigit(c)) {
+                size_t start = i;
+                while (i < s.size()) {
+                    char ch = s[i];
+                    bool exponent_sign =
+                        (ch == '+' || ch == '-') && (s[i - 1] == 'e' || s[i - 1] == 'E') && s.find('#', start) > i;
+                    if (std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '#' || ch == '.' ||
+                        exponent_sign)
+                        ++i;
+                    else
+                        break;
+                }
+                push(T_number, s.substr(start, i - start));
+            } else if (c == '\'' && i + 2 < s.size() && s[i + 2] == '\'' && !after_name()) {
+                push(T_char, s.substr(i, 3));
+                i += 3;
+            } else if (c == '"') {
+                std::string text = "\"";
+                size_t k = i + 1;
+                for (;; ++k) {
+                    if (k >= s.size()) fail("unterminated string");
+                    if (s[k] == '"') {
+                        if (k + 1 < s.size() && s[k + 1] == '"') {
+                            text += '"';
+                            ++k;
+                            continue;
+                        }
+                        break;
+                    }
+                    text += s[k];
+                }
+                push(T_string, text + "\"");
+                i = k + 1;
+            } else {
+                static const char* pairs[] = {"=>", "/=", "<=", ">=", "**", ":=", "<>"};
+                std::string d(1, static_cast<char>(c));
+                for (const char* p : pairs)
+                    if (s.compare(i, 2, p) == 0) d = p;
+                if (!std::strchr("()[],:;+-*/&<>=|'.", c)) fail(std::string("unexpected character '") + d + "'");
+                push(T_delimiter, d);
+                i += d.size();
+            }
+        }
+        tokens_.push_back({T_end, "end of line"});
+    }
+    // An apostrophe after a name or ')' is an attribute tick; after a
+    // reserved word it opens a character literal.
+    bool after_name() const {
+        static const char* reserved[] = {"is",  "and", "or",  "nand", "nor", "xor", "xnor", "not", "abs",   "mod",
+                                         "rem", "sll", "srl", "sla",  "sra", "rol", "ror",  "to",  "downto"};
+        if (tokens_.empty()) return false;
+        const Token& last = tokens_.back();
+        if (last.text == ")") return true;
+        if (last.kind != T_word) return false;
+        for (const char* w : reserved)
+            if (last.text == w) return false;
+        return true;
+    }
+
+    std::string where_;
+    std::vector<Token> tokens_;
+    size_t pos_ = 0;
+};
+
+// Releases a node on the way out of a failing line.
+struct Node_guard {
+    Expr_node* node;
+    explicit Node_guard(Expr_node* n) : node(n) {}
+    ~Node_guard() { Release_node(node); }
+    Expr_node* keep() {
+        Expr_node* n = node;
+        node = nullptr;
+        return n;
+    }
+};
+
+class Builder {
+public:
+    explicit Builder(Symbol_table* t) : t_(t) {}
+
+    void line(const std::string& text, const std::string& where, int number) {
+        Line_reader r(text, where);
+        if (r.at_end()) return;
+        The_design_sources().line = number;
+        The_design_sources().column = 1;
+        std::string keyword = r.word();
+        if (keyword == "design") {
+            name_ = r.word();
+            r.done();
+        } else if (keyword == "entity") {
+            begin_region(r, Kind_entity, nullptr);
+        } else if (keyword == "architecture") {
+            std::string name = r.word();
+            r.expect("of");
+            Vsymbol* entity = t_->lookup_of_kind(r.word().c_str(), Kind_entity);
+            if (!entity) r.fail("no such entity");
+            r.done();
+            open_region(name, Kind_architecture, entity);
+        } else if (keyword == "end") {
+            while (!r.at_end()) r.take();
+            end_region(r);
+        } else if (keyword == "generic" || keyword == "port") {
+            interface(r, keyword == "port");
+        } else if (keyword == "signal" || keyword == "constant" || keyword == "variable") {
+            close_list();
+            object(r, keyword == "signal" ? Kind_signal : keyword == "constant" ? Kind_constant : Kind_variable);
+        } else if (keyword == "type") {
+            close_list();
+            type_declaration(r);
+        } else if (keyword == "subtype") {
+            close_list();
+            std::string name = r.word();
+            r.expect("is");
+            Vsymbol* type = subtype_indication(r);
+            r.done();
+            declare_named(new Vsymbol(Safe_strdup(name.c_str()), Kind_subtype, type), r);
+        } else if (keyword == "attribute") {
+            close_list();
+            attribute(r);
+        } else {
+            r.fail("unknown declaration '" + keyword + "'");
+        }
+    }
+
+    // One whole expression of a text, in the table's current scope.
+    Expr_node* parse_expression(const std::string& text, const std::string& where) {
+        Line_reader r(text, where);
+        Expr_node* e = expression(r);
+        Node_guard guard(e);
+        r.done();
+        return guard.keep();
+    }
+
+    void finish(const std::string& where) {
+        if (!regions_.empty())
+            throw Recipe_error(where + ": 'end' missing for '" + regions_.back().owner->name() + "'");
+    }
+
+    std::string name_;
+
+private:
+    struct Region {
+        Port_syms* owner;
+        int list_kind = 0;  // the generic or port list being declared
+        bool had_ports = false;
+        bool had_generics = false;
+    };
+
+    void begin_region(Line_reader& r, int kind, Vsymbol* type) {
+        std::string name = r.word();
+        r.done();
+        open_region(name, kind, type);
+    }
+
+    void open_region(const std::string& name, int kind, Vsymbol* type) {
+        close_list();
+        Port_syms* owner = new Port_syms(Safe_strdup(name.c_str()), nullptr, nullptr, kind);
+        owner->type = type;
+        t_->add_symbol(owner);
+        t_->open_scope(nullptr, nullptr);
+        regions_.push_back({owner});
+    }
+
+    void end_region(Line_reader& r) {
+        if (regions_.empty()) r.fail("'end' without an entity or architecture");
+        close_list();
+        Start_scope* start;
+        End_scope* end;
+        t_->close_scope(start, end);
+        regions_.back().owner->set_marks(start, end);
+        regions_.back().owner->name_lists();
+        regions_.pop_back();
+    }
+
+    void close_list() {
+        if (regions_.empty() || !regions_.back().list_kind) return;
+        Region& region = regions_.back();
+        Mark_sym_list *open, *close;
+        t_->close_scope_as_list(open, close);
+        Field_list* list = new Field_list(nullptr, open, close, region.list_kind, nullptr);
+        t_->append(list);
+        if (region.list_kind == Kind_port_list)
+            region.owner->port_list_member = list;
+        else
+            region.owner->generic_list_member = list;
+        region.list_kind = 0;
+    }
+
+    void interface(Line_reader& r, bool is_port) {
+        if (regions_.empty() || regions_.back().owner->kind != Kind_entity)
+            r.fail(std::string(is_port ? "a port" : "a generic") + " outside an entity");
+        Region& region = regions_.back();
+        int list_kind = is_port ? Kind_port_list : Kind_generic_list;
+        if (region.list_kind != list_kind) {
+            close_list();
+            if ((is_port && region.had_ports) || (!is_port && (region.had_generics || region.had_ports)))
+                r.fail(is_port ? "the ports of an entity come in one run of lines"
+                               : "the generics of an entity come in one run of lines, before its ports");
+            t_->open_scope(nullptr, nullptr);
+            region.list_kind = list_kind;
+            (is_port ? region.had_ports : region.had_generics) = true;
+        }
+        object(r, is_port ? Kind_port : Kind_generic);
+    }
+
+    // NAME {, NAME} : [MODE] SUBTYPE [BUS|REGISTER] [:= EXPR]
+    void object(Line_reader& r, int kind) {
+        std::vector<std::string> names{r.word()};
+        while (r.accept(",")) names.push_back(r.word());
+        r.expect(":");
+        int mode = 0;
+        static const struct {
+            const char* word;
+            int token;
+        } modes[] = {{"in", Mode_in},
+                     {"out", Mode_out},
+                     {"inout", Mode_inout},
+                     {"buffer", Mode_buffer},
+                     {"linkage", Mode_linkage}};
+        if (kind == Kind_port) {
+            for (const auto& m : modes)
+                if (r.accept(m.word)) mode = m.token;
+            if (!mode) mode = Mode_in;
+        }
+        Vsymbol* type = subtype_indication(r);
+        int signal_kind = 0;
+        if (r.accept("bus")) signal_kind = Signal_kind_bus;
+        if (r.accept("register")) signal_kind = Signal_kind_register;
+        Expr_node* initial = nullptr;
+        if (r.accept(":=")) initial = expression(r);
+        Node_guard guard(initial);
+        r.done();
+        for (const std::string& n : names) {
+            if (initial) initial->acquire();
+            Variable_symbol* v =
+                t_->declare_variable(Safe_strdup(n.c_str()), kind, type, initial, mode, 0, signal_kind);
+            if (!v) r.fail("'" + n + "' cannot be declared");
+        }
+    }
+
+    void declare_named(Vsymbol* symbol, Line_reader& r) {
+        if (t_->find_local_clash(symbol)) {
+            std::string n = symbol->name();
+            delete symbol;
+            r.fail("'" + n + "' is already declared here");
+        }
+        t_->add_symbol(symbol);
+    }
+
+    void type_declaration(Line_reader& r) {
+        std::string name = r.word();
+        r.expect("is");
+        if (r.accept("(")) {  // enumeration
+            std::vector<std::string> literals;
+            do {
+                const Token& tk = r.peek();
+                if (tk.kind != T_word && tk.kind != T_char) r.fail("an enumeration literal expected");
+                literals.push_back(r.take().text);
+            } while (r.accept(","));
+            r.expect(")");
+            r.done();
+            Enumeration(t_, name.c_str(), literals);
+        } else if (r.accept("range")) {
+            int left, direction, right;
+            range_bounds(r, left, direction, right);
+            r.done();
+            Vsymbol* range = t_->intern(new Range_type(left, direction, right, t_->integer_type));
+            declare_named(new Constrained_type(Safe_strdup(name.c_str()), range, t_), r);
+        } else if (r.accept("array")) {
+            r.expect("(");
+            Vsymbol* index = nullptr;
+            int own_length = 0;
+            if (r.peek().kind == T_word && r.peek(1).text == "range" && r.peek(2).text == "<>") {
+                index = named_type(r.word(), r);
+                r.take();
+                r.take();
+                own_length = 1;
+            } else {
+                int left, direction, right;
+                range_bounds(r, left, direction, right);
+                index = t_->integer_type->constrain(
+                    t_, t_->intern(new Range_type(left, direction, right, t_->integer_type)));
+            }
+            r.expect(")");
+            r.expect("of");
+            Vsymbol* element = subtype_indication(r);
+            r.done();
+            Array_type* array = new Array_type(Safe_strdup(name.c_str()), index, element, t_, own_length, nullptr);
+            array->kind = Kind_type;
+            declare_named(array, r);
+        } else if (r.accept("record")) {
+            t_->open_scope(nullptr, nullptr);
+            try {
+                while (!r.accept("end")) {
+                    std::string field = r.word();
+                    r.expect(":");
+                    Vsymbol* type = subtype_indication(r);
+                    r.expect(";");
+                    t_->add_symbol(new Variable_symbol(Safe_strdup(field.c_str()), Kind_signal, type, nullptr, 0, 0));
+                }
+                r.expect("record");
+                r.done();
+            } catch (...) {
+                Mark_sym_list *open, *close;
+                t_->close_scope_as_list(open, close);
+                throw;
+            }
+            Mark_sym_list *open, *close;
+            t_->close_scope_as_list(open, close);
+            Record_type* record = new Record_type(Safe_strdup(name.c_str()), open, close);
+            record->kind = Kind_type;
+            declare_named(record, r);
+        } else {
+            r.fail("a type definition expected");
+        }
+    }
+
+    // attribute NAME : TYPE   or   attribute NAME of OBJECT [: CLASS] is EXPR
+    void attribute(Line_reader& r) {
+        std::string name = r.word();
+        if (r.accept(":")) {
+            Vsymbol* type = named_type(r.word(), r);
+            r.done();
+            declare_named(new Vsymbol(Safe_strdup(name.c_str()), Kind_attribute, type), r);
+            return;
+        }
+        Vsymbol* declaration = t_->lookup_of_kind(name.c_str(), Kind_attribute);
+        if (!declaration) r.fail("no attribute '" + name + "' is declared");
+        r.expect("of");
+        std::string subject_name = r.word();
+        Vsymbol* subject = t_->lookup(subject_name.c_str());
+        if (!subject) r.fail("no such object '" + subject_name + "'");
+        if (r.accept(":")) r.word();  // the entity class
+        r.expect("is");
+        Expr_node* value = expression(r);
+        Node_guard guard(value);
+        r.done();
+        subject->set_attribute(declaration, guard.keep(), 0);
+    }
+
+    // NAME [range L TO|DOWNTO R | (L TO|DOWNTO R)]
+    Vsymbol* subtype_indication(Line_reader& r) {
+        Vsymbol* type = named_type(r.word(), r);
+        bool ranged = r.accept("range");
+        if (!ranged && !r.accept("(")) return type;
+        int left, direction, right;
+        range_bounds(r, left, direction, right);
+        if (!ranged) r.expect(")");
+        Vsymbol* range = t_->intern(new Range_type(left, direction, right, t_->integer_type));
+        if (Array_type* array = type->as_array_type()) {
+            if (ranged) r.fail("an array is constrained by an index range in parentheses");
+            (void)array;
+            return type->constrain(t_, t_->integer_type->constrain(t_, range));
+        }
+        return type->constrain(t_, range);
+    }
+
+    Vsymbol* named_type(const std::string& name, Line_reader& r) {
+        Vsymbol* s = t_->lookup(name.c_str());
+        if (!s || (s->kind != Kind_type && s->kind != Kind_subtype)) r.fail("no such type '" + name + "'");
+        return s;
+    }
+
+    void range_bounds(Line_reader& r, int& left, int& direction, int& right) {
+        left = static_integer(r);
+        if (r.accept("to"))
+            direction = Direction_to;
+        else if (r.accept("downto"))
+            direction = Direction_downto;
+        else
+            r.fail("'to' or 'downto' expected");
+        right = static_integer(r);
+    }
+
+    int static_integer(Line_reader& r) {
+        Expr_node* e = simple_expression(r);
+        Expr_node* folded = e->evaluate(nullptr, 0);
+        int v = 0;
+        int ok = folded->int_value(&v);
+        if (folded != e) folded->release();
+        e->release();
+        if (!ok) r.fail("a static integer expected");
+        return v;
+    }
+
+    // ---- expressions, VHDL's precedence ----
+
+    struct Operator_word {
+        const char* text;
+        int token;
+    };
+    using Level = Expr_node* (Builder::*)(Line_reader&);
+
+    // One level of VHDL's precedence: operands of the next level joined by
+    // the level's operators, left to right (`repeat`) or at most once; the
+    // first operand may be read already.
+    template <size_t N>
+    Expr_node* level(Line_reader& r, const Operator_word (&ops)[N], Level next, bool repeat,
+                     Expr_node* first = nullptr) {
+        Expr_node* left = first ? first : (this->*next)(r);
+        for (;;) {
+            int op = 0;
+            for (const Operator_word& o : ops)
+                if (r.is(o.text)) op = o.token;
+            if (!op) return left;
+            r.take();
+            Node_guard guard(left);
+            Expr_node* right = (this->*next)(r);
+            left = new Binary_expr(op, guard.keep(), right);
+            if (!repeat) return left;
+        }
+    }
+
+    Expr_node* expression(Line_reader& r) {
+        static const Operator_word logical[] = {{"and", Op_and}, {"or", Op_or},   {"nand", Op_nand},
+                                                {"nor", Op_nor}, {"xor", Op_xor}, {"xnor", Op_xnor}};
+        return level(r, logical, &Builder::relation, true);
+    }
+
+    Expr_node* relation(Line_reader& r) {
+        static const Operator_word relational[] = {{"=", Op_equal},   {"/=", Op_not_equal},
+                                                   {"<", Op_less},    {"<=", Op_less_equal},
+                                                   {">", Op_greater}, {">=", Op_greater_equal}};
+        return level(r, relational, &Builder::shift, false);
+    }
+
+    Expr_node* shift(Line_reader& r) {
+        static const Operator_word shifts[] = {{"sll", Op_sll}, {"srl", Op_srl}, {"sla", Op_sla},
+                                               {"sra", Op_sra}, {"rol", Op_rol}, {"ror", Op_ror}};
+        return level(r, shifts, &Builder::simple_expression, false);
+    }
+
+    // A sign applies to the first term only.
+    Expr_node* simple_expression(Line_reader& r) {
+        static const Operator_word adding[] = {{"+", Op_plus}, {"-", Op_minus}, {"&", Op_concat}};
+        int sign = r.accept("-") ? Op_minus : r.accept("+") ? Op_plus : 0;
+        Expr_node* first = term(r);
+        if (sign) first = new Unary_expr(sign, first);
+        return level(r, adding, &Builder::term, true, first);
+    }
+
+    Expr_node* term(Line_reader& r) {
+        static const Operator_word multiplying[] = {
+            {"*", Op_multiply}, {"/", Op_divide}, {"mod", Op_mod}, {"rem", Op_rem}};
+        return level(r, multiplying, &Builder::factor, true);
+    }
+
+    Expr_node* factor(Line_reader& r) {
+        if (r.accept("abs")) return new Unary_expr(Op_abs, primary(r));
+        if (r.accept("not")) return new Unary_expr(Op_not, primary(r));
+        Expr_node* left = primary(r);
+        if (!r.accept("**")) return left;
+        Node_guard guard(left);
+        Expr_node* right = primary(r);
+        return new Binary_expr(Op_power, guard.keep(), right);
+    }
+
+    Expr_node* primary(Line_reader& r) {
+        const Token& tk = r.peek();
+        if (tk.kind == T_number || tk.kind == T_string)
+            return new Literal_expr(Safe_strdup(r.take().text.c_str()), nullptr);
+        if (tk.kind == T_char) return new Char_literal_expr(static_cast<unsigned char>(r.take().text[1]), nullptr);
+        if (r.accept("(")) return parenthesized(r);
+        if (tk.kind != T_word) r.fail("an expression expected before '" + tk.text + "'");
+        std::string name = r.take().text;
+        Vsymbol* s = t_->lookup(name.c_str());
+        if (!s) r.fail("no such name '" + name + "'");
+        Expr_node* e = nullptr;
+        if (Variable_symbol* v = Cast_to<Variable_symbol>(s))
+            e = new Var_expr(v, nullptr);
+        else
+            e = new Sym_expr(s, nullptr);
+        Node_guard guard(e);
+        for (;;) {
+            if (r.accept("(")) {
+                Expr_node* index = expression(r);
+                r.expect(")");
+                guard.node = new Array_elem_expr(guard.keep(), index);
+            } else if (r.accept(".")) {
+                guard.node = new Record_field_expr(guard.keep(), Safe_strdup(r.word().c_str()));
+            } else if (r.is("'") && r.peek(1).kind == T_word) {
+                r.take();
+                std::string a = r.word();
+                Vsymbol* attribute = t_->lookup_of_kind(a.c_str(), Kind_attribute);
+                if (!attribute) r.fail("no attribute '" + a + "'");
+                guard.node = new Attribute_name_expr(guard.keep(), attribute, nullptr);
+            } else {
+                return guard.keep();
+            }
+        }
+    }
+
+    // (expression) or an aggregate (element {, element}), an element
+    // being [choice =>] expression.
+    Expr_node* parenthesized(Line_reader& r) {
+        Aggregate_expr* aggregate = new Aggregate_expr(nullptr, nullptr);
+        Node_guard guard(aggregate);
+        bool named = false;
+        do {
+            Expr_node* choice = nullptr;
+            Expr_node* value = nullptr;
+            if (r.accept("others")) {
+                choice = new Literal_expr(Safe_strdup("others"), nullptr);
+            } else {
+                value = expression(r);
+            }
+            if (r.accept("=>")) {
+                if (!choice) choice = value;
+                Node_guard choice_guard(choice);
+                value = expression(r);
+                aggregate->add_element(value, choice_guard.keep());
+                named = true;
+            } else {
+                if (choice) {
+                    choice->release();
+                    r.fail("'=>' expected after 'others'");
+                }
+                aggregate->add_element(value, nullptr);
+            }
+        } while (r.accept(","));
+        r.expect(")");
+        if (aggregate->element_count() == 1 && !named) {
+            Expr_node* only = aggregate->element(0);
+            only->acquire();
+            return only;  // the guard releases the aggregate
+        }
+        return guard.keep();
+    }
+
+    Symbol_table* t_;
+    std::vector<Region> regions_;
+};
+
+}  // namespace
+
+Design_unit* Build_recipe_text(const std::string& text, const std::string& name) {
+    Source_names* previous = The_design_sources().names;
+    Source_names* names = new Source_names(nullptr);
+    names->add(name.c_str());
+    The_design_sources().names = names;
+    The_design_sources().file_offset = 0;
+    std::unique_ptr<Symbol_table> table(new Symbol_table);
+    table->primary = 1;
+    Set_primary_symbol_table(table.get());
+    Declare_prelude(table.get());
+    Builder builder(table.get());
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    try {
+        while (std::getline(in, line)) {
+            ++number;
+            builder.line(line, name + ":" + std::to_string(number), number);
+        }
+        builder.finish(name + ":" + std::to_string(number));
+    } catch (...) {
+        Set_primary_symbol_table(nullptr);
+        table.reset();
+        The_design_sources().names = previous;
+        delete names;
+        throw;
+    }
+    The_design_sources().line = 0;
+    The_design_sources().column = 0;
+    return new Design_unit(table.release(), builder.name_.empty() ? nullptr : Safe_strdup(builder.name_.c_str()));
+}
+
+Design_unit* Build_recipe(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) throw Recipe_error(path + ": cannot be read");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return Build_recipe_text(text.str(), path);
+}
+
+void Write_design_file(const Design_unit* unit, const std::string& path) {
+    Poly_head header("mkvif", "R4.05", "built by mkvif");
+    Tree_node_list* first = new Tree_node_list;
+    {
+        Poly_write w(path.c_str(), &header);
+        w.write_object(first);
+        w.end_group();
+        w.write_object(unit->bodies);
+        w.end_group();
+        w.write_object(unit);
+    }
+    first->release();
+}
+
+Expr_node* Parse_recipe_expression(Symbol_table* table, const std::string& text, const std::string& where) {
+    Builder builder(table);
+    return builder.parse_expression(text, where);
+}

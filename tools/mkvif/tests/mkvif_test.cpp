@@ -1,0 +1,307 @@
+// The design builder: recipes become design files that the real reader
+// reads back with the prelude, the entity's ports and the declared objects.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "design/composite_variables.h"
+#include "design/design_classes.h"
+#include "design/design_unit.h"
+#include "design/entity_ports.h"
+#include "design/expr_node.h"
+#include "design/member_lists.h"
+#include "design/node_reading.h"
+#include "design/source_position.h"
+#include "design/symbol_table.h"
+#include "design/synth_atts.h"
+#include "design/tests/design_test_util.h"
+#include "design/tokens.h"
+#include "design/tree_node_list.h"
+#include "foundation/devlib/devices_dat.h"
+#include "foundation/frame/report.h"
+#include "foundation/store/poly_read.h"
+#include "foundation/store/source_names.h"
+#include "tests/support/test_support.h"
+#include "tools/mkvif/recipe.h"
+
+namespace {
+
+struct Mkvif : testing::Test {
+    Temp_dir dir{"mkvif"};
+    void SetUp() override {
+        Register_design_classes();
+        setenv("VANTREL_DIR", Stage_dir().c_str(), 1);
+        Close_shared_device_file();
+        Reset_synth_att_names();
+    }
+    void TearDown() override {
+        for (Design_unit* u : units) delete u;
+        std::set<Source_names*> distinct(names.begin(), names.end());
+        for (Source_names* n : distinct) delete n;
+        The_design_sources().names = nullptr;
+        Set_primary_symbol_table(nullptr);
+        Close_shared_device_file();
+        Reset_synth_att_names();
+        unsetenv("VANTREL_DIR");
+        Error_count = 0;
+    }
+    // The units built or read, and the source-name tables each brought
+    // along, go at the end of the test.
+    std::vector<Design_unit*> units;
+    std::vector<Source_names*> names;
+    Design_unit* keep(Design_unit* unit) {
+        units.push_back(unit);
+        names.push_back(The_design_sources().names);
+        return unit;
+    }
+    std::string example(const char* name) { return Source_dir() + "/tools/mkvif/examples/" + name; }
+    std::string tool(const char* name) { return Build_dir() + "/tools/bin/" + name; }
+    // Reads the three groups of a design file; the unit of group 3.
+    Design_unit* read_back(const std::string& path) {
+        Design_unit* unit = nullptr;
+        Tree_node_list *first = nullptr, *bodies = nullptr;
+        Set_primary_symbol_table(nullptr);  // the table read becomes the primary one
+        {
+            Poly_read r(path.c_str());
+            r.check("R4.05");
+            EXPECT_EQ(r.is_unusable("R4.05"), 0);
+            first = Cast_to<Tree_node_list>(r.read_group());
+            EXPECT_NE(first, nullptr);
+            bodies = Cast_to<Tree_node_list>(r.read_group());
+            EXPECT_NE(bodies, nullptr);
+            unit = Cast_to<Design_unit>(r.read_group());
+            EXPECT_FALSE(r.more_groups());
+        }
+        Settle_read_nodes();  // before any node is released
+        Release_node(first);
+        if (!unit) {
+            Release_node(bodies);
+            return nullptr;
+        }
+        unit->bodies = bodies;
+        return keep(unit);
+    }
+    int run(const std::string& command) {
+        int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+
+TEST_F(Mkvif, ThePreludeReadsBack) {
+    Design_unit* built = keep(Build_recipe_text("design empty\n", "empty.recipe"));
+    std::string path = dir.file("empty.vif");
+    Write_design_file(built, path);
+    Design_unit* unit = read_back(path);
+    ASSERT_NE(unit, nullptr);
+    ASSERT_NE(unit->symbols, nullptr);
+    EXPECT_STREQ(unit->name, "empty");
+    Symbol_table* t = unit->symbols;
+    EXPECT_TRUE(Primary_symbol_table() == t);
+    const Vsymbol* cached[] = {
+        t->bit_type,       t->bit_vector_type, t->x01z_type,           t->std_ulogic_type,     t->character_type,
+        t->string_type,    t->natural_type,    t->open_symbol,         t->integer_type,        t->boolean_type,
+        t->aggregate_type, t->atomic_rtl_type, t->fileio_builtin_type, t->severity_level_type, t->zero_constant,
+        t->one_constant};
+    const char* names[] = {
+        "bit",     "bit_vector", "x01z",           "std_ulogic", "character",      "string",         "natural", "open",
+        "integer", "boolean",    "aggregate type", "atomic_rtl", "fileio_builtin", "severity_level", "zero",    "one"};
+    for (int i = 0; i < 16; ++i) {
+        ASSERT_NE(cached[i], nullptr) << names[i];
+        EXPECT_STREQ(cached[i]->name(), names[i]);
+    }
+    Vsymbol* std_logic = t->lookup("std_logic");
+    ASSERT_NE(std_logic, nullptr);
+    EXPECT_EQ(std_logic->code, Code_std_logic);
+    ASSERT_NE(std_logic->resolution, nullptr);
+    EXPECT_STREQ(std_logic->resolution->name(), "resolved");
+    EXPECT_EQ(t->lookup("null")->code, Code_null_type);
+    EXPECT_EQ(t->lookup("event")->code, Code_event);
+    EXPECT_EQ(t->lookup("leftof")->code, Code_leftof);
+    EXPECT_EQ(t->lookup("port_state_att")->code, Code_port_state_att);
+    Enumeration_type* character = Cast_to<Enumeration_type>(t->character_type);
+    ASSERT_NE(character, nullptr);
+    EXPECT_STREQ(character->member(127)->name(), "del");
+    EXPECT_STREQ(character->member('A')->name(), "'A'");
+    for (const char* a : {"pin_numbers", "node_num", "synthesis_off", "part_name", "order_code", "enum_encoding",
+                          "no_op", "goal", "dont_touch"})
+        EXPECT_NE(t->lookup_of_kind(a, Kind_attribute), nullptr) << a;
+    for (int i = 0; i < Synth_atts::name_count(); ++i)
+        EXPECT_NE(t->lookup_of_kind(Synth_atts::name_at(i), Kind_attribute), nullptr) << Synth_atts::name_at(i);
+}
+
+TEST_F(Mkvif, TheExampleDesignReadsBackWithItsPortsAndObjects) {
+    std::string path = dir.file("counter.vif");
+    Write_design_file(keep(Build_recipe(example("counter.recipe"))), path);
+    Design_unit* unit = read_back(path);
+    ASSERT_NE(unit, nullptr);
+    Symbol_table* t = unit->symbols;
+    Port_syms* entity = Cast_to<Port_syms>(t->lookup_of_kind("counter", Kind_entity));
+    ASSERT_NE(entity, nullptr);
+    ASSERT_NE(entity->generic_list(), nullptr);
+    EXPECT_STREQ(entity->generic_list()->member(0)->name(), "width");
+    Entity_iterator ports(t, entity, nullptr, 0);
+    std::string pins;
+    Variable_symbol *element, *port;
+    while (ports.next(element, port)) pins += std::string(element->name()) + " ";
+    EXPECT_EQ(pins, "clk reset q(3) q(2) q(1) q(0) n_IBV(0) n_IBV(1) n_IBV(2) n_IBV(3) p.lo p.hi s ");
+    EXPECT_EQ(entity->port_list()->member(1)->mode_token(), Mode_in);
+    EXPECT_EQ(entity->port_list()->member(4)->mode_token(), Mode_out);
+    EXPECT_EQ(entity->port_list()->member(5)->flags & Var_state_candidate, Var_state_candidate);
+    EXPECT_EQ(entity->generic_list()->member(0)->value ? 1 : 0, 1);  // generics were initialised
+    Variable_symbol* limit = Cast_to<Variable_symbol>(t->lookup("limit"));
+    ASSERT_NE(limit, nullptr);
+    int v = 0;
+    limit->initialize(nullptr);  // the value is folded from the initial value
+    EXPECT_EQ(limit->static_int_value(v), 1);
+    EXPECT_EQ(v, 11);  // 2 ** 3 + 16#F# mod 4
+    Port_syms* arch = Cast_to<Port_syms>(t->lookup_of_kind("rtl", Kind_architecture));
+    ASSERT_NE(arch, nullptr);
+    EXPECT_EQ(arch->type, entity);
+    std::string members;
+    Member_iterator it(arch, 1);
+    while (Vsymbol* m = it.next())
+        if (Cast_to<Variable_symbol>(m)) members += std::string(m->name()) + " ";
+    EXPECT_EQ(members, "count w en start mask ");
+    // A constant takes its value at initialisation, element by element.
+    Array_variable* mask = nullptr;
+    Member_iterator again(arch, 1);
+    while (Vsymbol* m = again.next())
+        if (std::string(m->name()) == "mask") mask = Cast_to<Array_variable>(m);
+    ASSERT_NE(mask, nullptr);
+    mask->initialize(nullptr);
+    std::string bits;
+    for (int i = 0; i < 4; ++i) {
+        Variable_symbol* e = mask->element(i);
+        ASSERT_NE(e, nullptr);
+        bits += e->value ? std::to_string(e->value->bit_value()) : "-";
+    }
+    EXPECT_EQ(bits, "1010");  // X"A"
+}
+
+TEST_F(Mkvif, TheToolWritesWhatVifdumpLists) {
+    std::string out = dir.file("counter.vif");
+    ASSERT_EQ(run(tool("mkvif") + " " + example("counter.recipe") + " " + out), 0);
+    ASSERT_EQ(run(tool("vifdump") + " -p " + out + " >" + dir.file("dump.txt") + " 2>&1"), 0);
+    std::string dump = Read_file(dir.file("dump.txt"));
+    EXPECT_NE(dump.find("Version:  R4.05"), std::string::npos);
+    EXPECT_NE(dump.find("Group 3: root #"), std::string::npos);
+    EXPECT_NE(dump.find("Design_unit"), std::string::npos);
+    EXPECT_NE(dump.find("'counter' port list"), std::string::npos);
+}
+
+TEST_F(Mkvif, ExpressionsFromText) {
+    Design_unit* unit = keep(Build_recipe_text("signal a, b : bit\nsignal v : bit_vector(0 to 3)\n", "e.recipe"));
+    Symbol_table* t = unit->symbols;
+    struct Case {
+        const char* text;
+        const char* printed;
+    } cases[] = {
+        {"a and not b or a", "((a AND NOT(b)) OR a)"},
+        {"-2 ** 3 + 4 mod 3", "((-((2 ** 3))) + (4 MOD 3))"},  // the sign takes the whole term
+        {"v(2) xor a", "(v(2) XOR a)"},
+        {"(a, b, others => '0')", " (a, b, others => '0') "},
+        {"a = '1'", "(a = '1')"},
+    };
+    for (const Case& c : cases) {
+        Expr_node* e = Parse_recipe_expression(t, c.text, "here");
+        std::ostringstream os;
+        e->print_vhdl(os, 0);
+        EXPECT_EQ(os.str(), c.printed) << c.text;
+        e->release();
+    }
+    std::string message;
+    try {
+        Parse_recipe_expression(t, "a and", "here");
+    } catch (const Recipe_error& e) {
+        message = e.what();
+    }
+    EXPECT_NE(message.find("here: an expression expected"), std::string::npos) << message;
+}
+
+TEST_F(Mkvif, BadRecipesAreRefusedWithTheirLine) {
+    struct Case {
+        const char* recipe;
+        const char* message;
+    } cases[] = {
+        {"signal s : nothing\n", "bad.recipe:1: no such type 'nothing'"},
+        {"design d\nsignal s : bit := \n", "bad.recipe:2: an expression expected"},
+        {"entity e\nport a : in bit\n", "'end' missing for 'e'"},
+        {"port a : in bit\n", "bad.recipe:1: a port outside an entity"},
+        {"entity e\nport a : in bit\nsignal s : bit\nport b : in bit\nend\n", "bad.recipe:4: the ports of an entity"},
+        {"signal s : bit\nsignal s : bit := '1' &\n", "bad.recipe:2: an expression expected"},
+        {"type t is range 0 to x\n", "bad.recipe:1: no such name 'x'"},
+        {"constant c : string := \"abc\n", "bad.recipe:1: unterminated string"},
+        {"signal s : bit # 2\n", "unexpected character '#'"},
+        {"wire s : bit\n", "unknown declaration 'wire'"},
+        {"end\n", "'end' without an entity"},
+        {"attribute nothing of s is 1\n", "no attribute 'nothing'"},
+    };
+    for (const Case& c : cases) {
+        std::string message;
+        try {
+            keep(Build_recipe_text(c.recipe, "bad.recipe"));
+        } catch (const Recipe_error& e) {
+            message = e.what();
+        }
+        EXPECT_NE(message.find(c.message), std::string::npos) << c.recipe << " gave: " << message;
+    }
+    // The tool: status 1, the message, and no output file.
+    Write_file(dir.file("bad.recipe"), "signal s : nothing\n");
+    std::string out = dir.file("bad.vif");
+    EXPECT_EQ(run(tool("mkvif") + " " + dir.file("bad.recipe") + " " + out + " 2>" + dir.file("err.txt")), 1);
+    EXPECT_NE(Read_file(dir.file("err.txt")).find("bad.recipe:1: no such type"), std::string::npos);
+    EXPECT_EQ(access(out.c_str(), F_OK), -1);
+    EXPECT_EQ(run(tool("mkvif") + " " + dir.file("missing.recipe") + " " + out + " 2>/dev/null"), 1);
+}
+
+// Damaged copies of a built design: read, printed, its ports walked, its
+// objects initialised and everything deleted, or a fatal message.
+TEST_F(Mkvif, DamagedDesignFilesStopCleanly) {
+    std::string path = dir.file("counter.vif");
+    Write_design_file(keep(Build_recipe(example("counter.recipe"))), path);
+    Set_primary_symbol_table(nullptr);
+    std::vector<int> unclean =
+        Unclean_damaged_rounds(path, dir.file("damaged.vif"), 120, 18, [](const std::string& file) {
+#if defined(__SANITIZE_ADDRESS__)
+            __lsan_disable();  // a fatal message ends the child holding what it read
+#endif
+            Design_unit* unit = nullptr;
+            std::vector<Object*> objects;
+            {
+                Poly_read r(file.c_str());
+                r.check(nullptr);
+                std::vector<int32_t> numbers;
+                Object* root = nullptr;
+                while (r.more_groups()) root = r.read_group();
+                r.defined_numbers(numbers);
+                for (int32_t n : numbers)
+                    if (Object* o = r.object_at(n))
+                        if (o != r.header) objects.push_back(o);
+                unit = Cast_to<Design_unit>(root);
+            }
+            Settle_read_nodes();
+            std::ostringstream out;
+            for (Object* o : objects) o->print(out);
+            if (!unit || !unit->symbols) return;
+            Symbol_table* t = unit->symbols;
+            if (Port_syms* entity = Cast_to<Port_syms>(t->lookup_of_kind("counter", Kind_entity))) {
+                Entity_iterator ports(t, entity, nullptr, 0);
+                Variable_symbol *element, *port;
+                while (ports.next(element, port)) {}
+            }
+            for (Sym_entry* e = t->head; e; e = e->next)
+                if (Variable_symbol* v = Cast_to<Variable_symbol>(e)) v->initialize(nullptr);
+            delete unit;
+        });
+    EXPECT_TRUE(unclean.empty()) << unclean.size() << " unclean rounds, the first " << unclean[0];
+}
+
+}  // namespace
