@@ -3,6 +3,7 @@
 #include <string>
 
 #include "fitter/rules_file.h"
+#include "fitter/labfit.h"
 #include "fitter/setup.h"
 #include "plamodel/design_tables.h"
 #include "plamodel/equation.h"
@@ -352,26 +353,29 @@ void PREP::UserShowGlobalTerms() {
     }
 }
 
-int PrepareFit(SETUP& setup, PREP& prep) {
+int PrepareFit(SETUP& setup, PREP& prep, LABFIT* labfit) {
     auto clean = [] { return MESSAGE::ErrorCount(-1) == 0; };
     if (clean()) setup.SetPartitionHeader();
     if (clean()) setup.ExtractDeviceInfo();
     if (clean()) setup.CheckForSynchronousClocks();
     if (clean()) setup.FixAll_PinNodeWires();
     if (clean()) setup.InitializeLAB();
+    if (labfit) labfit->PlaceDedicatedInputs(0);
     for (int mode : {0, 1, 2})
         if (clean()) setup.AssignGroupSignalsToLAB(mode);
     if (clean()) setup.FindOutputsUsingInputs();
     if (clean()) setup.FitDBLIREG();
     if (clean()) setup.PrepIREG();
+    if (clean() && labfit) labfit->PlaceDedicatedInputs(1);
     if (!clean()) return 1;
     if (clean()) setup.RemoveDuplicateNodes();
     if (clean()) setup.BuildListPTID();
     if (clean()) setup.FindOutputsUsingInputs();
     if (clean()) setup.FindInputsUsedbyOutputs();
-    // Until the block fitter reports the preplacement errors, a LAB out of
-    // bounds ends the run here.
-    if (clean() && setup.AssignFixedSignalsToLAB()) return 2;
+    if (clean() && setup.AssignFixedSignalsToLAB()) {
+        if (labfit) labfit->ShowPreplacementErrors();
+        return 2;
+    }
     if (clean()) setup.ExtractGND_VCC();
     if (clean()) prep.PresetLABsForBanks();
     if (clean()) setup.Dbg_ShowSetup();

@@ -85,10 +85,14 @@ public:
 };
 
 class SETUP;
+class LABFIT;
 // The preparation of the fit, each step only while no error has been
 // counted: the design (clocks, wires), the LABs, the USELAB groups, the
 // input registers, duplicate nodes, the lookup tables, the fixed signals,
 // constant outputs and the global terms. Returns 0 when the fit can go on,
 // else the status the run ends with (1 after the input registers, 2 after a
-// LAB out of bounds or the global terms), the summary written.
-int PrepareFit(SETUP& setup, PREP& prep);
+// LAB out of bounds or the global terms), the summary written. With the
+// LAB fitter given, the dedicated inputs are placed (clocks after the LABs
+// are made, inputs after the input registers) and a LAB out of bounds is
+// explained by its preplacement report.
+int PrepareFit(SETUP& setup, PREP& prep, LABFIT* labfit = nullptr);

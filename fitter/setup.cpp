@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "fitter/partition.h"
 #include "fitter/prep.h"
 #include "fitter/pt_allocate.h"
+#include "fitter/route.h"
 #include "fitter/rules_file.h"
 #include "plamodel/design_tables.h"
 #include "plamodel/equation.h"
@@ -29,6 +31,7 @@ std::vector<CountedList> OutputPTIDs;
 std::vector<CountedList> OutputsUsingInputs;
 int LastPTID = -1;
 STR_LIST* MergedNamePairs = new STR_LIST;
+int FitDebugLevel = 0;
 CountedList UsedPinNodes;
 
 const char* const FitterFileName = "k82x.fit";
@@ -475,6 +478,9 @@ void ResetFitterTables() {
     APARCombinations = 0;
     delete CheckAllocator;
     CheckAllocator = nullptr;
+    ResetPartitionLists();
+    SwitchFeedbackToPin = 0;
+    FitDebugLevel = 0;
 }
 
 void ReturnSignalsToFloatList() {
@@ -489,6 +495,8 @@ void ReturnSignalsToFloatList() {
     for (int n = 1; n <= LabCount && n < static_cast<int>(LabData.size()); ++n)
         for (FloatRec* f = LabData[static_cast<size_t>(n)]->AssignedSignals; f; f = f->next)
             if (!floating(f->head)) SignalRec::AddFloatRec(f->head);
-    for (FloatRec* f = ConstantOutputs; f; f = f->next)
-        if (!floating(f->head)) SignalRec::AddFloatRec(f->head);
+    for (FloatRec* list : {ConstantOutputs, InputRegisterSignals, CombinatorialOutputs, DisjointOutputs, NodeSignals,
+                           SpecialClockOutputs})
+        for (FloatRec* f = list; f; f = f->next)
+            if (!floating(f->head)) SignalRec::AddFloatRec(f->head);
 }

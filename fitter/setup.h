@@ -35,6 +35,8 @@ extern std::vector<int> NodeNoRange;
 extern int PtAllocReport, BanksDebug, RouteDebug, TimingDebug, FailPartitionDebug;
 // Some LAB has buried macrocells.
 extern int HasBuriedMacrocells;
+// -dbg1..-dbg3 (1..3): the partitioner and the block fitter read it.
+extern int FitDebugLevel;
 
 // ------------------------------------------------------------ design tables
 // Per output number (element 0 unused; empty for none): the input numbers
@@ -144,6 +146,7 @@ void CheckDesignRules(SETUP& setup, DRC& drc);
 
 // Releases the LAB tables and every list of this header (tests).
 void ResetFitterTables();
-// Hands the chains that only the LABs and ConstantOutputs hold back to the
-// float list, where the design's release finds them (tests).
+// Hands the chains that only the LABs, ConstantOutputs and the
+// partitioner's side lists hold back to the float list, where the design's
+// release finds them (tests).
 void ReturnSignalsToFloatList();

@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "fitter/labfit.h"
 #include "fitter/output/end_run.h"
+#include "fitter/partition.h"
 #include "fitter/prep.h"
 #include "fitter/rules_file.h"
 #include "fitter/setup.h"
@@ -194,11 +196,29 @@ int devplace_main(int argc, char** argv) {
     Stop(STATUS_NOT_TRIED, 1);
 
     PREP prep;
-    if (int status = PrepareFit(setup, prep)) EndRun(status, 1);
+    PARTITION partition;
+    LABFIT labfit;
+    if (int status = PrepareFit(setup, prep, &labfit)) EndRun(status, 1);
 
-    // The partitioning and block-fitting stages are not part of this program
-    // yet: the run ends here, fitting not tried.
+    int divided = partition.DivideFloatLogic();
+    if (divided == 0) {
+        Stop(STATUS_NOT_FITTED, 1);
+        labfit.SetupForLABFIT();
+        labfit.PlaceSignalsInAllLABs();
+    } else {
+        // A partitioning that stopped is explained by the preplacement
+        // report and ends as not fitted even when it counted no error.
+        labfit.ShowPreplacementErrors();
+    }
+    prep.UserShowGlobalTerms();
+    Stop(STATUS_NOT_FITTED, 1);
+    if (divided != 0) EndRun(STATUS_NOT_FITTED, 1);
+
+    // The timing analysis is not part of this program yet.
     (void)timing;
-    (void)run.noJedec;
-    EndRun(STATUS_NOT_TRIED, ErrorsCounted() ? 1 : 0);
+    if (run.noJedec) EndRun(STATUS_FITTED, 0);
+    // Nor is the JEDEC writer: a run that asks for a JEDEC file cannot
+    // deliver it and ends as not tried.
+    if (!JedecFileName.empty()) EndRun(STATUS_NOT_TRIED, 1);
+    EndRun(STATUS_FITTED, 0);
 }

@@ -14,7 +14,7 @@
 std::string PlacementFileName = "$DEVPLACE.PLC";
 int TryMode = 0;
 int PlacementReadBack = 0;
-int FitDebugLevel = 0;
+
 
 namespace {
 

@@ -17,7 +17,7 @@ enum { STATUS_FITTED = 0, STATUS_NOT_FITTED = 1, STATUS_NOT_TRIED = 2 };
 extern std::string PlacementFileName;  // "$DEVPLACE.PLC" unless named
 extern int TryMode;                    // -abel_try
 extern int PlacementReadBack;          // -pin
-extern int FitDebugLevel;              // -dbg1..-dbg3
+extern int FitDebugLevel;              // -dbg1..-dbg3 (defined with the fitter set-up)
 
 // Ends the run: the summary (with summary set), the -abel4 lines, the report
 // closed, the exit with the status. Never returns.

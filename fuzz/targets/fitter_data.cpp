@@ -1,8 +1,9 @@
 // devplace's data files: k82x.fit (the device's logic blocks) and k82x.drc
 // (its rules), read for a small design as devplace's set-up reads them;
-// then the fit is prepared and the product terms of every LAB allocated
-// (the design's floating outputs in LAB A), so that the tables the two
-// files fill reach the stages that rely on them.
+// then the fit is prepared, partitioned, placed and routed as devplace
+// does, so that the tables the two files fill (logic blocks, product-term
+// windows, interconnect multiplexers, rules) reach the stages that rely on
+// them.
 //
 // Input: k82x.fit, then after a "%%" line k82x.drc (without it, ours). The
 // design's device is the one that the first "$DEVICE" line names.
@@ -10,8 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "fitter/labfit.h"
+#include "fitter/partition.h"
 #include "fitter/prep.h"
-#include "fitter/pt_allocate.h"
 #include "fitter/rules_file.h"
 #include "fitter/setup.h"
 #include "foundation/frame/entry.h"
@@ -24,7 +26,6 @@
 #include "plamodel/program.h"
 #include "plamodel/read_file.h"
 #include "plamodel/records.h"
-#include "plamodel/signal_list.h"
 #include "plamodel/signal_list.h"
 #include "plamodel/str_list.h"
 #include "tests/support/test_support.h"
@@ -41,26 +42,10 @@ std::string Device(const std::string& fit) {
 
 bool Errors() { return MESSAGE::ErrorCount(-1) != 0; }
 
-// The product terms of every LAB, the floating outputs put into LAB A.
-void AllocateProductTerms() {
-    if (LabCount < 1) return;
-    BLK_DATA* first = LabData[1];
-    while (FloatList) {
-        SignalRec* chain = FloatList->head;
-        RemoveFloatPtr(chain->signal->GetName());
-        first->AddSignal(chain, 1);
-    }
-    for (int lab = 1; lab <= LabCount; ++lab) {
-        PT_ALLOCATE allocator;
-        allocator.ProcessPTM(lab);
-        if (!Errors()) allocator.PlaceSignalsInPTM();
-    }
-}
-
 // The design read and its rules checked as devplace's driver does: the
 // device's tables of k82x.fit, the header of k82x.drc, the records, the
-// reservations and merges, then the rules; then the preparation of the fit
-// and the allocation.
+// reservations and merges, then the rules; then the preparation of the fit,
+// the partitioning and the LAB fitting.
 void ReadDesign(const Fuzz_work_dir& dir, const std::string& pla) {
     Fuzz_start_pla_program(PlaProgram::devplace, dir.path() + "/data", dir.path() + "/run.rpt");
     ResetFitterTables();
@@ -72,7 +57,14 @@ void ReadDesign(const Fuzz_work_dir& dir, const std::string& pla) {
         CheckDesignRules(*setup, *drc);
         if (!Errors()) {
             PREP* prep = new PREP;
-            if (PrepareFit(*setup, *prep) == 0) AllocateProductTerms();
+            PARTITION* partition = new PARTITION;
+            LABFIT* labfit = new LABFIT;
+            if (PrepareFit(*setup, *prep, labfit) == 0 && partition->DivideFloatLogic() == 0 && !Errors()) {
+                labfit->SetupForLABFIT();
+                labfit->PlaceSignalsInAllLABs();
+            }
+            delete labfit;
+            delete partition;
             delete prep;
         }
         ReturnSignalsToFloatList();

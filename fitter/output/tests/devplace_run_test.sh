@@ -31,10 +31,10 @@ done
 check "no report without a run" '[ ! -e "$report" ] && [ ! -e x.rpt ]'
 
 # A design on our K820: the report of every stage that exists, in order,
-# then the end of the run: fitting not tried.
+# then the end of the run: fitted.
 cp "$fix/comb.pla" "$fix/part1.pla" .
 run comb.pla -path "$data" -NoJEDEC
-check "a run ends with status 2" '[ $rc -eq 2 ]'
+check "a fitted run ends with status 0" '[ $rc -eq 0 ]'
 heads=$(grep -E "^(READ DESIGN DESCRIPTION|DESIGN HEADER INFORMATION|DESIGN EQUATIONS|DESIGN RULE CHECK|PARTITION LOGIC) " "$report" | cut -c1-26 | tr -s ' ' | paste -sd,)
 check "the stages' heads in order" '[ "$heads" = "READ DESIGN DESCRIPTION ,DESIGN HEADER INFORMATION ,DESIGN EQUATIONS ,DESIGN RULE CHECK ,PARTITION LOGIC " ]'
 check "the rule check found nothing" 'grep -A1 "^Messages:" "$report" | grep -qx "                 None."'
@@ -44,17 +44,20 @@ check "the console shows the report" 'grep -q "^DESIGN RULE CHECK" out.txt'
 drc=$(sed -n '/^DESIGN RULE CHECK/,/^-----/p' "$report")
 check "the rule check completes" 'printf "%s\n" "$drc" | grep -qx "Completed Successfully  "'
 
-# The example designs pass the rule check of our data: the fixtures of the
-# PLA reader that fit the device, and the example counter after eqtune.
+# The example designs fit our data: the fixtures of the PLA reader that fit
+# the device, and the example counter after eqtune.
 for f in buried di groups optimized; do
   cp "$fix/$f.pla" .
-  run $f.pla -path "$data" -silent -rpt $f.rpt
-  check "$f passes the rule check" '[ $rc -eq 2 ] && grep -A1 "^Messages:" $f.rpt | grep -qx "                 None." && grep -q "^PARTITION LOGIC" $f.rpt'
+  run $f.pla -path "$data" -silent -rpt $f.rpt -NoJEDEC
+  check "$f fits" '[ $rc -eq 0 ] && grep -A1 "^Messages:" $f.rpt | grep -qx "                 None." && grep -q "^DESIGN SIGNAL PLACEMENT    (" $f.rpt && ! grep -q "Error:" $f.rpt'
 done
 cp "$src/examples/devplace-basic/counter.pla" .
 eqtune counter.pla -out counter.out.pla -rpt eqtune.rpt -silent
-run counter.out.pla -path "$data" -silent -rpt counter.rpt -abel4
-check "the example counter passes the rule check" '[ $rc -eq 2 ] && grep -q "^PARTITION LOGIC" counter.rpt && ! grep -q "Error:" counter.rpt'
+run counter.out.pla -path "$data" -silent -rpt counter.rpt -abel4 -NoJEDEC
+check "the example counter fits" '[ $rc -eq 0 ] && grep -q "^DESIGN SIGNAL PLACEMENT    (" counter.rpt && grep -q "Routing signals to Logic Blocks." counter.rpt && ! grep -q "Error:" counter.rpt'
+# A run that asks for a JEDEC file cannot have it yet: not tried.
+run counter.out.pla -path "$data" -silent -rpt jed.rpt -out counter.jed
+check "a JEDEC file asked for ends with status 2" '[ $rc -eq 2 ] && [ ! -e counter.jed ]'
 
 # An error of the rule check ends the run after the check's close, with
 # status 2 and the summary.
@@ -114,19 +117,66 @@ inputs=$(for k in $(seq 0 25); do printf 'i%d ' $k; done)
 run wide.pla -path "$data" -silent
 check "too many inputs exit 2" '[ $rc -eq 2 ] && grep -q "  Error: Signal y uses too many input signals" "$report" && grep -qx "         Found = 26  ,  Maximum = 24" "$report"'
 
+# Fitting: what does not fit ends with status 1, fixed pins that break a
+# LAB's limits with status 2, each with its message.
+# Outputs of 16 distinct terms each: eleven are more terms than the K820
+# offers; ten on the K826 leave two outputs without a LAB.
+pt_design() {  # device outputs
+  awk -v dev="$1" -v n="$2" 'BEGIN {
+    outs = ""; for (o = 0; o < n; o++) outs = outs " y" o
+    print "#$ DEVICE " dev; print "#$ PINS " 8 + n " i0 i1 i2 i3 i4 i5 i6 i7" outs
+    print ".i 8"; print ".o " n; print ".ilb i0 i1 i2 i3 i4 i5 i6 i7"; print ".ob" outs; print ".p " 16 * n
+    for (o = 0; o < n; o++) for (k = 0; k < 16; k++) {
+      v = 16 * o + k; bits = ""
+      for (b = 7; b >= 0; b--) bits = bits int(v / 2 ^ b) % 2
+      col = ""; for (c = 0; c < n; c++) col = col (c == o ? "1" : "0")
+      print bits " " col
+    }
+    print ".e"
+  }'
+}
+pt_design K820 11 >pt89.pla
+run pt89.pla -path "$data" -silent -NoJEDEC
+check "too many product terms exit 1" '[ $rc -eq 1 ] && grep -qx "  Error: Too many unique product terms required in design to fit device." "$report" && tail -n 1 "$report" | grep -qx "Errors Detected."'
+pt_design K826 10 >pt73.pla
+run pt73.pla -path "$data" -silent -NoJEDEC
+check "outputs without a LAB exit 1" '[ $rc -eq 1 ] && grep -qx "  Error: Output signal y9 could not be assigned to a Logic Block." "$report" && grep -q "^DESIGN SIGNAL PLACEMENT    (" "$report"'
+# Two outputs fixed in LAB A that need 26 inputs, two more than it takes.
+inputs=$(seq -s ' ' -f 'i%g' 0 25)
+{
+  echo "#\$ DEVICE K820"
+  echo "#\$ PINS 28 $inputs y:7 z:8"
+  printf '.i 26\n.o 2\n.ilb %s\n.ob y z\n.p 26\n' "$inputs"
+  awk 'BEGIN { for (k = 0; k < 26; k++) { c = ""; for (i = 0; i < 26; i++) c = c (i == k ? "1" : "-"); print c " " (k < 13 ? "10" : "01") } }'
+  echo ".e"
+} >fixedwide.pla
+run fixedwide.pla -path "$data" -silent -NoJEDEC
+check "fixed pins beyond a LAB's inputs exit 2" '[ $rc -eq 2 ] && grep -qx "  Error: Preplaced signals require too many interconnect signals in Logic Block A." "$report" && ! grep -q "^DESIGN SIGNAL PLACEMENT" "$report"'
+# A clock whose clock pins (1 and 23) hold other inputs.
+printf '%s\n' '#$ DEVICE K820' '#$ PINS 6 a:1 b:23 clk d y z' '.i 4' '.o 3' '.ilb a b clk d' '.ob y.d y.c z' '.p 4' \
+  '1-0- 001' '-1-- 001' '---1 100' '--1- 010' '.e' >clock72.pla
+run clock72.pla -path "$data" -silent -NoJEDEC
+check "a clock without a clock pin exits 1" '[ $rc -eq 1 ] && grep -qx "  Error: Signal clk can not be placed." "$report"'
+# COMMAND OPT_INTERCONNECT runs the swaps although every output is placed.
+sed 's/^#\$ DEVICE K820/#$ DEVICE K820\n#$ COMMAND OPT_INTERCONNECT/' "$fix/buried.pla" >opt.pla
+run opt.pla -path "$data" -silent -NoJEDEC
+check "OPT_INTERCONNECT minimizes the interconnect" '[ $rc -eq 0 ] && grep -qx "  Information: Minimizing interconnect between Logic Blocks." "$report" && grep -qE "^Start=[0-9:]+  End=[0-9:]+$" "$report"'
+run buried.pla -path "$data" -silent -NoJEDEC
+check "without it the swaps do not run" '[ $rc -eq 0 ] && ! grep -q "Minimizing interconnect" "$report"'
+
 # Options in any letter case; -silent keeps the console quiet.
 run comb.pla -PATH "$data" -nojedec -SILENT -Rpt upper.rpt
-check "options in any case" '[ $rc -eq 2 ] && grep -q "^PARTITION LOGIC" upper.rpt && [ ! -s out.txt ]'
+check "options in any case" '[ $rc -eq 0 ] && grep -q "^PARTITION LOGIC" upper.rpt && [ ! -s out.txt ]'
 run comb.pla -path "$data" -silent -arpt upper.rpt
 check "-arpt appends" '[ $(grep -c "^READ DESIGN DESCRIPTION" upper.rpt) -eq 2 ]'
 run comb.pla -path "$data" -silent -pin -dbg1 -zyra -orcad -cupl -plc c.plc -%wclose
-check "the other options are accepted" '[ $rc -eq 2 ] && grep -q "^PARTITION LOGIC" "$report"'
+check "the other options are accepted" '[ $rc -eq 0 ] && grep -q "^PARTITION LOGIC" "$report"'
 
 # A second input with "+": one design.
 cp "$fix/part1.pla" p1.pla
 sed 's/K999/K820/' "$fix/part2.pla" >p2.pla
 run p1.pla +p2.pla -path "$data" -silent
-check "two inputs" '[ $rc -eq 2 ] && grep -q "^Input File(s): p1.pla +p2.pla" "$report"'
+check "two inputs" '[ $rc -eq 0 ] && grep -q "^Input File(s): p1.pla +p2.pla" "$report"'
 
 # A missing input: the error, status 2, no rule check.
 run nothere.pla -path "$data"
@@ -159,9 +209,13 @@ check "a damaged k82x.fit is named" 'grep -q "Internal Error: Exceeded Array Bou
 # The -abel4 end of the report: the fit state, or nothing under -abel_try.
 separator=$(printf "%076d" 0 | tr 0 -)
 run comb.pla -path "$data" -silent -abel4
+check "-abel4 says fit, with the pins" '[ "$(tail -n 3 "$report")" = "$separator
+\$DEVICE K820 fit 
+\$PINS 4 a:2 b:3 y:20 z:21 " ]'
+run regs.pla -path "$data" -silent -abel4
 check "-abel4 says untried" '[ "$(tail -n 2 "$report")" = "$separator
 \$DEVICE K820 untried " ]'
-run comb.pla -path "$data" -silent -abel4 -abel_try
+run regs.pla -path "$data" -silent -abel4 -abel_try
 check "-abel_try leaves the state out" '[ "$(tail -n 1 "$report")" = "$separator" ]'
 
 # File names that a PLA file gives stay beside the first input.

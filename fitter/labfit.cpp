@@ -1,0 +1,461 @@
+#include "fitter/labfit.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+#include "fitter/blk_data.h"
+#include "fitter/partition.h"
+#include "fitter/pt_allocate.h"
+#include "fitter/route.h"
+#include "fitter/rules_file.h"
+#include "fitter/setup.h"
+#include "plamodel/design_tables.h"
+#include "plamodel/equation.h"
+#include "plamodel/message.h"
+#include "plamodel/pla_in.h"
+#include "plamodel/read_file.h"
+#include "plamodel/signal_list.h"
+#include "plamodel/str_list.h"
+
+namespace {
+
+const int Closed = -9999;
+
+BLK_DATA* Lab(int lab) { return LabData[static_cast<size_t>(lab)]; }
+const BLK_LIMITS* Limits(int lab) { return LabLimits[static_cast<size_t>(lab)]; }
+
+std::string LetterOf(int lab) { return std::string(1, LabLetter(lab)); }
+
+bool InPinNodeList(const char* name) { return name && PinNodeList->FindSignal(name, 0) != 0; }
+
+// Removes the name's pair from MergedNamePairs and returns its partner
+// (the other name of the pair), or "" when the name is in none.
+std::string SplitMergedPair(const char* name) {
+    if (!MergedNamePairs || !name) return "";
+    MergedNamePairs->ResetStringListPtr();
+    for (const char* a = MergedNamePairs->GetNext(); a; a = MergedNamePairs->GetNext()) {
+        const char* b = MergedNamePairs->GetNext();
+        if (!b) break;
+        if (!SameSignalName(a, name)) continue;
+        std::string first = a, partner = b;
+        delete MergedNamePairs->RemoveString(first.c_str());
+        delete MergedNamePairs->RemoveString(partner.c_str());
+        return partner;
+    }
+    return "";
+}
+
+void AppendFloat(FloatRec*& list, SignalRec* chain) {
+    auto* f = new FloatRec;
+    f->head = chain;
+    FloatRec** link = &list;
+    while (*link) link = &(*link)->next;
+    *link = f;
+}
+
+}  // namespace
+
+LABFIT::LABFIT() {
+    reworkedSources.Clear();
+    reworkedPositions.Clear();
+}
+
+LABFIT::~LABFIT() = default;
+
+bool LABFIT::OpenRules() {
+    std::string path = ReadFile::FindDataPath(RulesFileName) + RulesFileName;
+    return ReadFile::Open(path.c_str(), 0) != 0;
+}
+
+void LABFIT::SavePinTable() {
+    savedLogicPT.assign(LogicPTList.data(), LogicPTList.data() + LogicPTList.Count() + 1);
+}
+
+void LABFIT::RestorePinTable() {
+    for (int k = 1; k < static_cast<int>(savedLogicPT.size()) && k <= LogicPTList.Count(); ++k)
+        LogicPTList.At(k) = savedLogicPT[static_cast<size_t>(k)];
+}
+
+void LABFIT::PlaceDedicatedInputs(int pass) {
+    MESSAGE::Trace("LABFIT::PlaceDedicatedInputs");
+    bool open = OpenRules();
+    std::vector<int> order;
+    for (int p = 1; p <= PinCount && p <= LogicPTList.Count(); ++p)
+        if (LogicPTList[p] == 0) order.push_back(p);
+    order.push_back(0);
+    InputFitOrder = order;
+    for (int k = 1; k <= PinCount && k <= LogicPTList.Count(); ++k)
+        if (PinNodeList->GetSignal(k)) LogicPTList.At(k) = Closed;
+    if (open) {
+        if (pass == 0) {
+            PlaceSpecialPins(LT_CI, InputClockPins);
+            for (int type : {LT_C, LT_LE, LT_LH}) PlaceSpecialPins(type, OutputClockPins);
+            for (int k = 1; k <= ClockLiterals.Count(); ++k) {
+                const char* name = ILBList->GetSignalName(std::abs(ClockLiterals[k]));
+                if (name && !InPinNodeList(name)) MESSAGE::Message(MSG_ERROR, 72, name);
+            }
+        } else {
+            if (!IregNodes.Empty()) PlaceSignals(2, 0);
+            PlaceSignals(1, 0);
+        }
+        ReadFile::Close();
+    }
+    InputFitOrder.clear();
+}
+
+void LABFIT::ShowPreplacementErrors() {
+    MESSAGE::Trace("LABFIT::ShowPreplacementErrors");
+    bool overFull = false;
+    for (int l = 1; l <= LabCount; ++l) {
+        Lab(l)->UpdateInformationBLK(0);
+        int limit = Limits(l)->ioMacrocells + Limits(l)->buriedMacrocells;
+        if (Lab(l)->OutputSignals.Count() > limit) {
+            MESSAGE::Message(MSG_ERROR, 102, LetterOf(l).c_str());
+            MESSAGE::MessageInt(MSG_REPORT, 15, Lab(l)->OutputSignals.Count(), limit);
+            overFull = true;
+        }
+    }
+    bool open = OpenRules();
+    SavePinTable();
+    if (!overFull) {
+        for (int l = 1; l <= LabCount; ++l) {
+            if (!Lab(l)->LAB_OutOfBounds(-1, nullptr, 0)) continue;
+            if (!open) continue;
+            if (!Lab(l)->ptAllocate) Lab(l)->ptAllocate = new PT_ALLOCATE;
+            Lab(l)->ptAllocate->ProcessPTM(l);
+            PlaceSignalsInLAB(l);
+            if (MESSAGE::ErrorCount(-1) == 0) {
+                delete Lab(l)->route;
+                Lab(l)->route = new ROUTE(l);
+                Lab(l)->route->RouteLAB();
+            }
+            MESSAGE::Message(MSG_REPORT, 3);
+        }
+    }
+    RestorePinTable();
+    if (open) ReadFile::Close();
+}
+
+void LABFIT::SetupForLABFIT() {
+    MESSAGE::Trace("LABFIT::SetupForLABFIT");
+    MESSAGE::Message(MSG_REPORT, 3);
+    MESSAGE::Message(MSG_REPORT, 4, ProgramBanner.c_str());
+    MESSAGE::Message(MSG_REPORT, 12, MESSAGE::GetTime());
+    MESSAGE::Message(MSG_REPORT, 7);
+    messageMark = MESSAGE::GetMessageCount();
+    UnplacedOutputs(1);
+    UnplacedInputs(1);
+}
+
+void LABFIT::PrioritizeFloatList(int keep) {
+    if (keep) return;
+    FloatRec* front = nullptr;
+    FloatRec** frontTail = &front;
+    FloatRec* rest = nullptr;
+    FloatRec** restTail = &rest;
+    for (FloatRec* f = FloatList; f;) {
+        FloatRec* next = f->next;
+        f->next = nullptr;
+        if (f->head && InPinNodeList(f->head->signal->GetName())) {
+            *frontTail = f;
+            frontTail = &f->next;
+        } else {
+            *restTail = f;
+            restTail = &f->next;
+        }
+        f = next;
+    }
+    *frontTail = rest;
+    FloatList = front;
+}
+
+FloatRec* LABFIT::SetupForLABFIT(int lab) {
+    MESSAGE::Trace("LABFIT::SetupForLABFIT");
+    BLK_DATA* d = Lab(lab);
+    FloatRec* previous = FloatList;
+    FloatList = d->AssignedSignals;
+    PrioritizeFloatList(0);
+    d->AssignedSignals = FloatList;
+    FloatList = previous;
+    FloatRec* result = nullptr;
+    bool combinatorialOnly = true;
+    for (FloatRec* f = d->AssignedSignals; f; f = f->next) {
+        const char* name = f->head->signal->GetName();
+        if (!InPinNodeList(name)) {
+            auto* entry = new FloatRec;
+            entry->head = f->head;
+            entry->next = result;
+            result = entry;
+        }
+        for (int o = 1; o <= OBCount && combinatorialOnly; ++o)
+            if (SameSignalName(OBList->GetSignalName(o), name) && OBList->GetSignalType(o) != LT_COMB)
+                combinatorialOnly = false;
+    }
+    if (combinatorialOnly) {
+        for (int bank : {Limits(lab)->apBank, Limits(lab)->arBank}) {
+            if (bank < 0 || bank >= BankCount) continue;
+            delete BankEquations[bank];
+            BankEquations[bank] = nullptr;
+        }
+    }
+    return result;
+}
+
+void LABFIT::PlaceSignalsInLAB(int lab) {
+    MESSAGE::Trace("LABFIT::PlaceSignalsInLAB");
+    MESSAGE::Message(MSG_INFORMATION, 29, LetterOf(lab).c_str());
+    BLK_DATA* d = Lab(lab);
+    const BLK_LIMITS* limits = Limits(lab);
+    auto bankNodeEmpty = [](int node) {
+        return node > 0 && static_cast<size_t>(node) < PinNodeSRP.size() && !PinNodeSRP[static_cast<size_t>(node)];
+    };
+    for (FloatRec* f = d->AssignedSignals;
+         f && (bankNodeEmpty(limits->apNode) || bankNodeEmpty(limits->arNode)); f = f->next) {
+        SignalRec* out = GetOutputSRP(f->head);
+        if (!out || !out->FRptr) continue;
+        for (auto [node, slot] : {std::pair<int, int>{limits->apNode, SLOT_AP}, {limits->arNode, SLOT_AR}}) {
+            if (!bankNodeEmpty(node) || !out->FRptr->LRptr[slot]) continue;
+            auto* record = new SignalRec(out->signal, REC_OUTPUT_EQUATION);
+            record->FRptr = new FunctionRec;
+            record->FRptr->LRptr[slot] = LogicRec::kopyLR(out->FRptr->LRptr[slot]);
+            PinNodeSRP[static_cast<size_t>(node)] = record;
+        }
+    }
+    FloatRec* outside = FloatList;
+    FloatList = SetupForLABFIT(lab);
+    Fb2IoPins = limits->fb2IO;
+    for (int k = 1; k <= LogicPTList.Count() && k < static_cast<int>(savedLogicPT.size()); ++k) {
+        int saved = savedLogicPT[static_cast<size_t>(k)];
+        LogicPTList.At(k) = saved > 0 ? Closed : saved;
+    }
+    std::vector<int> order;
+    for (int k = 1; k <= limits->pinList.Count(); ++k) {
+        int p = std::abs(limits->pinList[k]);
+        if (p <= LogicPTList.Count() && p < static_cast<int>(savedLogicPT.size()))
+            LogicPTList.At(p) = savedLogicPT[static_cast<size_t>(p)];
+        if (limits->pinList[k] <= PinCount) order.push_back(limits->pinList[k]);
+    }
+    order.push_back(0);
+    InputFitOrder = order;
+    for (int k = 0; k <= MaxPinNode && k <= LogicPTList.Count() && static_cast<size_t>(k) < PinNodeSRP.size(); ++k) {
+        if (!PinNodeSRP[static_cast<size_t>(k)] || LogicPTList[k] == Closed) continue;
+        LogicPTList.At(k) = LogicPTList[k] == 0 ? Closed : -LogicPTList[k];
+    }
+    delete d->ptAllocate;
+    d->ptAllocate = new PT_ALLOCATE;
+    d->ptAllocate->ProcessPTM(lab);
+    d->ptAllocate->PlaceSignalsInPTM();
+    PlaceSignals(1, 0);
+    FitInputsToBuried(lab);
+    UnplacedOutputs(1);
+    UnplacedInputs(1);
+    InputFitOrder.clear();
+    DeleteFloatList(FloatList);
+    FloatList = outside;
+}
+
+void LABFIT::PlaceInputRegisters() {
+    if (!InputRegisterSignals) return;
+    RestorePinTable();
+    FloatRec* previous = FloatList;
+    FloatList = InputRegisterSignals;
+    std::vector<int> order(IregPins.data() + 1, IregPins.data() + 1 + IregPins.Count());
+    order.push_back(0);
+    InputFitOrder = order;
+    PlaceSignals(2, 0);
+    UnplacedInputs(1);
+    InputFitOrder.clear();
+    InputRegisterSignals = FloatList;
+    FloatList = previous;
+}
+
+int LABFIT::ReworkRouting(int, int) { return 0; }
+
+int LABFIT::AssignInterconnectInputsToLABs(int final) {
+    MESSAGE::Trace("LABFIT::AssignInterconnectInputsToLABs");
+    stats.CountMacrocells();
+    reworkedSources.Clear();
+    reworkedPositions.Clear();
+    if (MESSAGE::ErrorCount(-1) != 0) return 0;
+    for (int lab = 1; lab <= LabCount; ++lab) {
+        if (lab == 1) MESSAGE::Message(MSG_INFORMATION, 37);
+        BLK_DATA* d = Lab(lab);
+        delete d->route;
+        d->route = new ROUTE(lab);
+        int failed = d->route->RouteLAB();
+        if (failed == 0) continue;
+        if (ReworkRouting(lab, failed)) {
+            for (int k = PinCount + 1; k <= MaxPinNode; ++k) {
+                const char* name = PinNodeList->GetSignalName(k);
+                if (name && name[0] == '>') {
+                    Signal* s = PinNodeList->GetSignal(k);
+                    PinNodeList->ClearSignal(k);
+                    delete s;
+                }
+            }
+            lab = 0;
+            continue;
+        }
+        if (final) {
+            int input = d->route->inputList[failed];
+            const char* name = ILBList->GetSignalName(input);
+            MESSAGE::Message(MSG_ERROR, 84, name ? name : "", LogicTypeSuffix(ILBList->GetSignalType(input)));
+            MESSAGE::MessageStrInt(MSG_REPORT, 2, "", lab, ".\n");
+        }
+        return lab;
+    }
+    return 0;
+}
+
+void LABFIT::RipoutLABs() {
+    MESSAGE::Trace("LABFIT::RipoutLABs");
+    if (InputRegisterSignals) MESSAGE::Message(MSG_INTERNAL_ERROR, 0, "LABFIT::RipoutLABs");
+    for (int lab = 1; lab <= LabCount; ++lab) {
+        BLK_DATA* d = Lab(lab);
+        const CountedList& positions = Limits(lab)->macrocellPositions;
+        for (int k = 1; k <= positions.Count(); ++k) {
+            int p = positions[k];
+            if (p <= 0 || static_cast<size_t>(p) >= PinNodeSRP.size() || !PinNodeSRP[static_cast<size_t>(p)]) continue;
+            SignalRec* chain = PinNodeSRP[static_cast<size_t>(p)];
+            Signal* signal = PinNodeList->GetSignal(p);
+            std::string name = chain->signal->GetName();
+            // A fixed position keeps its signal and with it its merged pair.
+            if (UsedPinNodes.Contains(p)) continue;
+            std::string split;
+            if (isPIN(chain->signal) == 1) {
+                split = SplitMergedPair(name.c_str());
+                if (!split.empty()) FloatNodeList->AddSignal(split.c_str(), GetPinNodePolarity(name.c_str()), 0);
+            }
+            PinNodeSRP[static_cast<size_t>(p)] = nullptr;
+            if (chain->type == REC_INPUT_REGISTER && !chain->next) {
+                AppendFloat(InputRegisterSignals, chain);
+                int at = IregPins.Find(p);
+                if (at && at <= IregNodes.Count()) {
+                    int node = IregNodes[at];
+                    if (static_cast<size_t>(node) < PinNodeSRP.size()) {
+                        DeleteSignalChain(PinNodeSRP[static_cast<size_t>(node)]);
+                        PinNodeSRP[static_cast<size_t>(node)] = nullptr;
+                    }
+                    if (static_cast<size_t>(node) < InputFeedback.size()) {
+                        delete InputFeedback[static_cast<size_t>(node)];
+                        InputFeedback[static_cast<size_t>(node)] = nullptr;
+                    }
+                    if (Signal* s = PinNodeList->GetSignal(node)) {
+                        PinNodeList->ClearSignal(node);
+                        delete s;
+                    }
+                }
+            }
+            if (signal) {
+                PinNodeList->ClearSignal(p);
+                (isPIN(signal) == 1 || p <= PinCount ? FloatPinList : FloatNodeList)->LinkSignal(signal);
+            }
+            for (int i = 1; i <= ILBCount; ++i)
+                if (SameSignalName(ILBList->GetSignalName(i), name.c_str())) d->LockedSignals.RemoveAll(-i);
+            for (int o = 1; o <= OBCount; ++o)
+                if (SameSignalName(OBList->GetSignalName(o), name.c_str())) d->LockedSignals.RemoveAll(o);
+            if (!split.empty()) {
+                // The merged pair comes apart: the input keeps the name, the
+                // rest of the chain (the node's logic) takes the node's name.
+                SignalRec* whole = d->RemoveSignal(name.c_str());
+                if (!whole) whole = chain;
+                SignalRec* input = nullptr;
+                SignalRec* ireg = nullptr;
+                SignalRec* rest = nullptr;
+                SignalRec** restTail = &rest;
+                for (SignalRec* r = whole; r;) {
+                    SignalRec* next = r->next;
+                    r->next = nullptr;
+                    if (r->type == REC_INPUT && !input)
+                        input = r;
+                    else if (r->type == REC_INPUT_REGISTER && !ireg)
+                        ireg = r;
+                    else {
+                        *restTail = r;
+                        restTail = &r->next;
+                    }
+                    r = next;
+                }
+                Signal* splitSignal = FloatNodeList->FindSignal(split.c_str());
+                for (SignalRec* r = rest; r; r = r->next) {
+                    if (splitSignal) r->signal = splitSignal;
+                    r->logicOB = 0;
+                    r->pinILB = -1;
+                    if (r->type == REC_OUTPUT_EQUATION && r->FRptr && r->FRptr->LRptr[SLOT_OE])
+                        DropLogicRec(r->FRptr, SLOT_OE);
+                }
+                if (input) d->AddSignal(input, 0);
+                if (rest) d->AddSignal(rest, 0);
+                for (int i = 1; i <= ILBCount; ++i) {
+                    int t = ILBList->GetSignalType(i);
+                    if ((t == LT_Q || t == LT_CMB) && SameSignalName(ILBList->GetSignalName(i), name.c_str())) {
+                        ILBList->RenameSignal(i, split.c_str(), POLARITY_ANY, 0);
+                        d->LockedSignals.RemoveAll(-i);
+                    }
+                }
+                for (int o = 1; o <= OBCount; ++o) {
+                    int t = OBList->GetSignalType(o);
+                    if ((t < LT_API || t > LT_CI) && SameSignalName(OBList->GetSignalName(o), name.c_str())) {
+                        OBList->RenameSignal(o, split.c_str(), POLARITY_ANY, 0);
+                        d->LockedSignals.RemoveAll(o);
+                    }
+                }
+                if (ireg) AppendFloat(InputRegisterSignals, ireg);
+            }
+        }
+        d->infoCurrent = 0;
+        d->UpdateInformationBLK(0);
+    }
+    if (!expanderBackup.empty() && !PtOwner.empty())
+        for (size_t k = 0; k < expanderBackup.size() && k < PtOwner.size(); ++k) PtOwner[k] = expanderBackup[k];
+}
+
+void LABFIT::PlaceSignalsInAllLABs() {
+    MESSAGE::Trace("LABFIT::PlaceSignalsInAllLABs");
+    FloatRec* remembered = FloatList;
+    CountedList fb2io = Fb2IoPins;
+    SavePinTable();
+    if (!PtOwner.empty())
+        expanderBackup.assign(PtOwner.begin(),
+                              PtOwner.begin() + std::min(PtOwner.size(), static_cast<size_t>(MaxPinNode + 1)));
+    int pass = 0, failed = 0;
+    do {
+        if (failed) {
+            MESSAGE::MessageInt(MSG_INFORMATION, 44, failed);
+            FloatList = remembered;
+            RipoutLABs();
+            remembered = FloatList;
+            RestorePinTable();
+        }
+        // Levelling (pass 1) and the swaps of pass 3 come with the rework.
+        if (pass >= 2) {
+            MESSAGE::Message(MSG_INFORMATION, 45);
+            SwitchFeedbackToPin = 1;
+        }
+        bool open = OpenRules();
+        for (int lab = 1; lab <= LabCount; ++lab) {
+            Lab(lab)->UpdateInformationBLK(0);
+            if (open) PlaceSignalsInLAB(lab);
+        }
+        if (open) {
+            PlaceInputRegisters();
+            ReadFile::Close();
+        }
+        FloatList = remembered;
+        ++pass;
+        failed = AssignInterconnectInputsToLABs(pass == 4);
+    } while (failed != 0 && pass < 4);
+    if (MESSAGE::GetMessageCount() == messageMark) MESSAGE::Message(MSG_REPORT, 17);
+    MESSAGE::Message(MSG_SUMMARY, 0);
+    if (MESSAGE::ErrorCount(-1) != 0)
+        MESSAGE::Message(MSG_REPORT, 6);
+    else
+        MESSAGE::Message(MSG_REPORT, 5, "", "");
+    MESSAGE::EndSection();
+    FloatList = remembered;
+    RestorePinTable();
+    Fb2IoPins = fb2io;
+    savedLogicPT.clear();
+}

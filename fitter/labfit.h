@@ -1,0 +1,51 @@
+// The LAB fitter: after partitioning it fits every logic block: the
+// product-term allocator puts the LAB's outputs on macrocells, the placement
+// engine puts its inputs on pins, the floating input registers are placed,
+// and then the interconnect of every LAB is routed. A LAB that cannot be
+// routed makes the fitter rip out every placement the user did not fix and
+// run another pass with a stronger option; there are at most four passes.
+// It also serves two early steps of the run: the dedicated inputs before
+// partitioning and the report of fixed signals that cannot fit.
+#pragma once
+
+#include <vector>
+
+#include "fitter/counted_list.h"
+#include "fitter/design_stats.h"
+#include "fitter/fit.h"
+
+class LABFIT : public FIT {
+public:
+    LABFIT();
+    ~LABFIT() override;
+
+    // pass 0: the clock signals on the clock pins (error 72 for a clock
+    // that got none); pass 1: input registers and inputs on dedicated pins.
+    void PlaceDedicatedInputs(int pass);
+    void ShowPreplacementErrors();
+    // The head of the placement section and the report of what the
+    // partitioner left unplaced.
+    void SetupForLABFIT();
+    // The LAB's signals not yet placed, a new float chain (reverse order).
+    FloatRec* SetupForLABFIT(int lab);
+    void PrioritizeFloatList(int keep);
+    void PlaceSignalsInLAB(int lab);
+    void PlaceInputRegisters();
+    void PlaceSignalsInAllLABs();
+    // The LAB that failed to route, 0 when all routed.
+    int AssignInterconnectInputsToLABs(int final);
+    void RipoutLABs();
+    // Placement rework after a routing failure: not built yet (0, no rework).
+    int ReworkRouting(int lab, int index);
+
+    int messageMark = 0;
+    std::vector<int> expanderBackup;
+    CountedList reworkedSources;
+    CountedList reworkedPositions;
+    DESIGN_STATS stats;
+
+private:
+    void RestorePinTable();
+    void SavePinTable();
+    static bool OpenRules();
+};

@@ -1,0 +1,343 @@
+// The fitting stages on small designs: the router's augmenting paths, the
+// placement engine's trials and what a refused trial gives back, and the
+// partitioner's weights, its choice among equal weights and its passes.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fitter/labfit.h"
+#include "fitter/partition.h"
+#include "fitter/prep.h"
+#include "fitter/route.h"
+#include "fitter/tests/fitter_fixture.h"
+#include "fitter/tests/pla_builder.h"
+#include "plamodel/read_file.h"
+
+namespace {
+
+class FittingTest : public FitterTest {
+protected:
+    void TearDown() override {
+        ResetPartitionLists();
+        FitterTest::TearDown();
+    }
+    // Reads, checks and prepares the design; the status of the preparation.
+    int Prepare(const std::string& pla, LABFIT* labfit = nullptr) {
+        ReadDesign(pla);
+        prep_.reset(new PREP);
+        return PrepareFit(setup_, *prep_, labfit);
+    }
+    // The rules file open for trials, as the LAB fitter opens it.
+    static bool OpenRules() {
+        std::string path = ReadFile::FindDataPath(RulesFileName) + RulesFileName;
+        return ReadFile::Open(path.c_str(), 0) != 0;
+    }
+    std::unique_ptr<PREP> prep_;
+};
+
+// A routing graph of our own on a ROUTE of a real LAB: sources s1..sn and
+// destinations d1..dm with the given edges.
+void Graph(ROUTE& r, int sources, int destinations, const std::vector<std::pair<int, int>>& edges) {
+    r.sources.assign(static_cast<size_t>(sources), BASE());
+    r.destinations.assign(static_cast<size_t>(destinations), BASE());
+    for (int k = 0; k < sources; ++k) r.sources[static_cast<size_t>(k)].number = k + 1;
+    for (int k = 0; k < destinations; ++k) r.destinations[static_cast<size_t>(k)].number = k + 1;
+    for (auto [s, d] : edges) {
+        BASE& source = r.sources[static_cast<size_t>(s - 1)];
+        BASE& destination = r.destinations[static_cast<size_t>(d - 1)];
+        source.edges.push_back(&destination);
+        destination.edges.push_back(&source);
+    }
+}
+
+TEST_F(FittingTest, RouterFreesAMultiplexerThroughAnAugmentingPath) {
+    PlaBuilder pla("K826");
+    pla.Line("#$ PINS 2 a y").Out("y", {"a"});
+    ReadDesign(pla.Text());
+    ROUTE r(1);
+    // s1 reaches d1 and d2, s2 only d1: s1 takes d1 first and must move.
+    Graph(r, 2, 2, {{1, 1}, {1, 2}, {2, 1}});
+    EXPECT_EQ(1, r.RouteSignal(&r.sources[0], 1));
+    EXPECT_EQ(1, r.sources[0].match);
+    EXPECT_EQ(1, r.RouteSignal(&r.sources[1], 1));
+    EXPECT_EQ(2, r.sources[0].match);
+    EXPECT_EQ(1, r.sources[1].match);
+    EXPECT_EQ(2, r.destinations[0].match);
+    // Without d2 the second source cannot be routed, and nothing moves.
+    Graph(r, 2, 1, {{1, 1}, {2, 1}});
+    EXPECT_EQ(1, r.RouteSignal(&r.sources[0], 1));
+    EXPECT_EQ(0, r.RouteSignal(&r.sources[1], 1));
+    EXPECT_EQ(1, r.sources[0].match);
+    EXPECT_EQ(0, r.sources[1].match);
+}
+
+TEST_F(FittingTest, RouterOfALabThatNeedsNothing) {
+    PlaBuilder pla("K826");
+    pla.Line("#$ PINS 2 a y").Out("y", {"a"});
+    ReadDesign(pla.Text());
+    ASSERT_TRUE(LabData[2]->Seed.Empty());
+    ROUTE r(2);
+    EXPECT_EQ(0, r.RouteLAB());
+    EXPECT_TRUE(r.inputList.Empty());
+}
+
+TEST_F(FittingTest, RouterCountsUnconnectedInputs) {
+    // On the K820 every multiplexer has unconnected inputs (MUX_NC): the
+    // graph holds them as empty edges at their input numbers.
+    PlaBuilder pla("K820");
+    pla.Line("#$ PINS 2 a:2 y:20").Out("y", {"a"});
+    ASSERT_EQ(0, Prepare(pla.Text()));
+    ROUTE r(1);
+    int empty = 0;
+    for (const BASE& d : r.destinations) {
+        const BLK_LIMITS* lim = LabLimits[1];
+        for (int k = 0; k < d.EdgeCount(); ++k)
+            if (!d.edges[static_cast<size_t>(k)]) {
+                ++empty;
+                EXPECT_TRUE(lim->muxNC[static_cast<size_t>(k)].Contains(d.id)) << d.id << " input " << k;
+            }
+    }
+    EXPECT_GT(empty, 0);
+    EXPECT_EQ(0, r.RouteLAB());
+    for (const BASE& d : r.destinations) {
+        if (!d.match) continue;
+        ASSERT_GE(d.index, 0);
+        ASSERT_TRUE(d.edges[static_cast<size_t>(d.index)]);
+        EXPECT_EQ(d.match, d.edges[static_cast<size_t>(d.index)]->number);
+    }
+}
+
+TEST_F(FittingTest, TrialAtAnOccupiedOrForeignPosition) {
+    PlaBuilder pla("K826");
+    pla.Line("#$ PINS 3 a:2 b y").Out("y", {"a b"}).Out("z", {"b"});
+    pla.Line("#$ NODES 1 z");
+    ReadDesign(pla.Text());
+    FIT fit;
+    ASSERT_TRUE(OpenRules());
+    SignalRec* b = FindFloatRec("b", nullptr);
+    ASSERT_TRUE(b);
+    fit.chain = b;
+    int errors = Errors();
+    // Pin 2 holds a: nothing happens.
+    EXPECT_EQ(0, fit.TryPlacement(2));
+    EXPECT_NE(b, PinNodeSRP[2]);
+    // A supply pin refuses the input: the trial leaves no trace and counts
+    // no error.
+    int vcc = 0;
+    for (int p = 1; p <= PinCount && !vcc; ++p)
+        if (PinTypeList && PinTypeList->GetString(p) && PinTypeList->GetString(p)[0] == 'V') vcc = p;
+    std::vector<FeedbackRec*> feedback = InputFeedback;
+    if (vcc) {
+        EXPECT_EQ(0, fit.TryPlacement(vcc));
+        EXPECT_FALSE(PinNodeSRP[static_cast<size_t>(vcc)]);
+        EXPECT_EQ(errors, Errors());
+        EXPECT_EQ(feedback, InputFeedback);
+    }
+    // An input pin accepts it.
+    int pin = 0;
+    for (int p = 1; p <= PinCount && !pin; ++p)
+        if (!PinNodeSRP[static_cast<size_t>(p)] && LogicPTList[p] == 0 && PinTypeList->GetString(p)[0] == 'I') pin = p;
+    ASSERT_NE(0, pin);
+    EXPECT_EQ(pin, fit.TryPlacement(pin));
+    EXPECT_EQ(b, PinNodeSRP[static_cast<size_t>(pin)]);
+    EXPECT_EQ(errors, Errors());
+    PinNodeSRP[static_cast<size_t>(pin)] = nullptr;
+    ReadFile::Close();
+}
+
+TEST_F(FittingTest, RefusedTrialGivesBackWhatTheRuleChanged) {
+    // A registered output tried at a buried macrocell (whose rule allows no
+    // output enable but VCC) and at a dedicated input: every trial is
+    // refused, and the output keeps its functions, the product-term owners
+    // and the banks as they were.
+    PlaBuilder pla("K826");
+    pla.Line("#$ PINS 4 clk:1 a b y").Out("y.d", {"a b"}).Out("y.c", {"clk"}).Out("y.oe", {"b"});
+    ReadDesign(pla.Text());
+    FIT fit;
+    ASSERT_TRUE(OpenRules());
+    SignalRec* y = FindFloatRec("y", nullptr);
+    ASSERT_TRUE(y);
+    SignalRec* out = GetOutputSRP(y);
+    ASSERT_TRUE(out && out->FRptr && out->FRptr->LRptr[SLOT_OE]);
+    Equation* oe = out->FRptr->LRptr[SLOT_OE]->eptr;
+    std::vector<int> owners = PtOwner;
+    std::vector<Equation*> banks(BankEquations, BankEquations + BankCount);
+    int errors = Errors();
+    fit.chain = y;
+    int tried = 0;
+    for (int p = 1; p <= MaxPinNode; ++p) {
+        const char* type = PinTypeList->GetString(p);
+        if (!type || (type[0] != 'N' && type[0] != 'I') || PinNodeSRP[static_cast<size_t>(p)]) continue;
+        EXPECT_EQ(0, fit.TryPlacement(p)) << p;
+        ++tried;
+        EXPECT_EQ(owners, PtOwner);
+        EXPECT_EQ(banks, std::vector<Equation*>(BankEquations, BankEquations + BankCount));
+        ASSERT_TRUE(out->FRptr->LRptr[SLOT_OE]);
+        EXPECT_TRUE(CheckEqualEquations(oe, out->FRptr->LRptr[SLOT_OE]->eptr));
+        EXPECT_TRUE(out->FRptr->LRptr[SLOT_D] && out->FRptr->LRptr[SLOT_C]);
+    }
+    EXPECT_GT(tried, 1);
+    EXPECT_EQ(errors, Errors());
+    EXPECT_EQ(y, FindFloatRec("y", nullptr));
+    ReadFile::Close();
+}
+
+TEST_F(FittingTest, WeightsAndTheChoiceAmongEqualWeights) {
+    PlaBuilder pla("K827");
+    pla.Line("#$ PINS 6 a b c y0 y1 y2").Out("y0", {"a b"}).Out("y1", {"b c"}).Out("y2", {"a c"});
+    ASSERT_EQ(0, Prepare(pla.Text()));
+    PARTITION part;
+    part.ExamineOutputs();
+    ASSERT_EQ(3, part.candidateCount);
+    // Every LAB empty (E = 0): the weight is the number of inputs.
+    CountedList empty = part.CalculateWeights_EmptyLAB();
+    EXPECT_EQ(LabCount, empty.Count());
+    for (PartnRec* p = part.candidates; p; p = p->next) EXPECT_EQ(2, p->weight);
+    // Equal weights: the last candidate in list order.
+    SignalRec* last = nullptr;
+    for (PartnRec* p = part.candidates; p; p = p->next) last = p->signal;
+    PartnRec* chosen = part.ExtractHighestWeight();
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(last, chosen->signal);
+    delete chosen;
+    // A negative weight is never taken.
+    for (PartnRec* p = part.candidates; p; p = p->next) p->weight = -1;
+    EXPECT_EQ(nullptr, part.ExtractHighestWeight());
+    // Match weight: 64 x the largest common count + the inputs.
+    LabData[2]->Seed.Append(1);
+    part.CalculateUnionWithLABs();
+    part.CalculateWeights_MatchLAB();
+    for (PartnRec* p = part.candidates; p; p = p->next) {
+        int common = p->seed.Contains(1) ? 1 : 0;
+        EXPECT_EQ(64 * common + p->seed.Count(), p->weight);
+    }
+}
+
+TEST_F(FittingTest, EmptyLabWeightInSinglePrecision) {
+    PlaBuilder pla("K827");
+    pla.Line("#$ PINS 5 a b c d y").Out("y", {"a b c"});
+    ASSERT_EQ(0, Prepare(pla.Text()));
+    PARTITION part;
+    part.ExamineOutputs();
+    ASSERT_EQ(1, part.candidateCount);
+    PartnRec* p = part.candidates;
+    // Three inputs; LAB 1 holds one of them, LAB 2 two of them: E = 2,
+    // acc = (3/1 - 1) + (3/2 - 1) = 2.5, + N, x 2, + 3.
+    p->common = {LabCount, 1, 2, 0, 0};
+    p->newInputs.Clear();
+    LabData[1]->Seed.Append(99);
+    LabData[2]->Seed.Append(98);
+    part.CalculateWeights_EmptyLAB();
+    EXPECT_EQ(8, p->weight);
+    p->newInputs.Append(7);
+    part.CalculateWeights_EmptyLAB();
+    EXPECT_EQ(10, p->weight);
+}
+
+TEST_F(FittingTest, ConstantOutputsWaitUnlessKept) {
+    PlaBuilder pla("K826");
+    pla.Line("#$ PINS 3 a y z").Out("y", {"a"}).Out("z.d", {""}).Out("z.c", {"a"});
+    ASSERT_EQ(0, Prepare(pla.Text()));
+    PARTITION part;
+    part.AssignFloatEqnsToLABs(0, 0);
+    EXPECT_EQ(0, UnplacedOutputs(0));
+    EXPECT_EQ(0, CountOfUnplacedOutputs());
+}
+
+TEST_F(FittingTest, DividesAndFitsADesign) {
+    // Outputs sharing inputs end up routed, each LAB within its limits.
+    PlaBuilder pla("K827");
+    std::string pins = "#$ PINS 20 i0 i1 i2 i3 i4 i5 i6 i7";
+    for (int o = 0; o < 12; ++o) {
+        std::string name = "y" + std::to_string(o);
+        pins += " " + name;
+        pla.Out(name, {"i" + std::to_string(o % 8) + " i" + std::to_string((o + 3) % 8), "/i" + std::to_string(o % 5)});
+    }
+    pla.Line(pins);
+    LABFIT labfit;
+    ASSERT_EQ(0, Prepare(pla.Text(), &labfit)) << Report();
+    PARTITION part;
+    ASSERT_EQ(0, part.DivideFloatLogic()) << Report();
+    EXPECT_EQ(0, CountOfUnplacedOutputs());
+    labfit.SetupForLABFIT();
+    labfit.PlaceSignalsInAllLABs();
+    EXPECT_EQ(0, Errors()) << Report();
+    for (int l = 1; l <= LabCount; ++l) {
+        EXPECT_EQ(0, LabData[static_cast<size_t>(l)]->LAB_OutOfBounds(0, nullptr, 0)) << l;
+        ASSERT_TRUE(LabData[static_cast<size_t>(l)]->route);
+    }
+    for (int o = 0; o < 12; ++o) {
+        std::string name = "y" + std::to_string(o);
+        EXPECT_NE(0, PinNodeList->FindSignal(name.c_str(), 0)) << name;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FittingTest, RefusedTrialGivesBackTheProductTermOwners) {
+    // A register clocked from a data pin: the I/O macrocells take its
+    // product terms before the clock refuses it.
+    PlaBuilder pla("K826");
+    pla.Line("#$ PINS 4 clk:1 a:2 b y").Out("y.d", {"a b", "/a /b"}).Out("y.c", {"clk"});
+    ReadDesign(pla.Text());
+    FIT fit;
+    ASSERT_TRUE(OpenRules());
+    SignalRec* y = FindFloatRec("y", nullptr);
+    ASSERT_TRUE(y);
+    SignalRec* out = GetOutputSRP(y);
+    // The clock becomes the data input a: no clock pin offers it.
+    LogicRec* clock = out->FRptr->LRptr[SLOT_C];
+    ASSERT_TRUE(clock && clock->eptr);
+    int* term = clock->eptr->GetPTadr(1);
+    ASSERT_EQ(1, term[0]);
+    int was = term[1];
+    term[1] = ILBList->FindSignal("a", 0);
+    std::vector<int> owners = PtOwner;
+    fit.chain = y;
+    int cell = LabLimits[1]->macrocellPositions[1];
+    EXPECT_EQ(0, fit.TryPlacement(cell));
+    EXPECT_EQ(owners, PtOwner);
+    EXPECT_FALSE(PinNodeSRP[static_cast<size_t>(cell)]);
+    term[1] = was;
+    EXPECT_EQ(cell, fit.TryPlacement(cell)) << Report();
+    EXPECT_NE(owners, PtOwner);
+    PinNodeSRP[static_cast<size_t>(cell)] = nullptr;
+    ReadFile::Close();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FittingTest, ReportNamesOfPinsNodesAndMergedPairs) {
+    PlaBuilder pla("K826");
+    pla.Line("#$ PINS 2 a:2 y:7").Line("#$ NODES 1 n:45").Out("y", {"a"}).Out("n", {"a"});
+    ReadDesign(pla.Text());
+    auto name = [](int n) {
+        char* text = GetReportFileSignalName(nullptr, n);
+        std::string s = text ? text : "(null)";
+        delete[] text;
+        return s;
+    };
+    EXPECT_EQ("a", name(2));
+    EXPECT_EQ("(n)", name(45));
+    MergedNamePairs->AddString("y");
+    MergedNamePairs->AddString("m");
+    EXPECT_EQ("(m)y", name(7));
+    EXPECT_EQ("(null)", name(3));
+    // The node beside an FB2_IO pin; a number no LAB lists is an internal error.
+    const BLK_LIMITS* lim = LabLimits[1];
+    if (!lim->fb2IO.Empty()) {
+        EXPECT_EQ(lim->nodeIO[1], GetAssociatedNode_IO(lim->fb2IO[1]));
+    }
+    int errors = Errors();
+    EXPECT_EQ(0, GetAssociatedNode_IO(9999));
+    EXPECT_EQ(errors + 1, Errors());
+    MESSAGE::ErrorCount(errors);
+}
+
+}  // namespace
