@@ -11,6 +11,9 @@ class Tree_node_list;
 class Aggregate_expr : public Expr_node {
     ZYRA_PERSISTENT(Aggregate_expr)
 public:
+    // Type checking (design/typecheck.cpp).
+    Vsymbol* typecheck(Symbol_table* table, int access, Vsymbol* expected) override;
+    int is_compatible(Symbol_table* table, Vsymbol* type) override;
     Aggregate_expr() = default;
     // Empty, at the position of `position`.
     Aggregate_expr(const Tree_node* position, Variable_symbol* symbol);
@@ -46,6 +49,9 @@ public:
     // The characters when every element is a character literal (a new
     // Safe_malloc text, "" for no elements); else null.
     char* string_value() const;
+    // The positional values chained with the operator from the left, each
+    // link typed with the aggregate's type; null for no elements.
+    Expr_node* reduce(int op);
 
     int memory_size() const override;
     Variable_symbol* named_variable() const override;

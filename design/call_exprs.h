@@ -9,6 +9,8 @@ class Tree_node_list;
 class Function_call : public Expr_node {
     ZYRA_PERSISTENT(Function_call)
 public:
+    // Type checking (design/typecheck.cpp).
+    Vsymbol* typecheck(Symbol_table* table, int access, Vsymbol* expected) override;
     Function_call() = default;
     // Takes over the argument list's reference; placed at the list.  Every
     // argument is an association, formal => actual (formal null when
@@ -51,6 +53,8 @@ protected:
 class Component_subst : public Function_call {
     ZYRA_PERSISTENT(Component_subst)
 public:
+    // Type checking (design/typecheck.cpp).
+    Vsymbol* typecheck(Symbol_table* table, int access, Vsymbol* expected) override;
     Component_subst() = default;
     Component_subst(Vsymbol* function, Tree_node_list* arguments, int op) : Function_call(function, arguments, op) {}
 

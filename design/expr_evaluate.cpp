@@ -14,6 +14,7 @@
 #include "design/call_exprs.h"
 #include "design/composite_variables.h"
 #include "design/evaluation.h"
+#include "design/vector_forms.h"
 #include "design/expr_messages.h"
 #include "design/literal_expr.h"
 #include "design/name_exprs.h"
@@ -245,6 +246,7 @@ Expr_node* Sym_expr::next_value(Expr_node* previous) {
 Expr_node* Unary_expr::evaluate(Handle_function* handler, int mode) {
     Evaluate_in_place(operand, handler, mode);
     if (!operand) return this;
+    if (Cast_to<Aggregate_expr>(operand)) return Vector_unary(this);
     int bit = operand->bit_value();
     int v = 0;
     bool is_bit = bit == 0 || bit == 1;
@@ -354,9 +356,10 @@ Expr_node* Binary_expr::evaluate(Handle_function* handler, int mode) {
     }
     Evaluate_in_place(right, handler, mode);
     if (!operand || !right) return this;
-    if (op == Op_concat) return this;
+    if (op == Op_concat) return Concatenation(this);
     int decided = operand->compare_static(right, op);
     if (decided == 0 || decided == 1) return Bit_literal(decided, this, type);
+    if (Cast_to<Aggregate_expr>(operand) || Cast_to<Aggregate_expr>(right)) return Vector_binary(this, handler, mode);
     int a_bit = operand->bit_value(), b_bit = right->bit_value();
     bool a_static = a_bit == 0 || a_bit == 1, b_static = b_bit == 0 || b_bit == 1;
     if (a_static != b_static) {

@@ -8,6 +8,9 @@
 class Literal_expr : public Expr_node {
     ZYRA_PERSISTENT(Literal_expr)
 public:
+    // Type checking (design/typecheck.cpp).
+    Vsymbol* typecheck(Symbol_table* table, int access, Vsymbol* expected) override;
+    int is_compatible(Symbol_table* table, Vsymbol* type) override;
     Literal_expr() = default;
     // An integer with a unit, at the current position.
     Literal_expr(int value, Vsymbol* unit);

@@ -6,6 +6,8 @@
 class Array_elem_expr : public Expr_node {
     ZYRA_PERSISTENT(Array_elem_expr)
 public:
+    // Type checking (design/typecheck.cpp).
+    Vsymbol* typecheck(Symbol_table* table, int access, Vsymbol* expected) override;
     Array_elem_expr() = default;
     // Takes over both references; placed at the prefix.  Several dimensions
     // are indexed by an aggregate of indices.
@@ -23,6 +25,9 @@ public:
     int signal_kind() const override;
     void collect_variables(Object_array* list) const override;
     int is_static() const override;
+    // The element's value; an index that is not static selects through a
+    // sum of products over the index range (design/vector_forms.h).
+    Expr_node* evaluate(Handle_function* handler, int mode) override;
 
     Expr_node* prefix = nullptr;  // one reference
     Expr_node* index = nullptr;   // one reference
@@ -31,6 +36,8 @@ public:
 class Record_field_expr : public Expr_node {
     ZYRA_PERSISTENT(Record_field_expr)
 public:
+    // Type checking (design/typecheck.cpp).
+    Vsymbol* typecheck(Symbol_table* table, int access, Vsymbol* expected) override;
     Record_field_expr() = default;
     // Takes over the prefix's reference and the field name (a Safe_malloc
     // text); at the current position.  The field "all" selects what an
@@ -58,6 +65,8 @@ public:
 class Attribute_name_expr : public Expr_node {
     ZYRA_PERSISTENT(Attribute_name_expr)
 public:
+    // Type checking (design/typecheck.cpp).
+    Vsymbol* typecheck(Symbol_table* table, int access, Vsymbol* expected) override;
     Attribute_name_expr() = default;
     // Takes over the prefix's and the argument's references; placed at the prefix.
     Attribute_name_expr(Expr_node* prefix, Vsymbol* attribute, Expr_node* argument);

@@ -34,6 +34,7 @@ struct Reading_state {
     std::vector<Owned_slot> owned_slots;
     std::vector<const General_symbol_table*> tables;
     std::vector<const Vsymbol*> symbols;
+    std::vector<std::pair<const Object*, Settle_check>> checks;
 };
 
 Reading_state reading;
@@ -145,6 +146,8 @@ void Note_read_aggregate(const Aggregate_expr* aggregate) { reading.aggregates.p
 
 void Forget_read_nodes() { reading = Reading_state(); }
 
+void Note_settle_check(const Object* object, Settle_check check) { reading.checks.emplace_back(object, check); }
+
 void Settle_read_nodes() {
     std::unordered_map<Tree_node*, long> holders;
     std::unordered_map<const Tree_node*, std::vector<Tree_node*>> held;  // node -> the nodes it holds
@@ -167,6 +170,8 @@ void Settle_read_nodes() {
         if (!arrays.emplace(g->elements, g).second) Refuse_design_file();
         for (int i = 0; i < g->element_count(); ++i) hold(g, g->element(i));
     }
+    // A check may note owned objects: the list can grow while it runs.
+    for (size_t i = 0; i < reading.checks.size(); ++i) reading.checks[i].second(reading.checks[i].first);
     Check_owners(reading);
     Check_type_links(reading.symbols);
     for (const General_symbol_table* table : reading.tables)

@@ -42,6 +42,12 @@ void Read_owned_pointer(Poly_read* r, const Object* owner, T*& slot) {
                     [](void* const* s) -> Object* { return static_cast<T*>(*s); });
 }
 
+// A check of a read object that must wait until the file is settled (its
+// parts may still be pending while it is read); it runs before the owners are
+// checked, so it may note owned objects, or refuse the file.
+typedef void (*Settle_check)(const Object* object);
+void Note_settle_check(const Object* object, Settle_check check);
+
 // A table read: its scope marks are checked when the file is settled.
 void Note_read_table(const General_symbol_table* table);
 // A symbol read: its chain of types must not lead back to itself.

@@ -9,6 +9,8 @@
 class Unary_expr : public Expr_node {
     ZYRA_PERSISTENT(Unary_expr)
 public:
+    // Type checking (design/typecheck.cpp).
+    Vsymbol* typecheck(Symbol_table* table, int access, Vsymbol* expected) override;
     Unary_expr() = default;
     // Takes over the operand's reference; placed at the operand.
     Unary_expr(int op, Expr_node* operand);
@@ -44,6 +46,9 @@ protected:
 class Binary_expr : public Unary_expr {
     ZYRA_PERSISTENT(Binary_expr)
 public:
+    // Type checking (design/typecheck.cpp).
+    Vsymbol* typecheck(Symbol_table* table, int access, Vsymbol* expected) override;
+    int is_compatible(Symbol_table* table, Vsymbol* type) override;
     Binary_expr() = default;
     // Takes over both references; placed at the left operand.
     Binary_expr(int op, Expr_node* left, Expr_node* right);

@@ -7,6 +7,9 @@
 class Sym_expr : public Expr_node {
     ZYRA_PERSISTENT(Sym_expr)
 public:
+    // Type checking (design/typecheck.cpp).
+    Vsymbol* typecheck(Symbol_table* table, int access, Vsymbol* expected) override;
+    int is_compatible(Symbol_table* table, Vsymbol* type) override;
     Sym_expr() = default;
     Sym_expr(Vsymbol* symbol, const Tree_node* position) : Expr_node(position), symbol(symbol) {}
 
@@ -30,6 +33,8 @@ public:
 class Range_expr : public Sym_expr {
     ZYRA_PERSISTENT_NO_FIELDS(Range_expr)
 public:
+    // Type checking (design/typecheck.cpp).
+    Vsymbol* typecheck(Symbol_table* table, int access, Vsymbol* expected) override;
     Range_expr() = default;
     Range_expr(Vsymbol* symbol, const Tree_node* position) : Sym_expr(symbol, position) {}
 
@@ -42,6 +47,9 @@ public:
 class Var_expr : public Sym_expr {
     ZYRA_PERSISTENT(Var_expr)
 public:
+    // Type checking (design/typecheck.cpp).
+    Vsymbol* typecheck(Symbol_table* table, int access, Vsymbol* expected) override;
+    int is_compatible(Symbol_table* table, Vsymbol* type) override;
     Var_expr() = default;
     Var_expr(Variable_symbol* variable, const Tree_node* position, int flags = 0);
 
@@ -75,6 +83,9 @@ private:
 class Char_literal_expr : public Sym_expr {
     ZYRA_PERSISTENT(Char_literal_expr)
 public:
+    // Type checking (design/typecheck.cpp).
+    Vsymbol* typecheck(Symbol_table* table, int access, Vsymbol* expected) override;
+    int is_compatible(Symbol_table* table, Vsymbol* type) override;
     Char_literal_expr() = default;
     Char_literal_expr(int character, Vsymbol* symbol, const Tree_node* position);
     Char_literal_expr(int character, const Tree_node* position) : Char_literal_expr(character, nullptr, position) {}

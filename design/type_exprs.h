@@ -7,6 +7,8 @@
 class Qualified_expression : public Expr_node {
     ZYRA_PERSISTENT(Qualified_expression)
 public:
+    // Type checking (design/typecheck.cpp).
+    Vsymbol* typecheck(Symbol_table* table, int access, Vsymbol* expected) override;
     Qualified_expression() = default;
     // Takes over the operand's reference; at the current position.
     Qualified_expression(Vsymbol* type_mark, Expr_node* operand);
@@ -28,6 +30,8 @@ public:
 class Allocate_expr : public Qualified_expression {
     ZYRA_PERSISTENT(Allocate_expr)
 public:
+    // Type checking (design/typecheck.cpp).
+    Vsymbol* typecheck(Symbol_table* table, int access, Vsymbol* expected) override;
     Allocate_expr() = default;
     Allocate_expr(Symbol_table* scope, Vsymbol* type_mark, Expr_node* initial_value)
         : Qualified_expression(type_mark, initial_value), scope(scope) {}
@@ -47,6 +51,8 @@ public:
 class Type_conversion : public Expr_node {
     ZYRA_PERSISTENT(Type_conversion)
 public:
+    // Type checking (design/typecheck.cpp).
+    Vsymbol* typecheck(Symbol_table* table, int access, Vsymbol* expected) override;
     Type_conversion() = default;
     // Takes over the operand's reference; at the current position.
     Type_conversion(Vsymbol* type_mark, Expr_node* operand);

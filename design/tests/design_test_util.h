@@ -145,6 +145,13 @@ Aggregate_expr* Agg(E... elements) {
     return g;
 }
 
+// Aggregates print with a space on each side: the text without them.
+inline std::string Trimmed(std::string text) {
+    while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
 inline std::string Vhdl(const Expr_node* e, int bare = 0) {
     std::ostringstream os;
     e->print_vhdl(os, bare);

@@ -1,9 +1,9 @@
 // Design files (.vif, plain or with compressed groups): the trailer, the
 // header and every group through the real reader, with the classes of the
-// store, of the design model and of the PLD node model; the use counts of
-// the nodes read settled as vhsyn settles them; each object printed, as
-// vifdump prints them; every symbol table read searched from each of its
-// entries, as the design model searches it.
+// store, of the design model, of the two-level logic and of the PLD node
+// model; the use counts of the nodes read settled as vhsyn settles them; each
+// object printed, as vifdump prints them; every symbol table read searched
+// from each of its entries, as the design model searches it.
 #include <cstdlib>
 #include <set>
 #include <sstream>
@@ -21,6 +21,7 @@
 #include "foundation/frame/entry.h"
 #include "foundation/store/poly_read.h"
 #include "fuzz/fuzz_target.h"
+#include "logic/logic_classes.h"
 #include "pcsrc/pldnda/block.h"
 
 namespace {
@@ -52,6 +53,7 @@ void Search(General_symbol_table* table) {
 ZYRA_FUZZ_TARGET(design_file) {
     Register_design_classes();
     Register_pld_classes();
+    Register_logic_classes();
     // Every input starts where vhsyn starts: no sources, no primary table.
     Forget_read_nodes();
     Reset_design_sources();

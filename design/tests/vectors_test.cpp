@@ -1,0 +1,224 @@
+// Vector forms of evaluation: comparisons of bit vectors checked against
+// integer comparison over every pair of values, shifts and rotates against a
+// model, element-wise operations, concatenation, and element selection by an
+// index that is not static.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "design/composite_variables.h"
+#include "design/evaluation.h"
+#include "design/tests/design_test_util.h"
+#include "design/vector_forms.h"
+
+namespace {
+
+struct Vectors : Table_fixture {
+    Design_world w;
+};
+
+// Evaluates, prints and releases.
+std::string Evaluated(Expr_node* e, std::string* messages = nullptr) {
+    std::string text;
+    std::string out = Messages_of([&] {
+        Expr_node* r = e->evaluate(nullptr, 0);
+        text = r ? Trimmed(Vhdl(r)) : "null";
+        if (r && r != e) r->release();
+    });
+    e->release();
+    if (messages) *messages = out;
+    return text;
+}
+
+Expr_node* Shared_ref(Expr_node* e) {
+    e->acquire();
+    return e;
+}
+
+int Count_ops(const Expr_node* e, int op) {
+    const Unary_expr* u = Cast_to<Unary_expr>(e);
+    if (!u) return 0;
+    int n = u->op == op ? 1 : 0;
+    n += Count_ops(u->operand, op);
+    if (const Binary_expr* b = Cast_to<Binary_expr>(e)) n += Count_ops(b->right, op);
+    return n;
+}
+
+TEST_F(Vectors, ComparisonsAgreeWithIntegersUpToSixBits) {
+    const int ops[] = {Op_less, Op_greater, Op_less_equal, Op_greater_equal, Op_equal, Op_not_equal};
+    for (int width = 1; width <= 6; ++width) {
+        std::vector<Variable_symbol*> ps, qs;
+        Aggregate_expr* p = Agg();
+        Aggregate_expr* q = Agg();
+        for (int i = 0; i < width; ++i) {
+            ps.push_back(New_object(("p" + std::to_string(i)).c_str(), Kind_signal, w.bit));
+            qs.push_back(New_object(("q" + std::to_string(i)).c_str(), Kind_signal, w.bit));
+            p->add_element(Ref(ps.back()), nullptr);
+            q->add_element(Ref(qs.back()), nullptr);
+        }
+        for (int op : ops) {
+            // The formula is built over unknown bits.
+            for (int i = 0; i < width; ++i) {
+                ps[i]->set_value(nullptr, nullptr, 0);
+                qs[i]->set_value(nullptr, nullptr, 0);
+            }
+            Binary_expr* node = new Binary_expr(op, Shared_ref(p), Shared_ref(q), w.boolean);
+            Expr_node* formula = Vector_binary(node, nullptr, 0);
+            ASSERT_NE(formula, node);
+            for (int x = 0; x < (1 << width); ++x)
+                for (int y = 0; y < (1 << width); ++y) {
+                    // Leftmost element most significant.
+                    for (int i = 0; i < width; ++i) {
+                        ps[i]->set_value(Chr((x >> (width - 1 - i)) & 1 ? '1' : '0'), nullptr, 0);
+                        qs[i]->set_value(Chr((y >> (width - 1 - i)) & 1 ? '1' : '0'), nullptr, 0);
+                    }
+                    bool expected = op == Op_less      ? x < y
+                                    : op == Op_greater ? x > y
+                                    : op == Op_less_equal  ? x <= y
+                                    : op == Op_greater_equal ? x >= y
+                                    : op == Op_equal       ? x == y
+                                                           : x != y;
+                    Expr_node* copy = formula->clone();
+                    Expr_node* value = copy->evaluate(nullptr, 1);
+                    ASSERT_EQ(value->bit_value(), expected ? 1 : 0)
+                        << Operator_text(op) << " " << x << " " << y << ": " << Vhdl(formula);
+                    if (value != copy) value->release();
+                    copy->release();
+                }
+            formula->release();
+            node->release();
+        }
+        p->release();
+        q->release();
+        for (Variable_symbol* v : ps) delete v;
+        for (Variable_symbol* v : qs) delete v;
+    }
+}
+
+TEST_F(Vectors, OrderingFormulaShape) {
+    // P = ('1', a), Q = ('0', b): the first term is '0', its equality is
+    // built unfolded, and both running formulas are marked at the second.
+    Binary_expr* node = new Binary_expr(Op_less, Agg(Chr('1'), Ref(w.a)), Agg(Chr('0'), Ref(w.b)), w.boolean);
+    Expr_node* f = Vector_binary(node, nullptr, 0);
+    Unary_expr* marker = Cast_to<Unary_expr>(f);
+    ASSERT_TRUE(marker && !marker->is_binary());
+    EXPECT_EQ(marker->op, Op_signal_marker);
+    EXPECT_EQ(Vhdl(marker->operand), "('0' OR (('1' = '0') AND (a < b)))");
+    f->release();
+    node->release();
+}
+
+TEST_F(Vectors, ElementWiseOperations) {
+    std::string messages;
+    // Equality of two 4-bit aggregates: the AND of the element comparisons,
+    // folded where possible.
+    EXPECT_EQ(Evaluated(Bin(Op_equal, Agg(Chr('1'), Ref(w.a), Chr('0'), Ref(w.b)),
+                            Agg(Chr('1'), Chr('1'), Chr('0'), Ref(w.a)))),
+              "((('1' AND a) AND '1') AND (b = a))");
+    EXPECT_EQ(Evaluated(Bin(Op_not_equal, Agg(Ref(w.a), Ref(w.b)), Agg(Ref(w.b), Ref(w.a)))), "((a /= b) OR (b /= a))");
+    EXPECT_EQ(Evaluated(Bin(Op_equal, Agg(Chr('1'), Chr('0'), Chr('1'), Chr('1')),
+                            Agg(Chr('1'), Chr('0'), Chr('0'))),
+                        &messages),
+              "'0'");
+    EXPECT_NE(messages.find("(W163) Vectors of 4 and 3 elements are compared with '='"), std::string::npos) << messages;
+    EXPECT_EQ(Evaluated(Bin(Op_and, Agg(Ref(w.a), Ref(w.b), Chr('1'), Ref(w.a)), Agg(Chr('1'), Ref(w.a), Ref(w.b))),
+                        &messages),
+              "(a, (b AND a), b)");
+    EXPECT_NE(messages.find("(E110) The operands have 4 and 3 elements."), std::string::npos) << messages;
+    EXPECT_EQ(Evaluated(Un(Op_not, Agg(Ref(w.a), Ref(w.b)))), "(NOT(a), NOT(b))");
+    EXPECT_EQ(Evaluated(Bin(Op_xor, Agg(Ref(w.a), Ref(w.b)), Ref(w.c))), "((a XOR c), (b XOR c))");
+    EXPECT_EQ(Evaluated(Bin(Op_or, Ref(w.c), Agg(Ref(w.a), Ref(w.b)))), "((c OR a), (c OR b))");
+    Aggregate_expr* g = Agg(Ref(w.a), Ref(w.b), Ref(w.c));
+    Expr_node* chain = g->reduce(Op_xor);
+    EXPECT_EQ(Vhdl(chain), "((a XOR b) XOR c)");
+    chain->release();
+    g->release();
+    Aggregate_expr* empty = Agg();
+    EXPECT_EQ(empty->reduce(Op_and), nullptr);
+    empty->release();
+}
+
+TEST_F(Vectors, ShiftsAndRotatesAgreeWithAModel) {
+    Array_type* bits4 = bits(0, 3);
+    const char* names[] = {"a", "b", "c", "n"};
+    Variable_symbol* elements[] = {w.a, w.b, w.c, w.n};
+    for (int n = 0; n <= 4; ++n)
+        for (int op = Op_sll; op <= Op_ror; ++op)
+            for (int amount = -6; amount <= 6; ++amount) {
+                Aggregate_expr* source = Agg();
+                source->type = bits4;
+                for (int i = 0; i < n; ++i) source->add_element(Ref(elements[i]), nullptr);
+                std::string expected = "(";
+                for (int i = 0; i < n; ++i) {
+                    int k = op == Op_srl || op == Op_sra || op == Op_ror ? -amount : amount;
+                    std::string v;
+                    if (op == Op_rol || op == Op_ror) {
+                        v = names[((i + k) % n + n) % n];
+                    } else if (i + k >= 0 && i + k < n) {
+                        v = names[i + k];
+                    } else {
+                        v = op == Op_sla ? names[n - 1] : op == Op_sra ? names[0] : "'0'";
+                    }
+                    expected += (i ? ", " : "") + v;
+                }
+                expected += ")";
+                if (n == 0) expected = "\"\"";  // an empty aggregate prints as an empty string
+                std::string got = Evaluated(Bin(op, source, Int(amount)));
+                EXPECT_EQ(got, expected) << Operator_text(op) << " " << amount << " of " << n;
+            }
+}
+
+TEST_F(Vectors, Concatenation) {
+    EXPECT_EQ(Evaluated(Bin(Op_concat, Agg(Ref(w.a), Ref(w.b)), Ref(w.c))), "(a, b, c)");
+    Variable_symbol* v = New_object("v", Kind_signal, w.bit_vector);
+    Aggregate_expr* right = Agg(Ref(w.b), Ref(w.c));
+    right->symbol = v;
+    Expr_node* node = Bin(Op_concat, Ref(w.a), right);
+    Expr_node* r = Concatenation(Cast_to<Binary_expr>(node));
+    node->release();
+    Aggregate_expr* joined = Cast_to<Aggregate_expr>(r);
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(Trimmed(Vhdl(joined)), "(a, b, c)");
+    EXPECT_EQ(joined->symbol, v);
+    r->release();
+    delete v;
+    EXPECT_EQ(Evaluated(Bin(Op_concat, Agg(Ref(w.a)), Agg(Ref(w.b), Assoc(Text("others"), Chr('0'))))),
+              "(a, b, others => '0')");
+}
+
+TEST_F(Vectors, NonStaticIndexSelection) {
+    Variable_symbol* i = t.declare_variable(Safe_strdup("i"), Kind_signal, subtype(0, 255), nullptr, 0, 1, 0);
+    struct Case {
+        int left, right;
+        int terms;  // -1: E157
+    } cases[] = {{0, 7, 8}, {7, 0, 8}, {0, 200, 201}, {0, 201, -1}, {5, 5, 1}};
+    for (const Case& c : cases) {
+        std::string name = "v" + std::to_string(c.left) + "_" + std::to_string(c.right);
+        Variable_symbol* v = t.declare_variable(Safe_strdup(name.c_str()), Kind_signal, bits(c.left, c.right), nullptr,
+                                                0, 1, 0);
+        ASSERT_TRUE(Cast_to<Array_variable>(v));
+        Expr_node* node = new Array_elem_expr(Ref(v), Ref(i));
+        std::string messages;
+        Expr_node* r = nullptr;
+        messages = Messages_of([&] { r = node->evaluate(nullptr, 0); });
+        if (c.terms < 0) {
+            EXPECT_EQ(r, node);
+            EXPECT_NE(messages.find("(E157) The index of '" + name + "' is not static and spans a distance of 201"),
+                      std::string::npos)
+                << messages;
+        } else {
+            ASSERT_NE(r, node) << messages;
+            EXPECT_EQ(Count_ops(r, Op_or) + 1, c.terms);
+            EXPECT_EQ(Count_ops(r, Op_and), c.terms);
+            std::string text = Vhdl(r);
+            // The leftmost value of the range comes first.
+            std::string first = "((i = " + std::to_string(c.left) + ") AND " + name + "(" + std::to_string(c.left) + "))";
+            EXPECT_NE(text.find(first), std::string::npos) << text.substr(0, 200);
+            r->release();
+        }
+        node->release();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,21 @@
+// Vector forms of evaluation (design/expr_vectors.cpp): what evaluate of a
+// unary or binary operation gives when an operand is an aggregate, and
+// concatenation.  Each returns the node itself or a new node carrying one
+// reference for the caller.
+#pragma once
+
+class Binary_expr;
+class Expr_node;
+class Handle_function;
+class Unary_expr;
+
+// An aggregate operand: a new aggregate of the operation applied to each
+// positional value (not evaluated further).
+Expr_node* Vector_unary(Unary_expr* node);
+// Operands already evaluated: element-wise operations, comparisons as
+// formulas over the elements, shifts and rotates of an aggregate.
+Expr_node* Vector_binary(Binary_expr* node, Handle_function* handler, int mode);
+// a & b as one aggregate (error E129 for multi-dimensional arrays).
+Expr_node* Concatenation(Binary_expr* node);
+// Restarts the numbering of "arrayelem_%d" objects (tests).
+void Reset_array_element_counter();

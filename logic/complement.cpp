@@ -1,0 +1,144 @@
+// The complement of a sum of cubes: special cases, Shannon expansion on the
+// most binate variable while the cover is binate, a cheaper split for unate
+// covers.
+#include <vector>
+
+#include "design/symbol_map.h"
+#include "logic/sum_of_cubes.h"
+
+Sum_of_cubes* Sum_of_cubes::complement(Sum_of_cubes* f, Sum_of_cubes* target, Cubes_var_handler* h) {
+    if (h && f->cube_count() > 4 && is_too_big_to_complement(f)) f->replace_by_variable(h);
+    if (Sum_of_cubes* t = trivial_complement(f, target)) return t;
+    int v = most_binate_variable(f);
+    return v < 0 ? unate_complement(f, target) : binate_complement(f, target, v);
+}
+
+Sum_of_cubes* Sum_of_cubes::trivial_complement(const Sum_of_cubes* f, Sum_of_cubes* target) {
+    if (f->is_zero()) {
+        if (!target) target = new Sum_of_cubes(f->table, f);
+        target->add_cube(new Cubic_term(0, 1));
+        return target;
+    }
+    if (f->is_one()) return target ? target : new Sum_of_cubes(f->table, f);
+    if (f->cube_count() == 1) {
+        Sum_of_cubes* c = f->cube(0)->complement(f->table);
+        if (!target) return c;
+        target->add_sum(c);
+        delete c;
+        return target;
+    }
+    return nullptr;
+}
+
+int Sum_of_cubes::most_binate_variable(const Sum_of_cubes* f) {
+    int n = f->table ? static_cast<int>(f->table->count()) : 0;
+    std::vector<int> pos(n), neg(n);
+    for (int i = 0; i < f->cube_count(); ++i) {
+        const Cubic_term* c = f->cube(i);
+        for (int m = c->positive.next_member(-1); m >= 0 && m < n; m = c->positive.next_member(m)) ++pos[m];
+        for (int m = c->negative.next_member(-1); m >= 0 && m < n; m = c->negative.next_member(m)) ++neg[m];
+    }
+    int best = -1, best_sum = 0;
+    for (int m = 0; m < n; ++m)
+        if (pos[m] && neg[m] && pos[m] + neg[m] > best_sum) {
+            best = m;
+            best_sum = pos[m] + neg[m];
+        }
+    return best;
+}
+
+Sum_of_cubes* Sum_of_cubes::binate_complement(const Sum_of_cubes* f, Sum_of_cubes* target, int v) {
+    Sum_of_cubes f1(f->table, f), f0(f->table, f);
+    for (int i = 0; i < f->cube_count(); ++i) {
+        const Cubic_term* c = f->cube(i);
+        // A contradictory cube is 0 and adds nothing; removing v from it
+        // could make it a cube that is not 0.
+        if (c->is_zero()) continue;
+        Cubic_term* t = new Cubic_term(*c);
+        t->positive.remove(v);
+        t->negative.remove(v);
+        if (c->positive.contains(v)) {
+            f1.append_cube(t);
+        } else if (c->negative.contains(v)) {
+            f0.append_cube(t);
+        } else {
+            f1.append_cube(t);
+            f0.append_cube(new Cubic_term(*t));
+        }
+    }
+    Sum_of_cubes* c1 = complement(&f1, new Sum_of_cubes(f->table, f), nullptr);
+    Sum_of_cubes* c0 = complement(&f0, new Sum_of_cubes(f->table, f), nullptr);
+    if (!target) target = new Sum_of_cubes(f->table, f);
+    for (Sum_of_cubes* part : {c1, c0}) {
+        for (int i = 0; i < part->cube_count(); ++i) {
+            Cubic_term* c = part->cube(i);
+            (part == c1 ? c->positive : c->negative).add(v);
+            (*part->cubes)[i] = nullptr;
+            target->add_cube(c);
+        }
+        delete part;
+    }
+    return target;
+}
+
+int Sum_of_cubes::unate_split_variable(const Sum_of_cubes* f, int* polarity) {
+    // Every cube is a candidate for the fewest literals: a running minimum
+    // that starts at a bound could leave a wide unate sum without a split.
+    const Cubic_term* smallest = nullptr;
+    for (int i = 0; i < f->cube_count(); ++i) {
+        const Cubic_term* c = f->cube(i);
+        if (c->is_zero()) continue;
+        if (!smallest || c->literal_count() < smallest->literal_count()) smallest = c;
+    }
+    int best = -1, best_count = -1;
+    auto consider = [&](int m) {
+        int k = 0;
+        for (int i = 0; i < f->cube_count(); ++i)
+            if (f->cube(i)->positive.contains(m) || f->cube(i)->negative.contains(m)) ++k;
+        if (k > best_count) {
+            best = m;
+            best_count = k;
+        }
+    };
+    if (smallest) {
+        for (int m = smallest->positive.next_member(-1); m >= 0; m = smallest->positive.next_member(m)) consider(m);
+        for (int m = smallest->negative.next_member(-1); m >= 0; m = smallest->negative.next_member(m)) consider(m);
+    }
+    *polarity = 0;
+    for (int i = 0; i < f->cube_count() && best >= 0; ++i)
+        if (f->cube(i)->positive.contains(best)) *polarity = 1;
+    return best;
+}
+
+Sum_of_cubes* Sum_of_cubes::unate_complement(const Sum_of_cubes* f, Sum_of_cubes* target) {
+    if (Sum_of_cubes* t = trivial_complement(f, target)) return t;
+    int p = 0;
+    int v = unate_split_variable(f, &p);
+    Sum_of_cubes a(f->table, f), b(f->table, f);
+    for (int i = 0; i < f->cube_count(); ++i) {
+        const Cubic_term* c = f->cube(i);
+        if (c->is_zero()) continue;
+        bool holds = c->positive.contains(v) || c->negative.contains(v);
+        Cubic_term* t = new Cubic_term(*c);
+        t->positive.remove(v);
+        t->negative.remove(v);
+        a.append_cube(t);
+        if (!holds) b.append_cube(new Cubic_term(*c));
+    }
+    Sum_of_cubes* ca = unate_complement(&a, new Sum_of_cubes(f->table, f));
+    Sum_of_cubes* cb = unate_complement(&b, new Sum_of_cubes(f->table, f));
+    for (int i = 0; i < cb->cube_count(); ++i) (p ? cb->cube(i)->negative : cb->cube(i)->positive).add(v);
+    if (!target) target = new Sum_of_cubes(f->table, f);
+    target->add_sum(ca);
+    target->add_sum(cb);
+    delete ca;
+    delete cb;
+    return target;
+}
+
+int Sum_of_cubes::is_too_big_to_complement(const Sum_of_cubes* f) {
+    uint8_t buffer[128];
+    Fixed_set used(buffer, sizeof buffer);
+    f->add_support(&used);
+    return static_cast<long>(used.count()) * f->cube_count() > 1000;
+}

@@ -1,0 +1,6 @@
+// Registration of the classes of the two-level logic with the object store
+// (done at start-up; programs and fuzz targets that read design files call it
+// to make sure the module is linked).
+#pragma once
+
+void Register_logic_classes();

@@ -1,0 +1,140 @@
+// The interface to the in-process minimizer: the sum goes out as PLA text
+// over its support, the minimized rows come back and replace its cubes.
+#include <istream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "design/symbol_map.h"
+#include "design/variable_symbol.h"
+#include "logic/espresso/espresso.h"
+#include "logic/logic_messages.h"
+#include "logic/sum_of_cubes.h"
+
+Minimizer_entry_function Minimizer_entry = Espresso_main;
+
+namespace {
+char program_name[] = "Espresso";
+char so_command[] = "-Dso";
+char disjoint_command[] = "-Ddisjoint";
+char onset_option[] = "-eonset";
+char* minimizer_arguments[] = {program_name, so_command, onset_option, nullptr};
+
+std::vector<int> Columns(const Set& support, int n) {
+    std::vector<int> columns;
+    for (int m = support.next_member(-1); m >= 0 && static_cast<int>(columns.size()) < n; m = support.next_member(m))
+        columns.push_back(m);
+    return columns;
+}
+}  // namespace
+
+void Write_espresso_row(const Cubic_term* c, std::ostream& os, const Set& support, int dont_care) {
+    for (int m = support.next_member(-1); m >= 0; m = support.next_member(m)) {
+        int p = c->positive.contains(m), q = c->negative.contains(m);
+        os << (p && !q ? '1' : q && !p ? '0' : '-');
+    }
+    os << (c->is_zero() ? " 0\n" : dont_care ? " -\n" : " 1\n");
+}
+
+void Sum_of_cubes::write_espresso_rows(std::ostream& os, const Set& support, int dont_care) const {
+    for (int i = 0; i < cube_count(); ++i)
+        if (Cubic_term* c = cube(i)) Write_espresso_row(c, os, support, dont_care);
+}
+
+void Sum_of_cubes::write_espresso_input(std::ostream& os, const Set& support, int n, const Sum_of_cubes* dc_sum,
+                                        const Dont_care_ptrgslist* taken) const {
+    os << ".mv " << n + 1 << ' ' << n << " 1\n";
+    write_espresso_rows(os, support, 0);
+    if (dc_sum) dc_sum->write_espresso_rows(os, support, 1);
+    if (taken) {
+        gslist_iterator<Dont_care> it(*taken);
+        while (Dont_care* d = it.next())
+            static_cast<const Sum_of_cubes*>(d->expression)->write_espresso_rows(os, support, 1);
+    }
+    os << ".end\n";
+}
+
+void Sum_of_cubes::read_espresso_output(std::istream& is, const Set& support, int n) {
+    std::vector<int> columns = Columns(support, n);
+    remove_all();
+    // Lines are read whole: a wide row must not be cut at a buffer's length.
+    std::string line;
+    bool rows = false;
+    while (std::getline(is, line)) {
+        std::istringstream words(line);
+        std::string first, second;
+        words >> first;
+        if (!rows) {
+            if (first == ".e") break;
+            if (first == ".p") rows = true;
+            continue;
+        }
+        if (!first.empty() && first[0] == '.') break;
+        if (!(words >> second)) continue;
+        if (first[0] != '1' && first[0] != '0' && first[0] != '-') continue;
+        Cubic_term* c = new Cubic_term;
+        for (size_t k = 0; k < first.size() && k < columns.size(); ++k) {
+            if (first[k] == '1') c->positive.add(columns[k]);
+            if (first[k] == '0') c->negative.add(columns[k]);
+        }
+        append_cube(c);
+    }
+}
+
+int Sum_of_cubes::minimize(const Sum_of_cubes* dc_sum, const Dont_care_list* dc_list, int disjoint) {
+    if (is_zero()) return 1;
+    if (is_one()) {
+        remove_all();
+        append_cube(new Cubic_term(0, 1));
+        return 1;
+    }
+    Set v;
+    add_support(&v);
+    if (dc_sum) dc_sum->add_support(&v);
+    Dont_care_ptrgslist taken;
+    if (dc_list) {
+        gslist_iterator<Dont_care> it(*dc_list);
+        while (Dont_care* d = it.next())
+            if (d->meets(&v)) {
+                d->add_support_to(&v);
+                taken.append(d);
+            }
+    }
+    int n = v.count();
+    std::stringstream in, out;
+    write_espresso_input(in, v, n, dc_sum, &taken);
+    in.seekg(0);
+    minimizer_arguments[1] = disjoint ? disjoint_command : so_command;
+    int status = Minimizer_entry(3, minimizer_arguments, in, out);
+    taken.slist::clear(0);
+    if (status != 0) return 0;
+    out.seekg(0);
+    read_espresso_output(out, v, n);
+    return 1;
+}
+
+int Sum_of_cubes::minimize_equation(Sum_of_cubes* sum, const char* signal, const Sum_of_cubes* dc_sum,
+                                    const Dont_care_list* dc_list) {
+    if (sum->minimize(dc_sum, dc_list, 0)) return 1;
+    Tree_node::warning(sum, Logic_W1715, LOGIC_W1715_TEXT, signal ? signal : "");
+    sum->rebuild();
+    return 0;
+}
+
+void Write_pla_row(const Cubic_term* c, std::ostream& os, const Symbol_map* table, const char* first,
+                   const char* second) {
+    int n = table ? static_cast<int>(table->count()) : 0;
+    for (int m = 0; m < n; ++m) {
+        int p = c->positive.contains(m), q = c->negative.contains(m);
+        os << (p && !q ? '1' : q && !p ? '0' : '-');
+    }
+    if (first && second)
+        os << '\t' << first << " \t" << second << " \t 0\n";
+    else
+        os << (c->is_zero() ? " 0\n" : " 1\n");
+}
+
+void Sum_of_cubes::write_pla_rows(std::ostream& os, const Symbol_map* t, const char* first, const char* second) const {
+    for (int i = 0; i < cube_count(); ++i)
+        if (Cubic_term* c = cube(i)) Write_pla_row(c, os, t, first, second);
+}

@@ -1,0 +1,366 @@
+#include "logic/sum_of_cubes.h"
+
+#include <iostream>
+#include <ostream>
+
+#include "design/aggregate_expr.h"
+#include "design/node_reading.h"
+#include "design/operator_exprs.h"
+#include "design/sym_exprs.h"
+#include "design/symbol_map.h"
+#include "design/symbol_table.h"
+#include "design/tokens.h"
+#include "design/variable_symbol.h"
+#include "foundation/frame/options.h"
+#include "foundation/store/pcontainers.h"
+#include "foundation/store/poly_read.h"
+#include "foundation/store/poly_write.h"
+#include "logic/logic_messages.h"
+
+Metaclass Sum_of_cubes::class_record;
+
+Variable_symbol* Cubes_var_handler::sum_variable(Sum_of_cubes*) { return nullptr; }
+
+Sum_of_cubes::Sum_of_cubes(Symbol_map* table, const Tree_node* position)
+    : Expr_node(position), cubes(new Object_array), table(table) {}
+
+Sum_of_cubes::~Sum_of_cubes() {
+    if (!cubes) return;
+    clear();
+    delete cubes;
+}
+
+void Sum_of_cubes::write_poly(Poly_write* w) const {
+    Object_array::write_ptr(w, cubes);
+    Symbol_map::write_ptr(w, table);
+}
+
+void Sum_of_cubes::read_poly(Poly_read* r) {
+    // The sum owns its array and the cubes in it: a damaged file that shares
+    // them or puts other objects there is refused when it is settled.
+    Read_owned_pointer(r, this, cubes);
+    Symbol_map::read_ptr(r, table);
+    Note_settle_check(this, [](const Object* object) {
+        const Sum_of_cubes* s = static_cast<const Sum_of_cubes*>(object);
+        if (!s->cubes || Poly_read::is_pending(s->cubes)) return;
+        for (unsigned i = 0; i < s->cubes->count(); ++i) {
+            Object* o = static_cast<Object**>(s->cubes->data())[i];
+            if (!o) continue;
+            if (Poly_read::is_pending(o) || !Cast_to<Cubic_term>(o)) Refuse_design_file();
+            Note_owned_object(s, o);
+        }
+    });
+}
+
+void Sum_of_cubes::write_ptr(Poly_write* w, const Sum_of_cubes* sum) { Write_object_pointer(w, sum); }
+void Sum_of_cubes::read_ptr(Poly_read* r, Sum_of_cubes*& sum) { Read_object_pointer(r, sum); }
+
+int Sum_of_cubes::cube_count() const { return cubes ? static_cast<int>(cubes->count()) : 0; }
+
+Cubic_term* Sum_of_cubes::cube(int i) const {
+    if (i < 0 || i >= cube_count()) return nullptr;
+    Object* o = static_cast<Object**>(cubes->data())[i];
+    return Poly_read::is_pending(o) ? nullptr : Cast_to<Cubic_term>(o);
+}
+
+void Sum_of_cubes::append_cube(Cubic_term* c) {
+    if (!cubes) cubes = new Object_array;
+    cubes->append(c);
+}
+
+void Sum_of_cubes::clear() {
+    for (int i = 0; i < cube_count(); ++i) {
+        delete cube(i);
+        (*cubes)[i] = nullptr;
+    }
+}
+
+void Sum_of_cubes::remove_all() {
+    clear();
+    if (cubes) cubes->resize(0);
+}
+
+int Sum_of_cubes::is_zero() const {
+    for (int i = 0; i < cube_count(); ++i)
+        if (Cubic_term* c = cube(i))
+            if (!c->is_zero()) return 0;
+    return 1;
+}
+
+int Sum_of_cubes::is_one() const {
+    for (int i = 0; i < cube_count(); ++i)
+        if (Cubic_term* c = cube(i))
+            if (c->is_one()) return 1;
+    return 0;
+}
+
+void Sum_of_cubes::add_cube(Cubic_term* c) {
+    if (!c) return;
+    if (c->is_zero()) {
+        delete c;
+        return;
+    }
+    if (c->is_one()) {
+        remove_all();
+        append_cube(c);
+        return;
+    }
+    if (Opt_level > 0)
+        for (int i = cube_count() - 1; i >= 0; --i)
+            if (Cubic_term* e = cube(i))
+                if (e->merge(c)) return;
+    append_cube(c);
+}
+
+void Sum_of_cubes::add_sum(const Sum_of_cubes* other) {
+    bool empty = cube_count() == 0;
+    for (int i = 0; i < other->cube_count(); ++i) {
+        Cubic_term* c = other->cube(i);
+        if (!c) continue;
+        Cubic_term* copy = other->table == table ? new Cubic_term(*c) : new Cubic_term(*c, other->table, table);
+        if (empty)
+            append_cube(copy);
+        else
+            add_cube(copy);
+    }
+}
+
+void Report_no_sum_of_products(const Expr_node* e) {
+    char text[200];
+    e->to_text(text, sizeof text);
+    Tree_node::fatal(e, Logic_E701, LOGIC_E701_TEXT, text);
+}
+
+void Sum_of_cubes::add_expr(Expr_node* e, Cubes_var_handler* h, int n) {
+    if (!e) return;
+    while (e->is_unary() && !e->is_binary() && static_cast<Unary_expr*>(e)->op == Op_not) {
+        e = static_cast<Unary_expr*>(e)->operand;
+        n = !n;
+        if (!e) return;
+    }
+    int value = e->bit_value();
+    if (value == 0 || value == 1) {
+        if (n) value = !value;
+        if (value) add_cube(new Cubic_term(0, 1));
+        return;
+    }
+    Variable_symbol* v = e->named_variable();
+    if (v && v->kind != Kind_enum_literal) {
+        if (h) v = h->map_variable(v);
+        add_cube(new Cubic_term(table, v, n));
+        return;
+    }
+    if (e->is_binary()) {
+        Binary_expr* b = static_cast<Binary_expr*>(e);
+        if (b->op == Op_and) {
+            if (n) {
+                add_expr(b->left(), h, 1);
+                add_expr(b->right, h, 1);
+                return;
+            }
+            Sum_of_cubes s1(table, b->left());
+            s1.add_expr(b->left(), h, 0);
+            if (s1.cube_count() == 0) return;
+            Sum_of_cubes s2(table, b->right);
+            s2.add_expr(b->right, h, 0);
+            if (s2.cube_count() == 0) return;
+            if (h && s1.cube_count() * s2.cube_count() >= 500) {
+                s1.minimize(nullptr, nullptr, 0);
+                s2.minimize(nullptr, nullptr, 0);
+                if (s1.cube_count() * s2.cube_count() >= 500)
+                    (s1.cube_count() > s2.cube_count() ? s1 : s2).replace_by_variable(h);
+            }
+            set_product(&s1, &s2);
+            return;
+        }
+        if (b->op == Op_or) {
+            if (!n) {
+                add_expr(b->left(), h, 0);
+                add_expr(b->right, h, 0);
+                return;
+            }
+            Sum_of_cubes t(table, e);
+            t.add_expr(b->left(), h, 0);
+            t.add_expr(b->right, h, 0);
+            complement(&t, this, h);
+            return;
+        }
+        Report_no_sum_of_products(e);
+    }
+    if (e->metaclass() == &Sum_of_cubes::class_record) {
+        Sum_of_cubes* s = static_cast<Sum_of_cubes*>(e);
+        if (n)
+            complement(s, this, h);
+        else
+            add_sum(s);
+        return;
+    }
+    if (e->metaclass() == &Aggregate_expr::class_record) {
+        Aggregate_expr* a = static_cast<Aggregate_expr*>(e);
+        if (a->element_count() == 1) {
+            add_expr(a->element_value(0), h, n);
+            return;
+        }
+    }
+    Report_no_sum_of_products(e);
+}
+
+void Sum_of_cubes::set_product(const Sum_of_cubes* x, const Sum_of_cubes* y) {
+    uint8_t xb[256], yb[256];
+    Fixed_set xm(xb, sizeof xb), ym(yb, sizeof yb);
+    int nx = x->cube_count(), ny = y->cube_count();
+    int oi = -1, oj = -1;
+    for (int i = 0; i < nx; ++i) {
+        Cubic_term* xi = x->cube(i);
+        for (int j = 0; j < ny; ++j) {
+            Cubic_term* yj = y->cube(j);
+            if (xi->literal_count() == 1 && xi->positive.equals(&yj->negative) && xi->negative.equals(&yj->positive)) {
+                oi = i;
+                oj = j;
+                break;
+            }
+            if (!ym.contains(j) && xi->equals(yj)) {
+                xm.add(i);
+                ym.add(j);
+            }
+        }
+    }
+    if (oi >= 0) {
+        const Cubic_term* lit = x->cube(oi);
+        const Cubic_term* opp = y->cube(oj);
+        for (int k = 0; k < ny; ++k)
+            if (k != oj && !ym.contains(k))
+                if (Cubic_term* p = lit->product(*y->cube(k))) append_cube(p);
+        for (int k = 0; k < nx; ++k)
+            if (k != oi && !xm.contains(k))
+                if (Cubic_term* p = opp->product(*x->cube(k))) append_cube(p);
+        for (int k = 0; k < nx; ++k)
+            if (xm.contains(k)) append_cube(new Cubic_term(*x->cube(k)));
+        return;
+    }
+    for (int h = 0; h < nx; ++h) {
+        Cubic_term* xh = x->cube(h);
+        if (xm.contains(h)) {
+            add_cube(new Cubic_term(*xh));
+            continue;
+        }
+        for (int k = 0; k < ny; ++k)
+            if (!ym.contains(k)) add_cube(xh->product(*y->cube(k)));
+    }
+}
+
+void Sum_of_cubes::replace_by_variable(Cubes_var_handler* h) {
+    Variable_symbol* v = h ? h->sum_variable(this) : nullptr;
+    if (!v) return;
+    remove_all();
+    append_cube(new Cubic_term(table, v, 0));
+}
+
+Set* Sum_of_cubes::add_support(Set* set) const {
+    for (int i = 0; i < cube_count(); ++i)
+        if (Cubic_term* c = cube(i)) {
+            set->union_with(c->positive);
+            set->union_with(c->negative);
+        }
+    return set;
+}
+
+Set* Sum_of_cubes::support() const { return cube_count() ? add_support(new Set) : nullptr; }
+
+void Sum_of_cubes::rebuild() {
+    Object_array* old = cubes;
+    cubes = new Object_array;
+    for (int i = 0; i < static_cast<int>(old->count()); ++i)
+        add_cube(static_cast<Cubic_term*>(static_cast<Object**>(old->data())[i]));
+    delete old;
+}
+
+Sum_of_cubes* Sum_of_cubes::cubes_meeting(const Sum_of_cubes* other) const {
+    Sum_of_cubes* result = new Sum_of_cubes(table, this);
+    for (int i = 0; i < cube_count(); ++i) {
+        Sum_of_cubes one(table, this);
+        one.append_cube(new Cubic_term(*cube(i)));
+        Sum_of_cubes p(table, this);
+        p.set_product(&one, other);
+        if (!p.is_zero()) result->append_cube(new Cubic_term(*cube(i)));
+    }
+    return result;
+}
+
+std::ostream& Sum_of_cubes::print_sop(std::ostream& os, const Symbol_map* t) const {
+    if (is_zero()) return os << " (0) ";
+    if (is_one()) return os << " (1) ";
+    bool first = true;
+    for (int i = 0; i < cube_count(); ++i)
+        if (Cubic_term* c = cube(i)) {
+            if (!first) os << "\n+ ";
+            first = false;
+            c->print(os, t);
+        }
+    return os;
+}
+
+void Sum_of_cubes::show_cube(const Cubic_term* c) const { c->print_vhdl(std::cout, table) << std::flush; }
+
+std::ostream& Sum_of_cubes::print_vhdl(std::ostream& os, int) const {
+    if (is_zero()) return os << " ('0') ";
+    if (is_one()) return os << " ('1') ";
+    os << "(";
+    bool first = true;
+    for (int i = 0; i < cube_count(); ++i)
+        if (Cubic_term* c = cube(i)) {
+            if (!first) os << "\n\tOR ";
+            first = false;
+            c->print_vhdl(os, table);
+        }
+    return os << ")";
+}
+
+int Sum_of_cubes::bit_value() const {
+    if (is_zero()) return 0;
+    if (is_one()) return 1;
+    return -1;
+}
+
+Expr_node* Sum_of_cubes::clone() const {
+    Sum_of_cubes* s = new Sum_of_cubes(table, this);
+    for (int i = 0; i < cube_count(); ++i)
+        if (Cubic_term* c = cube(i)) s->append_cube(new Cubic_term(*c));
+    return s;
+}
+
+int Sum_of_cubes::is_bit_or_boolean() const { return 1; }
+
+int Sum_of_cubes::equals(const Expr_node* other) const {
+    if (!other || other->metaclass() != &Sum_of_cubes::class_record) return 0;
+    const Sum_of_cubes* o = static_cast<const Sum_of_cubes*>(other);
+    if (o->cube_count() != cube_count()) return 0;
+    for (int i = 0; i < cube_count(); ++i) {
+        Cubic_term *a = cube(i), *b = o->cube(i);
+        if (a != b && (!a || !a->equals(b))) return 0;
+    }
+    return 1;
+}
+
+Vsymbol* Sum_of_cubes::typecheck(Symbol_table* t, int, Vsymbol*) { return t ? t->bit_type : nullptr; }
+
+Variable_symbol* Sum_of_cubes::target_variable(int report, Handle_function* handler) {
+    if (cube_count() == 1) {
+        Cubic_term* c = cube(0);
+        if (c && c->negative.is_empty() && c->positive.count() == 1)
+            return table ? table->variable_at(c->positive.next_member(-1)) : nullptr;
+    }
+    return Expr_node::target_variable(report, handler);
+}
+
+Expr_node* Sum_of_cubes::expand() {
+    if (is_zero()) return new Char_literal_expr('0', this);
+    if (is_one()) return new Char_literal_expr('1', this);
+    Expr_node* result = nullptr;
+    for (int i = 0; i < cube_count(); ++i)
+        if (Cubic_term* c = cube(i)) {
+            Expr_node* e = c->to_expr(table, this);
+            result = result ? new Binary_expr(Op_or, result, e) : e;
+        }
+    return result;
+}

@@ -1,0 +1,119 @@
+// The in-process minimizer interface: the text that goes out, the cover that
+// comes back, don't-cares, the disjoint mode and a failing minimizer.
+#include <random>
+
+#include "logic/espresso/espresso.h"
+#include "logic/tests/sop_test_util.h"
+
+namespace {
+std::string Last_input;
+std::string Last_command;
+int Forced_status = 0;
+
+int Watching_entry(int argc, char** argv, std::istream& in, std::ostream& out) {
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Last_input = text;
+    Last_command = argc > 1 ? argv[1] : "";
+    if (Forced_status) return Forced_status;
+    std::istringstream again(text);
+    return Espresso_main(argc, argv, again, out);
+}
+
+struct Minimize : Sop_world {
+    void SetUp() override {
+        Sop_world::SetUp();
+        Minimizer_entry = Watching_entry;
+        Forced_status = 0;
+    }
+    void TearDown() override {
+        Minimizer_entry = Espresso_main;
+        Sop_world::TearDown();
+    }
+};
+}  // namespace
+
+TEST_F(Minimize, WritesTheSupportAndReadsTheCover) {
+    // a and b at indices 3 and 7.
+    Sum_of_cubes* s = new Sum_of_cubes(&map, nullptr);
+    Cubic_term* ab = new Cubic_term;
+    ab->positive.add(3);
+    ab->positive.add(7);
+    Cubic_term* anb = new Cubic_term;
+    anb->positive.add(3);
+    anb->negative.add(7);
+    s->append_cube(ab);
+    s->append_cube(anb);
+    ASSERT_EQ(s->minimize(nullptr, nullptr, 0), 1);
+    EXPECT_EQ(Last_input, ".mv 3 2 1\n11 1\n10 1\n.end\n");
+    EXPECT_EQ(Last_command, "-Dso");
+    EXPECT_EQ(Sum_text(s), "d");
+    s->release();
+}
+
+TEST_F(Minimize, ConstantsStayOutOfTheMinimizer) {
+    Last_input.clear();
+    Sum_of_cubes *zero = sum("0"), *one = sum("a + 1 + b");
+    EXPECT_EQ(zero->minimize(nullptr, nullptr, 0), 1);
+    EXPECT_EQ(one->minimize(nullptr, nullptr, 0), 1);
+    EXPECT_EQ(Sum_text(zero), "0");
+    EXPECT_EQ(Sum_text(one), "1");
+    EXPECT_EQ(Last_input, "");
+    zero->release();
+    one->release();
+}
+
+TEST_F(Minimize, DisjointModeAndDontCareLists) {
+    Sum_of_cubes* s = sum("a b + a' c");
+    ASSERT_EQ(s->minimize(nullptr, nullptr, 1), 1);
+    EXPECT_EQ(Last_command, "-Ddisjoint");
+    Dont_care_list list;
+    list.append(new Dont_care(sum("g h")));   // disjoint from everything taken: left out
+    list.append(new Dont_care(sum("c d")));   // meets c: taken, brings d
+    list.append(new Dont_care(sum("d' e")));  // meets d (taken before): taken
+    Sum_of_cubes* dc = sum("a b' c'");
+    ASSERT_EQ(s->minimize(dc, &list, 0), 1);
+    EXPECT_EQ(Last_command, "-Dso");
+    EXPECT_EQ(Last_input, ".mv 6 5 1\n11--- 1\n0-1-- 1\n100-- -\n--11- -\n---01 -\n.end\n") << Last_input;
+    list.clear(1);
+    dc->release();
+    s->release();
+}
+
+TEST_F(Minimize, AFailureKeepsTheCubesAndWarns) {
+    Forced_status = 2;
+    Sum_of_cubes* s = sum("a b + a b + a b'");
+    EXPECT_EQ(s->minimize(nullptr, nullptr, 0), 0);
+    EXPECT_EQ(Sum_text(s), "a b + a b + a b'");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Sum_of_cubes::minimize_equation(s, "sig_q", nullptr, nullptr), 0);
+    std::string out = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    EXPECT_NE(out.find("W1715"), std::string::npos) << out;
+    EXPECT_NE(out.find("sig_q"), std::string::npos) << out;
+    EXPECT_EQ(Sum_text(s), "a");  // rebuilt with the insertion rules
+    s->release();
+}
+
+// Random sums with random don't-cares over 6 variables: the result lies
+// between the on-set without the don't-cares (which take precedence where
+// the two meet) and the on-set with them.
+TEST_F(Minimize, ResultsLieBetweenOnAndOnPlusDontCare) {
+    std::mt19937 rng(1715);
+    for (int round = 0; round < 150; ++round) {
+        Sum_of_cubes *on = random_sum(rng, 9, 6), *dc = random_sum(rng, 4, 6);
+        Expr_node* copy = on->clone();
+        Sum_of_cubes* m = static_cast<Sum_of_cubes*>(copy);
+        ASSERT_EQ(m->minimize(round % 2 ? dc : nullptr, nullptr, round % 5 == 0), 1);
+        for (uint64_t x = 0; x < 64; ++x) {
+            int f = Sum_value(on, x), d = round % 2 ? Sum_value(dc, x) : 0;
+            ASSERT_TRUE(Sum_value(m, x) >= (f && !d) && Sum_value(m, x) <= (f || d))
+                << "round " << round << ": " << Sum_text(on) << " dc " << Sum_text(dc) << " -> " << Sum_text(m);
+        }
+        if (round % 5) {  // a disjoint cover may hold more cubes
+            EXPECT_LE(m->cube_count(), std::max(on->cube_count(), 1)) << "round " << round;
+        }
+        on->release();
+        dc->release();
+        m->release();
+    }
+}

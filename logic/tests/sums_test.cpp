@@ -1,0 +1,386 @@
+// Cubes, sums of cubes, their complement and don't-care sets: the cases of
+// the insertion and product rules, and truth tables of random sums.
+#include <random>
+
+#include "logic/tests/sop_test_util.h"
+
+using Cubes = Sop_world;
+using Sums = Sop_world;
+using Complement = Sop_world;
+using Dont_cares = Sop_world;
+
+namespace {
+struct Counting_handler : Cubes_var_handler {
+    Sop_world* world;
+    int calls = 0;
+    explicit Counting_handler(Sop_world* w) : world(w) {}
+    Variable_symbol* sum_variable(Sum_of_cubes*) override {
+        ++calls;
+        return world->var("n" + std::to_string(calls));
+    }
+};
+}  // namespace
+
+TEST_F(Cubes, ConstantsProductsAndComplements) {
+    EXPECT_TRUE(Cubic_term(4, 0).is_zero());
+    EXPECT_TRUE(Cubic_term(0, -1).is_one());
+    Cubic_term* ab = cube("a b");
+    Cubic_term* na = cube("a'");
+    EXPECT_EQ(ab->product(*na), nullptr);
+    Cubic_term* p = ab->product(*cube("c"));
+    EXPECT_EQ(Cube_text(p, map), "a b c");
+    Cubic_term one(0, 1);
+    Cubic_term* q = one.product(*ab);
+    EXPECT_TRUE(q->equals(ab));
+    Sum_of_cubes* c = cube("a' b c")->complement(&map);
+    EXPECT_EQ(Sum_text(c), "b' + c' + a");
+    Sum_of_cubes* c1 = one.complement(&map);
+    EXPECT_EQ(Sum_text(c1), "0");
+    Sum_of_cubes* c0 = Cubic_term(4, 0).complement(&map);
+    EXPECT_EQ(Sum_text(c0), "1");
+    for (Object* o :
+         {static_cast<Object*>(ab), static_cast<Object*>(na), static_cast<Object*>(p), static_cast<Object*>(q)})
+        delete o;
+    for (Sum_of_cubes* s : {c, c1, c0}) s->release();
+}
+
+TEST_F(Cubes, MergeTable) {
+    struct Case {
+        const char *e, *c;
+        int absorbed;
+        const char *e_after, *c_after;
+    } cases[] = {
+        {"a b", "a b'", 1, "a", nullptr},   {"a b", "a", 1, "a", nullptr},   {"a", "a b", 1, "a", nullptr},
+        {"a b' c", "a b", 0, "a c", "a b"}, {"a b", "c d", 0, "a b", "c d"}, {"a b", "a' b c", 0, "a b", "b c"},
+    };
+    for (const Case& k : cases) {
+        Cubic_term* e = cube(k.e);
+        Cubic_term* c = cube(k.c);
+        EXPECT_EQ(e->merge(c), k.absorbed) << k.e << " / " << k.c;
+        EXPECT_EQ(Cube_text(e, map), k.e_after) << k.e << " / " << k.c;
+        if (!k.absorbed) {
+            EXPECT_EQ(Cube_text(c, map), k.c_after) << k.e << " / " << k.c;
+            delete c;
+        }
+        delete e;
+    }
+}
+
+TEST_F(Cubes, PrintingAndExpressions) {
+    auto text = [&](const Cubic_term& c, bool vhdl) {
+        std::ostringstream os;
+        vhdl ? c.print_vhdl(os, &map) : c.print(os, &map);
+        return os.str();
+    };
+    Cubic_term one(0, 1), zero(4, 0);
+    EXPECT_EQ(text(one, false), " (1) ");
+    EXPECT_EQ(text(zero, false), " (0) ");
+    Cubic_term* c = cube("a' b c'");
+    EXPECT_EQ(text(*c, false), "(!a*!c * b)");
+    EXPECT_EQ(text(*c, true), "(not a and not c and b)");
+    Cubic_term* n = cube("a'");
+    EXPECT_EQ(text(*n, true), "not a");
+    Cubic_term* nab = cube("a' b");
+    Expr_node* e = nab->to_expr(&map, nullptr);
+    EXPECT_EQ(Vhdl(e), "(b AND NOT(a))");
+    e->release();
+    delete c;
+    delete n;
+    delete nab;
+}
+
+TEST_F(Sums, InsertionFollowsTheOptimizationLevel) {
+    for (int level : {2, 0}) {
+        Opt_level = level;
+        Sum_of_cubes* s = new Sum_of_cubes(&map, nullptr);
+        s->add_cube(cube("a b"));
+        s->add_cube(cube("a b'"));
+        EXPECT_EQ(Sum_text(s), level ? "a" : "a b + a b'");
+        s->add_cube(cube("a"));
+        s->add_cube(cube("a c"));
+        EXPECT_EQ(Sum_text(s), level ? "a" : "a b + a b' + a + a c");
+        s->add_cube(cube("1"));
+        s->add_cube(cube("c"));
+        EXPECT_EQ(Sum_text(s), level ? "1" : "1 + c");
+        s->release();
+    }
+}
+
+TEST_F(Sums, ProductsOfSums) {
+    struct Case {
+        const char *x, *y, *product;
+    } cases[] = {
+        {"a + c", "a' + d", "a d + a' c"},
+        {"c + a", "c + b", "c + a b"},
+        {"a b + c", "d", "a b d + c d"},
+        {"a", "a'", "0"},
+    };
+    for (const Case& k : cases) {
+        Sum_of_cubes *x = sum(k.x), *y = sum(k.y), *p = new Sum_of_cubes(&map, nullptr);
+        p->set_product(x, y);
+        EXPECT_EQ(Sum_text(p), k.product) << k.x << " * " << k.y;
+        for (Sum_of_cubes* s : {x, y, p}) s->release();
+    }
+}
+
+TEST_F(Sums, FromExpressions) {
+    struct Case {
+        Expr_node* e;
+        const char* sum;
+    } cases[] = {
+        {Chr('1'), "1"},
+        {Chr('0'), "0"},
+        {Un(Op_not, Chr('0')), "1"},
+        {Un(Op_not, Bin(Op_and, Ref(v('a')), Ref(v('b')))), "a' + b'"},
+        {Un(Op_not, Bin(Op_or, Ref(v('a')), Ref(v('b')))), "a' b'"},
+        {Bin(Op_and, Bin(Op_or, Ref(v('a')), Ref(v('c'))), Bin(Op_or, Un(Op_not, Ref(v('a'))), Ref(v('d')))),
+         "a d + a' c"},
+        {Agg(Un(Op_not, Un(Op_not, Ref(v('e'))))), "e"},
+    };
+    for (const Case& k : cases) {
+        Sum_of_cubes* s = new Sum_of_cubes(&map, nullptr);
+        s->add_expr(k.e, nullptr, 0);
+        EXPECT_EQ(Sum_text(s), k.sum) << Vhdl(k.e);
+        // Back to a tree and in again: the same function.
+        Expr_node* tree = s->expand();
+        Sum_of_cubes* again = new Sum_of_cubes(&map, nullptr);
+        again->add_expr(tree, nullptr, 0);
+        for (uint64_t m = 0; m < 64; ++m) EXPECT_EQ(Sum_value(again, m), Sum_value(s, m)) << Vhdl(tree);
+        if (tree != s) tree->release();
+        k.e->release();
+        s->release();
+        again->release();
+    }
+}
+
+TEST_F(Sums, QueriesAndPrinting) {
+    Sum_of_cubes *one = sum("1"), *zero = sum("0"), *s = sum("a b + c"), *r = sum("c + a b");
+    Sum_of_cubes *a = sum("a"), *na = sum("a'"), *contradiction = new Sum_of_cubes(&map, nullptr);
+    contradiction->append_cube(new Cubic_term(4, 0));
+    EXPECT_EQ(Vhdl(one), " ('1') ");
+    EXPECT_EQ(Vhdl(zero), " ('0') ");
+    EXPECT_EQ(Vhdl(s), "((a and b)\n\tOR c)");
+    std::ostringstream os;
+    zero->print_sop(os);
+    s->print_sop(os);
+    EXPECT_EQ(os.str(), " (0) (a*b)\n+ (c)");
+    EXPECT_FALSE(s->equals(r));
+    Expr_node* copy = s->clone();
+    EXPECT_TRUE(s->equals(copy));
+    copy->release();
+    EXPECT_EQ(a->target_variable(0, nullptr), v('a'));
+    EXPECT_EQ(na->target_variable(0, nullptr), nullptr);
+    EXPECT_EQ(s->target_variable(0, nullptr), nullptr);
+    EXPECT_TRUE(contradiction->is_zero());
+    EXPECT_EQ(contradiction->bit_value(), 0);
+    EXPECT_EQ(s->bit_value(), -1);
+    EXPECT_EQ(one->typecheck(&t, 0, nullptr), bit);
+    for (Sum_of_cubes* x : {one, zero, s, r, a, na, contradiction}) x->release();
+}
+
+TEST_F(Sums, NoSumOfProductsIsFatal) {
+    Expr_node* e = Bin(Op_xor, Ref(v('a')), Ref(v('b')));
+    Sum_of_cubes s(&map, nullptr);
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);  // the message goes to the standard output
+            s.add_expr(e, nullptr, 0);
+        },
+        testing::ExitedWithCode(255), "E701.*a XOR b");
+    e->release();
+}
+
+TEST_F(Sums, DesignFileRoundTrip) {
+    Sum_of_cubes* s = sum("a b' + c + d' e");
+    std::string path = Temp_name("sum.vif");
+    Write_root(s, path);
+    Object* read = Read_root(path);
+    Sum_of_cubes* back = Cast_to<Sum_of_cubes>(read);
+    ASSERT_NE(back, nullptr);
+    std::ostringstream a, b;
+    s->print_sop(a);
+    back->print_sop(b, back->table);
+    EXPECT_EQ(a.str(), b.str());
+    EXPECT_EQ(Vhdl(back), Vhdl(s));
+    s->release();
+    back->release();
+}
+
+TEST_F(Sums, SharedCubesAreRefused) {
+    Sum_of_cubes *s1 = sum("a b"), *s2 = sum("c");
+    Cubic_term* shared = s1->cube(0);
+    s2->append_cube(shared);
+    Object_array both;
+    both.append(s1);
+    both.append(s2);
+    std::string path = Temp_name("shared_cube.vif");
+    Write_root(&both, path);
+    (*s2->cubes)[1] = nullptr;
+    s1->release();
+    s2->release();
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            Read_root(path);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(255), "E26");
+}
+
+// Damaged copies are read, printed, used and released, or refused with a
+// fatal message: never a crash.
+TEST_F(Sums, DamagedDesignFilesAreRefusedOrRead) {
+    Sum_of_cubes* s = sum("a b' + c + d' e + a' b c' d e'");
+    std::string good = Temp_name("good_sum.vif"), damaged = Temp_name("damaged_sum.vif");
+    Write_root(s, good);
+    s->release();
+    std::vector<int> unclean = Unclean_damaged_rounds(good, damaged, 150, 701, [](const std::string& path) {
+        Object* root = Read_root(path);
+        if (Sum_of_cubes* back = Cast_to<Sum_of_cubes>(root)) {
+            std::ostringstream os;
+            back->print_vhdl(os, 0);
+            back->print_sop(os);
+            Sum_of_cubes* c = Sum_of_cubes::complement(back, nullptr, nullptr);
+            c->release();
+            back->release();
+        }
+    });
+    EXPECT_TRUE(unclean.empty()) << "first unclean round " << unclean[0];
+}
+
+TEST_F(Complement, Cases) {
+    struct Case {
+        const char *f, *complement;
+    } cases[] = {
+        {"0", "1"}, {"1", "0"}, {"a b'", "a' + b"}, {"a + b", "a' b'"}, {"a b + a' c", "a b' + a' c'"},
+    };
+    for (const Case& k : cases) {
+        Sum_of_cubes* f = sum(k.f);
+        Sum_of_cubes* c = Sum_of_cubes::complement(f, nullptr, nullptr);
+        EXPECT_EQ(Sum_text(c), k.complement) << k.f;
+        EXPECT_EQ(Sum_text(f), std::string(k.f)) << "F unchanged";
+        f->release();
+        c->release();
+    }
+    // Two binate variables of equal count: the lower index splits first.
+    Sum_of_cubes* f = sum("a b + a' b' + c");
+    EXPECT_EQ(Sum_of_cubes::most_binate_variable(f), 0);
+    f->release();
+}
+
+// 25 cubes times 20 is 500 pairs: both factors are minimized (no change
+// here) and the larger becomes a new variable; without a handler the full
+// product is built.
+TEST_F(Sums, TheAndRuleBoundsProducts) {
+    auto big_or = [&](const char* prefix, int n) {
+        Expr_node* e = nullptr;
+        for (int i = 0; i < n; ++i) {
+            Expr_node* r = Ref(var(prefix + std::to_string(i)));
+            e = e ? Bin(Op_or, e, r) : r;
+        }
+        return e;
+    };
+    Expr_node* e = Bin(Op_and, big_or("x", 25), big_or("y", 20));
+    Counting_handler h(this);
+    Sum_of_cubes* with = new Sum_of_cubes(&map, nullptr);
+    with->add_expr(e, &h, 0);
+    EXPECT_EQ(h.calls, 1);
+    EXPECT_EQ(with->cube_count(), 20);
+    for (int i = 0; i < 20; ++i) {  // the minimizer chose the order of the y
+        std::string c = Cube_text(with->cube(i), map);
+        EXPECT_TRUE(c.size() > 3 && c[0] == 'y' && c.substr(c.size() - 3) == " n1") << c;
+    }
+    Sum_of_cubes* without = new Sum_of_cubes(&map, nullptr);
+    without->add_expr(e, nullptr, 0);
+    EXPECT_EQ(without->cube_count(), 500);
+    // 24 times 20 stays below the limit.
+    Expr_node* smaller = Bin(Op_and, big_or("z", 24), big_or("w", 20));
+    Sum_of_cubes* below = new Sum_of_cubes(&map, nullptr);
+    below->add_expr(smaller, &h, 0);
+    EXPECT_EQ(h.calls, 1);
+    EXPECT_EQ(below->cube_count(), 480);
+    for (Tree_node* n : std::initializer_list<Tree_node*>{e, smaller, with, without, below}) n->release();
+}
+
+TEST_F(Complement, LargeSumsBecomeAVariableWithAHandler) {
+    for (int i = 0; i < 201; ++i) var("w" + std::to_string(i));
+    // Cube k holds every w but wk: the complement stays small.
+    auto wide = [&](int cubes) {
+        Sum_of_cubes* s = new Sum_of_cubes(&map, nullptr);
+        for (int k = 0; k < cubes; ++k) {
+            Cubic_term* c = new Cubic_term;
+            for (int i = 0; i < 201; ++i)
+                if (i != k) c->positive.add(map.get_index(map.find_by_name(("w" + std::to_string(i)).c_str())));
+            s->append_cube(c);
+        }
+        return s;
+    };
+    Counting_handler h(this);
+    Sum_of_cubes* five = wide(5);
+    EXPECT_TRUE(Sum_of_cubes::is_too_big_to_complement(five));
+    Sum_of_cubes* c = Sum_of_cubes::complement(five, nullptr, &h);
+    EXPECT_EQ(h.calls, 1);
+    EXPECT_EQ(Sum_text(five), "n1");
+    EXPECT_EQ(Sum_text(c), "n1'");
+    Sum_of_cubes* four = wide(4);
+    Sum_of_cubes* c4 = Sum_of_cubes::complement(four, nullptr, &h);
+    EXPECT_EQ(h.calls, 1);
+    EXPECT_GT(c4->cube_count(), 1);
+    Sum_of_cubes* c5 = Sum_of_cubes::complement(wide(5), nullptr, nullptr);  // no handler, no size test
+    EXPECT_EQ(h.calls, 1);
+    EXPECT_GT(c5->cube_count(), 1);
+    for (Sum_of_cubes* s : {five, c, four, c4, c5}) s->release();
+}
+
+// Random sums over 6 variables: complement, product and the insertion
+// rules keep the function, checked on every assignment.
+TEST_F(Complement, RandomSumsAgainstTruthTables) {
+    std::mt19937 rng(31);
+    for (int round = 0; round < 400; ++round) {
+        Opt_level = round % 3;
+        Sum_of_cubes *f = random_sum(rng, 7, 6, 20), *g = random_sum(rng, 7, 6, 20),
+                     *merged = random_sum(rng, 7, 6, 20);
+        Sum_of_cubes* built = new Sum_of_cubes(&map, nullptr);
+        for (int i = 0; i < merged->cube_count(); ++i) built->add_cube(new Cubic_term(*merged->cube(i)));
+        Sum_of_cubes* nf = Sum_of_cubes::complement(f, nullptr, nullptr);
+        Sum_of_cubes* fg = new Sum_of_cubes(&map, nullptr);
+        fg->set_product(f, g);
+        Sum_of_cubes* f_or_g = new Sum_of_cubes(&map, nullptr);
+        f_or_g->add_sum(f);
+        f_or_g->add_sum(g);
+        for (uint64_t m = 0; m < 64; ++m) {
+            ASSERT_EQ(Sum_value(nf, m), !Sum_value(f, m)) << Sum_text(f) << " -> " << Sum_text(nf);
+            ASSERT_EQ(Sum_value(fg, m), Sum_value(f, m) && Sum_value(g, m)) << Sum_text(f) << " * " << Sum_text(g);
+            ASSERT_EQ(Sum_value(f_or_g, m), Sum_value(f, m) || Sum_value(g, m));
+            ASSERT_EQ(Sum_value(built, m), Sum_value(merged, m)) << Sum_text(merged) << " -> " << Sum_text(built);
+        }
+        for (Sum_of_cubes* s : {f, g, merged, built, nf, fg, f_or_g}) s->release();
+    }
+}
+
+TEST_F(Dont_cares, SupportAndLists) {
+    Sum_of_cubes* over_c_f = sum("c f'");
+    Dont_care* d = new Dont_care(over_c_f);
+    EXPECT_TRUE(d->uses_variable(2));
+    EXPECT_TRUE(d->uses_variable(5));
+    EXPECT_FALSE(d->uses_variable(3));
+    Set empty, has_f;
+    has_f.add(5);
+    EXPECT_FALSE(d->meets(&empty));
+    EXPECT_TRUE(d->meets(&has_f));
+    d->set_expr(sum("h"));
+    EXPECT_FALSE(d->uses_variable(2));
+    EXPECT_TRUE(d->uses_variable(7));
+    Set s;
+    d->add_support_to(&s);
+    EXPECT_EQ(s.count(), 1);
+    Dont_care_list list;
+    list.append(d);
+    list.clear(0);
+    EXPECT_TRUE(list.is_empty());
+    EXPECT_TRUE(d->uses_variable(7));  // still alive
+    list.append(d);
+    list.append(new Dont_care(sum("a")));
+    list.clear(1);
+    EXPECT_TRUE(list.is_empty());
+}
