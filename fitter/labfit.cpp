@@ -273,6 +273,16 @@ void LABFIT::PlaceInputRegisters() {
 
 int LABFIT::ReworkRouting(int, int) { return 0; }
 
+void LABFIT::LevelResources(int level) {
+    MESSAGE::Trace("LABFIT::LevelResources");
+    PARTITION().LevelSweeps(level);
+}
+
+void LABFIT::ReduceBySwoppingSignals() {
+    MESSAGE::Trace("LABFIT::ReduceBySwoppingSignals");
+    PARTITION().SwapSweeps();
+}
+
 int LABFIT::AssignInterconnectInputsToLABs(int final) {
     MESSAGE::Trace("LABFIT::AssignInterconnectInputsToLABs");
     stats.CountMacrocells();
@@ -429,11 +439,12 @@ void LABFIT::PlaceSignalsInAllLABs() {
             remembered = FloatList;
             RestorePinTable();
         }
-        // Levelling (pass 1) and the swaps of pass 3 come with the rework.
+        if (pass == 1) LevelResources(1);
         if (pass >= 2) {
             MESSAGE::Message(MSG_INFORMATION, 45);
             SwitchFeedbackToPin = 1;
         }
+        if (pass == 3) ReduceBySwoppingSignals();
         bool open = OpenRules();
         for (int lab = 1; lab <= LabCount; ++lab) {
             Lab(lab)->UpdateInformationBLK(0);

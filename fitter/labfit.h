@@ -37,6 +37,12 @@ public:
     void RipoutLABs();
     // Placement rework after a routing failure: not built yet (0, no rework).
     int ReworkRouting(int lab, int index);
+    // Output exchanges between LABs before a new placement pass: levelling
+    // of the interconnect demand (level 1: its spread, 0: its total), and
+    // the swaps that lower the total demand. Both run the partitioner's
+    // exchange passes.
+    void LevelResources(int level);
+    void ReduceBySwoppingSignals();
 
     int messageMark = 0;
     std::vector<int> expanderBackup;

@@ -69,6 +69,16 @@ public:
     int ProcessInterconnectCollapse(int input, int costToBeat);
     void CollapseInterconnect();
     void ReduceBySwoppingSignals();
+    // The first-improvement exchange of outputs between LABs that lowers
+    // the total interconnect demand (the partitioner's swap pass and the
+    // LAB fitter's fourth placement pass).
+    void SwapSweeps();
+    // With level 0 the total interconnect demand; otherwise the squared
+    // spread of the LABs' demands around their (integer) mean.
+    int LevelInterconnectCost(int level, int a, int b);
+    // The best-improvement exchange of outputs between LABs, repeated while
+    // the level cost falls (the LAB fitter's second placement pass).
+    void LevelSweeps(int level);
     void CompactMCELLs();
     void CompactMCELLsBySwopping();
     int ReduceExternalsRequireOnFloatList();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "fitter/partition.h"
 #include "fitter/rules_file.h"
@@ -106,16 +107,68 @@ void PARTITION::SwapEach(CountedList& a, int la, CountedList& b, int lb, const s
     }
 }
 
+// The interconnect inputs LAB l needs: a and b (the LABs of a trial
+// exchange) are recounted, the others are taken as they stand.
+static int Demand(int l, int a, int b) {
+    if (l == a || l == b)
+        Lab(l)->CalculateInterconnectCost();
+    else
+        Lab(l)->UpdateInformationBLK(0);
+    return Lab(l)->Seed.Count();
+}
+
 int PARTITION::GlobalInterconnectCost(int a, int b) {
     int cost = 0;
-    for (int l = 1; l <= LabCount; ++l) {
-        if (l == a || l == b)
-            Lab(l)->CalculateInterconnectCost();
-        else
-            Lab(l)->UpdateInformationBLK(0);
-        cost += Lab(l)->Seed.Count();
-    }
+    for (int l = 1; l <= LabCount; ++l) cost += Demand(l, a, b);
     return cost;
+}
+
+int PARTITION::LevelInterconnectCost(int level, int a, int b) {
+    std::vector<int> demand;
+    int sum = 0;
+    for (int l = 1; l <= LabCount; ++l) {
+        demand.push_back(Demand(l, a, b));
+        sum += demand.back();
+    }
+    if (level == 0 || LabCount <= 0) return sum;
+    int mean = sum / LabCount;
+    int spread = 0;
+    for (int d : demand) spread += (d - mean) * (d - mean);
+    return spread;
+}
+
+void PARTITION::LevelSweeps(int level) {
+    MESSAGE::Message(MSG_INFORMATION, 42);
+    std::string start = MESSAGE::GetTime();
+    marks_ = 0;
+    for (;;) {
+        int best = LevelInterconnectCost(level, 0, 0);
+        int bestA = 0, bestB = 0, bestX = 0, bestY = 0;
+        for (int i = 1; i < LabCount; ++i) {
+            Mark(".", marks_);
+            Lab(i)->UpdateInformationBLK(0);
+            CountedList a = MovableOutputs(i);
+            for (int j = i + 1; j <= LabCount && !a.Empty(); ++j) {
+                Lab(j)->UpdateInformationBLK(0);
+                CountedList b = MovableOutputs(j);
+                for (int x = 1; x <= a.Count(); ++x)
+                    for (int y = 1; y <= b.Count(); ++y) {
+                        int o = a[x], p = b[y];
+                        SwapOutputs(o, i, p, j);
+                        int cost = LevelInterconnectCost(level, i, j);
+                        if (cost < best && !LabFails(i) && !LabFails(j)) {
+                            best = cost;
+                            bestA = i, bestX = o, bestB = j, bestY = p;
+                        }
+                        SwapOutputs(p, i, o, j);
+                    }
+            }
+        }
+        if (!bestA) break;
+        SwapOutputs(bestX, bestA, bestY, bestB);
+        Mark("+", marks_);
+    }
+    EndTimed(start);
 }
 
 int PARTITION::UpdateGlobalInterconnectList() {
@@ -222,6 +275,10 @@ void PARTITION::CollapseInterconnect() {
 
 void PARTITION::ReduceBySwoppingSignals() {
     MESSAGE::Trace("PARTITION::ReduceBySwoppingSignals");
+    SwapSweeps();
+}
+
+void PARTITION::SwapSweeps() {
     MESSAGE::Message(MSG_INFORMATION, 25);
     std::string start = MESSAGE::GetTime();
     int best = GlobalInterconnectCost(0, 0);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -338,6 +339,94 @@ TEST_F(FittingTest, ReportNamesOfPinsNodesAndMergedPairs) {
     EXPECT_EQ(0, GetAssociatedNode_IO(9999));
     EXPECT_EQ(errors + 1, Errors());
     MESSAGE::ErrorCount(errors);
+}
+
+}  // namespace
+
+namespace {
+
+// Whether one exchange of movable outputs between two LABs, both within
+// their limits afterwards, lowers the level cost below `best`.
+bool SomeExchangeLowers(PARTITION& part, int level, int best) {
+    auto swap = [](int o, int from, int p, int to) {
+        SignalRec* oc = LabData[static_cast<size_t>(from)]->RemoveSignal(OBList->GetSignalName(o));
+        SignalRec* pc = LabData[static_cast<size_t>(to)]->RemoveSignal(OBList->GetSignalName(p));
+        LabData[static_cast<size_t>(from)]->AddSignal(pc, 0);
+        LabData[static_cast<size_t>(to)]->AddSignal(oc, 0);
+    };
+    for (int a = 1; a < LabCount; ++a)
+        for (int b = a + 1; b <= LabCount; ++b) {
+            LabData[static_cast<size_t>(a)]->UpdateInformationBLK(0);
+            LabData[static_cast<size_t>(b)]->UpdateInformationBLK(0);
+            CountedList xs = MovableOutputs(a), ys = MovableOutputs(b);
+            for (int x = 1; x <= xs.Count(); ++x)
+                for (int y = 1; y <= ys.Count(); ++y) {
+                    swap(xs[x], a, ys[y], b);
+                    bool lower = part.LevelInterconnectCost(level, a, b) < best && !LabFails(a) && !LabFails(b);
+                    swap(ys[y], a, xs[x], b);
+                    if (lower) return true;
+                }
+        }
+    return false;
+}
+
+TEST_F(FittingTest, LevellingEndsWhereNoExchangeHelps) {
+    // Outputs over overlapping input groups: levelling exchanges outputs
+    // until no single exchange lowers the cost (the spread of the demands
+    // with level 1, their total with level 0).
+    for (int level : {1, 0}) {
+        FreshDesign();
+        PlaBuilder pla("K827");
+        std::string pins = "#$ PINS 28";
+        for (int i = 0; i < 12; ++i) pins += " i" + std::to_string(i);
+        for (int o = 0; o < 16; ++o) {
+            std::string name = "y" + std::to_string(o);
+            pins += " " + name;
+            int g = o % 4 == 0 ? 0 : (o % 3) * 4;
+            pla.Out(name, {"i" + std::to_string(g) + " i" + std::to_string(g + 1 + o % 3),
+                           "/i" + std::to_string((g + 2) % 12) + " i" + std::to_string(o % 12)});
+        }
+        pla.Line(pins);
+        LABFIT labfit;
+        ASSERT_EQ(0, Prepare(pla.Text(), &labfit)) << Report();
+        PARTITION part;
+        ASSERT_EQ(0, part.DivideFloatLogic()) << Report();
+        int before = part.LevelInterconnectCost(level, 0, 0);
+        labfit.LevelResources(level);
+        int after = part.LevelInterconnectCost(level, 0, 0);
+        EXPECT_LT(after, before) << level;
+        EXPECT_FALSE(SomeExchangeLowers(part, level, after)) << level;
+        for (int l = 1; l <= LabCount; ++l) EXPECT_EQ(0, LabFails(l)) << level << " LAB " << l;
+        EXPECT_EQ(0, CountOfUnplacedOutputs());
+        // Only progress marks between the head and the closing line.
+        std::string report = Report();
+        std::string head = "Levelling resources.\n  ";
+        size_t at = report.rfind(head);
+        ASSERT_NE(std::string::npos, at) << report;
+        at += head.size();
+        std::string marks = report.substr(at, report.find("\nStart=", at) - at);
+        EXPECT_EQ(std::string::npos, marks.find_first_not_of(".+\n ")) << marks;
+        EXPECT_NE(std::string::npos, marks.find('+')) << marks;
+    }
+}
+
+TEST_F(FittingTest, OneLabLevelsAndSwapsNothing) {
+    PlaBuilder pla("K827");
+    pla.Line("#$ PINS 5 a b c y z").Out("y", {"a b"}).Out("z", {"b c"});
+    LABFIT labfit;
+    ASSERT_EQ(0, Prepare(pla.Text(), &labfit)) << Report();
+    PARTITION part;
+    ASSERT_EQ(0, part.DivideFloatLogic()) << Report();
+    int labs = LabCount;
+    LabCount = 1;
+    size_t mark = Report().size();
+    labfit.LevelResources(1);
+    labfit.ReduceBySwoppingSignals();
+    LabCount = labs;
+    std::string tail = std::regex_replace(Report().substr(mark), std::regex(R"(\d\d:\d\d:\d\d)"), "T");
+    EXPECT_EQ("  Information: Levelling resources.\n  \nStart=T  End=T\n"
+              "  Information: Minimizing interconnect between Logic Blocks.\n  \nStart=T  End=T\n",
+              tail);
 }
 
 }  // namespace

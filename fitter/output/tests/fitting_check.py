@@ -306,6 +306,17 @@ def main():
                     counts = [report.count(t) for t in ("Routing Failed on LAB", "Enabling option to switch",
                                                         "PIM route failed on signal")]
                     check(rc == 1 and counts == [3, 2, 1], f"{name}: status {rc}, messages 44/45/84 {counts}")
+                if "Routing Failed on LAB" in report:
+                    # Levelling before the second pass, swapping before the fourth.
+                    failed = [m.start() for m in re.finditer("Routing Failed on LAB", report)]
+                    level = report.find("Levelling resources.")
+                    check(report.count("Levelling resources.") == 1 and failed[0] < level
+                          and (len(failed) == 1 or level < failed[1]), f"{name}: levelling not before pass 2")
+                    swaps = [m.start() for m in re.finditer("Minimizing interconnect between Logic Blocks", report)]
+                    check((len(failed) < 3 and not swaps) or (len(swaps) == 1 and swaps[0] > failed[2]),
+                          f"{name}: swapping not before pass 4")
+                else:
+                    check("Levelling resources." not in report, f"{name}: levelling without a routing failure")
         check(statuses.get(("K820", 1), 0) > 0, "no generated design fails routing on the sparse device")
         # Feedback switched to the pin where a register feedback cannot be
         # routed: warning 15, and some of these designs fit after it.
