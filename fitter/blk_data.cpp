@@ -3,6 +3,7 @@
 #include <string>
 
 #include "fitter/pt_allocate.h"
+#include "fitter/route.h"
 #include "fitter/setup.h"
 #include "plamodel/design_tables.h"
 #include "plamodel/equation.h"
@@ -76,7 +77,11 @@ BLK_LIMITS::~BLK_LIMITS() { delete cellTypes; }
 
 BLK_DATA::BLK_DATA(int labNumber) : SignalRec(nullptr, 0), lab(labNumber) {}
 
-BLK_DATA::~BLK_DATA() { DeleteFloatList(AssignedSignals); }
+BLK_DATA::~BLK_DATA() {
+    DeleteFloatList(AssignedSignals);
+    delete ptAllocate;
+    delete route;
+}
 
 const BLK_LIMITS* BLK_DATA::Limits() const {
     if (lab < 1 || lab >= static_cast<int>(LabLimits.size())) return nullptr;
