@@ -43,6 +43,16 @@ public:
     // follow an output that was declared with the other polarity.
     void InvertPresetResetOp(SignalRec* chain);
 
+    // Banked preset/reset (devices with "Block_PST_RST"): groups the
+    // registers by their preset/reset pair and, when the design needs more
+    // than one block, merges two groups whose pairs are each other's
+    // exchange by inverting the second group's registers. flag 0: only in
+    // passes 1 and 2. Returns 0.
+    int ProcessBankedPresetReset(int flag);
+    // The register of the record holds the complement from now on (preset
+    // and reset exchanged, the name marked inverted).
+    static void InvertGlobalTermMember(SignalRec* record);
+
     // The pass number of this run (wire merging swaps presets differently in
     // the first pass of the -abel4 dialect).
     int passNumber = 1;

@@ -14,6 +14,7 @@
 #include "optimizer/open_opt.h"
 #include "optimizer/out_stru.h"
 #include "optimizer/pass_options.h"
+#include "optimizer/postopt.h"
 #include "optimizer/preopt.h"
 #include "optimizer/vnodes.h"
 #include "plamodel/design_tables.h"
@@ -158,18 +159,6 @@ void FirstPass(int passNumber) {
   if (ErrorsCounted()) EndRun(2, 1);
 }
 
-// A later pass: the device section with the options a later pass reads, and
-// the records.
-void LaterPass() {
-  std::string optionWord;
-  int opened = OpenOPT(0, 1, optionWord);
-  if (opened && !optionWord.empty()) ReadLaterPassOptions(optionWord);
-  CloseOPT();
-  if (opened && !ErrorsCounted()) SignalRec::BuildSTRUCT(ILBList, ILBCount);
-  if (opened && !ErrorsCounted()) SignalRec::BuildSTRUCT(OBList, OBCount);
-  PassResult = 0;
-}
-
 // The output replaces its file only when the run counted no error, so that a
 // failed run never leaves a broken file where the input was (the output-file
 // service keeps the new text aside until then).
@@ -196,6 +185,23 @@ void FirstPassSteps(int passNumber) {
   if (opened && !ErrorsCounted() && DesignGroups) DesignGroups->CheckUseLabConflicts();
   if (opened && !ErrorsCounted()) preopt.StartOPT();
   preopt.CloseOPT();
+}
+
+void LaterPassSteps(int passNumber) {
+  std::string optionWord;
+  int opened = OpenOPT(0, 1, optionWord);
+  if (opened && !optionWord.empty()) ReadLaterPassOptions(optionWord);
+  CloseOPT();
+  if (opened && !ErrorsCounted()) SignalRec::BuildSTRUCT(ILBList, ILBCount);
+  if (opened && !ErrorsCounted()) SignalRec::BuildSTRUCT(OBList, OBCount);
+  PassResult = 0;
+  SumSplitCounter = 0;
+  if (!opened || ErrorsCounted()) return;
+  POSTOPT::CleanEspressoCmds();
+  POSTOPT postopt;
+  postopt.passNumber = passNumber;
+  postopt.StartOPT();
+  if (!ErrorsCounted() && PassResult == 0) POSTOPT::ModDeviceType();
 }
 
 int eqtune_main(int argc, char** argv) {
@@ -237,7 +243,7 @@ int eqtune_main(int argc, char** argv) {
     FirstPass(run.pass);
     readingFlag = 1;
   } else {
-    LaterPass();
+    LaterPassSteps(run.pass);
   }
 
   WriteOutput(run.outputName, readingFlag || PassResult == RerunStatus);

@@ -11,6 +11,10 @@ int eqtune_main(int argc, char** argv);
 // while no error is counted (the caller ends the run on errors).
 void FirstPassSteps(int passNumber);
 
+// A later pass (a pass number above 1): the device's later-pass options,
+// the records and the post-optimization pass; PassResult holds its result.
+void LaterPassSteps(int passNumber);
+
 // The exit status that asks for another minimization (-rr_esp, default -1),
 // and the result of a later pass: 0, or RerunStatus when a step asked for
 // another minimization.

@@ -51,7 +51,7 @@ public:
 
     // Register conversions (conversions.cpp).
     // D to T or T to D: new = old XOR Q. Returns 1.
-    int ConvertDT(SignalRec* record, LogicRec* logic);
+    static int ConvertDT(SignalRec* record, LogicRec* logic);
     // J-K to D or T: the new slot (SLOT_D or SLOT_T), or 3 / 4 when J / K is
     // missing (error 31).
     int ConvertJK(SignalRec* record, FunctionRec* functions);

@@ -3,7 +3,8 @@
 //
 // Input: the PLA files of the design, separated by "%%" lines. A first line
 // that begins with '-' holds eqtune options that change the reading: -dev
-// <name>, -float, -abel4, -cupl, -orcad, -eqn.
+// <name>, -float, -abel4, -cupl, -orcad, -eqn; "-pass 2" runs eqtune's later
+// pass in place of the first.
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@ struct Options {
     int dialect = DIALECT_NONE;
     int floatAll = 0;
     bool equations = false;
+    int pass = 1;
 };
 
 Options ParseOptions(const std::string& line) {
@@ -49,6 +51,8 @@ Options ParseOptions(const std::string& line) {
             o.dialect = DIALECT_ORCAD;
         else if (w == "-eqn")
             o.equations = true;
+        else if (w == "-pass" && words >> w)
+            o.pass = w == "2" ? 2 : 1;
     }
     return o;
 }
@@ -65,7 +69,10 @@ void ReadDesign(PlaProgram program, const std::vector<std::string>& files, const
     PLA_IN* reader = Fuzz_read_pla_files(files);
     if (!Errors() && o.equations) reader->EquationReport();
     if (!Errors() && program == PlaProgram::eqtune) {
-        FirstPassSteps(1);
+        if (o.pass == 1)
+            FirstPassSteps(1);
+        else
+            LaterPassSteps(o.pass);
         if (!Errors()) {
             OUT_STRU writer;
             writer.OUTPUT_PLA((dir.path() + "/out.pla").c_str(), 1);

@@ -50,7 +50,10 @@ if ! plashell.py "${pairs[@]}"; then bad "the minimizer failed"; fi
 for stem in "${stems[@]}"; do
   [ -f "$stem.min.pla" ] || continue
   printf '%s\t%s\t%s\n' "$stem.min" "$stem.in.pla" "$stem.min.pla" >> jobs
-  if eqtune "$stem.min.pla" -pass 2 -out "$stem.p2.pla" -path "$data" -silent -rpt "$stem.rpt2"; then
+  eqtune "$stem.min.pla" -pass 2 -rr_esp 5 -out "$stem.p2.pla" -path "$data" -silent -rpt "$stem.rpt2"
+  rc=$?
+  # 5: the later pass asks for another minimization (the output is written).
+  if [ $rc -eq 0 ] || [ $rc -eq 5 ]; then
     printf '%s\t%s\t%s\n' "$stem.p2" "$stem.in.pla" "-r $stem.p2.pla" >> jobs
   else
     bad "$stem: the later pass failed"

@@ -31,7 +31,10 @@ for stem in "${stems[@]}"; do
   [ -f "$stem.min.pla" ] || continue
   files=$(grep "^$stem " designs.txt | cut -d' ' -f2-)
   printf '%s\t%s\t%s\n' "$stem.min" "$files" "$stem.min.pla" >> jobs
-  if eqtune "$stem.min.pla" -pass 2 -out "$stem.p2.pla" -path "$data" -silent -rpt "$stem.rpt2" >/dev/null; then
+  eqtune "$stem.min.pla" -pass 2 -rr_esp 5 -out "$stem.p2.pla" -path "$data" -silent -rpt "$stem.rpt2" >/dev/null
+  rc=$?
+  # 5: the later pass asks for another minimization (the output is written).
+  if [ $rc -eq 0 ] || [ $rc -eq 5 ]; then
     printf '%s\t%s\t%s\n' "$stem.p2" "$files" "-r $stem.p2.pla" >> jobs
   else
     bad "$stem: eqtune pass 2 failed: $(grep -m2 -E 'Error|Internal' "$stem.rpt2" | tr '\n' ' ')"

@@ -87,12 +87,15 @@ run in.pla -out r.pla -path "$data" -rpt nodir/x.rpt
 check "unopenable report exits 2" '[ $rc -eq 2 ] && [ ! -e r.pla ]'
 
 # A later pass: status 0 (no step asks for another minimization); with
-# -rr_esp 0 the blocks are listed in the report.
+# -rr_esp 0 the blocks are listed in the report: a final design is one
+# block that the minimizer leaves alone.
 run o.pla -pass 2 -out p2.pla -path "$data" -rpt p2.rpt
 check "pass 2 exits 0" '[ $rc -eq 0 ] && grep -q "^#VNT" p2.pla'
 check "pass 2 lists no blocks by default" '! grep -q "Information: Optimizing logic" p2.rpt'
 run o.pla -pass 2 -rr_esp 0 -out p3.pla -path "$data" -rpt p3.rpt
-check "pass 2 with -rr_esp 0 lists the blocks" 'grep -q "Information: Optimizing logic without changing polarity" p3.rpt'
+check "pass 2 with -rr_esp 0 lists the blocks" 'grep -q "Information: Selected logic optimization OFF" p3.rpt'
+check "a final design is not minimized again" \
+  '[ "$(grep "^#VNT COMMAND ESPRESSO" p3.pla | sort -u)" = "#VNT COMMAND ESPRESSO 1 -Dcheck" ]'
 
 # -eqn adds the equation listing; -nopla leaves the input out of the report.
 run in.pla -out e.pla -path "$data" -silent -eqn -rpt e.rpt

@@ -832,8 +832,22 @@ class Design:
         kept where the other design declares them, else substituted, merged
         or deleted (see eliminate_virtual)."""
         self.drop_outputs_without_logic()
+        self.later_pass_nodes_virtual(other)
         self.constant_nodes_virtual()
         self.eliminate_virtual(other)
+
+    def later_pass_nodes_virtual(self, other):
+        """A floating node that a later pass adds (sum-split "S_n",
+        expander "E_n", factor "F_n") and the other design does not declare
+        is buried logic that only this design shows: it becomes virtual, so
+        that its combinational logic is substituted into its readers."""
+        if other is None:
+            return
+        there = other.declared()
+        for n in list(self.float_nodes):
+            if re.fullmatch(r"[sef]_[0-9]+", n) and n not in there and n not in other.virtual:
+                self.float_nodes.pop(n)
+                self.virtual.add(n)
 
     def first_pass(self, pairs):
         """What the rest of eqtune's first pass changes in what is kept, as

@@ -1,0 +1,59 @@
+// The later pass of eqtune (a pass number above 1): it runs on a design the
+// minimizer has reduced since pass 1 and fits the minimized logic to the
+// macrocells. It keeps or expands XOR forms by their product-term counts,
+// chooses between the D and T forms pass 1 prepared, converts T registers
+// back to D on devices without them, splits sums that are too large into
+// sum-split nodes, groups the registers by their banked preset/reset pairs
+// and, once nothing asks for another minimization, marks every function as
+// final. Its result tells the calling shell whether the equations must be
+// minimized again (RerunStatus) or the design is final (0).
+#pragma once
+
+#include <string>
+
+#include "optimizer/apar.h"
+
+class Equation;
+class SignalRec;
+class FunctionRec;
+class LogicRec;
+
+class POSTOPT : public APAR {
+public:
+    POSTOPT() = default;
+    ~POSTOPT() override = default;
+
+    // Runs the pass over the records (the options are read); returns PassResult.
+    int StartOPT();
+    // Every COMMAND text holding "ESPRESSO" is emptied: the minimizer's options
+    // of the last run are not carried on.
+    static void CleanEspressoCmds();
+    // After a final pass: the device named with the design's package by the
+    // "PACKAGE" option replaces the device.
+    static void ModDeviceType();
+
+    // The terms of an equation of N terms in (N - 1) / M + 1 groups of at
+    // most M = SIMPLE_SUM_SPLIT related terms; every group but the one kept
+    // inline (keepOne) becomes a sum-split node. Returns the new function.
+    Equation* DivideEquation(const Equation* equation, int keepOne);
+
+    int modelSweep = 0;
+    int pinNode = 0;
+    std::string label;
+
+private:
+    void ModifyAllSignals();
+    void ModifyOneSignal(SignalRec* chain);
+    void ModifyRecord(SignalRec* record);
+    // -1 when the XOR was expanded, 0 when kept.
+    int RemoveXORLater(SignalRec* record, LogicRec* logic);
+    void SelectBestDT(SignalRec* record, FunctionRec* functions);
+    int EquationSumSplit(SignalRec* record);
+    void CheckForTREG(SignalRec* record, FunctionRec* functions);
+    static void ClearEspressoLRP(SignalRec* record);
+    // The name and input number of a new sum-split node holding the terms.
+    int NewSumSplitNode(Equation* terms);
+};
+
+// The counter of the sum-split node names ("S_%d"); it only rises.
+extern int SumSplitCounter;

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# The optimizer chain as the suite's shell runs it: eqtune's first pass, then
+# the minimizer (honouring the writer's phase requests) and a later pass, again
+# and again while the later pass asks for another minimization (status 5 with
+# -rr_esp 5), at most $rounds times. The final design must be final (status 0,
+# only "ESPRESSO 1 -Dcheck" blocks), and berkeley-abc proves it equivalent to
+# the input. Designs: the optimizer fixtures on the devices their
+# "# devices:" line names, and random designs. A fixture's lines
+#   # first-expect DEV: TEXT     a report line "  TEXT" of the first later pass
+#   # first-expect-out DEV: RE   a line of its output matching RE
+#   # first-status DEV: N        its exit status
+# check the first later pass.
+. "$ZYRA_SOURCE_DIR/tests/support/script_lib.sh"
+require berkeley-abc
+rounds=6
+seed=${ZYRA_RANDOM_SEED:-2424}
+count=${ZYRA_RANDOM_COUNT:-20}
+export ZYRA_DATA="$data"
+
+# start STEM INPUT-FILES...: pass 1; the design joins the chain.
+pending=()
+start() {
+  local stem=$1 first=$2 rest=() x
+  shift 2
+  for x in "$@"; do rest+=("+$x"); done
+  if eqtune "$first" "${rest[@]}" -out "$stem.c0.pla" -path "$data" -silent -rpt "$stem.r0" >/dev/null; then
+    pending+=("$stem")
+  else
+    bad "$stem: pass 1 failed: $(grep -m2 -E 'Error|Internal' "$stem.r0" | tr '\n' ' ')"
+  fi
+}
+
+# Every round minimizes all pending designs with one start of the shell,
+# then runs the later pass on each; a design with status 0 is final.
+run_chain() {
+  local round=0 stem rc pairs next
+  while [ ${#pending[@]} -gt 0 ]; do
+    pairs=()
+    for stem in "${pending[@]}"; do pairs+=("$stem.c$round.pla" "$stem.m$round.pla"); done
+    plashell.py "${pairs[@]}" || bad "the minimizer failed in round $round"
+    round=$((round + 1))
+    next=()
+    for stem in "${pending[@]}"; do
+      [ -f "$stem.m$((round - 1)).pla" ] || continue
+      eqtune "$stem.m$((round - 1)).pla" -pass 2 -rr_esp 5 -out "$stem.c$round.pla" -path "$data" -silent \
+        -rpt "$stem.r$round" >/dev/null
+      rc=$?
+      [ $round -eq 1 ] && echo $rc > "$stem.first"
+      if [ $rc -eq 0 ]; then
+        echo "$stem: final after $round later passes"
+        cp "$stem.c$round.pla" "$stem.final.pla"
+        if [ "$(grep '^#VNT COMMAND ESPRESSO' "$stem.final.pla" | sort -u)" = "#VNT COMMAND ESPRESSO 1 -Dcheck" ]; then
+          ok
+        else
+          bad "$stem: the final design asks for more minimization"
+        fi
+      elif [ $rc -ne 5 ]; then
+        bad "$stem: later pass $round exits $rc: $(grep -m2 -E 'Error|Internal' "$stem.r$round" | tr '\n' ' ')"
+      elif [ $round -ge $rounds ]; then
+        bad "$stem: not final after $rounds later passes"
+      else
+        next+=("$stem")
+      fi
+    done
+    pending=("${next[@]}")
+  done
+}
+
+: > fixtures
+for f in "$src"/optimizer/tests/fixtures/pass1/*.pla "$src"/optimizer/tests/fixtures/later/*.pla; do
+  name=$(basename "$f" .pla)
+  for dev in $(sed -n 's/^# devices: //p' "$f"); do
+    stem=$name.$dev
+    sed "s/^#\$ DEVICE .*/#\$ DEVICE $dev/" "$f" > "$stem.in.pla"
+    start "$stem" "$stem.in.pla"
+    printf '%s\t%s\t%s\t%s\n' "$stem" "$stem.in.pla" "$f" "$dev" >> fixtures
+  done
+done
+
+python3 "$src/optimizer/tests/random_designs.py" "$seed" "$count" designs > designs.txt || {
+  echo "the generator failed"; echo "0 passed, 1 failed"; exit 1; }
+while read -r stem files; do
+  read -r -a f <<< "$files"
+  start "$stem" "${f[@]}"
+done < designs.txt
+
+run_chain
+
+: > jobs
+while IFS=$'\t' read -r stem input f dev; do
+  [ -f "$stem.final.pla" ] || continue
+  printf '%s\t%s\t%s\n' "$stem" "$input" "-r $stem.final.pla" >> jobs
+  while IFS= read -r line; do
+      text=${line#*": "}
+      case "$line" in
+        "# first-expect $dev: "*)
+          if grep -qxF "  $text" "$stem.r1"; then ok; else bad "$stem: no report line '$text'"; fi ;;
+        "# first-expect-out $dev: "*)
+          if grep -qE "$text" "$stem.c1.pla"; then ok; else bad "$stem: no output line like '$text'"; fi ;;
+        "# first-status $dev: "*)
+          if [ "$(cat "$stem.first")" = "$text" ]; then ok; else bad "$stem: first later pass exits $(cat "$stem.first")"; fi ;;
+      esac
+  done < "$f"
+done < fixtures
+while read -r stem files; do
+  [ -f "$stem.final.pla" ] && printf '%s\t%s\t%s\n' "$stem" "$files" "-r $stem.final.pla" >> jobs
+done < designs.txt
+
+prove jobs
+if [ $fail -ne 0 ] && [ -n "${ZYRA_KEEP:-}" ]; then mkdir -p "$ZYRA_KEEP" && cp -r . "$ZYRA_KEEP"/; fi
+finish "seed $seed, $count random designs"
