@@ -2,6 +2,9 @@
 // symbols, expression builders, and one-group design files.
 #pragma once
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -194,6 +197,9 @@ std::vector<int> Unclean_damaged_rounds(const std::string& good_path, const std:
         pid_t child = fork();
         if (child < 0) return {-1};
         if (child == 0) {
+#if defined(__SANITIZE_ADDRESS__)
+            __lsan_disable();  // a fatal message ends the child holding what it read
+#endif
             alarm(20);
             int out = open("/dev/null", O_WRONLY);
             dup2(out, 1);

@@ -1,5 +1,8 @@
 // Cubes, sums of cubes, their complement and don't-care sets: the cases of
 // the insertion and product rules, and truth tables of random sums.
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 #include <random>
 
 #include "logic/tests/sop_test_util.h"
@@ -27,20 +30,20 @@ TEST_F(Cubes, ConstantsProductsAndComplements) {
     Cubic_term* ab = cube("a b");
     Cubic_term* na = cube("a'");
     EXPECT_EQ(ab->product(*na), nullptr);
-    Cubic_term* p = ab->product(*cube("c"));
+    Cubic_term* c3 = cube("c");
+    Cubic_term* p = ab->product(*c3);
     EXPECT_EQ(Cube_text(p, map), "a b c");
     Cubic_term one(0, 1);
     Cubic_term* q = one.product(*ab);
     EXPECT_TRUE(q->equals(ab));
-    Sum_of_cubes* c = cube("a' b c")->complement(&map);
+    Cubic_term* abc = cube("a' b c");
+    Sum_of_cubes* c = abc->complement(&map);
     EXPECT_EQ(Sum_text(c), "b' + c' + a");
     Sum_of_cubes* c1 = one.complement(&map);
     EXPECT_EQ(Sum_text(c1), "0");
     Sum_of_cubes* c0 = Cubic_term(4, 0).complement(&map);
     EXPECT_EQ(Sum_text(c0), "1");
-    for (Object* o :
-         {static_cast<Object*>(ab), static_cast<Object*>(na), static_cast<Object*>(p), static_cast<Object*>(q)})
-        delete o;
+    for (Cubic_term* o : {ab, na, c3, abc, p, q}) delete o;
     for (Sum_of_cubes* s : {c, c1, c0}) s->release();
 }
 
@@ -202,6 +205,9 @@ TEST_F(Sums, DesignFileRoundTrip) {
     back->print_sop(b, back->table);
     EXPECT_EQ(a.str(), b.str());
     EXPECT_EQ(Vhdl(back), Vhdl(s));
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_ignore_object(back->table);  // the variables read belong to the program, as in vhsyn
+#endif
     s->release();
     back->release();
 }
@@ -326,10 +332,11 @@ TEST_F(Complement, LargeSumsBecomeAVariableWithAHandler) {
     Sum_of_cubes* c4 = Sum_of_cubes::complement(four, nullptr, &h);
     EXPECT_EQ(h.calls, 1);
     EXPECT_GT(c4->cube_count(), 1);
-    Sum_of_cubes* c5 = Sum_of_cubes::complement(wide(5), nullptr, nullptr);  // no handler, no size test
+    Sum_of_cubes* five_again = wide(5);
+    Sum_of_cubes* c5 = Sum_of_cubes::complement(five_again, nullptr, nullptr);  // no handler, no size test
     EXPECT_EQ(h.calls, 1);
     EXPECT_GT(c5->cube_count(), 1);
-    for (Sum_of_cubes* s : {five, c, four, c4, c5}) s->release();
+    for (Sum_of_cubes* s : {five, c, four, c4, five_again, c5}) s->release();
 }
 
 // Random sums over 6 variables: complement, product and the insertion

@@ -2,9 +2,6 @@
 // reads back with the prelude, the entity's ports and the declared objects.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 #include <cstdlib>
 #include <set>
@@ -270,9 +267,6 @@ TEST_F(Mkvif, DamagedDesignFilesStopCleanly) {
     Set_primary_symbol_table(nullptr);
     std::vector<int> unclean =
         Unclean_damaged_rounds(path, dir.file("damaged.vif"), 120, 18, [](const std::string& file) {
-#if defined(__SANITIZE_ADDRESS__)
-            __lsan_disable();  // a fatal message ends the child holding what it read
-#endif
             Design_unit* unit = nullptr;
             std::vector<Object*> objects;
             {
