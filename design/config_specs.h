@@ -1,4 +1,4 @@
-// Configurations as the analyser stores them: a configuration specification
+// Configurations as the analyser stores them: a component binding
 // (FOR label : component USE ENTITY lib.entity(arch) ...) is a
 // Config_spec_sym; a block configuration (FOR block_label or FOR
 // generate_label(index) ...) is a symbol of kind 365 whose type is a
@@ -16,7 +16,7 @@ class Tree_node_list;
 class Config_spec_sym : public Vsymbol {
     ZYRA_PERSISTENT(Config_spec_sym)
 public:
-    // How much a specification covers.
+    // Which instances a binding covers: one label, OTHERS or ALL.
     enum Scope { One_label = 0, Others = 1, All = 2 };
 
     Config_spec_sym() = default;
@@ -29,7 +29,7 @@ public:
     void write_poly(Poly_write* w) const;
     void read_poly(Poly_read* r);
 
-    // 1 with the names to bind when the specification covers an instance of
+    // 1 with the names to bind when the binding covers an instance of
     // the component with that label.
     int applies_to(const char* label, Vsymbol* instance_component, const char*& entity, const char*& architecture);
 

@@ -75,7 +75,7 @@ public:
     // The same for the attributes that this symbol cannot evaluate.
     void copy_missing_attributes(Vsymbol* other, int flag);
     void print_attribute_list(std::ostream& os);
-    // ATTRIBUTE specifications in VHDL for every attribute with a value.
+    // An ATTRIBUTE ... OF ... IS line of VHDL for every attribute with a value.
     void print_attribute_specs(std::ostream& os);
 
     // The symbol as an array type (null when it is none), and its element type.

@@ -1,7 +1,7 @@
 // Data objects: initialisation, transactions, attributes that act on the
 // object, integer bit vectors; composite objects element by element with
 // aggregate assignment and its messages; entity ports as scalar pins;
-// configuration specifications.
+// component bindings.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -390,9 +390,9 @@ TEST_F(Objects, EntityPortsAsScalarPins) {
     EXPECT_EQ(walk(1), "clk/clk v(3)/v v(2)/v n/n r.f/r r.g/r ");
 }
 
-// ---- configuration specifications ----
+// ---- component bindings ----
 
-TEST_F(Objects, ConfigurationSpecifications) {
+TEST_F(Objects, ComponentBindings) {
     Vsymbol* comp = New_symbol("comp", Kind_component);
     Vsymbol* other = New_symbol("other", Kind_component);
     Config_spec_sym all(Safe_strdup("all"), comp, Safe_strdup("ent:rtl"), nullptr, nullptr);

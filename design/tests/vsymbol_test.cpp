@@ -117,7 +117,7 @@ TEST_F(Symbols, CopyingAttributesLeavesPinNumbersBehind) {
     EXPECT_EQ(w.b->attribute_value("pin_numbers"), nullptr);
 }
 
-TEST_F(Symbols, AttributeSpecificationsInVhdl) {
+TEST_F(Symbols, AttributeValuesPrintedAsVhdl) {
     w.a->set_attribute(goal, Int(3), 0);
     w.a->set_attribute(node_num, nullptr, 0);
     std::ostringstream os;
