@@ -109,7 +109,11 @@ DelayTable SelectDelays(const std::string& package) {
     table.value.fill(1);
     size_t dash = package.find('-');
     if (dash == std::string::npos || package.size() < 7) return table;
-    int speed = std::atoi(package.c_str() + dash + 1);
+    // The leading digits after the hyphen; a number beyond any speed grade
+    // stops growing rather than overflow.
+    int speed = 0;
+    for (size_t i = dash + 1; i < package.size() && package[i] >= '0' && package[i] <= '9'; ++i)
+        speed = speed > 100000 ? speed : speed * 10 + (package[i] - '0');
     for (const DelayRow& row : DelayRows) {
         if (package.compare(0, 7, row.device) != 0 || row.speed != speed) continue;
         std::copy(std::begin(row.value), std::end(row.value), table.value.begin());

@@ -130,6 +130,74 @@ for text in Suppress_Timing SUPPRESS_timing; do
   check "COMMAND $text: no timing section" '[ $rc -eq 0 ] && grep -q "COMMAND $text" sup.rpt && ! grep -q "TIMING PATH ANALYSIS" sup.rpt && ! grep -q "tPD" sup.rpt'
 done
 
+# A buried combinatorial node n = a * c feeds y = b * n: no block of its own,
+# a "---->" line in y's. n's internal feedback is tFB 0.
+#   n: a 30 (c's equal 30 stays behind) + 45 = 75
+#   y: n's 0 + 75 beats b 30; 45 + 75 = 120, + tOD = 130, two passes
+cat >buried.pla <<'EOF'
+#$ DEVICE K826
+#$ PACKAGE KV2K826-143JC
+#$ PINS 4 a:2 b:3 c:4 y:7
+#$ NODES 1 n:45
+.i 4
+.o 2
+.ilb a b c n
+.ob n y
+.p 2
+1-1- 10
+-1-1 01
+.e
+EOF
+run buried.pla -rpt buried.rpt
+cat >expected.txt <<EOF
+cmb::y[7]
+inp::a
+---->n
+              tPD             13.0 ns    2 passes
+$rule
+
+EOF
+table buried.rpt | sed -n 3,8p >got.txt
+check "a buried node shows in the chain only" '[ $rc -eq 0 ] && diff expected.txt got.txt'
+
+# q's output enable is the constant 0: it prints no line, and the search for
+# q's clock to output does not go on from q's pin into y = q.
+#   q.C: clk 40 + tORD 10 = 50, + tOD = 60, no pass: an empty description
+#   y:   q's pin 30 + 45 = 75, + tOD = 85
+# Without the enable the search goes on: 50 + 30 + 15 + 0 tFB = 95, + tOD = 105.
+cat >oe0.pla <<'EOF'
+#$ DEVICE K826
+#$ PACKAGE KV2K826-143JC
+#$ PINS 4 clk:1 a:2 y:7 q:8
+.i 3
+.o 4
+.ilb clk a q
+.ob q.d q.c y q.oe
+.p 3
+-1- 1000
+1-- 0100
+--1 0010
+.e
+EOF
+run oe0.pla -rpt oe0.rpt
+cat >expected.txt <<EOF
+cmb::y[7]
+inp::q
+              tPD             8.5 ns     1 pass
+$rule
+reg::q[8]
+inp::a
+              tS              5.0 ns     1 pass
+out::q
+              tCO             6.0 ns   
+$rule
+EOF
+table oe0.rpt | sed -n 3,12p >got.txt
+check "a register never enabled: no search through its pin" '[ $rc -eq 0 ] && diff expected.txt got.txt && grep -q "tCO = 6.0 ns for q.C$" oe0.rpt'
+sed -e 's/^\.o 4$/.o 3/' -e 's/^\.ob q.d q.c y q.oe$/.ob q.d q.c y/' -e 's/^\(...\) \(...\)0$/\1 \2/' oe0.pla >oe.pla
+run oe.pla -rpt oe.rpt
+check "an enabled register: clock to output through y" '[ $rc -eq 0 ] && grep -A1 -x "out::y" oe.rpt | grep -qx "              tCO             10.5 ns    1 pass"'
+
 # Two combinatorial outputs that feed each other: y1 = a * y2, y2 = b * y1.
 # The pin feedback of an always enabled output: tICOMB 30 + tOD 10 = 40.
 #   y2 (reached from y1, which is then visited): b 30 + 45 = 75, + tOD = 85

@@ -36,9 +36,11 @@ TEST(TimingTable, PackageSelectsDeviceAndSpeed) {
 
 TEST(TimingTable, NoRowLeavesEveryDelayAtOne) {
     // No hyphen, an unlisted speed of a known device, another device, the
-    // device in other letters, no speed digits, a name too short.
-    for (const char* package : {"", "KV2K826", "KV2K826JC", "KV2K827-110JC", "KV2K829-125", "KV2K825-83",
-                                "kv2k826-143JC", "KV2K826-JC", "KV2-143"}) {
+    // device in other letters, no speed digits, a name too short, a blank
+    // or a sign before the digits, a number beyond any speed.
+    for (const char* package :
+         {"", "KV2K826", "KV2K826JC", "KV2K827-110JC", "KV2K829-125", "KV2K825-83", "kv2k826-143JC", "KV2K826-JC",
+          "KV2-143", "KV2K826- 143", "KV2K826-+143", "KV2K826-99999999999999999999143"}) {
         DelayTable t = SelectDelays(package);
         EXPECT_TRUE(t.noTable) << package;
         EXPECT_EQ(1, t.unitsPerNs) << package;
