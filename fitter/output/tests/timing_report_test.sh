@@ -198,6 +198,37 @@ sed -e 's/^\.o 4$/.o 3/' -e 's/^\.ob q.d q.c y q.oe$/.ob q.d q.c y/' -e 's/^\(..
 run oe.pla -rpt oe.rpt
 check "an enabled register: clock to output through y" '[ $rc -eq 0 ] && grep -A1 -x "out::y" oe.rpt | grep -qx "              tCO             10.5 ns    1 pass"'
 
+# An input register on the dedicated pin din: tIRD 10 + tCLK 40 = 50.
+#   y = din.QI: 50 + 45 = 95, + tOD = 105, "tICO"
+#   q.D = din.QI: 50 + 45 tORSU + 15 = 110, "tICS" without the setup's - tCLK;
+#   the tSCS slot still takes 110 - tCLK = 70
+cat >ireg.pla <<'EOF'
+#$ DEVICE K826
+#$ PACKAGE KV2K826-143JC
+#$ PINS 4 clk:1 din:2 y:7 q:8
+.i 2
+.o 4
+.ilb din.qi clk
+.ob din.ci y q.d q.c
+.p 2
+-1 1001
+1- 0110
+.e
+EOF
+run ireg.pla -rpt ireg.rpt
+cat >expected.txt <<EOF
+cmb::y[7]
+inp::din.QI
+              tICO            10.5 ns    1 pass
+$rule
+reg::q[8]
+inp::din.QI
+              tICS            11.0 ns    1 pass
+EOF
+table ireg.rpt | sed -n 3,9p >got.txt
+check "input register paths" '[ $rc -eq 0 ] && diff expected.txt got.txt'
+check "input register summary" 'grep -q "^                   tSCS = 7.0 ns for q.D$" ireg.rpt && grep -q "^                    tCO = 10.5 ns for y$" ireg.rpt'
+
 # Two combinatorial outputs that feed each other: y1 = a * y2, y2 = b * y1.
 # The pin feedback of an always enabled output: tICOMB 30 + tOD 10 = 40.
 #   y2 (reached from y1, which is then visited): b 30 + 45 = 75, + tOD = 85
