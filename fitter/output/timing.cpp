@@ -12,7 +12,6 @@
 #include "plamodel/pla_in.h"
 #include "plamodel/records.h"
 #include "plamodel/signal_list.h"
-#include "plamodel/str_list.h"
 
 const char* const DelayNames[DELAY_COUNT] = {"tRST", "tPST", "tCLK",   "tIRD",   "tICOMB", "tILAT", "tIRSU",
                                              "tIRH", "tSOP", "tORD",   "tOCOMB", "tOLAT",  "tORSU", "tORH",
@@ -90,17 +89,6 @@ const char* NameOf(const IndexedSignalList* list, int i) {
 int TypeOf(const IndexedSignalList* list, int i) { return list ? list->GetSignalType(i) : 0; }
 
 bool IsPinSignal(Signal* signal) { return signal && isPIN(signal) == 1; }
-
-const char* MergedNodeOf(const char* name) {
-    if (!MergedNamePairs || !name) return nullptr;
-    MergedNamePairs->ResetStringListPtr();
-    for (const char* a = MergedNamePairs->GetNext(); a; a = MergedNamePairs->GetNext()) {
-        const char* b = MergedNamePairs->GetNext();
-        if (!b) break;
-        if (SameSignalName(a, name)) return b;
-    }
-    return nullptr;
-}
 
 }  // namespace timing_detail
 
@@ -216,7 +204,7 @@ T_OUTPUT* TIME_PATH::BuildOutputTree(int ob) {
     T_OUTPUT* t = outputs_[static_cast<size_t>(ob)].get();
     t->output = ob;
     t->pin = GetPinPos(OBList, ob);
-    if (const char* node = MergedNodeOf(NameOf(OBList, ob))) t->mergedName = node;
+    if (const char* node = MergedPartner(NameOf(OBList, ob))) t->mergedName = node;
     if (ob < static_cast<int>(InputsUsedbyOutputs.size())) {
         const CountedList& used = InputsUsedbyOutputs[static_cast<size_t>(ob)];
         for (int k = 1; k <= used.Count(); ++k) t->inputs.push_back(used[k]);

@@ -116,8 +116,6 @@ namespace timing_detail {
 const char* NameOf(const IndexedSignalList* list, int i);  // "" for an empty slot
 int TypeOf(const IndexedSignalList* list, int i);
 bool IsPinSignal(Signal* signal);
-// The node merged with the pin of that name, or null.
-const char* MergedNodeOf(const char* name);
 }  // namespace timing_detail
 
 class TIME_PATH {

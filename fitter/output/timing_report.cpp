@@ -155,7 +155,7 @@ void TIME_PATH::ReportOutput(T_OUTPUT* t, const LogicRec* logic, int category) {
     } else {
         const char* name = NameOf(ILBList, p->source);
         if (sourceType == LT_Q || sourceType == LT_CMB)
-            if (const char* node = MergedNodeOf(name)) name = node;
+            if (const char* node = MergedPartner(name)) name = node;
         bool latchedRegister = sourceType == LT_QI && (OBList->FindSignal(NameOf(ILBList, p->source), LT_LE) ||
                                                        OBList->FindSignal(NameOf(ILBList, p->source), LT_LH));
         text = std::string("inp::") + name + (latchedRegister ? "" : LogicTypeSuffix(sourceType)) + "\n";
@@ -184,7 +184,7 @@ void TIME_PATH::ReportOutput(T_OUTPUT* t, const LogicRec* logic, int category) {
     for (auto w = walked.rbegin(); w != walked.rend(); ++w) {
         const char* name = NameOf(ILBList, *w);
         if (IsPinSignal(ILBList->GetSignal(*w)) && OBList->FindSignal(name, LT_COMB))
-            if (const char* node = MergedNodeOf(name)) name = node;
+            if (const char* node = MergedPartner(name)) name = node;
         text += std::string("---->") + name + "\n";
     }
 
