@@ -1,9 +1,11 @@
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
 #include <utility>
 
 #include "foundation/store/pcontainers.h"
+#include "logic/factor.h"
 #include "logic/single_divisors.h"
 #include "logic/tests/sop_test_util.h"
 
@@ -11,6 +13,11 @@ namespace {
 
 struct Factoring : Sop_world {
     Object_array equations;
+    void SetUp() override {
+        Sop_world::SetUp();
+        map.table = &t;
+        Reset_factor_state();
+    }
     void TearDown() override {
         for (long i = 0; i < equations.count(); ++i)
             if (equations[i]) static_cast<Sum_of_cubes*>(equations[i])->release();
@@ -26,9 +33,7 @@ struct Factoring : Sop_world {
 };
 
 // Literal 2v / 2v + 1 in a cube.
-bool Has(const Cubic_term* c, int literal) {
-    return (literal % 2 ? c->negative : c->positive).contains(literal / 2);
-}
+bool Has(const Cubic_term* c, int literal) { return (literal % 2 ? c->negative : c->positive).contains(literal / 2); }
 
 }  // namespace
 
@@ -36,7 +41,8 @@ TEST_F(Factoring, SharedPairInThreeCubesIsFound) {
     add(sum("a b c"));
     add(sum("a b d"));
     add(sum("a b e"));
-    Factor_single_cubes f(&map, &equations);
+    Factor_cubes owner(&map, &equations, 1, nullptr, false);
+    Factor_single_cubes f(&owner);
     EXPECT_EQ(f.find_best(1), 1);
     ASSERT_NE(f.best, nullptr);
     EXPECT_EQ(f.best->first + f.best->second, 1);  // a (0) and b (1)
@@ -58,7 +64,8 @@ TEST_F(Factoring, SharedPairInThreeCubesIsFound) {
 TEST_F(Factoring, NoPairInThreeCubesAndContradictoryCubesGiveNone) {
     add(sum("a b + a c + b c"));
     add(sum("a b c' + d"));
-    Factor_single_cubes f(&map, &equations);
+    Factor_cubes owner(&map, &equations, 1, nullptr, false);
+    Factor_single_cubes f(&owner);
     EXPECT_EQ(f.find_best(1), -1);
 
     Object_array other;
@@ -68,7 +75,8 @@ TEST_F(Factoring, NoPairInThreeCubesAndContradictoryCubesGiveNone) {
     s->append_cube(zero);
     other[0] = nullptr;  // a variable not to be factored
     other[1] = s;
-    Factor_single_cubes g(&map, &other);
+    Factor_cubes owner2(&map, &other, 1, nullptr, false);
+    Factor_single_cubes g(&owner2);
     EXPECT_EQ(g.find_best(1), -1);
     EXPECT_EQ(g.column_if_any(0)->count, 2);
     s->release();
@@ -77,7 +85,8 @@ TEST_F(Factoring, NoPairInThreeCubesAndContradictoryCubesGiveNone) {
 TEST_F(Factoring, NegativeLiteralsAndHeapText) {
     add(sum("a' b c + a' b d + a' b e + a' b f + c d"));
     add(sum("c d e + c d f"));
-    Factor_single_cubes f(&map, &equations);
+    Factor_cubes owner(&map, &equations, 1, nullptr, false);
+    Factor_single_cubes f(&owner);
     EXPECT_EQ(f.find_best(1), 2);  // a' b in four cubes
     EXPECT_EQ(f.best->first_polarity + f.best->second_polarity, 1);
     std::string text = heap_text(f);
@@ -99,7 +108,8 @@ TEST_F(Factoring, RandomSetsMatchPairCounts) {
         equations.resize(0);
         int n = 1 + rng() % 4;
         for (int i = 0; i < n; ++i) add(rng() % 5 == 0 ? nullptr : random_sum(rng, 9, 6, 7));
-        Factor_single_cubes f(&map, &equations);
+        Factor_cubes owner(&map, &equations, 1, nullptr, false);
+        Factor_single_cubes f(&owner);
         std::set<std::pair<int, int>> removed;
         for (int step = 0; step < 4; ++step) {
             std::map<std::pair<int, int>, std::vector<std::pair<int, int>>> holders;
@@ -141,4 +151,190 @@ TEST_F(Factoring, RandomSetsMatchPairCounts) {
             }
         }
     }
+}
+
+namespace {
+
+// The results of one factoring run: every new variable with its equation
+// and every equation of the array, as text, and the equivalence of each
+// rewritten equation with its former self (new variables flattened).
+struct Factor_run {
+    std::vector<std::string> made;       // "WFAC1 = a b"
+    std::vector<std::string> equations;  // by index; "-" for null
+    int extractions = 0;
+    bool equivalent = true;
+    std::string progress;
+};
+
+Factor_run Factor(Symbol_map& map, Object_array& equations, int minimum, int inputs) {
+    Factor_run run;
+    std::vector<Sum_of_cubes*> before;
+    for (long i = 0; i < equations.count(); ++i) {
+        auto* e = static_cast<Sum_of_cubes*>(equations[i]);
+        before.push_back(e ? static_cast<Sum_of_cubes*>(e->clone()) : nullptr);
+    }
+    testing::internal::CaptureStdout();
+    std::vector<Sum_of_cubes*> made;
+    int first = -1;
+    {
+        Factor_cubes f(&map, &equations, minimum, nullptr);
+        run.extractions = f.extractions;
+        first = f.first_new;
+        Variable_symbol* v = nullptr;
+        Sum_of_cubes* eq = nullptr;
+        for (int i = f.first_new; i >= 0 && f.factor_equation(i, &v, &eq); ++i) {
+            made.push_back(eq);
+            run.made.push_back(std::string(v->name()) + " = " + Sum_text(eq));
+        }
+        EXPECT_EQ(static_cast<int>(made.size()), f.extractions);
+        EXPECT_FALSE(f.factor_equation(first - 1, &v, &eq));
+    }
+    run.progress = testing::internal::GetCapturedStdout();
+    for (long i = 0; i < equations.count(); ++i) {
+        auto* e = static_cast<Sum_of_cubes*>(equations[i]);
+        run.equations.push_back(e ? Sum_text(e) : "-");
+    }
+    // The new variables' values, each from its own equation.
+    std::function<int(const Sum_of_cubes*, uint64_t)> sum_value;
+    auto value = [&](int var, uint64_t a) -> int {
+        if (first < 0 || var < first) return (a >> var) & 1;
+        return sum_value(made[var - first], a);
+    };
+    sum_value = [&](const Sum_of_cubes* s, uint64_t a) -> int {
+        for (int i = 0; i < s->cube_count(); ++i) {
+            const Cubic_term* c = s->cube(i);
+            if (!c || c->is_zero()) continue;
+            bool on = true;
+            for (int m = c->positive.next_member(-1); on && m >= 0; m = c->positive.next_member(m)) on = value(m, a);
+            for (int m = c->negative.next_member(-1); on && m >= 0; m = c->negative.next_member(m)) on = !value(m, a);
+            if (on) return 1;
+        }
+        return 0;
+    };
+    for (uint64_t a = 0; a < (uint64_t(1) << inputs); ++a)
+        for (size_t i = 0; i < before.size(); ++i)
+            if (before[i] && sum_value(static_cast<Sum_of_cubes*>(equations[i]), a) != Sum_value(before[i], a))
+                run.equivalent = false;
+    for (Sum_of_cubes* s : before)
+        if (s) s->release();
+    for (Sum_of_cubes* s : made) s->release();
+    return run;
+}
+
+}  // namespace
+
+TEST_F(Factoring, SingleCubeDivisorBecomesWfac1) {
+    add(sum("a b c"));
+    add(sum("a b d"));
+    add(sum("a b e"));
+    Factor_run r = Factor(map, equations, 1, 8);
+    EXPECT_EQ(r.made, std::vector<std::string>({"WFAC1 = a b"}));
+    EXPECT_EQ(r.equations, std::vector<std::string>({"c WFAC1", "d WFAC1", "e WFAC1"}));
+    EXPECT_TRUE(r.equivalent);
+    for (const char* line :
+         {"Building factorization columns.", "Finding 2-cube divisors.", "Finding single-cube divisors.",
+          "Factoring out '(a*b)'.", "Factorization complete.  Cleaning up."})
+        EXPECT_NE(r.progress.find(line), std::string::npos) << line << " in " << r.progress;
+    // The counter runs on through the run.
+    equations.resize(0);
+    for (const char* e : {"a b c", "a b d", "a b e"}) add(sum(e));
+    Factor_run again = Factor(map, equations, 1, 8);
+    EXPECT_EQ(again.made, std::vector<std::string>({"WFAC2 = a b"}));
+    for (long i = 0; i < equations.count(); ++i) static_cast<Sum_of_cubes*>(equations[i])->release();
+    equations.resize(0);
+}
+
+TEST_F(Factoring, NothingWorthTheMinimumGivesNoVariable) {
+    add(sum("a b + a c + b c"));
+    add(sum("a d + e f"));
+    add(nullptr);
+    add(sum("a b c + a b d"));  // c + d is worth 1 only
+    Factor_run r = Factor(map, equations, 2, 8);
+    EXPECT_EQ(r.extractions, 0);
+    EXPECT_TRUE(r.made.empty());
+    EXPECT_EQ(r.equations[0], "a b + a c + b c");
+    EXPECT_EQ(r.equations[2], "-");
+    EXPECT_EQ(map.count(), 8u);
+}
+
+// Each case: equations, minimum, new variables, rewritten equations.
+TEST_F(Factoring, TwoCubeDivisors) {
+    struct Case {
+        std::vector<std::string> in;
+        int minimum;
+        std::vector<std::string> made, out;
+    } cases[] = {
+        {{"a b c + a b d"}, 1, {"WFAC1 = c + d"}, {"a b WFAC1"}},
+        // c + d is reached last among the two of value 2; a + b is then worth 0.
+        {{"a c + a d + b c + b d"}, 1, {"WFAC1 = c + d"}, {"a WFAC1 + b WFAC1"}},
+        // One divisor in its two forms; the second form takes the variable negated.
+        {{"a b + a' b'", "a b' + a' b"}, 1, {"WFAC1 = a' b' + a b"}, {"WFAC1", "WFAC1'"}},
+        // c' d' = NOT (c + d).
+        {{"a c + a d", "b c' d'"}, 1, {"WFAC1 = c + d"}, {"a WFAC1", "b WFAC1'"}},
+        // a b (five cubes) and c + d (base of four) are worth 3 each: two-cube first.
+        {{"a b c", "a b d", "a b e", "a b f", "a b g", "e f g h c + e f g h d"},
+         1,
+         {"WFAC1 = c + d", "WFAC2 = a b"},
+         {"c WFAC2", "d WFAC2", "e WFAC2", "f WFAC2", "g WFAC2", "e f g h WFAC1"}},
+        // One equation: c + d ties with a b (value 1 each).
+        {{"a b c + a b d + a b e"}, 1, {"WFAC1 = d + e"}, {}},
+        // Two extractions over a table with more variables than equations.
+        {{"a b c + a b d", "g h e + g h f"}, 1, {"WFAC1 = e + f", "WFAC2 = c + d"}, {"a b WFAC2", "g h WFAC1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in[0]);
+        Reset_factor_state();
+        for (const std::string& e : c.in) add(sum(e));
+        Factor_run r = Factor(map, equations, c.minimum, 8);
+        ASSERT_GE(r.made.size(), c.made.size());
+        EXPECT_EQ(std::vector<std::string>(r.made.begin(), r.made.begin() + c.made.size()), c.made);
+        if (!c.out.empty()) {
+            EXPECT_EQ(r.equations, c.out);
+        }
+        EXPECT_TRUE(r.equivalent);
+        for (long i = 0; i < equations.count(); ++i) static_cast<Sum_of_cubes*>(equations[i])->release();
+        equations.resize(0);
+        while (map.count() > 8) map.resize(8);
+    }
+}
+
+// Random sets (null equations, contradictory cubes, fewer equations than
+// variables) stay equal to their former selves with the new variables
+// flattened, at every minimum value.
+TEST_F(Factoring, RandomSetsStayEquivalent) {
+    std::mt19937 rng(3201);
+    int extracted = 0;
+    for (int round = 0; round < 120; ++round) {
+        int n = 1 + rng() % 5;
+        for (int i = 0; i < n; ++i) add(rng() % 6 == 0 ? nullptr : random_sum(rng, 10, 8, 9));
+        Factor_run r = Factor(map, equations, 1 + round % 3, 8);
+        ASSERT_TRUE(r.equivalent) << "round " << round;
+        extracted += r.extractions;
+        for (long i = 0; i < equations.count(); ++i)
+            if (equations[i]) static_cast<Sum_of_cubes*>(equations[i])->release();
+        equations.resize(0);
+        while (map.count() > 8) map.resize(8);
+    }
+    EXPECT_GT(extracted, 100);
+}
+
+TEST_F(Factoring, DivisorPrint) {
+    add(sum("a b c + a b d + e"));
+    Factor_cubes owner(&map, &equations, 1, nullptr, false);
+    testing::internal::CaptureStdout();
+    owner.single = new Factor_single_cubes(&owner);
+    owner.doubles = new Factor_double_cubes(&owner, owner.single, owner.single->cube_count);
+    std::ostringstream os;
+    owner.doubles->print(os);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(os.str(),
+              "Divisors found:\n\t(c)\n+ (d)\n\t\tValue = 1\n\t(a*b*c)\n+ (e)\n\t\tValue = -1\n"
+              "\t(a*b*d)\n+ (e)\n\t\tValue = -1\nBest divisor is (c)\n+ (d)\nBest value is 1\n");
+    EXPECT_EQ(Divisor_hash_table::buckets_for(0), 2003);
+    EXPECT_EQ(Divisor_hash_table::buckets_for(3), 9);
+    EXPECT_EQ(Divisor_hash_table::buckets_for(254), 64516);
+    EXPECT_EQ(Divisor_hash_table::buckets_for(255), 65001);
+    EXPECT_EQ(owner.doubles->table.bucket_count(), 9);
+    delete owner.doubles;
+    owner.doubles = nullptr;
 }
