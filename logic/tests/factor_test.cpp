@@ -6,6 +6,7 @@
 
 #include "foundation/store/pcontainers.h"
 #include "logic/factor.h"
+#include "logic/mux.h"
 #include "logic/single_divisors.h"
 #include "logic/tests/sop_test_util.h"
 
@@ -337,4 +338,55 @@ TEST_F(Factoring, DivisorPrint) {
     EXPECT_EQ(owner.doubles->table.bucket_count(), 9);
     delete owner.doubles;
     owner.doubles = nullptr;
+}
+
+using Mux_detection = Sop_world;
+
+TEST_F(Mux_detection, SelectorsInputsAndRemainder) {
+    struct Case {
+        const char* f;
+        const char* text;  // the print, or null for no mux
+    } cases[] = {
+        {"a b + a' c",
+         "Detected mux with 1 selector.\n\tSelectors:  a\nInputs:\n\t0: (c)\n\t1: (b)\nRemainder:\n (0) \n\n"},
+        {"a b + a' c + d",
+         "Detected mux with 1 selector.\n\tSelectors:  a\nInputs:\n\t0: (c)\n\t1: (b)\nRemainder:\n(d)\n\n"},
+        {"a b c + a b' d + a' b e + a' b' f",
+         "Detected mux with 2 selectors.\n\tSelectors:  a b\nInputs:\n\t0: (f)\n\t1: (d)\n\t2: (e)\n\t3: (c)\n"
+         "Remainder:\n (0) \n\n"},
+        {"a b + a c", nullptr},
+        {"a b + c d'", nullptr},
+        // Level 1 for a, but only three codes: one selector at level 0.
+        {"a b c + a b' d + a' b e + a' f",
+         "Detected mux with 1 selector.\n\tSelectors:  a\nInputs:\n\t0: (b*e)\n+ (f)\n\t1: (b*c)\n+ (!b * d)\n"
+         "Remainder:\n (0) \n\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.f);
+        Sum_of_cubes* f = sum(c.f);
+        Mux_equation* m = Sum_of_cubes::detect_mux(f);
+        if (!c.text) {
+            EXPECT_EQ(m, nullptr);
+        } else {
+            ASSERT_NE(m, nullptr);
+            std::ostringstream os;
+            m->print(os);
+            EXPECT_EQ(os.str(), c.text);
+            // The regrouping is the same function.
+            for (uint64_t a = 0; a < 256; ++a) {
+                int value = Sum_value(m->remainder, a);
+                for (int code = 0; code < (1 << m->selector_count); ++code) {
+                    bool minterm = true;
+                    for (int j = 0; j < m->selector_count; ++j) {
+                        int v = map.get_index(static_cast<Variable_symbol*>(m->selectors[j]));
+                        minterm = minterm && ((a >> v) & 1) == static_cast<uint64_t>((code >> j) & 1);
+                    }
+                    value |= minterm && Sum_value(m->input(code), a);
+                }
+                ASSERT_EQ(value, Sum_value(f, a)) << a;
+            }
+        }
+        delete m;
+        f->release();
+    }
 }
