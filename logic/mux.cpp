@@ -33,7 +33,7 @@ Mux_equation::~Mux_equation() {
 }
 
 Sum_of_cubes* Mux_equation::input(int code) const {
-    return code >= 0 && code < inputs.count()
+    return code >= 0 && code < static_cast<long>(inputs.count())
                ? static_cast<Sum_of_cubes*>(static_cast<Object**>(const_cast<Object_array&>(inputs).data())[code])
                : nullptr;
 }
