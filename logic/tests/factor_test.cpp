@@ -4,6 +4,7 @@
 #include <set>
 #include <utility>
 
+#include "foundation/frame/report.h"
 #include "foundation/store/pcontainers.h"
 #include "logic/factor.h"
 #include "logic/mux.h"
@@ -14,14 +15,18 @@ namespace {
 
 struct Factoring : Sop_world {
     Object_array equations;
+    int saved_progress = 0;
     void SetUp() override {
         Sop_world::SetUp();
         map.table = &t;
         Reset_factor_state();
+        saved_progress = Progress_on;
+        Progress_on = 0;
     }
     void TearDown() override {
         for (long i = 0; i < equations.count(); ++i)
             if (equations[i]) static_cast<Sum_of_cubes*>(equations[i])->release();
+        Progress_on = saved_progress;
         Sop_world::TearDown();
     }
     Sum_of_cubes* eq(long i) const { return static_cast<Sum_of_cubes*>(const_cast<Object_array&>(equations)[i]); }
@@ -174,6 +179,8 @@ Factor_run Factor(Symbol_map& map, Object_array& equations, int minimum, int inp
         auto* e = static_cast<Sum_of_cubes*>(equations[i]);
         before.push_back(e ? static_cast<Sum_of_cubes*>(e->clone()) : nullptr);
     }
+    int saved_progress = Progress_on;
+    Progress_on = 1;
     testing::internal::CaptureStdout();
     std::vector<Sum_of_cubes*> made;
     int first = -1;
@@ -191,6 +198,7 @@ Factor_run Factor(Symbol_map& map, Object_array& equations, int minimum, int inp
         EXPECT_FALSE(f.factor_equation(first - 1, &v, &eq));
     }
     run.progress = testing::internal::GetCapturedStdout();
+    Progress_on = saved_progress;
     for (long i = 0; i < equations.count(); ++i) {
         auto* e = static_cast<Sum_of_cubes*>(equations[i]);
         run.equations.push_back(e ? Sum_text(e) : "-");
@@ -389,4 +397,46 @@ TEST_F(Mux_detection, SelectorsInputsAndRemainder) {
         delete m;
         f->release();
     }
+}
+
+// A stale heap entry recounted below the required value is no result: it
+// goes back into the heap and is found again at a lower requirement.
+TEST_F(Factoring, RecountedBelowRequiredIsNoResult) {
+    for (const char* e : {"a b e", "a b f", "a b g", "a b h", "a b", "c d e", "c d f", "c d g", "c d h", "c d"})
+        add(sum(e));
+    Factor_cubes owner(&map, &equations, 1, nullptr, false);
+    testing::internal::CaptureStdout();
+    Factor_single_cubes f(&owner);
+    ASSERT_EQ(f.find_best(1), 3);
+    int taken = f.best->first;  // a (0) or c (2): the other pair stays in the heap at 3
+    int left = taken == 0 ? 5 : 0;
+    for (int i = left; i < left + 2; ++i) f.remove_cube(eq(i)->cube(0), i, 0);
+    EXPECT_EQ(f.find_best(2), -1);
+    EXPECT_EQ(f.find_best(1), 1);
+    testing::internal::GetCapturedStdout();
+}
+
+// The handler decides which variable stands for each new one.
+TEST_F(Factoring, NewVariablesPassThroughTheHandler) {
+    struct Recorder : Var_handler {
+        std::vector<std::string> seen;
+        Variable_symbol* map_variable(Variable_symbol* v) override {
+            seen.push_back(v->name());
+            return v;
+        }
+    } handler;
+    for (const char* e : {"a b c", "a b d", "a b e"}) add(sum(e));
+    testing::internal::CaptureStdout();
+    {
+        Factor_cubes f(&map, &equations, 1, &handler);
+        EXPECT_EQ(f.first_new, 8);
+        Variable_symbol* v = nullptr;
+        Sum_of_cubes* s = nullptr;
+        ASSERT_TRUE(f.factor_equation(8, &v, &s));
+        EXPECT_EQ(map.variable_at(8), v);
+        EXPECT_EQ(t.lookup("WFAC1"), v);
+        s->release();
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(handler.seen, std::vector<std::string>({"WFAC1"}));
 }
