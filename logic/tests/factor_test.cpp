@@ -245,6 +245,7 @@ TEST_F(Factoring, SingleCubeDivisorBecomesWfac1) {
           "Factoring out '(a*b)'.", "Factorization complete.  Cleaning up."})
         EXPECT_NE(r.progress.find(line), std::string::npos) << line << " in " << r.progress;
     // The counter runs on through the run.
+    for (long i = 0; i < equations.count(); ++i) static_cast<Sum_of_cubes*>(equations[i])->release();
     equations.resize(0);
     for (const char* e : {"a b c", "a b d", "a b e"}) add(sum(e));
     Factor_run again = Factor(map, equations, 1, 8);
