@@ -332,8 +332,12 @@ void SOFTCELL::RetireSignal(SignalRec* record) {
 void SOFTCELL::RemoveSoftCellSignals() {
     for (const std::string& name : converted_) {
         SignalRec::DeleteFloatRec(name.c_str());
-        if (FloatNodeList) FloatNodeList->DeleteLinkedSignal(name.c_str(), 3, 0);
-        if (FloatPinList) FloatPinList->DeleteLinkedSignal(name.c_str(), 3, 0);
+        for (LinkedSignalList* list : {FloatNodeList, FloatPinList}) {
+            SignalNode* node = list ? list->RemoveLinkedSignal(name.c_str(), POLARITY_ANY, LOGIC_TYPE_ANY) : nullptr;
+            if (!node) continue;
+            delete node->signal;  // the records that shared it are gone
+            delete node;
+        }
     }
     converted_.clear();
 }
