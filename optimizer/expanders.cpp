@@ -54,6 +54,17 @@ std::string NextNodeName(const char* prefix, int& counter) {
     return name;
 }
 
+Equation* ProductEquation(const std::vector<int>& literals, bool zero) {
+    if (zero) return newGND();
+    if (literals.empty()) return newVCC();
+    int* term = NewIntList(static_cast<int>(literals.size()));
+    term[0] = static_cast<int>(literals.size());
+    for (size_t k = 0; k < literals.size(); ++k) term[k + 1] = literals[k];
+    Equation* e = new Equation;
+    e->AddPT(RemoveDuplicateInts(term), 1, 1);
+    return e;
+}
+
 int NewFloatNode(const std::string& name, int outPolarity, Equation* equation, int inputType, int espresso) {
     if (!FloatNodeList) FloatNodeList = new LinkedSignalList;
     FloatNodeList->AddSignal(name.c_str(), 1, 0);
@@ -121,18 +132,7 @@ void POSTOPT::GenerateExpanders(LogicRec* f, int slot, const char* name) {
         one->AddPT(kopyPT(t), 1, 1);
         product.push_back(NewFloatNode(NextNodeName("E_", ExpanderCounter), 0, one, LT_PIN, 4));
     }
-    Equation* result;
-    if (zero) {
-        result = newGND();
-    } else if (product.empty()) {
-        result = newVCC();
-    } else {
-        int* term = NewIntList(static_cast<int>(product.size()));
-        term[0] = static_cast<int>(product.size());
-        for (size_t k = 0; k < product.size(); ++k) term[k + 1] = product[k];
-        result = new Equation;
-        result->AddPT(term, 1, 1);
-    }
+    Equation* result = ProductEquation(product, zero);
     ReplaceEquation(f, result);
     int p = EffectivePolarity(name, f);
     int other = f->x2ptr ? SingleLiteralOf(f->x2ptr) : 0;
@@ -186,8 +186,8 @@ void POSTOPT::FoldEquation(LogicRec* logic, int slot, const char* name) {
         FunctionRec* f = OutputFunctions(r->head);
         LogicRec* main = f ? f->GetLogicLRP() : nullptr;
         const char* other = ChainName(r->head);
-        if (!main || f->GetLogicType() != LT_COMB || main->LHSpol != 1 || main->x2ptr ||
-            !FloatNodeList || !FloatNodeList->FindSignal(other))
+        if (!main || f->GetLogicType() != LT_COMB || main->LHSpol != 1 || main->x2ptr || !FloatNodeList ||
+            !FloatNodeList->FindSignal(other))
             continue;
         Equation* mine = kopyequ(main->eptr);
         Equation* theirs = kopyequ(flat);

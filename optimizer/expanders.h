@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class Equation;
 
@@ -14,6 +15,10 @@ class Equation;
 bool NodeNameInUse(const std::string& name);
 // prefix + the next value of counter, raised while the name is in use.
 std::string NextNodeName(const char* prefix, int& counter);
+
+// A new equation of one product term of the literals (repeats removed);
+// the constant 0 when zero is set, the constant 1 for no literals.
+Equation* ProductEquation(const std::vector<int>& literals, bool zero);
 
 // A new floating node of the name: it joins FloatNodeList, gets an output
 // entry (COMB, outPolarity) holding the equation (taken), an input entry

@@ -76,19 +76,7 @@ void SetNand(const std::string& node, const std::vector<int>& inputs, const std:
         zero = zero || t->zero;
         literals.insert(literals.end(), t->literals.begin(), t->literals.end());
     }
-    Equation* e;
-    if (zero) {
-        e = newGND();
-    } else if (literals.empty()) {
-        e = newVCC();
-    } else {
-        int* term = NewIntList(static_cast<int>(literals.size()));
-        term[0] = static_cast<int>(literals.size());
-        for (size_t k = 0; k < literals.size(); ++k) term[k + 1] = literals[k];
-        term = RemoveDuplicateInts(term);
-        e = new Equation;
-        e->AddPT(term, 1, 1);
-    }
+    Equation* e = ProductEquation(literals, zero);
     SignalRec* chain = FindFloatRec(node.c_str(), nullptr);
     FunctionRec* f = OutputFunctions(chain);
     if (f && f->LRptr[SLOT_COMB]) {

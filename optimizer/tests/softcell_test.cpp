@@ -92,13 +92,16 @@ std::string WithData(const char* dataColumn) {
 const std::vector<Case>& Cases() {
     static const std::vector<Case> cases = {
         {"D register", WithData("f.D"), 6, [](int q, auto& w, auto& n) { return DNext(q, w, n, 0); }},
-        {"D register, data of polarity 0", WithData("f.D-"), 6, [](int q, auto& w, auto& n) { return DNext(q, w, n, 1); }},
+        {"D register, data of polarity 0", WithData("f.D-"), 6,
+         [](int q, auto& w, auto& n) { return DNext(q, w, n, 1); }},
         {"R-S latch",
          "#$ DEVICE K815\n#$ PINS 6 k:1 a:2 p:3 r:4 w:20 u:21\n#$ NODES 1 f\n"
          ".i 5\n.o 5\n.ilb k a p r f.Q\n.ob f.D f.AP- f.AR- w u\n.phase 11111\n.p 4\n"
          "--0-- 01000\n---0- 00100\n----1 00010\n----0 00001\n.e\n",
-         3,
-         [](int q, auto&, auto& n) { return n.at("p") && n.at("r") ? -1 : n.at("p") ? 1 : n.at("r") ? 0 : q; }},
+         3, [](int q, auto&, auto& n) { return n.at("p") && n.at("r") ? -1
+                                               : n.at("p")            ? 1
+                                               : n.at("r")            ? 0
+                                                                      : q; }},
         {"latch open while k is 1",
          "#$ DEVICE K815\n#$ PINS 6 k:1 a:2 p:3 r:4 w:20 u:21\n#$ NODES 1 f\n"
          ".i 5\n.o 3\n.ilb k a p r f.Q\n.ob f.D f.LH w\n.phase 111\n.p 3\n"
