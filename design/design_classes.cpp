@@ -15,6 +15,7 @@
 #include "design/operator_exprs.h"
 #include "design/port_map.h"
 #include "design/range_types.h"
+#include "design/state_graph.h"
 #include "design/sym_entry.h"
 #include "design/sym_exprs.h"
 #include "design/symbol_map.h"
@@ -144,6 +145,13 @@ void Register_design_classes() {
     Enroll_class<Arch_signature>("Arch_signature");
     Enroll_class<Config_patterns>("Config_patterns");
     Enroll_parent<Config_patterns, Pattern_matcher>();
+    Enroll_class<Aong_node>("Aong_node");
+    Enroll_class<State_node>("State_node");
+    Enroll_parent<State_node, Aong_node>();
+    Enroll_class<Transition_node>("Transition_node");
+    Enroll_parent<Transition_node, Aong_node>();
+    Enroll_class<Aong_graph>("Aong_graph");
+    Enroll_parent<Aong_graph, Digraph>();
     Enroll_class<Port_map>("Port_map");
     Enroll_parent<Port_map, Tree_node>();
 }

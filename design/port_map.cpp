@@ -277,7 +277,7 @@ void Port_map::bind_to_entity(Vsymbol* entity, Parent_type* members, Handle_func
     Field_list* ports = holder ? holder->port_list() : nullptr;
     Config_spec_sym* spec = config_spec;
     if (spec && entity && entity->kind == Kind_entity && (spec->generic_map || spec->port_map)) {
-        // The specification's own maps bind the entity to the component;
+        // The binding's own maps bind the entity to the component;
         // the instance then binds to the component's lists.
         Port_map* binding =
             new Port_map(symbols, nullptr, entity, spec->port_map, spec->generic_map, nullptr, 0, nullptr, nullptr);

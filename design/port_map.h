@@ -1,6 +1,6 @@
 // A component instantiation: the instantiated component (or entity), the
 // association lists of its generic map and port map, the synthesis
-// attributes it carries, the configuration specification that binds it and
+// attributes it carries, the component binding (FOR ... USE) that applies to it and
 // the signature that selects its specialised architecture.
 //
 // The statement base of instances (label and instance number) is kept here
@@ -43,7 +43,7 @@ public:
 
     // A copy under another label (taken over), sharing the source's symbols
     // and component, with copies of its association lists and attributes,
-    // and neither configuration specification nor signature.
+    // and neither component binding nor signature.
     static Port_map* copy_with_label(const Port_map* source, char* label);
 
     void write_poly(Poly_write* w) const;
@@ -74,7 +74,7 @@ public:
     Arch_signature* take_signature();
 
     // The entity and architecture names that bind the instance: the
-    // component's name and none, unless a configuration specification
+    // component's name and none, unless a component binding
     // among the declarations of the scopes applies.
     void binding_names(Vsymbol* scope, Vsymbol* second_scope, const char** entity, const char** architecture);
     // Binds the generic and port maps to the generic and port lists of an
