@@ -6,6 +6,7 @@
 #include "design/assoc_list.h"
 #include "design/member_lists.h"
 #include "design/port_map.h"
+#include "design/symbol_names.h"
 #include "design/tokens.h"
 #include "design/typecheck.h"
 #include "design/variable_symbol.h"
@@ -15,21 +16,6 @@ Text_msg Assoc_E426("E426", ASSOC_E426_TEXT);
 Text_msg Assoc_E441("E441", ASSOC_E441_TEXT);
 Text_msg Assoc_E456("E456", ASSOC_E456_TEXT);
 
-namespace {
-
-const char* Name_of(const Vsymbol* s) {
-    const char* n = s ? s->name() : nullptr;
-    return n ? n : "";
-}
-
-// A port without a mode of its own reads as IN.
-int Mode_of(const Variable_symbol* v) {
-    int m = v ? v->mode_token() : 0;
-    return m ? m : Mode_in;
-}
-
-}  // namespace
-
 void Formal_agg_setter::set(Variable_symbol* target, Expr_node* value) {
     Variable_symbol* named = value ? value->named_variable() : nullptr;
     if (named && named->kind != Kind_enum_literal) {
@@ -37,7 +23,7 @@ void Formal_agg_setter::set(Variable_symbol* target, Expr_node* value) {
         value->release();
         return;
     }
-    if (Mode_of(target) != Mode_in && (target->flags & Var_assigned)) {
+    if (Port_mode(target) != Mode_in && (target->flags & Var_assigned)) {
         Release_node(value);
         return;
     }
@@ -67,10 +53,10 @@ void Assoc_list::bind_formals(Parent_type* region, Port_map* instance) {
             Vsymbol* mt = member->type;
             bool excused = primitive && ft && mt && ft->code == Code_bit && mt->code == Code_std_ulogic;
             if (ft && mt && !excused && !Types_compatible(instance->symbols, ft, mt, nullptr, nullptr))
-                Tree_node::error(instance, Assoc_E426, ASSOC_E426_TEXT, Name_of(component), Name_of(formal),
-                                 Name_of(ft), Name_of(mt));
-            if (Mode_of(formal) != Mode_of(member))
-                Tree_node::error(instance, Assoc_E419, ASSOC_E419_TEXT, Name_of(formal), Name_of(member));
+                Tree_node::error(instance, Assoc_E426, ASSOC_E426_TEXT, Symbol_name(component), Symbol_name(formal),
+                                 Symbol_name(ft), Symbol_name(mt));
+            if (Port_mode(formal) != Port_mode(member))
+                Tree_node::error(instance, Assoc_E419, ASSOC_E419_TEXT, Symbol_name(formal), Symbol_name(member));
         }
         if (member->kind == Kind_generic) {
             Expr_node* copy = actual->clone();
@@ -90,13 +76,14 @@ void Assoc_list::bind_formals(Parent_type* region, Port_map* instance) {
     if (!instance) return;
     for (int i = 0; i < n; ++i)
         if (!bound[static_cast<size_t>(i)])
-            Tree_node::error(instance, Assoc_E441, ASSOC_E441_TEXT, Name_of(formals->member(i)), Name_of(region));
+            Tree_node::error(instance, Assoc_E441, ASSOC_E441_TEXT, Symbol_name(formals->member(i)),
+                             Symbol_name(region));
     if (region->kind != Kind_port_list && region->kind != Kind_generic_list) return;
     Member_iterator all(region, 1);
     while (Vsymbol* m = all.next()) {
         const char* name = m->name();
         if (Cast_to<Variable_symbol>(m) &&
             (!formals || !name || formals->member_index(name) < 0 || formals->member_index(name) >= n))
-            Tree_node::error(instance, Assoc_E456, ASSOC_E456_TEXT, Name_of(m), Name_of(component));
+            Tree_node::error(instance, Assoc_E456, ASSOC_E456_TEXT, Symbol_name(m), Symbol_name(component));
     }
 }

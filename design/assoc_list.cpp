@@ -19,6 +19,7 @@
 #include "design/node_reading.h"
 #include "design/operator_exprs.h"
 #include "design/sym_exprs.h"
+#include "design/symbol_names.h"
 #include "design/symbol_table.h"
 #include "design/tokens.h"
 #include "design/tree_node_list.h"
@@ -55,11 +56,6 @@ int temporary_counter = 0;  // "tmp%03d_%s", never reset in a run
 int actual_counter = 0;     // "%s_%s_%d" of conversions on the actual side
 int formal_counter = 0;     // and on the formal side
 
-const char* Name_of(const Vsymbol* s) {
-    const char* n = s ? s->name() : nullptr;
-    return n ? n : "";
-}
-
 struct Text_of {
     explicit Text_of(const Expr_node* e) {
         if (e)
@@ -83,12 +79,6 @@ const char* Mode_word(int mode) {
         default:
             return "INOUT";
     }
-}
-
-// A port without a mode of its own reads as IN.
-int Mode_of(const Variable_symbol* v) {
-    int m = v ? v->mode_token() : 0;
-    return m ? m : Mode_in;
 }
 
 bool Names_open(Symbol_table* table, Expr_node* actual) {
@@ -130,7 +120,7 @@ struct Assoc_list::Builder {
     bool named_seen = false;
 
     Variable_symbol* formal(int i) const { return list.formals->member(i); }
-    const char* list_name() const { return Name_of(list.formals); }
+    const char* list_name() const { return Symbol_name(list.formals); }
 
     // What elaborating an actual found: a conversion call's argument
     // variable, and the temporary that a callback's conversion made.
@@ -143,7 +133,7 @@ struct Assoc_list::Builder {
     // "%s_%s_%d": a conversion's temporary, declared in the table.
     Variable_symbol* conversion_temporary(const char* object, const Vsymbol* function, int& counter, int kind,
                                           Vsymbol* type) {
-        std::string name = std::string(object) + "_" + Name_of(function) + "_" + std::to_string(counter++);
+        std::string name = std::string(object) + "_" + Symbol_name(function) + "_" + std::to_string(counter++);
         return table->declare_variable(Safe_strdup(name.c_str()), kind, type, nullptr, 0, 1, 0);
     }
 
@@ -167,7 +157,7 @@ struct Assoc_list::Builder {
             out.argument = argument;
             return argument;
         }
-        Variable_symbol* t = conversion_temporary(formal ? Name_of(formal) : Name_of(argument), call->function,
+        Variable_symbol* t = conversion_temporary(formal ? Symbol_name(formal) : Symbol_name(argument), call->function,
                                                   actual_counter, argument->kind, call->function->type);
         if (!t) return nullptr;
         run_callback(actual_callback, actual, t, actual);
@@ -212,7 +202,7 @@ struct Assoc_list::Builder {
         Variable_symbol* t = e.temporary;
         if (!t) {
             int kind = formal->kind == Kind_port ? Kind_signal : formal->kind;
-            t = conversion_temporary(Name_of(formal), call->function, formal_counter, kind, formal->type);
+            t = conversion_temporary(Symbol_name(formal), call->function, formal_counter, kind, formal->type);
             if (!t) return;
         }
         Tree_node_list* arguments = new Tree_node_list;
@@ -229,7 +219,7 @@ struct Assoc_list::Builder {
     void check(int i, Expr_node* actual, bool conversion, bool formal_conversion) {
         if (level > 1) return;
         Variable_symbol* f = formal(i);
-        int mode = Mode_of(f);
+        int mode = Port_mode(f);
         Vsymbol* actual_type = actual->typecheck(table, 0, nullptr);
         Vsymbol* formal_type = f->type;
         Text_of text(actual);
@@ -237,27 +227,27 @@ struct Assoc_list::Builder {
         if (formal_array && !formal_array->own_length && actual_type && actual_type->as_array_type()) {
             int fl = Array_length(formal_type), al = Array_length(actual_type);
             if (fl >= 0 && al >= 0 && fl != al)
-                Tree_node::error(actual, Assoc_E150, ASSOC_E150_TEXT, text.text, al, Name_of(f), fl);
+                Tree_node::error(actual, Assoc_E150, ASSOC_E150_TEXT, text.text, al, Symbol_name(f), fl);
         }
         // One type check serves every mode: the actual is read, written or both.
         if (actual_type && formal_type && !Types_compatible(table, formal_type, actual_type, nullptr, actual))
-            Tree_node::error(actual, Assoc_E70, ASSOC_E70_TEXT, text.text, Name_of(actual_type), Name_of(f),
-                             Name_of(formal_type));
-        if (conversion && mode == Mode_out) Tree_node::error(actual, Assoc_E139, ASSOC_E139_TEXT, Name_of(f));
-        if (formal_conversion && mode == Mode_in) Tree_node::error(actual, Assoc_E141, ASSOC_E141_TEXT, Name_of(f));
+            Tree_node::error(actual, Assoc_E70, ASSOC_E70_TEXT, text.text, Symbol_name(actual_type), Symbol_name(f),
+                             Symbol_name(formal_type));
+        if (conversion && mode == Mode_out) Tree_node::error(actual, Assoc_E139, ASSOC_E139_TEXT, Symbol_name(f));
+        if (formal_conversion && mode == Mode_in) Tree_node::error(actual, Assoc_E141, ASSOC_E141_TEXT, Symbol_name(f));
         Variable_symbol* v = actual->named_variable();
         if (v && v->kind != Kind_port) return;
-        int actual_mode = v ? Mode_of(v) : Mode_in;
+        int actual_mode = v ? Port_mode(v) : Mode_in;
         bool accepted = actual_mode == mode || mode == Mode_linkage ||
                         (actual_mode == Mode_inout && (mode == Mode_in || mode == Mode_out)) ||
                         (mode == Mode_in && actual_mode == Mode_buffer);
         if (!accepted)
-            Tree_node::error(actual, Assoc_E61, ASSOC_E61_TEXT, Name_of(f), Mode_word(mode), v ? Name_of(v) : text.text,
-                             Mode_word(actual_mode), list_name());
+            Tree_node::error(actual, Assoc_E61, ASSOC_E61_TEXT, Symbol_name(f), Mode_word(mode),
+                             v ? Symbol_name(v) : text.text, Mode_word(actual_mode), list_name());
     }
 
     void store(int i, const Elaborated& e, bool formal_conversion, const Tree_node* at) {
-        if (list.actual_entry(i)) Tree_node::error(at, Assoc_E51, ASSOC_E51_TEXT, Name_of(formal(i)));
+        if (list.actual_entry(i)) Tree_node::error(at, Assoc_E51, ASSOC_E51_TEXT, Symbol_name(formal(i)));
         check(i, e.actual, e.argument != nullptr, formal_conversion);
         list.set_actual(i, e.actual);
         if (e.temporary) {
@@ -276,7 +266,7 @@ struct Assoc_list::Builder {
             Variable_symbol* f = formal(k);
             char number[16];
             std::snprintf(number, sizeof number, "%03d", temporary_counter++ % 1000);
-            std::string name = std::string("tmp") + number + "_" + Name_of(f);
+            std::string name = std::string("tmp") + number + "_" + Symbol_name(f);
             Variable_symbol* t = table->declare_variable(Safe_strdup(name.c_str()), Kind_variable, f->type, nullptr,
                                                          f->mode_token(), 1, 0);
             temporary = new Var_expr(t, formal_part);
@@ -372,7 +362,7 @@ struct Assoc_list::Builder {
                 v = e->value;
                 v->acquire();
             } else {
-                const char* name = Name_of(e);
+                const char* name = Symbol_name(e);
                 Tree_node::error(at, Assoc_E133, ASSOC_E133_TEXT, std::strlen(name) > 7 ? name + 7 : "");
             }
             if (!v) v = new Var_expr(table->open_symbol, at);
@@ -398,11 +388,11 @@ struct Assoc_list::Builder {
 
     void complete(int i) {
         Variable_symbol* f = formal(i);
-        int mode = Mode_of(f);
+        int mode = Port_mode(f);
         Var_expr* temporary = Cast_to<Var_expr>(static_cast<Object*>(temporaries.at(i)));
         if (temporary) {
             if (list.actual_entry(i)) {
-                Tree_node::error(temporary, Assoc_E131, ASSOC_E131_TEXT, Name_of(f));
+                Tree_node::error(temporary, Assoc_E131, ASSOC_E131_TEXT, Symbol_name(f));
             } else if (Aggregate_expr* whole = temporary_aggregate(temporary->variable(), temporary)) {
                 list.set_actual(i, whole);
                 if (!list.value_at(i)) {
@@ -433,7 +423,7 @@ struct Assoc_list::Builder {
                 value = evaluated;
             }
             if (!value) {
-                Tree_node::error(actual, Assoc_E117, ASSOC_E117_TEXT, Name_of(f), list_name());
+                Tree_node::error(actual, Assoc_E117, ASSOC_E117_TEXT, Symbol_name(f), list_name());
                 return;
             }
             Aggregate_expr* value_aggregate = Cast_to<Aggregate_expr>(value);
@@ -591,7 +581,7 @@ std::ostream& Assoc_list::print(std::ostream& os) const {
     Variable_symbol* formal;
     Expr_node* actual;
     while (it.next(&formal, &actual)) {
-        os << Name_of(formal) << " => ";
+        os << Symbol_name(formal) << " => ";
         actual->print(os);
         os << "\n";
     }

@@ -6,6 +6,7 @@
 
 #include "design/expr_node.h"
 #include "design/node_reading.h"
+#include "design/symbol_names.h"
 #include "design/tokens.h"
 #include "design/tree_node.h"
 #include "design/vsymbol.h"
@@ -22,11 +23,6 @@ Metaclass Config_patterns::class_record;
 Text_msg Config_W486("W486", CONFIG_W486_TEXT);
 
 namespace {
-
-const char* Name_of(const Vsymbol* s) {
-    const char* n = s ? s->name() : nullptr;
-    return n ? n : "";
-}
 
 // Ports are signals to the rules.
 int Rule_kind(int kind) { return kind == Kind_port || kind == 0 ? Kind_signal : kind; }
@@ -158,7 +154,7 @@ void Config_patterns::apply_rules(Vsymbol* symbol) {
         symbol->set_attribute(attribute, expression, 0);
         const char* text = texts && n < static_cast<int>(texts->count()) ? (*texts)[n] : nullptr;
         Report_file << "Note:  Using config. rule '" << (text ? text : "") << "' to set attribute '"
-                    << Name_of(attribute) << "' on '" << name << "'.\n";
+                    << Symbol_name(attribute) << "' on '" << name << "'.\n";
     }
 }
 

@@ -11,6 +11,7 @@
 #include "design/member_lists.h"
 #include "design/node_reading.h"
 #include "design/sym_exprs.h"
+#include "design/symbol_names.h"
 #include "design/symbol_table.h"
 #include "design/tokens.h"
 #include "design/tree_node_list.h"
@@ -28,11 +29,6 @@ namespace {
 
 int next_instance_number = 1;  // a run-wide count, from 1
 
-const char* Name_of(const Vsymbol* s) {
-    const char* n = s ? s->name() : nullptr;
-    return n ? n : "";
-}
-
 Port_syms* Holder_of(Vsymbol* component) { return Cast_to<Port_syms>(component); }
 
 // The complete associations as "formal=>actual, ...".
@@ -43,7 +39,7 @@ void Print_map(std::ostream& os, const Assoc_list* list, const char* head) {
     Expr_node* actual;
     bool first = true;
     while (it.next(&formal, &actual)) {
-        os << (first ? head : ", ") << Name_of(formal) << "=>";
+        os << (first ? head : ", ") << Symbol_name(formal) << "=>";
         actual->print_vhdl(os, 0);
         first = false;
     }
@@ -173,7 +169,7 @@ void Port_map::write_ptr(Poly_write* w, const Port_map* map) { Write_object_poin
 void Port_map::read_ptr(Poly_read* r, Port_map*& map) { Read_object_pointer(r, map); }
 
 std::ostream& Port_map::print(std::ostream& os) const {
-    os << "Port_map - Component instantiation of " << Name_of(component) << "\n";
+    os << "Port_map - Component instantiation of " << Symbol_name(component) << "\n";
     if (port_map) port_map->print(os);
     os << "\n";
     if (generic_map) {
@@ -191,7 +187,7 @@ std::ostream& Port_map::dump(std::ostream& os, int indent) const {
 
 std::ostream& Port_map::print_vhdl(std::ostream& os) const {
     if (label) os << label << ":";
-    os << Name_of(component) << "\n";
+    os << Symbol_name(component) << "\n";
     Print_map(os, generic_map, "\tGENERIC MAP(");
     Print_map(os, port_map, "\tPORT MAP(");
     return os << ";\n\n";
@@ -248,7 +244,7 @@ Arch_signature* Port_map::take_signature() {
 }
 
 void Port_map::binding_names(Vsymbol* scope, Vsymbol* second_scope, const char** entity, const char** architecture) {
-    *entity = Name_of(component);
+    *entity = Symbol_name(component);
     *architecture = nullptr;
     if (!config_spec && !names_searched) {
         names_searched = 1;
@@ -295,7 +291,7 @@ void Port_map::bind_to_entity(Vsymbol* entity, Parent_type* members, Handle_func
             if (!own || !own->generic_list()) {
                 uint8_t column = this->column;
                 this->column = 1;
-                Tree_node::error(this, Port_map_E475, PORT_MAP_E475_TEXT, Name_of(component));
+                Tree_node::error(this, Port_map_E475, PORT_MAP_E475_TEXT, Symbol_name(component));
                 this->column = column;
             }
         }
