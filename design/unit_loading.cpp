@@ -23,15 +23,13 @@ namespace {
 
 Poly_translate* library_translation = nullptr;
 
-// Drops `drop` groups, then reads the next and returns its root.  The
-// source names that come with the group are appended to the table that was
-// current before, which stays current, so that every unit read refers to
-// one growing table.
-Object* Read_group_into_sources(Poly_read& reader, int drop) {
+// Reads the next group and returns its root.  The source names that come
+// with the group are appended to the table that was current before, which
+// stays current, so that every unit read refers to one growing table.
+Object* Read_group_into_sources(Poly_read& reader) {
     Design_sources& sources = The_design_sources();
     Source_names* before = sources.names;
     int offset = sources.file_offset;
-    for (int i = 0; i < drop && reader.more_groups(); ++i) reader.read_group();
     Object* root = reader.more_groups() ? reader.read_group() : nullptr;
     Source_names* read = sources.names;
     if (before && read != before) {
@@ -72,14 +70,18 @@ Design_unit* Design_unit::read_library_unit(const char* library, const char* ent
         line << "Using '" << path << "'.";
         line.finish();
     }
-    // The first group belongs to other programs; the second holds the
-    // subprogram bodies, the third the unit.
-    Object* list = Read_group_into_sources(*reader, 1);
-    Object* unit = Read_group_into_sources(*reader, 0);
+    // The first group belongs to other programs (read so that later groups
+    // can refer to its objects); the second holds the subprogram bodies,
+    // the third the unit.
+    Object* first = Read_group_into_sources(*reader);
+    Object* list = Read_group_into_sources(*reader);
+    Object* unit = Read_group_into_sources(*reader);
     // Pointers that wait for objects never written become null with the
     // reader; only then are the nodes settled.
     delete reader;
     Settle_read_nodes();
+    // Nodes of the first group that later groups hold stay with them.
+    if (first != list && first != unit) Release_node(Cast_to<Tree_node>(first));
     *bodies = Cast_to<Tree_node_list>(list);
     Design_unit* result = Cast_to<Design_unit>(unit);
     if (!result) Error_at(0, 0, Unit_E361, UNIT_E361_TEXT, path.c_str());

@@ -66,8 +66,10 @@ TEST_F(State_graphs, NodesPrintTheirStatesConditionsAndOutputs) {
     EXPECT_NE(whole.find("Node #3\nTransition expression:  (q = '1')\nOutward edges:\n\tEdge #2 to Node #2\n"),
               std::string::npos)
         << whole;
-    g->remove_node(3);
+    Aong_node* go = g->node_at(3);
+    g->remove_node(3);  // the object stays the caller's
     EXPECT_EQ(g->node_at(3), nullptr);
+    delete go;
     EXPECT_EQ(g->in_degree(2), 0);
     delete g;
 }
