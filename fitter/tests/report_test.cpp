@@ -5,7 +5,9 @@
 
 #include <string>
 
+#include "fitter/blk_data.h"
 #include "fitter/placement_report.h"
+#include "fitter/prep.h"
 #include "fitter/pt_allocate.h"
 #include "fitter/tests/fitter_fixture.h"
 #include "fitter/tests/pla_builder.h"
@@ -90,6 +92,45 @@ TEST_F(ReportTest, PlccWithoutASideShowsThePinTable) {
                              std::string(15, ' ') + "   2  :  a\n"))
         << table;
     EXPECT_NE(std::string::npos, table.find(std::string(15, ' ') + "  21  :  y\n")) << table;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportTest, LabDumpAndAllocatorDumps) {
+    PlaBuilder pla("K826");
+    pla.Line("#$ PINS 4 clk:1 a:2 q:7 y:8").Out("q.d", {"a"}).Out("q.c", {"clk"}).Out("y", {"/a q"});
+    ReadDesign(pla.Text());
+    PREP prep;
+    ASSERT_EQ(0, PrepareFit(setup_, prep, nullptr)) << Report();
+    BLK_DATA* lab = LabData[1];
+    size_t mark = Report().size();
+    lab->ShowDesignInformationBLK();
+    std::string dump = Report().substr(mark);
+    for (const char* part : {"\nDesign Status for LAB  1 \n------------\n", "SignalCount =  2 \n", "PinCt       =  2 \n",
+                             "CLK pin 1 :polarity=AH :clk\n", "CLK pin 23 :polarity=NoPOL :<clock not used>\n",
+                             "Seed...[ 2 ] ILB\n", "\nOutputSignals...[ 2 ] OB\n", "RESET: NULL\n", "OE3: NULL\n",
+                             "AssignedSignals:\n"})
+        EXPECT_NE(std::string::npos, dump.find(part)) << part << "\n" << dump;
+    // The allocator's dumps are written only at a nonzero trace level.
+    PT_ALLOCATE allocator;
+    allocator.ProcessPTM(1);
+    mark = Report().size();
+    allocator.DbgShowDATAIN();
+    allocator.DbgShowPTDATA();
+    allocator.DbgShowMcellPTIDs();
+    EXPECT_EQ(mark, Report().size());
+    MESSAGE::SetTraceLevel(1);
+    allocator.DbgShowDATAIN();
+    allocator.DbgShowPTDATA();
+    allocator.DbgShowMcellPTIDs();
+    MESSAGE::SetTraceLevel(0);
+    dump = Report().substr(mark);
+    for (const char* part : {"<<PT ALLOCATE input data structure>> : datainct = 2", " : mcell = ", " : user locked",
+                             "<<PT_DATA>>", "use      ->:", "\nshare_dwn->:", "<<PTID lists allocated to Mcells>>",
+                             ">>>mcell#"})
+        EXPECT_NE(std::string::npos, dump.find(part)) << part << "\n" << dump;
 }
 
 }  // namespace
