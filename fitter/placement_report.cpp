@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,22 @@ std::string Ticks(const CountedList& side, const std::string& pad) {
 }
 
 std::string TwoDigits(int value) { return Format("%2d", std::abs(value)).substr(0, 2); }
+
+// A table's frame line: the indent, a corner, the horizontal line with the
+// column junctions at the given columns (counted from the line's start),
+// the other corner.
+std::string Frame(const std::string& indent, size_t width, std::initializer_list<size_t> junctions, char left,
+                  char junction, char right) {
+    std::string line = indent + left + std::string(width, Horizontal) + right;
+    for (size_t column : junctions) line[column] = junction;
+    return line + "\n";
+}
+
+// The sum line's whole percentage (0 without a maximum), in integers so
+// that 29 of 100 is 29.
+int Percent(int used, int maximum) {
+    return maximum > 0 ? static_cast<int>(static_cast<long long>(used) * 100 / maximum) : 0;
+}
 
 void DeviceLines(const std::string& indent) {
     std::string head = "\n" + indent + "Device:  " + DeviceName;
@@ -248,10 +265,7 @@ void MacrocellUtilization(const CountedList* positions, int lab) {
     MESSAGE::Message(MSG_INFORMATION, 5);
     const std::string indent(17, ' ');
     auto frame = [&](char left, char junction, char right) {
-        std::string line = indent + left + std::string(36, Horizontal) + right;
-        line[38] = junction;
-        line[46] = junction;
-        return line + "\n";
+        return Frame(indent, 36, {38, 46}, left, junction, right);
     };
     Text("\n" + indent + "    Description        Used     Max" + "\n");
     Text(frame(TopLeft, TopJunction, TopRight));
@@ -305,8 +319,8 @@ void MacrocellUtilization(const CountedList* positions, int lab) {
         Text(std::string(line) + "\n");
     }
     Text(frame(BottomLeft, BottomJunction, BottomRight));
-    int percent = maximumSum ? static_cast<int>(static_cast<double>(usedSum) / maximumSum * 100) : 0;
-    Text(Format("%s                        %3d  /  %3d   = %-3d %%", indent.c_str(), usedSum, maximumSum, percent) +
+    Text(Format("%s                        %3d  /  %3d   = %-3d %%", indent.c_str(), usedSum, maximumSum,
+                Percent(usedSum, maximumSum)) +
          "\n\n\n");
 }
 
@@ -315,11 +329,7 @@ void ProductTermUtilization(const CountedList& capacities) {
     MESSAGE::Message(MSG_INFORMATION, 6);
     const std::string indent(17, ' ');
     auto frame = [&](char left, char junction, char right) {
-        std::string line = indent + left + std::string(38, Horizontal) + right;
-        line[25] = junction;
-        line[43] = junction;
-        line[50] = junction;
-        return line + "\n";
+        return Frame(indent, 38, {25, 43, 50}, left, junction, right);
     };
     Text("\n" + indent + " Node#  Output Signal Name  Used   Max" + "\n");
     Text(frame(TopLeft, TopJunction, TopRight));
@@ -350,8 +360,8 @@ void ProductTermUtilization(const CountedList& capacities) {
              "\n");
     }
     Text(frame(BottomLeft, BottomJunction, BottomRight));
-    int percent = capacitySum ? static_cast<int>(static_cast<double>(usedSum) / capacitySum * 100) : 0;
-    Text(Format("%s                           %3d  / %3d   = %-3d %%", indent.c_str(), usedSum, capacitySum, percent) +
+    Text(Format("%s                           %3d  / %3d   = %-3d %%", indent.c_str(), usedSum, capacitySum,
+                Percent(usedSum, capacitySum)) +
          "\n");
 }
 

@@ -134,3 +134,28 @@ TEST_F(ReportTest, LabDumpAndAllocatorDumps) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReportTest, ProductTermTable) {
+    // Position 7 holds y (two terms), 8 the input b, 9 nothing; 29 of 100
+    // terms would be 29 %.
+    PlaBuilder pla("K826");
+    pla.Line("#$ PINS 3 a:2 b:8 y:7").Out("y", {"a", "/a b"});
+    ReadDesign(pla.Text());
+    CountedList capacities;
+    for (int k = 1; k <= 9; ++k) capacities.Append(k < 7 ? 0 : 16);
+    capacities.Append(0);
+    size_t mark = Report().size();
+    ProductTermUtilization(capacities);
+    std::string text = Report().substr(mark);
+    std::string indent(17, ' ');
+    EXPECT_EQ("  Information: Output Logic Product Term Utilization.\n\n" + indent +
+                  " Node#  Output Signal Name  Used   Max\n" + indent + std::string(40, '_') + "\n" + indent +
+                  "|  7  |  y               |   2  |  16  |\n" + indent + "|  8  |  Used As Input   |   0  |  16  |\n" +
+                  indent + "|  9  |  Unused          |   0  |  16  |\n" + indent + std::string(40, '_') + "\n" + indent +
+                  std::string(27, ' ') + "  2  /  48   = 4   %\n",
+              text);
+}
+
+}  // namespace
