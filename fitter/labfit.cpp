@@ -57,7 +57,7 @@ void AppendFloat(FloatRec*& list, SignalRec* chain) {
 
 }  // namespace
 
-LABFIT::LABFIT() : savedPinTypes(PinTypeList) {
+LABFIT::LABFIT() {
     reworkedSources.Clear();
     reworkedPositions.Clear();
 }

@@ -65,7 +65,7 @@ public:
     CountedList reworkedSources;
     CountedList reworkedPositions;
     DESIGN_STATS stats;
-    // The device's pin types; the LAB pages lend PinTypeList to a LAB's.
+    // The device's pin types while the LAB pages lend PinTypeList to a LAB's.
     STR_LIST* savedPinTypes = nullptr;
 
 private:

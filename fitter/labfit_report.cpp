@@ -160,6 +160,9 @@ void LABFIT::ShowLAB_Pinout(int lab) {
 
 void LABFIT::ShowAllLABs_Pinout() {
     MESSAGE::Trace("LABFIT::ShowAllLABs_Pinout");
+    // The device's list as it stands now: the rules file may have been read
+    // after this object was made.
+    savedPinTypes = PinTypeList;
     for (int lab = 1; lab <= LabCount; ++lab) {
         ShowLAB_Pinout(lab);
         PinTypeList = LabLimits[static_cast<size_t>(lab)]->cellTypes;
@@ -175,7 +178,7 @@ void LABFIT::ShowFinalFIT() {
     MESSAGE::Message(MSG_REPORT, 4, ProgramBanner.c_str());
     MESSAGE::Message(MSG_REPORT, 12, MESSAGE::GetTime());
     DisplayTable();
-    PinTypeList = savedPinTypes;
+    if (savedPinTypes) PinTypeList = savedPinTypes;
     if (PinTypeList) {
         Text("\n\n");
         MacrocellUtilization(nullptr, 0);

@@ -155,7 +155,7 @@ int LABFIT::ReworkOutput(int lab, const char* name, int position, int owner, int
         if (p == position || ReworkRefused(source, p) ||
             std::find(candidates.begin(), candidates.end(), p) != candidates.end())
             continue;
-        if (takenByFailingLab(p)) continue;
+        if (FixedSignalAt(p) || takenByFailingLab(p)) continue;
         if (allocator->Swap2SignalPlacements(position, p)) return p;
     }
     return 0;
