@@ -30,13 +30,17 @@ const char TopLeft = '_', BottomLeft = '_', TopRight = '_', BottomRight = '_';
 void Text(const std::string& text) { MESSAGE::Message(MSG_REPORT, 0, text.c_str()); }
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A printf line of any length (signal names have no limit).
 std::string Format(const char* format, ...) {
-    char buffer[512];
-    va_list args;
+    va_list args, again;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_copy(again, args);
+    int n = std::vsnprintf(nullptr, 0, format, args);
     va_end(args);
-    return buffer;
+    std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+    if (n > 0) std::vsnprintf(&text[0], text.size() + 1, format, again);
+    va_end(again);
+    return text;
 }
 
 std::string TypeWord(int position) {
