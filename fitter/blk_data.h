@@ -126,6 +126,13 @@ public:
     // The product-term trial of CheckAllocator on this LAB and the chain.
     int CheckLabPTM(SignalRec* chain);
 
+    // ------------------------------------------------ reports
+    // The LAB's clocks, preset, reset and output enables for the report.
+    void UserDesignInformationBLK();
+    // The debug dump of the LAB's counts, lists and banks.
+    void ShowDesignInformationBLK();
+    void ShowPhysicalInformationBLK();
+
     // ------------------------------------------------ small queries
     int UsableOEBanks() const;
     int NewOutput(SignalRec* chain) const;

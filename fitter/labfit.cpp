@@ -131,6 +131,7 @@ void LABFIT::ShowPreplacementErrors() {
                 Lab(l)->route = new ROUTE(l);
                 Lab(l)->route->RouteLAB();
             }
+            ShowLAB_Pinout(l);
             MESSAGE::Message(MSG_REPORT, 3);
         }
     }
@@ -270,8 +271,6 @@ void LABFIT::PlaceInputRegisters() {
     InputRegisterSignals = FloatList;
     FloatList = previous;
 }
-
-int LABFIT::ReworkRouting(int, int) { return 0; }
 
 void LABFIT::LevelResources(int level) {
     MESSAGE::Trace("LABFIT::LevelResources");
@@ -465,6 +464,8 @@ void LABFIT::PlaceSignalsInAllLABs() {
     else
         MESSAGE::Message(MSG_REPORT, 5, "", "");
     MESSAGE::EndSection();
+    ShowAllLABs_Pinout();
+    ShowFinalFIT();
     FloatList = remembered;
     RestorePinTable();
     Fb2IoPins = fb2io;

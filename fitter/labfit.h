@@ -14,6 +14,8 @@
 #include "fitter/design_stats.h"
 #include "fitter/fit.h"
 
+class STR_LIST;
+
 class LABFIT : public FIT {
 public:
     LABFIT();
@@ -35,8 +37,16 @@ public:
     // The LAB that failed to route, 0 when all routed.
     int AssignInterconnectInputsToLABs(int final);
     void RipoutLABs();
-    // Placement rework after a routing failure: not built yet (0, no rework).
+    // After a routing failure of the LAB at the input's place (index) in its
+    // route: moves the failing signal where a free multiplexer of the LAB
+    // reaches it. Nonzero when something moved (routing then starts again).
     int ReworkRouting(int lab, int index);
+    // The variants: an output to another macrocell of its LAB (owner), an
+    // input to another pin, an input on a pin without a macrocell. Each
+    // returns the new position, 0 when none was found.
+    int ReworkOutput(int lab, const char* name, int position, int owner, int source);
+    int ReworkInput(int lab, const char* name, int position, int owner, int source);
+    int ReworkDedicatedInput(int lab, const char* name, int position, int source);
     // Output exchanges between LABs before a new placement pass: levelling
     // of the interconnect demand (level 1: its spread, 0: its total), and
     // the swaps that lower the total demand. Both run the partitioner's
@@ -44,13 +54,27 @@ public:
     void LevelResources(int level);
     void ReduceBySwoppingSignals();
 
+    // The placement pages: one LAB's page, every LAB's page with its
+    // macrocell table, and the device page.
+    void ShowLAB_Pinout(int lab);
+    void ShowAllLABs_Pinout();
+    void ShowFinalFIT();
+
     int messageMark = 0;
     std::vector<int> expanderBackup;
     CountedList reworkedSources;
     CountedList reworkedPositions;
     DESIGN_STATS stats;
+    // The device's pin types while the LAB pages lend PinTypeList to a LAB's.
+    STR_LIST* savedPinTypes = nullptr;
 
 private:
+    // The history: the source was reworked before and the position was one
+    // a rework took a signal from.
+    bool ReworkRefused(int source, int position) const;
+    // The positions of the sources that the LAB's free multiplexers can
+    // select, in multiplexer order, without those the history refuses.
+    std::vector<int> ReachablePositions(int lab, int source) const;
     void RestorePinTable();
     void SavePinTable();
     static bool OpenRules();

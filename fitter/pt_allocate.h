@@ -83,6 +83,16 @@ public:
     int FitBuriedToFixedInput(int position, SignalRec* output);
     int FitInputToFixedNode(int position, SignalRec* input);
 
+    // ------------------------------------------------ reports
+    // The map of the 80 slots, one row per macrocell, and the LAB's totals.
+    void ShowMap();
+    // Debug dumps, written only at a nonzero trace level.
+    void DbgShowDATAIN() const;
+    void DbgShowCOMMON(const CountedList& common) const;
+    void DbgShowPTDATA() const;
+    void DbgShowMcellPTIDs() const;
+    void DbgShowPTIDArray() const;
+
     // ------------------------------------------------ the result
     int lab = 0;
     int totalPT = 0;

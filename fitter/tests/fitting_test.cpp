@@ -430,3 +430,54 @@ TEST_F(FittingTest, OneLabLevelsAndSwapsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FittingTest, ReworkMovesTheFailedSignalOncePerPosition) {
+    // On the sparse device the first routing of this design fails at an
+    // input; the rework moves it where a free multiplexer reaches it, and
+    // the second routing succeeds without another placement pass.
+    std::string pla = Read_file(Source_dir() + "/fitter/tests/rework_k820.pla");
+    ASSERT_FALSE(pla.empty());
+    LABFIT labfit;
+    ASSERT_EQ(0, Prepare(pla, &labfit)) << Report();
+    PARTITION part;
+    ASSERT_EQ(0, part.DivideFloatLogic()) << Report();
+    labfit.SetupForLABFIT();
+    labfit.PlaceSignalsInAllLABs();
+    EXPECT_EQ(0, Errors()) << Report();
+    std::string report = Report();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(report, m, std::regex(R"(Information: Reworking routing for signal (\w+)\[(\d+)\] in LAB (\d)\.)")))
+        << report;
+    EXPECT_EQ(std::string::npos, report.find("Routing Failed on LAB"));
+    EXPECT_NE(std::string::npos, report.find("Routing signals to Logic Blocks.", static_cast<size_t>(m.position(0))));
+    // The signal left the position it failed at.
+    std::string moved = m[1];
+    EXPECT_NE(std::stoi(m[2]), PinNodeList->FindSignal(moved.c_str(), 0));
+    EXPECT_EQ(0, labfit.AssignInterconnectInputsToLABs(1)) << Report();
+
+    // The history refuses the same source at the same position: nothing
+    // moves and nothing is reported. A fixed position is never reworked.
+    int lab = std::stoi(m[3]);
+    ROUTE* route = LabData[static_cast<size_t>(lab)]->route;
+    ASSERT_TRUE(route);
+    int index = 0;
+    for (int k = 1; k <= route->inputList.Count() && !index; ++k)
+        if (!UsedPinNodes.Contains(ROUTE::InputPosition(route->inputList[k]))) index = k;
+    ASSERT_NE(0, index);
+    int source = route->inputList[index];
+    int position = ROUTE::InputPosition(source);
+    labfit.reworkedSources.Append(source);
+    labfit.reworkedPositions.Append(position);
+    size_t mark = Report().size();
+    EXPECT_EQ(0, labfit.ReworkRouting(lab, index));
+    EXPECT_EQ(position, ROUTE::InputPosition(source));
+    UsedPinNodes.Append(position);
+    labfit.reworkedSources.Clear();
+    labfit.reworkedPositions.Clear();
+    EXPECT_EQ(0, labfit.ReworkRouting(lab, index));
+    EXPECT_EQ(std::string::npos, Report().find("Reworking", mark)) << Report().substr(mark);
+}
+
+}  // namespace

@@ -341,19 +341,23 @@ TEST_F(OurPldOptTest, EveryOptionLineHasAKnownKeywordAndValuesOfItsForm) {
 
 // The pin tables of the 82x device.
 TEST_F(OurPldOptTest, PinTablesOfTheFitterDevice) {
-  ASSERT_EQ(44, Extract("K820"));
+  ASSERT_EQ(44, Extract("K826"));
   PLCXREF plcc;
-  DesignPackage = "KV2K820-83JC";
+  DesignPackage = "KV2K826-143JC";
   plcc.ReadPinXref(PinCount);
   ASSERT_EQ(1, plcc.XrefTableFound());
   EXPECT_STREQ("PLCC", plcc.GetReportType());
   EXPECT_EQ(44, plcc.GetMaxPin());
+  // Every pin but the supply pins is labelled by its number.
   EXPECT_STREQ("12", plcc.GetPlcStr(12));
+  EXPECT_EQ(12, plcc.GetPlcIdx("12"));
+  EXPECT_EQ(0, plcc.GetPlcIdx("6"));
   EXPECT_EQ(1, plcc.isVCC("6"));
   EXPECT_EQ(1, plcc.isVCC("28"));
   EXPECT_EQ(1, plcc.isGND("17"));
   EXPECT_EQ(1, plcc.isGND("39"));
 
+  ASSERT_EQ(44, Extract("K820"));
   PLCXREF grid;
   DesignPackage = "kv2k820-83gc";
   grid.ReadPinXref(PinCount);

@@ -555,6 +555,38 @@ def check_device(name, pld, fit, drc, phy, report):
             bad("clock list names %d, no clock pin" % c)
     check_fuses(name, fit, phy, bad)
     check_packages(name, pld, kind, word, pins, bad)
+    check_drawings(pld, fit, drc, pins, top, bad)
+
+
+def check_drawings(pld, fit, drc, pins, top, bad):
+    """The report's drawings: the PLCC sides name every pin once and stand
+    exactly beside a PLCC package; each block's PINOUT rows hold its
+    macrocells, pins outside and nodes inside."""
+    sides = [drc.get("PLCC_" + s) for s in ("TOP", "BOTTOM", "LEFT", "RIGHT")]
+    plcc = any(rtype == "PLCC" for _, rtype, _ in pld["packages"].values())
+    if any(s is not None for s in sides) or plcc:
+        if any(s is None for s in sides) or not plcc:
+            bad("PLCC_TOP, PLCC_BOTTOM, PLCC_LEFT and PLCC_RIGHT stand exactly beside a PLCC package")
+        else:
+            drawn = sorted(abs(p) for s in sides for p in s)
+            if drawn != list(range(1, pins + 1)):
+                bad("the PLCC sides do not name every pin once")
+    for lab in range(1, fit["labs"] + 1):
+        L = fit["lab"][lab]
+        rows = L.get("PINOUT")
+        if rows is None:
+            bad("block %d has no PINOUT" % lab)
+            continue
+        if len(rows) % 4:
+            bad("block %d PINOUT has %d entries, not rows of four" % (lab, len(rows)))
+            continue
+        places = [abs(v) for v in rows if v]
+        for k, v in enumerate(rows):
+            outer = k % 4 in (0, 3)
+            if v and ((abs(v) <= pins) != outer or not 1 <= abs(v) <= top):
+                bad("block %d PINOUT puts %d %s" % (lab, v, "outside" if outer else "inside"))
+        if sorted(places) != sorted(L.get("MCELLPOS", [])):
+            bad("block %d PINOUT does not hold its macrocells once each" % lab)
 
 
 def split_top(words, separator):
@@ -790,6 +822,9 @@ def check_packages(name, pld, kind, word, pins, bad):
         if count == 0:
             if sorted(int(l) for l in power["-1"]) != vcc or sorted(int(l) for l in power["0"]) != gnd:
                 bad("package %s: its supply pins are not k82x.drc's" % package)
+            unlabelled = [p for p in range(1, pins + 1) if p not in numbered and word[p] not in ("VCC", "GND")]
+            if unlabelled:
+                bad("package %s: pins %s have no label" % (package, unlabelled))
         else:
             unlabelled = [p for p in range(1, pins + 1) if p not in numbered]
             if count != pins or unlabelled != sorted(vcc + gnd) or \

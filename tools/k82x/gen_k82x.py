@@ -59,6 +59,7 @@ class Device:
         self.gnd = []
         self.fb2io = 0
         self.packages = []  # (name, report type, is default, grid or None)
+        self.plcc = {}  # side ("top", "left", "bottom", "right") -> package pins
         self.settings = []
 
     # ------------------------------------------------------------ layout
@@ -102,6 +103,15 @@ class Device:
             raise DescriptionError("%s: fb2io beyond the I/O macrocells" % where)
         if not self.packages or sum(1 for p in self.packages if p[2]) != 1:
             raise DescriptionError("%s: one default package" % where)
+        has_plcc = any(p[1] == "PLCC" for p in self.packages)
+        if has_plcc != bool(self.plcc):
+            raise DescriptionError("%s: the PLCC drawing's sides exactly with a PLCC package" % where)
+        if self.plcc:
+            if set(self.plcc) != {"top", "left", "bottom", "right"}:
+                raise DescriptionError("%s: plcc needs its four sides" % where)
+            drawn = [abs(p) for side in self.plcc.values() for p in side]
+            if sorted(drawn) != list(range(1, self.pins + 1)):
+                raise DescriptionError("%s: the PLCC sides must name every pin once" % where)
 
         # Nodes follow the pins: buried macrocells, the alias nodes of the
         # FB2_IO pins, interconnect outputs, bank terms, input registers.
@@ -270,6 +280,10 @@ def read_description(path):
                     current.settings = values
                 elif key == "fb2io":
                     current.fb2io = int(values[0])
+                elif key == "plcc":
+                    if not values or values[0] not in ("top", "left", "bottom", "right"):
+                        raise DescriptionError("%s: plcc takes a side and its pins" % where)
+                    current.plcc[values[0]] = numbers(values[1:], where)
                 elif key == "package":
                     name, rtype = values[0], values[1]
                     rest = values[2:]
@@ -344,10 +358,10 @@ def pinxref(dev, package):
     name, rtype, _, grid = package
     power = [("-1", p) for p in dev.vcc] + [("0", p) for p in dev.gnd]
     if grid is None:
-        entries = ["%s:%d" % (kind, p) for kind, p in sorted(power, key=lambda e: e[1])]
-        line = "   ! PINXREF %s 0 %s %s ;" % (name, rtype, " ".join(entries))
-        if len(line) <= 76:
-            return [line]
+        # Every pin is labelled by its number, so that the pin table and the
+        # drawings find each one.
+        kinds = dict((p, kind) for kind, p in power)
+        entries = ["%s:%d" % (kinds.get(p, str(p)), p) for p in range(1, dev.pins + 1)]
         return ["   ! PINXREF %s 0 %s" % (name, rtype)] + wrap(entries + [";"], "      ")
     (first, last), cols, skip = grid
     labels = ["%s%d" % (chr(r), c) for r in range(ord(first), ord(last) + 1) for c in cols]
@@ -470,6 +484,7 @@ def fit_section(dev):
         members = sorted(dev.lab_io[k]) + dev.lab_buried[k] + dev.lab_alias[k] + dev.lab_pim[k] + \
             [dev.ap_node[k], dev.ar_node[k]]
         out += statement("PINXREF", members)
+        out += statement("PINOUT", pinout(dev, k))
         out += ["! CELL"] + wrap([dev.types[p] for p in members] + [";"], "   ")
         if dev.fb2io:
             out += statement("FB2_IO", dev.lab_fb2io[k])
@@ -496,6 +511,19 @@ def fit_section(dev):
                 out += wrap([str(pos), "->", str(len(nc[pos]))] + [str(t) for t in nc[pos]], "   ")
             out.append("   ;")
     return out
+
+
+def pinout(dev, k):
+    """The two-column drawing of a block: macrocells 0-7 on the left, 8-15 on
+    the right, each row an outer pin and an inner node place (0 empty)."""
+    cells = dev.mcellpos[k]
+    half = MACROCELLS // 2
+    rows = []
+    for i in range(half):
+        left, right = cells[i], cells[half + i]
+        rows += [left if left <= dev.pins else 0, left if left > dev.pins else 0,
+                 right if right > dev.pins else 0, right if right <= dev.pins else 0]
+    return rows
 
 
 def write_fit(devices):
@@ -526,6 +554,9 @@ def drc_section(dev):
     fb2 = [p for k in range(dev.labs) for p in dev.lab_fb2io[k]]
     if fb2:
         out += statement("FB2_IO", fb2)
+    for side in ("top", "bottom", "left", "right"):
+        if side in dev.plcc:
+            out += statement("PLCC_" + side.upper(), dev.plcc[side])
     order = [p for p in dev.input] + [p for p in dev.io_pins]
     out.append("! INPUT_FIT_ORDER " + ranges(order))
     out += drc_rules(dev)

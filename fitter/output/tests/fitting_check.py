@@ -280,6 +280,29 @@ def fits(pla, work, label, expect_fit=True):
     return rc, report, fit
 
 
+def check_passes(report, name):
+    """Levelling before the second placement pass, swapping before the fourth,
+    neither without a routing failure."""
+    if "Routing Failed on LAB" in report:
+        failed = [m.start() for m in re.finditer("Routing Failed on LAB", report)]
+        level = report.find("Levelling resources.")
+        check(report.count("Levelling resources.") == 1 and failed[0] < level
+              and (len(failed) == 1 or level < failed[1]), f"{name}: levelling not before pass 2")
+        swaps = [m.start() for m in re.finditer("Minimizing interconnect between Logic Blocks", report)]
+        check((len(failed) < 3 and not swaps) or (len(swaps) == 1 and swaps[0] > failed[2]),
+              f"{name}: swapping not before pass 4")
+    else:
+        check("Levelling resources." not in report, f"{name}: levelling without a routing failure")
+
+
+def check_reworks(report, name):
+    """Within one placement pass no signal is reworked twice at one position
+    of one LAB (the history refuses it)."""
+    for number, part in enumerate(report.split("Routing Failed on LAB")):
+        seen = re.findall(r"Reworking routing for signal (\S+) in LAB (\d+)\.", part)
+        check(len(seen) == len(set(seen)), f"{name}: pass {number + 1} reworks {seen}")
+
+
 def main():
     work = tempfile.mkdtemp()
     try:
@@ -306,18 +329,27 @@ def main():
                     counts = [report.count(t) for t in ("Routing Failed on LAB", "Enabling option to switch",
                                                         "PIM route failed on signal")]
                     check(rc == 1 and counts == [3, 2, 1], f"{name}: status {rc}, messages 44/45/84 {counts}")
-                if "Routing Failed on LAB" in report:
-                    # Levelling before the second pass, swapping before the fourth.
-                    failed = [m.start() for m in re.finditer("Routing Failed on LAB", report)]
-                    level = report.find("Levelling resources.")
-                    check(report.count("Levelling resources.") == 1 and failed[0] < level
-                          and (len(failed) == 1 or level < failed[1]), f"{name}: levelling not before pass 2")
-                    swaps = [m.start() for m in re.finditer("Minimizing interconnect between Logic Blocks", report)]
-                    check((len(failed) < 3 and not swaps) or (len(swaps) == 1 and swaps[0] > failed[2]),
-                          f"{name}: swapping not before pass 4")
-                else:
-                    check("Levelling resources." not in report, f"{name}: levelling without a routing failure")
-        check(statuses.get(("K820", 1), 0) > 0, "no generated design fails routing on the sparse device")
+                check_reworks(report, name)
+                check_passes(report, name)
+        check(any("Reworking routing for signal" in run(f"K820_{k}.pla", work)[2] for k in range(8)),
+              "no generated design is reworked on the sparse device")
+        # The fixture whose first routing fails at an input: the rework moves
+        # it and the next routing succeeds in the same pass.
+        shutil.copy(os.path.join(SRC, "fitter", "tests", "rework_k820.pla"), work)
+        rc, report, fit = fits("rework_k820.pla", work, "rework_k820")
+        rework = report.find("Reworking routing for signal")
+        check(rework > 0 and report.find("Routing signals to Logic Blocks.", rework) > rework
+              and "Routing Failed on LAB" not in report, "rework_k820: not routed after a rework")
+        # Two fixed inputs that share a multiplexer in every LAB: no rework
+        # may move them, so every pass fails.
+        name = "fixed_conflict.pla"
+        open(os.path.join(work, name), "w").write(
+            "#$ DEVICE K820\n#$ PINS 4 a:2 b:29 y z\n.i 2\n.o 2\n.ilb a b\n.ob y z\n.p 3\n11 10\n1- 01\n-1 01\n.e\n")
+        rc, report, fit = fits(name, work, name, expect_fit=False)
+        counts = [report.count(t) for t in ("Routing Failed on LAB", "Enabling option to switch",
+                                            "PIM route failed on signal", "Reworking routing")]
+        check(rc == 1 and counts == [3, 2, 1, 0], f"{name}: status {rc}, messages 44/45/84/40 {counts}")
+        check_passes(report, name)
         # Feedback switched to the pin where a register feedback cannot be
         # routed: warning 15, and some of these designs fit after it.
         switched = 0

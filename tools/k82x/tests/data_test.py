@@ -62,8 +62,17 @@ DAMAGE = [
      "PIN rule OUT CLK: PIN names [2, -2], no output clock"),
     ("k82x.drc", "AR : BANK [ 0 : VCC", "AR : BANK [ 2 : VCC", "FLOAT rule AR takes banks [2]"),
     ("pld.opt", "PINXREF KV2K826-66JC", "PINXREF KV2K826-67JC", "package KV2K826-67JC selects no delay row of K826"),
-    ("pld.opt", "PINXREF KV2K826-143JC 0 PLCC -1:6 0:17", "PINXREF KV2K826-143JC 0 PLCC -1:7 0:17",
+    ("pld.opt", "PINXREF KV2K826-143JC 0 PLCC\n      1:1 2:2 3:3 4:4 5:5 -1:6 7:7",
+     "PINXREF KV2K826-143JC 0 PLCC\n      1:1 2:2 3:3 4:4 5:5 -1:7 7:7",
      "package KV2K826-143JC: its supply pins are not k82x.drc's"),
+    ("pld.opt", "PINXREF KV2K826-143JC 0 PLCC\n      1:1 2:2 3:3", "PINXREF KV2K826-143JC 0 PLCC\n      1:1 3:3",
+     "package KV2K826-143JC: pins [2] have no label"),
+    ("k82x.drc", "! PLCC_LEFT 11 7 8 9 10 11 12 13 14 15 16 17 ;", "",
+     "PLCC_TOP, PLCC_BOTTOM, PLCC_LEFT and PLCC_RIGHT stand exactly beside a PLCC package"),
+    ("k82x.drc", "! PLCC_LEFT 11 7 8 9 10 11 12 13 14 15 16 17 ;", "! PLCC_LEFT 11 7 8 9 10 11 12 13 14 15 16 16 ;",
+     "the PLCC sides do not name every pin once"),
+    ("k82x.fit", "   32 7 0 0 15 8 0 0 16", "   32 0 7 0 15 8 0 0 16", "block 1 PINOUT puts 7 inside"),
+    ("k82x.fit", "   32 7 0 0 15 8 0 0 16", "   32 7 0 0 15 8 0 0 15", "block 1 PINOUT does not hold its macrocells once each"),
 ]
 
 failures = 0
