@@ -235,7 +235,12 @@ void JED::OutputNodeList(const std::string& prefix) {
             name = r->signal->GetName();
         }
         if (name.empty()) continue;
-        int node = GetAssociatedNode_IO(p);
+        int node = 0;
+        // Only a pin that has an alias node is asked for it (the lookup
+        // counts any other pin as an internal error).
+        for (int l = 1; l <= LabCount && l < static_cast<int>(LabLimits.size()); ++l)
+            if (LabLimits[static_cast<size_t>(l)] && LabLimits[static_cast<size_t>(l)]->fb2IO.Contains(p))
+                node = GetAssociatedNode_IO(p);
         if (node) lines.Add(name, node);
     }
     lines.Finish();
