@@ -559,7 +559,7 @@ def check_device(name, pld, fit, drc, phy, report):
     for c in drc.get("OUTPUT_CLK", []) + drc.get("INPUT_CLK", []):
         if not 1 <= c <= pins or kind[c] != "C":
             bad("clock list names %d, no clock pin" % c)
-    check_fuses(name, fit, phy, bad)
+    check_fuses(name, fit, phy, bad, drc)
     check_packages(name, pld, kind, word, pins, bad)
 
 
@@ -720,19 +720,26 @@ def check_windows(name, fit, bad):
 
 
 # The switches of a macrocell row and the fuses each takes.
-SWITCH_FUSES = {"REG2": 2, "POL": 1, "CLK2": 2, "SELECT": 1, "OE2": 2}
+SWITCH_FUSES = {"REG2": 2, "POL": 1, "CLK2": 2, "SELECT": 1, "OE2": 2, "IREG2": 2, "CI2": 2, "CIPOL": 1}
 SWITCH_CHOICES = {"REG2": ["COMB", "D", "T", "LAT"], "POL": ["AH", "AL"], "SELECT": None, "CLK2": None,
-                  "OE2": None}
+                  "OE2": None, "IREG2": ["COMB", "REG", "LAT", "DBLREG"], "CI2": None, "CIPOL": ["AH", "AL"]}
+INPUT_REGISTER_SWITCHES = {"IREG2", "CI2", "CIPOL"}
 
 
-def check_switch(key, operands, L, clocks, bad):
+def check_switch(key, operands, L, clocks, bad, ireg=(), input_clocks=()):
     """A macrocell switch: its position is a macrocell of the block, its
     choices are the keyword's (CLK2 the clock pins, OE2 the output-enable
-    banks of the macrocell's half)."""
+    banks of the macrocell's half); an input-register switch stands on an
+    IREG pin (CI2: the input clock pins)."""
     where = "k82x.phy %s %s" % (key, operands[0])
     mcells = L.get("MCELLPOS", [])
     position = int(operands[0])
-    if position not in mcells:
+    if key in INPUT_REGISTER_SWITCHES:
+        if position not in ireg:
+            bad("%s: no input-register pin" % where)
+            return
+        clocks = input_clocks
+    elif position not in mcells:
         bad("%s: no macrocell of its block" % where)
         return
     words = operands[1:]
@@ -753,7 +760,7 @@ def check_switch(key, operands, L, clocks, bad):
         banks = [int(choices[k + 1]) for k in range(len(choices) - 1) if choices[k] == "BANK"]
         if banks != half:
             bad("%s: banks %s, its half's %s" % (where, banks, half))
-    elif key == "CLK2":
+    elif key in ("CLK2", "CI2"):
         if any(int(c) not in clocks and c != "0" for c in choices) or len(choices) != 4:
             bad("%s: choices %s are not four clock pins" % (where, choices))
     elif key == "SELECT":
@@ -763,7 +770,7 @@ def check_switch(key, operands, L, clocks, bad):
         bad("%s: choices %s" % (where, choices))
 
 
-def check_fuses(name, fit, phy, bad):
+def check_fuses(name, fit, phy, bad, drc=None):
     expected = 0
     settings_seen = None
     for address, key, operands, lab, settings in phy["rows"]:
@@ -797,7 +804,9 @@ def check_fuses(name, fit, phy, bad):
                 bad("k82x.phy PT %s: no bank of its block" % " ".join(operands))
             size = int(operands[1]) * len(L.get("PT", []))
         elif key in SWITCH_FUSES:
-            check_switch(key, operands, L, L.get("CLOCKS#", []), bad)
+            ireg = (drc or {}).get("IREG", [])
+            input_clocks = (drc or {}).get("INPUT_CLK", [])
+            check_switch(key, operands, L, L.get("CLOCKS#", []), bad, ireg, input_clocks)
             size = SWITCH_FUSES[key]
         else:  # LABCLKPOL lab pin [ a | b ]
             block = fit["lab"].get(int(operands[0]))

@@ -654,6 +654,13 @@ def phy_section(dev):
                           "|", "BANK", str(half[1]), "]"]
                 count += 2
             rows.append(([], words, count))
+    # The input registers: type (2 fuses), clock pin (2 fuses), clock polarity.
+    input_clocks = ((dev.input_clock or []) + ["0"] * 4)[:4]
+    for p in dev.ireg:
+        q = str(p)
+        rows.append(([], ["IREG2", q, "[", "COMB", "|", "REG", "|", "LAT", "|", "DBLREG", "]",
+                          ":", "CI2", q] + choices(input_clocks) + [
+                          ":", "CIPOL", q, "[", "AH", "|", "AL", "]"], 5))
     total = sum(r[2] for r in rows)
     digits = max(5, len(str(total)))
     # Comment lines may open the section and stand one at a time between
@@ -666,6 +673,8 @@ def phy_section(dev):
             out.append('" Logic block %s' % chr(ord("A") + int(prefix[1]) - 1))
         if n == 0:
             out += wrap(["MUX_SETTINGS", str(len(dev.settings))] + dev.settings, "")
+        if words[0] == "IREG2" and rows[n - 1][1][0] != "IREG2":
+            out.append('" Input registers: type, clock pin, clock polarity')
         if words[0] == "REG2" and rows[n - 1][1][0] != "REG2":
             block = next(k for k in range(dev.labs) if int(words[1]) in dev.mcellpos[k])
             out.append('" Macrocells of block %s: type, polarity, clock, preset, reset, output enable'
