@@ -199,7 +199,11 @@ def to_pla(dev, fit, names, blocks, low=None):
             return None
         if name == "mc%d" % n:
             virtual.add(name)
-        return name + (".cmb" if register_kind(n) in ("COMB", None) else ".q")
+        if register_kind(n) not in ("COMB", None):
+            return name + ".q"
+        # The combinational feedback of a node is its plain input, as a
+        # design reads it; a pin's plain input would be the pin.
+        return name if n > dev.pins and name not in virtual else name + ".cmb"
 
     inputs = []
     outputs = []  # (column, terms as lists of (input, positive) or None for constant 1, phase)
