@@ -12,6 +12,7 @@
 #include "fitter/prep.h"
 #include "fitter/rules_file.h"
 #include "fitter/setup.h"
+#include "foundation/frame/entry.h"
 #include "fuzz/fuzz_target.h"
 #include "fuzz/pla_side.h"
 #include "plamodel/design_tables.h"

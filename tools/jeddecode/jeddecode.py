@@ -70,9 +70,20 @@ def notes(text):
     return names, device
 
 
+_cache = {}
+
+
+def cached(function, *args):
+    """The data files and the description read once per process."""
+    key = (function.__name__,) + args
+    if key not in _cache:
+        _cache[key] = function(*args)
+    return _cache[key]
+
+
 def statements(phy_path, device):
     """The device's statements of k82x.phy with the fuse each starts at."""
-    phy = check_k82x.read_phy(phy_path)
+    phy = cached(check_k82x.read_phy, phy_path)
     section = phy.get(device.upper())
     if section is None:
         raise Broken("k82x.phy has no section %s" % device)
@@ -86,11 +97,11 @@ def decode(jed_path, data_dir, dev_file):
     names, device = notes(raw.decode("latin-1"))
     if device is None:
         raise Broken("no NOTE DEVICE")
-    family, devices = gen_k82x.read_description(dev_file)
+    family, devices = cached(gen_k82x.read_description, dev_file)
     dev = next((d for d in devices if d.name.upper() == device.upper()), None)
     if dev is None:
         raise Broken("device %s is not in %s" % (device, dev_file))
-    fit = check_k82x.read_fit(os.path.join(data_dir, "k82x.fit"))[dev.name.upper()]
+    fit = cached(check_k82x.read_fit, os.path.join(data_dir, "k82x.fit"))[dev.name.upper()]
     section = statements(os.path.join(data_dir, "k82x.phy"), dev.name)
     if section["fuses"] != count:
         raise Broken("QF%d, the description says %d" % (count, section["fuses"]))

@@ -14,13 +14,15 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import fitting_check  # noqa: E402
-
 SRC = os.environ["ZYRA_SOURCE_DIR"]
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(SRC, "tools", "jeddecode"))
+import fitting_check  # noqa: E402
+import jeddecode  # noqa: E402  (it finds our JESD3 checker and the device description)
+import jedcheck  # noqa: E402
+
 DATA = os.path.join(SRC, "data")
 FIXTURES = os.path.join(SRC, "plamodel", "tests", "fixtures")
-DECODE = os.path.join(SRC, "tools", "jeddecode", "jeddecode.py")
 failures = []
 passes = 0
 
@@ -44,8 +46,27 @@ def devplace(pla, work, jed, extra=()):
 
 
 def decode(jed, work, extra=()):
-    r = sh(["python3", DECODE] + list(extra) + [jed], work)
-    return r.returncode, r.stdout.decode("latin-1")
+    """The decoder in this process (the data files read once): status and
+    the PLA text, or with --map the fuse map."""
+    path = os.path.join(work, jed)
+    try:
+        if "--map" in extra:
+            with open(path, "rb") as f:
+                return 0, "".join(str(b) for b in jedcheck.parse(f.read())[1])
+        dev, fit, names, blocks = jeddecode.decode(path, DATA, os.path.join(SRC, "tools", "k82x", "k82x.dev"))
+        return 0, jeddecode.to_pla(dev, fit, names, blocks)
+    except (OSError, jeddecode.Broken, jedcheck.Bad, KeyError, ValueError, IndexError) as e:
+        return 1, str(e)
+
+
+def jesd3(jed, work):
+    """Our JESD3 checker's verdict: "" when the file is sound."""
+    try:
+        with open(os.path.join(work, jed), "rb") as f:
+            jedcheck.parse(f.read())
+        return ""
+    except (OSError, jedcheck.Bad) as e:
+        return str(e)
 
 
 def replaced_names(report):
@@ -129,8 +150,8 @@ def main():
                 check(rc == 1 and not os.path.exists(path), f"{pla}: status {rc} and a JEDEC file")
                 continue
             fitted += 1
-            r = sh(["jedcheck.py", jed], work)
-            check(r.returncode == 0, f"{jed}: {r.stdout.decode().strip()}")
+            verdict = jesd3(jed, work)
+            check(verdict == "", f"{jed}: {verdict}")
             rc, text = decode(jed, work)
             check(rc == 0, f"{jed}: decoder: {text.strip()}")
             if rc != 0:
@@ -152,8 +173,8 @@ def main():
                 f.write(first + "\n#$ COMMAND Jedec_Hex_Output\n" + rest)
             rc = devplace("k_" + pla, work, "k_" + stem + ".jed")
             check(rc == 0, f"k_{pla}: status {rc}")
-            r = sh(["jedcheck.py", "k_" + stem + ".jed"], work)
-            check(r.returncode == 0, f"k_{stem}.jed: {r.stdout.decode().strip()}")
+            verdict = jesd3("k_" + stem + ".jed", work)
+            check(verdict == "", f"k_{stem}.jed: {verdict}")
             _, a = decode(stem + ".jed", work, ["--map"])
             _, b = decode("k_" + stem + ".jed", work, ["--map"])
             check(a == b and len(a) > 100, f"{stem}: the L and K forms hold different fuse maps")
