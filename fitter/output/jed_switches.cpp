@@ -202,6 +202,11 @@ const std::string& JED::OE2mux() {
         } else if (count == -1) {
             state = "VCC";
         } else {
+            // An enable that equals no bank of the choices matches no choice
+            // (internal error below): the Part's "GND" would silently turn
+            // the output off, as for an output fixed in the other half.
+            state = "BANK";
+            bank = -1;
             for (int i = 0; i < 4; ++i) {
                 if (!Is(c[static_cast<size_t>(i)], "BANK")) continue;
                 Equation* held = banks[i] >= 0 && banks[i] < BankCount ? BankEquations[banks[i]] : nullptr;

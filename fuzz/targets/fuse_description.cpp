@@ -6,64 +6,15 @@
 // Input: k82x.phy.
 #include <string>
 
-#include "fitter/labfit.h"
 #include "fitter/output/jed.h"
-#include "fitter/partition.h"
-#include "fitter/prep.h"
-#include "fitter/rules_file.h"
-#include "fitter/setup.h"
 #include "foundation/frame/entry.h"
 #include "fuzz/fuzz_target.h"
 #include "fuzz/pla_side.h"
-#include "plamodel/design_tables.h"
 #include "plamodel/message.h"
 #include "plamodel/pla_in.h"
-#include "plamodel/program.h"
 #include "plamodel/read_file.h"
 #include "tests/support/test_support.h"
 
-namespace {
-
-bool Errors() { return MESSAGE::ErrorCount(-1) != 0; }
-
-// The design fitted as devplace's driver does, then the JEDEC step.
-void FitAndWrite(const Fuzz_work_dir& dir, const std::string& pla) {
-    Fuzz_start_pla_program(PlaProgram::devplace, dir.path() + "/data", dir.path() + "/run.rpt");
-    ResetFitterTables();
-    ResetRulesTables();
-    PLA_IN* reader = Fuzz_read_pla_files({pla});
-    if (!Errors()) {
-        SETUP* setup = new SETUP;
-        DRC* drc = new DRC;
-        CheckDesignRules(*setup, *drc);
-        PREP* prep = new PREP;
-        PARTITION* partition = new PARTITION;
-        LABFIT* labfit = new LABFIT;
-        if (!Errors() && PrepareFit(*setup, *prep, labfit) == 0 && partition->DivideFloatLogic() == 0 &&
-            !Errors()) {
-            labfit->SetupForLABFIT();
-            labfit->PlaceSignalsInAllLABs();
-        }
-        if (!Errors()) {
-            JedecFileName = dir.path() + "/design.jed";
-            JED* jed = new JED;
-            if (jed->OpenJED() && !Errors()) jed->OutputFuseData();
-            jed->CloseJED();
-            delete jed;
-        }
-        delete labfit;
-        delete partition;
-        delete prep;
-        ReturnSignalsToFloatList();
-        delete drc;
-        delete setup;
-    }
-    Fuzz_end_design(reader);
-    ResetFitterTables();
-    ResetRulesTables();
-}
-
-}  // namespace
 
 ZYRA_FUZZ_TARGET(fuse_description) {
     Fuzz_work_dir dir;
@@ -76,8 +27,15 @@ ZYRA_FUZZ_TARGET(fuse_description) {
                                       "#$ NODES 1 n\n.i 3\n.o 7\n.ilb c a b\n"
                                       ".ob y z z.oe r.d r.c r.ap n\n.p 5\n-11 1000001\n-01 "
                                       "0100000\n-10 0110010\n1-- 0000100\n--0 0001001\n.e\n");
-    int status = Fuzz_run([&] { FitAndWrite(dir, pla); });
-    bool errors = Errors();
+    int status = Fuzz_run([&] {
+        Fuzz_fit_design(dir.path() + "/data", dir.path() + "/run.rpt", pla, [&] {
+            JedecFileName = dir.path() + "/design.jed";
+            JED jed;
+            if (jed.OpenJED() && MESSAGE::ErrorCount(-1) == 0) jed.OutputFuseData();
+            jed.CloseJED();
+        });
+    });
+    bool errors = MESSAGE::ErrorCount(-1) != 0;
     bool written = !Read_file(dir.path() + "/design.jed").empty();
     Fuzz_require(status == Fuzz_returned || Exit_status_code(status) != 0, "the JEDEC step ended with status 0");
     Fuzz_require(!(errors && written), "a JEDEC file stayed although errors were counted");

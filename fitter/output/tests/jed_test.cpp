@@ -256,6 +256,17 @@ TEST_F(JedTest, OutputEnableChoicesAreSignedPins) {
     for (const Case& c : cases) EXPECT_EQ(c.value, Handle(jed, c.words, &JED::OEmux)) << c.words;
     EXPECT_EQ(" Note: 4 ", jed.rowNote);
     EXPECT_EQ(0, Errors()) << Report();
+    // The two-fuse switch: the bank of the half that holds the enable; an
+    // input has none.
+    std::string bank = Handle(jed, "20 [ GND | VCC | BANK 5 | BANK 6 ]", &JED::OE2mux);
+    EXPECT_TRUE(bank == "10" || bank == "11") << bank;
+    EXPECT_EQ("00", Handle(jed, "4 [ GND | VCC | BANK 5 | BANK 6 ]", &JED::OE2mux));
+    EXPECT_EQ(0, Errors()) << Report();
+    // An enable in no bank of the choices (an output fixed in the other
+    // half): no choice, internal error, never a silent "GND".
+    EXPECT_EQ("00", Handle(jed, "20 [ GND | VCC | BANK 3 | BANK 4 ]", &JED::OE2mux));
+    EXPECT_NE(std::string::npos, Report().find("Unrecognized JED word = 'BANK'    OE2mux"));
+    EXPECT_EQ(1, Errors());
 }
 
 TEST_F(JedTest, ClockSwitches) {

@@ -23,17 +23,7 @@ import jedcheck  # noqa: E402
 
 DATA = os.path.join(SRC, "data")
 FIXTURES = os.path.join(SRC, "plamodel", "tests", "fixtures")
-failures = []
-passes = 0
-
-
-def check(ok, what):
-    global passes
-    if ok:
-        passes += 1
-    else:
-        failures.append(what)
-        print("FAIL:", what)
+check = fitting_check.check
 
 
 def sh(args, work):
@@ -219,8 +209,8 @@ def main():
                   " ".join(l for l in out.splitlines() if l.startswith(stem + " ")))
     finally:
         shutil.rmtree(work)
-    print(f"{passes} passed, {len(failures)} failed")
-    return 1 if failures else 0
+    print(f"{fitting_check.passes} passed, {len(fitting_check.failures)} failed")
+    return 1 if fitting_check.failures else 0
 
 
 if __name__ == "__main__":
