@@ -131,6 +131,9 @@ public:
     // section (then every loop stops).
     std::string phyPath;
     bool phyEnded = false;
+    // SWITCH blocks being read inside each other, and how deep they may go.
+    int switchDepth = 0;
+    static constexpr int MaxSwitchDepth = 64;
     // The last word read from the description.
     std::string word;
 

@@ -203,7 +203,7 @@ const std::string& JED::OE2mux() {
             state = "VCC";
         } else {
             // An enable that equals no bank of the choices matches no choice
-            // (internal error below): the Part's "GND" would silently turn
+            // (internal error below): falling back to "GND" would silently turn
             // the output off, as for an output fixed in the other half.
             state = "BANK";
             bank = -1;
@@ -358,7 +358,16 @@ void JED::SWITCHmux() {
     if (phyEnded) return;
     bool ok = ReadFile::SkipTo('{', 1) == 0;
     if (ok && block == 1) ok = ReadFile::SkipTo('{', 1) == 0;
+    // Blocks inside blocks: a description deeper than any device needs is
+    // refused rather than read into an exhausted stack.
+    if (ok && switchDepth >= MaxSwitchDepth) {
+        MESSAGE::Message(MSG_INTERNAL_ERROR, 6, "SWITCH", "SWITCHmux");
+        phyEnded = true;
+        return;
+    }
+    ++switchDepth;
     if (ok) ProcessFuseData();
+    --switchDepth;
     if (ok && !phyEnded) ok = ReadFile::SkipTo(';', 1) == 0;
     if (!ok && !phyEnded) {
         phyEnded = true;

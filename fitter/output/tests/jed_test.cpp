@@ -187,6 +187,25 @@ TEST_F(JedTest, DescriptionFaults) {
         {"0 : FUSES 1 * ", "Unexpected End-Of-File while reading"},
         {"0 : FUSES 1", "Unexpected End-Of-File while reading"},
         {"0 : PT * 2 -> PIN [ 0 ] 3", ""},
+        // SWITCH blocks nested beyond any device's need.
+        {"0 : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] "
+         "{ : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] "
+         "{ : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] "
+         "{ : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] "
+         "{ : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] "
+         "{ : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] "
+         "{ : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] "
+         "{ : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] "
+         "{ : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] "
+         "{ : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] "
+         "{ : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] "
+         "{ : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] "
+         "{ : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] "
+         "{ : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] "
+         "{ : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] "
+         "{ : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] "
+         "{ : SWITCH 3 [ D | COMB ] { : FUSES 1 * $",
+         "Unrecognized JED word = 'SWITCH'    SWITCHmux"},
         {"K82N_LAB 1 0 : K82N_PTM_PRODUCT_TERMS", "Procedure = JED::K82n_SetLab"},
         {"0 : K82N_PTM_STEERING", "Procedure = JED::K82n_Set_PTM_Steering"},
         {"0 : K82N_LAB_INTERCONNECT_MATRIX 3", "Procedure = JED::K82n_InterconnectMatrix"},
