@@ -281,9 +281,10 @@ TEST_F(JedTest, OutputEnableChoicesAreSignedPins) {
     EXPECT_TRUE(bank == "10" || bank == "11") << bank;
     EXPECT_EQ("00", Handle(jed, "4 [ GND | VCC | BANK 5 | BANK 6 ]", &JED::OE2mux));
     EXPECT_EQ(0, Errors()) << Report();
-    // An enable in no bank of the choices (an output fixed in the other
-    // half): no choice, internal error, never a silent "GND".
-    EXPECT_EQ("00", Handle(jed, "20 [ GND | VCC | BANK 3 | BANK 4 ]", &JED::OE2mux));
+    // An enable in no bank of the choices (as for an output fixed in the
+    // other half; here the other LAB's banks): no choice, internal error,
+    // never a silent "GND".
+    EXPECT_EQ("00", Handle(jed, "20 [ GND | VCC | BANK 9 | BANK 10 ]", &JED::OE2mux));
     EXPECT_NE(std::string::npos, Report().find("Unrecognized JED word = 'BANK'    OE2mux"));
     EXPECT_EQ(1, Errors());
 }
