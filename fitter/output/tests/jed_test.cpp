@@ -187,25 +187,6 @@ TEST_F(JedTest, DescriptionFaults) {
         {"0 : FUSES 1 * ", "Unexpected End-Of-File while reading"},
         {"0 : FUSES 1", "Unexpected End-Of-File while reading"},
         {"0 : PT * 2 -> PIN [ 0 ] 3", ""},
-        // SWITCH blocks nested beyond any device's need.
-        {"0 : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] "
-         "{ : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] "
-         "{ : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] "
-         "{ : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] "
-         "{ : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] "
-         "{ : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] "
-         "{ : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] "
-         "{ : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] "
-         "{ : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] "
-         "{ : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] "
-         "{ : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] "
-         "{ : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] "
-         "{ : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] "
-         "{ : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] "
-         "{ : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] "
-         "{ : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] { : SWITCH 3 [ D | COMB ] "
-         "{ : SWITCH 3 [ D | COMB ] { : FUSES 1 * $",
-         "Unrecognized JED word = 'SWITCH'    SWITCHmux"},
         {"K82N_LAB 1 0 : K82N_PTM_PRODUCT_TERMS", "Procedure = JED::K82n_SetLab"},
         {"0 : K82N_PTM_STEERING", "Procedure = JED::K82n_Set_PTM_Steering"},
         {"0 : K82N_LAB_INTERCONNECT_MATRIX 3", "Procedure = JED::K82n_InterconnectMatrix"},
@@ -236,6 +217,16 @@ TEST_F(JedTest, DescriptionFaults) {
             EXPECT_EQ(0, Errors()) << c.body << report;
         }
     }
+}
+
+TEST_F(JedTest, SwitchBlocksNestToALimit) {
+    NoDesign();
+    std::string nested = "0 ";
+    for (int k = 0; k <= JED::MaxSwitchDepth; ++k) nested += ": SWITCH 3 [ D | COMB ] { ";
+    Phy("TEST", 8, nested + ": FUSES 1 * $");
+    EXPECT_EQ("", Jedec());
+    EXPECT_NE(std::string::npos, Report().find("Unrecognized JED word = 'SWITCH'    SWITCHmux"));
+    EXPECT_EQ(1, Errors());
 }
 
 TEST_F(JedTest, MissingSectionLeavesTheOlderFile) {
