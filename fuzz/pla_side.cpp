@@ -1,5 +1,11 @@
 #include "fuzz/pla_side.h"
 
+#include "fitter/labfit.h"
+#include "fitter/partition.h"
+#include "fitter/prep.h"
+#include "fitter/rules_file.h"
+#include "fitter/setup.h"
+
 #include "plamodel/design_tables.h"
 #include "plamodel/message.h"
 #include "plamodel/pla_in.h"
@@ -50,4 +56,37 @@ void Fuzz_end_design(PLA_IN* reader) {
     delete PinXref;
     PinXref = nullptr;
     MESSAGE::CloseReportFile();
+}
+
+void Fuzz_fit_design(const std::string& data_dir, const std::string& report, const std::string& pla,
+                     const std::function<void()>& after_fit) {
+    Fuzz_start_pla_program(PlaProgram::devplace, data_dir, report);
+    ResetFitterTables();
+    ResetRulesTables();
+    PLA_IN* reader = Fuzz_read_pla_files({pla});
+    if (MESSAGE::ErrorCount(-1) == 0) {
+        SETUP* setup = new SETUP;
+        DRC* drc = new DRC;
+        CheckDesignRules(*setup, *drc);
+        if (MESSAGE::ErrorCount(-1) == 0) {
+            PREP* prep = new PREP;
+            PARTITION* partition = new PARTITION;
+            LABFIT* labfit = new LABFIT;
+            if (PrepareFit(*setup, *prep, labfit) == 0 && partition->DivideFloatLogic() == 0 &&
+                MESSAGE::ErrorCount(-1) == 0) {
+                labfit->SetupForLABFIT();
+                labfit->PlaceSignalsInAllLABs();
+                if (after_fit && MESSAGE::ErrorCount(-1) == 0) after_fit();
+            }
+            delete labfit;
+            delete partition;
+            delete prep;
+        }
+        ReturnSignalsToFloatList();
+        delete drc;
+        delete setup;
+    }
+    Fuzz_end_design(reader);
+    ResetFitterTables();
+    ResetRulesTables();
 }

@@ -2,6 +2,7 @@
 // program's start, the design's files read, and the design taken apart.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,3 +20,9 @@ void Fuzz_start_pla_program(PlaProgram program, const std::string& data_dir, con
 PLA_IN* Fuzz_read_pla_files(const std::vector<std::string>& files);
 // A design that a run read to its end taken apart as the tests take it apart.
 void Fuzz_end_design(PLA_IN* reader);
+// devplace's run on a design file up to the JEDEC step, its data in
+// data_dir: the rule check, the preparation, the partitioning and the LAB
+// fitting, each while no error is counted; then, with the fit done and no
+// error counted, after_fit; then the design taken apart.
+void Fuzz_fit_design(const std::string& data_dir, const std::string& report, const std::string& pla,
+                     const std::function<void()>& after_fit = nullptr);

@@ -6,6 +6,7 @@
 
 #include "fitter/labfit.h"
 #include "fitter/output/end_run.h"
+#include "fitter/output/jed.h"
 #include "fitter/output/timing.h"
 #include "fitter/partition.h"
 #include "fitter/prep.h"
@@ -221,8 +222,5 @@ int devplace_main(int argc, char** argv) {
         Stop(STATUS_NOT_FITTED, 1);
     }
     if (run.noJedec) EndRun(STATUS_FITTED, 0);
-    // Nor is the JEDEC writer: a run that asks for a JEDEC file cannot
-    // deliver it and ends as not tried.
-    if (!JedecFileName.empty()) EndRun(STATUS_NOT_TRIED, 1);
-    EndRun(STATUS_FITTED, 0);
+    WriteJedecAndEnd();
 }

@@ -76,10 +76,19 @@ void NumberedLines(const char* head, int first, int last, Keep keep) {
     lines.Finish(ToFile);
 }
 
+// The listing replaces an older placement file only once it is whole.
 bool StartListing(int errorCount) {
     if (errorCount != 0) return false;
     MESSAGE::Message(MSG_INFORMATION, 3, PlacementFileName.c_str());
-    return OpenOutputFile(PlacementFileName.c_str()) != 0;
+    std::string name = BeginOutputReplacement(PlacementFileName);
+    if (OpenOutputFile(name.c_str()) != 0) return true;
+    AbandonOutputReplacement();
+    return false;
+}
+
+void FinishListing() {
+    CloseOutputFile();
+    CommitOutputReplacement();
 }
 
 }  // namespace
@@ -125,7 +134,7 @@ void WriteCuplListing(int errorCount) {
         std::snprintf(text, sizeof text, "%s %4d    ", n > PinCount ? "NODE " : "PIN  ", n);
         ToFile(std::string(text) + s->GetName() + "\n");
     }
-    CloseOutputFile();
+    FinishListing();
 }
 
 void WriteOrcadListing(int errorCount) {
@@ -133,7 +142,7 @@ void WriteOrcadListing(int errorCount) {
     NumberedLines("#$ PINS  ", 1, PinCount, [](int n) { return Listed(n, false) != nullptr; });
     if (!PlacementReadBack)
         NumberedLines("#$ NODES ", PinCount + 1, MaxPinNode, [](int n) { return Listed(n, true) != nullptr; });
-    CloseOutputFile();
+    FinishListing();
 }
 
 void WritePinListing(int errorCount) {
@@ -142,7 +151,7 @@ void WritePinListing(int errorCount) {
         Signal* s = Listed(n, false);
         return s && isPIN(s) == 1;
     });
-    CloseOutputFile();
+    FinishListing();
 }
 
 void WritePlacementListing(int errorCount) {

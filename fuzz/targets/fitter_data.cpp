@@ -41,45 +41,6 @@ std::string Device(const std::string& fit) {
     return std::string();
 }
 
-bool Errors() { return MESSAGE::ErrorCount(-1) != 0; }
-
-// The design read and its rules checked as devplace's driver does: the
-// device's tables of k82x.fit, the header of k82x.drc, the records, the
-// reservations and merges, then the rules; then the preparation of the fit,
-// the partitioning, the LAB fitting and the timing analysis.
-void ReadDesign(const Fuzz_work_dir& dir, const std::string& pla) {
-    Fuzz_start_pla_program(PlaProgram::devplace, dir.path() + "/data", dir.path() + "/run.rpt");
-    ResetFitterTables();
-    ResetRulesTables();
-    PLA_IN* reader = Fuzz_read_pla_files({pla});
-    if (!Errors()) {
-        SETUP* setup = new SETUP;
-        DRC* drc = new DRC;
-        CheckDesignRules(*setup, *drc);
-        if (!Errors()) {
-            PREP* prep = new PREP;
-            PARTITION* partition = new PARTITION;
-            LABFIT* labfit = new LABFIT;
-            if (PrepareFit(*setup, *prep, labfit) == 0 && partition->DivideFloatLogic() == 0 && !Errors()) {
-                labfit->SetupForLABFIT();
-                labfit->PlaceSignalsInAllLABs();
-                // The timing analysis reads the LABs' pin lists and the
-                // data file's debug switch.
-                if (!Errors()) TIME_PATH().Time_Path_Analysis();
-            }
-            delete labfit;
-            delete partition;
-            delete prep;
-        }
-        ReturnSignalsToFloatList();
-        delete drc;
-        delete setup;
-    }
-    Fuzz_end_design(reader);
-    ResetFitterTables();
-    ResetRulesTables();
-}
-
 }  // namespace
 
 ZYRA_FUZZ_TARGET(fitter_data) {
@@ -99,7 +60,11 @@ ZYRA_FUZZ_TARGET(fitter_data) {
                                                         "#$ NODES 1 n\n.i 3\n.o 7\n.ilb c a b\n"
                                                         ".ob y z z.oe r.d r.c r.ap n\n.p 5\n-11 1000001\n-01 "
                                                         "0100000\n-10 0110010\n1-- 0000100\n--0 0001001\n.e\n");
-    int status = Fuzz_run([&] { ReadDesign(dir, pla); });
+    // The design read and its rules checked as devplace's driver does: the
+    // device's tables of k82x.fit, the header of k82x.drc, the records, the
+    // reservations and merges, then the rules; then the preparation of the
+    // fit, the partitioning and the LAB fitting.
+    int status = Fuzz_run([&] { Fuzz_fit_design(dir.path() + "/data", dir.path() + "/run.rpt", pla); });
     Fuzz_require(status == Fuzz_returned || Exit_status_code(status) != 0, "devplace's set-up ended with status 0");
     MESSAGE::ResetState();
     ReadFile::ResetState();

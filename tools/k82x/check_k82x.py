@@ -328,6 +328,12 @@ def read_phy(path):
                 operands = [w.next()]
             elif key == "LABCLKPOL":
                 operands = [w.next() for _ in range(7)]
+            elif key == "PT":  # * count -> qualifier [ index ] bank
+                operands = [w.next() for _ in range(8)]
+            elif key in SWITCH_FUSES:  # position [ choices ]
+                operands = [w.next()]
+                while operands[-1] != "]":
+                    operands.append(w.next())
             else:
                 raise Broken("k82x.phy %s: keyword %s is unknown to this checker" % (heads[0][0], key))
             rows.append((address, key, operands, lab, settings))
@@ -553,7 +559,7 @@ def check_device(name, pld, fit, drc, phy, report):
     for c in drc.get("OUTPUT_CLK", []) + drc.get("INPUT_CLK", []):
         if not 1 <= c <= pins or kind[c] != "C":
             bad("clock list names %d, no clock pin" % c)
-    check_fuses(name, fit, phy, bad)
+    check_fuses(name, fit, phy, bad, drc)
     check_packages(name, pld, kind, word, pins, bad)
     check_drawings(pld, fit, drc, pins, top, bad)
 
@@ -745,14 +751,65 @@ def check_windows(name, fit, bad):
         bad("slots %s lie in no window" % sorted(set(range(SLOTS)) - covered))
 
 
-def check_fuses(name, fit, phy, bad):
+# The switches of a macrocell row and the fuses each takes.
+SWITCH_FUSES = {"REG2": 2, "POL": 1, "CLK2": 2, "SELECT": 1, "OE2": 2, "IREG2": 2, "CI2": 2, "CIPOL": 1}
+SWITCH_CHOICES = {"REG2": ["COMB", "D", "T", "LAT"], "POL": ["AH", "AL"], "SELECT": None, "CLK2": None,
+                  "OE2": None, "IREG2": ["COMB", "REG", "LAT", "DBLREG"], "CI2": None, "CIPOL": ["AH", "AL"]}
+INPUT_REGISTER_SWITCHES = {"IREG2", "CI2", "CIPOL"}
+
+
+def check_switch(key, operands, L, clocks, bad, ireg=(), input_clocks=()):
+    """A macrocell switch: its position is a macrocell of the block, its
+    choices are the keyword's (CLK2 the clock pins, OE2 the output-enable
+    banks of the macrocell's half); an input-register switch stands on an
+    IREG pin (CI2: the input clock pins)."""
+    where = "k82x.phy %s %s" % (key, operands[0])
+    mcells = L.get("MCELLPOS", [])
+    position = int(operands[0])
+    if key in INPUT_REGISTER_SWITCHES:
+        if position not in ireg:
+            bad("%s: no input-register pin" % where)
+            return
+        clocks = input_clocks
+    elif position not in mcells:
+        bad("%s: no macrocell of its block" % where)
+        return
+    words = operands[1:]
+    groups = [[]]
+    for w in words[1:-1]:
+        if w == "|":
+            groups.append([])
+        else:
+            groups[-1].append(w)
+    if words[0] != "[" or words[-1] != "]" or \
+            any(len(g) != 1 and not (key == "OE2" and len(g) == 2 and g[0] == "BANK") for g in groups):
+        bad("%s: choices are not [ a | b ... ]" % where)
+        return
+    choices = [w for g in groups for w in g]
+    if key == "OE2":
+        oe = L.get("BANK_OE#", [])
+        half = oe[2:4] if mcells.index(position) >= 8 else oe[0:2]
+        banks = [int(choices[k + 1]) for k in range(len(choices) - 1) if choices[k] == "BANK"]
+        if banks != half:
+            bad("%s: banks %s, its half's %s" % (where, banks, half))
+    elif key in ("CLK2", "CI2"):
+        if any(int(c) not in clocks and c != "0" for c in choices) or len(choices) != 4:
+            bad("%s: choices %s are not four clock pins" % (where, choices))
+    elif key == "SELECT":
+        if choices != ["ES", "AP"] and choices != ["ES", "AR"]:
+            bad("%s: choices %s" % (where, choices))
+    elif choices != SWITCH_CHOICES[key]:
+        bad("%s: choices %s" % (where, choices))
+
+
+def check_fuses(name, fit, phy, bad, drc=None):
     expected = 0
     settings_seen = None
     for address, key, operands, lab, settings in phy["rows"]:
-        if address is None:
+        if address is None and key not in SWITCH_FUSES:
             bad("k82x.phy row %s continues a row" % key)
             continue
-        if int(address) != expected:
+        if address is not None and int(address) != expected:
             bad("k82x.phy row %s at %s, the rows before end at %d" % (key, address, expected))
         L = fit["lab"].get(lab)
         if L is None:
@@ -772,6 +829,17 @@ def check_fuses(name, fit, phy, bad):
                 bad("k82x.phy interconnect of block %s" % operands[0])
                 return
             size = len(block.get("PIM#", [])) * len(settings[0])
+        elif key == "PT":  # * count -> BANK [ 0 ] bank: the block's banks
+            ap, ar = L.get("BANK_AP#", (0, 0))[0], L.get("BANK_AR#", (0, 0))[0]
+            bank = int(operands[7])
+            if operands[3] != "BANK" or bank not in [ap, ar] + list(L.get("BANK_OE#", [])):
+                bad("k82x.phy PT %s: no bank of its block" % " ".join(operands))
+            size = int(operands[1]) * len(L.get("PT", []))
+        elif key in SWITCH_FUSES:
+            ireg = (drc or {}).get("IREG", [])
+            input_clocks = (drc or {}).get("INPUT_CLK", [])
+            check_switch(key, operands, L, L.get("CLOCKS#", []), bad, ireg, input_clocks)
+            size = SWITCH_FUSES[key]
         else:  # LABCLKPOL lab pin [ a | b ]
             block = fit["lab"].get(int(operands[0]))
             if block is None or int(operands[1]) not in block.get("CLOCKS#", []) or \

@@ -661,6 +661,37 @@ def phy_section(dev):
         rows.append(([], ["K82N_LAB_INTERCONNECT_MATRIX", str(lab)], dev.pim * setting))
         for c in dev.clock:
             rows.append(([], ["LABCLKPOL", str(lab), str(c), "[", "AH", "|", "AL", "]"], 1))
+        # The bank terms: preset and reset one row each; an output enable
+        # two, since a constant bank takes a second row of '1' beside its
+        # value.
+        ap, ar, oe = dev.banks(k)
+        for bank, count in [(ap, 1), (ar, 1)] + [(b, 2) for b in oe]:
+            rows.append(([], ["PT", "*", str(count), "->", "BANK", "[", "0", "]", str(bank)], count * width))
+        # The switches of each macrocell, one row: register type (2 fuses),
+        # output polarity, clock pin (2 fuses), preset, reset and, with a
+        # pin, the output enable (2 fuses).
+        clocks = (dev.clock + ["0"] * 4)[:4]
+        for m, p in enumerate(dev.mcellpos[k]):
+            q = str(p)
+            words = ["REG2", q, "[", "COMB", "|", "D", "|", "T", "|", "LAT", "]",
+                     ":", "POL", q, "[", "AH", "|", "AL", "]",
+                     ":", "CLK2", q] + choices(clocks) + [
+                     ":", "SELECT", q, "[", "ES", "|", "AP", "]",
+                     ":", "SELECT", q, "[", "ES", "|", "AR", "]"]
+            count = 7
+            if p <= dev.pins:
+                half = oe[2:] if m >= 8 else oe[:2]
+                words += [":", "OE2", q, "[", "GND", "|", "VCC", "|", "BANK", str(half[0]),
+                          "|", "BANK", str(half[1]), "]"]
+                count += 2
+            rows.append(([], words, count))
+    # The input registers: type (2 fuses), clock pin (2 fuses), clock polarity.
+    input_clocks = ((dev.input_clock or []) + ["0"] * 4)[:4]
+    for p in dev.ireg:
+        q = str(p)
+        rows.append(([], ["IREG2", q, "[", "COMB", "|", "REG", "|", "LAT", "|", "DBLREG", "]",
+                          ":", "CI2", q] + choices(input_clocks) + [
+                          ":", "CIPOL", q, "[", "AH", "|", "AL", "]"], 5))
     total = sum(r[2] for r in rows)
     digits = max(5, len(str(total)))
     # Comment lines may open the section and stand one at a time between
@@ -673,9 +704,24 @@ def phy_section(dev):
             out.append('" Logic block %s' % chr(ord("A") + int(prefix[1]) - 1))
         if n == 0:
             out += wrap(["MUX_SETTINGS", str(len(dev.settings))] + dev.settings, "")
-        out.append(" ".join(prefix + ["%0*d" % (digits, address), ":"] + words))
+        if words[0] == "IREG2" and rows[n - 1][1][0] != "IREG2":
+            out.append('" Input registers: type, clock pin, clock polarity')
+        if words[0] == "REG2" and rows[n - 1][1][0] != "REG2":
+            block = next(k for k in range(dev.labs) if int(words[1]) in dev.mcellpos[k])
+            out.append('" Macrocells of block %s: type, polarity, clock, preset, reset, output enable'
+                       % chr(ord("A") + block))
+        lines = wrap(prefix + ["%0*d" % (digits, address), ":"] + words, "   ")
+        out += [lines[0].lstrip()] + lines[1:]
         address += count
     return out
+
+
+def choices(words):
+    """A bracketed list of choices: "[ a | b | ... ]"."""
+    out = ["["]
+    for n, w in enumerate(words):
+        out += (["|"] if n else []) + [str(w)]
+    return out + ["]"]
 
 
 def write_phy(devices):

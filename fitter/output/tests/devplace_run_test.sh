@@ -55,9 +55,16 @@ cp "$src/examples/devplace-basic/counter.pla" .
 eqtune counter.pla -out counter.out.pla -rpt eqtune.rpt -silent
 run counter.out.pla -path "$data" -silent -rpt counter.rpt -abel4 -NoJEDEC
 check "the example counter fits" '[ $rc -eq 0 ] && grep -q "^DESIGN SIGNAL PLACEMENT    (" counter.rpt && grep -q "Routing signals to Logic Blocks." counter.rpt && ! grep -q "Error:" counter.rpt'
-# A run that asks for a JEDEC file cannot have it yet: not tried.
+# A run that asks for a JEDEC file writes it after the fit: status 0.
 run counter.out.pla -path "$data" -silent -rpt jed.rpt -out counter.jed
-check "a JEDEC file asked for ends with status 2" '[ $rc -eq 2 ] && [ ! -e counter.jed ]'
+check "a JEDEC file asked for ends with status 0" '[ $rc -eq 0 ] && [ -s counter.jed ] && jedcheck.py counter.jed'
+check "its report section" 'grep -q "^JEDEC ASSEMBLE             (" jed.rpt && grep -qx "  Information: JEDEC output file '"'"'counter.jed'"'"' created." jed.rpt'
+# A fuse description without the device: error 30, status 1, no file.
+mkdir nophy
+cp "$data/pld.opt" "$data/k82x.fit" "$data/k82x.drc" nophy/
+sed 's/^\$ K826 /$ K899 /' "$data/k82x.phy" >nophy/k82x.phy
+run counter.out.pla -path nophy -silent -rpt nophy.rpt -out nophy.jed
+check "a description without the device exits 1" '[ $rc -eq 1 ] && [ ! -e nophy.jed ] && grep -qx "  Error: Input device K826 not supported." nophy.rpt'
 
 # An error of the rule check ends the run after the check's close, with
 # status 2 and the summary.

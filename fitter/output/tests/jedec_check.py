@@ -1,0 +1,217 @@
+"""JEDEC files of devplace checked end to end by tools that do not share
+its code: every example and fitting design (the fitting test's generated
+designs, with its seed) on each of our devices is fitted with -out; our
+JESD3 checker accepts every file; the decoder reads each back with the
+device description and berkeley-abc proves its PLA equivalent to the
+design; the L and K forms hold one fuse map; a -pin listing read back with
+-pin keeps every pin and decodes to the same logic.
+"""
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+SRC = os.environ["ZYRA_SOURCE_DIR"]
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(SRC, "tools", "jeddecode"))
+import fitting_check  # noqa: E402
+import jeddecode  # noqa: E402  (it finds our JESD3 checker and the device description)
+import jedcheck  # noqa: E402
+
+DATA = os.path.join(SRC, "data")
+FIXTURES = os.path.join(SRC, "plamodel", "tests", "fixtures")
+check = fitting_check.check
+
+
+def sh(args, work):
+    return subprocess.run(args, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
+
+
+def devplace(pla, work, jed, extra=()):
+    r = sh(["devplace", pla, "-path", DATA, "-silent", "-out", jed, "-rpt", jed + ".rpt"] + list(extra), work)
+    return r.returncode
+
+
+def decode(jed, work, extra=()):
+    """The decoder in this process (the data files read once): status and
+    the PLA text, or with --map the fuse map."""
+    path = os.path.join(work, jed)
+    try:
+        if "--map" in extra:
+            with open(path, "rb") as f:
+                return 0, "".join(str(b) for b in jedcheck.parse(f.read())[1])
+        dev, fit, names, blocks = jeddecode.decode(path, DATA, os.path.join(SRC, "tools", "k82x", "k82x.dev"))
+        return 0, jeddecode.to_pla(dev, fit, names, blocks)
+    except (OSError, jeddecode.Broken, jedcheck.Bad, KeyError, ValueError, IndexError) as e:
+        return 1, str(e)
+
+
+def jesd3(jed, work):
+    """Our JESD3 checker's verdict: "" when the file is sound."""
+    try:
+        with open(os.path.join(work, jed), "rb") as f:
+            jedcheck.parse(f.read())
+        return ""
+    except (OSError, jedcheck.Bad) as e:
+        return str(e)
+
+
+def replaced_names(report):
+    """(duplicate, kept) of every duplicate node the fit replaced."""
+    pairs = []
+    for line in report.splitlines():
+        m = re.search(r"Information: Duplicate Node Logic, replacing (\S+) with (\S+)\.", line)
+        if m:
+            pairs.append((m.group(1), m.group(2)))
+    return pairs
+
+
+def map_replaced(decoded, pairs):
+    """The decoded design with every replaced node back: a copy of each
+    output column of the node that replaced it, under its own name."""
+    lines = decoded.splitlines()
+    ob = next(i for i, l in enumerate(lines) if l.startswith(".ob "))
+    cols = lines[ob].split()[1:]
+    rows = [i for i, l in enumerate(lines) if l and l[0] in "01-" and " " in l]
+    extra = []
+    for dup, kept in pairs:
+        for c, col in enumerate(cols):
+            base, _, suffix = col.partition(".")
+            # The node had no output enable: the pin that replaced it may.
+            if base == kept and suffix.lower() != "oe":
+                extra.append((c, dup + ("." + suffix if suffix else "")))
+    if not extra:
+        return decoded
+    lines[ob] += "".join(" " + name for _, name in extra)
+    o = next(i for i, l in enumerate(lines) if l.startswith(".o "))
+    lines[o] = ".o %d" % (len(cols) + len(extra))
+    ph = next((i for i, l in enumerate(lines) if l.startswith(".phase ")), None)
+    if ph is not None:
+        phase = lines[ph].split()[1]
+        lines[ph] = ".phase " + phase + "".join(phase[c] for c, _ in extra)
+    for i in rows:
+        cube, bits = lines[i].split()
+        lines[i] = cube + " " + bits + "".join(bits[c] for c, _ in extra)
+    nodes = sorted({dup for dup, _ in pairs})
+    return "#$ NODES %d %s\n" % (len(nodes), " ".join(nodes)) + "\n".join(lines) + "\n"
+
+
+def main():
+    work = tempfile.mkdtemp()
+    jobs = []
+    try:
+        designs = []
+        for f in ["comb", "buried", "di", "groups", "optimized"]:
+            shutil.copy(os.path.join(FIXTURES, f + ".pla"), work)
+            designs.append((f + ".pla", True))
+        # The example counter after eqtune.
+        shutil.copy(os.path.join(SRC, "examples", "devplace-basic", "counter.pla"), work)
+        r = sh(["eqtune", "counter.pla", "-out", "counter.out.pla", "-rpt", "eqtune.rpt", "-silent"], work)
+        check(r.returncode == 0, "eqtune on the example counter")
+        designs.append(("counter.out.pla", True))
+        # The fitting test's designs, generated as it generates them.
+        rng = random.Random(28)
+        for device in fitting_check.DEVICES:
+            for k in range(8):
+                outputs = {"K820": 8, "K826": 10, "K827": 20, "K828": 40}[device] * (k + 2) // 6
+                name = f"{device}_{k}.pla"
+                with open(os.path.join(work, name), "w") as f:
+                    f.write(fitting_check.generate(rng, device, outputs, 0.5, 0.3, 0.3))
+                designs.append((name, device != "K820"))
+        for k in range(6):
+            name = f"feedback_{k}.pla"
+            with open(os.path.join(work, name), "w") as f:
+                f.write(fitting_check.generate_feedback(rng, "K820"))
+            designs.append((name, False))
+
+        fitted = 0
+        for pla, must_fit in designs:
+            stem = pla.split(".")[0]
+            jed = stem + ".jed"
+            rc = devplace(pla, work, jed)
+            path = os.path.join(work, jed)
+            if must_fit:
+                check(rc == 0, f"{pla}: status {rc}")
+            if rc != 0:
+                # The sparse device's designs that do not route: no file.
+                check(rc == 1 and not os.path.exists(path), f"{pla}: status {rc} and a JEDEC file")
+                continue
+            fitted += 1
+            verdict = jesd3(jed, work)
+            check(verdict == "", f"{jed}: {verdict}")
+            rc, text = decode(jed, work)
+            check(rc == 0, f"{jed}: decoder: {text.strip()}")
+            if rc != 0:
+                continue
+            with open(os.path.join(work, jed + ".rpt"), errors="replace") as f:
+                text = map_replaced(text, replaced_names(f.read()))
+            with open(os.path.join(work, stem + ".dec.pla"), "w") as f:
+                f.write(text)
+            jobs.append((stem, pla, stem + ".dec.pla"))
+        check(fitted >= 30, f"only {fitted} designs fitted")
+
+        # The L and K forms of the fixtures and of a large design.
+        for pla in ["comb.pla", "buried.pla", "di.pla", "groups.pla", "optimized.pla", "K828_7.pla"]:
+            stem = pla.split(".")[0]
+            with open(os.path.join(work, pla)) as f:
+                text = f.read()
+            first, rest = text.split("\n", 1)
+            with open(os.path.join(work, "k_" + pla), "w") as f:
+                f.write(first + "\n#$ COMMAND Jedec_Hex_Output\n" + rest)
+            rc = devplace("k_" + pla, work, "k_" + stem + ".jed")
+            check(rc == 0, f"k_{pla}: status {rc}")
+            verdict = jesd3("k_" + stem + ".jed", work)
+            check(verdict == "", f"k_{stem}.jed: {verdict}")
+            _, a = decode(stem + ".jed", work, ["--map"])
+            _, b = decode("k_" + stem + ".jed", work, ["--map"])
+            check(a == b and len(a) > 100, f"{stem}: the L and K forms hold different fuse maps")
+            with open(os.path.join(work, "k_" + stem + ".jed"), "rb") as f:
+                check(b"\r\nK00000\r\n" in f.read(), f"k_{stem}.jed has no K rows")
+
+        # -pin: the listing, read back with -pin by a second run.
+        for pla in ["counter.out.pla", "K827_3.pla"]:
+            stem = pla.split(".")[0]
+            rc = devplace(pla, work, "pin_" + stem + ".jed", ["-pin", "-plc", stem + ".plc"])
+            check(rc == 0, f"{pla} -pin: status {rc}")
+            with open(os.path.join(work, stem + ".plc")) as f:
+                first = f.read()
+            rc = devplace(pla, work, "pin2_" + stem + ".jed", ["-pin", "-plc", stem + ".plc"])
+            check(rc == 0, f"{pla} read back with -pin: status {rc}")
+            with open(os.path.join(work, stem + ".plc")) as f:
+                second = f.read()
+            # The design's pins (a node placed on a pin is listed too, and
+            # refused as a pin when read back).
+            with open(os.path.join(work, pla)) as f:
+                design = f.read()
+            declared = set()
+            for m in re.finditer(r"^#[$A-Z]* *(?:NODE_)?PINS +\d+ ([^\n]*)", design, re.M):
+                declared |= {w.split(":")[0].rstrip("-+") for w in m.group(1).split()}
+            pins = sorted(w for w in first.split() if ":" in w and w.split(":")[0] in declared)
+            check(pins and pins == sorted(w for w in second.split() if ":" in w and w.split(":")[0] in declared),
+                  f"{pla}: the pins read back moved: {first!r} {second!r}")
+            rc, text = decode("pin2_" + stem + ".jed", work)
+            check(rc == 0, f"pin2_{stem}.jed: decoder")
+            with open(os.path.join(work, "pin2_" + stem + ".dec.pla"), "w") as f:
+                f.write(text)
+            jobs.append(("pin2_" + stem, pla, "pin2_" + stem + ".dec.pla"))
+
+        # One start of abc for every pair.
+        with open(os.path.join(work, "jobs.txt"), "w") as f:
+            for stem, a, b in jobs:
+                f.write(f"{stem}\t{a}\t{b}\n")
+        r = sh(["placec", "--batch", "jobs.txt", "--path", DATA], work)
+        out = r.stdout.decode("latin-1")
+        for stem, _, _ in jobs:
+            check(f"{stem} equivalent" in out.splitlines(), f"{stem}: not proven equivalent: " +
+                  " ".join(l for l in out.splitlines() if l.startswith(stem + " ")))
+    finally:
+        shutil.rmtree(work)
+    print(f"{fitting_check.passes} passed, {len(fitting_check.failures)} failed")
+    return 1 if fitting_check.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
