@@ -11,6 +11,7 @@
 #include "design/name_exprs.h"
 #include "design/operator_exprs.h"
 #include "design/range_types.h"
+#include "design/statements.h"
 #include "design/sym_entry.h"
 #include "design/sym_exprs.h"
 #include "design/symbol_map.h"
@@ -136,4 +137,6 @@ void Register_design_classes() {
     Enroll_class<Block_spec_sym>("Block_spec_sym");
     Enroll_parent<Block_spec_sym, Vsymbol>();
     Enroll_class<Design_unit>("Design_unit");
+
+    Register_statement_classes();
 }

@@ -35,6 +35,8 @@ struct Reading_state {
     std::vector<const General_symbol_table*> tables;
     std::vector<const Vsymbol*> symbols;
     std::vector<std::pair<const Object*, Settle_check>> checks;
+    std::vector<std::pair<const Object*, Object_array* const*>> held_arrays;
+    std::vector<std::pair<const Object*, const Tree_node*>> embedded;
 };
 
 Reading_state reading;
@@ -144,6 +146,12 @@ void Note_read_list(const Tree_node_list* list) { reading.lists.push_back(list);
 
 void Note_read_aggregate(const Aggregate_expr* aggregate) { reading.aggregates.push_back(aggregate); }
 
+void Note_held_array(const Object* holder, Object_array* const* slot) {
+    reading.held_arrays.emplace_back(holder, slot);
+}
+
+void Note_embedded_node(const Object* holder, const Tree_node* node) { reading.embedded.emplace_back(holder, node); }
+
 void Forget_read_nodes() { reading = Reading_state(); }
 
 void Note_settle_check(const Object* object, Settle_check check) { reading.checks.emplace_back(object, check); }
@@ -169,6 +177,16 @@ void Settle_read_nodes() {
         // An element array belongs to one aggregate only.
         if (!arrays.emplace(g->elements, g).second) Refuse_design_file();
         for (int i = 0; i < g->element_count(); ++i) hold(g, g->element(i));
+    }
+    for (const auto& h : reading.held_arrays) {
+        const Object_array* a = *h.second;
+        if (!a || Poly_read::is_pending(a)) continue;
+        for (unsigned i = 0; i < a->count(); ++i) hold(h.first, (*const_cast<Object_array*>(a))[i]);
+    }
+    // A node held in place is freed with its holder, whatever else names it.
+    for (const auto& e : reading.embedded) {
+        if (holders.count(const_cast<Tree_node*>(e.second))) Refuse_design_file();
+        if (const Tree_node* h = Cast_to<Tree_node>(e.first)) held[h].push_back(const_cast<Tree_node*>(e.second));
     }
     // A check may note owned objects: the list can grow while it runs.
     for (size_t i = 0; i < reading.checks.size(); ++i) reading.checks[i].second(reading.checks[i].first);
