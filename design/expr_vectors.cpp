@@ -15,8 +15,8 @@
 #include "design/literal_expr.h"
 #include "design/name_exprs.h"
 #include "design/operator_exprs.h"
-#include "design/symbol_table.h"
 #include "design/sym_exprs.h"
+#include "design/symbol_table.h"
 #include "design/tokens.h"
 #include "design/variable_symbol.h"
 #include "design/vector_forms.h"
@@ -140,9 +140,12 @@ Aggregate_expr* Shifted(Aggregate_expr* source, int op, Expr_node* amount_node) 
     long long k = amount;
     if (op == Op_srl || op == Op_sra || op == Op_ror) k = -k;
     Expr_node* fill = nullptr;
-    if (op == Op_sll || op == Op_srl) fill = Fill_value(source, source);
-    else if (op == Op_sla) fill = Shared(values[n - 1]);
-    else if (op == Op_sra) fill = Shared(values[0]);
+    if (op == Op_sll || op == Op_srl)
+        fill = Fill_value(source, source);
+    else if (op == Op_sla)
+        fill = Shared(values[n - 1]);
+    else if (op == Op_sra)
+        fill = Shared(values[0]);
     for (int i = 0; i < n; ++i) {
         Expr_node* v;
         if (op == Op_rol || op == Op_ror) {
@@ -331,8 +334,8 @@ Expr_node* Select(Array_elem_expr* node, Variable_symbol* variable, Expr_node* i
                         element = new Array_elem_expr(new Var_expr(av, node), Index_value(index_type, v, node));
                         element->type = element_type;
                     }
-                    Expr_node* test = new Binary_expr(Op_equal, Shared(first), Index_value(index_type, v, node),
-                                                      element_type);
+                    Expr_node* test =
+                        new Binary_expr(Op_equal, Shared(first), Index_value(index_type, v, node), element_type);
                     Expr_node* term = new Binary_expr(Op_and, test, element, element_type);
                     result = result ? new Binary_expr(Op_or, result, term, element_type) : term;
                 }
