@@ -11,6 +11,7 @@
 #include "design/array_types.h"
 #include "design/call_exprs.h"
 #include "design/composite_variables.h"
+#include "design/compound_statements.h"
 #include "design/evaluation.h"
 #include "design/literal_expr.h"
 #include "design/name_exprs.h"
@@ -286,6 +287,15 @@ Expr_node* Index_value(Vsymbol* index_type, int v, const Tree_node* position) {
     return e ? e : new Literal_expr(v, position);
 }
 
+// The state variable that a non-static index names when the constant is
+// that state's encoding constant: the codes of a state are its bit vector.
+Variable_symbol* Encoded_state(Array_variable* constant, Expr_node* index, int& width) {
+    if (constant->kind != Kind_constant) return nullptr;
+    Variable_symbol* state = index->target_variable(0, nullptr);
+    if (!state) return nullptr;
+    return encoding_constant(state, width) == constant ? state : nullptr;
+}
+
 Expr_node* Select(Array_elem_expr* node, Variable_symbol* variable, Expr_node* index) {
     Aggregate_expr* indices = Cast_to<Aggregate_expr>(index);
     int count = indices ? indices->element_count() : 1;
@@ -312,6 +322,12 @@ Expr_node* Select(Array_elem_expr* node, Variable_symbol* variable, Expr_node* i
             result = variable->element_value_at(index);
         }
     } else if (Array_variable* av = Cast_to<Array_variable>(variable)) {
+        int width = 0;
+        if (Variable_symbol* state = rest ? nullptr : Encoded_state(av, first, width)) {
+            Symbol_table* table = av->table ? av->table : Primary_symbol_table();
+            if (Array_variable* bits = table ? make_sbv_variable(table, state, width) : nullptr)
+                return new Var_expr(bits, node);
+        }
         Vsymbol* index_type = Index_type_of_dimension(array, 1);
         int left = 0, right = 0;
         if (index_type && index_type->range(left, right, 1) == 1) {

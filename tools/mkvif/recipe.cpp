@@ -396,7 +396,9 @@ private:
         Port_syms* owner = new Port_syms(Safe_strdup(name.c_str()), nullptr, nullptr, kind);
         owner->type = type;
         t_->add_symbol(owner);
-        t_->open_scope(nullptr, nullptr);
+        // An architecture sees the declarations of its entity.
+        Parent_type* entity = kind == Kind_architecture ? Cast_to<Parent_type>(type) : nullptr;
+        t_->open_scope(entity ? Cast_to<End_scope>(entity->close_mark) : nullptr, nullptr);
         regions_.push_back({owner});
     }
 
