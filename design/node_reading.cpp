@@ -181,6 +181,8 @@ void Settle_read_nodes() {
     for (const auto& h : reading.held_arrays) {
         const Object_array* a = *h.second;
         if (!a || Poly_read::is_pending(a)) continue;
+        // An aggregate's elements belong to it alone.
+        if (arrays.count(a)) Refuse_design_file();
         for (unsigned i = 0; i < a->count(); ++i) hold(h.first, (*const_cast<Object_array*>(a))[i]);
     }
     // A node held in place is freed with its holder, whatever else names it.
