@@ -38,16 +38,6 @@ Text_msg Compound_E471("E471", COMPOUND_E471_TEXT);
 Text_msg Compound_E472("E472", COMPOUND_E472_TEXT);
 Text_msg Compound_E473("E473", COMPOUND_E473_TEXT);
 
-namespace {
-
-const char* Name_or_empty(const Vsymbol* s) { return s && s->name() ? s->name() : ""; }
-
-void Dump_list(std::ostream& os, const Tree_node_list* list, int indent) {
-    if (list) list->dump(os, indent);
-}
-
-}  // namespace
-
 // ---- Arch_subprog_body ----
 
 Arch_subprog_body::Arch_subprog_body(Vsymbol* owner, Tree_node_list* list) : symbol(owner), body(list) {}
@@ -69,9 +59,9 @@ void Arch_subprog_body::read_poly(Poly_read* r) {
 std::ostream& Arch_subprog_body::dump(std::ostream& os, int indent) const {
     Write_indent(os, indent);
     if (symbol && symbol->kind == Kind_architecture)
-        os << "<Architecture " << Name_or_empty(symbol) << " of " << Name_or_empty(symbol->type) << ">\n";
+        os << "<Architecture " << Symbol_name(symbol) << " of " << Symbol_name(symbol->type) << ">\n";
     else
-        os << "<Procedure " << Name_or_empty(symbol) << ">\n";
+        os << "<Procedure " << Symbol_name(symbol) << ">\n";
     Dump_list(os, body, indent + 1);
     return os;
 }
@@ -181,7 +171,7 @@ void Parameter_specification::read_poly(Poly_read* r) {
 
 std::ostream& Parameter_specification::dump(std::ostream& os, int indent) const {
     Write_indent(os, indent);
-    os << "<Parameter_specification:  " << Name_or_empty(parameter) << ">\n";
+    os << "<Parameter_specification:  " << Symbol_name(parameter) << ">\n";
     Write_indent(os, indent + 1);
     if (range) range->print(os);
     return os << "\n";
@@ -430,7 +420,7 @@ Array_variable* find_encoding_constant(Variable_symbol* object, const char* text
     Vsymbol* element = nullptr;
     Array_type* array = constant->type ? constant->type->as_array_type(&element) : nullptr;
     if (!array || array->index != type)
-        Tree_node::fatal(position, Compound_E473, COMPOUND_E473_TEXT, name.c_str(), Name_or_empty(type));
+        Tree_node::fatal(position, Compound_E473, COMPOUND_E473_TEXT, name.c_str(), Symbol_name(type));
     int left = 0, right = 0;
     if (element && element->range(left, right, 0)) width = left > right ? left - right : right - left;
     return constant;

@@ -55,10 +55,6 @@ std::ostream& Print_list_vhdl(std::ostream& os, const Tree_node_list* list) {
     return os;
 }
 
-void Dump_list(std::ostream& os, const Tree_node_list* list, int indent) {
-    if (list) list->dump(os, indent);
-}
-
 void Collect_list(const Tree_node_list* list, Object_array* out, bool written) {
     Tree_node_iterator it(list);
     while (Tree_node* node = it.next()) {
@@ -70,8 +66,6 @@ void Collect_list(const Tree_node_list* list, Object_array* out, bool written) {
         }
     }
 }
-
-const char* Symbol_name(const Vsymbol* s) { return s && s->name() ? s->name() : ""; }
 
 // An evaluated copy of the expression, carrying one reference.
 Expr_node* Evaluated_copy(const Expr_node* e, Handle_function* handler) {
@@ -94,6 +88,12 @@ Aggregate_expr* Reference_list(Object_array* symbols, const Tree_node* position)
 }  // namespace
 
 void Reset_statement_state() { statement_state = Statement_state(); }
+
+void Dump_list(std::ostream& os, const Tree_node_list* list, int indent) {
+    if (list) list->dump(os, indent);
+}
+
+const char* Symbol_name(const Vsymbol* symbol) { return symbol && symbol->name() ? symbol->name() : ""; }
 
 // ---- Statement ----
 

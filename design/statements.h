@@ -323,6 +323,11 @@ public:
     Expr_node* value = nullptr;
 };
 
+// Shared by the statement modules: a list's dump (nothing for none), and a
+// symbol's name ("" for none).
+void Dump_list(std::ostream& os, const Tree_node_list* list, int indent);
+const char* Symbol_name(const Vsymbol* symbol);
+
 // Starts the run-wide numbering of labelled statements afresh (tests).
 void Reset_statement_state();
 
