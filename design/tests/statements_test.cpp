@@ -241,7 +241,13 @@ TEST_F(Statements, ClassesWithoutVisitorOperationReportE83AndReadingSubstitutesS
         Process_statement* p = new Process_statement(
             Safe_strdup("p"), List(a, new Wait_statement(Ref(w.c), nullptr, static_cast<Aggregate_expr*>(nullptr))),
             static_cast<Aggregate_expr*>(nullptr));
-        Write_root(p, path);
+        // The symbols go into the file beside the process, to be deleted after reading.
+        Object_array root;
+        root[0] = p;
+        for (Vsymbol* s :
+             {static_cast<Vsymbol*>(w.a), static_cast<Vsymbol*>(w.b), static_cast<Vsymbol*>(w.c), w.bit, w.boolean})
+            root.append(s);
+        Write_root(&root, path);
         p->release();
     }
     Poly_translate* translation = nullptr;
@@ -255,7 +261,9 @@ TEST_F(Statements, ClassesWithoutVisitorOperationReportE83AndReadingSubstitutesS
         root = r.read_group();
     }
     Settle_read_nodes();
-    Process_statement* read = Cast_to<Process_statement>(root);
+    Object_array* read_root = Cast_to<Object_array>(root);
+    ASSERT_NE(read_root, nullptr);
+    Process_statement* read = Cast_to<Process_statement>((*read_root)[0]);
     ASSERT_NE(read, nullptr);
     EXPECT_NE(Cast_to<Process_standin>(read), nullptr);
     Error_count = 0;
@@ -264,6 +272,8 @@ TEST_F(Statements, ClassesWithoutVisitorOperationReportE83AndReadingSubstitutesS
     EXPECT_NE(text.find("Simple_assignment_statement"), std::string::npos) << "no stand-in: E83";
     EXPECT_EQ(Error_count, 1);
     read->release();
+    for (unsigned i = 1; i < read_root->count(); ++i) delete (*read_root)[i];
+    delete read_root;
     delete translation;
 }
 
@@ -429,7 +439,9 @@ TEST_F(Statements, WaitResumesOnUntilTimeAndChangedSignals) {
     symbols->append(s);
     Wait_statement on(nullptr, Int(4), symbols, nullptr);
     on.set_wake_time(0);
-    s->schedule(Chr('1'), 1);
+    Expr_node* one = Chr('1');
+    s->schedule(one, 1);  // takes a reference of its own
+    one->release();
     s->update(1);
     ASSERT_TRUE(s->value_changed());
     EXPECT_EQ(on.resumes(2), 0);
