@@ -16,6 +16,7 @@
 #include "design/port_map.h"
 #include "design/range_types.h"
 #include "design/state_graph.h"
+#include "design/statements.h"
 #include "design/sym_entry.h"
 #include "design/sym_exprs.h"
 #include "design/symbol_map.h"
@@ -154,4 +155,6 @@ void Register_design_classes() {
     Enroll_parent<Aong_graph, Digraph>();
     Enroll_class<Port_map>("Port_map");
     Enroll_parent<Port_map, Tree_node>();
+
+    Register_statement_classes();
 }

@@ -11,12 +11,13 @@
 #include "design/array_types.h"
 #include "design/call_exprs.h"
 #include "design/composite_variables.h"
+#include "design/compound_statements.h"
 #include "design/evaluation.h"
 #include "design/literal_expr.h"
 #include "design/name_exprs.h"
 #include "design/operator_exprs.h"
-#include "design/symbol_table.h"
 #include "design/sym_exprs.h"
+#include "design/symbol_table.h"
 #include "design/tokens.h"
 #include "design/variable_symbol.h"
 #include "design/vector_forms.h"
@@ -140,9 +141,12 @@ Aggregate_expr* Shifted(Aggregate_expr* source, int op, Expr_node* amount_node) 
     long long k = amount;
     if (op == Op_srl || op == Op_sra || op == Op_ror) k = -k;
     Expr_node* fill = nullptr;
-    if (op == Op_sll || op == Op_srl) fill = Fill_value(source, source);
-    else if (op == Op_sla) fill = Shared(values[n - 1]);
-    else if (op == Op_sra) fill = Shared(values[0]);
+    if (op == Op_sll || op == Op_srl)
+        fill = Fill_value(source, source);
+    else if (op == Op_sla)
+        fill = Shared(values[n - 1]);
+    else if (op == Op_sra)
+        fill = Shared(values[0]);
     for (int i = 0; i < n; ++i) {
         Expr_node* v;
         if (op == Op_rol || op == Op_ror) {
@@ -283,6 +287,15 @@ Expr_node* Index_value(Vsymbol* index_type, int v, const Tree_node* position) {
     return e ? e : new Literal_expr(v, position);
 }
 
+// The state variable that a non-static index names when the constant is
+// that state's encoding constant: the codes of a state are its bit vector.
+Variable_symbol* Encoded_state(Array_variable* constant, Expr_node* index, int& width) {
+    if (constant->kind != Kind_constant) return nullptr;
+    Variable_symbol* state = index->target_variable(0, nullptr);
+    if (!state) return nullptr;
+    return encoding_constant(state, width) == constant ? state : nullptr;
+}
+
 Expr_node* Select(Array_elem_expr* node, Variable_symbol* variable, Expr_node* index) {
     Aggregate_expr* indices = Cast_to<Aggregate_expr>(index);
     int count = indices ? indices->element_count() : 1;
@@ -309,6 +322,12 @@ Expr_node* Select(Array_elem_expr* node, Variable_symbol* variable, Expr_node* i
             result = variable->element_value_at(index);
         }
     } else if (Array_variable* av = Cast_to<Array_variable>(variable)) {
+        int width = 0;
+        if (Variable_symbol* state = rest ? nullptr : Encoded_state(av, first, width)) {
+            Symbol_table* table = av->table ? av->table : Primary_symbol_table();
+            if (Array_variable* bits = table ? make_sbv_variable(table, state, width) : nullptr)
+                return new Var_expr(bits, node);
+        }
         Vsymbol* index_type = Index_type_of_dimension(array, 1);
         int left = 0, right = 0;
         if (index_type && index_type->range(left, right, 1) == 1) {
@@ -331,8 +350,8 @@ Expr_node* Select(Array_elem_expr* node, Variable_symbol* variable, Expr_node* i
                         element = new Array_elem_expr(new Var_expr(av, node), Index_value(index_type, v, node));
                         element->type = element_type;
                     }
-                    Expr_node* test = new Binary_expr(Op_equal, Shared(first), Index_value(index_type, v, node),
-                                                      element_type);
+                    Expr_node* test =
+                        new Binary_expr(Op_equal, Shared(first), Index_value(index_type, v, node), element_type);
                     Expr_node* term = new Binary_expr(Op_and, test, element, element_type);
                     result = result ? new Binary_expr(Op_or, result, term, element_type) : term;
                 }

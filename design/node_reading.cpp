@@ -41,6 +41,7 @@ struct Reading_state {
     std::vector<const General_symbol_table*> tables;
     std::vector<const Vsymbol*> symbols;
     std::vector<std::pair<const Object*, Settle_check>> checks;
+    std::vector<std::pair<const Object*, const Tree_node*>> embedded;
 };
 
 Reading_state reading;
@@ -154,6 +155,8 @@ void Note_read_node_array(const Object* holder, Object_array* const* slot) {
     reading.node_arrays.push_back(Node_array_slot{holder, slot});
 }
 
+void Note_embedded_node(const Object* holder, const Tree_node* node) { reading.embedded.emplace_back(holder, node); }
+
 void Forget_read_nodes() { reading = Reading_state(); }
 
 void Note_settle_check(const Object* object, Settle_check check) { reading.checks.emplace_back(object, check); }
@@ -185,6 +188,11 @@ void Settle_read_nodes() {
         if (!a || Poly_read::is_pending(a)) continue;
         if (!arrays.emplace(a, nullptr).second) Refuse_design_file();
         for (size_t i = 0; i < a->count(); ++i) hold(s.holder, static_cast<Object*>((*a)[i]));
+    }
+    // A node held in place is freed with its holder, whatever else names it.
+    for (const auto& e : reading.embedded) {
+        if (holders.count(const_cast<Tree_node*>(e.second))) Refuse_design_file();
+        if (const Tree_node* h = Cast_to<Tree_node>(e.first)) held[h].push_back(const_cast<Tree_node*>(e.second));
     }
     // A check may note owned objects: the list can grow while it runs.
     for (size_t i = 0; i < reading.checks.size(); ++i) reading.checks[i].second(reading.checks[i].first);

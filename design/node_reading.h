@@ -32,6 +32,10 @@ void Read_held_node(Poly_read* r, const Object* holder, T*& slot) {
                    [](void* const* s) -> Object* { return static_cast<T*>(*s); });
 }
 
+// A node held in place inside `holder`: no reference may name it.
+class Tree_node;
+void Note_embedded_node(const Object* holder, const Tree_node* node);
+
 // Objects that one holder owns and deletes (symbol-table entries, a table
 // of a use clause, owned lists and arrays) have exactly one owner and never
 // own themselves through others; settling refuses a file that breaks that.

@@ -1,8 +1,8 @@
 #include "design/symbol_table.h"
 
 #include <cstring>
-#include <string>
 #include <ostream>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -444,12 +444,16 @@ Array_variable* Symbol_table::declare_bit_vector(const char* name, int width, in
 }
 
 Array_variable* Symbol_table::integer_bit_vector(Variable_symbol* object) {
+    return companion_vector(object, "_IBV", -1);
+}
+
+Array_variable* Symbol_table::companion_vector(Variable_symbol* object, const char* suffix, int width) {
     if (!object) return nullptr;
-    std::string name = std::string(object->name() ? object->name() : "") + "_IBV";
+    std::string name = std::string(object->name() ? object->name() : "") + suffix;
     Array_variable* vector = Cast_to<Array_variable>(lookup_local(name.c_str(), object));
     if (!vector)
-        vector = declare_bit_vector(name.c_str(), object->integer_bit_width(), object->kind, object->mode_token(),
-                                    object->prev);
+        vector = declare_bit_vector(name.c_str(), width < 0 ? object->integer_bit_width() : width, object->kind,
+                                    object->mode_token(), object->prev);
     if (!vector) return nullptr;
     if (object->flags & Var_no_initial_value)
         vector->flags |= Var_no_initial_value;
@@ -459,7 +463,7 @@ Array_variable* Symbol_table::integer_bit_vector(Variable_symbol* object) {
     Variable_symbol* target = object->final_mapped_to();
     // A circular chain ends at the object itself: nothing to follow.
     if (target && target != object)
-        if (Array_variable* mapped = integer_bit_vector(target)) vector->set_mapped_to(mapped, 0);
+        if (Array_variable* mapped = companion_vector(target, suffix, width)) vector->set_mapped_to(mapped, 0);
     return vector;
 }
 

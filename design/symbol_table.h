@@ -122,6 +122,9 @@ public:
     // The bits of an integer object ("<name>_IBV"), found in the object's
     // region or declared just before it; mapped like the object.
     Array_variable* integer_bit_vector(Variable_symbol* object);
+    // The bit-vector companion "<name><suffix>" of an object, made the same
+    // way; a negative width takes each object's integer bit width.
+    Array_variable* companion_vector(Variable_symbol* object, const char* suffix, int width);
 
     void reset_simulation(Vsymbol* architecture);
     // Every object of the table loses its symbol-map number.

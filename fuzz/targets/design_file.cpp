@@ -2,8 +2,9 @@
 // header and every group through the real reader, with the classes of the
 // store, of the design model, of the two-level logic and of the PLD node
 // model; the use counts of the nodes read settled as vhsyn settles them; each
-// object printed, as vifdump prints them; every symbol table read searched
-// from each of its entries, as the design model searches it.
+// object printed, as vifdump prints them, and statements as VHDL; every
+// symbol table read searched from each of its entries, as the design model
+// searches it.
 #include <cstdlib>
 #include <set>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "design/design_classes.h"
 #include "design/node_reading.h"
 #include "design/source_position.h"
+#include "design/statements.h"
 #include "design/sym_entry.h"
 #include "design/symbol_table.h"
 #include "design/synth_atts.h"
@@ -92,6 +94,8 @@ ZYRA_FUZZ_TARGET(design_file) {
         reader = nullptr;
         Settle_read_nodes();
         for (Object* object : objects) object->print(out);
+        for (Object* object : objects)
+            if (auto* statement = Cast_to<Statement>(object)) statement->print_vhdl(out);
         for (Object* object : objects)
             if (auto* table = Cast_to<General_symbol_table>(object)) Search(table);
     });

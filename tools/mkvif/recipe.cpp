@@ -10,6 +10,7 @@
 
 #include "design/aggregate_expr.h"
 #include "design/array_types.h"
+#include "design/compound_statements.h"
 #include "design/design_unit.h"
 #include "design/literal_expr.h"
 #include "design/member_lists.h"
@@ -17,6 +18,7 @@
 #include "design/operator_exprs.h"
 #include "design/range_types.h"
 #include "design/source_position.h"
+#include "design/statements.h"
 #include "design/sym_exprs.h"
 #include "design/symbol_table.h"
 #include "design/synth_atts.h"
@@ -282,14 +284,38 @@ struct Node_guard {
 class Builder {
 public:
     explicit Builder(Symbol_table* t) : t_(t) {}
+    Builder(const Builder&) = delete;
+    Builder& operator=(const Builder&) = delete;
+    ~Builder() { discard(); }
+
+    // Releases what a failing recipe leaves unfinished.
+    void discard() {
+        Release_node(process_);
+        Release_node(statements_);
+        Release_node(bodies_);
+        process_ = nullptr;
+        statements_ = nullptr;
+        bodies_ = nullptr;
+        clause_ = nullptr;
+    }
 
     void line(const std::string& text, const std::string& where, int number) {
         Line_reader r(text, where);
         if (r.at_end()) return;
         The_design_sources().line = number;
         The_design_sources().column = 1;
+        if (statements_) {
+            statement_line(r);
+            return;
+        }
         std::string keyword = r.word();
-        if (keyword == "design") {
+        if (keyword == "begin") {
+            if (regions_.empty() || regions_.back().owner->kind != Kind_architecture)
+                r.fail("'begin' outside an architecture");
+            r.done();
+            close_list();
+            statements_ = new Tree_node_list;
+        } else if (keyword == "design") {
             name_ = r.word();
             r.done();
         } else if (keyword == "entity") {
@@ -341,6 +367,14 @@ public:
             throw Recipe_error(where + ": 'end' missing for '" + regions_.back().owner->name() + "'");
     }
 
+    // The bodies of the architectures with statements (one reference for the
+    // caller), null when there are none.
+    Tree_node_list* take_bodies() {
+        Tree_node_list* b = bodies_;
+        bodies_ = nullptr;
+        return b;
+    }
+
     std::string name_;
 
 private:
@@ -362,7 +396,9 @@ private:
         Port_syms* owner = new Port_syms(Safe_strdup(name.c_str()), nullptr, nullptr, kind);
         owner->type = type;
         t_->add_symbol(owner);
-        t_->open_scope(nullptr, nullptr);
+        // An architecture sees the declarations of its entity.
+        Parent_type* entity = kind == Kind_architecture ? Cast_to<Parent_type>(type) : nullptr;
+        t_->open_scope(entity ? Cast_to<End_scope>(entity->close_mark) : nullptr, nullptr);
         regions_.push_back({owner});
     }
 
@@ -732,8 +768,153 @@ private:
         return guard.keep();
     }
 
+    // ---- statements ----
+
+    // A line of an architecture's statement part: processes (`process
+    // [LABEL] [(NAME, ...)]` ... `end process`), their clauses (`clause`,
+    // `branch EXPR`, `clock EXPR` ... `end clause`) and sequential
+    // statements; a signal assignment outside a process is a process of its
+    // own, which prints as a concurrent assignment.
+    void statement_line(Line_reader& r) {
+        if (r.accept("end")) {
+            if (clause_) {
+                r.expect("clause");
+                r.done();
+                clause_ = nullptr;
+            } else if (process_) {
+                r.expect("process");
+                r.done();
+                statements_->append(process_);
+                process_ = nullptr;
+            } else {
+                while (!r.at_end()) r.take();
+                if (!bodies_) bodies_ = new Tree_node_list;
+                bodies_->append(new Arch_subprog_body(regions_.back().owner, statements_));
+                statements_ = nullptr;
+                end_region(r);
+            }
+            return;
+        }
+        if (r.accept("process")) {
+            if (process_) r.fail("a process inside a process");
+            std::string label = r.peek().kind == T_word ? r.word() : "";
+            std::vector<Variable_symbol*> names;
+            bool listed = r.accept("(");
+            if (listed) {
+                do names.push_back(signal_name(r));
+                while (r.accept(","));
+                r.expect(")");
+            }
+            r.done();
+            Object_array* sensitivity = listed ? new Object_array : nullptr;
+            for (Variable_symbol* v : names) sensitivity->append(v);
+            process_ =
+                new Process_statement(label.empty() ? nullptr : Safe_strdup(label.c_str()), nullptr, sensitivity);
+            return;
+        }
+        if (!process_) {
+            Statement* s = sequential(r);
+            if (!Cast_to<Simple_assignment_statement>(s)) {
+                s->release();
+                r.fail("only a signal assignment stands outside a process");
+            }
+            Process_statement* p = new Process_statement(nullptr, nullptr, static_cast<Aggregate_expr*>(nullptr));
+            p->body.append(s);
+            statements_->append(p);
+            return;
+        }
+        if (r.accept("clause")) {
+            if (clause_) r.fail("a clause inside a clause");
+            r.done();
+            clause_ = new Process_clause;
+            process_->body.append(clause_);
+            return;
+        }
+        if (clause_ && r.accept("branch")) {
+            if (clause_->clock) r.fail("a branch after the clock");
+            Expr_node* condition = expression(r);
+            Node_guard guard(condition);
+            r.done();
+            clause_->add_branch(guard.keep());
+            return;
+        }
+        if (clause_ && r.accept("clock")) {
+            Expr_node* clock = expression(r);
+            Node_guard guard(clock);
+            r.done();
+            if (clause_->clock) r.fail("a second clock");
+            clause_->add_branch(nullptr);
+            clause_->set_clock(guard.keep());
+            return;
+        }
+        Statement* s = sequential(r);
+        if (clause_)
+            clause_->append(s);
+        else
+            process_->body.append(s);
+    }
+
+    Variable_symbol* signal_name(Line_reader& r) {
+        std::string name = r.word();
+        Variable_symbol* v = Cast_to<Variable_symbol>(t_->lookup(name.c_str()));
+        if (!v) r.fail("no such object '" + name + "'");
+        return v;
+    }
+
+    // wait [until EXPR] [for EXPR] [on NAME, ...] | assert EXPR [report EXPR]
+    // [severity EXPR] | null | TARGET <= EXPR [enable EXPR] | TARGET := EXPR
+    Statement* sequential(Line_reader& r) {
+        if (r.accept("wait")) {
+            Node_guard until(r.accept("until") ? expression(r) : nullptr);
+            Node_guard for_time(r.accept("for") ? expression(r) : nullptr);
+            Object_array* on = nullptr;
+            if (r.accept("on")) {
+                std::vector<Variable_symbol*> names{signal_name(r)};
+                while (r.accept(",")) names.push_back(signal_name(r));
+                on = new Object_array;
+                for (Variable_symbol* v : names) on->append(v);
+            }
+            if (!r.at_end()) {
+                delete on;
+                r.done();
+            }
+            Expr_node* u = until.keep();
+            return new Wait_statement(u, for_time.keep(), on, u);
+        }
+        if (r.accept("assert")) {
+            Node_guard condition(expression(r));
+            Node_guard report(r.accept("report") ? expression(r) : nullptr);
+            Node_guard severity(r.accept("severity") ? expression(r) : nullptr);
+            r.done();
+            Expr_node* c = condition.keep();
+            Expr_node* t = report.keep();
+            return new Assert_statement(c, t, severity.keep());
+        }
+        if (r.accept("null")) {
+            r.done();
+            return new Null_statement;
+        }
+        Node_guard target(primary(r));
+        bool variable = false;
+        if (!r.accept("<=")) {
+            r.expect(":=");
+            variable = true;
+        }
+        Node_guard value(expression(r));
+        Node_guard enable(nullptr);
+        if (!variable && r.accept("enable")) enable.node = expression(r);
+        r.done();
+        Expr_node* t = target.keep();
+        Expr_node* v = value.keep();
+        return new Simple_assignment_statement(t, v, enable.keep());
+    }
+
     Symbol_table* t_;
     std::vector<Region> regions_;
+    Tree_node_list* statements_ = nullptr;  // of the architecture being read
+    Process_statement* process_ = nullptr;  // open process
+    Process_clause* clause_ = nullptr;      // its open clause
+    Tree_node_list* bodies_ = nullptr;
 };
 
 }  // namespace
@@ -759,6 +940,7 @@ Design_unit* Build_recipe_text(const std::string& text, const std::string& name)
         }
         builder.finish(name + ":" + std::to_string(number));
     } catch (...) {
+        builder.discard();
         Set_primary_symbol_table(nullptr);
         table.reset();
         The_design_sources().names = previous;
@@ -767,7 +949,10 @@ Design_unit* Build_recipe_text(const std::string& text, const std::string& name)
     }
     The_design_sources().line = 0;
     The_design_sources().column = 0;
-    return new Design_unit(table.release(), builder.name_.empty() ? nullptr : Safe_strdup(builder.name_.c_str()));
+    Design_unit* unit =
+        new Design_unit(table.release(), builder.name_.empty() ? nullptr : Safe_strdup(builder.name_.c_str()));
+    if (Tree_node_list* bodies = builder.take_bodies()) Replace_node_ref(bodies, unit->bodies);
+    return unit;
 }
 
 Design_unit* Build_recipe(const std::string& path) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "design/composite_variables.h"
+#include "design/compound_statements.h"
 #include "design/design_classes.h"
 #include "design/design_unit.h"
 #include "design/entity_ports.h"
@@ -24,6 +25,7 @@
 #include "design/tree_node_list.h"
 #include "foundation/devlib/devices_dat.h"
 #include "foundation/frame/report.h"
+#include "foundation/frame/tests/expect_fatal.h"
 #include "foundation/store/poly_read.h"
 #include "foundation/store/source_names.h"
 #include "tests/support/test_support.h"
@@ -296,6 +298,183 @@ TEST_F(Mkvif, DamagedDesignFilesStopCleanly) {
             delete unit;
         });
     EXPECT_TRUE(unclean.empty()) << unclean.size() << " unclean rounds, the first " << unclean[0];
+}
+
+// ---- statement parts ----
+
+// The printed statements of the example's architecture, read back through
+// the real reader, inside a hand-written entity and declarations; ghdl
+// analyses the whole after the context clause.
+TEST_F(Mkvif, StatementPartsPrintAsVhdlThatGhdlAnalyses) {
+    std::string path = dir.file("shifter.vif");
+    Write_design_file(keep(Build_recipe(example("shifter.recipe"))), path);
+    Design_unit* unit = read_back(path);
+    ASSERT_NE(unit, nullptr);
+    ASSERT_EQ(unit->bodies->length(), 1);
+    Arch_subprog_body* body = Cast_to<Arch_subprog_body>(unit->bodies->nth(0));
+    ASSERT_NE(body, nullptr);
+    EXPECT_STREQ(body->symbol->name(), "rtl");
+    std::ostringstream statements;
+    Tree_node_iterator it(body->body);
+    while (Tree_node* node = it.next()) {
+        Statement* s = Cast_to<Statement>(node);
+        ASSERT_NE(s, nullptr);
+        s->print_vhdl(statements);
+    }
+    std::string printed = statements.str();
+    for (const char* expected : {"regs:PROCESS (clk, rst)\nBEGIN\nIF (rst = '1') THEN\nr <= \"0000\";\n\n"
+                                 "ELSIF clk'event AND clk = '1' THEN \nr(0) <= d;\n\n",
+                                 "drive:PROCESS (oe, r)\nBEGIN\nIF (oe = '1') THEN\n\ty <= r(3);\nELSE\n\ty <= "
+                                 "'Z';\nEND IF;\n\nEND PROCESS drive;\n",
+                                 "PROCESS\nBEGIN\nWAIT UNTIL (clk = '1');\nt <= d;\n\nASSERT (t = d) REPORT \"late\" "
+                                 "SEVERITY note;\nEND PROCESS;\n",
+                                 "q <= (t AND d);\n"})
+        EXPECT_NE(printed.find(expected), std::string::npos) << expected << "\nin:\n" << printed;
+    std::ostringstream dump;
+    body->dump(dump, 0);
+    EXPECT_EQ(
+        dump.str().rfind("<Architecture rtl of shifter>\n\t<regs:  Process_statement>\n\t\t<Process_clause>\n", 0), 0u)
+        << dump.str();
+
+    if (std::system("command -v ghdl >/dev/null 2>&1") != 0) GTEST_SKIP() << "ghdl is not installed";
+    std::string vhdl =
+        "library ieee;\nuse ieee.std_logic_1164.all;\n"
+        "entity shifter is\n  port (clk, rst, oe, d : in std_logic; q, y : out std_logic);\n"
+        "end shifter;\narchitecture rtl of shifter is\n"
+        "  signal r : std_logic_vector(3 downto 0);\n  signal t : std_logic;\nbegin\n" +
+        printed + "end rtl;\n";
+    Write_file(dir.file("shifter.vhd"), vhdl);
+    EXPECT_EQ(run("cd " + dir.path() + " && ghdl -a --std=93c shifter.vhd >ghdl.log 2>&1"), 0)
+        << Read_file(dir.file("ghdl.log")) << vhdl;
+}
+
+TEST_F(Mkvif, BadStatementPartsAreRefusedWithTheirLine) {
+    const std::string head = "entity e\nport a, b : in bit\nend e\narchitecture r of e\n";
+    struct Case {
+        const char* statements;
+        const char* message;
+    } cases[] = {
+        {"begin\nwait until a = '1'\nend\n", "bad.recipe:6: only a signal assignment stands outside a process"},
+        {"begin\nprocess\nprocess\n", "bad.recipe:7: a process inside a process"},
+        {"begin\nprocess\nclause\nclock a\nclock b\n", "bad.recipe:9: a second clock"},
+        {"begin\nprocess\nclause\nclock a\nbranch b = '1'\n", "bad.recipe:9: a branch after the clock"},
+        {"begin\nprocess p (a, nothing)\n", "bad.recipe:6: no such object 'nothing'"},
+        {"begin\nprocess\na <= b\n", "'end' missing for 'r'"},
+        {"begin\nprocess\nend\n", "bad.recipe:7: 'process' expected"},
+        {"begin\nprocess\nwait until a = '1' on b, c\n", "no such object 'c'"},
+        {"begin\nprocess\na <= b enable\n", "an expression expected"},
+    };
+    for (const Case& c : cases) {
+        std::string message;
+        try {
+            keep(Build_recipe_text(head + c.statements, "bad.recipe"));
+        } catch (const Recipe_error& e) {
+            message = e.what();
+        }
+        EXPECT_NE(message.find(c.message), std::string::npos) << c.statements << " gave: " << message;
+    }
+    std::string message;
+    try {
+        keep(Build_recipe_text("entity e\nend e\nbegin\n", "bad.recipe"));
+    } catch (const Recipe_error& e) {
+        message = e.what();
+    }
+    EXPECT_NE(message.find("bad.recipe:3: 'begin' outside an architecture"), std::string::npos) << message;
+}
+
+// ---- state encodings ----
+
+const char* const Encoding_recipe =
+    "type std_logic_vector is array (natural range <>) of std_logic\n"
+    "type state_t is (idle, run, stop)\n"
+    "type codes_t is array (state_t range <>) of bit_vector(2 downto 0)\n"
+    "constant state_codes : codes_t := (\"001\", \"010\", \"100\")\n"
+    "attribute enum_encoding of state_t : type is \"State_Codes\"\n"
+    "type listed_t is (a1, a2)\n"
+    "attribute enum_encoding of listed_t : type is \"0 1\"\n"
+    "constant not_array : integer := 3\n"
+    "type plain_t is (p1, p2)\n"
+    "attribute enum_encoding of plain_t : type is \"not_array\"\n"
+    "type lost_t is (l1)\n"
+    "attribute enum_encoding of lost_t : type is \"nowhere\"\n"
+    "type wrong_t is (w1)\n"
+    "attribute enum_encoding of wrong_t : type is \"state_codes\"\n"
+    "signal s, s2 : state_t\n"
+    "signal listed : listed_t\n"
+    "signal plain : plain_t\n"
+    "signal lost : lost_t\n"
+    "signal wrong : wrong_t\n"
+    "signal v : std_logic_vector(0 to 1)\n";
+
+TEST_F(Mkvif, EncodingConstantsAndStateBitVectors) {
+    Design_unit* unit = keep(Build_recipe_text(Encoding_recipe, "fsm.recipe"));
+    Symbol_table* t = unit->symbols;
+    auto object = [&](const char* name) { return Cast_to<Variable_symbol>(t->lookup(name)); };
+    Variable_symbol* s = object("s");
+    Expr_node* value = nullptr;
+    char* text = get_enum_encoding(s, &value);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "State_Codes");
+    EXPECT_NE(value, nullptr);
+    Safe_free(text);
+    int width = -2;
+    Array_variable* constant = encoding_constant(s, width);
+    ASSERT_NE(constant, nullptr);
+    EXPECT_STREQ(constant->name(), "state_codes");
+    EXPECT_EQ(width, 3);
+    // Literal codes name no constant.
+    EXPECT_EQ(find_encoding_constant(object("listed"), "0 1", nullptr, width), nullptr);
+    EXPECT_EQ(width, -1);
+    EXPECT_EQ(encoding_constant(object("listed"), width), nullptr);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(get_enum_encoding(object("v"), &value), nullptr);
+
+    // The companion: declared just before the object, found again, mapped
+    // like the object.
+    Variable_symbol* s2 = object("s2");
+    s->set_mapped_to(s2, 0);
+    Array_variable* bits = make_sbv_variable(t, s, 3);
+    ASSERT_NE(bits, nullptr);
+    EXPECT_STREQ(bits->name(), "sSBV");
+    int left = 0, right = 0;
+    ASSERT_EQ(bits->range(left, right, 1), 1);
+    EXPECT_EQ(right - left, 2);
+    EXPECT_EQ(make_sbv_variable(t, s, 3), bits);
+    ASSERT_NE(bits->mapped_to, nullptr);
+    EXPECT_STREQ(bits->mapped_to->name(), "s2SBV");
+    s->mapped_to = nullptr;
+    bits->mapped_to = nullptr;
+
+    // A non-static index of the encoding constant is the state's bit vector;
+    // of any other constant the sum of products.
+    Expr_node* e = Parse_recipe_expression(t, "state_codes(s)", "here");
+    Expr_node* r = e->evaluate(nullptr, 0);
+    std::ostringstream os;
+    r->print_vhdl(os, 0);
+    EXPECT_NE(os.str().find("sSBV"), std::string::npos) << os.str();
+    EXPECT_EQ(os.str().find("state_codes"), std::string::npos) << os.str();
+    if (r != e) r->release();
+    e->release();
+
+    // CASE on a std_logic_vector selector.
+    Case_statement* c = new Case_statement(Parse_recipe_expression(t, "v", "here"), nullptr, 0);
+    Tree_node_list* choices = new Tree_node_list;
+    choices->append(Parse_recipe_expression(t, "\"01\"", "here"));
+    c->alternatives = new Tree_node_list;
+    c->alternatives->append(new Case_statement_alternative(choices, nullptr));
+    EXPECT_EQ(c->typecheck(t, nullptr), 1);
+    EXPECT_EQ(Error_count, 0);
+    c->release();
+}
+
+TEST_F(Mkvif, BadEncodingConstantsAreFatal) {
+    Design_unit* unit = keep(Build_recipe_text(Encoding_recipe, "fsm.recipe"));
+    Symbol_table* t = unit->symbols;
+    int width = 0;
+    EXPECT_FATAL(encoding_constant(Cast_to<Variable_symbol>(t->lookup("lost")), width), "\\(E471\\).*nowhere");
+    EXPECT_FATAL(encoding_constant(Cast_to<Variable_symbol>(t->lookup("plain")), width), "\\(E472\\).*not_array");
+    EXPECT_FATAL(encoding_constant(Cast_to<Variable_symbol>(t->lookup("wrong")), width),
+                 "\\(E473\\).*state_codes.*wrong_t");
 }
 
 }  // namespace
