@@ -17,7 +17,7 @@ TEST(DesignMessageFile, EveryRegisteredCodeHasAFittingText) {
                              "E161", "W163", "E400", "E71", "E74", "E99", "E100", "E104", "E111", "E119", "E120", "E126",
                              "E137", "W156", "E158", "E1820", "E600", "E601", "E602", "E603", "E608", "E609", "E615",
                              "E617", "E618", "E619", "E623", "E624",
-                             "E47", "E51", "E61", "E70", "E78", "E79", "E117", "E122", "E123", "E131", "E132", "E133", "E139", "E150"})
+                             "E47", "E51", "E61", "E70", "E78", "E79", "E117", "E122", "E123", "E131", "E132", "E133", "E139", "E150", "E750", "E751", "E753"})
         EXPECT_NE(Find_text_msg(code), nullptr) << code;
     for (const std::string& p : Msg_file_problems(Msg_file_path())) ADD_FAILURE() << p;
 }
