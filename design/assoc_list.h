@@ -6,12 +6,16 @@
 
 #include <iosfwd>
 
+#include "design/variable_symbol.h"
 #include "foundation/frame/text_msg.h"
 #include "foundation/sets/object.h"
+#include "foundation/store/store_registry.h"
 
 class Expr_node;
 class Field_list;
 class Object_array;
+class Parent_type;
+class Port_map;
 class Symbol_table;
 class Tree_node_list;
 class Variable_symbol;
@@ -26,7 +30,9 @@ public:
 };
 
 class Assoc_list : public Object {
+    ZYRA_PERSISTENT(Assoc_list)
 public:
+    Assoc_list() = default;
     // Level 0 is a generic map, 1 and more a port map; the checks of
     // modes and types run at levels 0 and 1.  Without a formal list an empty
     // port list is made in the table.  Callbacks may be null.
@@ -36,6 +42,13 @@ public:
     explicit Assoc_list(const Assoc_list& source);
     Assoc_list& operator=(const Assoc_list&) = delete;
     ~Assoc_list() override;
+
+    // The formal list (a reference), then the actuals and the values (each
+    // array owned, every entry one use of its node).
+    void write_poly(Poly_write* w) const;
+    void read_poly(Poly_read* r);
+    static void write_ptr(Poly_write* w, const Assoc_list* list);
+    static void read_ptr(Poly_read* r, Assoc_list*& list);
 
     std::ostream& print(std::ostream& os) const override;
 
@@ -50,7 +63,13 @@ public:
     void set_actual(int index, Expr_node* actual);
     Expr_node* value_at(int index) const;
 
-    Field_list* formals = nullptr;   // not owned
+    // Gives the members of an entity's or component's region (its generic
+    // or port list) the actuals: generics their evaluated value, others the
+    // actual through a Formal_agg_setter.  With the instance, checks types
+    // and modes against the formals and the formals against the region.
+    void bind_formals(Parent_type* region, Port_map* instance);
+
+    Field_list* formals = nullptr;    // not owned
     Object_array* actuals = nullptr;  // one reference per entry
     Object_array* values = nullptr;   // one reference per entry
 
@@ -72,6 +91,14 @@ private:
     int index_ = 0;
 };
 
+// Sets one element of a bound formal: a reference to an object (other than
+// an enumeration literal) maps the element to it; a value is stored, except
+// over an element of a mode other than IN that was assigned already.
+class Formal_agg_setter : public Value_setter {
+public:
+    void set(Variable_symbol* target, Expr_node* value) override;
+};
+
 // Restarts the run-wide numbering of partial-formal temporaries (tests).
 void Reset_assoc_counters();
 
@@ -88,6 +115,7 @@ extern Text_msg Assoc_E131;  // formal associated whole and in part: formal
 extern Text_msg Assoc_E132;  // partial association of an unconstrained array
 extern Text_msg Assoc_E133;  // element left without value: element name
 extern Text_msg Assoc_E139;  // conversion actual of an OUT formal: formal
+extern Text_msg Assoc_E141;  // conversion on an IN formal: formal
 extern Text_msg Assoc_E150;  // lengths: actual text, its length, formal, its length
 
 #define ASSOC_E47_TEXT "'%s' is no formal of this list."
@@ -103,4 +131,15 @@ extern Text_msg Assoc_E150;  // lengths: actual text, its length, formal, its le
 #define ASSOC_E132_TEXT "An unconstrained array cannot be associated in part."
 #define ASSOC_E133_TEXT "The element '%s' of a formal associated in part has no actual."
 #define ASSOC_E139_TEXT "The actual of the OUT formal '%s' cannot be a conversion."
+#define ASSOC_E141_TEXT "The IN formal '%s' cannot be converted."
 #define ASSOC_E150_TEXT "The actual '%s' has %d elements; the formal '%s' has %d."
+
+extern Text_msg Assoc_E419;  // binding, modes: formal, member
+extern Text_msg Assoc_E426;  // binding, types: component, formal, its type, member's type
+extern Text_msg Assoc_E441;  // binding: formal not in the region: formal, region
+extern Text_msg Assoc_E456;  // binding: member not among the formals: member, component
+
+#define ASSOC_E419_TEXT "The formal '%s' and the port '%s' of the entity have different modes."
+#define ASSOC_E426_TEXT "Component '%s': the formal '%s' of type '%s' does not fit the entity's type '%s'."
+#define ASSOC_E441_TEXT "The formal '%s' is not declared in '%s'."
+#define ASSOC_E456_TEXT "'%s' of the entity is not declared in component '%s'."

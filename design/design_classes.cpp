@@ -1,9 +1,12 @@
 #include "design/design_classes.h"
 
 #include "design/aggregate_expr.h"
+#include "design/arch_signature.h"
 #include "design/array_types.h"
+#include "design/assoc_list.h"
 #include "design/call_exprs.h"
 #include "design/composite_variables.h"
+#include "design/config_patterns.h"
 #include "design/config_specs.h"
 #include "design/cse.h"
 #include "design/design_unit.h"
@@ -11,7 +14,9 @@
 #include "design/member_lists.h"
 #include "design/name_exprs.h"
 #include "design/operator_exprs.h"
+#include "design/port_map.h"
 #include "design/range_types.h"
+#include "design/state_graph.h"
 #include "design/sym_entry.h"
 #include "design/sym_exprs.h"
 #include "design/symbol_map.h"
@@ -140,4 +145,17 @@ void Register_design_classes() {
     Enroll_class<Block_spec_sym>("Block_spec_sym");
     Enroll_parent<Block_spec_sym, Vsymbol>();
     Enroll_class<Design_unit>("Design_unit");
+    Enroll_class<Assoc_list>("Assoc_list");
+    Enroll_class<Arch_signature>("Arch_signature");
+    Enroll_class<Config_patterns>("Config_patterns");
+    Enroll_parent<Config_patterns, Pattern_matcher>();
+    Enroll_class<Aong_node>("Aong_node");
+    Enroll_class<State_node>("State_node");
+    Enroll_parent<State_node, Aong_node>();
+    Enroll_class<Transition_node>("Transition_node");
+    Enroll_parent<Transition_node, Aong_node>();
+    Enroll_class<Aong_graph>("Aong_graph");
+    Enroll_parent<Aong_graph, Digraph>();
+    Enroll_class<Port_map>("Port_map");
+    Enroll_parent<Port_map, Tree_node>();
 }

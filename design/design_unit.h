@@ -10,10 +10,13 @@
 
 #include <iosfwd>
 
+#include "foundation/frame/text_msg.h"
 #include "foundation/sets/object.h"
 #include "foundation/store/store_registry.h"
 
+class Arch_signature;
 class Dobject_list;
+class Poly_translate;
 class Symbol_table;
 class Tree_node_list;
 
@@ -33,6 +36,19 @@ public:
 
     std::ostream& print(std::ostream& os) const override;
 
+    // The design unit of a library that holds the entity (or the unit
+    // specialised for the signature), read from its design file, with the
+    // file's subprogram bodies in *bodies; "Using '<file>'." goes to the
+    // report and the console.  Null when no library lists it, and after E360
+    // (no readable header of this program's version) or E361 (a readable
+    // header, an unreadable file).
+    static Design_unit* read_library_unit(const char* library, const char* entity, int library_flag,
+                                          const Arch_signature* signature, Tree_node_list** bodies);
+    // Takes a library unit into this one: its table becomes visible under
+    // the library unit's name, its architectures join the component (or
+    // generic) architectures here.  The library unit and its bodies list go.
+    void merge_library_unit(Design_unit* library_unit, Tree_node_list* library_bodies);
+
     Symbol_table* symbols = nullptr;
     Dobject_list* device_archs = nullptr;
     Dobject_list* component_archs = nullptr;
@@ -40,3 +56,15 @@ public:
     char* name = nullptr;
     Tree_node_list* bodies = nullptr;  // not persistent: the second group of the file
 };
+
+// The version of this program that library design files must carry.
+#define DESIGN_PROGRAM_VERSION "R4.05"
+
+// The class substitutions that library units are read with (the synthesis
+// start-up builds them); none by default.
+void Set_library_translation(Poly_translate* table);
+
+extern Text_msg Unit_E360;  // library file of another version or none: file
+extern Text_msg Unit_E361;  // library file of this version, unreadable: file
+#define UNIT_E360_TEXT "'%s' is no design file of program version R4.05."
+#define UNIT_E361_TEXT "The design file '%s' cannot be read."

@@ -26,10 +26,16 @@ struct Owned_slot {
     Held_slot_reader read;
 };
 
+struct Node_array_slot {
+    const Object* holder;
+    Object_array* const* slot;
+};
+
 struct Reading_state {
     std::vector<Held_slot> slots;
     std::vector<const Tree_node_list*> lists;
     std::vector<const Aggregate_expr*> aggregates;
+    std::vector<Node_array_slot> node_arrays;
     std::vector<std::pair<const Object*, const Object*>> owned;  // (owner, owned)
     std::vector<Owned_slot> owned_slots;
     std::vector<const General_symbol_table*> tables;
@@ -144,6 +150,10 @@ void Note_read_list(const Tree_node_list* list) { reading.lists.push_back(list);
 
 void Note_read_aggregate(const Aggregate_expr* aggregate) { reading.aggregates.push_back(aggregate); }
 
+void Note_read_node_array(const Object* holder, Object_array* const* slot) {
+    reading.node_arrays.push_back(Node_array_slot{holder, slot});
+}
+
 void Forget_read_nodes() { reading = Reading_state(); }
 
 void Note_settle_check(const Object* object, Settle_check check) { reading.checks.emplace_back(object, check); }
@@ -169,6 +179,12 @@ void Settle_read_nodes() {
         // An element array belongs to one aggregate only.
         if (!arrays.emplace(g->elements, g).second) Refuse_design_file();
         for (int i = 0; i < g->element_count(); ++i) hold(g, g->element(i));
+    }
+    for (const Node_array_slot& s : reading.node_arrays) {
+        Object_array* a = *s.slot;
+        if (!a || Poly_read::is_pending(a)) continue;
+        if (!arrays.emplace(a, nullptr).second) Refuse_design_file();
+        for (size_t i = 0; i < a->count(); ++i) hold(s.holder, static_cast<Object*>((*a)[i]));
     }
     // A check may note owned objects: the list can grow while it runs.
     for (size_t i = 0; i < reading.checks.size(); ++i) reading.checks[i].second(reading.checks[i].first);

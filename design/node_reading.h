@@ -12,6 +12,7 @@
 
 class Aggregate_expr;
 class General_symbol_table;
+class Object_array;
 class Vsymbol;
 class Tree_node_list;
 
@@ -19,6 +20,9 @@ typedef Object* (*Held_slot_reader)(void* const* slot);
 void Note_held_slot(const Object* holder, void* const* slot, Held_slot_reader read);
 void Note_read_list(const Tree_node_list* list);
 void Note_read_aggregate(const Aggregate_expr* aggregate);
+// An array read into the slot whose entries each hold one use of their node;
+// like an aggregate's element array, it belongs to that one holder.
+void Note_read_node_array(const Object* holder, Object_array* const* slot);
 
 // Reads a reference into a slot that holds one use of the node.
 template <class T>

@@ -8,6 +8,7 @@
 
 #include "design/array_types.h"
 #include "design/composite_variables.h"
+#include "design/config_patterns.h"
 #include "design/expr_node.h"
 #include "design/member_lists.h"
 #include "design/node_reading.h"
@@ -493,9 +494,13 @@ Vsymbol* Symbol_table::find_package_member(const char* name) {
 
 // Configuration rules give matching symbols their attributes and carry
 // option words; a table without rules has nothing to do here.
-void Symbol_table::offer_to_config_rules(Vsymbol*) {}
+void Symbol_table::offer_to_config_rules(Vsymbol* symbol) {
+    if (Config_patterns* rules = Cast_to<Config_patterns>(config_rules)) rules->apply_rules(symbol);
+}
 
-void Symbol_table::apply_config_options() {}
+void Symbol_table::apply_config_options() {
+    if (Config_patterns* rules = Cast_to<Config_patterns>(config_rules)) rules->apply_options();
+}
 
 // ---- iterators ----
 

@@ -114,6 +114,10 @@ Sum_of_cubes* Sum_of_cubes::unate_complement(const Sum_of_cubes* f, Sum_of_cubes
     if (Sum_of_cubes* t = trivial_complement(f, target)) return t;
     int p = 0;
     int v = unate_split_variable(f, &p);
+    // A cube read from a damaged file can count bits beyond its set's
+    // highest member: no variable to split on means its literals are none,
+    // and a cube without literals covers everything.
+    if (v < 0) return target ? target : new Sum_of_cubes(f->table, f);
     Sum_of_cubes a(f->table, f), b(f->table, f);
     for (int i = 0; i < f->cube_count(); ++i) {
         const Cubic_term* c = f->cube(i);

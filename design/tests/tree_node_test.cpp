@@ -309,7 +309,8 @@ TEST(TreeNodePersistence, WriterBytes) {
     EXPECT_EQ(b[i++], 0x05);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(&b[i])), "Object_list");
     i += 12;
-    i += 2;                   // its class and object numbers
+    // Its class number (one byte below 0x40, else two) and object number.
+    i += (Object_list::class_record.class_number < 0x40 ? 1 : 2) + 1;
     EXPECT_EQ(b[i++], 0x04);  // no elements: the terminator
     EXPECT_EQ(b[i++], 0x1A);  // end of group
 }
