@@ -56,6 +56,38 @@ Expr_node* Evaluated_copy(const Expr_node* expr) {
     return evaluated;
 }
 
+// Opens the named file (File: the file stream class) or selects the standard
+// stream; 0 with an error when the name cannot be resolved or opened.
+template <class File, class Stream>
+int Open_stream(Expr_node* file_name, char*& resolved_name, Stream*& stream, const char* standard_name,
+                Stream* standard, std::ios::openmode mode) {
+    if (stream) return 1;
+    Safe_free(resolved_name);
+    resolved_name = Resolve_file_name(file_name);
+    if (!resolved_name) return 0;
+    if (!std::strcmp(resolved_name, standard_name)) {
+        stream = standard;
+        return 1;
+    }
+    std::string path;
+    if (Path_in_directory(resolved_name, path)) {
+        File* file = new File(path, mode | std::ios::binary);
+        if (*file) {
+            stream = file;
+            return 1;
+        }
+        delete file;
+    }
+    Tree_node::error(file_name, File_E750, FILE_E750_TEXT, resolved_name);
+    return 0;
+}
+
+std::ostream& Print_file_object(std::ostream& os, const Vsymbol* file, const Expr_node* file_name) {
+    file->Vsymbol::print(os) << "  File name:  ";
+    Print_file_name(os, file_name);
+    return os;
+}
+
 }  // namespace
 
 void Set_vhdl_file_directory(const char* directory) { file_state.directory = directory ? directory : ""; }
@@ -89,36 +121,15 @@ void VHDL_outfile::read_poly(Poly_read* r) {
     resolved_name = nullptr;
 }
 
-std::ostream& VHDL_outfile::print(std::ostream& os) const {
-    Vsymbol::print(os) << "  File name:  ";
-    Print_file_name(os, file_name);
-    return os;
-}
+std::ostream& VHDL_outfile::print(std::ostream& os) const { return Print_file_object(os, this, file_name); }
 
 void VHDL_outfile::print_declaration(std::ostream& os) { Print_file_declaration(os, this, " IS OUT ", file_name); }
 
 void VHDL_outfile::initialize(Handle_function*) { close(); }
 
 int VHDL_outfile::open() {
-    if (stream) return 1;
-    Safe_free(resolved_name);
-    resolved_name = Resolve_file_name(file_name);
-    if (!resolved_name) return 0;
-    if (!std::strcmp(resolved_name, "STD_OUTPUT")) {
-        stream = &std::cout;
-        return 1;
-    }
-    std::string path;
-    if (Path_in_directory(resolved_name, path)) {
-        std::ofstream* file = new std::ofstream(path, std::ios::out | std::ios::trunc | std::ios::binary);
-        if (*file) {
-            stream = file;
-            return 1;
-        }
-        delete file;
-    }
-    Tree_node::error(file_name, File_E750, FILE_E750_TEXT, resolved_name);
-    return 0;
+    return Open_stream<std::ofstream>(file_name, resolved_name, stream, "STD_OUTPUT", &std::cout,
+                                      std::ios::out | std::ios::trunc);
 }
 
 void VHDL_outfile::close() {
@@ -163,36 +174,14 @@ void VHDL_infile::read_poly(Poly_read* r) {
     resolved_name = nullptr;
 }
 
-std::ostream& VHDL_infile::print(std::ostream& os) const {
-    Vsymbol::print(os) << "  File name:  ";
-    Print_file_name(os, file_name);
-    return os;
-}
+std::ostream& VHDL_infile::print(std::ostream& os) const { return Print_file_object(os, this, file_name); }
 
 void VHDL_infile::print_declaration(std::ostream& os) { Print_file_declaration(os, this, " IS IN ", file_name); }
 
 void VHDL_infile::initialize(Handle_function*) { close(); }
 
 int VHDL_infile::open() {
-    if (stream) return 1;
-    Safe_free(resolved_name);
-    resolved_name = Resolve_file_name(file_name);
-    if (!resolved_name) return 0;
-    if (!std::strcmp(resolved_name, "STD_INPUT")) {
-        stream = &std::cin;
-        return 1;
-    }
-    std::string path;
-    if (Path_in_directory(resolved_name, path)) {
-        std::ifstream* file = new std::ifstream(path, std::ios::in | std::ios::binary);
-        if (*file) {
-            stream = file;
-            return 1;
-        }
-        delete file;
-    }
-    Tree_node::error(file_name, File_E750, FILE_E750_TEXT, resolved_name);
-    return 0;
+    return Open_stream<std::ifstream>(file_name, resolved_name, stream, "STD_INPUT", &std::cin, std::ios::in);
 }
 
 void VHDL_infile::close() {
