@@ -8,6 +8,7 @@
 #include "design/composite_variables.h"
 #include "design/config_patterns.h"
 #include "design/config_specs.h"
+#include "design/cse.h"
 #include "design/design_unit.h"
 #include "design/literal_expr.h"
 #include "design/member_lists.h"
@@ -26,6 +27,7 @@
 #include "design/type_exprs.h"
 #include "design/use_clauses.h"
 #include "design/variable_symbol.h"
+#include "design/vhdl_files.h"
 #include "design/vsymbol.h"
 #include "foundation/store/store_registration.h"
 
@@ -71,6 +73,7 @@ void Register_design_classes() {
     Enroll_class<Allocate_expr>("Allocate_expr");
     Enroll_parent<Allocate_expr, Qualified_expression>();
     Enroll_class<Type_conversion>("Type_conversion");
+    Register_cse_classes();
     Enroll_parent<Type_conversion, Expr_node>();
 
     Enroll_class<Sym_entry>("Sym_entry");
@@ -132,6 +135,7 @@ void Register_design_classes() {
     Enroll_parent<Record_variable, Composite_variable>();
     Enroll_class<Slice_variable>("Slice_variable");
     Enroll_parent<Slice_variable, Variable_symbol>();
+    Register_vhdl_file_classes();
 
     Enroll_class<Synth_atts>("Synth_atts");
 

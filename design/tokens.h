@@ -57,6 +57,7 @@ enum Kind_token {
     Kind_generic = 376,
     Kind_type = 378,
     Kind_subtype = 379,
+    Kind_file = 381,
     Kind_function = 383,
     Kind_procedure = 384,
     Kind_enum_literal = 385,

@@ -25,7 +25,8 @@ TEST(DesignMessageFile, EveryRegisteredCodeHasAFittingText) {
                              "E137", "W156", "E158", "E1820", "E600", "E601", "E602", "E603", "E608", "E609", "E615",
                              "E617", "E618", "E619", "E623", "E624",
                              "E47", "E51", "E61", "E70", "E78", "E79", "E117", "E122", "E123", "E131", "E132", "E133", "E139", "E150",
-                             "E141", "E419", "E426", "E441", "E456", "E475", "E360", "E361", "W486"})
+                             "E141", "E419", "E426", "E441", "E456", "E475", "E360", "E361", "W486",
+                             "E750", "E751", "E753"})
         EXPECT_NE(Find_text_msg(code), nullptr) << code;
     for (const std::string& p : Msg_file_problems(Msg_file_path())) ADD_FAILURE() << p;
 }
