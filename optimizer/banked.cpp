@@ -163,6 +163,17 @@ bool Invertible(const SignalRec* record) {
     // A name inverted earlier in this pass (the reader makes every name
     // active high) is not turned back.
     if (!record->signal || GetPinNodePolarity(record->signal->GetName()) == 0) return false;
+    // The file gives an inverted name's synchronous preset and reset as the
+    // pin's (the reader exchanges only AP and AR): only constant-0 ones
+    // may exchange.
+    for (int s : {SLOT_SP, SLOT_SR}) {
+        const LogicRec* l = f->LRptr[s];
+        if (!l) continue;
+        Equation* v = ValueEquation(l);
+        bool zero = IsGNDEquation(v) != 0;
+        delete v;
+        if (!zero) return false;
+    }
     return f->GetLogicType() == LT_D && !f->LRptr[SLOT_D]->x2ptr;
 }
 

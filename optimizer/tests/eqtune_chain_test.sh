@@ -102,6 +102,31 @@ while IFS=$'\t' read -r stem input f dev; do
       esac
   done < "$f"
 done < fixtures
+# Later passes straight on a design (no minimizer before them): the input's
+# covers reach the pass as they are written. Lines "# expect DEV: TEXT",
+# "# expect-not DEV: TEXT" and "# expect-out DEV: RE" check the pass.
+for f in "$src"/optimizer/tests/fixtures/later/direct/*.pla; do
+  name=$(basename "$f" .pla)
+  for dev in $(sed -n 's/^# devices: //p' "$f"); do
+    stem=direct.$name.$dev
+    sed "s/^#\$ DEVICE .*/#\$ DEVICE $dev/" "$f" > "$stem.in.pla"
+    eqtune "$stem.in.pla" -pass 2 -rr_esp 5 -out "$stem.out.pla" -path "$data" -silent -rpt "$stem.r" >/dev/null
+    rc=$?
+    if [ $rc -ne 0 ] && [ $rc -ne 5 ]; then bad "$stem: the later pass exits $rc"; continue; fi
+    printf '%s\t%s\t%s\n' "$stem" "$stem.in.pla" "-r $stem.out.pla" >> jobs
+    while IFS= read -r line; do
+      text=${line#*": "}
+      case "$line" in
+        "# expect $dev: "*)
+          if grep -qxF "  $text" "$stem.r"; then ok; else bad "$stem: no report line '$text'"; fi ;;
+        "# expect-not $dev: "*)
+          if grep -qxF "  $text" "$stem.r"; then bad "$stem: '$text' reported"; else ok; fi ;;
+        "# expect-out $dev: "*)
+          if grep -qE "$text" "$stem.out.pla"; then ok; else bad "$stem: no output line like '$text'"; fi ;;
+      esac
+    done < "$f"
+  done
+done
 while read -r stem files; do
   [ -f "$stem.final.pla" ] && printf '%s\t%s\t%s\n' "$stem" "$files" "-r $stem.final.pla" >> jobs
 done < designs.txt
