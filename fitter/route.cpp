@@ -23,18 +23,6 @@ void Internal(const std::string& routine, const std::string& text = "") {
     MESSAGE::Message(MSG_INTERNAL_ERROR, 0, routine.c_str(), text.c_str(), "");
 }
 
-// The second name of the pair whose first name is `name`, else null.
-const char* MergedPartner(const char* name) {
-    if (!MergedNamePairs || !name) return nullptr;
-    MergedNamePairs->ResetStringListPtr();
-    for (const char* a = MergedNamePairs->GetNext(); a; a = MergedNamePairs->GetNext()) {
-        const char* b = MergedNamePairs->GetNext();
-        if (!b) break;
-        if (SameSignalName(a, name)) return b;
-    }
-    return nullptr;
-}
-
 int PositionOfName(const char* name) { return name ? PinNodeList->FindSignal(name, 0) : 0; }
 
 bool HasPlainInputEntry(const char* name) { return ILBList->FindSignal(name, LT_PIN) != 0; }

@@ -31,6 +31,17 @@ std::vector<CountedList> OutputPTIDs;
 std::vector<CountedList> OutputsUsingInputs;
 int LastPTID = -1;
 STR_LIST* MergedNamePairs = new STR_LIST;
+
+const char* MergedPartner(const char* name) {
+    if (!MergedNamePairs || !name) return nullptr;
+    MergedNamePairs->ResetStringListPtr();
+    for (const char* a = MergedNamePairs->GetNext(); a; a = MergedNamePairs->GetNext()) {
+        const char* b = MergedNamePairs->GetNext();
+        if (!b) break;
+        if (SameSignalName(a, name)) return b;
+    }
+    return nullptr;
+}
 int FitDebugLevel = 0;
 CountedList UsedPinNodes;
 

@@ -49,6 +49,8 @@ extern std::vector<CountedList> OutputsUsingInputs;
 extern int LastPTID;
 // Merged signals, two names per merge: the kept name, then the merged one.
 extern STR_LIST* MergedNamePairs;
+// The second name of the merged pair whose first name is `name`, else null.
+const char* MergedPartner(const char* name);
 // The pins and nodes that held a signal when the LABs were initialized.
 extern CountedList UsedPinNodes;
 // The design's distinct product terms by identifier (PTID) from 0, each an

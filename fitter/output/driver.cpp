@@ -6,6 +6,7 @@
 
 #include "fitter/labfit.h"
 #include "fitter/output/end_run.h"
+#include "fitter/output/timing.h"
 #include "fitter/partition.h"
 #include "fitter/prep.h"
 #include "fitter/rules_file.h"
@@ -214,8 +215,11 @@ int devplace_main(int argc, char** argv) {
     Stop(STATUS_NOT_FITTED, 1);
     if (divided != 0) EndRun(STATUS_NOT_FITTED, 1);
 
-    // The timing analysis is not part of this program yet.
-    (void)timing;
+    if (timing) {
+        TIME_PATH analysis;
+        if (!ErrorsCounted()) analysis.Time_Path_Analysis();
+        Stop(STATUS_NOT_FITTED, 1);
+    }
     if (run.noJedec) EndRun(STATUS_FITTED, 0);
     // Nor is the JEDEC writer: a run that asks for a JEDEC file cannot
     // deliver it and ends as not tried.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fitter/labfit.h"
+#include "fitter/output/timing.h"
 #include "fitter/partition.h"
 #include "fitter/prep.h"
 #include "fitter/rules_file.h"
@@ -45,7 +46,7 @@ bool Errors() { return MESSAGE::ErrorCount(-1) != 0; }
 // The design read and its rules checked as devplace's driver does: the
 // device's tables of k82x.fit, the header of k82x.drc, the records, the
 // reservations and merges, then the rules; then the preparation of the fit,
-// the partitioning and the LAB fitting.
+// the partitioning, the LAB fitting and the timing analysis.
 void ReadDesign(const Fuzz_work_dir& dir, const std::string& pla) {
     Fuzz_start_pla_program(PlaProgram::devplace, dir.path() + "/data", dir.path() + "/run.rpt");
     ResetFitterTables();
@@ -62,6 +63,9 @@ void ReadDesign(const Fuzz_work_dir& dir, const std::string& pla) {
             if (PrepareFit(*setup, *prep, labfit) == 0 && partition->DivideFloatLogic() == 0 && !Errors()) {
                 labfit->SetupForLABFIT();
                 labfit->PlaceSignalsInAllLABs();
+                // The timing analysis reads the LABs' pin lists and the
+                // data file's debug switch.
+                if (!Errors()) TIME_PATH().Time_Path_Analysis();
             }
             delete labfit;
             delete partition;
