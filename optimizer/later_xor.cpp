@@ -58,9 +58,9 @@ int POSTOPT::InvertXOR(LogicRec* lr) {
 
 int POSTOPT::BuildXOR(SignalRec* record, int slot) {
     if (!Options.minXorPtCount || !Options.buildXor || (slot != SLOT_COMB && slot != SLOT_D)) return 0;
-    FunctionRec* f = record->FRptr;
+    FunctionRec* f = record->type == REC_OUTPUT_EQUATION ? record->FRptr : nullptr;
     LogicRec* lr = f ? f->LRptr[slot] : nullptr;
-    if (!lr || !lr->eptr || lr->x2ptr || !record->signal) return 0;
+    if (!lr || !lr->eptr || lr->x2ptr || !record->signal || f->GetLogicLRP() != lr) return 0;
     IndexedEquationList* split = XOR_FACTOR::XorFactor(lr->eptr);
     if (!split) return 0;
     Equation* x = split->GetEquation(0);
