@@ -8,18 +8,18 @@
 #include "design/variable_symbol.h"
 #include "foundation/frame/report.h"
 #include "foundation/store/pcontainers.h"
+#include "logic/factor.h"
 #include "logic/sum_of_cubes.h"
 
 int Single_divisor::compare(const Heap_entry* other) const {
     return value - static_cast<const Single_divisor*>(other)->value;
 }
 
-Factor_single_cubes::Factor_single_cubes(Symbol_map* table, Object_array* equations)
-    : table(table), equations(equations) {
+Factor_single_cubes::Factor_single_cubes(Factor_cubes* owner) : owner(owner), table(owner->table) {
     Show_progress("Building factorization columns.");
     columns.resize(table ? table->count() : 0, nullptr);
-    long n = equations ? equations->count() : 0;
-    for (long i = 0; i < n; ++i) add_equation(equation(static_cast<int>(i)), static_cast<int>(i));
+    int n = owner->equation_limit();
+    for (int i = 0; i < n; ++i) add_equation(equation(i), i);
     update_candidates();
 }
 
@@ -29,16 +29,7 @@ Factor_single_cubes::~Factor_single_cubes() {
     while (Heap_entry* e = heap.pop()) delete e;
 }
 
-Sum_of_cubes* Factor_single_cubes::equation(int index) const {
-    long n = equations ? equations->count() : 0;
-    if (index < 0) return nullptr;
-    if (index < n) {
-        Object* o = static_cast<Object**>(equations->data())[index];
-        return o ? Cast_to<Sum_of_cubes>(o) : nullptr;
-    }
-    size_t k = static_cast<size_t>(index - n);
-    return k < added.size() ? added[k] : nullptr;
-}
+Sum_of_cubes* Factor_single_cubes::equation(int index) const { return owner->equation(index); }
 
 Incidence_col* Factor_single_cubes::column_if_any(int literal) const {
     return literal >= 0 && static_cast<size_t>(literal) < columns.size() ? columns[literal] : nullptr;
@@ -57,11 +48,6 @@ Incidence_col* Factor_single_cubes::column(int literal) {
 
 void Factor_single_cubes::add_equation(Sum_of_cubes* eq, int index) {
     if (!eq) return;
-    long n = equations ? equations->count() : 0;
-    if (index >= n) {
-        if (added.size() <= static_cast<size_t>(index - n)) added.resize(index - n + 1, nullptr);
-        added[index - n] = eq;
-    }
     if (equation_to_first_cube.size() <= static_cast<size_t>(index)) equation_to_first_cube.resize(index + 1, -1);
     equation_to_first_cube[index] = cube_count;
     for (int i = 0; i < eq->cube_count(); ++i) {
@@ -168,7 +154,9 @@ int Factor_single_cubes::find_best(int required) {
             if (heap.size() == 0) return -1;
             Single_divisor* top = *static_cast<Single_divisor**>(heap.element(0));
             if (top->value < required) return -1;
-            best = take_best(INT32_MIN);
+            // Bounded by the required value: a recounted divisor worth less
+            // goes back into the heap instead of being returned (and lost).
+            best = take_best(required);
             break;
         }
         size_t start = candidates.size();
@@ -183,6 +171,44 @@ int Factor_single_cubes::find_best(int required) {
         if (best) break;
     }
     return best ? best->value : -1;
+}
+
+void Factor_single_cubes::extract(const Single_divisor* d) {
+    int l1 = 2 * d->first + d->first_polarity;
+    int l2 = 2 * d->second + d->second_polarity;
+    Sum_of_cubes* eq = new Sum_of_cubes(table, nullptr);
+    Cubic_term* c = new Cubic_term;
+    (d->first_polarity ? c->negative : c->positive).add(d->first);
+    (d->second_polarity ? c->negative : c->positive).add(d->second);
+    eq->append_cube(c);
+    Show_factoring_progress(c, nullptr, table);
+    int x = owner->new_variable(eq);
+
+    Incidence_col* a = column(l1);
+    Incidence_col* b = column(l2);
+    Set common(a->cubes);
+    common.intersect_with(b->cubes);
+    Incidence_col* cx = column(2 * x);
+    Eqn_mods mods(table ? static_cast<int>(table->count()) : 0);
+    for (int n = common.next_member(-1); n >= 0; n = common.next_member(n)) {
+        a->cubes.remove(n);
+        a->count--;
+        b->cubes.remove(n);
+        b->count--;
+        cx->cubes.add(n);
+        cx->count++;
+        int e = cube_to_equation[n];
+        int position = n - equation_to_first_cube[e];
+        mods.add(e, position);
+        owner->modified.add(e);
+        Cubic_term* cube = equation(e)->cube(position);
+        (d->first_polarity ? cube->negative : cube->positive).remove(d->first);
+        (d->second_polarity ? cube->negative : cube->positive).remove(d->second);
+        cube->positive.add(x);
+        if (owner->doubles) owner->doubles->drop_occurrences_at(e, position, nullptr);
+    }
+    if (owner->doubles) owner->doubles->add_pairs_for_modified(mods, x);
+    add_equation(eq, x);
 }
 
 void Factor_single_cubes::print_heap(std::ostream& os) const {

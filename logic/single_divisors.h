@@ -13,7 +13,7 @@
 #include "foundation/sets/bitset.h"
 
 class Cubic_term;
-class Object_array;
+class Factor_cubes;
 class Sum_of_cubes;
 class Symbol_map;
 
@@ -41,9 +41,8 @@ public:
 
 class Factor_single_cubes {
 public:
-    // Registers every non-null equation of the array (entry i the equation
-    // of variable i); neither is owned.
-    Factor_single_cubes(Symbol_map* table, Object_array* equations);
+    // Registers every equation of the owner's array.
+    explicit Factor_single_cubes(Factor_cubes* owner);
     ~Factor_single_cubes();
     Factor_single_cubes(const Factor_single_cubes&) = delete;
     Factor_single_cubes& operator=(const Factor_single_cubes&) = delete;
@@ -51,22 +50,22 @@ public:
     // The value of the best divisor worth at least `required`, or -1; the
     // divisor is kept as `best`.
     int find_best(int required);
+    // Makes the divisor a new variable and substitutes it in every cube
+    // holding both literals.
+    void extract(const Single_divisor* d);
     void add_equation(Sum_of_cubes* equation, int index);
     void remove_cube(const Cubic_term* cube, int equation, int position);
     void readd_cube(const Cubic_term* cube, int equation, int position);
     void print_heap(std::ostream& os) const;
 
-    // The equation of an index; entries past the input array are the new
-    // equations registered later.
     Sum_of_cubes* equation(int index) const;
     // The column of a literal, made when missing.
     Incidence_col* column(int literal);
     Incidence_col* column_if_any(int literal) const;
     int common_count(const Incidence_col* a, const Incidence_col* b) const;
 
+    Factor_cubes* owner;
     Symbol_map* table;
-    Object_array* equations;
-    std::vector<Sum_of_cubes*> added;  // equations registered past the array, by index
     Single_divisor* best = nullptr;
     std::vector<int> cube_to_equation;
     std::vector<int> equation_to_first_cube;

@@ -14,6 +14,7 @@
 #include "logic/dont_care.h"
 
 class Int_array;
+class Mux_equation;
 class Object_array;
 class Symbol_map;
 class Sum_of_cubes;
@@ -94,6 +95,8 @@ public:
     void read_espresso_output(std::istream& is, const Set& support, int n);
     void write_pla_rows(std::ostream& os, const Symbol_map* table, const char* first, const char* second) const;
 
+    // The multiplexer regrouping of f's cubes, or null; the caller owns it.
+    static Mux_equation* detect_mux(const Sum_of_cubes* f);
     // f = A XOR B with A one cube of f: 1 and two new sums, else 0.
     static int xor_split(const Sum_of_cubes* f, Sum_of_cubes** a, Sum_of_cubes** b);
     // R AND NOT A as a new sum positioned at A.

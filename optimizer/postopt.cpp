@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "optimizer/driver.h"
+#include "optimizer/expanders.h"
 #include "optimizer/pass_options.h"
 #include "optimizer/pass_tools.h"
 #include "optimizer/preopt.h"
@@ -86,6 +87,7 @@ void POSTOPT::ModifyAllSignals() {
     // A wire merge takes other entries out of the float list, and sum-split
     // nodes join it: the next entry is looked up only after the current one.
     for (FloatRec* f = FloatList; f; f = f->next) ModifyOneSignal(f->head);
+    RemoveSoftCellSignals();
     if (SumSplitCounter && !modelSweep) {
         PassResult = RerunStatus;
         ProcessBankedPresetReset(1);
@@ -111,6 +113,7 @@ void POSTOPT::ModifyOneSignal(SignalRec* chain) {
         bool output = r->type == REC_OUTPUT_EQUATION;
         bool inputRegister = r->type == REC_INPUT_REGISTER && r->FRptr;
         if (!output && !inputRegister) continue;
+        if (modelSweep) ProcessExpanders(r);
         if (modelSweep || inputRegister) ClearEspressoLRP(r);
         if (!modelSweep) ModifyRecord(r);
     }
@@ -127,6 +130,7 @@ void POSTOPT::ModifyRecord(SignalRec* record) {
     FunctionRec* f = record->FRptr;
     if (!f || !record->signal) return;
     const char* name = record->signal->GetName();
+    if (Options.useExpanders && Offered(record, pinNode) && SoftCell(record, 9999, 1)) return;
     LatchOutput(record);
     for (int s = 0; s < SLOT_COUNT; ++s) {
         LogicRec* lr = f->LRptr[s];
@@ -141,7 +145,10 @@ void POSTOPT::ModifyRecord(SignalRec* record) {
             SelectBestDT(record, f);
             label = SlotLabel(name, s, pinNode);
         }
-        if (s <= SLOT_T && f->LRptr[s]) EquationSumSplit(record);
+        if (s <= SLOT_T && f->LRptr[s]) {
+            EquationSumSplit(record);
+            if (PassResult != RerunStatus) Factor(record);
+        }
         lr = f->LRptr[s];
         if (!lr) continue;
         if (Options.useExpanders && lr->eptr && lr->eptr->GetPTcount() > 1) {
@@ -153,6 +160,7 @@ void POSTOPT::ModifyRecord(SignalRec* record) {
                 PassResult = RerunStatus;
             }
         }
+        FoldEquation(lr, s, name);
         if (lr->eptr && lr->eptr->GetPTcount() <= 1) lr->Espresso = 4;
     }
     DefaultGND_on_APAR(record);
@@ -270,22 +278,7 @@ int POSTOPT::EquationSumSplit(SignalRec* record) {
 }
 
 int POSTOPT::NewSumSplitNode(Equation* terms) {
-    std::string name;
-    do {
-        name = "S_" + std::to_string(++SumSplitCounter);
-    } while (GetPinNodeSignalPtr(name.c_str()) || (ILBList && ILBList->FindSignal(name.c_str(), -1)));
-    if (!FloatNodeList) FloatNodeList = new LinkedSignalList;
-    FloatNodeList->AddSignal(name.c_str(), 1, 0);
-    int ob = AppendOutputEntry(name.c_str(), 1, LT_COMB, terms);
-    int in = AppendInput(name.c_str(), 1, LT_PIN);
-    ILBUse[static_cast<size_t>(in)] = '1';
-    if (SignalRec* record = SignalRec::BuildSignalRec(OBList, ob)) {
-        SignalRec::AttachOutputData(OBList, ob, record);
-        SignalRec* out = GetOutputSRP(record);
-        LogicRec* main = out && out->FRptr ? out->FRptr->GetLogicLRP() : nullptr;
-        if (main) main->Espresso = 3;
-    }
-    return in;
+    return NewFloatNode(NextNodeName("S_", SumSplitCounter), 1, terms, LT_PIN, 3);
 }
 
 Equation* POSTOPT::DivideEquation(const Equation* equation, int keepOne) {

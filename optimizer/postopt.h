@@ -11,14 +11,14 @@
 
 #include <string>
 
-#include "optimizer/apar.h"
+#include "optimizer/softcell.h"
 
 class Equation;
 class SignalRec;
 class FunctionRec;
 class LogicRec;
 
-class POSTOPT : public APAR {
+class POSTOPT : public SOFTCELL {
 public:
     POSTOPT() = default;
     ~POSTOPT() override = default;
@@ -71,6 +71,21 @@ private:
     int EquationSumSplit(SignalRec* record);
     void CheckForTREG(SignalRec* record, FunctionRec* functions);
     static void ClearEspressoLRP(SignalRec* record);
+
+    // Product-term splitting (expanders.cpp). In the model sweep every
+    // function of the record gets its expanders.
+    void ProcessExpanders(SignalRec* record);
+    // More terms than the macrocell sums (or the wrong polarity for the
+    // slot): every term becomes a literal of an expander node "E_n" and the
+    // function the complement of their product.
+    void GenerateExpanders(LogicRec* logic, int slot, const char* name);
+    // A main function of more terms than MAX_XOR_PT_COUNT, factored into
+    // factor nodes "F_n" (FACTOR_EQN). 1 when factored.
+    int Factor(SignalRec* record);
+    // A control function of several terms on a device without expanders
+    // moves into a node (named after the signal and slot, or one that
+    // already computes it) and reads that node.
+    void FoldEquation(LogicRec* logic, int slot, const char* name);
     // The name and input number of a new sum-split node holding the terms.
     int NewSumSplitNode(Equation* terms);
 };

@@ -39,8 +39,8 @@ def find_model():
 class Generator:
 
     # Devices of pld.opt of different option sets: the fitter's device and
-    # test devices.
-    DEVICES = ("K810", "K811", "K812", "K813", "K816", "K817", "K820")
+    # test devices (K814 factors, K815 has expanders and soft cells).
+    DEVICES = ("K810", "K811", "K812", "K813", "K814", "K815", "K816", "K817", "K820")
 
     def __init__(self, rng, heads):
         self.r = rng

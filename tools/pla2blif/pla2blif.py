@@ -48,6 +48,8 @@ MAIN_TYPES = set(range(5, 13)) | set(range(27, 33))
 # Outputs that make the preset, reset and clock of a pin count.
 PIN_CONTROL_OWNERS = (6, 5, 29, 31, 30, 32, 7, 8, 10)
 VCC = "VCC"
+# A control function that a later pass folded into a node: signal, slot.
+LATER_FOLD_NODE = r".+_(ap|ar|sp|sr|api|ari|spi|sri|ci|c|le|lh|oe|es)(_[0-9]+)?"
 
 
 class Refused(Exception):
@@ -837,16 +839,123 @@ class Design:
         self.constant_nodes_virtual()
         self.eliminate_virtual(other)
 
+    def soft_cells(self, other):
+        """Soft cells: expander nodes "EXPRS_n" (2), "EXPLAT_n" (3) and
+        "EXPDFF_n" (6), each the NAND of one product term read back through
+        its .CMB input, that stand for a register or latch of the other
+        design which this design no longer has. Each cell is checked to have
+        the shape of its kind and is read back as that register (see
+        README.md, "Soft cells"); its expanders are not compared."""
+        if other is None:
+            return
+        there = other.declared()
+        cells = {"rs": [], "lat": [], "dff": []}
+        for n in sorted(self.float_nodes):
+            m = re.fullmatch(r"exp(rs|lat|dff)_([0-9]+)", n)
+            if m and n not in there:
+                cells[m.group(1)].append((int(m.group(2)), n))
+        if not any(cells.values()):
+            return
+        # The registers they replace: the other design's SOFT signals that
+        # this design has no output of, by kind, in the other's output order.
+        mine = {lower(self.outputs[i].name) for i in self.kept()}
+        wanted = {"rs": [], "lat": [], "dff": []}
+        seen = set()
+        for i in other.kept():
+            x = lower(other.outputs[i].name)
+            if x in mine or x in self.declared() or not other.in_group(x, "SOFT") or x in seen:
+                continue
+            seen.add(x)
+            types = {other.outputs[k].type for k in other.kept() if lower(other.outputs[k].name) == x}
+            kind = "lat" if types & {23, 24} else "dff" if 22 in types else "rs"
+            wanted[kind].append((x, 6 in types))
+        size = {"rs": 2, "lat": 3, "dff": 6}
+        for kind, found in cells.items():
+            found.sort()
+            names = [n for _, n in found]
+            if names and len(names) != size[kind] * len(wanted[kind]):
+                raise NotModelled("%d %s expanders for %d soft signals" % (len(names), kind, len(wanted[kind])))
+            for k, (x, has_d) in enumerate(wanted[kind]):
+                self.soft_cell(kind, names[k * size[kind]:(k + 1) * size[kind]], x, has_d)
+
+    def soft_cell(self, kind, nodes, x, has_d):
+        """One cell read back as the register x (see soft_cells)."""
+        kept = self.kept()
+        terms, cmb = [], []
+        for n in nodes:
+            outs = [i for i in kept if lower(self.outputs[i].name) == n]
+            eq = self.equations[outs[0]] if len(outs) == 1 else None
+            # value = NOT(term): one term, ON in an active-low output or OFF
+            # in an active-high one.
+            if eq is None or self.outputs[outs[0]].type != COMB or len(eq.terms) != 1 or \
+                    isinstance(eq.terms[0][0], Fold) or (eq.terms[0][1] == 1) != (self.outputs[outs[0]].pol == 0):
+                raise NotModelled("soft cell %s: %s is not the NAND of one term" % (x, n))
+            t = eq.terms[0][0]
+            terms.append(None if t == () else set() if t == VCC else set(t))
+            cmb.append(self.inputs_named(n, CMB))
+        lit = [{j for j in c if self.inputs[j].pol == 1} for c in cmb]
+
+        def has(k, *others):
+            return terms[k] is not None and all(terms[k] & lit[o] for o in others)
+
+        def minus(k, *others):
+            return terms[k] - set().union(*(lit[o] for o in others))
+
+        wrong = NotModelled("soft cell %s: the expanders are not coupled as a %s cell" % (x, kind))
+        outputs = []  # (type, term or None for the constant 0, polarity)
+        if kind == "rs":
+            if not (has(0, 1) and has(1, 0)):
+                raise wrong
+            outputs = [(13, minus(0, 1), 0), (14, minus(1, 0), 0)]
+            if has_d:
+                outputs.append((6, None, 1))
+            q, qbar = cmb[0], cmb[1]
+        elif kind == "lat":
+            if not (has(2, 0, 1) and has(0, 2)) or not terms[2] <= lit[0] | lit[1]:
+                raise wrong
+            hold = minus(0, 2)
+            if len(hold) != 1 or terms[1] is None or -next(iter(hold)) not in terms[1]:
+                raise wrong
+            outputs = [(6, terms[1] - {-next(iter(hold))}, 1), (23, hold, 1)]
+            q, qbar = cmb[2], []
+        else:
+            if not (has(0, 1, 3) and has(1, 0) and has(2, 1, 3) and has(3, 2) and has(4, 1, 5) and has(5, 2, 4)):
+                raise wrong
+            preset, reset = minus(4, 1, 5), minus(5, 2, 4)
+            if minus(0, 1, 3) != preset:
+                raise wrong
+            clock = (minus(2, 1, 3) - preset) | (minus(1, 0) - reset)
+            outputs = [(6, minus(3, 2) - reset, 1), (22, clock, 1), (13, preset, 0), (14, reset, 0)]
+            q, qbar = cmb[4], cmb[5]
+        for n in nodes:
+            for i in kept:
+                if lower(self.outputs[i].name) == n:
+                    self.outputs[i].type = RETIRED
+            self.float_nodes.pop(n, None)
+        for j in q:
+            self.inputs[j] = Signal(x, Q, 1)
+        for j in qbar:
+            self.inputs[j] = Signal(x, Q, 0)
+        for t, term, pol in outputs:
+            self.outputs.append(Signal(x, t, pol))
+            eq = Equation()
+            eq.terms.append([() if term is None else tuple(sorted(term)) if term else VCC, 1])
+            self.equations.append(eq)
+        self.float_nodes[x] = Signal(x, 0, 1)
+
     def later_pass_nodes_virtual(self, other):
         """A floating node that a later pass adds (sum-split "S_n",
-        expander "E_n", factor "F_n") and the other design does not declare
-        is buried logic that only this design shows: it becomes virtual, so
-        that its combinational logic is substituted into its readers."""
+        expander "E_n", factor "F_n", a control function folded into a node
+        named after its signal and slot, "X_AR" or "X_AR_n") and the other
+        design does not declare is buried logic that only this design shows:
+        it becomes virtual, so that its combinational logic is substituted
+        into its readers."""
         if other is None:
             return
         there = other.declared()
         for n in list(self.float_nodes):
-            if re.fullmatch(r"[sef]_[0-9]+", n) and n not in there and n not in other.virtual:
+            if (re.fullmatch(r"[sef]_[0-9]+", n) or re.fullmatch(LATER_FOLD_NODE, n)) and \
+                    n not in there and n not in other.virtual:
                 self.float_nodes.pop(n)
                 self.virtual.add(n)
 
@@ -1411,6 +1520,8 @@ def convert(a_files, b_files, a_requests, b_requests, a_blif, b_blif, path=None)
     a = read_design(a_files, a_requests, path)
     b = read_design(b_files, b_requests, path)
     # Virtual registers may become input registers: pairs after that.
+    a.soft_cells(b)
+    b.soft_cells(a)
     a.virtual_step(b)
     b.virtual_step(a)
     # A node one side substituted (a constant node that the minimizer made

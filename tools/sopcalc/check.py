@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """Checks sopcalc's results on random equations: exhaustive truth tables over
-the PLA files it writes, and berkeley-abc proving a minimized sum equivalent
-to its equation.
+the PLA files it writes, berkeley-abc proving a minimized sum equivalent to
+its equation, and berkeley-abc proving factored equation sets (the new
+variables internal nodes) equivalent to the sets they came from.
 
-    check.py SOPCALC [ROUNDS] [SEED]
+    check.py SOPCALC [ROUNDS] [SEED] [factor]
+
+With `factor` only the factoring is checked, on ROUNDS equation sets.
 
 Exit 0 when every result holds, 1 with the failing runs listed."""
 import itertools
@@ -79,16 +82,52 @@ def abc_equivalent(a, b, work):
     return "Networks are equivalent" in out
 
 
+def sum_of_products(rng, names):
+    cubes = []
+    for _ in range(rng.randint(1, 8)):
+        chosen = rng.sample(names, rng.randint(2, 4))
+        cubes.append(" and ".join(f"(not {n})" if rng.random() < 0.2 else n for n in chosen))
+    return " or ".join(f"({c})" for c in cubes)
+
+
+def check_factor(sopcalc, rounds, rng, work, failures):
+    """Random sets over few names, so that divisors repeat."""
+    extractions = 0
+    for n in range(rounds):
+        names = list("abcdefgh"[: rng.randint(5, 8)])
+        equations = [sum_of_products(rng, names) for _ in range(rng.randint(1, 4))]
+        minimum = str(rng.choice([1, 1, 2, 3]))
+        d = os.path.join(work, f"factor{n}")
+        os.mkdir(d)
+        run = subprocess.run([sopcalc, "-blif", d, "factorize", minimum] + equations, capture_output=True, text=True)
+        where = f"factor round {n}: sopcalc factorize {minimum} {' '.join(repr(e) for e in equations)}"
+        if run.returncode != 0:
+            failures.append(f"{where}: status {run.returncode}: {run.stderr.strip()}")
+            continue
+        extractions += int(run.stdout.split("extractions ")[1].split()[0])
+        out = subprocess.run(["berkeley-abc", "-c", f"cec {d}/input.blif {d}/factored.blif"],
+                             capture_output=True, text=True).stdout
+        if "Networks are equivalent" not in out:
+            failures.append(f"{where}: berkeley-abc: {out.strip()}\n{run.stdout}")
+    if rounds and extractions < rounds // 2:
+        failures.append(f"factoring made only {extractions} new variables in {rounds} sets")
+
+
 def main():
     sopcalc = sys.argv[1]
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 120
     rng = random.Random(int(sys.argv[3]) if len(sys.argv) > 3 else 31)
     have_abc = shutil.which("berkeley-abc") is not None
+    factor_only = len(sys.argv) > 4 and sys.argv[4] == "factor"
     failures = []
     ops = ["complement", "product", "xor", "split", "divide", "factor", "substitute", "minimize", "disjoint"]
     work = tempfile.mkdtemp(prefix="sopcalc-")
     try:
-        for n in range(rounds):
+        if factor_only:
+            if have_abc:
+                check_factor(sopcalc, rounds, rng, work, failures)
+            ops = []
+        for n in range(rounds if ops else 0):
             op = ops[n % len(ops)]
             f = equation(rng, 4)
             # Every name appears, so every PLA has the same columns.

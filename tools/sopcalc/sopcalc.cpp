@@ -1,7 +1,7 @@
 // sopcalc: runs one operation of the two-level logic on equations written as
 // VHDL expressions, for tests and for looking at results by hand.
 //
-//     sopcalc [-pla DIR] OPERATION EQUATION... (README.md lists them)
+//     sopcalc [-pla DIR] [-blif DIR] OPERATION EQUATION... (README.md lists them)
 //
 // Every name in an equation becomes a bit signal, numbered in the order the
 // names first appear.  Each sum taking part is printed with its label, in
@@ -21,7 +21,10 @@
 #include "design/variable_symbol.h"
 #include "foundation/frame/entry.h"
 #include "foundation/frame/options.h"
+#include "foundation/frame/report.h"
 #include "foundation/frame/text_utils.h"
+#include "logic/factor.h"
+#include "logic/mux.h"
 #include "logic/sum_of_cubes.h"
 #include "tools/mkvif/recipe.h"
 
@@ -37,6 +40,14 @@ struct Calc {
         bit = new Vsymbol(Safe_strdup("bit"), Kind_type, nullptr);
         bit->code = Code_bit;
         table.bit_type = bit;
+        map.table = &table;
+    }
+
+    Variable_symbol* declare(const std::string& name) {
+        Variable_symbol* v = new Variable_symbol(Safe_strdup(name.c_str()), Kind_signal, bit, nullptr, 0, 0);
+        table.append(v);
+        map.get_index(v);
+        return v;
     }
 
     // Declares every name of the text that is no operator word.
@@ -58,9 +69,7 @@ struct Calc {
             bool keyword = false;
             for (const char* w : words) keyword = keyword || name == w;
             if (keyword || table.lookup(name.c_str())) continue;
-            Variable_symbol* v = new Variable_symbol(Safe_strdup(name.c_str()), Kind_signal, bit, nullptr, 0, 0);
-            table.append(v);
-            map.get_index(v);
+            declare(name);
         }
     }
 
@@ -100,18 +109,115 @@ struct Calc {
     }
 };
 
+// The equations as one BLIF network: every variable that is neither an
+// output nor a node is an input; `nodes` (variable index, equation) become
+// internal nodes.
+bool Write_blif(const std::string& path, const Symbol_map& map, const std::vector<int>& outputs,
+                const std::vector<std::pair<int, const Sum_of_cubes*>>& nodes) {
+    std::vector<bool> driven(map.count(), false);
+    for (auto& [v, eq] : nodes) driven[v] = true;
+    std::ofstream out(path);
+    out << ".model factored\n.inputs";
+    for (int i = 0; i < static_cast<int>(map.count()); ++i)
+        if (!driven[i]) out << ' ' << map.variable_at(i)->name();
+    out << "\n.outputs";
+    for (int v : outputs) out << ' ' << map.variable_at(v)->name();
+    out << '\n';
+    for (auto& [v, eq] : nodes) {
+        Set support;
+        bool one = false;
+        for (int i = 0; i < eq->cube_count(); ++i) one = one || (eq->cube(i) && eq->cube(i)->is_one());
+        // berkeley-abc refuses a cover that is a tautology: the constant 1 has no inputs.
+        if (!one) eq->add_support(&support);
+        out << ".names";
+        for (int m = support.next_member(-1); m >= 0; m = support.next_member(m))
+            out << ' ' << map.variable_at(m)->name();
+        out << ' ' << map.variable_at(v)->name() << '\n';
+        for (int i = 0; i < eq->cube_count(); ++i) {
+            const Cubic_term* c = eq->cube(i);
+            if (!c || c->is_zero() || (one && !c->is_one())) continue;
+            for (int m = support.next_member(-1); m >= 0; m = support.next_member(m))
+                out << (c->positive.contains(m) ? '1' : c->negative.contains(m) ? '0' : '-');
+            out << (support.is_empty() ? "1\n" : " 1\n");
+        }
+    }
+    out << ".end\n";
+    out.close();
+    if (!out) std::cerr << "sopcalc: cannot write '" << path << "'\n";
+    return static_cast<bool>(out);
+}
+
+// factorize MIN F...: the equations define y1, y2 ... (numbered first, so the
+// table holds more variables than there are equations).
+int Factorize(Calc& c, const std::vector<std::string>& args, const std::string& blif_dir) {
+    int minimum = std::atoi(args[0].c_str());
+    size_t n = args.size() - 1;
+    std::vector<int> outputs;
+    for (size_t k = 1; k <= n; ++k) {
+        std::string name = "y" + std::to_string(k);
+        if (c.table.lookup(name.c_str())) {
+            std::cerr << "sopcalc: '" << name << "' names an output\n";
+            return 2;
+        }
+        outputs.push_back(c.map.get_index(c.declare(name)));
+    }
+    Object_array equations;
+    std::vector<std::pair<int, const Sum_of_cubes*>> before;
+    for (size_t k = 0; k < n; ++k) {
+        Sum_of_cubes* f = c.parse(args[k + 1]);
+        Set support;
+        f->add_support(&support);
+        if (support.next_member(-1) >= 0 && support.next_member(-1) < static_cast<int>(n)) {
+            std::cerr << "sopcalc: an equation uses an output name y1 to y" << n << "\n";
+            return 2;
+        }
+        equations[k] = f;
+        before.emplace_back(outputs[k], static_cast<Sum_of_cubes*>(f->clone()));
+    }
+    Factor_cubes factoring(&c.map, &equations, minimum, nullptr);
+    Clear_progress();
+    std::vector<std::pair<int, const Sum_of_cubes*>> after;
+    std::cout << "extractions " << factoring.extractions << "\n";
+    Variable_symbol* v = nullptr;
+    Sum_of_cubes* eq = nullptr;
+    for (int i = factoring.first_new; i >= 0 && factoring.factor_equation(i, &v, &eq); ++i) {
+        c.show(v->name(), eq);
+        after.emplace_back(i, eq);
+    }
+    for (size_t k = 0; k < n; ++k) {
+        const Sum_of_cubes* f = static_cast<Sum_of_cubes*>(equations[k]);
+        c.show(c.map.variable_at(outputs[k])->name(), f);
+        after.emplace_back(outputs[k], f);
+    }
+    if (!blif_dir.empty()) {
+        // The input network sees the new variables as unused inputs: drop
+        // them from both by listing the same inputs.
+        Symbol_map inputs_only;
+        for (int i = 0; i < (factoring.first_new < 0 ? static_cast<int>(c.map.count()) : factoring.first_new); ++i)
+            inputs_only.append(c.map.variable_at(i));
+        if (!Write_blif(blif_dir + "/input.blif", inputs_only, outputs, before) ||
+            !Write_blif(blif_dir + "/factored.blif", c.map, outputs, after))
+            return 2;
+    }
+    return c.finish();
+}
+
 const char* const usage =
-    "usage: sopcalc [-pla DIR] [-o LEVEL] OPERATION EQUATION...\n"
+    "usage: sopcalc [-pla DIR] [-blif DIR] [-o LEVEL] OPERATION EQUATION...\n"
     "  sop F | complement F | product F G | xor F | split F | estimate F\n"
-    "  divide F CUBE | factor F THRESHOLD | substitute F NAME VALUE | minimize F [DC] | disjoint F\n";
+    "  divide F CUBE | factor F THRESHOLD | substitute F NAME VALUE | minimize F [DC] | disjoint F\n"
+    "  factorize MIN F... | mux F\n";
 
 int Run(int argc, char** argv) {
     Calc c;
+    std::string blif_dir;
     int i = 1;
     for (; i + 1 < argc && argv[i][0] == '-'; i += 2) {
         std::string option = argv[i];
         if (option == "-pla")
             c.pla_dir = argv[i + 1];
+        else if (option == "-blif")
+            blif_dir = argv[i + 1];
         else if (option == "-o")
             Opt_level = std::atoi(argv[i + 1]);
         else
@@ -125,7 +231,19 @@ int Run(int argc, char** argv) {
     std::vector<std::string> args(argv + i, argv + argc);
     auto need = [&](size_t low, size_t high) { return args.size() >= low && args.size() <= high; };
     try {
-        if (op == "sop" && need(1, 1)) {
+        if (op == "factorize" && args.size() >= 2) {
+            return Factorize(c, args, blif_dir);
+        } else if (op == "mux" && need(1, 1)) {
+            Sum_of_cubes* f = c.parse(args[0]);
+            c.show("f", f);
+            Mux_equation* m = Sum_of_cubes::detect_mux(f);
+            if (!m) {
+                c.finish();
+                std::cout << "no mux\n";
+                return 1;
+            }
+            m->print(std::cout);
+        } else if (op == "sop" && need(1, 1)) {
             c.show("f", c.parse(args[0]));
         } else if (op == "complement" && need(1, 1)) {
             Sum_of_cubes* f = c.parse(args[0]);
