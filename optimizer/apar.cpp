@@ -26,29 +26,6 @@ bool HasControlSlot(const FunctionRec* f) {
     return false;
 }
 
-// The value of a function as an equation (its complement when LHSpol is 0).
-Equation* ValueEquation(const LogicRec* logic) {
-    Equation* flat = FlatEquation(logic);
-    if (logic->LHSpol) return flat;
-    Equation* value = ALGEBRA::Compl2(flat);
-    delete flat;
-    return value;
-}
-
-// Examines an XOR operand from its last term to its first: -1 when a
-// constant term comes before a term of several literals, 1 when every term
-// is a single literal, 0 otherwise.
-int SingleLiteralTerms(const Equation* e) {
-    std::vector<const int*> terms;
-    for (ORterm* t = e->GetFirstPT(); t; t = t->next) terms.push_back(t->literals);
-    for (auto it = terms.rbegin(); it != terms.rend(); ++it) {
-        const int* lit = *it;
-        if (!lit || lit[0] <= 0) return -1;
-        if (lit[0] != 1) return 0;
-    }
-    return 1;
-}
-
 }  // namespace
 
 void APAR::SwapPresetReset(FunctionRec* f) {

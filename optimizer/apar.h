@@ -6,6 +6,9 @@
 // of a T register).
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "plamodel/algebra.h"
 
 class SignalRec;
@@ -51,7 +54,17 @@ public:
     int ProcessBankedPresetReset(int flag);
     // The register of the record holds the complement from now on (preset
     // and reset exchanged, the name marked inverted).
-    static void InvertGlobalTermMember(SignalRec* record);
+    void InvertGlobalTermMember(SignalRec* record);
+    // The framed notice naming the registers whose inverted form was taken
+    // for the preset/reset terms although it has more terms than a
+    // macrocell sums (SIMPLE_SUM_SPLIT, under SWOP_PST_RST).
+    void ComplementSSmsg();
+    int polarityLost = 0;
+    std::vector<std::string> polarityLostNames;
+    // Banked devices: a register without preset (SP under PST_RST=SPAR, else
+    // AP) or reset AR gets the constant 0 there; under COMMAND
+    // ForceGND_APAR_DC a constant-0 pair becomes a don't-care (APAR=DC).
+    static void DefaultGND_on_APAR(SignalRec* record);
 
     // The pass number of this run (wire merging swaps presets differently in
     // the first pass of the -abel4 dialect).

@@ -5,6 +5,7 @@
 // registers of one of them.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "optimizer/apar.h"
@@ -44,6 +45,8 @@ bool SameEquation(const Equation* a, const Equation* b) {
 
 class Banks {
 public:
+    explicit Banks(APAR& owner) : apar(owner) {}
+    APAR& apar;
     std::vector<std::unique_ptr<GlobalTerm>> terms;
 
     void Add(SignalRec* record, const Equation* preset, const Equation* reset, int presetKind, int resetKind) {
@@ -157,15 +160,252 @@ int RequiredBlocks(const Banks& banks) {
 bool Invertible(const SignalRec* record) {
     if (record->type != REC_OUTPUT_EQUATION || !record->FRptr) return false;
     const FunctionRec* f = record->FRptr;
+    // A name inverted earlier in this pass (the reader makes every name
+    // active high) is not turned back.
+    if (!record->signal || GetPinNodePolarity(record->signal->GetName()) == 0) return false;
+    // The file gives an inverted name's synchronous preset and reset as the
+    // pin's (the reader exchanges only AP and AR): only constant-0 ones
+    // may exchange.
+    for (int s : {SLOT_SP, SLOT_SR}) {
+        const LogicRec* l = f->LRptr[s];
+        if (!l) continue;
+        Equation* v = ValueEquation(l);
+        bool zero = IsGNDEquation(v) != 0;
+        delete v;
+        if (!zero) return false;
+    }
     return f->GetLogicType() == LT_D && !f->LRptr[SLOT_D]->x2ptr;
 }
 
-void KeepMember(SignalRec* record) {
+// What a member costs as it is and inverted: product terms and the register
+// type (6 D, 7 T) chosen for each; over 16 terms weighs 999 more.
+struct MemberCost {
+    int asIs = 0, asIsType = LT_D, inverted = 0, invertedType = LT_D;
+};
+
+int Terms(const LogicRec* logic) { return logic && logic->eptr ? logic->eptr->GetPTcount() : 0; }
+
+// An XOR function is counted flat (the run goes on; the inversion leaves
+// such a member alone, see Invertible).
+MemberCost ExtractEquationData(SignalRec* record) {
+    MemberCost cost;
+    FunctionRec* f = record->FRptr;
+    if (record->type != REC_OUTPUT_EQUATION || !f) return cost;
+    LogicRec* dl = f->LRptr[SLOT_D];
+    LogicRec* tl = f->LRptr[SLOT_T];
+    int d = 0, c = 0, t = 0;
+    if (dl && dl->eptr) {
+        Equation* flat = FlatEquation(dl);
+        d = flat->GetPTcount();
+        Equation* complement = ALGEBRA::Compl2(flat);
+        c = complement->GetPTcount();
+        delete complement;
+        delete flat;
+    }
+    if (tl && tl->eptr) {
+        Equation* flat = FlatEquation(tl);
+        t = flat->GetPTcount();
+        delete flat;
+    }
+    auto choose = [&](int other, int& count, int& type) {
+        if (other == 0 || (t != 0 && t < other))
+            count = t, type = LT_T;
+        else
+            count = other, type = LT_D;
+        if (count > 16) count += 999;
+    };
+    choose(d, cost.asIs, cost.asIsType);
+    choose(c, cost.inverted, cost.invertedType);
+    return cost;
+}
+
+void KeepGlobalTermMember(SignalRec* record, int type) {
     FunctionRec* f = record->FRptr;
     if (record->type != REC_OUTPUT_EQUATION || !f || !f->LRptr[SLOT_D] || !f->LRptr[SLOT_T]) return;
-    MESSAGE::Message(MSG_INFORMATION, 15, record->signal->GetName());
-    DropLogicRec(f->LRptr[SLOT_T]);
-    f->LRptr[SLOT_T] = nullptr;
+    const char* name = record->signal->GetName();
+    int drop = type == LT_T ? SLOT_D : SLOT_T;
+    MESSAGE::Message(MSG_INFORMATION, type == LT_T ? 16 : 15, name);
+    DropLogicRec(f->LRptr[drop]);
+    f->LRptr[drop] = nullptr;
+}
+
+struct GroupCost {
+    int asIs = 0, inverted = 0;
+};
+
+GroupCost CostOf(const GlobalTerm& term) {
+    GroupCost sum;
+    for (SignalRec* m : term.members) {
+        MemberCost c = ExtractEquationData(m);
+        sum.asIs += c.asIs;
+        sum.inverted += c.inverted;
+    }
+    return sum;
+}
+
+bool AllInvertible(const GlobalTerm& term) {
+    for (SignalRec* m : term.members)
+        if (!Invertible(m)) return false;
+    return true;
+}
+
+void KeepAll(const GlobalTerm& term) {
+    for (SignalRec* m : term.members) KeepGlobalTermMember(m, ExtractEquationData(m).asIsType);
+}
+
+void InvertAll(APAR& apar, GlobalTerm& term) {
+    for (SignalRec* m : term.members) apar.InvertGlobalTermMember(m);
+}
+
+bool KindIs(int kind, int a) { return kind == 0 || kind == a; }
+
+// T1 and T2 hold each other's exchanged pair: one group keeps its
+// registers, the other's are inverted, and both share T1 from then on.
+void ProcessGlobalTermComplements(APAR& apar, GlobalTerm& t1, GlobalTerm& t2) {
+    GlobalTerm* keep = &t1;
+    GlobalTerm* invert = &t2;
+    if (Options.swopPstRst) {
+        GroupCost c1 = CostOf(t1), c2 = CostOf(t2);
+        if (c1.inverted + c2.asIs < c1.asIs + c2.inverted) {
+            std::swap(t1.preset, t1.reset);
+            std::swap(keep, invert);
+        }
+    } else if (Options.pstRstSpar) {
+        if (KindIs(t1.presetKind, LT_SP) && KindIs(t1.resetKind, LT_AR) && KindIs(t2.presetKind, LT_AP) &&
+            KindIs(t2.resetKind, LT_SR)) {
+        } else if (KindIs(t1.presetKind, LT_AP) && KindIs(t1.resetKind, LT_SR) && KindIs(t2.presetKind, LT_SP) &&
+                   KindIs(t2.resetKind, LT_AR)) {
+            bool hadPreset = t1.presetKind != 0, hadReset = t1.resetKind != 0;
+            std::swap(t1.preset, t1.reset);
+            t1.presetKind = hadReset ? LT_SP : 0;
+            t1.resetKind = hadPreset ? LT_AR : 0;
+            std::swap(keep, invert);
+        } else {
+            return;
+        }
+    }
+    if (!AllInvertible(*invert)) return;
+    KeepAll(*keep);
+    InvertAll(apar, *invert);
+    t1.members.insert(t1.members.end(), t2.members.begin(), t2.members.end());
+    t1.processed = 1;
+}
+
+void LookforGlobalTermComplements(Banks& banks) {
+    for (size_t a = 0; a < banks.terms.size(); ++a) {
+        for (size_t b = a + 1; b < banks.terms.size();) {
+            GlobalTerm* t1 = banks.terms[a].get();
+            GlobalTerm* t2 = banks.terms[b].get();
+            if (SameEquation(t1->preset.get(), t2->reset.get()) && SameEquation(t1->reset.get(), t2->preset.get())) {
+                ProcessGlobalTermComplements(banks.apar, *t1, *t2);
+                banks.terms.erase(banks.terms.begin() + static_cast<long>(b));
+            } else {
+                ++b;
+            }
+        }
+    }
+}
+
+// A register with both a D and a T form keeps the one with fewer terms (a
+// Tbar form that wins takes the T slot as it is).
+void SelectBestDT(GlobalTerm& term) {
+    for (SignalRec* m : term.members) {
+        FunctionRec* f = m->FRptr;
+        if (m->type != REC_OUTPUT_EQUATION || !f || !f->LRptr[SLOT_D] || !f->LRptr[SLOT_T]) continue;
+        const char* name = m->signal->GetName();
+        int d = Terms(f->LRptr[SLOT_D]), t = Terms(f->LRptr[SLOT_T]);
+        int b = f->LRptr[SLOT_TBAR] ? Terms(f->LRptr[SLOT_TBAR]) : 9999;
+        auto drop = [&](int slot) {
+            DropLogicRec(f->LRptr[slot]);
+            f->LRptr[slot] = nullptr;
+        };
+        if (t < d || b < d) {
+            MESSAGE::Message(MSG_INFORMATION, 16, name);
+            drop(SLOT_D);
+            if (b < t) {
+                drop(SLOT_T);
+                f->LRptr[SLOT_T] = f->LRptr[SLOT_TBAR];
+                f->LRptr[SLOT_TBAR] = nullptr;
+            } else if (f->LRptr[SLOT_TBAR]) {
+                drop(SLOT_TBAR);
+            }
+        } else {
+            MESSAGE::Message(MSG_INFORMATION, 15, name);
+            drop(SLOT_T);
+            if (f->LRptr[SLOT_TBAR]) drop(SLOT_TBAR);
+        }
+    }
+}
+
+// Inverts every member when that costs fewer product terms; 1 when inverted.
+int SetBestGlobalTermPolarity(APAR& apar, GlobalTerm& term) {
+    term.processed = 1;
+    GroupCost c = CostOf(term);
+    if (c.inverted < c.asIs && AllInvertible(term)) {
+        InvertAll(apar, term);
+        return 1;
+    }
+    KeepAll(term);
+    return 0;
+}
+
+int LookforBestGlobalTermPolarity(Banks& banks) {
+    int result = 0;
+    for (auto& t : banks.terms) {
+        if (t->processed) continue;
+        if (SameEquation(t->preset.get(), t->reset.get()))
+            SelectBestDT(*t);
+        else
+            result = SetBestGlobalTermPolarity(banks.apar, *t);
+    }
+    return result;
+}
+
+// PST_RST=SPAR: a group whose preset is asynchronous and whose reset is
+// synchronous is inverted as a whole, so that the device's pair (SP, AR)
+// holds it. The inversion is InvertGlobalTermMember's: the name is marked
+// inverted and preset and reset exchange; the D function keeps its terms.
+void InvertPresetResetBlock(APAR& apar, GlobalTerm& term) {
+    for (SignalRec* m : term.members)
+        if (Invertible(m)) apar.InvertGlobalTermMember(m);
+    term.processed = 1;
+}
+
+const char* KindName(int kind, int a, int s) {
+    return kind == a   ? (a == LT_AP ? "AP" : "AR")
+           : kind == s ? (s == LT_SP ? "SP" : "SR")
+           : kind == 0 ? "NONE"
+                       : "????";
+}
+
+void ShowSide(const char* head, int kind, int a, int s, const GlobalTerm& t, const Equation* e) {
+    std::string line = std::string("\n") + head + "(" + KindName(kind, a, s) + "):";
+    MESSAGE::DebugMessage(MSG_REPORT, 0, line.c_str(), "", "");
+    if (t.dontCare)
+        MESSAGE::DebugMessage(MSG_REPORT, 0, "DON'T CARE\n", "", "");
+    else if (!e || IsGNDEquation(e))
+        MESSAGE::DebugMessage(MSG_REPORT, 0, "GND\n", "", "");
+    else if (IsVCCEquation(e))
+        MESSAGE::DebugMessage(MSG_REPORT, 0, "VCC\n", "", "");
+    else
+        e->DbgShowEquation();
+}
+
+// The trace listing of the global terms.
+void DbgShowGlobalTerms(const Banks& banks) {
+    if (!MESSAGE::GetTraceLevel()) return;
+    for (const auto& t : banks.terms) {
+        ShowSide("PRESET", t->presetKind, LT_AP, LT_SP, *t, t->preset.get());
+        ShowSide("RESET", t->resetKind, LT_AR, LT_SR, *t, t->reset.get());
+        MESSAGE::DebugMessage(MSG_REPORT, 0, "count=", std::to_string(t->members.size()).c_str(), "\n");
+        for (SignalRec* m : t->members) {
+            const char* kind = m->type == REC_OUTPUT_EQUATION  ? "Output"
+                               : m->type == REC_INPUT_REGISTER ? "InpReg"
+                                                               : "??????";
+            MESSAGE::DebugMessage(MSG_REPORT, 0, kind, ">>>", m->signal ? m->signal->GetName() : "");
+            MESSAGE::DebugMessage(MSG_REPORT, 0, "\n", "", "");
+        }
+    }
 }
 
 }  // namespace
@@ -185,7 +425,20 @@ void APAR::InvertGlobalTermMember(SignalRec* record) {
     Signal* s = GetPinNodeSignalPtr(name);
     if (s) s->SetPolarity(InvertPolarity(s->GetPolarity()));
     if (record->signal != s) record->signal->SetPolarity(InvertPolarity(record->signal->GetPolarity()));
+    // Whatever reads the register reads what it read: the file gives an
+    // inverted name's inputs as the complement, so the entries turn too.
+    for (int j = 1; ILBList && j <= ILBCount; ++j)
+        if (SameSignalName(ILBList->GetSignalName(j), name) && ILBList->GetSignalType(j) != LT_RETIRED)
+            ILBList->UpdateSignal(j, InvertPolarity(ILBList->GetSignalPolarity(j)), ILBList->GetSignalType(j));
     MESSAGE::Message(MSG_INFORMATION, 15, name);
+    if (Options.simpleSumSplit && Options.swopPstRst && f->LRptr[SLOT_D] && f->LRptr[SLOT_D]->eptr) {
+        Equation* complement = Compl2(f->LRptr[SLOT_D]->eptr);
+        if (Options.simpleSumSplit < complement->GetPTcount()) {
+            polarityLost = 1;
+            polarityLostNames.push_back(name);
+        }
+        delete complement;
+    }
     if (f->LRptr[SLOT_T]) {
         DropLogicRec(f->LRptr[SLOT_T]);
         f->LRptr[SLOT_T] = nullptr;
@@ -193,10 +446,9 @@ void APAR::InvertGlobalTermMember(SignalRec* record) {
 }
 
 int APAR::ProcessBankedPresetReset(int flag) {
-    if ((flag == 0 && passNumber >= 3) || !Options.blockPstRst[0] || !Options.blockPstRst[1] ||
-        !Options.blockPstRst[2])
+    if ((flag == 0 && passNumber >= 3) || !Options.blockPstRst[0] || !Options.blockPstRst[1] || !Options.blockPstRst[2])
         return 0;
-    Banks banks;
+    Banks banks(*this);
     auto extract = [&](SignalRec* chain) {
         for (SignalRec* r = chain; r; r = r->next) {
             if (r->type == REC_INPUT_REGISTER && r->FRptr) ExtractInpRegInfo(banks, r);
@@ -207,32 +459,65 @@ int APAR::ProcessBankedPresetReset(int flag) {
         extract(PinNodeSRP[static_cast<size_t>(i)]);
     for (FloatRec* f = FloatList; f; f = f->next) extract(f->head);
     MESSAGE::Message(MSG_INFORMATION, 38);
+    DbgShowGlobalTerms(banks);
     int blocks = RequiredBlocks(banks);
-    // Two groups whose pairs are each other's exchange become one: the
-    // second group's registers are inverted. Only where the file gives an
+    if (blocks == 0) return 0;
+    // Inverting a register changes its pair only where the file gives an
     // inverted name's preset and reset as its register's (SWAP_APAR_ON_AL):
-    // elsewhere they are the pin's, and an inversion leaves the pair as it was.
-    if (blocks > 1 && SwapAparOnAL) {
-        for (size_t a = 0; a < banks.terms.size(); ++a) {
-            for (size_t b = a + 1; b < banks.terms.size();) {
-                GlobalTerm* t1 = banks.terms[a].get();
-                GlobalTerm* t2 = banks.terms[b].get();
-                if (!(SameEquation(t1->preset.get(), t2->reset.get()) &&
-                      SameEquation(t1->reset.get(), t2->preset.get()))) {
-                    ++b;
-                    continue;
-                }
-                bool all = true;
-                for (SignalRec* m : t2->members) all = all && Invertible(m);
-                if (all) {
-                    for (SignalRec* m : t1->members) KeepMember(m);
-                    for (SignalRec* m : t2->members) InvertGlobalTermMember(m);
-                    t1->members.insert(t1->members.end(), t2->members.begin(), t2->members.end());
-                    t1->processed = 1;
-                }
-                banks.terms.erase(banks.terms.begin() + static_cast<long>(b));
-            }
+    // elsewhere they are the pin's, and an inversion leaves the pair as it
+    // was, so nothing is inverted for the sake of the pairs.
+    if (!SwapAparOnAL) return 0;
+    if (blocks > 1) LookforGlobalTermComplements(banks);
+    if (Options.pstRstSpar) {
+        for (auto& t : banks.terms) {
+            bool any = (t->preset && !IsGNDEquation(t->preset.get())) || (t->reset && !IsGNDEquation(t->reset.get()));
+            if (any && KindIs(t->presetKind, LT_AP) && KindIs(t->resetKind, LT_SR)) InvertPresetResetBlock(*this, *t);
         }
     }
+    if (Options.swopPstRst) LookforBestGlobalTermPolarity(banks);
     return 0;
+}
+
+// Banked devices share the preset/reset terms of a block: a register that
+// has none still takes part in the sharing, with the constant 0.
+void APAR::DefaultGND_on_APAR(SignalRec* record) {
+    if (!Options.blockPstRst[0] || (InputDialect != DIALECT_NONE && Options.pstRstSpar)) return;
+    FunctionRec* f = record->FRptr;
+    if (record->type != REC_OUTPUT_EQUATION || !f || !record->signal || f->LRptr[SLOT_COMB]) return;
+    int type = f->GetLogicType();
+    if (type == 0 || type == LT_COMB) return;
+    const char* name = record->signal->GetName();
+    bool inputLatch = (f->LRptr[SLOT_LE] || f->LRptr[SLOT_LH]) && ILBList && ILBList->FindSignal(name, LT_QI);
+    if (inputLatch || InGroup(name, GROUP_APAR_DC_KIND)) return;
+    const int preset = Options.pstRstSpar ? SLOT_SP : SLOT_AP;
+    for (int s : {preset, static_cast<int>(SLOT_AR)})
+        if (!f->LRptr[s]) f->LRptr[s] = ConstantZero();
+    auto zero = [&](int s) {
+        const LogicRec* l = f->LRptr[s];
+        return l && !l->x2ptr && IsGNDEquation(l->eptr) && l->LHSpol == 1;
+    };
+    if (ForceGNDAparDC && zero(SLOT_AR) && zero(preset) && DesignGroups) {
+        DropLogicRec(f->LRptr[preset]);
+        f->LRptr[preset] = nullptr;
+        DesignGroups->AddSignalToGroup(name, GROUP_APAR_DC);
+    }
+}
+
+void APAR::ComplementSSmsg() {
+    if (!polarityLost) return;
+    auto text = [](const std::string& line) { MESSAGE::Message(MSG_REPORT, 0, line.c_str(), "", ""); };
+    const std::string rule = "  ==============================================\n";
+    text(rule);
+    for (const char* line : {"The software has used the inverted form for all of the listed",
+                             "output equations with the consequence that an extra time delay",
+                             "has been added to the signal path. Although a non-optimal polarity",
+                             "setting was chosen with regards to the main logic equation, it was",
+                             "done in order to optimise the Preset/Reset conditions.", "",
+                             "The user may be able to use alternative Preset/Reset conditions",
+                             "which would enable the software to select the more optimal", "output logic form."})
+        text(std::string("     ") + line + "\n");
+    text("\n     The following signals are affected:\n");
+    for (const std::string& name : polarityLostNames) text("          " + name + "\n");
+    text("\n");
+    text(rule);
 }

@@ -1,6 +1,8 @@
 // Small operations on the design records that several optimizer passes share.
 #include "optimizer/pass_tools.h"
 
+#include <vector>
+
 #include "plamodel/algebra.h"
 #include "plamodel/design_tables.h"
 #include "plamodel/equation.h"
@@ -170,4 +172,27 @@ SignalRec* ChainOf(const char* name, int* number) {
         return PinNodeSRP[static_cast<size_t>(n)];
     *number = 0;
     return FindFloatRec(name, FloatList);
+}
+
+// The value of a function as an equation (its complement when LHSpol is 0).
+Equation* ValueEquation(const LogicRec* logic) {
+    Equation* flat = FlatEquation(logic);
+    if (logic->LHSpol) return flat;
+    Equation* value = ALGEBRA::Compl2(flat);
+    delete flat;
+    return value;
+}
+
+// Examines an XOR operand from its last term to its first: -1 when a
+// constant term comes before a term of several literals, 1 when every term
+// is a single literal, 0 otherwise.
+int SingleLiteralTerms(const Equation* e) {
+    std::vector<const int*> terms;
+    for (ORterm* t = e->GetFirstPT(); t; t = t->next) terms.push_back(t->literals);
+    for (auto it = terms.rbegin(); it != terms.rend(); ++it) {
+        const int* lit = *it;
+        if (!lit || lit[0] <= 0) return -1;
+        if (lit[0] != 1) return 0;
+    }
+    return 1;
 }

@@ -39,6 +39,13 @@ Equation* XorOfCopies(const Equation* a, const Equation* b);
 int SingleLiteralOf(const Equation* equation);
 // The same for a function without XOR operand; 0 for an XOR.
 int SingleLiteralOf(const LogicRec* logic);
+// A new equation: the function's value (its flat equation, complemented
+// when LHSpol is 0).
+Equation* ValueEquation(const LogicRec* logic);
+// An XOR operand examined from its last term to its first, stopping at a
+// term of several literals: -1 when a constant term comes first, 1 when
+// every term is a single literal, 0 otherwise.
+int SingleLiteralTerms(const Equation* equation);
 // 1 when the equation is one constant term (0 or 1).
 bool IsConstantEquation(const Equation* equation);
 // 1 when the function is the constant 1 (its polarity counted).

@@ -66,10 +66,12 @@ void POSTOPT::ModDeviceType() {
 int POSTOPT::StartOPT() {
     MESSAGE::Trace("POSTOPT::StartOPT");
     ProcessBankedPresetReset(0);
+    ComplementSSmsg();
     ModifyAllSignals();
     if (PassResult == 0) {
         modelSweep = 1;
         ModifyAllSignals();
+        ApplyModels();
     }
     return PassResult;
 }
@@ -115,18 +117,29 @@ void POSTOPT::ModifyOneSignal(SignalRec* chain) {
         if (modelSweep || inputRegister) ClearEspressoLRP(r);
         if (!modelSweep) ModifyRecord(r);
     }
+    Fix_NodeRegFb(chain);
+    for (SignalRec* r = chain; modelSweep && r; r = r->next) {
+        Set61V8Model(r);
+        Set75V8Model(r);
+    }
 }
+
+void POSTOPT::Fix_NodeRegFb(SignalRec* chain) { PREOPT::MergeRegisterFeedback(chain, true); }
 
 void POSTOPT::ModifyRecord(SignalRec* record) {
     FunctionRec* f = record->FRptr;
     if (!f || !record->signal) return;
     const char* name = record->signal->GetName();
     if (Options.useExpanders && Offered(record, pinNode) && SoftCell(record, 9999, 1)) return;
+    LatchOutput(record);
     for (int s = 0; s < SLOT_COUNT; ++s) {
         LogicRec* lr = f->LRptr[s];
         if (!lr) continue;
         label = SlotLabel(name, s, pinNode);
-        if (RemoveXORLater(record, lr) == -1) PassResult = RerunStatus;
+        if (RemoveXORLater(record, lr) == -1)
+            PassResult = RerunStatus;
+        else
+            BuildXOR(record, s);
         if (PassResult != RerunStatus && (s == SLOT_D || (s == SLOT_T && !f->LRptr[SLOT_D]))) {
             label = SlotLabel(name, SLOT_COMB, pinNode);
             SelectBestDT(record, f);
@@ -150,6 +163,7 @@ void POSTOPT::ModifyRecord(SignalRec* record) {
         FoldEquation(lr, s, name);
         if (lr->eptr && lr->eptr->GetPTcount() <= 1) lr->Espresso = 4;
     }
+    DefaultGND_on_APAR(record);
     CheckForTREG(record, f);
     DropSlot(f, SLOT_TBAR);
 }
@@ -168,6 +182,7 @@ int POSTOPT::RemoveXORLater(SignalRec* record, LogicRec* lr) {
         if (SingleLiteralOf(lr->x2ptr)) return 0;
         const char* name = record->signal ? record->signal->GetName() : "";
         if (EffectivePolarity(name, lr) != (Options.activeHighOutputs ? 1 : 0)) return 0;
+        if (InvertXOR(lr)) return 0;
     }
     int mn = Options.minXorPtCount, mx = Options.maxXorPtCount;
     if ((l <= mn || c <= mn) && l <= mx && c <= mx) return 0;

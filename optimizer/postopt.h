@@ -37,6 +37,26 @@ public:
     // inline (keepOne) becomes a sum-split node. Returns the new function.
     Equation* DivideEquation(const Equation* equation, int keepOne);
 
+    // XOR forms (later_xor.cpp). InvertXOR turns an XOR's polarity keeping
+    // its value (LHSpol inverted); 1 when done. BuildXOR replaces a COMB or D
+    // sum that splits into X xor Y by the XOR; 1 when synthesized.
+    static int InvertXOR(LogicRec* logic);
+    int BuildXOR(SignalRec* record, int slot);
+    // The register's state is read through .Q, pins included (see
+    // PREOPT::MergeRegisterFeedback).
+    static void Fix_NodeRegFb(SignalRec* chain);
+    // A latch on a device without latches (USE_EXPANDERS 0; KEEP_LATCHES
+    // keeps some) becomes combinational logic feeding back its own value
+    // (later_latch.cpp); 1 when converted.
+    int LatchOutput(SignalRec* record);
+    // The model sweep's choice of macrocell model for devices of the 61V8
+    // and 75V8 families (later_models.cpp); ApplyModels renames the device.
+    void Set61V8Model(SignalRec* record);
+    void Set75V8Model(SignalRec* record);
+    void ApplyModels();
+    int model61 = 0, model75 = 0;
+    int fbCount61 = 0, fbCount75 = 0;
+
     int modelSweep = 0;
     int pinNode = 0;
     std::string label;

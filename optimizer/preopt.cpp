@@ -383,24 +383,25 @@ void PREOPT::SetLatchToPhysicalContraints(SignalRec* chain) {
     f->LRptr[to] = gate;
 }
 
-void PREOPT::Fix_NodeRegFb(SignalRec* chain) {
+void PREOPT::Fix_NodeRegFb(SignalRec* chain) { MergeRegisterFeedback(chain, false); }
+
+void PREOPT::MergeRegisterFeedback(SignalRec* chain, bool pins) {
     if (Options.promDevice || Options.softNoCombinatorial || !ILBList) return;
     SignalRec* out = GetOutputSRP(chain);
     if (!out || !out->FRptr || out->FRptr->LRptr[SLOT_COMB] || out->FRptr->LRptr[SLOT_OE]) return;
     const char* name = ChainName(chain);
     int q = ILBList->FindSignal(name, LT_Q);
-    if (Options.hasRegWithoutQfb) {
-        if (q) ILBList->UpdateSignal(q, POLARITY_ANY, LT_PIN);
-        return;
-    }
-    if (isPIN(out->signal) == 1) return;
     int plain = ILBList->FindSignal(name, LT_PIN);
-    if (!plain) return;
-    if (q) {
-        ILBList->UpdateSignal(plain, POLARITY_ANY, LT_RETIRED);
-        int m = ILBList->GetSignalPolarity(q) == ILBList->GetSignalPolarity(plain) ? q : -q;
-        for (int slot = 0; slot < SLOT_COUNT; ++slot) SearchDesign(2, slot, plain, m);
+    // Without an output enable the register's pin shows its state: the two
+    // entries read the same value, and the one the device lacks goes.
+    int from = Options.hasRegWithoutQfb ? q : plain;
+    int to = Options.hasRegWithoutQfb ? plain : q;
+    if (!from || (!pins && !Options.hasRegWithoutQfb && isPIN(out->signal) == 1)) return;
+    if (to) {
+        ILBList->UpdateSignal(from, POLARITY_ANY, LT_RETIRED);
+        int m = ILBList->GetSignalPolarity(to) == ILBList->GetSignalPolarity(from) ? to : -to;
+        for (int slot = 0; slot < SLOT_COUNT; ++slot) SearchDesign(2, slot, from, m);
     } else {
-        ILBList->UpdateSignal(plain, POLARITY_ANY, LT_Q);
+        ILBList->UpdateSignal(from, POLARITY_ANY, Options.hasRegWithoutQfb ? LT_PIN : LT_Q);
     }
 }

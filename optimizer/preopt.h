@@ -51,6 +51,11 @@ public:
 
     // Register conversions (conversions.cpp).
     // D to T or T to D: new = old XOR Q. Returns 1.
+    // A register without COMB or OE slot reads its state through one input
+    // entry: the plain input becomes .Q (or, on devices whose registers have
+    // no Q feedback, .Q becomes the plain input); when both exist the uses
+    // move to the one kept. pins: pins too (the later pass).
+    static void MergeRegisterFeedback(SignalRec* chain, bool pins);
     static int ConvertDT(SignalRec* record, LogicRec* logic);
     // J-K to D or T: the new slot (SLOT_D or SLOT_T), or 3 / 4 when J / K is
     // missing (error 31).

@@ -86,22 +86,48 @@ done < designs.txt
 
 run_chain
 
+# expectations FIXTURE DEV PREFIX REPORT OUTPUT STATUS: the fixture's lines
+# "# PREFIXexpect DEV: TEXT" (a report line "  TEXT"), "# PREFIXexpect-not DEV:
+# TEXT", "# PREFIXexpect-out DEV: RE" (an output line) and "# PREFIXstatus DEV: N".
+expectations() {
+  local f=$1 dev=$2 p=$3 report=$4 out=$5 status=$6 line text
+  while IFS= read -r line; do
+    text=${line#*": "}
+    case "$line" in
+      "# ${p}expect $dev: "*)
+        if grep -qxF "  $text" "$report"; then ok; else bad "$stem: no report line '$text'"; fi ;;
+      "# ${p}expect-not $dev: "*)
+        if grep -qxF "  $text" "$report"; then bad "$stem: '$text' reported"; else ok; fi ;;
+      "# ${p}expect-out $dev: "*)
+        if grep -qE "$text" "$out"; then ok; else bad "$stem: no output line like '$text'"; fi ;;
+      "# ${p}status $dev: "*)
+        if [ "$status" = "$text" ]; then ok; else bad "$stem: the later pass exits $status"; fi ;;
+    esac
+  done < "$f"
+}
+
 : > jobs
 while IFS=$'\t' read -r stem input f dev; do
   [ -f "$stem.final.pla" ] || continue
   printf '%s\t%s\t%s\n' "$stem" "$input" "-r $stem.final.pla" >> jobs
-  while IFS= read -r line; do
-      text=${line#*": "}
-      case "$line" in
-        "# first-expect $dev: "*)
-          if grep -qxF "  $text" "$stem.r1"; then ok; else bad "$stem: no report line '$text'"; fi ;;
-        "# first-expect-out $dev: "*)
-          if grep -qE "$text" "$stem.c1.pla"; then ok; else bad "$stem: no output line like '$text'"; fi ;;
-        "# first-status $dev: "*)
-          if [ "$(cat "$stem.first")" = "$text" ]; then ok; else bad "$stem: first later pass exits $(cat "$stem.first")"; fi ;;
-      esac
-  done < "$f"
+  expectations "$f" "$dev" first- "$stem.r1" "$stem.c1.pla" "$(cat "$stem.first")"
 done < fixtures
+# Later passes straight on a design (no minimizer before them): the input's
+# covers reach the pass as they are written. Lines "# expect DEV: TEXT",
+# "# expect-not DEV: TEXT", "# expect-out DEV: RE" and "# status DEV: N"
+# check the pass.
+for f in "$src"/optimizer/tests/fixtures/later/direct/*.pla; do
+  name=$(basename "$f" .pla)
+  for dev in $(sed -n 's/^# devices: //p' "$f"); do
+    stem=direct.$name.$dev
+    sed "s/^#\$ DEVICE .*/#\$ DEVICE $dev/" "$f" > "$stem.in.pla"
+    eqtune "$stem.in.pla" -pass 2 -rr_esp 5 -out "$stem.out.pla" -path "$data" -silent -rpt "$stem.r" >/dev/null
+    rc=$?
+    if [ $rc -ne 0 ] && [ $rc -ne 5 ]; then bad "$stem: the later pass exits $rc"; continue; fi
+    printf '%s\t%s\t%s\n' "$stem" "$stem.in.pla" "-r $stem.out.pla" >> jobs
+    expectations "$f" "$dev" "" "$stem.r" "$stem.out.pla" "$rc"
+  done
+done
 while read -r stem files; do
   [ -f "$stem.final.pla" ] && printf '%s\t%s\t%s\n' "$stem" "$files" "-r $stem.final.pla" >> jobs
 done < designs.txt

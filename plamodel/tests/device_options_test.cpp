@@ -194,7 +194,9 @@ struct DeviceHead {
 const std::map<std::string, DeviceHead> kDevices = {
     {"K810", {20, 8}},  {"K811", {24, 12}}, {"K812", {24, 16}}, {"K813", {28, 16}}, {"K814", {28, 20}},
     {"K815", {44, 32}}, {"K816", {44, 32}}, {"K817", {28, 16}}, {"K818", {24, 16}}, {"K819", {24, 16}},
-    {"K820", {44, 70}}, {"K826", {44, 70}}, {"K827", {68, 164}}, {"K828", {84, 376}}};
+    {"K820", {44, 70}}, {"K826", {44, 70}}, {"K827", {68, 164}}, {"K828", {84, 376}},
+    {"K809", {44, 32}}, {"K61V8", {20, 8}}, {"K61V8A", {20, 8}}, {"K61V8B", {20, 8}}, {"K61V8C", {20, 8}},
+    {"K75V8", {24, 10}}, {"K75V8A", {24, 10}}, {"K75V8B", {24, 10}}, {"K75V8C", {24, 10}}};
 
 std::vector<std::string> Words(const std::string& line) {
   std::istringstream in(line);
@@ -243,7 +245,7 @@ TEST_F(OurPldOptTest, EverySectionThroughTheDeviceStep) {
     EXPECT_EQ(d.second.pins, PinCount) << d.first;
     EXPECT_EQ(d.second.pins + d.second.nodes, MaxPinNode) << d.first;
     EXPECT_EQ(d.second.pins + d.second.nodes + 1, PinNodeList->GetSize()) << d.first;
-    EXPECT_EQ(d.first == "K816" ? 1 : 0, SwapAparOnAL) << d.first;
+    EXPECT_EQ(d.first == "K816" || d.first == "K809" ? 1 : 0, SwapAparOnAL) << d.first;
   }
   EXPECT_EQ(0, MESSAGE::ErrorCount(-1));
   EXPECT_EQ(0, MESSAGE::GetWarningCount());

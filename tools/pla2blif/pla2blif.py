@@ -152,6 +152,7 @@ class Design:
         self.substituted = set() # eliminated virtual names: read through their logic, not compared
         self.uncompared = set()  # names the other side substituted: not compared either
         self.unfixed = {}        # constant nodes made virtual: name -> (number, signal)
+        self.latched = {}        # latches read as combinational logic: name -> type of the feedback input
 
     # ------------------------------------------------------------ the device
     def device_step(self):
@@ -958,6 +959,29 @@ class Design:
                 self.float_nodes.pop(n)
                 self.virtual.add(n)
 
+    def latch_step(self, other):
+        """A later pass turns a latch into combinational logic that feeds
+        its own value back (a device without latches): where the other side
+        has a name's latch (D with LE or LH) as combinational logic, the
+        latch is read that way here too. Its value is /AR.(AP + /GATE.D +
+        GATE.F), F its own value fed back (the `.CMB` input under
+        INTERNAL_CMB_FB, else the plain input, a loop and so a primary
+        input); its `.Q` inputs read that value."""
+        kept = self.kept()
+        for name in sorted({lower(self.outputs[i].name) for i in kept}):
+            types = {self.outputs[i].type for i in kept if lower(self.outputs[i].name) == name}
+            if 6 not in types or not types & {23, 24}:
+                continue
+            theirs = {other.outputs[i].type for i in other.kept() if lower(other.outputs[i].name) == name}
+            if COMB not in theirs or theirs & {6, 23, 24}:
+                continue
+            if name in self.inverted:
+                raise NotModelled("latch %s of an active-low name read as combinational logic" % name)
+            feedback = CMB if "INTERNAL_CMB_FB" in self.options else PIN
+            self.latched[name] = feedback
+            for j in self.inputs_named(name, Q):
+                self.inputs[j].type = feedback
+
     def first_pass(self, pairs):
         """What the rest of eqtune's first pass changes in what is kept, as
         a renaming: a pin or node whose logic is only a wire of a floating node
@@ -1320,7 +1344,7 @@ def roles(design):
         s = design.outputs[i]
         if lower(s.name) in design.substituted or lower(s.name) in design.uncompared:
             continue
-        if s.type in (COMB, 27, 28):
+        if s.type in (COMB, 27, 28) or (lower(s.name) in design.latched and s.type in (6, 13, 14, 23, 24)):
             role = "COMB"
         elif s.type in NEXT_TYPES:
             role = "NEXT"
@@ -1368,6 +1392,12 @@ def model(design, inputs, out_keys, path):
 
     def comb(name, stack):
         """The combinational value; complemented for a name in `inverted`."""
+        if name in design.latched:
+            v = lambda t: value(by_type[(name, t)], stack) if (name, t) in by_type else blif.const(0)
+            gate = v(23) if (name, 23) in by_type else blif.inv(v(24))
+            held = pi[(name, SUFFIX[design.latched[name]])]
+            f = blif.gate([v(14), v(13), gate, v(6), held], ["01--- 1", "0-01- 1", "0-1-1 1"], "latch")
+            return f
         if (name, COMB) in by_type:
             f = value(by_type[(name, COMB)], stack)
         elif (name, 27) in by_type or (name, 28) in by_type:
@@ -1500,6 +1530,8 @@ def convert(a_files, b_files, a_requests, b_requests, a_blif, b_blif, path=None)
     pairs = ireg_pairs(a) | ireg_pairs(b)
     a.first_pass(pairs)
     b.first_pass(pairs)
+    a.latch_step(b)
+    b.latch_step(a)
     ra, rb = set(roles(a)), set(roles(b))
     keys = input_keys(a) | input_keys(b) | {(n, "Q") for n, r in ra | rb if r == "NEXT"}
     inputs = sorted(keys)
