@@ -139,9 +139,15 @@ TEST_F(Sharing, TemporariesOnlyForBitsBooleansAndZeroBasedIntegers) {
 }
 
 TEST_F(Sharing, CseNodesReadBack) {
-    Cse cse(&t);
-    Expr_node* r1 = cse.share(Bin(Op_and, Ref(b), Ref(c)));
-    Expr_node* r2 = cse.share(Bin(Op_and, Ref(b), Ref(c)));
+    Expr_node* r1;
+    Expr_node* r2;
+    {
+        // The file keeps the counts it is given: written once the hash has
+        // let go, the node's are r1's and r2's.
+        Cse cse(&t);
+        r1 = cse.share(Bin(Op_and, Ref(b), Ref(c)));
+        r2 = cse.share(Bin(Op_and, Ref(b), Ref(c)));
+    }
     Object_array root;
     root.append(&t);
     root.append(r1);
@@ -155,6 +161,8 @@ TEST_F(Sharing, CseNodesReadBack) {
     EXPECT_EQ(node->temporary, table->lookup("CSE0"));
     EXPECT_EQ(Vhdl(node), "CSE0");
     EXPECT_EQ(Vhdl(node->expression), "(b AND c)");
+    EXPECT_EQ(node->use_count, 2);
+    node->release();
     node->release();
     delete table;
     delete back;

@@ -21,6 +21,13 @@ Aggregate_expr* Str(const char* text) {
     return g;
 }
 
+// write_line evaluates a copy; the line's expression stays the caller's.
+int Write(VHDL_outfile* f, Expr_node* e) {
+    int written = f->write_line(e);
+    if (e) e->release();
+    return written;
+}
+
 struct Files : Table_fixture {
     Temp_dir dir{"vhdl_files"};
     Vsymbol* text = nullptr;
@@ -43,20 +50,20 @@ TEST_F(Files, LinesGoToTheNamedFileInTheOutputDirectory) {
     VHDL_outfile* f = out("log", Str("log.txt"));
     EXPECT_EQ(f->kind, Kind_file);
     EXPECT_EQ(f->mode_token(), Mode_out);
-    EXPECT_EQ(f->write_line(Bin('+', Int(2), Int(3))), 1);
+    EXPECT_EQ(Write(f, Bin('+', Int(2), Int(3))), 1);
     EXPECT_STREQ(f->resolved_name, "log.txt");
-    EXPECT_EQ(f->write_line(Str("done")), 1);  // strings bare, without quotes
-    EXPECT_EQ(f->write_line(nullptr), 1);
+    EXPECT_EQ(Write(f, Str("done")), 1);  // strings bare, without quotes
+    EXPECT_EQ(Write(f, nullptr), 1);
     f->close();
     EXPECT_EQ(f->stream, nullptr);
     EXPECT_EQ(f->resolved_name, nullptr);
     EXPECT_EQ(Read_file(dir.file("log.txt")), "5\ndone\n\n");
 
     // Re-elaboration closes the file; the next write truncates it.
-    f->write_line(Int(7));
+    Write(f, Int(7));
     f->initialize(nullptr);
     EXPECT_EQ(f->stream, nullptr);
-    f->write_line(Int(8));
+    Write(f, Int(8));
     delete f;  // closes and flushes
     EXPECT_EQ(Read_file(dir.file("log.txt")), "8\n");
     EXPECT_EQ(Error_count, 0);
@@ -65,7 +72,7 @@ TEST_F(Files, LinesGoToTheNamedFileInTheOutputDirectory) {
 TEST_F(Files, StdOutputIsTheProgramsStandardOutput) {
     VHDL_outfile* f = out("o", Str("STD_OUTPUT"));
     std::string shown = Messages_of([&] {
-        EXPECT_EQ(f->write_line(Str("hello")), 1);
+        EXPECT_EQ(Write(f, Str("hello")), 1);
         EXPECT_EQ(f->stream, &std::cout);
         f->close();  // the standard stream is flushed, never deleted
         std::cout << "still open" << std::flush;
@@ -92,7 +99,7 @@ TEST_F(Files, NamesThatCannotBeOpenedAreRefused) {
     for (Case& c : cases) {
         Error_count = 0;
         VHDL_outfile* f = out("f", c.name);
-        std::string shown = Messages_of([&] { EXPECT_EQ(f->write_line(Int(1)), 0); });
+        std::string shown = Messages_of([&] { EXPECT_EQ(Write(f, Int(1)), 0); });
         EXPECT_NE(shown.find(c.code), std::string::npos) << shown;
         if (c.named) {
             EXPECT_NE(shown.find(std::string("'") + c.named + "'"), std::string::npos) << shown;
@@ -164,7 +171,7 @@ TEST_F(Files, PersistentFormRoundTrip) {
     t.print(mine);
     back->print(theirs);
     EXPECT_EQ(theirs.str(), mine.str());
-    EXPECT_EQ(o2->write_line(Int(4)), 1);
+    EXPECT_EQ(Write(o2, Int(4)), 1);
     delete back;
     EXPECT_EQ(Read_file(dir.file("log.txt")), "4\n");
 
