@@ -98,9 +98,12 @@ void POSTOPT::GenerateExpanders(LogicRec* f, int slot, const char* name) {
     int required = -1;
     if (slot > SLOT_TBAR || f->x2ptr) required = 1;
     if (slot == SLOT_AP || slot == SLOT_AR) required = 0;
-    // The XOR inversion that could give the polarity cheaply is not tried:
-    // every term then goes to an expander, which gives it as well.
-    if (required >= 0 && required != f->LHSpol) budget = 0;
+    if (required >= 0 && required != f->LHSpol) {
+        // An XOR within the budget takes the polarity cheaply by turning an
+        // operand; otherwise every term goes to an expander, which gives it.
+        if (f->x2ptr && n <= budget && InvertXOR(f)) n = TermCount(f->eptr);
+        if (required != f->LHSpol) budget = 0;
+    }
     if (n <= budget) return;
     if (slot > SLOT_TBAR && IsConstantEquation(f->eptr)) {
         f->LHSpol = InvertPolarity(f->LHSpol);
