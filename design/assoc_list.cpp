@@ -201,7 +201,7 @@ struct Assoc_list::Builder {
     void convert_formal(Function_call* call, Variable_symbol* formal, Elaborated& e) {
         Variable_symbol* t = e.temporary;
         if (!t) {
-            int kind = formal->kind == Kind_port ? Kind_signal : formal->kind;
+            int kind = formal->kind == Kind_port ? static_cast<int>(Kind_signal) : formal->kind;
             t = conversion_temporary(Symbol_name(formal), call->function, formal_counter, kind, formal->type);
             if (!t) return;
         }

@@ -140,7 +140,9 @@ TEST_F(Evaluation, LiteralParser) {
     for (const Case& c : cases) {
         int v = -99;
         EXPECT_EQ(Parse_abstract_literal(c.text, &v), c.ok) << c.text;
-        if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << c.text;
+        }
     }
     // Longer than any work buffer: still read whole.
     std::string long_text = "1" + std::string(400, '_') + "2";

@@ -110,8 +110,11 @@ TEST_F(JedTest, FrameChecksumsAndLineEnds) {
     EXPECT_NE(std::string::npos, jed.find("\r\nF0*                  Note: Default fuse setting 0*\r\n"));
     EXPECT_NE(std::string::npos, jed.find("\r\nC0003*               Note: Fuse Checksum*\r\n"));
     EXPECT_EQ(std::string::npos, jed.find("NOTE NODES")) << "a design without nodes";
-    for (size_t i = 0; i < jed.size(); ++i)
-        if (jed[i] == '\n') ASSERT_TRUE(i > 0 && jed[i - 1] == '\r') << "bare line feed at " << i;
+    for (size_t i = 0; i < jed.size(); ++i) {
+        if (jed[i] == '\n') {
+            ASSERT_TRUE(i > 0 && jed[i - 1] == '\r') << "bare line feed at " << i;
+        }
+    }
     // The transmission checksum: STX through ETX, nothing before or after.
     size_t stx = jed.find('\x02'), etx = jed.find('\x03');
     ASSERT_NE(std::string::npos, stx);
