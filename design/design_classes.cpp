@@ -158,7 +158,7 @@ void Register_design_classes() {
     Enroll_class<Aong_graph>("Aong_graph");
     Enroll_parent<Aong_graph, Digraph>();
     Enroll_class<Port_map>("Port_map");
-    Enroll_parent<Port_map, Tree_node>();
+    Enroll_parent<Port_map, Hier_statement>();
 
     Register_statement_classes();
 }

@@ -27,8 +27,6 @@ Text_msg Port_map_E475("E475", PORT_MAP_E475_TEXT);
 
 namespace {
 
-int next_instance_number = 1;  // a run-wide count, from 1
-
 Port_syms* Holder_of(Vsymbol* component) { return Cast_to<Port_syms>(component); }
 
 // The complete associations as "formal=>actual, ...".
@@ -72,17 +70,11 @@ void Evaluate_actuals(Assoc_list* list) {
 
 }  // namespace
 
-void Reset_instance_numbers() { next_instance_number = 1; }
-
 Port_map::Port_map(Symbol_table* table, char* label_text, Vsymbol* component_symbol, Tree_node_list* port_actuals,
                    Tree_node_list* generic_actuals, Dobject* arch, int level, Assoc_callback* formal_callback,
                    Assoc_callback* actual_callback)
-    : Tree_node(port_actuals),
-      instance_number(next_instance_number++),
-      label(label_text),
-      symbols(table),
-      component(component_symbol),
-      generic_arch(arch) {
+    : Hier_statement(label_text), symbols(table), component(component_symbol), generic_arch(arch) {
+    set_position(port_actuals);
     Port_syms* holder = Holder_of(component);
     Field_list* generics = holder ? holder->generic_list() : nullptr;
     Field_list* ports = holder ? holder->port_list() : nullptr;
@@ -112,7 +104,6 @@ Port_map::~Port_map() {
     if (!Poly_read::is_pending(port_map)) delete port_map;
     if (!Poly_read::is_pending(generic_map)) delete generic_map;
     if (!Poly_read::is_pending(signature)) delete signature;
-    Safe_free(label);
 }
 
 Port_map* Port_map::copy_with_label(const Port_map* source, char* label_text) {
@@ -133,8 +124,6 @@ Port_map* Port_map::copy_with_label(const Port_map* source, char* label_text) {
 }
 
 void Port_map::write_poly(Poly_write* w) const {
-    w->write_long(instance_number);
-    w->write_string(label);
     Symbol_table::write_ptr(w, symbols);
     Vsymbol::write_ptr(w, component);
     Assoc_list::write_ptr(w, port_map);
@@ -148,9 +137,6 @@ void Port_map::write_poly(Poly_write* w) const {
 }
 
 void Port_map::read_poly(Poly_read* r) {
-    r->read_long(instance_number);
-    Safe_free(label);
-    r->read_string(label);
     Symbol_table::read_ptr(r, symbols);
     Vsymbol::read_ptr(r, component);
     Read_owned_pointer(r, this, port_map);
@@ -197,7 +183,7 @@ void Port_map::collect_read_variables(Object_array* set) const { Collect(port_ma
 
 void Port_map::collect_written_variables(Object_array* set) const { Collect(port_map, Mode_in, set); }
 
-int Port_map::remove_wires() {
+int Port_map::remove_wires(Binary_hash*) {
     Evaluate_actuals(port_map);
     Evaluate_actuals(generic_map);
     return 0;

@@ -2,17 +2,14 @@
 // association lists of its generic map and port map, the synthesis
 // attributes it carries, the component binding (FOR ... USE) that applies to it and
 // the signature that selects its specialised architecture.
-//
-// The statement base of instances (label and instance number) is kept here
-// until the statement classes exist; the label and number are written first,
-// where that base writes them.
+// The label and the run-wide instance number are the statement base's.
 #pragma once
 
 #include <cstdint>
 #include <iosfwd>
 
+#include "design/statements.h"
 #include "design/synth_atts.h"
-#include "design/tree_node.h"
 #include "foundation/frame/text_msg.h"
 
 class Arch_signature;
@@ -28,7 +25,7 @@ class Tree_node_list;
 class Variable_symbol;
 class Vsymbol;
 
-class Port_map : public Tree_node {
+class Port_map : public Hier_statement {
     ZYRA_PERSISTENT(Port_map)
 public:
     Port_map() = default;
@@ -53,14 +50,14 @@ public:
 
     std::ostream& print(std::ostream& os) const override;
     std::ostream& dump(std::ostream& os, int indent) const override;
-    std::ostream& print_vhdl(std::ostream& os) const;
+    std::ostream& print_vhdl(std::ostream& os) const override;
     // The objects that the instance reads (actuals of formals not OUT) and
     // writes (actuals of formals not IN) are appended to the set.
-    void collect_read_variables(Object_array* set) const;
-    void collect_written_variables(Object_array* set) const;
+    void collect_read_variables(Object_array* set) const override;
+    void collect_written_variables(Object_array* set) const override;
     // Every actual replaced by its evaluation, so that removed wires give way
-    // to their sources; returns 0.
-    int remove_wires();
+    // to their sources; returns 0.  The wires themselves are not consulted.
+    int remove_wires(Binary_hash* wires) override;
 
     void set_component(Vsymbol* symbol) { component = symbol; }
     int port_count() const;
@@ -80,10 +77,6 @@ public:
     // Binds the generic and port maps to the generic and port lists of an
     // entity; with a member list, its members are initialised afterwards.
     void bind_to_entity(Vsymbol* entity, Parent_type* members, Handle_function* handler);
-
-    // The statement base: the instance's number and label.
-    int32_t instance_number = 0;
-    char* label = nullptr;  // owned
 
     Symbol_table* symbols = nullptr;
     Vsymbol* component = nullptr;       // a Port_syms holder
@@ -112,9 +105,6 @@ private:
     const Port_map* map_;
     int index_ = -1;
 };
-
-// Restarts the numbering of instances (tests).
-void Reset_instance_numbers();
 
 extern Text_msg Port_map_E475;  // generics bound to an instance without: component
 #define PORT_MAP_E475_TEXT "Component '%s' declares no generics and has no generic map; its entity has generics."

@@ -53,7 +53,7 @@ struct Instances : Table_fixture {
         std_ulogic->code = Code_std_ulogic;
         atomic_rtl = t.add_symbol(New_symbol("atomic_rtl", Kind_attribute, integer), 1);
         Reset_assoc_counters();
-        Reset_instance_numbers();
+        Reset_statement_state();
     }
     void TearDown() override {
         Close_shared_device_file();
@@ -473,11 +473,16 @@ TEST_F(Instances, ReadBackWithoutWorkingFlags) {
     EXPECT_EQ(read->rtlpkg_bound, 0);
     EXPECT_EQ(read->is_generic, 1);
     EXPECT_STREQ(read->label, "u1");
+    EXPECT_EQ(read->instance_number, 1);
     ASSERT_NE(read->signature, nullptr);
     EXPECT_EQ(read->signature->count, 1);
     EXPECT_EQ(read->signature->values[0], 3);
+    // Read back, the instance is a labelled statement and prints through
+    // the statement's operation.
+    Statement* statement = Cast_to<Hier_statement>(static_cast<Object*>((*back)[1]));
+    ASSERT_EQ(statement, read);
     std::ostringstream after;
-    read->print_vhdl(after);
+    statement->print_vhdl(after);
     EXPECT_EQ(after.str(), before.str());
     read->release();
     delete table;
