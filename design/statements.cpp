@@ -93,8 +93,6 @@ void Dump_list(std::ostream& os, const Tree_node_list* list, int indent) {
     if (list) list->dump(os, indent);
 }
 
-const char* Symbol_name(const Vsymbol* symbol) { return symbol && symbol->name() ? symbol->name() : ""; }
-
 // ---- Statement ----
 
 const char* Statement::class_name() const { return metaclass()->name ? metaclass()->name : "Statement"; }

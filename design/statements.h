@@ -16,6 +16,7 @@
 #include <iosfwd>
 
 #include "design/tree_node.h"
+#include "design/symbol_names.h"
 #include "design/tree_node_list.h"
 
 class Aggregate_expr;
@@ -323,10 +324,8 @@ public:
     Expr_node* value = nullptr;
 };
 
-// Shared by the statement modules: a list's dump (nothing for none), and a
-// symbol's name ("" for none).
+// Shared by the statement modules: a list's dump (nothing for none).
 void Dump_list(std::ostream& os, const Tree_node_list* list, int indent);
-const char* Symbol_name(const Vsymbol* symbol);
 
 // Starts the run-wide numbering of labelled statements afresh (tests).
 void Reset_statement_state();
