@@ -23,21 +23,12 @@ import tempfile
 import networkx as nx
 from networkx.algorithms import bipartite
 
+from tally import check, summary
+
 SRC = os.environ["ZYRA_SOURCE_DIR"]
 DATA = os.path.join(SRC, "data")
 FIXTURES = os.path.join(SRC, "plamodel", "tests", "fixtures")
 DEVICES = ["K820", "K826", "K827", "K828"]
-failures = []
-passes = 0
-
-
-def check(ok, what):
-    global passes
-    if ok:
-        passes += 1
-    else:
-        failures.append(what)
-        print("FAIL:", what)
 
 
 def run(pla, work, extra=(), dump="fit.txt", rpt="fit.rpt"):
@@ -370,8 +361,7 @@ def main():
         check(t1 == t2 and t1 == t3, "-dbg1 or a second run gives another fit")
     finally:
         shutil.rmtree(work)
-    print(f"{passes} passed, {len(failures)} failed")
-    return 1 if failures else 0
+    return summary()
 
 
 if __name__ == "__main__":

@@ -9,10 +9,10 @@ import subprocess
 import sys
 import tempfile
 
+from tally import check, summary
+
 SRC = os.environ["ZYRA_SOURCE_DIR"]
 DATA = os.path.join(SRC, "data")
-failures = []
-passes = 0
 
 # Two LABs of the K826 in its PLCC package: LAB A one fixed output of one
 # term, LAB B a registered output of four terms with a name of 20
@@ -59,13 +59,6 @@ GRID = """#$ DEVICE K820
 """
 
 
-def check(ok, what):
-    global passes
-    if ok:
-        passes += 1
-    else:
-        failures.append(what)
-        print("FAIL:", what)
 
 
 def report(work, name, text):
@@ -165,8 +158,7 @@ def main():
             "  A2  :  a\n" + " " * 15 + "  A3  :  b\n", "pin table of the grid package")
         has(device, "\n" + " " * 15 + "  C6  :  y\n", "pin table: a grid label")
         check("  A6  :" not in device, "pin table: the grid's supply pin")
-    print(f"{passes} passed, {len(failures)} failed")
-    return 1 if failures else 0
+    return summary()
 
 
 if __name__ == "__main__":
