@@ -20,10 +20,10 @@ sys.path.insert(0, os.path.join(SRC, "tools", "jeddecode"))
 import fitting_check  # noqa: E402
 import jeddecode  # noqa: E402  (it finds our JESD3 checker and the device description)
 import jedcheck  # noqa: E402
+from tally import check, summary  # noqa: E402
 
 DATA = os.path.join(SRC, "data")
 FIXTURES = os.path.join(SRC, "plamodel", "tests", "fixtures")
-check = fitting_check.check
 
 
 def sh(args, work):
@@ -209,8 +209,7 @@ def main():
                   " ".join(l for l in out.splitlines() if l.startswith(stem + " ")))
     finally:
         shutil.rmtree(work)
-    print(f"{fitting_check.passes} passed, {len(fitting_check.failures)} failed")
-    return 1 if fitting_check.failures else 0
+    return summary()
 
 
 if __name__ == "__main__":
