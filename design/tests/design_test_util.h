@@ -16,6 +16,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "design/aggregate_expr.h"
@@ -67,6 +68,31 @@ inline Enumeration_type* Declare_enumeration(Symbol_table& table, const char* na
 
 // A table holding "integer" and "bit", with ranges and bit arrays made on
 // demand; the message counts start and end at 0.
+// A record type of the named fields, added to the table.
+inline Vsymbol* Declare_record(Symbol_table& t, const char* name,
+                               std::initializer_list<std::pair<const char*, Vsymbol*>> fields) {
+    t.open_scope(nullptr, nullptr);
+    for (auto [field, type] : fields) t.add_symbol(New_object(field, Kind_signal, type));
+    Mark_sym_list *open, *close;
+    t.close_scope_as_list(open, close);
+    return t.add_symbol(new Record_type(Safe_strdup(name), open, close), 1);
+}
+
+// An entity whose IN ports are declared in order.
+inline Port_syms* Declare_entity(Symbol_table& t, const char* name,
+                                 std::initializer_list<std::pair<const char*, Vsymbol*>> ports) {
+    t.open_scope(nullptr, nullptr);
+    for (auto [port, type] : ports) t.declare_variable(Safe_strdup(port), Kind_port, type, nullptr, Mode_in, 0, 0);
+    Mark_sym_list *open, *close;
+    t.close_scope_as_list(open, close);
+    Field_list* list = new Field_list(nullptr, open, close, Kind_port_list, nullptr);
+    t.append(list);
+    Port_syms* entity = new Port_syms(Safe_strdup(name), nullptr, nullptr, Kind_entity);
+    t.add_symbol(entity);
+    entity->port_list_member = list;
+    return entity;
+}
+
 struct Table_fixture : testing::Test {
     Symbol_table t;
     Vsymbol* integer = nullptr;

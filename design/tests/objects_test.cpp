@@ -362,23 +362,8 @@ TEST_F(Objects, CompositesReadBackWithTheirElements) {
 // ---- entity ports ----
 
 TEST_F(Objects, EntityPortsAsScalarPins) {
-    t.open_scope(nullptr, nullptr);
-    t.add_symbol(New_object("f", Kind_signal, bit));
-    t.add_symbol(New_object("g", Kind_signal, bit));
-    Mark_sym_list *open, *close;
-    t.close_scope_as_list(open, close);
-    Vsymbol* rec = t.add_symbol(new Record_type(Safe_strdup("rec"), open, close), 1);
-    Vsymbol* nibble = bits(3, 2);
-    Vsymbol* small = subtype(0, 3);
-    t.open_scope(nullptr, nullptr);
-    for (auto [name, type] : {std::pair<const char*, Vsymbol*>{"clk", bit}, {"v", nibble}, {"n", small}, {"r", rec}})
-        t.declare_variable(Safe_strdup(name), Kind_port, type, nullptr, Mode_in, 0, 0);
-    t.close_scope_as_list(open, close);
-    Field_list* ports = new Field_list(nullptr, open, close, Kind_port_list, nullptr);
-    t.append(ports);
-    Port_syms* ent = new Port_syms(Safe_strdup("ent"), nullptr, nullptr, Kind_entity);
-    t.add_symbol(ent);
-    ent->port_list_member = ports;
+    Vsymbol* rec = Declare_record(t, "rec", {{"f", bit}, {"g", bit}});
+    Port_syms* ent = Declare_entity(t, "ent", {{"clk", bit}, {"v", bits(3, 2)}, {"n", subtype(0, 3)}, {"r", rec}});
     auto walk = [&](int no_substitution) {
         Entity_iterator it(&t, ent, nullptr, no_substitution);
         std::string text;
