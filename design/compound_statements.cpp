@@ -122,14 +122,6 @@ void Loop_statement::read_poly(Poly_read* r) {
 
 const char* Loop_statement::label_name() const { return label_symbol ? label_symbol->name() : nullptr; }
 
-int Loop_statement::scheme_parts(Expr_node*& condition, Parameter_specification*& specification) const {
-    condition = Cast_to<Expr_node>(scheme);
-    specification = nullptr;
-    if (condition) return 1;
-    specification = Cast_to<Parameter_specification>(scheme);
-    return specification ? 1 : 0;
-}
-
 std::ostream& Loop_statement::dump_as(std::ostream& os, int indent, const char* what, bool always_label) const {
     Write_indent(os, indent);
     os << "<";

@@ -65,12 +65,9 @@ public:
     int typecheck(Symbol_table* table, Vsymbol* subprogram) override;
 
     const char* label_name() const;
-    // A WHILE condition (1), or else the FOR specification (1 when the
-    // scheme is one).
-    int scheme_parts(Expr_node*& condition, Parameter_specification*& specification) const;
 
     Vsymbol* label_symbol = nullptr;
-    Tree_node* scheme = nullptr;  // WHILE condition or FOR specification
+    Tree_node* scheme = nullptr;  // WHILE condition or FOR loop parameter
     Tree_node_list* body = nullptr;
 
 protected:

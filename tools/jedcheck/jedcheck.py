@@ -10,8 +10,8 @@ Written from the format, not from any writer of it:
   digits: the sum modulo 65536 of every byte from STX through ETX, both
   included. Text before STX is free; "0000" after ETX is a dummy sum and is
   refused here, since a writer that computes the sum must give it.
-- The first field (after STX, up to the first '*') is the design
-  specification. Every other field ends with '*' and begins with its
+- The first field (after STX, up to the first '*') is free header text
+  naming the design. Every other field ends with '*' and begins with its
   identifier after optional white space (blank, tab, CR, LF); an empty
   field is allowed.
 - Fields checked: QF (number of fuses, before any fuse field), QP, QV; F
@@ -61,7 +61,7 @@ def parse(data):
     fields = body.split("*")
     if fields[-1].strip(WHITE):
         raise Bad("the last field has no '*': %r" % fields[-1][:40])
-    fields = fields[1:-1]  # the design specification, and what follows the last '*'
+    fields = fields[1:-1]  # the header text, and what follows the last '*'
     count, default, fuses, given, checksum = None, None, None, None, None
     for raw in fields:
         f = raw.strip(WHITE)
