@@ -11,50 +11,9 @@
 #include "logic/tests/sop_test_util.h"
 #include "pcsrc/muxsyn/cmux_sop.h"
 #include "pcsrc/muxsyn/mux_state.h"
+#include "pcsrc/muxsyn/tests/cube_rows.h"
 
 namespace {
-
-// Appends a cube of n bytes (the list takes n columns when it has no cube).
-void Append_bytes(Cmux_sop& l, const uint8_t* bytes, int n) {
-    Cmux_sop one;
-    one.column_count = n;
-    one.cubes = static_cast<uint8_t**>(Safe_malloc(sizeof(uint8_t*)));
-    one.cubes[0] = one.new_cube();
-    std::memcpy(one.cubes[0], bytes, n);
-    one.cube_count = 1;
-    l.append_cube(one, 0);
-}
-
-// A list from rows of '-' (absent), '0' (negative) and '1' (positive).
-Cmux_sop* List(std::initializer_list<const char*> rows) {
-    Cmux_sop* l = new Cmux_sop;
-    for (const char* row : rows) {
-        uint8_t bytes[32];
-        int n = static_cast<int>(std::strlen(row));
-        for (int j = 0; j < n; ++j)
-            bytes[j] = row[j] == '1' ? Cube_positive : row[j] == '0' ? Cube_negative : Cube_absent;
-        Append_bytes(*l, bytes, n);
-    }
-    return l;
-}
-
-std::string Rows(const Cmux_sop& l) {
-    std::string text;
-    for (int i = 0; i < l.cube_count; ++i) {
-        if (i) text += ' ';
-        for (int j = 0; j < l.column_count; ++j) text += "-01"[l.cube(i)[j]];
-    }
-    return text;
-}
-
-// Does the cube hold for the assignment (bit j the value of column j)?
-bool Cube_on(const uint8_t* c, int columns, unsigned assignment) {
-    for (int j = 0; j < columns; ++j) {
-        int bit = (assignment >> j) & 1;
-        if ((c[j] == Cube_positive && !bit) || (c[j] == Cube_negative && bit)) return false;
-    }
-    return true;
-}
 
 struct Cube_lists : Sop_world {
     void SetUp() override {
@@ -207,7 +166,8 @@ TEST_F(Cube_lists, RelationsAgreeWithTruthTables) {
         }
         bool meet = false, implies = true;
         for (unsigned a = 0; a < 32; ++a) {
-            bool on0 = Cube_on(l.cube(0), columns, a), on1 = Cube_on(l.cube(1), columns, a);
+            auto bit = [a](int j) { return (a >> j) & 1; };
+            bool on0 = Cube_on(l.cube(0), columns, bit), on1 = Cube_on(l.cube(1), columns, bit);
             meet |= on0 && on1;
             if (on1 && !on0) implies = false;
         }

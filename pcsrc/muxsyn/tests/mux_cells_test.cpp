@@ -14,6 +14,7 @@
 #include "pcsrc/muxsyn/cmux_sop.h"
 #include "pcsrc/muxsyn/mux_cells.h"
 #include "pcsrc/muxsyn/mux_state.h"
+#include "pcsrc/muxsyn/tests/cube_rows.h"
 
 namespace {
 
@@ -28,15 +29,8 @@ struct Case_table {
     void add(const std::string& row, int input) {
         uint8_t bytes[32] = {};
         int n = static_cast<int>(row.size());
-        for (int i = 0; i < n; ++i)
-            bytes[levels[n - 1 - i]] = row[i] == '1' ? Cube_positive : row[i] == '0' ? Cube_negative : Cube_absent;
-        Cmux_sop one;
-        one.column_count = columns;
-        one.cubes = static_cast<uint8_t**>(Safe_malloc(sizeof(uint8_t*)));
-        one.cubes[0] = one.new_cube();
-        std::memcpy(one.cubes[0], bytes, columns);
-        one.cube_count = 1;
-        cubes.append_cube(one, 0);
+        for (int i = 0; i < n; ++i) bytes[levels[n - 1 - i]] = Cube_byte(row[i]);
+        Append_bytes(cubes, bytes, columns);
         inputs.push_back(input);
     }
     explicit Case_table(int level_count, int extra_columns = 0) {
@@ -56,15 +50,14 @@ struct Case_table {
     // The input chosen for an assignment of the levels (bit l = level l); -1
     // when no cube or a -1 cube holds.
     int expected(unsigned assignment) const {
-        for (int i = 0; i < cubes.cube_count; ++i) {
-            bool on = true;
-            for (size_t l = 0; l < levels.size() && on; ++l) {
-                uint8_t b = cubes.cube(i)[levels[l]];
-                int bit = (assignment >> l) & 1;
-                on = !((b == Cube_positive && !bit) || (b == Cube_negative && bit));
-            }
-            if (on) return inputs[i];
-        }
+        // Column j's value: that of the level on it (0 for other columns).
+        auto bit = [&](int j) {
+            for (size_t l = 0; l < levels.size(); ++l)
+                if (levels[l] == j) return static_cast<int>((assignment >> l) & 1);
+            return 0;
+        };
+        for (int i = 0; i < cubes.cube_count; ++i)
+            if (Cube_on(cubes.cube(i), columns, bit)) return inputs[i];
         return -1;
     }
 };
