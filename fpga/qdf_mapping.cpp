@@ -39,7 +39,7 @@ std::vector<Literal> Literals_of(const Cubic_term& term) {
 }
 
 [[noreturn]] void Fatal_at_expression(const Expr_node* e, Text_msg& msg, const char* text, const char* argument) {
-    Fatal_at(e ? e->line : 0, e ? e->column : 0, msg, text, argument);
+    Tree_node::fatal(e, msg, text, argument);
 }
 
 }  // namespace
