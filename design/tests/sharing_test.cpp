@@ -284,6 +284,16 @@ TEST_F(Modules, RelationalOperatorsShareAnEntryButNotTheirOutputs) {
     int entries = 0;
     EXPECT_EQ(modules(table, &entries).size(), 3u);
     EXPECT_EQ(entries, 1);
+    // Entries compare their classes, not only their hashes.
+    {
+        Mod_gen_hashitem relational(Op_less, request(less, Op_less, Ref(v), Ref(w)));
+        Mod_gen_hashitem same(Op_less, request(greater, Op_greater, Ref(v), Ref(w)));
+        Mod_gen_hashitem other(Op_plus, request(less, Op_plus, Ref(v), Ref(w)));
+        for (Mod_gen_hashitem* item : {&relational, &same, &other}) item->first()->release();  // the items hold them
+        EXPECT_EQ(relational.equals(&same), 1);
+        EXPECT_EQ(relational.equals(&other), 0);
+        EXPECT_EQ(other.equals(&relational), 0);
+    }
     EXPECT_EQ(Operator_class(Op_greater_equal), Op_less);
     EXPECT_EQ(Operator_class(Op_not_equal), Op_less);
     EXPECT_EQ(Operator_class(Op_plus), Op_plus);
