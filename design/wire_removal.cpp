@@ -38,7 +38,7 @@ bool Removable(const Variable_symbol* v) {
 
 // Walks a statement list in order with a running conditional value that
 // each statement's result joins.
-void Collect_list(Tree_node_list* list, Binary_hash* wires, int conditional) {
+void Collect_in_order(Tree_node_list* list, Binary_hash* wires, int conditional) {
     Tree_node_iterator it(list);
     while (Tree_node* node = it.next())
         if (Statement* s = Cast_to<Statement>(node)) conditional |= s->collect_wires(wires, conditional);
@@ -71,7 +71,7 @@ void Remove_from_list(Tree_node_list* list, Binary_hash* wires) {
 int Wait_statement::collect_wires(Binary_hash*, int) { return 1; }
 
 int Process_statement::collect_wires(Binary_hash* wires, int conditional) {
-    Collect_list(&body, wires, conditional);
+    Collect_in_order(&body, wires, conditional);
     return 0;
 }
 
@@ -81,7 +81,7 @@ int Process_statement::remove_wires(Binary_hash* wires) {
 }
 
 int Process_clause::collect_wires(Binary_hash* wires, int conditional) {
-    Collect_list(&sync_body, wires, conditional | (clock ? 1 : 0));
+    Collect_in_order(&sync_body, wires, conditional | (clock ? 1 : 0));
     for (int i = 0; i < branch_count(); ++i) {
         Expr_node* condition;
         Tree_node_list* list;
