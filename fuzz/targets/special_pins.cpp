@@ -1,6 +1,7 @@
 // The FPGA families' special pins: the input is a family's section of
 // devices.dat ("begin clock_pins" ... "end", "begin high_drive_pins" ...
 // "end"), read for every package letter as vhsyn reads it.
+#include <initializer_list>
 #include <string>
 
 #include "foundation/devlib/devices_dat.h"
@@ -12,7 +13,7 @@ ZYRA_FUZZ_TARGET(special_pins) {
     Fuzz_work_dir dir;
     const std::string path =
         dir.write("devices.dat", Fuzz_devices_dat({{"k837", std::string(reinterpret_cast<const char*>(data), size)}}));
-    for (const char* order : {"KV2K837-0JC", "KV2K837-0GC", "KV2K837-0AC", nullptr}) {
+    for (const char* order : std::initializer_list<const char*>{"KV2K837-0JC", "KV2K837-0GC", "KV2K837-0AC", nullptr}) {
         Fpga_device device;
         int status = Fuzz_run([&] {
             Select_fpga_device(device, 26, order);
