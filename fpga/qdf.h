@@ -242,6 +242,8 @@ public:
 private:
     QDF_gate* new_gate(Qdf_cell cell, const char* name);
     void enter_synthesized(QDF_gate* gate);
+    void enter_pad(QDF_gate* gate, const char* location, Variable_symbol* pad, Variable_symbol* ic, Variable_symbol* iz,
+                   Variable_symbol* ini);
     template <class T>
     T*& slot(std::vector<T*>& array, Variable_symbol* signal);
     std::unordered_set<Variable_symbol*> made_;

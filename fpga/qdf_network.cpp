@@ -329,26 +329,10 @@ void QDF::count_express_wire(Variable_symbol* s) {
     if (!p || (p->kind != Position_input_pad && p->kind != Position_clock_pad)) ++express_wires_used;
 }
 
-QDF_gate* QDF::make_inpad(Variable_symbol* pad, Variable_symbol* iz, Variable_symbol* ini, const char* location,
-                          const char* gate_name) {
-    QDF_gate* g = new_gate(Cell_tgincell, gate_name ? gate_name : With_name("%s_INPAD", pad->name()).c_str());
-    for (Variable_symbol* s : {pad, ini, iz}) g->add_pin(s);
-    g->set_location(location);
-    add_gate(g, 1);
-    set_pad_gate(pad, g);
-    for (Variable_symbol* s : {iz, ini})
-        if (s) {
-            count_express_wire(s);
-            set_pad_gate(s, g);
-        }
-    ++inpad_count;
-    return g;
-}
-
-QDF_gate* QDF::make_ckpad(Variable_symbol* pad, Variable_symbol* ic, Variable_symbol* iz, Variable_symbol* ini,
-                          const char* location) {
-    QDF_gate* g = new_gate(Cell_tgckcell, With_name("%s_CKPAD", pad->name()).c_str());
-    for (Variable_symbol* s : {pad, ini, iz, ic}) g->add_pin(s);
+// A pad cell of the pad generation: entered, and the pad cell of its
+// signals; its input values take express wires, the clock network none.
+void QDF::enter_pad(QDF_gate* g, const char* location, Variable_symbol* pad, Variable_symbol* ic, Variable_symbol* iz,
+                    Variable_symbol* ini) {
     g->set_location(location);
     add_gate(g, 1);
     set_pad_gate(pad, g);
@@ -358,6 +342,22 @@ QDF_gate* QDF::make_ckpad(Variable_symbol* pad, Variable_symbol* ic, Variable_sy
             count_express_wire(s);
             set_pad_gate(s, g);
         }
+}
+
+QDF_gate* QDF::make_inpad(Variable_symbol* pad, Variable_symbol* iz, Variable_symbol* ini, const char* location,
+                          const char* gate_name) {
+    QDF_gate* g = new_gate(Cell_tgincell, gate_name ? gate_name : With_name("%s_INPAD", pad->name()).c_str());
+    for (Variable_symbol* s : {pad, ini, iz}) g->add_pin(s);
+    enter_pad(g, location, pad, nullptr, iz, ini);
+    ++inpad_count;
+    return g;
+}
+
+QDF_gate* QDF::make_ckpad(Variable_symbol* pad, Variable_symbol* ic, Variable_symbol* iz, Variable_symbol* ini,
+                          const char* location) {
+    QDF_gate* g = new_gate(Cell_tgckcell, With_name("%s_CKPAD", pad->name()).c_str());
+    for (Variable_symbol* s : {pad, ini, iz, ic}) g->add_pin(s);
+    enter_pad(g, location, pad, ic, iz, ini);
     ++ckpad_count;
     return g;
 }
