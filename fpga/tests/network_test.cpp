@@ -14,16 +14,21 @@
 #include <string>
 #include <vector>
 
+#include "design/member_lists.h"
 #include "design/operator_exprs.h"
+#include "design/port_map.h"
 #include "design/symbol_map.h"
 #include "design/tests/design_test_util.h"
+#include "design/tree_node_list.h"
 #include "design/variable_symbol.h"
+#include "foundation/devlib/devices_dat.h"
 #include "foundation/frame/options.h"
 #include "foundation/frame/report.h"
 #include "foundation/frame/tests/expect_fatal.h"
 #include "foundation/frame/tests/msg_file_check.h"
 #include "fpga/qdf.h"
 #include "logic/sum_of_cubes.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -115,7 +120,7 @@ struct Network : testing::Test {
         map_->get_index(v);
         return v;
     }
-    Variable_symbol* v(char c) { return vars[size_t(c - 'a')]; }
+    Variable_symbol* v(char c) { return vars.at(size_t(c - 'a')); }
     // "a b' + c"; "0" the empty sum.
     Sum_of_cubes* sum(const std::string& text) {
         Sum_of_cubes* s = new Sum_of_cubes(map_, nullptr);
@@ -495,15 +500,15 @@ TEST_F(Network, EquivalentGatesAndFixedPlacement) {
     QDF_gate* g2 = new QDF_gate(table.get(), Qdf_cell_component(table.get(), Cell_and4i2), "g2");
     for (QDF_gate* g : {g1, g2})
         for (Variable_symbol* s : {v('a'), q->gnd, v('b'), q->gnd}) g->add_pin(s);
-    g1->add_pin(v('x'));
-    g2->add_pin(v('y'));
+    g1->add_pin(v('e'));
+    g2->add_pin(v('f'));
     EXPECT_EQ(q->add_gate(g1, 0), 1);
     EXPECT_EQ(q->add_gate(g2, 0), 0);
     EXPECT_EQ(q->substitution_count, 1);
-    EXPECT_EQ(q->representative(v('y')), v('x'));
+    EXPECT_EQ(q->representative(v('f')), v('e'));
     // The same gate with no-substitution stays.
     QDF_gate* g3 = new QDF_gate(*g1, "g3");
-    for (Variable_symbol* s : {v('a'), q->gnd, v('b'), q->gnd, v('z')}) g3->add_pin(s);
+    for (Variable_symbol* s : {v('a'), q->gnd, v('b'), q->gnd, v('g')}) g3->add_pin(s);
     EXPECT_EQ(q->add_gate(g3, 1), 1);
     Opt_fl_value = 0;
     EXPECT_EQ(g1->kind, -1);
@@ -551,4 +556,92 @@ TEST(Network_messages, MessageFileHasTheTexts) {
     std::vector<std::string> problems = Msg_file_problems(Msg_file_path());
     EXPECT_TRUE(problems.empty()) << problems.front();
     EXPECT_TRUE(Qdf_E1328.registered());
+}
+
+namespace {
+
+// Component instances: the design's instances enter as gates of their
+// components, with the instance's synthesis attributes.
+struct Instances : Network {
+    void SetUp() override {
+        // The synthesis attribute names come from devices.dat.
+        setenv("VANTREL_DIR", Stage_dir().c_str(), 1);
+        Close_shared_device_file();
+        Reset_synth_att_names();
+        Network::SetUp();
+    }
+    void TearDown() override {
+        for (Port_map* m : made) m->release();
+        made.clear();
+        Network::TearDown();
+        Close_shared_device_file();
+        Reset_synth_att_names();
+        unsetenv("VANTREL_DIR");
+    }
+    std::vector<Port_map*> made;
+    // An instance of the cell's component with positional actuals.
+    Port_map* instance(const char* label, Qdf_cell cell, std::vector<Variable_symbol*> actuals) {
+        Tree_node_list* list = new Tree_node_list;
+        for (Variable_symbol* a : actuals) list->append(Ref(a));
+        Port_map* m = new Port_map(table.get(), Safe_strdup(label), Qdf_cell_component(table.get(), cell), list,
+                                   nullptr, nullptr, 1, nullptr, nullptr);
+        list->release();
+        made.push_back(m);
+        return m;
+    }
+    // The instance carries dont_touch = true.
+    void dont_touch(Port_map* m) {
+        Enumeration_type* boolean = Declare_enumeration(*table, "boolean", {"false", "true"});
+        Vsymbol* attribute = table->add_symbol(New_symbol("dont_touch", Kind_attribute, boolean), 1);
+        Variable_symbol* holder = signal("holder");
+        holder->set_attribute(attribute, Ref(boolean->member(1)), 0);
+        m->atts.collect_from(holder);
+    }
+};
+
+}  // namespace
+
+TEST_F(Instances, GatesOfInstancesWithSubstitutionPackAndPads) {
+    Temp_dir dir;
+    Report_file.open(dir.file("t.rpt"));
+    Opt_fl_value = 1;
+    // A register gate takes its output's name.
+    q->instantiate(instance("ff1", Cell_dsrff, {v('a'), q->gnd, v('b'), v('c'), v('o')}), 0);
+    // Two equal and gates: the second gives way; a dont_touch one stays.
+    q->instantiate(instance("u1", Cell_and4i2, {v('a'), q->gnd, v('b'), q->gnd, v('e')}), 0);
+    q->instantiate(instance("u2", Cell_and4i2, {v('a'), q->gnd, v('b'), q->gnd, v('f')}), 0);
+    Port_map* kept = instance("u3", Cell_and4i2, {v('a'), q->gnd, v('b'), q->gnd, v('g')});
+    dont_touch(kept);
+    q->instantiate(kept, 0);
+    // An input pad cell on a port, and one whose pad terminal is no port.
+    Variable_symbol* p = signal("p", Kind_port);
+    p->node_number = 5;
+    q->instantiate(instance("i1", Cell_tgincell, {p, v('j'), v('k')}), 0);
+    q->instantiate(instance("i2", Cell_tgincell, {v('m'), v('l'), v('n')}), 0);
+    Report_file.close();
+    Opt_fl_value = 0;
+
+    // Every cell's output is "q": the and gates take their outputs' names too;
+    // a pad terminal that is no port leaves the label.
+    EXPECT_EQ(gate_lines(),
+              (std::vector<std::string>{"O:dsrff a gnd b c o", "E:and4i2 a gnd b gnd e", "G:and4i2 a gnd b gnd g",
+                                        "P_INPAD:tgincell p j k", "I2:tgincell m l n"}));
+    EXPECT_EQ(q->gates[2]->pack, 1);
+    EXPECT_EQ(q->representative(v('f')), v('e'));
+    EXPECT_EQ(Read_file(dir.file("t.rpt")).substr(0, 42), "Substituting equivalent gate 'E' for 'F'.\n");
+    EXPECT_EQ(q->pad_gate_of(p), q->gates[3]);
+    EXPECT_EQ(q->pad_gate_of(v('k')), q->gates[3]);
+    EXPECT_EQ(q->gates[3]->location, "IO5");
+    EXPECT_EQ(q->inpad_count, 2);
+    EXPECT_EQ(q->primitive_count, 3);
+    EXPECT_EQ(Error_count, 1);  // E1334 for m
+    // A port read through the instantiated pad: its iz signal.
+    EXPECT_EQ(q->input_source(p), v('k'));
+}
+
+TEST_F(Instances, AnOutputToAPortGoesThroughAnOutputPad) {
+    Variable_symbol* p = signal("p", Kind_port);
+    q->instantiate(instance("ff1", Cell_dsrff, {v('a'), q->gnd, q->gnd, v('c'), p}), 0);
+    std::vector<std::string> lines = gate_lines();
+    EXPECT_EQ(lines, (std::vector<std::string>{"P_IOPAD:tgbicell vcc vcc p_OUT - p", "P:dsrff a gnd gnd c p_OUT"}));
 }
