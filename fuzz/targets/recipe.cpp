@@ -1,7 +1,6 @@
 // Recipes of the design builder (tools/mkvif): every unit of the text built
 // on its prelude, as mkvif builds them.  A recipe that cannot be built must
 // be refused with its message; one that is built gives units that print.
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,8 +10,6 @@
 #include "design/node_reading.h"
 #include "design/source_position.h"
 #include "design/symbol_table.h"
-#include "design/synth_atts.h"
-#include "foundation/devlib/devices_dat.h"
 #include "foundation/frame/entry.h"
 #include "foundation/frame/report.h"
 #include "foundation/store/source_names.h"
@@ -25,12 +22,7 @@ ZYRA_FUZZ_TARGET(recipe) {
     Reset_design_sources();
     Set_primary_symbol_table(nullptr);
     Fuzz_work_dir dir;
-    static const std::string devices =
-        Fuzz_devices_dat({{"hierarchy_atts", Fuzz_source_device_section("hierarchy_atts")}});
-    dir.write("bin/devices.dat", devices);
-    setenv("VANTREL_DIR", dir.path().c_str(), 1);
-    Close_shared_device_file();
-    Reset_synth_att_names();
+    Fuzz_enter_attribute_devices(dir);
     Error_count = Warning_count = 0;
     const std::string text(reinterpret_cast<const char*>(data), size);
     int status = Fuzz_run([&] {
@@ -50,9 +42,7 @@ ZYRA_FUZZ_TARGET(recipe) {
             Set_primary_symbol_table(nullptr);
         }
     });
-    unsetenv("VANTREL_DIR");
-    Close_shared_device_file();
-    Reset_synth_att_names();
+    Fuzz_leave_attribute_devices();
     Error_count = Warning_count = 0;
     Fuzz_require(status == Fuzz_returned || Exit_status_code(status) != 0, "recipe run ended with status 0");
 }
