@@ -201,12 +201,7 @@ TEST_F(Aongs, ReadBackWithTheGraphAndWithoutWorkingFields) {
     State_node* run = a->find_state(st, literal(1), nullptr);
     run->start_equation = Chr('1');
     std::string path = Temp_name("aong.vif");
-    {
-        Object_array root;
-        root.append(&t);
-        root.append(a);
-        Write_root(&root, path);
-    }
+    Write_with_table(t, a, path);
     std::string printed = vhdl(a);
     std::string dumped = text(a);
     a->release();
@@ -239,12 +234,7 @@ TEST_F(Aongs, ReadBackWithTheGraphAndWithoutWorkingFields) {
 TEST_F(Aongs, DamagedFilesEndCleanly) {
     Aong* a = machine();
     std::string path = Temp_name("aong-good.vif"), damaged = Temp_name("aong-damaged.vif");
-    {
-        Object_array root;
-        root.append(&t);
-        root.append(a);
-        Write_root(&root, path);
-    }
+    Write_with_table(t, a, path);
     a->release();
     std::vector<int> unclean = Unclean_damaged_rounds(path, damaged, 100, 41, [](const std::string& file) {
         Object_array* root = Cast_to<Object_array>(Read_root(file));
