@@ -231,6 +231,25 @@ TEST_F(Aongs, ReadBackWithTheGraphAndWithoutWorkingFields) {
     delete back;
 }
 
+// A node filed under another number than it records would send the walks
+// astray: the file is refused.
+TEST_F(Aongs, ANodeFiledUnderAnotherNumberIsRefused) {
+    Aong* a = machine();
+    State_node* run = a->find_state(st, literal(1), nullptr);
+    run->node_number = -3;
+    std::string path = Temp_name("aong-misfiled.vif");
+    Write_with_table(t, a, path);
+    run->node_number = 2;
+    a->release();
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            Read_root(path);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(255), "E26");
+}
+
 TEST_F(Aongs, DamagedFilesEndCleanly) {
     Aong* a = machine();
     std::string path = Temp_name("aong-good.vif"), damaged = Temp_name("aong-damaged.vif");
