@@ -546,7 +546,12 @@ TEST_F(Network, AliasCyclesAndUnneededNets) {
     QDF_gate* kept = q->make_and(v('c'), 0, v('e'), 0, v('f'), 1);
     kept->pack = 1;
     q->add_gate(kept, 1);
+    Temp_dir dir;
+    Report_file.open(dir.file("t.rpt"));
+    Opt_yv = 1;
     q->remove_unneeded_nets();
+    Report_file.close();
+    EXPECT_EQ(Read_file(dir.file("t.rpt")), "Removing un-needed node d\n");
     EXPECT_EQ(q->existing_net(v('d'))->alive, 0);
     EXPECT_EQ(q->existing_net(v('f'))->alive, 1);
     EXPECT_EQ(q->existing_net(v('c'))->alive, 1);
@@ -644,4 +649,36 @@ TEST_F(Instances, AnOutputToAPortGoesThroughAnOutputPad) {
     q->instantiate(instance("ff1", Cell_dsrff, {v('a'), q->gnd, q->gnd, v('c'), p}), 0);
     std::vector<std::string> lines = gate_lines();
     EXPECT_EQ(lines, (std::vector<std::string>{"P_IOPAD:tgbicell vcc vcc p_OUT - p", "P:dsrff a gnd gnd c p_OUT"}));
+}
+
+TEST_F(Network, SmallEquationsByTheGoal) {
+    struct Case {
+        const char* cover;
+        int speed, area;
+    };
+    const Case cases[] = {
+        {"a b c d e f g", 1, 0},          // one term: up to 7 literals a side, 3 for area
+        {"a b c", 1, 1},                  //
+        {"a b c d e f g h", 0, 0},        //
+        {"a b + c", 1, 1},                // three variables, two terms
+        {"a b + c + a' c'", 1, 0},        // three variables, three terms
+        {"a + b + c + d + e + f", 1, 0},  // single literals: 6 true ones (3 for area)
+        {"a + b + c + d + e + f + g", 0, 0},
+        {"a' + b' + c + d", 1, 1},
+        {"a + b + c + d", 1, 0},
+        {"a' + b' + c' + d' + e'", 1, 0},
+        {"a b + c d", 0, 0},
+    };
+    for (const Case& c : cases) {
+        Sum_of_cubes* s = sum(c.cover);
+        QDF_net net(v('a'));
+        EXPECT_EQ(net.is_small(), 0);
+        net.equation = s;
+        Opt_yg = 0;
+        EXPECT_EQ(net.is_small(), c.speed) << c.cover;
+        Opt_yg = 1;
+        EXPECT_EQ(net.is_small(), c.area) << c.cover;
+        Opt_yg = 0;
+        s->release();
+    }
 }
