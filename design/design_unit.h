@@ -15,10 +15,12 @@
 #include "foundation/store/store_registry.h"
 
 class Arch_signature;
+class Arch_subprog_body;
 class Dobject_list;
 class Poly_translate;
 class Symbol_table;
 class Tree_node_list;
+class Vsymbol;
 
 class Design_unit : public Object {
     ZYRA_PERSISTENT(Design_unit)
@@ -48,6 +50,9 @@ public:
     // the library unit's name, its architectures join the component (or
     // generic) architectures here.  The library unit and its bodies list go.
     void merge_library_unit(Design_unit* library_unit, Tree_node_list* library_bodies);
+    // The body of the very subprogram symbol, else the first body of a
+    // subprogram of the same name and profile; null when none.
+    Arch_subprog_body* find_body(Vsymbol* subprogram) const;
 
     Symbol_table* symbols = nullptr;
     Dobject_list* device_archs = nullptr;
@@ -55,6 +60,11 @@ public:
     Dobject_list* generic_archs = nullptr;
     char* name = nullptr;
     Tree_node_list* bodies = nullptr;  // not persistent: the second group of the file
+
+private:
+    // The library's subprogram bodies join this unit's, except those that
+    // this unit holds from a source file of the same name; the list goes.
+    void take_library_bodies(Tree_node_list* library_bodies);
 };
 
 // The version of this program that library design files must carry.

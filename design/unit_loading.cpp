@@ -1,9 +1,11 @@
 // Design units loaded from the design libraries on demand, and merged into
 // the design being elaborated.
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "design/arch_signature.h"
+#include "design/compound_statements.h"
 #include "design/design_unit.h"
 #include "design/node_reading.h"
 #include "design/source_position.h"
@@ -23,22 +25,18 @@ namespace {
 
 Poly_translate* library_translation = nullptr;
 
-// Reads the next group and returns its root.  The source names that come
-// with the group are appended to the table that was current before, which
-// stays current, so that every unit read refers to one growing table.
-Object* Read_group_into_sources(Poly_read& reader) {
-    Design_sources& sources = The_design_sources();
-    Source_names* before = sources.names;
-    int offset = sources.file_offset;
-    Object* root = reader.more_groups() ? reader.read_group() : nullptr;
-    Source_names* read = sources.names;
-    if (before && read != before) {
-        before->append_all(*read);
-        delete read;
-        sources.names = before;
-    }
-    sources.file_offset = offset;
-    return root;
+// Holds the roots of a library unit's groups while the nodes read are
+// settled: the loader owns the unit and holds one use of the bodies list, so
+// that a damaged file which gives either to another holder is refused, or
+// leaves the other holder its use.
+Object library_loader;
+
+// Two nodes whose source files have the same name (nodes of every unit read
+// index one table of names).  A node whose file has no name matches none.
+bool Same_source_file(const Tree_node* a, const Tree_node* b) {
+    const char* name_a = Source_file_name(a->file_number);
+    const char* name_b = Source_file_name(b->file_number);
+    return name_a && name_b && std::strcmp(name_a, name_b) == 0;
 }
 
 }  // namespace
@@ -73,18 +71,24 @@ Design_unit* Design_unit::read_library_unit(const char* library, const char* ent
     // The first group belongs to other programs (read so that later groups
     // can refer to its objects); the second holds the subprogram bodies,
     // the third the unit.
-    Object* first = Read_group_into_sources(*reader);
-    Object* list = Read_group_into_sources(*reader);
-    Object* unit = Read_group_into_sources(*reader);
+    Object* list = Read_unit_group(reader, 1);
+    Object* unit = Read_unit_group(reader, 0);
+    Note_owned_object(&library_loader, unit);
+    Note_held_slot(&library_loader, reinterpret_cast<void* const*>(&list),
+                   [](void* const* slot) -> Object* { return static_cast<Object*>(*slot); });
     // Pointers that wait for objects never written become null with the
     // reader; only then are the nodes settled.
     delete reader;
     Settle_read_nodes();
-    // Nodes of the first group that later groups hold stay with them.
-    if (first != list && first != unit) Release_node(Cast_to<Tree_node>(first));
-    *bodies = Cast_to<Tree_node_list>(list);
     Design_unit* result = Cast_to<Design_unit>(unit);
-    if (!result) Error_at(0, 0, Unit_E361, UNIT_E361_TEXT, path.c_str());
+    Tree_node_list* library_bodies = Cast_to<Tree_node_list>(list);
+    if (!result || (list && !library_bodies)) {
+        // What was read stays as it is: a damaged file's objects can hold
+        // each other in ways that deleting them would not survive.
+        Error_at(0, 0, Unit_E361, UNIT_E361_TEXT, path.c_str());
+        return nullptr;
+    }
+    *bodies = library_bodies;
     return result;
 }
 
@@ -111,7 +115,36 @@ void Design_unit::merge_library_unit(Design_unit* library_unit, Tree_node_list* 
         while (Object* arch = static_cast<Object*>(from->remove_first())) to->append(arch);
     }
     delete library_unit;
-    // The library's subprogram bodies join this unit's with the bodies'
-    // own class; until then none is taken over.
+    if (bodies)
+        take_library_bodies(library_bodies);
+    else
+        Release_node(library_bodies);
+}
+
+void Design_unit::take_library_bodies(Tree_node_list* library_bodies) {
+    if (!library_bodies) return;
+    // A body of a subprogram that this unit holds from a source file of the
+    // same name is the same body: the library's goes.
+    std::vector<Tree_node*> retained;
+    while (Object* first = library_bodies->nodes.first()) {
+        Arch_subprog_body* body = Cast_to<Arch_subprog_body>(first);
+        if (!body) break;
+        library_bodies->nodes.remove_first();
+        Arch_subprog_body* held = find_body(body->symbol);
+        if (held && Same_source_file(held, body))
+            body->release();
+        else
+            retained.push_back(body);
+    }
+    for (Tree_node* body : retained) bodies->append(body);
     Release_node(library_bodies);
+}
+
+Arch_subprog_body* Design_unit::find_body(Vsymbol* subprogram) const {
+    if (!subprogram) return nullptr;
+    Tree_node_iterator it(bodies);
+    while (Tree_node* node = it.next())
+        if (Arch_subprog_body* body = Cast_to<Arch_subprog_body>(node))
+            if (body->symbol == subprogram) return body;
+    return Find_subprogram_body(subprogram, bodies);
 }
