@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "design/compound_statements.h"
 #include "design/design_classes.h"
 #include "design/design_unit.h"
 #include "design/source_position.h"
@@ -50,15 +51,21 @@ struct Unit_loading : testing::Test {
         Error_count = 0;
     }
 
-    // A unit named `name` whose table declares the entity, with a stand-in
-    // architecture in its device-level list, written under the version and
-    // listed in "work".
-    std::string library_unit(const char* name, const char* entity, const char* version) {
+    // A unit named `name` whose table declares the entity, filled further by
+    // `fill`, written under the version with the source names given (the
+    // table writes the current ones) and listed in "work".
+    template <class F>
+    std::string library_unit(const char* name, const char* entity, const char* version,
+                             std::initializer_list<const char*> sources, F fill) {
+        Source_names* caller = The_design_sources().names;
+        Source_names names;
+        for (const char* source : sources) names.add(source);
+        The_design_sources().names = &names;
         Symbol_table* table = new Symbol_table;
         table->primary = 1;
         table->add_symbol(New_symbol(entity, Kind_entity), 1);
         Design_unit unit(table, Safe_strdup(name));
-        unit.device_archs->append(new Tree_node);
+        fill(unit);
         Poly_head header("analyser", version, "library unit");
         std::string path = home + "/" + name + ".vif";
         Tree_node_list* first = new Tree_node_list;
@@ -71,12 +78,35 @@ struct Unit_loading : testing::Test {
             w.write_object(&unit);
         }
         first->release();
-        static_cast<Tree_node*>(unit.device_archs->remove_first())->release();
+        The_design_sources().names = caller;
         std::string cmd = Build_dir() + "/tools/bin/libbuild '" + home + "/wlib' -f '" + path + "' entity:" + entity;
         EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
         return home + "/wlib/" + name + ".vif";
     }
+    // With a stand-in architecture in its device-level list.
+    std::string library_unit(const char* name, const char* entity, const char* version) {
+        return library_unit(name, entity, version, {"cells.vhd"}, [](Design_unit& unit) {
+            unit.device_archs->append(new Tree_node);
+        });
+    }
 };
+
+// A function without parameters, added to the table.
+Field_list* Declare_function(Symbol_table& t, const char* name) {
+    t.open_scope(nullptr, nullptr);
+    Mark_sym_list *open, *close;
+    t.close_scope_as_list(open, close);
+    Field_list* f = new Field_list(Safe_strdup(name), open, close, Kind_function, nullptr);
+    t.add_symbol(f, 1);
+    return f;
+}
+
+// The body of a subprogram, from the source file of that number.
+Arch_subprog_body* Body(Vsymbol* subprogram, int file_number) {
+    Arch_subprog_body* body = new Arch_subprog_body(subprogram, new Tree_node_list);
+    body->file_number = static_cast<uint16_t>(file_number);
+    return body;
+}
 
 TEST_F(Unit_loading, UnitOfWorkIsReadNotedAndMerged) {
     std::string file = library_unit("cells", "cell", "R4.05");
@@ -138,6 +168,59 @@ TEST_F(Unit_loading, OtherVersionsAndDamagedFilesStayUnbound) {
             EXPECT_NE(out.find(c.expected), std::string::npos) << out;
         EXPECT_EQ(out.find("Using"), std::string::npos) << out;
     }
+}
+
+// A library body of a subprogram that the design holds from a source file of
+// the same name is dropped; one from a file of another name joins the
+// design's bodies; the first element that is no body ends the walk.  The
+// library's file numbers index its own names, which land after the design's.
+TEST_F(Unit_loading, LibraryBodiesJoinUnlessTheSameSourceFileHoldsThem) {
+    library_unit("funcs", "fcell", "R4.05", {"pkg.vhd", "other.vhd"}, [](Design_unit& unit) {
+        Vsymbol* f = Declare_function(*unit.symbols, "f");
+        Vsymbol* g = Declare_function(*unit.symbols, "g");
+        Vsymbol* h = Declare_function(*unit.symbols, "h");
+        unit.bodies->append(Body(f, 0));
+        unit.bodies->append(Body(g, 1));
+        unit.bodies->append(new Tree_node_list);
+        unit.bodies->append(Body(h, 1));
+    });
+    Source_names* names = new Source_names;
+    for (const char* source : {"top.vhd", "pkg.vhd", "mine.vhd"}) names->add(source);
+    The_design_sources().names = names;
+    Design_unit top(new Symbol_table, Safe_strdup("top"));
+    Vsymbol* f = Declare_function(*top.symbols, "f");
+    Vsymbol* g = Declare_function(*top.symbols, "g");
+    Arch_subprog_body* own_f = Body(f, 1);
+    Arch_subprog_body* own_g = Body(g, 2);
+    top.bodies->append(own_f);
+    top.bodies->append(own_g);
+
+    Tree_node_list* bodies = nullptr;
+    Design_unit* lib = nullptr;
+    Messages_of([&] { lib = Design_unit::read_library_unit("work", "fcell", 0, nullptr, &bodies); });
+    ASSERT_NE(lib, nullptr);
+    ASSERT_EQ(names->count(), 5);
+    top.merge_library_unit(lib, bodies);
+
+    ASSERT_EQ(top.bodies->length(), 3);
+    EXPECT_EQ(top.bodies->nth(0), own_f);
+    EXPECT_EQ(top.bodies->nth(1), own_g);
+    Arch_subprog_body* joined = Cast_to<Arch_subprog_body>(top.bodies->nth(2));
+    ASSERT_NE(joined, nullptr);
+    EXPECT_STREQ(joined->symbol->name(), "g");
+    EXPECT_STREQ(Source_file_name(joined->file_number), "other.vhd");
+    // The very symbol first, then a symbol of the same name and profile.
+    EXPECT_EQ(top.find_body(g), own_g);
+    EXPECT_EQ(top.find_body(joined->symbol), joined);
+    EXPECT_EQ(top.find_body(top.symbols->lookup("f")), own_f);
+    Vsymbol* other_f = New_symbol("f", Kind_procedure);
+    EXPECT_EQ(top.find_body(other_f), nullptr);
+    delete other_f;
+    EXPECT_EQ(top.find_body(nullptr), nullptr);
+    top.bodies->release();
+    top.bodies = nullptr;
+    delete names;
+    The_design_sources().names = nullptr;
 }
 
 }  // namespace
