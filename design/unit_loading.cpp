@@ -4,12 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "design/arch.h"
 #include "design/arch_signature.h"
 #include "design/compound_statements.h"
 #include "design/design_unit.h"
+#include "design/member_lists.h"
 #include "design/node_reading.h"
+#include "design/port_map.h"
 #include "design/source_position.h"
 #include "design/symbol_table.h"
+#include "design/tokens.h"
 #include "design/tree_node_list.h"
 #include "foundation/devlib/library.h"
 #include "foundation/frame/filenames.h"
@@ -42,6 +46,103 @@ bool Same_source_file(const Tree_node* a, const Tree_node* b) {
 }  // namespace
 
 void Set_library_translation(Poly_translate* table) { library_translation = table; }
+
+// ---- architectures by name and signature ----
+
+namespace {
+
+bool Same_name(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
+
+// An architecture of the entity, and of that name when one is given.
+bool Arch_of(const Arch* arch, const char* entity, const char* architecture) {
+    if (!arch) return false;
+    Vsymbol* entity_symbol = arch->get_entity();
+    if (!entity_symbol || !Same_name(entity_symbol->name(), entity)) return false;
+    return !architecture || (arch->symbol && Same_name(arch->symbol->name(), architecture));
+}
+
+Arch* First_arch_of(const Dobject_list* list, const char* entity, const char* architecture) {
+    if (!list) return nullptr;
+    slist_iterator it(*list);
+    while (void* e = it.next()) {
+        Arch* arch = Cast_to<Arch>(static_cast<Object*>(e));
+        if (Arch_of(arch, entity, architecture)) return arch;
+    }
+    return nullptr;
+}
+
+// Accepts entities only, so that the use clause through which the first
+// one is visible leaves its library's name.
+class Entity_filter : public Sym_compare {
+public:
+    int accept(Sym_named_entry* candidate) override {
+        Vsymbol* symbol = Cast_to<Vsymbol>(candidate);
+        return symbol && symbol->kind == Kind_entity;
+    }
+};
+
+}  // namespace
+
+Arch* Design_unit::find_arch(const char* entity, const char* architecture) const {
+    if (Arch* arch = First_arch_of(component_archs, entity, architecture)) return arch;
+    return First_arch_of(device_archs, entity, architecture);
+}
+
+Arch* Design_unit::find_generic_arch(const char* entity, const char* architecture,
+                                     const Arch_signature* signature) const {
+    if (!generic_archs || !signature) return nullptr;
+    slist_iterator it(*generic_archs);
+    while (void* e = it.next()) {
+        Arch* arch = Cast_to<Arch>(static_cast<Object*>(e));
+        if (arch && Arch_of(arch->generic_arch, entity, architecture) && arch->signature &&
+            arch->signature->equals(signature))
+            return arch;
+    }
+    return nullptr;
+}
+
+Arch* Design_unit::find_instance_arch(Vsymbol* scope, Vsymbol* second_scope, Port_map* instance,
+                                      const char** entity, const char** architecture) {
+    instance->binding_names(scope, second_scope, entity, architecture);
+    if (instance->signature) return find_generic_arch(*entity, *architecture, instance->signature);
+    return find_arch(*entity, *architecture);
+}
+
+Arch* Design_unit::bind_component(Vsymbol* scope, Vsymbol* second_scope, Port_map* instance, int library_flag,
+                                  const char** entity, const char** architecture) {
+    Arch* arch = find_instance_arch(scope, second_scope, instance, entity, architecture);
+    if (!arch) arch = load_arch_from_libraries(scope, *entity, *architecture, library_flag, instance->signature);
+    // A specialised architecture is an architecture of the entity itself.
+    if (arch && instance->signature) instance->set_component(arch->get_entity());
+    return arch;
+}
+
+Arch* Design_unit::load_arch_from_libraries(Vsymbol* scope, const char* entity, const char* architecture,
+                                            int library_flag, const Arch_signature* signature) {
+    if (Arch* arch = load_library_arch("work", entity, architecture, library_flag, signature)) return arch;
+    if (!symbols || !entity) return nullptr;
+    // The library of the use clause through which an entity of that name is
+    // visible from the scope's declarations.
+    Sym_entry* start = scope;
+    if (Parent_type* region = Cast_to<Parent_type>(scope))
+        if (region->close_mark && region->close_mark->prev) start = region->close_mark->prev;
+    Entity_filter filter;
+    Sym_entry* found = symbols->lookup_from(entity, start, &filter);
+    if (!found || !filter.prefix) return nullptr;
+    std::string library = filter.prefix;
+    return load_library_arch(library.c_str(), entity, architecture, library_flag, signature);
+}
+
+Arch* Design_unit::load_library_arch(const char* library, const char* entity, const char* architecture,
+                                     int library_flag, const Arch_signature* signature) {
+    Tree_node_list* library_bodies = nullptr;
+    Design_unit* library_unit = read_library_unit(library, entity, library_flag, signature, &library_bodies);
+    if (!library_unit) return nullptr;
+    Arch* arch = signature ? library_unit->find_generic_arch(entity, architecture, signature)
+                           : library_unit->find_arch(entity, architecture);
+    merge_library_unit(library_unit, library_bodies);
+    return arch;
+}
 
 Design_unit* Design_unit::read_library_unit(const char* library, const char* entity, int library_flag,
                                             const Arch_signature* signature, Tree_node_list** bodies) {
@@ -112,7 +213,10 @@ void Design_unit::merge_library_unit(Design_unit* library_unit, Tree_node_list* 
         if (!from) continue;
         Dobject_list*& to = from == library_unit->generic_archs ? generic_archs : component_archs;
         if (!to) to = new Dobject_list;
-        while (Object* arch = static_cast<Object*>(from->remove_first())) to->append(arch);
+        while (Object* element = static_cast<Object*>(from->remove_first())) {
+            if (Arch* arch = Cast_to<Arch>(element)) arch->unit = this;
+            to->append(element);
+        }
     }
     delete library_unit;
     if (bodies)
