@@ -8,9 +8,7 @@
 #include <string>
 
 #include "design/design_classes.h"
-#include "design/tree_node_list.h"
-#include "foundation/store/poly_read.h"
-#include "foundation/store/poly_write.h"
+#include "design/tests/design_test_util.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -87,18 +85,7 @@ TEST_F(Vifdump, FilesWithoutADesignUnitAreRefused) {
     EXPECT_NE(Read_file(dir.file("out.txt")).find("Abort"), std::string::npos) << Read_file(dir.file("out.txt"));
     // Three groups of lists under the right header: no unit to print.
     std::string lists = dir.file("lists.vif");
-    {
-        Poly_head header("analyser", "R4.05", "no unit");
-        Tree_node_list* list = new Tree_node_list;
-        {
-            Poly_write w(lists.c_str(), &header);
-            for (int group = 0; group < 3; ++group) {
-                if (group) w.end_group();
-                w.write_object(list);
-            }
-        }
-        list->release();
-    }
+    Write_file_without_unit(lists);
     EXPECT_EQ(run(tool("vifdump") + " --vhdl " + lists + " >" + dir.file("out.txt") + " 2>&1"), 1);
     EXPECT_EQ(Read_file(dir.file("out.txt")), "vifdump: '" + lists + "' holds no design unit\n");
 }
