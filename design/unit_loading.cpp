@@ -120,7 +120,7 @@ Arch* Design_unit::bind_component(Vsymbol* scope, Vsymbol* second_scope, Port_ma
 Arch* Design_unit::load_arch_from_libraries(Vsymbol* scope, const char* entity, const char* architecture,
                                             int library_flag, const Arch_signature* signature) {
     if (Arch* arch = load_library_arch("work", entity, architecture, library_flag, signature)) return arch;
-    if (!symbols || !entity) return nullptr;
+    if (!symbols) return nullptr;
     // The library of the use clause through which an entity of that name is
     // visible from the scope's declarations.
     Sym_entry* start = scope;
@@ -135,6 +135,8 @@ Arch* Design_unit::load_arch_from_libraries(Vsymbol* scope, const char* entity, 
 
 Arch* Design_unit::load_library_arch(const char* library, const char* entity, const char* architecture,
                                      int library_flag, const Arch_signature* signature) {
+    // An instance of a component without a name names no unit.
+    if (!entity) return nullptr;
     Tree_node_list* library_bodies = nullptr;
     Design_unit* library_unit = read_library_unit(library, entity, library_flag, signature, &library_bodies);
     if (!library_unit) return nullptr;
