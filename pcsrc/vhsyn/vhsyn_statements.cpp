@@ -19,6 +19,7 @@ Metaclass Process_clause_vhsyn::class_record;
 Metaclass Process_vhsyn::class_record;
 Metaclass Port_map_vhsyn::class_record;
 Metaclass Simple_assignment_vhsyn::class_record;
+Metaclass Aong_vhsyn::class_record;
 Metaclass Wait_vhsyn::class_record;
 Metaclass Assert_vhsyn::class_record;
 
@@ -26,6 +27,7 @@ void Block_vhsyn::accept(To_pld* visitor) { visitor->visit_block(this); }
 void Process_clause_vhsyn::accept(To_pld* visitor) { visitor->visit_process_clause(this); }
 void Process_vhsyn::accept(To_pld* visitor) { visitor->visit_process(this); }
 void Port_map_vhsyn::accept(To_pld* visitor) { visitor->visit_port_map(this); }
+void Aong_vhsyn::accept(To_pld* visitor) { visitor->visit_aong(this); }
 void Wait_vhsyn::accept(To_pld* visitor) { visitor->visit_wait(this); }
 void Assert_vhsyn::accept(To_pld* visitor) { visitor->visit_assert(this); }
 
@@ -68,6 +70,7 @@ void Register_vhsyn_statements() {
     Enroll_substitute<Process_vhsyn, Process_statement>("Process_vhsyn");
     Enroll_substitute<Port_map_vhsyn, Port_map>("Port_map_vhsyn");
     Enroll_substitute<Simple_assignment_vhsyn, Simple_assignment_statement>("Simple_assignment_vhsyn");
+    Enroll_substitute<Aong_vhsyn, Aong>("Aong_vhsyn");
     Enroll_substitute<Wait_vhsyn, Wait_statement>("Wait_vhsyn");
     Enroll_substitute<Assert_vhsyn, Assert_statement>("Assert_vhsyn");
     Set_library_translation(Translation);

@@ -5,6 +5,7 @@
 // wherever a file names the base class (the translation table below).
 #pragma once
 
+#include "design/aong.h"
 #include "design/port_map.h"
 #include "design/statements.h"
 #include "foundation/frame/text_msg.h"
@@ -45,6 +46,13 @@ class Simple_assignment_vhsyn : public Simple_assignment_statement {
     ZYRA_PERSISTENT_NO_FIELDS(Simple_assignment_vhsyn)
 public:
     using Simple_assignment_statement::Simple_assignment_statement;
+    void accept(To_pld* visitor) override;
+};
+
+class Aong_vhsyn : public Aong {
+    ZYRA_PERSISTENT_NO_FIELDS(Aong_vhsyn)
+public:
+    using Aong::Aong;
     void accept(To_pld* visitor) override;
 };
 

@@ -47,6 +47,7 @@ public:
     void visit_wait(Wait_statement*) override { seen.push_back("wait"); }
     void visit_assert(Assert_statement*) override { seen.push_back("assert"); }
     void visit_port_map(Port_map*) override { seen.push_back("instance"); }
+    void visit_aong(Aong*) override { seen.push_back("machine"); }
     Variable_symbol* state_variable(Variable_symbol* object) override {
         seen.push_back(std::string("state ") + object->name());
         return object;
@@ -67,13 +68,25 @@ end walk
 architecture rtl of walk
 signal n : integer range 0 to 5
 signal s : phase
+signal e : bit
+component cell
+port a : in bit
+port b : out bit
+end cell
 begin
+u1 : cell port map (a => d, b => e)
 process regs (clk, rst)
 clause
 branch rst = '1'
 q <= '0'
 clock clk
 q <= d
+machine s
+state idle
+goto run when d = '1'
+state run
+goto idle
+end machine
 end clause
 end process
 process
@@ -112,6 +125,8 @@ Read_design Make_and_read(const Temp_dir& dir) {
 
 struct Statements : testing::Test {
     void SetUp() override {
+        // mkvif's prelude and instances name the hierarchy attributes of devices.dat.
+        setenv("VANTREL_DIR", Stage_dir().c_str(), 1);
         Register_vhsyn_statements();
         Error_count = 0;
         Opt_sim = 0;
@@ -132,9 +147,10 @@ TEST_F(Statements, ReadDesignHoldsTheSubclassesAndEachVisitsItsOperation) {
 
     // The process and its statements are the subclasses; each passes a
     // down-cast to its base, whose exact-class test is false for it.
-    Process_vhsyn* regs = Cast_to<Process_vhsyn>(body->body->nth(0));
+    EXPECT_NE(Cast_to<Port_map_vhsyn>(body->body->nth(0)), nullptr);
+    Process_vhsyn* regs = Cast_to<Process_vhsyn>(body->body->nth(1));
     ASSERT_NE(regs, nullptr);
-    EXPECT_NE(Cast_to<Process_statement>(body->body->nth(0)), nullptr);
+    EXPECT_NE(Cast_to<Process_statement>(body->body->nth(1)), nullptr);
     EXPECT_FALSE(static_cast<Process_statement*>(regs)->Process_statement::is_exact_class());
     EXPECT_EQ(regs->metaclass(), &Process_vhsyn::class_record);
     Process_clause* clause = Cast_to<Process_clause>(regs->body.nth(0));
@@ -142,19 +158,25 @@ TEST_F(Statements, ReadDesignHoldsTheSubclassesAndEachVisitsItsOperation) {
     EXPECT_NE(Cast_to<Process_clause_vhsyn>(clause), nullptr);
     EXPECT_FALSE(clause->Process_clause::is_exact_class());
     EXPECT_NE(Cast_to<Simple_assignment_vhsyn>(clause->sync_body.nth(0)), nullptr);
+    Aong* machine = Cast_to<Aong>(clause->sync_body.nth(1));
+    ASSERT_NE(machine, nullptr);
+    EXPECT_NE(Cast_to<Aong_vhsyn>(machine), nullptr);
+    EXPECT_FALSE(machine->Aong::is_exact_class());
 
     Recording_visitor visitor(d.unit);
     visitor.walk(body->body);
-    EXPECT_EQ(visitor.seen, (std::vector<std::string>{"process regs", "clause", "assign q", "assign q", "process ",
-                                                      "wait", "assign n_IBV", "state s", "assign s", "assert"}));
+    EXPECT_EQ(visitor.seen, (std::vector<std::string>{"instance", "process regs", "clause", "assign q", "assign q",
+                                                      "machine", "process ", "wait", "assign n_IBV", "state s",
+                                                      "assign s", "assert"}));
     EXPECT_EQ(Error_count, 0);
 
     // With -%sim the integer and the state object are visited as they are.
     Opt_sim = 1;
     visitor.seen.clear();
     visitor.walk(body->body);
-    EXPECT_EQ(visitor.seen, (std::vector<std::string>{"process regs", "clause", "assign q", "assign q", "process ",
-                                                      "wait", "assign n", "assign s", "assert"}));
+    EXPECT_EQ(visitor.seen, (std::vector<std::string>{"instance", "process regs", "clause", "assign q", "assign q",
+                                                      "machine", "process ", "wait", "assign n", "assign s",
+                                                      "assert"}));
 }
 
 TEST_F(Statements, AssignmentWithoutTargetObjectAndOtherClassesReport) {
