@@ -7,7 +7,6 @@
 #include "design/device_kind.h"
 #include "design/vsymbol.h"
 #include "foundation/frame/report.h"
-#include "foundation/store/pcontainers.h"
 #include "pcsrc/tortl/to_rtl.h"
 
 Text_msg Entry_E434("E434", ENTRY_E434_TEXT);
@@ -24,11 +23,6 @@ Synthesizer_maker Rtl_maker = Make_rtl;
 
 bool Is_fpga_code(int code) { return code >= 24 && code <= 49; }
 
-// The i-th device-level architecture of the unit, or null.
-Arch* Device_arch(Design_unit* unit, int i) {
-    return unit->device_archs ? Cast_to<Arch>(unit->device_archs->nth(i)) : nullptr;
-}
-
 }  // namespace
 
 void Set_synthesizer_maker(Synthesizer_maker maker) { Rtl_maker = maker ? maker : Make_rtl; }
@@ -38,7 +32,7 @@ void Synthesize_design(Design_unit* unit, int flags) {
     int option = flags < 0 ? flags : 0;
 
     Arch* arch = nullptr;
-    for (int i = 0; Arch* a = Device_arch(unit, i); ++i) arch = a;
+    for (int i = 0; Arch* a = unit->get_device_arch(i); ++i) arch = a;
     if (!arch) {
         Warning_at(0, 0, Entry_E445, ENTRY_E445_TEXT);
         return;
