@@ -89,3 +89,10 @@ std::string Fuzz_devices_dat(const std::vector<std::pair<std::string, std::strin
 // The text of a top-level section of the source tree's data/devices.dat
 // (its lines between "#section <name>" and "#end <name>").
 std::string Fuzz_source_device_section(const std::string& name);
+
+// An installation in the work directory whose devices.dat holds the source
+// tree's "hierarchy_atts" section, from which design nodes take their
+// attribute names: VANTREL_DIR points at it and the shared devices.dat and
+// attribute names are read afresh. Fuzz_leave_design_installation undoes it.
+void Fuzz_enter_design_installation(const Fuzz_work_dir& dir);
+void Fuzz_leave_design_installation();

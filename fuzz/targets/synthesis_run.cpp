@@ -3,7 +3,6 @@
 // statement classes, the configuration options, the synthesis entry with
 // its device code, the summary), in a directory of its own so that the
 // report lands there.
-#include <cstdlib>
 #include <string>
 
 #include "design/device_kind.h"
@@ -11,8 +10,6 @@
 #include "design/source_position.h"
 #include "design/statements.h"
 #include "design/symbol_table.h"
-#include "design/synth_atts.h"
-#include "foundation/devlib/devices_dat.h"
 #include "foundation/frame/entry.h"
 #include "foundation/frame/options.h"
 #include "foundation/frame/report.h"
@@ -34,20 +31,13 @@ ZYRA_FUZZ_TARGET(synthesis_run) {
     Warning_count = 0;
     Fuzz_work_dir dir(true);
     dir.write("design.vif", data, size);
-    static const std::string devices =
-        Fuzz_devices_dat({{"hierarchy_atts", Fuzz_source_device_section("hierarchy_atts")}});
-    dir.write("bin/devices.dat", devices);
-    setenv("VANTREL_DIR", dir.path().c_str(), 1);
-    Close_shared_device_file();
-    Reset_synth_att_names();
+    Fuzz_enter_design_installation(dir);
     char program[] = "vhsyn", input[] = "design", quiet[] = "-q2";
     char* argv[] = {program, input, quiet, nullptr};
     int result = 0;
     int status = Fuzz_run([&] { result = vhsyn_main(3, argv); });
     Report_file_close();
-    unsetenv("VANTREL_DIR");
-    Close_shared_device_file();
-    Reset_synth_att_names();
+    Fuzz_leave_design_installation();
     Fuzz_require(status != Fuzz_returned || result >= 0, "negative error count");
     Fuzz_require(status == Fuzz_returned || Exit_status_code(status) != 0, "synthesis run ended with status 0");
 }
