@@ -19,6 +19,7 @@
 #include "pcsrc/driver/synthesis_entry.h"
 #include "pcsrc/pldnda/primitives.h"
 #include "pcsrc/synrun/run_lists.h"
+#include "pcsrc/tortl/to_rtl.h"
 #include "pcsrc/vhsyn/vhsyn_statements.h"
 
 Text_msg Run_E302("E302", RUN_E302_TEXT);
@@ -267,6 +268,7 @@ void Read_and_synthesize(int argc, char** argv) {
 int vhsyn_main(int argc, char** argv) {
     Init_persistence(0, 0);
     Register_vhsyn_statements();
+    Register_synthesizer_classes();
     Init_primitive_types();
     int result;
     {

@@ -6,6 +6,7 @@
 #include "design/tree_node_list.h"
 #include "foundation/frame/report.h"
 #include "foundation/frame/text_utils.h"
+#include "foundation/store/store_registration.h"
 #include "pcsrc/tortl/rtl_primitives.h"
 #include "pcsrc/vhsyn/vhsyn_statements.h"
 
@@ -15,6 +16,15 @@ To_RTL::To_RTL(Design_unit* unit, Arch* source, int code, int option_argument)
     : To_pld(unit, source, "R_T_L"), device_code(code), option(option_argument) {}
 
 void To_RTL::resolve_multiple_drivers(int) {}
+
+void Register_synthesizer_classes() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    Enroll_class<To_pld>("To_pld");
+    Enroll_class<To_RTL>("To_RTL");
+    Enroll_parent<To_RTL, To_pld>();
+}
 
 To_RTL* New_To_RTL(Design_unit* unit, Arch* source, int device_code, int option) {
     return new To_RTL(unit, source, device_code, option);

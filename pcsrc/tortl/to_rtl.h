@@ -38,5 +38,9 @@ public:
     int option = 0;
 };
 
+// Registers the class records "To_pld" and "To_RTL" (once); the
+// synthesizers are never written to a design file.
+void Register_synthesizer_classes();
+
 // A new RTL synthesizer (the synthesis entry's constructor call).
 To_RTL* New_To_RTL(Design_unit* unit, Arch* source, int device_code, int option);

@@ -252,6 +252,16 @@ TEST_F(Signatures, InversionMarkerAndGenericValues) {
     for (Port_map* m : {inverted, plain, none}) m->release();
 }
 
+TEST(Synthesizers, ClassRecordsNameTheFamily) {
+    Register_synthesizer_classes();
+    Register_synthesizer_classes();  // once only
+    EXPECT_STREQ(To_pld::class_record.name, "To_pld");
+    EXPECT_STREQ(To_RTL::class_record.name, "To_RTL");
+    To_RTL rtl(nullptr, nullptr, 6, -8);
+    EXPECT_NE(Cast_to<To_pld>(static_cast<Object*>(&rtl)), nullptr);
+    EXPECT_STREQ(rtl.name, "R_T_L");
+}
+
 TEST_F(Signatures, TableNamesAndCellTypes) {
     struct Row {
         int position;
