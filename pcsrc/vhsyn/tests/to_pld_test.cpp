@@ -11,8 +11,10 @@
 #include "design/arch.h"
 #include "design/compound_statements.h"
 #include "design/design_unit.h"
+#include "design/literal_expr.h"
 #include "design/member_lists.h"
 #include "design/node_reading.h"
+#include "design/operator_exprs.h"
 #include "design/sym_exprs.h"
 #include "design/symbol_map.h"
 #include "design/symbol_table.h"
@@ -477,6 +479,23 @@ TEST_F(Visitor_test, EnumerationLiteralsAndSubmittedAssignments) {
     EXPECT_EQ(v.seen, (std::vector<std::string>{"assign n_IBV clock null"}));
     EXPECT_EQ(Text(v.clock), "d");
     a->release();
+
+    // AFTER 0 is the value proper; a nonzero AFTER warns (436) and gives none.
+    Variable_symbol* x = Port(d.top->get_entity(), "x");
+    for (int delay : {0, 5}) {
+        Expr_node* value = new Var_expr(x, nullptr);
+        Simple_assignment_vhsyn* late = new Simple_assignment_vhsyn(
+            new Var_expr(dd, nullptr),
+            new Binary_expr(Op_after, value, new Literal_expr(delay, static_cast<Vsymbol*>(nullptr))));
+        Warning_count = 0;
+        testing::internal::CaptureStdout();
+        Expr_node* result = v.To_pld::visit_simple_assignment(late, dd);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(result, delay ? nullptr : value) << delay;
+        EXPECT_EQ(out.find("(W436)") != std::string::npos, delay != 0) << out;
+        EXPECT_EQ(Warning_count, delay ? 1 : 0);
+        late->release();
+    }
     delete d.top;
     delete d.cell;
 }
