@@ -68,7 +68,7 @@ int Declares(Vsymbol* scope, Variable_symbol* object) {
 int Is_one_bit_type(Vsymbol* type) {
     if (!type) return 1;
     for (Vsymbol* t : {type, type->base_type()}) {
-        switch (t ? t->code : Code_none) {
+        switch (t ? int(t->code) : int(Code_none)) {
             case Code_bit:
             case Code_x01z:
             case Code_std_ulogic:
