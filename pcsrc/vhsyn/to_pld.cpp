@@ -33,3 +33,10 @@ void To_pld::visit_rtl_primitive(Port_map*, int) {}
 Expr_node* To_pld::visit_simple_assignment(Simple_assignment_statement*, Variable_symbol*) { return nullptr; }
 void To_pld::visit_wait(Wait_statement*) {}
 void To_pld::visit_assert(Assert_statement*) {}
+
+// Plain forms until the hierarchy is flattened: the assignment goes to the
+// visit as it is, and an object is its own flattened signal.
+Expr_node* To_pld::submit_assignment(Simple_assignment_statement* assignment, Variable_symbol* target) {
+    return visit_simple_assignment(assignment, target);
+}
+Variable_symbol* To_pld::new_local_signal(Variable_symbol* object, const char*, Vsymbol*, int) { return object; }

@@ -9,6 +9,8 @@
 // still to come, and its visits do nothing yet.
 #pragma once
 
+#include <cstdint>
+
 #include "foundation/sets/object.h"
 #include "foundation/store/store_registry.h"
 
@@ -27,6 +29,7 @@ class State_node;
 class Symbol_table;
 class Tree_node;
 class Variable_symbol;
+class Vsymbol;
 class Wait_statement;
 
 class To_pld : public Dobject {
@@ -64,8 +67,15 @@ public:
     virtual void visit_wait(Wait_statement* wait);                                                // 25
     virtual void visit_assert(Assert_statement* assertion);                                       // 26
 
+    // Hands an assignment made for a generated signal to
+    // visit_simple_assignment as combinational logic.
+    Expr_node* submit_assignment(Simple_assignment_statement* assignment, Variable_symbol* target);
+    // The flattened signal of an object, or a signal of the given name.
+    Variable_symbol* new_local_signal(Variable_symbol* object, const char* name, Vsymbol* type, int kind);
+
     Design_unit* design_unit = nullptr;
     Symbol_table* symbols = nullptr;  // the design unit's
     Arch* source_arch = nullptr;
     char* name = nullptr;  // owned copy
+    uint8_t generated_nesting = 0;
 };
