@@ -7,20 +7,24 @@
 
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "design/aggregate_expr.h"
 #include "design/composite_variables.h"
+#include "design/compound_statements.h"
 #include "design/cse.h"
 #include "design/design_unit.h"
 #include "design/literal_expr.h"
+#include "design/node_reading.h"
 #include "design/operator_exprs.h"
-#include "design/source_position.h"
 #include "design/statements.h"
 #include "design/sym_exprs.h"
+#include "design/symbol_map.h"
 #include "design/symbol_table.h"
 #include "design/synth_atts.h"
 #include "design/tokens.h"
@@ -29,16 +33,20 @@
 #include "foundation/frame/options.h"
 #include "foundation/frame/report.h"
 #include "foundation/frame/tests/expect_fatal.h"
+#include "foundation/frame/tests/msg_file_check.h"
+#include "foundation/store/poly_read.h"
 #include "foundation/store/source_names.h"
+#include "logic/sum_of_cubes.h"
 #include "pcsrc/vhsyn/bool_expr.h"
 #include "pcsrc/vhsyn/to_pld.h"
 #include "pcsrc/vhsyn/vhsyn_statements.h"
 #include "tests/support/test_support.h"
-#include "tools/mkvif/recipe.h"
 
 namespace {
 
-const char* const Recipe = R"(design arith
+// The objects of the expressions below; each expression is the value of an
+// assignment in the recipe, built by mkvif and read back as vhsyn reads it.
+const char* const Declarations = R"(design arith
 type phase is (idle, run, stop)
 signal a, b : bit_vector(0 to 3)
 signal x, y : bit_vector(0 to 2)
@@ -46,7 +54,27 @@ signal c, d : bit
 signal i, j : integer range -8 to 7
 signal s : std_logic
 signal st : phase
+signal z : bit
+entity arith
+end arith
+architecture rtl of arith
+begin
+process
 )";
+
+const char* const Expressions[] = {
+    "a + b",       "a - b",    "x + a",    "a - x",    "a + 5",
+    "a - 3",       "a < b",    "a <= b",   "a > x",    "x >= a",
+    "a < 6",       "a = b",    "a /= x",   "a and b",  "a or x",
+    "a xor b",     "a nand b", "a xnor b", "not a",    "a * 4",
+    "2 * a",       "a / 2",    "a / 1",    "a mod 4",  "a rem 8",
+    "(a + b) - x", "i + j",    "i - j",    "i < j",    "i >= j",
+    "i + 3",       "-i",       "i = j",    "a + x",    "x < y",
+    "5",           "-4",       "0",        "s = '-'",  "s /= 'X'",
+    "x",           "c and d",  "c",        "c xor d",  "(c and not d) or (d and not c) or (c and d)",
+    "a * 3",       "a / b",    "a + c",    "c - b",    "a < c",
+    "a & b",       "c & d",    "abs c",    "st and c", "(5 * 3) or c",
+};
 
 // Records each assignment handed over, with the generated-assignment
 // nesting at the time.
@@ -133,8 +161,11 @@ struct Evaluator {
 };
 
 struct Bool_translation : testing::Test {
+    Temp_dir dir{"bool_expr"};
     Design_unit* unit = nullptr;
     Symbol_table* table = nullptr;
+    Tree_node_list* bodies = nullptr;
+    std::map<std::string, Expr_node*> values;  // by expression text, held by the read statements
 
     void SetUp() override {
         setenv("VANTREL_DIR", Stage_dir().c_str(), 1);
@@ -145,14 +176,37 @@ struct Bool_translation : testing::Test {
         Reset_bool_expr_state();
         Error_count = 0;
         Opt_xor_mode = 0;
-        unit = Build_recipe_text(Recipe, "arith.recipe");
+        std::string recipe = Declarations;
+        for (const char* e : Expressions) recipe += std::string("z <= ") + e + "\n";
+        recipe += "end process\nend rtl\n";
+        std::string path = dir.write("arith.recipe", recipe);
+        std::string vif = dir.file("arith.vif");
+        std::string command = "'" + Build_dir() + "/tools/bin/mkvif' '" + path + "' '" + vif + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        {
+            Poly_read r(vif.c_str());
+            r.check(nullptr);
+            r.set_translation(Vhsyn_translation());
+            r.read_group();
+            bodies = Cast_to<Tree_node_list>(r.read_group());
+            unit = Cast_to<Design_unit>(r.read_group());
+        }
+        Settle_read_nodes();
+        ASSERT_NE(unit, nullptr);
+        ASSERT_NE(bodies, nullptr);
         table = unit->symbols;
+        Arch_subprog_body* body = Cast_to<Arch_subprog_body>(bodies->nth(0));
+        ASSERT_NE(body, nullptr);
+        Process_statement* process = Cast_to<Process_statement>(body->body->nth(0));
+        ASSERT_NE(process, nullptr);
+        ASSERT_EQ(process->body.length(), static_cast<long>(std::size(Expressions)));
+        for (size_t n = 0; n < std::size(Expressions); ++n) {
+            auto* a = Cast_to<Simple_assignment_statement>(process->body.nth(static_cast<long>(n)));
+            ASSERT_NE(a, nullptr);
+            values[Expressions[n]] = a->value;
+        }
     }
     void TearDown() override {
-        delete unit;
-        delete The_design_sources().names;
-        The_design_sources().names = nullptr;
-        Set_primary_symbol_table(nullptr);
         Close_shared_device_file();
         Reset_synth_att_names();
         unsetenv("VANTREL_DIR");
@@ -160,7 +214,13 @@ struct Bool_translation : testing::Test {
         Opt_xor_mode = 0;
     }
 
-    Expr_node* parse(const std::string& text) { return Parse_recipe_expression(table, text, "test"); }
+    // The read expression of the text (one more reference).
+    Expr_node* parse(const std::string& text) {
+        auto found = values.find(text);
+        if (found == values.end()) throw std::runtime_error("no expression " + text);
+        found->second->acquire();
+        return found->second;
+    }
     Variable_symbol* object(const char* name) { return Cast_to<Variable_symbol>(table->lookup(name)); }
     Variable_symbol* element(const char* name, int k) { return object(name)->element(k); }
 };
@@ -303,7 +363,7 @@ TEST_F(Bool_translation, LiteralsSpecialCasesAndReduction) {
     Recorder visitor(unit);
     auto text = [&](const char* source, int reduce) {
         Expr_node* e = parse(source);
-        e->typecheck(table, -1, nullptr);
+        e->typecheck(table, -1, nullptr);  // resolves the std_logic literals
         Bool_expr converted(&visitor, e, reduce);
         e->release();
         std::ostringstream os;
@@ -358,11 +418,34 @@ TEST_F(Bool_translation, SelfReferenceStopsAndNodeOperatorIsCachedWithinOneConve
     both->release();
 }
 
+// A sum of products converts term by term into the same function.
+TEST_F(Bool_translation, SumOfCubesConvertsToTheSameFunction) {
+    Recorder visitor(unit);
+    Symbol_map map(table);
+    Sum_of_cubes* sum = new Sum_of_cubes(&map, nullptr);
+    Expr_node* f = parse("(c and not d) or (d and not c) or (c and d)");
+    sum->add_expr(f, nullptr, 0);
+    ASSERT_GE(sum->cube_count(), 2);
+    Bool_expr converted(&visitor, sum, 1);
+    Evaluator ev;
+    for (int w = 0; w < 4; ++w) {
+        ev.inputs[object("c")] = w & 1;
+        ev.inputs[object("d")] = w >> 1;
+        EXPECT_EQ(ev.bit(converted.result), w != 0) << w;
+    }
+    EXPECT_EQ(ev.failure, "");
+    f->release();
+    sum->release();
+}
+
 TEST_F(Bool_translation, SharedSubexpressionGetsOneAssignmentWithTheNestingRaised) {
     Recorder visitor(unit);
     Cse cse(table);
-    Expr_node* first = cse.share(parse("c and d"));
-    Expr_node* second = cse.share(parse("c and d"));
+    Expr_node* shared = parse("c and d");
+    shared->typecheck(table, -1, nullptr);  // a bit operation gets a temporary
+    Expr_node* again = shared->clone();
+    Expr_node* first = cse.share(shared);
+    Expr_node* second = cse.share(again);
     ASSERT_EQ(first, second);
     Cse_node* node = Cast_to<Cse_node>(first);
     ASSERT_NE(node, nullptr);
@@ -411,6 +494,13 @@ TEST_F(Bool_translation, UnknownExpressionClassIsFatal) {
     Expr_node* odd = new Range_expr(table->bit_type, nullptr);
     EXPECT_FATAL(Bool_expr(&visitor, odd, 1), "E512");
     odd->release();
+}
+
+TEST(BoolTranslationMessageFile, EveryRegisteredCodeHasAFittingText) {
+    ASSERT_NE(Bool_E500.code(), nullptr);
+    for (const char* code : {"E500", "E510", "E511", "E512", "E513", "E514", "E515", "E522"})
+        EXPECT_NE(Find_text_msg(code), nullptr) << code;
+    for (const std::string& p : Msg_file_problems(Msg_file_path())) ADD_FAILURE() << p;
 }
 
 }  // namespace
