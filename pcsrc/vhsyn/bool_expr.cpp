@@ -134,6 +134,33 @@ void Declared_here(Symbol_table* symbols, Array_variable* vector) {
     if (vector && vector->scope_end) symbols->current = vector->scope_end;
 }
 
+// Two vectors walked in parallel: position k of each side, or the side's
+// extension ('0' when it has none) once it has run out.
+struct Parallel_walk {
+    Vec left, right;
+    std::vector<const Elem*> lp, rp;
+    Expr_node* zero;
+    Expr_node* le;
+    Expr_node* re;
+    size_t n;
+    Parallel_walk(const Aggregate_expr* a, const Aggregate_expr* b, Expr_node* zero_bit) : zero(zero_bit) {
+        Split(a, left);
+        Split(b, right);
+        lp = left.positions();
+        rp = right.positions();
+        le = left.extension() ? left.extension() : zero;
+        re = right.extension() ? right.extension() : zero;
+        n = lp.size() > rp.size() ? lp.size() : rp.size();
+    }
+    ~Parallel_walk() { zero->release(); }
+    Parallel_walk(const Parallel_walk&) = delete;
+    Parallel_walk& operator=(const Parallel_walk&) = delete;
+    const Elem* l_at(size_t k) const { return k < lp.size() ? lp[k] : nullptr; }
+    const Elem* r_at(size_t k) const { return k < rp.size() ? rp[k] : nullptr; }
+    Expr_node* x(size_t k) const { return k < lp.size() ? lp[k]->value : le; }
+    Expr_node* y(size_t k) const { return k < rp.size() ? rp[k]->value : re; }
+};
+
 }  // namespace
 
 void Reset_bool_expr_state() { bool_state = Bool_state(); }
@@ -199,6 +226,15 @@ struct To_bool_info {
     }
 
     Expr_node* convert(Expr_node* e);
+    // The conversion as a node of its own (a copy when unchanged), folded.
+    Expr_node* converted_copy(Expr_node* e) {
+        Expr_node* value = convert(e);
+        if (value && value == e) {
+            value->release();
+            value = e->clone();
+        }
+        return Eval(value);
+    }
     Expr_node* object(Var_expr* ref);
     Expr_node* object_of(Variable_symbol* x, const Tree_node* at, int flags);
     Expr_node* shared(Cse_node* node);
@@ -359,13 +395,8 @@ Expr_node* To_bool_info::shared(Cse_node* node) {
     Variable_symbol* f = visitor->new_local_signal(s, nullptr, nullptr, 0);
     uint16_t mark = f && f->map_index >= 0 ? static_cast<uint16_t>(f->map_index + 1) : 0xFFFF;
     if (f && node->word == mark) return object_of(f, node, 0);
-    Expr_node* value = convert(node->expression);
+    Expr_node* value = converted_copy(node->expression);
     if (!value) return nullptr;
-    if (value == node->expression) {
-        value->release();
-        value = node->expression->clone();
-    }
-    value = Eval(value);
     if (Is_constant(value) || Names_object(value)) return value;
     Simple_assignment_statement* a = submit(s, value, node);
     store(node, a);
@@ -384,13 +415,8 @@ Expr_node* To_bool_info::node_operator(Unary_expr* e) {
         Expr_node* t = a->target->clone();
         return t;
     }
-    Expr_node* value = convert(e->operand);
+    Expr_node* value = converted_copy(e->operand);
     if (!value) return nullptr;
-    if (value == e->operand) {
-        value->release();
-        value = e->operand->clone();
-    }
-    value = Eval(value);
     if (Is_constant(value) || Names_object(value)) return value;
     char name[32];
     std::snprintf(name, sizeof name, "ND%d", bool_state.nodes++);
@@ -525,24 +551,14 @@ Expr_node* To_bool_info::each2(int op, Expr_node* l, Expr_node* r, const Tree_no
     if (!la && !ra) return pair(op, l, r);
     Vec out;
     if (la && ra) {
-        Vec lv, rv;
-        Split(la, lv);
-        Split(ra, rv);
-        auto lp = lv.positions(), rp = rv.positions();
-        Expr_node* zero = bit(0, at);
-        Expr_node* le = lv.extension() ? lv.extension() : zero;
-        Expr_node* re = rv.extension() ? rv.extension() : zero;
-        size_t n = lp.size() > rp.size() ? lp.size() : rp.size();
-        for (size_t k = 0; k < n; ++k) {
-            const Elem* a = k < lp.size() ? lp[k] : nullptr;
-            const Elem* b = k < rp.size() ? rp[k] : nullptr;
-            Expr_node* x = a ? a->value : le;
-            Expr_node* y = b ? b->value : re;
+        Parallel_walk w(la, ra, bit(0, at));
+        for (size_t k = 0; k < w.n; ++k) {
+            const Elem* a = w.l_at(k);
+            const Elem* b = w.r_at(k);
             bool ao = a && a->kind == Optional, bo = b && b->kind == Optional;
             bool optional = (ao && bo) || (ao && !b) || (bo && !a);
-            out.add(pair(op, x, y), optional ? Optional : Plain);
+            out.add(pair(op, w.x(k), w.y(k)), optional ? Optional : Plain);
         }
-        zero->release();
     } else {
         Vec v;
         Split(la ? la : ra, v);
@@ -782,20 +798,13 @@ Expr_node* To_bool_info::relational(int op, Expr_node* l, Expr_node* r, const Tr
 // bits are wrapped in the node operator so that the chain stays linear.
 Expr_node* To_bool_info::compare(int op, Aggregate_expr* a, Aggregate_expr* b, const Tree_node* at) {
     if (op == Op_greater || op == Op_greater_equal) std::swap(a, b);
-    Vec av, bv;
-    Split(a, av);
-    Split(b, bv);
-    auto ap = av.positions(), bp = bv.positions();
-    Expr_node* zero = bit(0, at);
-    Expr_node* ae = av.extension() ? av.extension() : zero;
-    Expr_node* be = bv.extension() ? bv.extension() : zero;
-    size_t n = ap.size() > bp.size() ? ap.size() : bp.size();
+    Parallel_walk w(a, b, bit(0, at));
     // Past both sides: a negative A against a non-negative B is less.
-    Expr_node* lt = Eval(op2(Op_greater, Own(ae), Own(be)));
-    Expr_node* eq = Eval(op2(Op_equal, Own(ae), Own(be)));
-    for (size_t k = n; k-- > 0;) {
-        Expr_node* x = k < ap.size() ? ap[k]->value : ae;
-        Expr_node* y = k < bp.size() ? bp[k]->value : be;
+    Expr_node* lt = Eval(op2(Op_greater, Own(w.le), Own(w.re)));
+    Expr_node* eq = Eval(op2(Op_equal, Own(w.le), Own(w.re)));
+    for (size_t k = w.n; k-- > 0;) {
+        Expr_node* x = w.x(k);
+        Expr_node* y = w.y(k);
         Expr_node* less = Eval(op2(Op_less, Own(x), Own(y)));
         Expr_node* same = Eval(op2(Op_equal, Own(x), Own(y)));
         Expr_node* nlt = Eval(op2(Op_or, lt, Eval(op2(Op_and, Own(eq), less))));
@@ -807,7 +816,6 @@ Expr_node* To_bool_info::compare(int op, Aggregate_expr* a, Aggregate_expr* b, c
         lt = nlt;
         eq = neq;
     }
-    zero->release();
     if (op == Op_less_equal || op == Op_greater_equal) return Eval(op2(Op_or, lt, eq));
     eq->release();
     return lt;
@@ -821,27 +829,21 @@ Expr_node* To_bool_info::arithmetic(int op, Expr_node* l, Expr_node* r, const Tr
         return Own(l);
     }
     bool add = op == Op_plus;
-    Vec lv, rv;
-    Split(la, lv);
-    Split(ra, rv);
-    auto lp = lv.positions(), rp = rv.positions();
-    Expr_node* zero = bit(0, at);
-    Expr_node* le = lv.extension() ? lv.extension() : zero;
-    Expr_node* re = rv.extension() ? rv.extension() : zero;
-    size_t n = lp.size() > rp.size() ? lp.size() : rp.size();
+    Parallel_walk w(la, ra, bit(0, at));
+    size_t n = w.n;
     char name[32];
     std::snprintf(name, sizeof name, add ? "IC%d" : "IB%d", add ? bool_state.carries++ : bool_state.borrows++);
     Array_variable* vector = symbols->declare_bit_vector(name, static_cast<int>(n), Kind_signal, 0, symbols->current);
     Declared_here(symbols, vector);
     // Operands whose extension may be '1' (signed) take two more positions
     // over their extension bits: the second gives the sign of the result.
-    bool extended = Bit_of(le) != 0 || Bit_of(re) != 0;
+    bool extended = Bit_of(w.le) != 0 || Bit_of(w.re) != 0;
     size_t steps = extended ? n + 2 : n;
     Vec out;
     Expr_node* c = bit(0, at);  // carry or borrow
     for (size_t k = 0; k < steps; ++k) {
-        Expr_node* x = k < lp.size() ? lp[k]->value : le;
-        Expr_node* y = k < rp.size() ? rp[k]->value : re;
+        Expr_node* x = w.x(k);
+        Expr_node* y = w.y(k);
         Expr_node* s = Eval(op2(Op_xor, op2(Op_xor, Own(x), Own(y)), Own(c)));
         Expr_node* next;
         if (add)
@@ -868,7 +870,6 @@ Expr_node* To_bool_info::arithmetic(int op, Expr_node* l, Expr_node* r, const Tr
             out.add(s, Plain);
         }
     }
-    zero->release();
     if (!extended) {
         if (add) {
             out.add(c, Optional);
