@@ -31,13 +31,13 @@ ZYRA_FUZZ_TARGET(synthesis_run) {
     Warning_count = 0;
     Fuzz_work_dir dir(true);
     dir.write("design.vif", data, size);
-    Fuzz_enter_attribute_devices(dir);
+    Fuzz_enter_design_installation(dir);
     char program[] = "vhsyn", input[] = "design", quiet[] = "-q2";
     char* argv[] = {program, input, quiet, nullptr};
     int result = 0;
     int status = Fuzz_run([&] { result = vhsyn_main(3, argv); });
     Report_file_close();
-    Fuzz_leave_attribute_devices();
+    Fuzz_leave_design_installation();
     Fuzz_require(status != Fuzz_returned || result >= 0, "negative error count");
     Fuzz_require(status == Fuzz_returned || Exit_status_code(status) != 0, "synthesis run ended with status 0");
 }
