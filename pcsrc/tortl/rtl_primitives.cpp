@@ -27,13 +27,14 @@ const Primitive_port Tgfrag_m_ports[] = {{"os", Mode_in}, {"nsi", Mode_in}, {"b1
                                          {"e1", Mode_in}, {"e2", Mode_in},  {"oz", Mode_out}, {"nz", Mode_out},
                                          {nullptr, 0}};
 
-Vsymbol* Declare_primitive_component(const char* name, Symbol_table* table, int position, const Primitive_port* ports) {
+Vsymbol* Declare_primitive_component(const char* name, Symbol_table* table, int position, const Primitive_port* ports,
+                                     bool literal_optional) {
     if (Vsymbol* existing = table->find_of_kind(name, Kind_component)) return existing;
     // The literal first: a table that cannot name the primitive gets nothing.
     Vsymbol* attribute = table->find_of_kind("atomic_rtl", Kind_attribute);
     Field_list* literals = attribute ? Cast_to<Field_list>(attribute->type) : nullptr;
     Variable_symbol* literal = literals ? literals->member(position) : nullptr;
-    if (!literal) Fatal(Primitives_E448, PRIMITIVES_E448_TEXT, "atomic_rtl");
+    if (!literal && !literal_optional) Fatal(Primitives_E448, PRIMITIVES_E448_TEXT, "atomic_rtl");
     if (!table->bit_type) Fatal(Primitives_E448, PRIMITIVES_E448_TEXT, "bit");
 
     Port_syms* component = new Port_syms(Safe_strdup(name), nullptr, nullptr, Kind_component);
@@ -52,7 +53,7 @@ Vsymbol* Declare_primitive_component(const char* name, Symbol_table* table, int 
     table->close_scope(start, end);
     component->set_marks(start, end);
     component->name_lists();
-    component->set_attribute(attribute, new Var_expr(literal, nullptr), 0);
+    if (literal) component->set_attribute(attribute, new Var_expr(literal, nullptr), 0);
     return component;
 }
 

@@ -43,8 +43,11 @@ extern const Primitive_port Tgfrag_m_ports[];
 // with its ports in table order (type bit) and the attribute "atomic_rtl"
 // at the position.  A table without an enumeration-typed "atomic_rtl"
 // attribute, or whose type has no literal at the position, ends the run
-// with E448.
-Vsymbol* Declare_primitive_component(const char* name, Symbol_table* table, int position, const Primitive_port* ports);
+// with E448 - unless the literal is optional: the FPGA's logic cells sit at
+// the "no primitive" position, which a design's type need not name, and are
+// then declared without the attribute.
+Vsymbol* Declare_primitive_component(const char* name, Symbol_table* table, int position, const Primitive_port* ports,
+                                     bool literal_optional = false);
 
 // The cached component of one of the five primitives for the table,
 // declared on first use.
