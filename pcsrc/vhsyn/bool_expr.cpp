@@ -1,0 +1,997 @@
+#include "pcsrc/vhsyn/bool_expr.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ostream>
+#include <vector>
+
+#include "design/aggregate_expr.h"
+#include "design/composite_variables.h"
+#include "design/cse.h"
+#include "design/literal_expr.h"
+#include "design/node_reading.h"
+#include "design/operator_exprs.h"
+#include "design/sym_entry.h"
+#include "design/sym_exprs.h"
+#include "design/symbol_table.h"
+#include "design/tokens.h"
+#include "design/variable_symbol.h"
+#include "foundation/frame/hash.h"
+#include "foundation/frame/options.h"
+#include "foundation/store/poly_read.h"
+#include "foundation/store/poly_write.h"
+#include "foundation/store/store_registration.h"
+#include "logic/cubic_term.h"
+#include "logic/sum_of_cubes.h"
+#include "pcsrc/vhsyn/to_pld.h"
+#include "pcsrc/vhsyn/vhsyn_statements.h"
+
+Text_msg Bool_E500("E500", BOOL_E500_TEXT);
+Text_msg Bool_E510("E510", BOOL_E510_TEXT);
+Text_msg Bool_E511("E511", BOOL_E511_TEXT);
+Text_msg Bool_E512("E512", BOOL_E512_TEXT);
+Text_msg Bool_E513("E513", BOOL_E513_TEXT);
+Text_msg Bool_E514("E514", BOOL_E514_TEXT);
+Text_msg Bool_E515("E515", BOOL_E515_TEXT);
+Text_msg Bool_E522("E522", BOOL_E522_TEXT);
+
+Metaclass Bool_expr::class_record;
+
+namespace {
+
+// The run-wide numbers of the internal vectors.
+struct Bool_state {
+    int carries = 0;  // "IC<n>"
+    int borrows = 0;  // "IB<n>"
+    int nodes = 0;    // "ND<n>"
+};
+Bool_state bool_state;
+
+Expr_node* Own(Expr_node* e) {
+    if (e) e->acquire();
+    return e;
+}
+
+// Constant folding of a node whose reference is taken over.
+Expr_node* Eval(Expr_node* e) {
+    if (!e) return nullptr;
+    Expr_node* r = e->evaluate(nullptr, 0);
+    if (r != e) e->release();
+    return r;
+}
+
+int Bit_of(const Expr_node* e) { return e ? e->bit_value() : -1; }
+int Is_constant(const Expr_node* e) {
+    int v = 0;
+    int b = Bit_of(e);
+    return b == 0 || b == 1 || (e && e->int_value(&v));
+}
+int Names_object(const Expr_node* e) {
+    const Var_expr* v = Cast_to<Var_expr>(e);
+    return v && v->variable();
+}
+
+int Type_code(Vsymbol* t) {
+    if (!t) return 0;
+    if (t->code) return t->code;
+    Vsymbol* b = t->base_type();
+    return b ? b->code : 0;
+}
+int Bit_like_code(int code) {
+    return code == Code_bit || code == Code_x01z || code == Code_std_ulogic || code == Code_std_logic ||
+           code == Code_boolean;
+}
+int Std_logic_code(int code) { return code == Code_std_ulogic || code == Code_std_logic; }
+
+// One element of a vector in the making: its value (one reference) and its
+// choice.
+enum Elem_kind { Plain, Others, Optional };
+struct Elem {
+    Expr_node* value;
+    int kind;
+};
+
+// The elements of a vector; releases what it still holds.
+struct Vec {
+    std::vector<Elem> elems;
+    Vec() = default;
+    Vec(const Vec&) = delete;
+    Vec& operator=(const Vec&) = delete;
+    ~Vec() {
+        for (Elem& e : elems) Release_node(e.value);
+    }
+    void add(Expr_node* value, int kind) { elems.push_back({value, kind}); }
+    // The bit positions (every element but "others").
+    std::vector<const Elem*> positions() const {
+        std::vector<const Elem*> p;
+        for (const Elem& e : elems)
+            if (e.kind != Others) p.push_back(&e);
+        return p;
+    }
+    // The value of the "others" element, or null.
+    Expr_node* extension() const {
+        for (const Elem& e : elems)
+            if (e.kind == Others) return e.value;
+        return nullptr;
+    }
+};
+
+void Split(const Aggregate_expr* a, Vec& out) {
+    for (int i = 0; i < a->element_count(); ++i) {
+        Expr_node* el = a->element(i);
+        if (!el) continue;
+        const Binary_expr* as = As_association(el);
+        Expr_node* choice = as ? as->operand : nullptr;
+        Expr_node* value = as ? as->right : el;
+        int kind = Is_others_choice(choice) ? Others : Is_optional_choice(choice) ? Optional : Plain;
+        out.add(Own(value), kind);
+    }
+}
+
+// Later declarations and look-ups from the table's current point see the
+// vector: the point moves past its element scope.
+void Declared_here(Symbol_table* symbols, Array_variable* vector) {
+    if (vector && vector->scope_end) symbols->current = vector->scope_end;
+}
+
+// Two vectors walked in parallel: position k of each side, or the side's
+// extension ('0' when it has none) once it has run out.
+struct Parallel_walk {
+    Vec left, right;
+    std::vector<const Elem*> lp, rp;
+    Expr_node* zero;
+    Expr_node* le;
+    Expr_node* re;
+    size_t n;
+    Parallel_walk(const Aggregate_expr* a, const Aggregate_expr* b, Expr_node* zero_bit) : zero(zero_bit) {
+        Split(a, left);
+        Split(b, right);
+        lp = left.positions();
+        rp = right.positions();
+        le = left.extension() ? left.extension() : zero;
+        re = right.extension() ? right.extension() : zero;
+        n = lp.size() > rp.size() ? lp.size() : rp.size();
+    }
+    ~Parallel_walk() { zero->release(); }
+    Parallel_walk(const Parallel_walk&) = delete;
+    Parallel_walk& operator=(const Parallel_walk&) = delete;
+    const Elem* l_at(size_t k) const { return k < lp.size() ? lp[k] : nullptr; }
+    const Elem* r_at(size_t k) const { return k < rp.size() ? rp[k] : nullptr; }
+    Expr_node* x(size_t k) const { return k < lp.size() ? lp[k]->value : le; }
+    Expr_node* y(size_t k) const { return k < rp.size() ? rp[k]->value : re; }
+};
+
+}  // namespace
+
+void Reset_bool_expr_state() { bool_state = Bool_state(); }
+
+// The state of one conversion.
+struct To_bool_info {
+    To_pld* visitor = nullptr;
+    Symbol_table* symbols = nullptr;
+    Vsymbol* result_type = nullptr;
+    std::vector<Variable_symbol*> stack;  // objects whose value is being substituted
+    Binary_hash* cache = nullptr;         // node to its assignment (one reference each)
+
+    ~To_bool_info() {
+        if (!cache) return;
+        Binary_hash_iterator it(*cache);
+        uintptr_t key = 0;
+        void* value = nullptr;
+        while (it.next(&key, &value)) static_cast<Tree_node*>(value)->release();
+        delete cache;
+    }
+
+    Simple_assignment_statement* cached(const Expr_node* node) const {
+        return cache ? static_cast<Simple_assignment_statement*>(cache->find(node)) : nullptr;
+    }
+    void store(const Expr_node* node, Simple_assignment_statement* assignment) {
+        if (!cache) cache = new Binary_hash(43, 1);
+        assignment->acquire();
+        cache->insert(node, assignment);
+    }
+
+    Vsymbol* bit_type() const { return symbols ? symbols->bit_type : nullptr; }
+    Vsymbol* vector_type() const { return symbols ? symbols->bit_vector_type : nullptr; }
+
+    Expr_node* bit(int b, const Tree_node* at) {
+        Expr_node* e = new Char_literal_expr(b ? '1' : '0', at);
+        e->type = bit_type();
+        return e;
+    }
+    Expr_node* op2(int op, Expr_node* l, Expr_node* r) {
+        Expr_node* e = new Binary_expr(op, l, r);
+        e->type = bit_type();
+        return e;
+    }
+    Expr_node* op1(int op, Expr_node* x) {
+        Expr_node* e = new Unary_expr(op, x);
+        e->type = bit_type();
+        return e;
+    }
+    Aggregate_expr* build(Vec& v, const Tree_node* at) {
+        Aggregate_expr* a = new Aggregate_expr(at, nullptr);
+        a->type = vector_type();
+        for (Elem& e : v.elems) {
+            if (e.kind == Others)
+                a->add_others(e.value);
+            else if (e.kind == Optional)
+                a->add_optional(e.value);
+            else
+                a->add_element(e.value, nullptr);
+            e.value = nullptr;
+        }
+        v.elems.clear();
+        return a;
+    }
+
+    Expr_node* convert(Expr_node* e);
+    // The conversion as a node of its own (a copy when unchanged), folded.
+    Expr_node* converted_copy(Expr_node* e) {
+        Expr_node* value = convert(e);
+        if (value && value == e) {
+            value->release();
+            value = e->clone();
+        }
+        return Eval(value);
+    }
+    Expr_node* object(Var_expr* ref);
+    Expr_node* object_of(Variable_symbol* x, const Tree_node* at, int flags);
+    Expr_node* shared(Cse_node* node);
+    Expr_node* unary(Unary_expr* e);
+    Expr_node* binary(Binary_expr* e);
+    Expr_node* literal(Literal_expr* e);
+    Expr_node* aggregate(Aggregate_expr* e);
+    Expr_node* sum(Sum_of_cubes* e);
+    Expr_node* node_operator(Unary_expr* e);
+    Expr_node* shift(Binary_expr* e);
+    Expr_node* equality(Expr_node* l, Expr_node* r);
+    Expr_node* relational(int op, Expr_node* l, Expr_node* r, const Tree_node* at);
+    Expr_node* compare(int op, Aggregate_expr* a, Aggregate_expr* b, const Tree_node* at);
+    Expr_node* arithmetic(int op, Expr_node* l, Expr_node* r, const Tree_node* at);
+    Expr_node* xor_rule(Expr_node* l, Expr_node* r, const Tree_node* at);
+    int check(Expr_node* operand, Vsymbol* type);
+
+    // One position of an element-wise operation, folded; Xor_written is
+    // XOR written out as (NOT L OR NOT R) AND (L OR R).
+    static const int Xor_written = -1;
+    Expr_node* pair(int op, Expr_node* l, Expr_node* r) {
+        if (op != Xor_written) return Eval(op2(op, Own(l), Own(r)));
+        Expr_node* low = Eval(op2(Op_or, Eval(op1(Op_not, Own(l))), Eval(op1(Op_not, Own(r)))));
+        return Eval(op2(Op_and, low, Eval(op2(Op_or, Own(l), Own(r)))));
+    }
+    // Element-wise forms; every operand is borrowed and the result is new.
+    Expr_node* each2(int op, Expr_node* l, Expr_node* r, const Tree_node* at);
+    Expr_node* each1(int op, Expr_node* x, const Tree_node* at);
+    Expr_node* fold(int op, Expr_node* x);
+    Simple_assignment_statement* submit(Variable_symbol* target, Expr_node* value, const Tree_node* at);
+};
+
+Expr_node* To_bool_info::convert(Expr_node* e) {
+    if (!e) return nullptr;
+    if (Binary_expr* b = Cast_to<Binary_expr>(e)) return binary(b);
+    if (Unary_expr* u = Cast_to<Unary_expr>(e)) return unary(u);
+    if (Var_expr* v = Cast_to<Var_expr>(e)) return object(v);
+    if (Sum_of_cubes* s = Cast_to<Sum_of_cubes>(e)) return sum(s);
+    if (Literal_expr* l = Cast_to<Literal_expr>(e)) return literal(l);
+    if (Aggregate_expr* a = Cast_to<Aggregate_expr>(e)) return aggregate(a);
+    if (Cse_node* c = Cast_to<Cse_node>(e)) return shared(c);
+    if (Char_literal_expr* c = Cast_to<Char_literal_expr>(e)) {
+        Variable_symbol* literal = Cast_to<Variable_symbol>(c->symbol);
+        if (literal && literal->kind == Kind_enum_literal) return object_of(literal, c, 0);
+        result_type = bit_type();
+        return Own(c);
+    }
+    char text[100];
+    e->to_text(text, sizeof text);
+    Tree_node::fatal(e, Bool_E512, BOOL_E512_TEXT, text);
+}
+
+// ---- objects ----
+
+Expr_node* To_bool_info::object_of(Variable_symbol* x, const Tree_node* at, int flags) {
+    Var_expr* ref = new Var_expr(x, at, flags);
+    Expr_node* r = object(ref);
+    ref->release();
+    return r;
+}
+
+Expr_node* To_bool_info::object(Var_expr* ref) {
+    Variable_symbol* x = ref->variable();
+    if (!x) return Own(ref);
+    result_type = symbols && x == symbols->open_symbol ? bit_type() : x->type;
+    int state = (x->flags & Var_state_candidate) != 0;
+    Var_expr* own = nullptr;  // the reference remade for the end of the mapping chain
+    if (!state) {
+        Variable_symbol* end = x->final_mapped_to();
+        if (end && end != x) {
+            x = end;
+            own = new Var_expr(x, ref, ref->flags);
+            ref = own;
+        }
+    }
+    Expr_node* result = nullptr;
+    if (Cast_to<Array_variable>(x)) {
+        result = x->expand_reference(ref, nullptr);
+        if (result == ref) result = Own(ref);
+        Release_node(own);
+        return result;
+    }
+    Expr_node* value = nullptr;  // borrowed, or `left` when made here
+    Expr_node* left = nullptr;
+    if (!(x->flags & Var_no_initial_value) && !state) {
+        value = x->value;
+        if (!value && x->kind == Kind_variable && !(x->flags & Var_assigned)) {
+            value = x->initial_value;
+            if (!value && x->type) value = left = x->type->left_value();
+        }
+    }
+    if (!value || (ref->flags && x->kind != Kind_variable)) {
+        Vsymbol* base = x->base_type();
+        if (base && base->code == Code_integer && symbols) {
+            Array_variable* bits = symbols->integer_bit_vector(x);
+            if (bits) {
+                Vec v;
+                int first = 0, last = -1;
+                bits->range(first, last, 1);
+                int n = last - first + 1;
+                for (int i = 0; i < n; ++i)
+                    if (Variable_symbol* e = bits->element(i)) v.add(new Var_expr(e, ref, 0), Plain);
+                int l = 0, r = 0;
+                int signed_range = x->range(l, r, 1) == 1 && (l < 0 || r < 0);
+                if (signed_range && !v.elems.empty())
+                    v.add(Own(v.elems.back().value), Others);
+                else
+                    v.add(bit(0, ref), Others);
+                result = build(v, ref);
+                result_type = vector_type();
+            }
+        } else if (x->kind == Kind_enum_literal) {
+            const char* name = x->name();
+            if (Std_logic_code(Type_code(x->type)) && name && name[0] == '\'' && (name[1] == 'H' || name[1] == 'L'))
+                result = bit(name[1] == 'H', ref);
+            else if (Expr_node* code = visitor->state_var_info(x))
+                result = convert(code);
+        } else if (state) {
+            Variable_symbol* other = visitor->state_variable(x);
+            if (other && other != x) result = object_of(other, ref, ref->flags);
+        }
+        if (!result) result = Own(ref);
+    } else {
+        bool on_stack = false;
+        for (Variable_symbol* s : stack) on_stack = on_stack || s == x;
+        if (on_stack) {
+            result = new Var_expr(x, ref, 1);
+            result->type = x->type;
+        } else {
+            stack.push_back(x);
+            result = convert(value);
+            stack.pop_back();
+        }
+    }
+    Release_node(left);
+    Release_node(own);
+    return result;
+}
+
+// ---- generated signals ----
+
+Simple_assignment_statement* To_bool_info::submit(Variable_symbol* target, Expr_node* value, const Tree_node* at) {
+    Var_expr* t = new Var_expr(target, at, 0);
+    t->type = target->type;
+    Simple_assignment_vhsyn* a = new Simple_assignment_vhsyn(t, value);
+    a->set_position(at);
+    return a;
+}
+
+Expr_node* To_bool_info::shared(Cse_node* node) {
+    Variable_symbol* s = node->temporary;
+    if (!s) return convert(node->expression);
+    result_type = s->type;
+    if (Simple_assignment_statement* a = cached(node)) {
+        Variable_symbol* target = a->target ? a->target->named_variable() : nullptr;
+        if (target) return object_of(target, node, 0);
+    }
+    Variable_symbol* f = visitor->new_local_signal(s, nullptr, nullptr, 0);
+    uint16_t mark = f && f->map_index >= 0 ? static_cast<uint16_t>(f->map_index + 1) : 0xFFFF;
+    if (f && node->word == mark) return object_of(f, node, 0);
+    Expr_node* value = converted_copy(node->expression);
+    if (!value) return nullptr;
+    if (Is_constant(value) || Names_object(value)) return value;
+    Simple_assignment_statement* a = submit(s, value, node);
+    store(node, a);
+    node->word = mark;
+    ++visitor->generated_nesting;
+    visitor->submit_assignment(a, s);
+    --visitor->generated_nesting;
+    a->release();
+    result_type = s->type;
+    return object_of(s, node, 0);
+}
+
+Expr_node* To_bool_info::node_operator(Unary_expr* e) {
+    if (Simple_assignment_statement* a = cached(e)) {
+        result_type = bit_type();
+        Expr_node* t = a->target->clone();
+        return t;
+    }
+    Expr_node* value = converted_copy(e->operand);
+    if (!value) return nullptr;
+    if (Is_constant(value) || Names_object(value)) return value;
+    char name[32];
+    std::snprintf(name, sizeof name, "ND%d", bool_state.nodes++);
+    Array_variable* vector = symbols->declare_bit_vector(name, 1, Kind_signal, 0, symbols->current);
+    Declared_here(symbols, vector);
+    Variable_symbol* element = vector ? vector->element(0) : nullptr;
+    if (!element) return value;
+    Simple_assignment_statement* a = submit(element, value, e);
+    store(e, a);
+    visitor->submit_assignment(a, element);
+    a->release();
+    result_type = bit_type();
+    Expr_node* r = new Var_expr(element, e, 0);
+    r->type = element->type;
+    return r;
+}
+
+// ---- literals, aggregates, sums ----
+
+Expr_node* To_bool_info::literal(Literal_expr* e) {
+    int v = 0;
+    if (!e->text || e->int_value(&v)) {
+        if (!e->text) v = e->value;
+        unsigned magnitude = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
+        int n = 0;
+        for (int i = 0; i <= 30; ++i)
+            if (magnitude & (1u << i)) n = i + 1;
+        Vec bits;
+        for (int i = 0; i < n; ++i) bits.add(bit((static_cast<unsigned>(v) >> i) & 1u, e), Plain);
+        bits.add(bit(v < 0, e), Others);
+        result_type = vector_type();
+        return build(bits, e);
+    }
+    Expr_node* value = e->clone();
+    value = Eval(value);
+    if (Cast_to<Literal_expr>(value)) return value;  // nothing more to be had
+    Expr_node* r = convert(value);
+    value->release();
+    return r;
+}
+
+Expr_node* To_bool_info::aggregate(Aggregate_expr* e) {
+    Aggregate_expr* made = nullptr;
+    Vsymbol* type = nullptr;
+    int n = e->element_count();
+    for (int i = 0; i < n; ++i) {
+        Expr_node* el = e->element(i);
+        if (!el) continue;
+        Binary_expr* as = As_association(el);
+        Expr_node* value = as ? as->right : el;
+        Expr_node* choice = as ? as->operand : nullptr;
+        Expr_node* v = convert(value);
+        if (!type) type = result_type;
+        Expr_node* c = nullptr;
+        if (choice && !Cast_to<Literal_expr>(choice) && !Cast_to<Sym_expr>(choice)) c = convert(choice);
+        bool changed = v != value || (c && c != choice);
+        if (changed && !made) {
+            made = new Aggregate_expr(e, e->symbol);
+            made->type = e->type;
+            for (int j = 0; j < i; ++j) {
+                Expr_node* prev = e->element(j);
+                if (!prev) continue;
+                Binary_expr* pa = As_association(prev);
+                if (pa)
+                    made->add_element(Own(pa->right), Own(pa->operand));
+                else
+                    made->add_element(Own(prev), nullptr);
+            }
+        }
+        if (made) {
+            Expr_node* cc = c ? c : Own(choice);
+            if (cc)
+                made->add_element(v, cc);
+            else
+                made->add_element(v, nullptr);
+            v = nullptr;
+            c = nullptr;
+        }
+        Release_node(v);
+        Release_node(c);
+    }
+    result_type = e->type ? e->type : vector_type();
+    if (made) return made;
+    return Own(e);
+}
+
+Expr_node* To_bool_info::sum(Sum_of_cubes* e) {
+    Expr_node* acc = nullptr;
+    for (int i = 0; i < e->cube_count(); ++i) {
+        Cubic_term* cube = e->cube(i);
+        if (!cube) continue;
+        Expr_node* term = cube->to_expr(e->table, e);
+        Expr_node* c = convert(term);
+        Release_node(term);
+        if (!c) continue;
+        acc = acc ? op2(Op_or, acc, c) : c;
+        // Rebuilt over the same table so that the OR stays small.
+        Sum_of_cubes* rebuilt = new Sum_of_cubes(e->table, e);
+        rebuilt->add_expr(acc, nullptr, 0);
+        acc->release();
+        acc = rebuilt->expand();
+        if (acc == rebuilt)
+            acc = rebuilt;
+        else
+            rebuilt->release();
+    }
+    result_type = bit_type();
+    return acc ? acc : bit(0, e);
+}
+
+// ---- operators ----
+
+int To_bool_info::check(Expr_node* operand, Vsymbol* type) {
+    if (Cast_to<Aggregate_expr>(operand)) return 2;
+    int code = Type_code(type);
+    if (Bit_like_code(code)) return 1;
+    Vsymbol* element = nullptr;
+    if (type && type->as_array_type(&element) && Bit_like_code(Type_code(element))) return 2;
+    if (Variable_symbol* v = operand ? operand->named_variable() : nullptr) {
+        const char* name = v->name();
+        if (name && (!std::strcmp(name, "'0'") || !std::strcmp(name, "'1'"))) return 1;
+        Tree_node::error(operand, Bool_E513, BOOL_E513_TEXT, name ? name : "");
+        return 0;
+    }
+    Tree_node::error(operand, Bool_E511, BOOL_E511_TEXT);
+    return 0;
+}
+
+Expr_node* To_bool_info::each2(int op, Expr_node* l, Expr_node* r, const Tree_node* at) {
+    Aggregate_expr* la = Cast_to<Aggregate_expr>(l);
+    Aggregate_expr* ra = Cast_to<Aggregate_expr>(r);
+    if (!la && !ra) return pair(op, l, r);
+    Vec out;
+    if (la && ra) {
+        Parallel_walk w(la, ra, bit(0, at));
+        for (size_t k = 0; k < w.n; ++k) {
+            const Elem* a = w.l_at(k);
+            const Elem* b = w.r_at(k);
+            bool ao = a && a->kind == Optional, bo = b && b->kind == Optional;
+            bool optional = (ao && bo) || (ao && !b) || (bo && !a);
+            out.add(pair(op, w.x(k), w.y(k)), optional ? Optional : Plain);
+        }
+    } else {
+        Vec v;
+        Split(la ? la : ra, v);
+        Expr_node* scalar = la ? r : l;
+        for (Elem& e : v.elems) {
+            out.add(la ? pair(op, e.value, scalar) : pair(op, scalar, e.value), e.kind);
+        }
+    }
+    return build(out, at);
+}
+
+Expr_node* To_bool_info::each1(int op, Expr_node* x, const Tree_node* at) {
+    Aggregate_expr* a = Cast_to<Aggregate_expr>(x);
+    if (!a) return Eval(op1(op, Own(x)));
+    Vec v, out;
+    Split(a, v);
+    for (Elem& e : v.elems) out.add(Eval(op1(op, Own(e.value))), e.kind);
+    return build(out, at);
+}
+
+Expr_node* To_bool_info::fold(int op, Expr_node* x) {
+    Aggregate_expr* a = Cast_to<Aggregate_expr>(x);
+    if (!a) return Own(x);
+    Vec v;
+    Split(a, v);
+    Expr_node* acc = nullptr;
+    for (Elem& e : v.elems) {
+        if (e.kind == Others) break;
+        acc = acc ? Eval(op2(op, acc, Own(e.value))) : Own(e.value);
+    }
+    return acc;
+}
+
+Expr_node* To_bool_info::xor_rule(Expr_node* l, Expr_node* r, const Tree_node* at) {
+    result_type = bit_type();
+    if (Opt_xor_mode) {
+        if (Cast_to<Aggregate_expr>(l) || Cast_to<Aggregate_expr>(r)) {
+            Expr_node* each = each2(Op_xor, l, r, at);
+            Expr_node* c = convert(each);
+            each->release();
+            return c;
+        }
+        int lb = Bit_of(l), rb = Bit_of(r);
+        if (lb == 0 || lb == 1) return lb ? Eval(op1(Op_not, Own(r))) : Own(r);
+        if (rb == 0 || rb == 1) return rb ? Eval(op1(Op_not, Own(l))) : Own(l);
+        if (Expr_node* s = visitor->expr_signal(l, r)) return s;
+    }
+    // Written out position by position, so that a position where one side
+    // has run out compares against that side's extension.
+    return each2(Xor_written, l, r, at);
+}
+
+Expr_node* To_bool_info::unary(Unary_expr* e) {
+    if (e->op == Op_signal_marker) return node_operator(e);
+    Expr_node* x = convert(e->operand);
+    if (!x) return Own(e);
+    Vsymbol* type = result_type;
+    if (e->op == Op_minus) {
+        Vec zero;
+        zero.add(bit(0, e), Others);
+        Expr_node* z = build(zero, e);
+        Expr_node* r = arithmetic(Op_minus, z, x, e);
+        z->release();
+        x->release();
+        return r;
+    }
+    if (e->op == Op_not) {
+        if (!check(x, type)) result_type = bit_type();
+        Expr_node* r = each1(Op_not, x, e);
+        x->release();
+        return r;
+    }
+    Expr_node* same = x == e->operand ? Own(e) : nullptr;
+    if (!same) {
+        same = new Unary_expr(e->op, x);
+        same->set_position(e);
+        same->type = e->type;
+    } else {
+        x->release();
+    }
+    Tree_node::error(e, Bool_E500, BOOL_E500_TEXT, Operator_text(e->op));
+    return same;
+}
+
+Expr_node* To_bool_info::equality(Expr_node* l, Expr_node* r) {
+    if (!l || !r) return nullptr;
+    Variable_symbol* named = l->named_variable();
+    if (!named && !Cast_to<Char_literal_expr>(l)) return nullptr;
+    if (named && (named->flags & Var_state_candidate)) {
+        if (Variable_symbol* literal = named->enum_literal_of(r)) {
+            Variable_symbol* bit_signal = visitor->map_enum_literal(named, literal, nullptr, nullptr);
+            if (bit_signal) {
+                Expr_node* c = object_of(bit_signal, l, 0);
+                result_type = bit_type();
+                return c;
+            }
+        }
+    }
+    for (Expr_node* side : {l, r}) {
+        int character = 0;
+        Vsymbol* type = nullptr;
+        if (Char_literal_expr* c = Cast_to<Char_literal_expr>(side)) {
+            character = c->character;
+            type = c->symbol ? c->symbol->type : c->type;
+        } else if (Variable_symbol* v = side->named_variable()) {
+            const char* name = v->name();
+            if (v->kind == Kind_enum_literal && name && name[0] == '\'') {
+                character = name[1];
+                type = v->type;
+            }
+        }
+        if (Std_logic_code(Type_code(type)) &&
+            (character == '-' || character == 'X' || character == 'U' || character == 'W')) {
+            result_type = symbols ? symbols->boolean_type : nullptr;
+            return bit(0, l);
+        }
+    }
+    return nullptr;
+}
+
+Expr_node* To_bool_info::binary(Binary_expr* e) {
+    int op = e->op;
+    if (op == Op_multiply || op == Op_divide || op == Op_mod || op == Op_rem) return shift(e);
+    if (op == Op_equal || op == Op_not_equal) {
+        if (Expr_node* special = equality(e->operand, e->right)) {
+            if (op == Op_equal) return special;
+            Expr_node* n = op1(Op_not, special);
+            return n;
+        }
+    }
+    Expr_node* l = convert(e->operand);
+    Vsymbol* lt = result_type;
+    Expr_node* r = convert(e->right);
+    Vsymbol* rt = result_type;
+    if (!l || !r) {
+        Release_node(l);
+        Release_node(r);
+        return Own(e);
+    }
+    result_type = lt;
+    Expr_node* result = nullptr;
+    switch (op) {
+        case Op_plus:
+        case Op_minus:
+            result = arithmetic(op, l, r, e);
+            break;
+        case Op_equal:
+        case Op_not_equal: {
+            Expr_node* special = equality(l, r);
+            if (special) {
+                result = op == Op_equal ? special : op1(Op_not, special);
+                break;
+            }
+            Expr_node* x = xor_rule(l, r, e);
+            Expr_node* any = fold(Op_or, x);
+            x->release();
+            if (!any) any = bit(0, e);
+            result = op == Op_equal ? Eval(op1(Op_not, any)) : any;
+            result_type = bit_type();
+            break;
+        }
+        case Op_nand:
+        case Op_nor: {
+            check(l, lt);
+            check(r, rt);
+            Expr_node* inner = each2(op == Op_nand ? Op_and : Op_or, l, r, e);
+            result = each1(Op_not, inner, e);
+            inner->release();
+            result_type = bit_type();
+            break;
+        }
+        case Op_and:
+        case Op_or: {
+            int a = check(l, lt);
+            int b = check(r, rt);
+            if (!a || !b) result_type = bit_type();
+            result = each2(op, l, r, e);
+            break;
+        }
+        case Op_xor:
+        case Op_xnor: {
+            check(l, lt);
+            check(r, rt);
+            result = xor_rule(l, r, e);
+            if (op == Op_xnor) {
+                Expr_node* x = result;
+                result = each1(Op_not, x, e);
+                x->release();
+            }
+            result_type = bit_type();
+            break;
+        }
+        default:
+            check(l, lt);
+            check(r, rt);
+            result_type = bit_type();
+            result = relational(op, l, r, e);
+            break;
+    }
+    l->release();
+    r->release();
+    return result;
+}
+
+Expr_node* To_bool_info::relational(int op, Expr_node* l, Expr_node* r, const Tree_node* at) {
+    Aggregate_expr* la = Cast_to<Aggregate_expr>(l);
+    Aggregate_expr* ra = Cast_to<Aggregate_expr>(r);
+    bool ordering = op == Op_less || op == Op_greater || op == Op_less_equal || op == Op_greater_equal;
+    if (la && ra && ordering) {
+        Expr_node* c = compare(op, la, ra, at);
+        Expr_node* r2 = convert(c);
+        c->release();
+        result_type = bit_type();
+        return r2;
+    }
+    if (la || ra) Tree_node::error(at, Bool_E510, BOOL_E510_TEXT, Operator_text(op));
+    switch (op) {
+        case Op_less:
+            return Eval(op2(Op_and, op1(Op_not, Own(l)), Own(r)));
+        case Op_greater:
+            return Eval(op2(Op_and, Own(l), op1(Op_not, Own(r))));
+        case Op_less_equal:
+            return Eval(op2(Op_or, op1(Op_not, Own(l)), Own(r)));
+        case Op_greater_equal:
+            return Eval(op2(Op_or, Own(l), op1(Op_not, Own(r))));
+        default: {
+            Tree_node::error(at, Bool_E500, BOOL_E500_TEXT, Operator_text(op));
+            Binary_expr* same = new Binary_expr(op, Own(l), Own(r));
+            same->set_position(at);
+            return same;
+        }
+    }
+}
+
+// A < B over the bit positions from the least significant: the less-than
+// and equality of the higher positions come first.  Terms over two varying
+// bits are wrapped in the node operator so that the chain stays linear.
+Expr_node* To_bool_info::compare(int op, Aggregate_expr* a, Aggregate_expr* b, const Tree_node* at) {
+    if (op == Op_greater || op == Op_greater_equal) std::swap(a, b);
+    Parallel_walk w(a, b, bit(0, at));
+    // Past both sides: a negative A against a non-negative B is less.
+    Expr_node* lt = Eval(op2(Op_greater, Own(w.le), Own(w.re)));
+    Expr_node* eq = Eval(op2(Op_equal, Own(w.le), Own(w.re)));
+    for (size_t k = w.n; k-- > 0;) {
+        Expr_node* x = w.x(k);
+        Expr_node* y = w.y(k);
+        Expr_node* less = Eval(op2(Op_less, Own(x), Own(y)));
+        Expr_node* same = Eval(op2(Op_equal, Own(x), Own(y)));
+        Expr_node* nlt = Eval(op2(Op_or, lt, Eval(op2(Op_and, Own(eq), less))));
+        Expr_node* neq = Eval(op2(Op_and, eq, same));
+        if (!Is_constant(x) && !Is_constant(y)) {
+            nlt = op1(Op_signal_marker, nlt);
+            neq = op1(Op_signal_marker, neq);
+        }
+        lt = nlt;
+        eq = neq;
+    }
+    if (op == Op_less_equal || op == Op_greater_equal) return Eval(op2(Op_or, lt, eq));
+    eq->release();
+    return lt;
+}
+
+Expr_node* To_bool_info::arithmetic(int op, Expr_node* l, Expr_node* r, const Tree_node* at) {
+    Aggregate_expr* la = Cast_to<Aggregate_expr>(l);
+    Aggregate_expr* ra = Cast_to<Aggregate_expr>(r);
+    if (!la || !ra) {
+        Tree_node::error(at, Bool_E522, BOOL_E522_TEXT);
+        return Own(l);
+    }
+    bool add = op == Op_plus;
+    Parallel_walk w(la, ra, bit(0, at));
+    size_t n = w.n;
+    char name[32];
+    std::snprintf(name, sizeof name, add ? "IC%d" : "IB%d", add ? bool_state.carries++ : bool_state.borrows++);
+    Array_variable* vector = symbols->declare_bit_vector(name, static_cast<int>(n), Kind_signal, 0, symbols->current);
+    Declared_here(symbols, vector);
+    // Operands whose extension may be '1' (signed) take two more positions
+    // over their extension bits: the second gives the sign of the result.
+    bool extended = Bit_of(w.le) != 0 || Bit_of(w.re) != 0;
+    size_t steps = extended ? n + 2 : n;
+    Vec out;
+    Expr_node* c = bit(0, at);  // carry or borrow
+    for (size_t k = 0; k < steps; ++k) {
+        Expr_node* x = w.x(k);
+        Expr_node* y = w.y(k);
+        Expr_node* s = Eval(op2(Op_xor, op2(Op_xor, Own(x), Own(y)), Own(c)));
+        Expr_node* next;
+        if (add)
+            next = op2(Op_or, op2(Op_and, Own(c), op2(Op_or, Own(x), Own(y))), op2(Op_and, Own(x), Own(y)));
+        else
+            next = op2(Op_or, op2(Op_and, Own(c), op2(Op_or, op1(Op_not, Own(x)), Own(y))),
+                       op2(Op_and, op1(Op_not, Own(x)), Own(y)));
+        next = Eval(next);
+        if (k < n && vector && !Is_constant(next) && !Names_object(next) && !Is_constant(x) && !Is_constant(y)) {
+            Variable_symbol* element = vector->element(static_cast<int>(k));
+            if (element) {
+                Simple_assignment_statement* a = submit(element, next, at);
+                visitor->submit_assignment(a, element);
+                a->release();
+                next = new Var_expr(element, at, 0);
+                next->type = element->type;
+            }
+        }
+        c->release();
+        c = next;
+        if (extended && k == n + 1) {
+            out.add(s, Others);
+        } else {
+            out.add(s, Plain);
+        }
+    }
+    if (!extended) {
+        if (add) {
+            out.add(c, Optional);
+            out.add(bit(0, at), Others);
+        } else {
+            out.add(c, Others);
+        }
+    } else {
+        c->release();
+    }
+    Aggregate_expr* made = build(out, at);
+    Expr_node* result = aggregate(made);
+    made->release();
+    result_type = vector_type();
+    return result;
+}
+
+Expr_node* To_bool_info::shift(Binary_expr* e) {
+    int op = e->op;
+    int amount = 0;
+    Expr_node* vector_operand = nullptr;
+    Expr_node* rv = e->right ? Eval(e->right->clone()) : nullptr;
+    if (rv && rv->int_value(&amount)) {
+        vector_operand = e->operand;
+    } else if (op == Op_multiply && e->operand) {
+        Expr_node* lv = Eval(e->operand->clone());
+        if (lv->int_value(&amount)) vector_operand = e->right;
+        lv->release();
+    }
+    Release_node(rv);
+    Expr_node* v = vector_operand ? convert(vector_operand) : nullptr;
+    Aggregate_expr* a = Cast_to<Aggregate_expr>(v);
+    int n = -1;
+    for (int i = 0; i <= 30; ++i)
+        if (amount == (1 << i)) n = i;
+    if (!a || n < 0) {
+        Release_node(v);
+        Tree_node::error(e, Bool_E514, BOOL_E514_TEXT);
+        result_type = nullptr;
+        return Own(e->operand);
+    }
+    Vec in, out;
+    Split(a, in);
+    v->release();
+    if (op == Op_multiply) {
+        for (int i = 0; i < n; ++i) out.add(bit(0, e), Plain);
+        for (Elem& el : in.elems) {
+            out.add(el.value, el.kind);
+            el.value = nullptr;
+        }
+    } else if (op == Op_divide) {
+        Expr_node* others = nullptr;
+        size_t k = 0;
+        for (; k < in.elems.size() && k < static_cast<size_t>(n); ++k)
+            if (in.elems[k].kind == Others) others = in.elems[k].value;
+        for (; k < in.elems.size(); ++k) {
+            out.add(in.elems[k].value, in.elems[k].kind);
+            in.elems[k].value = nullptr;
+        }
+        if (out.elems.empty() && others) out.add(Own(others), Others);
+    } else {
+        Expr_node* others = nullptr;
+        int taken = 0;
+        for (Elem& el : in.elems) {
+            if (taken == n) break;
+            if (el.kind == Others) {
+                others = el.value;
+                break;
+            }
+            out.add(Own(el.value), Plain);
+            ++taken;
+        }
+        for (; others && taken < n; ++taken) out.add(Own(others), Plain);
+        out.add(bit(0, e), Others);
+    }
+    result_type = vector_type();
+    return build(out, e);
+}
+
+// ---- Bool_expr ----
+
+Bool_expr::Bool_expr(To_pld* visitor, Expr_node* expression, int reduce) : Expr_node(expression) {
+    if (!expression) return;
+    To_bool_info info;
+    info.visitor = visitor;
+    info.symbols = visitor ? visitor->symbols : nullptr;
+    Expr_node* r = info.convert(expression);
+    if (r && r != expression &&
+        (r->line != expression->line || r->column != expression->column || r->file_number != expression->file_number)) {
+        if (r->use_count > 1) {
+            Expr_node* copy = r->clone();
+            r->release();
+            r = copy;
+        }
+        r->set_position(expression);
+    }
+    if (!reduce && Cast_to<Aggregate_expr>(r)) {
+        Expr_node* any = info.fold(Op_or, r);
+        r->release();
+        r = any ? any : info.bit(0, expression);
+    }
+    result = r;
+    type = r ? r->type : nullptr;
+}
+
+Bool_expr::~Bool_expr() {
+    if (!Poly_read::is_pending(result)) Release_node(result);
+}
+
+void Bool_expr::write_poly(Poly_write* w) const { Expr_node::write_ptr(w, result); }
+
+void Bool_expr::read_poly(Poly_read* r) { Read_held_node(r, this, result); }
+
+std::ostream& Bool_expr::print_vhdl(std::ostream& os, int bare) const {
+    if (result && !Poly_read::is_pending(result)) return result->print_vhdl(os, bare);
+    return os;
+}
+
+void Register_bool_expr_class() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    Enroll_class<Bool_expr>("Bool_expr");
+    Enroll_parent<Bool_expr, Expr_node>();
+}

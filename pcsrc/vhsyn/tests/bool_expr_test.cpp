@@ -1,0 +1,506 @@
+// Boolean translation checked against integer arithmetic: every converted
+// expression, with the carry, borrow and node assignments it hands to the
+// visitor substituted, is evaluated on every input and compared with the
+// value the VHDL operator gives.  Then the generated signals' numbering and
+// the messages of expressions without a boolean form.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "design/aggregate_expr.h"
+#include "design/composite_variables.h"
+#include "design/compound_statements.h"
+#include "design/cse.h"
+#include "design/design_unit.h"
+#include "design/literal_expr.h"
+#include "design/node_reading.h"
+#include "design/operator_exprs.h"
+#include "design/statements.h"
+#include "design/sym_exprs.h"
+#include "design/symbol_map.h"
+#include "design/symbol_table.h"
+#include "design/synth_atts.h"
+#include "design/tokens.h"
+#include "design/variable_symbol.h"
+#include "foundation/devlib/devices_dat.h"
+#include "foundation/frame/options.h"
+#include "foundation/frame/report.h"
+#include "foundation/frame/tests/expect_fatal.h"
+#include "foundation/frame/tests/msg_file_check.h"
+#include "foundation/store/poly_read.h"
+#include "foundation/store/source_names.h"
+#include "logic/sum_of_cubes.h"
+#include "pcsrc/vhsyn/bool_expr.h"
+#include "pcsrc/vhsyn/to_pld.h"
+#include "pcsrc/vhsyn/vhsyn_statements.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+// The objects of the expressions below; each expression is the value of an
+// assignment in the recipe, built by mkvif and read back as vhsyn reads it.
+const char* const Declarations = R"(design arith
+type phase is (idle, run, stop)
+signal a, b : bit_vector(0 to 3)
+signal x, y : bit_vector(0 to 2)
+signal c, d : bit
+signal i, j : integer range -8 to 7
+signal s : std_logic
+signal st : phase
+signal z : bit
+entity arith
+end arith
+architecture rtl of arith
+begin
+process
+)";
+
+const char* const Expressions[] = {
+    "a + b",       "a - b",    "x + a",    "a - x",    "a + 5",
+    "a - 3",       "a < b",    "a <= b",   "a > x",    "x >= a",
+    "a < 6",       "a = b",    "a /= x",   "a and b",  "a or x",
+    "a xor b",     "a nand b", "a xnor b", "not a",    "a * 4",
+    "2 * a",       "a / 2",    "a / 1",    "a mod 4",  "a rem 8",
+    "(a + b) - x", "i + j",    "i - j",    "i < j",    "i >= j",
+    "i + 3",       "-i",       "i = j",    "a + x",    "x < y",
+    "5",           "-4",       "0",        "s = '-'",  "s /= 'X'",
+    "x",           "c and d",  "c",        "c xor d",  "(c and not d) or (d and not c) or (c and d)",
+    "a * 3",       "a / b",    "a + c",    "c - b",    "a < c",
+    "a & b",       "c & d",    "abs c",    "st and c", "(5 * 3) or c",
+};
+
+// Records each assignment handed over, with the generated-assignment
+// nesting at the time.
+class Recorder : public To_pld {
+public:
+    explicit Recorder(Design_unit* unit) : To_pld(unit, nullptr, "test") {}
+    ~Recorder() override {
+        for (auto& a : assigned) a.value->release();
+    }
+    Expr_node* visit_simple_assignment(Simple_assignment_statement* s, Variable_symbol* target) override {
+        s->value->acquire();
+        assigned.push_back({target, s->value, generated_nesting});
+        return nullptr;
+    }
+    struct Assigned {
+        Variable_symbol* target;
+        Expr_node* value;
+        int nesting;
+    };
+    std::vector<Assigned> assigned;
+};
+
+// Values of the input bits; the generated signals take the value of their
+// recorded assignment.
+struct Evaluator {
+    std::map<Variable_symbol*, int> inputs;
+    std::map<Variable_symbol*, Expr_node*> generated;
+    std::string failure;
+
+    int bit(const Expr_node* e) {
+        if (!e) {
+            failure = "null";
+            return 0;
+        }
+        int b = e->bit_value();
+        if (b == 0 || b == 1) return b;
+        if (const Var_expr* v = Cast_to<Var_expr>(e)) {
+            Variable_symbol* s = v->variable();
+            auto in = inputs.find(s);
+            if (in != inputs.end()) return in->second;
+            auto g = generated.find(s);
+            if (g != generated.end()) return bit(g->second);
+        }
+        if (const Binary_expr* x = Cast_to<Binary_expr>(e)) {
+            int l = bit(x->left()), r = bit(x->right);
+            switch (x->op) {
+                case Op_and:
+                    return l & r;
+                case Op_or:
+                    return l | r;
+                case Op_xor:
+                    return l ^ r;
+                default:
+                    break;
+            }
+        } else if (const Unary_expr* u = Cast_to<Unary_expr>(e)) {
+            if (u->op == Op_not) return !bit(u->operand);
+        }
+        std::ostringstream os;
+        e->print_vhdl(os, 0);
+        failure = "not a bit expression: " + os.str();
+        return 0;
+    }
+
+    // An aggregate as a two's-complement integer: its positions (plain and
+    // optional) from the least significant, then "others" repeated.
+    long vector(const Expr_node* e) {
+        const Aggregate_expr* a = Cast_to<Aggregate_expr>(e);
+        if (!a) return bit(e);
+        long v = 0;
+        int n = 0, ext = 0;
+        for (int k = 0; k < a->element_count(); ++k) {
+            const Expr_node* el = a->element(k);
+            const Binary_expr* as = As_association(el);
+            if (as && Is_others_choice(as->operand)) {
+                ext = bit(as->right);
+                continue;
+            }
+            v |= static_cast<long>(bit(as ? as->right : el)) << n;
+            ++n;
+        }
+        return ext ? v - (1L << n) : v;
+    }
+};
+
+struct Bool_translation : testing::Test {
+    Temp_dir dir{"bool_expr"};
+    Design_unit* unit = nullptr;
+    Symbol_table* table = nullptr;
+    Tree_node_list* bodies = nullptr;
+    std::map<std::string, Expr_node*> values;  // by expression text, held by the read statements
+
+    void SetUp() override {
+        setenv("VANTREL_DIR", Stage_dir().c_str(), 1);
+        Close_shared_device_file();
+        Reset_synth_att_names();
+        Register_vhsyn_statements();
+        Register_bool_expr_class();
+        Reset_bool_expr_state();
+        Error_count = 0;
+        Opt_xor_mode = 0;
+        std::string recipe = Declarations;
+        for (const char* e : Expressions) recipe += std::string("z <= ") + e + "\n";
+        recipe += "end process\nend rtl\n";
+        std::string path = dir.write("arith.recipe", recipe);
+        std::string vif = dir.file("arith.vif");
+        std::string command = "'" + Build_dir() + "/tools/bin/mkvif' '" + path + "' '" + vif + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        {
+            Poly_read r(vif.c_str());
+            r.check(nullptr);
+            r.set_translation(Vhsyn_translation());
+            r.read_group();
+            bodies = Cast_to<Tree_node_list>(r.read_group());
+            unit = Cast_to<Design_unit>(r.read_group());
+        }
+        Settle_read_nodes();
+        ASSERT_NE(unit, nullptr);
+        ASSERT_NE(bodies, nullptr);
+        table = unit->symbols;
+        Arch_subprog_body* body = Cast_to<Arch_subprog_body>(bodies->nth(0));
+        ASSERT_NE(body, nullptr);
+        Process_statement* process = Cast_to<Process_statement>(body->body->nth(0));
+        ASSERT_NE(process, nullptr);
+        ASSERT_EQ(process->body.length(), static_cast<long>(std::size(Expressions)));
+        for (size_t n = 0; n < std::size(Expressions); ++n) {
+            auto* a = Cast_to<Simple_assignment_statement>(process->body.nth(static_cast<long>(n)));
+            ASSERT_NE(a, nullptr);
+            values[Expressions[n]] = a->value;
+        }
+    }
+    void TearDown() override {
+        Close_shared_device_file();
+        Reset_synth_att_names();
+        unsetenv("VANTREL_DIR");
+        Error_count = 0;
+        Opt_xor_mode = 0;
+    }
+
+    // The read expression of the text (one more reference).
+    Expr_node* parse(const std::string& text) {
+        auto found = values.find(text);
+        if (found == values.end()) throw std::runtime_error("no expression " + text);
+        found->second->acquire();
+        return found->second;
+    }
+    Variable_symbol* object(const char* name) { return Cast_to<Variable_symbol>(table->lookup(name)); }
+    Variable_symbol* element(const char* name, int k) { return object(name)->element(k); }
+};
+
+struct Case {
+    const char* text;
+    const char* left;   // vector or integer object
+    const char* right;  // vector or integer object, or null
+    bool is_signed;     // the objects are integers (their bit vectors)
+    std::function<long(long, long)> expected;
+};
+
+long Bits(long v, int n) { return v & ((1L << n) - 1); }
+
+TEST_F(Bool_translation, ConvertedExpressionsAgreeWithIntegerArithmeticOnEveryInput) {
+    const std::vector<Case> cases = {
+        {"a + b", "a", "b", false, [](long p, long q) { return p + q; }},
+        {"a - b", "a", "b", false, [](long p, long q) { return p - q; }},
+        {"x + a", "x", "a", false, [](long p, long q) { return p + q; }},
+        {"a - x", "a", "x", false, [](long p, long q) { return p - q; }},
+        {"a + 5", "a", nullptr, false, [](long p, long) { return p + 5; }},
+        {"a - 3", "a", nullptr, false, [](long p, long) { return p - 3; }},
+        {"a < b", "a", "b", false, [](long p, long q) { return p < q; }},
+        {"a <= b", "a", "b", false, [](long p, long q) { return p <= q; }},
+        {"a > x", "a", "x", false, [](long p, long q) { return p > q; }},
+        {"x >= a", "x", "a", false, [](long p, long q) { return p >= q; }},
+        {"a < 6", "a", nullptr, false, [](long p, long) { return p < 6; }},
+        {"a = b", "a", "b", false, [](long p, long q) { return p == q; }},
+        {"a /= x", "a", "x", false, [](long p, long q) { return p != q; }},
+        {"a and b", "a", "b", false, [](long p, long q) { return p & q; }},
+        {"a or x", "a", "x", false, [](long p, long q) { return p | q; }},
+        {"a xor b", "a", "b", false, [](long p, long q) { return p ^ q; }},
+        {"a nand b", "a", "b", false, [](long p, long q) { return Bits(~(p & q), 4); }},
+        {"a xnor b", "a", "b", false, [](long p, long q) { return Bits(~(p ^ q), 4); }},
+        {"not a", "a", nullptr, false, [](long p, long) { return Bits(~p, 4); }},
+        {"a * 4", "a", nullptr, false, [](long p, long) { return p * 4; }},
+        {"2 * a", "a", nullptr, false, [](long p, long) { return p * 2; }},
+        {"a / 2", "a", nullptr, false, [](long p, long) { return p / 2; }},
+        {"a / 1", "a", nullptr, false, [](long p, long) { return p; }},
+        {"a mod 4", "a", nullptr, false, [](long p, long) { return p % 4; }},
+        {"a rem 8", "a", nullptr, false, [](long p, long) { return p % 8; }},
+        {"(a + b) - x", "a", "b", false, nullptr},  // x is zero here: a + b
+        {"i + j", "i", "j", true, [](long p, long q) { return p + q; }},
+        {"i - j", "i", "j", true, [](long p, long q) { return p - q; }},
+        {"i < j", "i", "j", true, [](long p, long q) { return p < q; }},
+        {"i >= j", "i", "j", true, [](long p, long q) { return p >= q; }},
+        {"i + 3", "i", nullptr, true, [](long p, long) { return p + 3; }},
+        {"-i", "i", nullptr, true, [](long p, long) { return -p; }},
+        {"i = j", "i", "j", true, [](long p, long q) { return p == q; }},
+    };
+    // With -xor the XOR of two varying bits stays an XOR (the base visitor
+    // makes no XOR signal).
+    for (int xor_mode = 0; xor_mode < 2; ++xor_mode)
+        for (const Case& k : cases) {
+            SCOPED_TRACE(k.text);
+            SCOPED_TRACE(xor_mode ? "-xor" : "");
+            Opt_xor_mode = xor_mode;
+            Recorder visitor(unit);
+            Expr_node* e = parse(k.text);
+            Bool_expr converted(&visitor, e, 1);
+            ASSERT_NE(converted.result, nullptr);
+            EXPECT_EQ(Error_count, 0);
+
+            auto bits_of = [&](const char* name, std::vector<Variable_symbol*>& out) {
+                if (!name) return;
+                Variable_symbol* o = object(name);
+                Variable_symbol* v = k.is_signed ? table->integer_bit_vector(o) : o;
+                int l = 0, r = 0;
+                v->range(l, r, 1);
+                for (int n = 0; n <= r - l; ++n) out.push_back(v->element(n));
+            };
+            std::vector<Variable_symbol*> left, right, zero;
+            bits_of(k.left, left);
+            bits_of(k.right, right);
+            if (!k.expected) bits_of("x", zero);
+            int inputs = static_cast<int>(left.size() + right.size());
+            for (int w = 0; w < (1 << inputs); ++w) {
+                Evaluator ev;
+                for (auto& a : visitor.assigned) ev.generated[a.target] = a.value;
+                long p = 0, q = 0;
+                for (size_t n = 0; n < left.size(); ++n) {
+                    ev.inputs[left[n]] = (w >> n) & 1;
+                    p |= static_cast<long>((w >> n) & 1) << n;
+                }
+                for (size_t n = 0; n < right.size(); ++n) {
+                    int b = (w >> (left.size() + n)) & 1;
+                    ev.inputs[right[n]] = b;
+                    q |= static_cast<long>(b) << n;
+                }
+                for (Variable_symbol* z : zero) ev.inputs[z] = 0;
+                if (k.is_signed) {
+                    if (p & (1L << (left.size() - 1))) p -= 1L << left.size();
+                    if (!right.empty() && (q & (1L << (right.size() - 1)))) q -= 1L << right.size();
+                }
+                long want = k.expected ? k.expected(p, q) : p + q;
+                long got = ev.vector(converted.result);
+                ASSERT_EQ(ev.failure, "");
+                ASSERT_EQ(got, want) << "inputs " << p << ", " << q;
+            }
+            e->release();
+        }
+}
+
+// The first addition declares IC0 as wide as the longer operand, with a
+// carry signal at each position where both bits vary; the next IC1; a
+// constant operand makes none.  Subtractions count IB, comparisons ND.
+TEST_F(Bool_translation, GeneratedSignalsAreNumberedAndMadeOnlyWhereBothBitsVary) {
+    Recorder visitor(unit);
+    auto convert = [&](const char* text) {
+        Expr_node* e = parse(text);
+        size_t before = visitor.assigned.size();
+        Bool_expr converted(&visitor, e, 1);
+        e->release();
+        std::vector<std::string> names;
+        for (size_t n = before; n < visitor.assigned.size(); ++n) names.push_back(visitor.assigned[n].target->name());
+        return names;
+    };
+    EXPECT_EQ(convert("a + b"), (std::vector<std::string>{"IC0(0)", "IC0(1)", "IC0(2)", "IC0(3)"}));
+    Array_variable* ic0 = Cast_to<Array_variable>(object("IC0"));
+    ASSERT_NE(ic0, nullptr);
+    int l = 0, r = 0;
+    ic0->range(l, r, 1);
+    EXPECT_EQ(r - l + 1, 4);
+    // x has three bits: the fourth position adds a(3) to a constant.
+    EXPECT_EQ(convert("a + x"), (std::vector<std::string>{"IC1(0)", "IC1(1)", "IC1(2)"}));
+    EXPECT_TRUE(convert("a + 5").empty());
+    EXPECT_NE(object("IC2"), nullptr);
+    EXPECT_EQ(convert("a - b").size(), 4u);
+    EXPECT_NE(object("IB0"), nullptr);
+    std::vector<std::string> less = convert("x < y");
+    ASSERT_FALSE(less.empty());
+    for (const std::string& n : less) EXPECT_EQ(n.compare(0, 2, "ND"), 0) << n;
+    EXPECT_EQ(less.front(), "ND0(0)");
+    for (auto& a : visitor.assigned) EXPECT_EQ(a.nesting, 0);
+    // A comparison with a constant needs no node signals.
+    EXPECT_TRUE(convert("a < 6").empty());
+}
+
+TEST_F(Bool_translation, LiteralsSpecialCasesAndReduction) {
+    Recorder visitor(unit);
+    auto text = [&](const char* source, int reduce) {
+        Expr_node* e = parse(source);
+        e->typecheck(table, -1, nullptr);  // resolves the std_logic literals
+        Bool_expr converted(&visitor, e, reduce);
+        e->release();
+        std::ostringstream os;
+        converted.print_vhdl(os, 0);
+        std::string t = os.str();
+        size_t first = t.find_first_not_of(' '), last = t.find_last_not_of(' ');
+        return first == std::string::npos ? std::string() : t.substr(first, last - first + 1);
+    };
+    EXPECT_EQ(text("5", 1), "('1', '0', '1', others => '0')");
+    EXPECT_EQ(text("-4", 1), "('0', '0', '1', others => '1')");
+    EXPECT_EQ(text("0", 1), "(others => '0')");
+    // '-' and 'X' of std_logic compare unequal to everything.
+    EXPECT_EQ(text("s = '-'", 1), "'0'");
+    EXPECT_EQ(text("s /= 'X'", 1), "NOT('0')");
+    // A vector condition is the OR of its bits.
+    Evaluator ev;
+    Expr_node* e = parse("x");
+    Bool_expr any(&visitor, e, 0);
+    e->release();
+    ASSERT_EQ(Cast_to<Aggregate_expr>(any.result), nullptr);
+    for (int w = 0; w < 8; ++w) {
+        for (int n = 0; n < 3; ++n) ev.inputs[element("x", n)] = (w >> n) & 1;
+        EXPECT_EQ(ev.bit(any.result), w != 0);
+    }
+    EXPECT_EQ(ev.failure, "");
+    EXPECT_EQ(Error_count, 0);
+}
+
+TEST_F(Bool_translation, SelfReferenceStopsAndNodeOperatorIsCachedWithinOneConversion) {
+    Recorder visitor(unit);
+    // A value that refers to its own object: the inner reference stays.
+    Variable_symbol* c = object("c");
+    c->set_value(parse("c and d"), nullptr, 0);
+    Expr_node* e = parse("c");
+    {
+        Bool_expr converted(&visitor, e, 1);
+        std::ostringstream os;
+        converted.print_vhdl(os, 0);
+        EXPECT_EQ(os.str(), "(c AND d)");
+    }
+    e->release();
+    c->set_value(nullptr, nullptr, 0);
+
+    // One node-operator expression used twice gives one ND signal.
+    Expr_node* inner = parse("c xor d");
+    Expr_node* node = new Unary_expr(Op_signal_marker, inner);
+    node->acquire();
+    Expr_node* both = new Binary_expr(Op_and, node, new Binary_expr(Op_or, node, parse("c")));
+    Bool_expr converted(&visitor, both, 1);
+    ASSERT_EQ(visitor.assigned.size(), 1u);
+    EXPECT_STREQ(visitor.assigned[0].target->name(), "ND0(0)");
+    both->release();
+}
+
+// A sum of products converts term by term into the same function.
+TEST_F(Bool_translation, SumOfCubesConvertsToTheSameFunction) {
+    Recorder visitor(unit);
+    Symbol_map map(table);
+    Sum_of_cubes* sum = new Sum_of_cubes(&map, nullptr);
+    Expr_node* f = parse("(c and not d) or (d and not c) or (c and d)");
+    sum->add_expr(f, nullptr, 0);
+    ASSERT_GE(sum->cube_count(), 2);
+    Bool_expr converted(&visitor, sum, 1);
+    Evaluator ev;
+    for (int w = 0; w < 4; ++w) {
+        ev.inputs[object("c")] = w & 1;
+        ev.inputs[object("d")] = w >> 1;
+        EXPECT_EQ(ev.bit(converted.result), w != 0) << w;
+    }
+    EXPECT_EQ(ev.failure, "");
+    f->release();
+    sum->release();
+}
+
+TEST_F(Bool_translation, SharedSubexpressionGetsOneAssignmentWithTheNestingRaised) {
+    Recorder visitor(unit);
+    Cse cse(table);
+    Expr_node* shared = parse("c and d");
+    shared->typecheck(table, -1, nullptr);  // a bit operation gets a temporary
+    Expr_node* again = shared->clone();
+    Expr_node* first = cse.share(shared);
+    Expr_node* second = cse.share(again);
+    ASSERT_EQ(first, second);
+    Cse_node* node = Cast_to<Cse_node>(first);
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->temporary, nullptr);
+    Expr_node* use = new Binary_expr(Op_or, first, second);
+    Bool_expr converted(&visitor, use, 1);
+    ASSERT_EQ(visitor.assigned.size(), 1u);
+    EXPECT_EQ(visitor.assigned[0].target, node->temporary);
+    EXPECT_EQ(visitor.assigned[0].nesting, 1);
+    EXPECT_EQ(visitor.generated_nesting, 0);
+    use->release();
+}
+
+TEST_F(Bool_translation, ExpressionsWithoutBooleanFormReport) {
+    struct Bad {
+        const char* text;
+        std::vector<const char*> codes;
+    };
+    const std::vector<Bad> table_of_bad = {
+        {"a * 3", {"(E514)"}},    {"a / b", {"(E514)"}},
+        {"a + c", {"(E522)"}},    {"c - b", {"(E522)"}},
+        {"a < c", {"(E510)"}},    {"a & b", {"(E510)", "(E500)"}},
+        {"c & d", {"(E500)"}},    {"abs c", {"(E500)"}},
+        {"st and c", {"(E513)"}}, {"(5 * 3) or c", {"(E514)", "(E511)"}},
+    };
+    for (const Bad& bad : table_of_bad) {
+        SCOPED_TRACE(bad.text);
+        Error_count = 0;
+        Recorder visitor(unit);
+        Expr_node* e = parse(bad.text);
+        testing::internal::CaptureStdout();
+        {
+            Bool_expr converted(&visitor, e, 1);
+            EXPECT_NE(converted.result, nullptr);
+        }
+        std::string out = testing::internal::GetCapturedStdout();
+        for (const char* code : bad.codes) EXPECT_NE(out.find(code), std::string::npos) << out;
+        EXPECT_EQ(Error_count, static_cast<int>(bad.codes.size())) << out;
+        e->release();
+    }
+}
+
+// A class that has no boolean form ends the run.
+TEST_F(Bool_translation, UnknownExpressionClassIsFatal) {
+    Recorder visitor(unit);
+    Expr_node* odd = new Range_expr(table->bit_type, nullptr);
+    EXPECT_FATAL(Bool_expr(&visitor, odd, 1), "E512");
+    odd->release();
+}
+
+TEST(BoolTranslationMessageFile, EveryRegisteredCodeHasAFittingText) {
+    ASSERT_NE(Bool_E500.code(), nullptr);
+    for (const char* code : {"E500", "E510", "E511", "E512", "E513", "E514", "E515", "E522"})
+        EXPECT_NE(Find_text_msg(code), nullptr) << code;
+    for (const std::string& p : Msg_file_problems(Msg_file_path())) ADD_FAILURE() << p;
+}
+
+}  // namespace
