@@ -171,7 +171,10 @@ int Arch::remove_statement(Statement* statement) {
 }
 
 void Arch::begin_process(Process_statement* process) {
-    if (frame) frame = frame->close_frame(this, process ? 1 : 0);
+    // Only the root frame (with continuations) is open when a process ends
+    // normally; frames an unfinished construct left are closed as well, so
+    // that none leaks into the next process.
+    while (frame) frame = frame->close_frame(this, process ? 1 : 0);
     current_process = nullptr;
     if (deferred) {
         Dobject_list* work = deferred;
