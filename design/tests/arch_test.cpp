@@ -651,8 +651,6 @@ TEST_F(Arch_file, ReadsBackWithoutItsWorkingState) {
     EXPECT_EQ(b->current_block, nullptr);
     EXPECT_EQ(b->deferred, nullptr);
     EXPECT_EQ(b->unit, nullptr);
-    // The seed of the design-file fuzz target is this file.
-    Write_root(unit, Temp_name("seed-architecture.vif"));
     delete back;
 }
 
