@@ -29,18 +29,13 @@ Text_msg Arch_E85("E85", ARCH_E85_TEXT);
 
 namespace {
 
-// The last entry inside a symbol's region, or the symbol itself when it has
-// no region: where a lookup that sees the region starts.
-Sym_entry* Region_end(Vsymbol* owner) {
-    Parent_type* p = Cast_to<Parent_type>(owner);
-    if (p && p->close_mark && p->close_mark->prev) return p->close_mark->prev;
-    return owner;
-}
-
+// A library clause stands before the unit it serves, at the level of the
+// unit's symbol: the test looks back from the architecture symbol, then from
+// its entity's.
 int Sees_ieee(Symbol_table* table, Vsymbol* architecture) {
     if (!table || !architecture) return 0;
-    if (table->uses_ieee(Region_end(architecture))) return 1;
-    return architecture->type && table->uses_ieee(Region_end(architecture->type)) ? 1 : 0;
+    if (table->uses_ieee(architecture)) return 1;
+    return architecture->type && table->uses_ieee(architecture->type) ? 1 : 0;
 }
 
 // The region that receives new declarations: the current block's label

@@ -136,13 +136,36 @@ TEST_F(Arch_fixture, SubprogramStartsWithOneEmptyProcessAndItsRootFrame) {
     EXPECT_EQ(Printed(b), "Architecture rtl of top\n\n");
 }
 
-// A statement that records the architecture it ran its deferred work for.
+// A statement that records its deferred work (and whether a process was
+// current) and its visits.
 struct Recording_statement : Null_statement {
     std::vector<std::string>* log;
     std::string name;
     Recording_statement(std::vector<std::string>* l, const char* n) : log(l), name(n) {}
     void run_deferred(Arch* arch) override { log->push_back(name + (arch && arch->current_process ? "+" : "-")); }
+    void accept(To_pld*) override { log->push_back(name); }
 };
+
+TEST_F(Arch_fixture, StatementsAreVisitedInOrderAndIeeeVisibilityIsSeen) {
+    Arch* a = arch();
+    EXPECT_EQ(a->ieee_visible, 0);
+    std::vector<std::string> log;
+    for (const char* n : {"first", "second", "third"}) a->add_statement(new Recording_statement(&log, n));
+    a->visit_statements(nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"first", "second", "third"}));
+    std::vector<std::string> walked;
+    Arch_iterator it(a);
+    while (Statement* s = it.next()) walked.push_back(static_cast<Recording_statement*>(s)->name);
+    EXPECT_EQ(walked, log);
+
+    // A library "ieee" declared before the entity is visible from its
+    // architecture.
+    t->add_symbol(New_symbol("ieee", Kind_library), 1);
+    Port_syms* other = entity_of("other", {}, {{"c", Mode_in}});
+    Arch* b = Arch::create_for_entity(unit, "rtl", other);
+    unit->component_archs->append(b);
+    EXPECT_EQ(b->ieee_visible, 1);
+}
 
 TEST_F(Arch_fixture, ProcessesSwitchFramesAndRunDeferredWorkInOrder) {
     Arch* a = arch();
