@@ -517,11 +517,14 @@ TEST_F(Merge_world, SignalTargetsGetTheMergedValueScheduled) {
     Variable_symbol* sig = object("sig", Kind_signal);
     a->push_condition_frame(0, 1);
     a->add_branch_condition(Ref(s1), 0);
-    a->frame->target(sig, nullptr);
-    sig->schedule(Ref(d), 1);
-    a->add_branch_condition(Un(Op_not, Ref(s1)), 0);
-    a->frame->target(sig, nullptr);
-    sig->schedule(Chr('1'), 1);
+    // schedule takes a reference of its own.
+    for (int branch = 0; branch < 2; ++branch) {
+        if (branch) a->add_branch_condition(Un(Op_not, Ref(s1)), 0);
+        a->frame->target(sig, nullptr);
+        Expr_node* value = branch ? Chr('1') : Ref(d);
+        sig->schedule(value, 1);
+        value->release();
+    }
     a->pop_condition_frame();
     Expr_node* v = sig->value_at(1);
     ASSERT_NE(v, nullptr);
