@@ -8,6 +8,7 @@
 #include "design/design_unit.h"
 #include "design/expr_node.h"
 #include "design/member_lists.h"
+#include "design/modgen.h"
 #include "design/node_reading.h"
 #include "design/statements.h"
 #include "design/sym_exprs.h"
@@ -244,6 +245,15 @@ Expr_node* Arch::share_subexpressions(Expr_node* expression) {
     Expr_node* shared = shared_subexpressions->share(expression);
     if (symbols) symbols->current = saved;
     return shared;
+}
+
+void Arch::share_operator_module(Component_subst* operation, int level) {
+    if (!shared_modules) {
+        Parent_type* region = Declaration_region(this);
+        Sym_entry* last = region && region->close_mark ? region->close_mark->prev : nullptr;
+        shared_modules = new Mod_gen_hash_table(symbols, last);
+    }
+    shared_modules->share(operation, level);
 }
 
 Symbol_map* Arch::symbol_map() {

@@ -18,6 +18,7 @@
 #include "design/design_classes.h"
 #include "design/design_unit.h"
 #include "design/entity_ports.h"
+#include "design/modgen.h"
 #include "design/statements.h"
 #include "design/symbol_map.h"
 #include "design/tests/design_test_util.h"
@@ -259,6 +260,36 @@ TEST_F(Arch_fixture, SharingNeedsTheCseLevelAndDeclaresItsTemporaryInTheArchitec
     second->release();
     EXPECT_EQ(a->share_subexpressions(nullptr), nullptr);
     EXPECT_EQ(a->shared_subexpressions, nullptr);
+}
+
+TEST_F(Arch_fixture, EqualOperatorCallsShareOneModuleDeclaredInTheArchitecture) {
+    Reset_modgen_counter();
+    Arch* a = arch();
+    Variable_symbol* x = object("x", Kind_signal);
+    Variable_symbol* y = object("y", Kind_signal);
+    Port_syms* plus = Declare_entity(*t, "plus", {{"l", bit}, {"r", bit}, {"result", bit}});
+    auto request = [&] {
+        Field_list* ports = plus->port_list();
+        Tree_node_list* args = new Tree_node_list;
+        args->append(Assoc(Ref(ports->member(0)), Ref(x)));
+        args->append(Assoc(Ref(ports->member(1)), Ref(y)));
+        return new Component_subst(plus, args, Op_plus);
+    };
+    Component_subst* r1 = request();
+    Component_subst* r2 = request();
+    a->share_operator_module(r1, 0);
+    a->share_operator_module(r2, 0);
+    ASSERT_NE(a->shared_modules, nullptr);
+    EXPECT_EQ(a->shared_modules->bucket_count(), 103);
+    ASSERT_NE(r1->result, nullptr);
+    EXPECT_EQ(r2->result, r1->result);
+    EXPECT_STREQ(r1->result->name(), "plus_MODGEN_1");
+    std::vector<std::string> members;
+    Member_iterator it(a->symbol, 1);
+    while (Vsymbol* m = it.next()) members.push_back(m->name());
+    EXPECT_EQ(members, (std::vector<std::string>{"plus_MODGEN_1"}));
+    r1->release();
+    r2->release();
 }
 
 TEST_F(Arch_fixture, GenericValuesGoToTheGenericArchitecture) {
