@@ -318,6 +318,7 @@ int Eval(const Expr_node* e, const std::map<const Variable_symbol*, int>& env) {
         int l = Eval(b->left(), env), r = Eval(b->right, env);
         if (b->op == Op_and) return l & r;
         if (b->op == Op_or) return l | r;
+        if (b->op == Op_equal) return l == r;
         ADD_FAILURE() << "operator " << b->op;
         return 0;
     }
@@ -636,6 +637,45 @@ TEST_F(Merge_world, StateFramesBuildChoicesAndPathConditionsLeaveThemOut) {
     EXPECT_EQ(a->frame->condition_count(), 1);
     a->pop_condition_frame();
     a->pop_condition_frame();
+}
+
+// CASE st IS WHEN idle => x := d; WHEN busy => x := '1'; WHEN OTHERS => x := '0' or nothing.
+TEST_F(Merge_world, MergedCaseValuesAgreeWithTheAlternativesOnEveryInput) {
+    Vsymbol* states = Declare_enumeration(*t, "states", {"idle", "busy", "done"});
+    Field_list* literals = Cast_to<Field_list>(states);
+    Variable_symbol* st = t->declare_variable(Safe_strdup("st"), Kind_signal, states, nullptr, 0, 1, 0);
+    for (bool others_assign : {false, true}) {
+        x->set_value(nullptr, nullptr, 0);
+        statement->set_value(nullptr);
+        State_choice idle(st, nullptr, literals->member(0)), busy(nullptr, st, literals->member(1));
+        a->push_condition_frame(1, 1);
+        a->frame->add_choice(&idle, nullptr, 0);
+        a->frame->target(x, statement);
+        x->set_value(Ref(d), nullptr, 0);
+        a->frame->add_choice(&busy, nullptr, 0);
+        a->frame->target(x, statement);
+        x->set_value(Chr('1'), nullptr, 0);
+        a->add_branch_condition(Bin(Op_and, Un(Op_not, Bin(Op_equal, Ref(st), Ref(literals->member(0)))),
+                                    Un(Op_not, Bin(Op_equal, Ref(st), Ref(literals->member(1))))),
+                                0);
+        if (others_assign) {
+            a->frame->target(x, statement);
+            x->set_value(Chr('0'), nullptr, 0);
+        }
+        a->pop_condition_frame();
+        ASSERT_NE(x->value, nullptr);
+        for (int s = 0; s < 3; ++s)
+            for (int bits = 0; bits < 4; ++bits) {
+                std::map<const Variable_symbol*, int> env{{st, s},
+                                                          {d, bits & 1},
+                                                          {x, (bits >> 1) & 1},
+                                                          {literals->member(0), 0},
+                                                          {literals->member(1), 1},
+                                                          {literals->member(2), 2}};
+                int expected = s == 0 ? env[d] : s == 1 ? 1 : others_assign ? 0 : env[x];
+                EXPECT_EQ(Eval(x->value, env), expected) << s << " " << bits << ": " << Vhdl(x->value);
+            }
+    }
 }
 
 TEST_F(Merge_world, ResetForgetsTheTargetsAfterRecordingTheBranch) {
