@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -61,7 +62,8 @@ end rtl
 
 struct Arch_vhdl : testing::Test {
     Temp_dir dir{"archvhdl"};
-    Source_names* names = nullptr;
+    // Building and each reading bring a source-name table of their own.
+    std::set<Source_names*> names;
     void SetUp() override {
         Register_design_classes();
         setenv("VANTREL_DIR", Stage_dir().c_str(), 1);
@@ -69,6 +71,7 @@ struct Arch_vhdl : testing::Test {
         Reset_synth_att_names();
     }
     void TearDown() override {
+        for (Source_names* n : names) delete n;
         The_design_sources().names = nullptr;
         Set_primary_symbol_table(nullptr);
         Close_shared_device_file();
@@ -77,7 +80,7 @@ struct Arch_vhdl : testing::Test {
         Error_count = 0;
     }
     // The unit of group 3 with the bodies of group 2.
-    static Design_unit* read_back(const std::string& path) {
+    Design_unit* read_back(const std::string& path) {
         Design_unit* unit = nullptr;
         Tree_node_list *first = nullptr, *bodies = nullptr;
         Set_primary_symbol_table(nullptr);
@@ -89,6 +92,7 @@ struct Arch_vhdl : testing::Test {
             unit = Cast_to<Design_unit>(r.read_group());
         }
         Settle_read_nodes();
+        names.insert(The_design_sources().names);
         Release_node(first);
         if (unit) {
             Release_node(unit->bodies);
@@ -108,7 +112,7 @@ struct Arch_vhdl : testing::Test {
 
 TEST_F(Arch_vhdl, EntityAndArchitecturePrintAsVhdlThatGhdlAnalyses) {
     Design_unit* built = Build_recipe_text(Recipe, "tri.recipe");
-    names = The_design_sources().names;
+    names.insert(The_design_sources().names);
     std::string path = dir.file("tri.vif");
     Write_design_file(built, path);
     delete built;
@@ -137,29 +141,17 @@ TEST_F(Arch_vhdl, EntityAndArchitecturePrintAsVhdlThatGhdlAnalyses) {
 
     // Written with the unit, the architecture reads back printing the same.
     std::string again = dir.file("tri-arch.vif");
-    {
-        Poly_write w(again.c_str(), nullptr, 0);
-        w.write_object(unit);
-    }
-    {
-        Design_unit* back = nullptr;
-        {
-            Poly_read r(again.c_str());
-            r.check(nullptr);
-            back = Cast_to<Design_unit>(r.read_group());
-        }
-        Settle_read_nodes();
-        ASSERT_NE(back, nullptr);
-        ASSERT_EQ(back->device_archs->length(), 1);
-        Arch* b = Cast_to<Arch>(static_cast<Object*>(back->device_archs->nth(0)));
-        ASSERT_NE(b, nullptr);
-        EXPECT_EQ(printed(b), vhdl);
-        delete back;
-    }
+    Write_design_file(unit, again);
+    Design_unit* back = read_back(again);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->device_archs->length(), 1);
+    Arch* b = Cast_to<Arch>(static_cast<Object*>(back->device_archs->nth(0)));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(printed(b), vhdl);
+    delete back;
 
     if (std::system("command -v ghdl >/dev/null 2>&1") != 0) {
         delete unit;
-        delete names;
         GTEST_SKIP() << "ghdl is not installed";
     }
     // The device attribute needs its declaration: a package of the context.
@@ -169,7 +161,6 @@ TEST_F(Arch_vhdl, EntityAndArchitecturePrintAsVhdlThatGhdlAnalyses) {
     int status = std::system(("cd " + dir.path() + " && ghdl -a --std=93c atts.vhd tri.vhd >ghdl.log 2>&1").c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Read_file(dir.file("ghdl.log")) << context << vhdl;
     delete unit;
-    delete names;
 }
 
 }  // namespace
