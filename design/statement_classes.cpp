@@ -1,5 +1,6 @@
 // Registration of the statement classes and of the bodies of architectures
 // and subprograms.
+#include "design/aong.h"
 #include "design/compound_statements.h"
 #include "design/statements.h"
 #include "foundation/store/store_registration.h"
@@ -52,4 +53,7 @@ void Register_statement_classes() {
     Enroll_parent<If_statement, Statement>();
     Enroll_class<Elseif_clause>("Elseif_clause");
     Enroll_parent<Elseif_clause, Statement>();
+
+    Enroll_class<Aong>("Aong");
+    Enroll_parent<Aong, Statement>();
 }

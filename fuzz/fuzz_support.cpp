@@ -9,6 +9,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "design/synth_atts.h"
+#include "foundation/devlib/devices_dat.h"
 #include "foundation/frame/entry.h"
 #include "fuzz/fuzz_target.h"
 
@@ -166,4 +168,19 @@ std::string Fuzz_source_device_section(const std::string& name) {
         }
     }
     throw std::runtime_error("no section " + name + " in data/devices.dat");
+}
+
+void Fuzz_enter_attribute_devices(const Fuzz_work_dir& dir) {
+    static const std::string devices =
+        Fuzz_devices_dat({{"hierarchy_atts", Fuzz_source_device_section("hierarchy_atts")}});
+    dir.write("bin/devices.dat", devices);
+    setenv("VANTREL_DIR", dir.path().c_str(), 1);
+    Close_shared_device_file();
+    Reset_synth_att_names();
+}
+
+void Fuzz_leave_attribute_devices() {
+    unsetenv("VANTREL_DIR");
+    Close_shared_device_file();
+    Reset_synth_att_names();
 }

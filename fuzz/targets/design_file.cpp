@@ -5,7 +5,6 @@
 // object printed, as vifdump prints them, and statements and architectures
 // as VHDL; every symbol table read searched from each of its entries, as the
 // design model searches it.
-#include <cstdlib>
 #include <set>
 #include <sstream>
 #include <string>
@@ -18,9 +17,7 @@
 #include "design/statements.h"
 #include "design/sym_entry.h"
 #include "design/symbol_table.h"
-#include "design/synth_atts.h"
 #include "design/tokens.h"
-#include "foundation/devlib/devices_dat.h"
 #include "foundation/frame/entry.h"
 #include "foundation/store/poly_read.h"
 #include "fuzz/fuzz_target.h"
@@ -63,14 +60,7 @@ ZYRA_FUZZ_TARGET(design_file) {
     Set_primary_symbol_table(nullptr);
     Fuzz_work_dir dir;
     const std::string path = dir.write("design.vif", data, size);
-    // Synth_atts read their attribute names from the installation's
-    // devices.dat.
-    static const std::string devices =
-        Fuzz_devices_dat({{"hierarchy_atts", Fuzz_source_device_section("hierarchy_atts")}});
-    dir.write("bin/devices.dat", devices);
-    setenv("VANTREL_DIR", dir.path().c_str(), 1);
-    Close_shared_device_file();
-    Reset_synth_att_names();
+    Fuzz_enter_attribute_devices(dir);
     // The objects belong to the program for the rest of its run, as they do
     // in vifdump. After a fatal message they are left as the ending process
     // leaves them; the reader goes, so that its file is closed.
@@ -106,8 +96,6 @@ ZYRA_FUZZ_TARGET(design_file) {
             if (auto* table = Cast_to<General_symbol_table>(object)) Search(table);
     });
     delete reader;
-    unsetenv("VANTREL_DIR");
-    Close_shared_device_file();
-    Reset_synth_att_names();
+    Fuzz_leave_attribute_devices();
     Fuzz_require(status == Fuzz_returned || Exit_status_code(status) != 0, "design file run ended with status 0");
 }

@@ -3,13 +3,24 @@
 //   libbuild <library directory> <item>...
 //     -f <design file>                 copy the file into the library; the units
 //                                      named after it are stored in that file
+//     -u <design file>                 the same, and the file's own entities,
+//                                      packages, architectures and configurations
+//                                      (read from its design unit) are stored in it
 //     package:<name>  entity:<name>  architecture:<name>  configuration:<name>
 //     generic:<entity>:<v1>.<v2>...:<specialised unit>
 //
 // The library's "index" file gets one key per unit and one per file. A unit
 // already listed is listed again for the new file.
+#include "design/design_classes.h"
+#include "design/design_unit.h"
+#include "design/node_reading.h"
+#include "design/symbol_table.h"
+#include "design/tokens.h"
+#include "design/vsymbol.h"
 #include "foundation/devlib/keyed_index.h"
 #include "foundation/devlib/library.h"
+#include "foundation/frame/entry.h"
+#include "foundation/store/poly_read.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -24,7 +35,8 @@ namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: libbuild <library directory> { -f <design file> | package:<name> | entity:<name> |\n"
+               "usage: libbuild <library directory> { -f <design file> | -u <design file> |\n"
+               "                package:<name> | entity:<name> |\n"
                "                architecture:<name> | configuration:<name> |\n"
                "                generic:<entity>:<v1>.<v2>...:<specialised unit> } ...\n");
   return 2;
@@ -73,9 +85,61 @@ int kind_of(const std::string& word) {
   return 0;
 }
 
+struct Unit_name {
+  int kind;
+  std::string name;
+};
+
+// The units a design file of this program's version declares at the outer
+// level of its design unit's table; false (with a message) for a file that
+// is no such design file.  A damaged file ends the run with its message.
+bool units_of(const std::string& path, std::vector<Unit_name>& units) {
+  Register_design_classes();
+  Design_unit* unit = nullptr;
+  {
+    Poly_read reader(path.c_str());
+    if (reader.is_unusable(DESIGN_PROGRAM_VERSION)) {
+      std::fprintf(stderr, "libbuild: '%s' is no design file of program version %s\n", path.c_str(),
+                   DESIGN_PROGRAM_VERSION);
+      return false;
+    }
+    Object* root = nullptr;
+    for (int group = 0; group < 3 && reader.more_groups(); ++group) root = reader.read_group();
+    unit = Cast_to<Design_unit>(root);
+  }
+  Settle_read_nodes();
+  if (!unit || !unit->symbols) {
+    std::fprintf(stderr, "libbuild: '%s' holds no design unit\n", path.c_str());
+    return false;
+  }
+  Table_iterator it(unit->symbols, 1);
+  while (Sym_entry* e = it.next()) {
+    Vsymbol* s = Cast_to<Vsymbol>(e);
+    if (!s || !s->name()) continue;
+    int kind = s->kind == Kind_package         ? Key_package
+               : s->kind == Kind_entity        ? Key_entity
+               : s->kind == Kind_architecture  ? Key_architecture
+               : s->kind == Kind_configuration ? Key_configuration
+                                               : 0;
+    if (kind) units.push_back({kind, s->name()});
+  }
+  // The objects read stay until the tool ends.
+  if (units.empty()) {
+    std::fprintf(stderr, "libbuild: '%s' declares no entity, package, architecture or configuration\n",
+                 path.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool index_unit(int handle, int kind, const std::string& name, const std::string& file) {
+  std::string prefix = Library_unit_prefix(kind, name);
+  return remove_keys(handle, prefix) && insert_key(handle, prefix + file);
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Libbuild_main(int argc, char** argv) {
   if (argc < 3) return usage();
   std::string directory = argv[1];
   int handle = Open_library_index(nullptr, directory, 1, 0, 0);
@@ -90,7 +154,7 @@ int main(int argc, char** argv) {
     // item keeps a large library within the cache's budget.
     if (!Index_flush(handle)) ++failures;
     std::string arg = argv[i];
-    if (arg == "-f") {
+    if (arg == "-f" || arg == "-u") {
       if (++i >= argc) {
         Index_close(handle);
         return usage();
@@ -111,6 +175,18 @@ int main(int argc, char** argv) {
         continue;
       }
       if (!insert_key(handle, "0064" + file)) ++failures;
+      if (arg == "-u") {
+        std::vector<Unit_name> units;
+        if (!units_of(source, units)) {
+          ++failures;
+          continue;
+        }
+        for (const Unit_name& u : units)
+          if (!index_unit(handle, u.kind, u.name, file)) {
+            std::fprintf(stderr, "libbuild: cannot index '%s' (error %#x)\n", u.name.c_str(), errno);
+            ++failures;
+          }
+      }
       continue;
     }
     size_t colon = arg.find(':');
@@ -148,8 +224,7 @@ int main(int argc, char** argv) {
       ++failures;
       continue;
     }
-    std::string prefix = Library_unit_prefix(kind, rest);
-    if (!remove_keys(handle, prefix) || !insert_key(handle, prefix + file)) {
+    if (!index_unit(handle, kind, rest, file)) {
       std::fprintf(stderr, "libbuild: cannot index '%s' (error %#x)\n", arg.c_str(), errno);
       ++failures;
     }
@@ -160,3 +235,8 @@ int main(int argc, char** argv) {
   }
   return failures ? 1 : 0;
 }
+
+// The design units read belong to the tool until it ends.
+extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
+
+int main(int argc, char** argv) { return WinMain(argc, argv, Libbuild_main); }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <strings.h>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "design/aggregate_expr.h"
+#include "design/aong.h"
 #include "design/array_types.h"
 #include "design/compound_statements.h"
 #include "design/design_unit.h"
@@ -16,6 +18,7 @@
 #include "design/member_lists.h"
 #include "design/name_exprs.h"
 #include "design/operator_exprs.h"
+#include "design/port_map.h"
 #include "design/range_types.h"
 #include "design/source_position.h"
 #include "design/statements.h"
@@ -26,6 +29,7 @@
 #include "design/tree_node_list.h"
 #include "design/variable_symbol.h"
 #include "foundation/frame/allocator.h"
+#include "foundation/frame/report.h"
 #include "foundation/frame/text_utils.h"
 #include "foundation/store/poly_read.h"
 #include "foundation/store/poly_write.h"
@@ -281,6 +285,12 @@ struct Node_guard {
     }
 };
 
+struct List_guard {
+    Tree_node_list* list;
+    explicit List_guard(Tree_node_list* l) : list(l) {}
+    ~List_guard() { Release_node(list); }
+};
+
 class Builder {
 public:
     explicit Builder(Symbol_table* t) : t_(t) {}
@@ -290,6 +300,8 @@ public:
 
     // Releases what a failing recipe leaves unfinished.
     void discard() {
+        Release_node(machine_);
+        machine_ = nullptr;
         Release_node(process_);
         Release_node(statements_);
         Release_node(bodies_);
@@ -316,11 +328,18 @@ public:
             close_list();
             statements_ = new Tree_node_list;
         } else if (keyword == "design") {
+            if (!name_.empty()) r.fail("a second 'design' line in one unit");
             name_ = r.word();
             r.done();
         } else if (keyword == "entity") {
+            if (!regions_.empty()) r.fail("an entity inside '" + std::string(regions_.back().owner->name()) + "'");
             begin_region(r, Kind_entity, nullptr);
+        } else if (keyword == "component") {
+            if (!regions_.empty() && regions_.back().owner->kind != Kind_architecture)
+                r.fail("a component inside '" + std::string(regions_.back().owner->name()) + "'");
+            begin_region(r, Kind_component, nullptr);
         } else if (keyword == "architecture") {
+            if (!regions_.empty()) r.fail("an architecture inside '" + std::string(regions_.back().owner->name()) + "'");
             std::string name = r.word();
             r.expect("of");
             Vsymbol* entity = t_->lookup_of_kind(r.word().c_str(), Kind_entity);
@@ -428,8 +447,9 @@ private:
     }
 
     void interface(Line_reader& r, bool is_port) {
-        if (regions_.empty() || regions_.back().owner->kind != Kind_entity)
-            r.fail(std::string(is_port ? "a port" : "a generic") + " outside an entity");
+        if (regions_.empty() ||
+            (regions_.back().owner->kind != Kind_entity && regions_.back().owner->kind != Kind_component))
+            r.fail(std::string(is_port ? "a port" : "a generic") + " outside an entity or component");
         Region& region = regions_.back();
         int list_kind = is_port ? Kind_port_list : Kind_generic_list;
         if (region.list_kind != list_kind) {
@@ -776,6 +796,10 @@ private:
     // statements; a signal assignment outside a process is a process of its
     // own, which prints as a concurrent assignment.
     void statement_line(Line_reader& r) {
+        if (machine_) {
+            machine_line(r);
+            return;
+        }
         if (r.accept("end")) {
             if (clause_) {
                 r.expect("clause");
@@ -810,6 +834,25 @@ private:
             for (Variable_symbol* v : names) sensitivity->append(v);
             process_ =
                 new Process_statement(label.empty() ? nullptr : Safe_strdup(label.c_str()), nullptr, sensitivity);
+            return;
+        }
+        if (!process_ && r.peek().kind == T_word && r.peek(1).text == ":") {
+            statements_->append(instance(r));
+            return;
+        }
+        if (process_ && r.accept("machine")) {
+            Variable_symbol* v = signal_name(r);
+            Variable_symbol* next = r.accept("next") ? signal_name(r) : nullptr;
+            r.done();
+            machine_type_ = Cast_to<Enumeration_type>(v->type ? v->type->base_type() : nullptr);
+            if (!machine_type_) r.fail("'" + std::string(v->name()) + "' is of no enumeration type");
+            if (next && (!next->type || next->type->base_type() != machine_type_))
+                r.fail("'" + std::string(next->name()) + "' is not of the type of '" + v->name() + "'");
+            machine_ = new Aong(t_);
+            machine_variable_ = v;
+            machine_next_ = next;
+            state_ = nullptr;
+            transition_ = nullptr;
             return;
         }
         if (!process_) {
@@ -852,6 +895,98 @@ private:
             clause_->append(s);
         else
             process_->body.append(s);
+    }
+
+    // A line of a state machine: `state LITERAL` (the state the following
+    // lines describe), `goto LITERAL [when EXPR]` (a transition from it),
+    // sequential statements (the outputs of the last state or transition)
+    // and `end machine`.
+    void machine_line(Line_reader& r) {
+        if (r.accept("end")) {
+            r.expect("machine");
+            r.done();
+            Aong* a = machine_;
+            machine_ = nullptr;
+            if (clause_)
+                clause_->append(a);
+            else
+                process_->body.append(a);
+            return;
+        }
+        if (r.accept("state")) {
+            Variable_symbol* literal = state_literal(r);
+            r.done();
+            state_ = machine_->find_or_add_state(machine_variable_, literal, machine_next_, nullptr);
+            transition_ = nullptr;
+            return;
+        }
+        if (r.accept("goto")) {
+            if (!state_) r.fail("a transition before the first state");
+            Variable_symbol* literal = state_literal(r);
+            Node_guard condition(r.accept("when") ? expression(r) : nullptr);
+            r.done();
+            State_node* to = machine_->find_or_add_state(machine_variable_, literal, machine_next_, nullptr);
+            transition_ = machine_->add_transition(condition.keep(), 0, state_, to);
+            return;
+        }
+        if (!state_) r.fail("a statement before the first state");
+        Statement* s = sequential(r);
+        Aong_node* node = transition_ ? static_cast<Aong_node*>(transition_) : state_;
+        if (!node->outputs) node->set_outputs(new Tree_node_list);
+        node->outputs->append(s);
+    }
+
+    Variable_symbol* state_literal(Line_reader& r) {
+        std::string name = r.word();
+        for (int i = 0; i < machine_type_->member_count(); ++i)
+            if (Variable_symbol* m = machine_type_->member(i))
+                if (m->name() && name == m->name()) return m;
+        r.fail("'" + name + "' is no literal of '" + machine_type_->name() + "'");
+    }
+
+    // LABEL : NAME [generic map (ASSOCIATION, ...)] [port map (ASSOCIATION,
+    // ...)], an association being [FORMAL =>] EXPR.
+    Port_map* instance(Line_reader& r) {
+        std::string label = r.word();
+        r.expect(":");
+        std::string name = r.word();
+        Vsymbol* unit = t_->lookup_of_kind(name.c_str(), Kind_component);
+        if (!unit) unit = t_->lookup_of_kind(name.c_str(), Kind_entity);
+        Port_syms* holder = Cast_to<Port_syms>(unit);
+        if (!holder) r.fail("no component or entity '" + name + "'");
+        Tree_node_list* generics = nullptr;
+        Tree_node_list* ports = new Tree_node_list;
+        List_guard generics_guard(nullptr), ports_guard(ports);
+        if (r.accept("generic")) {
+            r.expect("map");
+            generics = new Tree_node_list;
+            generics_guard.list = generics;
+            associations(r, holder->generic_list(), generics);
+        }
+        if (r.accept("port")) {
+            r.expect("map");
+            associations(r, holder->port_list(), ports);
+        }
+        r.done();
+        return new Port_map(t_, Safe_strdup(label.c_str()), holder, ports, generics, nullptr, 0, nullptr, nullptr);
+    }
+
+    void associations(Line_reader& r, Field_list* formals, Tree_node_list* list) {
+        r.expect("(");
+        do {
+            Expr_node* formal = nullptr;
+            if (r.peek().kind == T_word && r.peek(1).text == "=>") {
+                std::string name = r.word();
+                r.take();
+                int i = formals ? formals->member_index(name.c_str()) : -1;
+                if (i < 0) r.fail("no formal '" + name + "'");
+                formal = new Var_expr(formals->member(i), nullptr);
+            }
+            Node_guard formal_guard(formal);
+            Expr_node* actual = expression(r);
+            list->append(formal ? new Binary_expr(Op_association, formal_guard.keep(), actual) : actual);
+        } while (r.accept(","));
+        r.expect(")");
     }
 
     Variable_symbol* signal_name(Line_reader& r) {
@@ -914,12 +1049,36 @@ private:
     Tree_node_list* statements_ = nullptr;  // of the architecture being read
     Process_statement* process_ = nullptr;  // open process
     Process_clause* clause_ = nullptr;      // its open clause
+    Aong* machine_ = nullptr;               // open state machine, in the process
+    Variable_symbol* machine_variable_ = nullptr;
+    Variable_symbol* machine_next_ = nullptr;
+    Enumeration_type* machine_type_ = nullptr;
+    State_node* state_ = nullptr;            // the state or transition that
+    Transition_node* transition_ = nullptr;  // the following outputs go to
     Tree_node_list* bodies_ = nullptr;
 };
 
 }  // namespace
 
-Design_unit* Build_recipe_text(const std::string& text, const std::string& name) {
+std::vector<Recipe_unit> Split_recipe_units(const std::string& text) {
+    std::vector<Recipe_unit> units(1);
+    units[0].first_line = 1;
+    bool named = false;
+    std::istringstream in(text);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        size_t at = line.find_first_not_of(" \t");
+        bool design = at != std::string::npos && line.size() >= at + 6 &&
+                      strncasecmp(line.c_str() + at, "design", 6) == 0 &&
+                      (line.size() == at + 6 || std::isspace(static_cast<unsigned char>(line[at + 6])));
+        if (design && named) units.push_back(Recipe_unit{std::string(), number});
+        named = named || design;
+        units.back().text += line + "\n";
+    }
+    return units;
+}
+
+Design_unit* Build_recipe_text(const std::string& text, const std::string& name, int first_line) {
     Source_names* previous = The_design_sources().names;
     Source_names* names = new Source_names(nullptr);
     names->add(name.c_str());
@@ -932,11 +1091,16 @@ Design_unit* Build_recipe_text(const std::string& text, const std::string& name)
     Builder builder(table.get());
     std::istringstream in(text);
     std::string line;
-    int number = 0;
+    int number = first_line - 1;
     try {
         while (std::getline(in, line)) {
             ++number;
-            builder.line(line, name + ":" + std::to_string(number), number);
+            // A line the design model reports an error on (a name declared
+            // twice, an instance that does not bind) is refused.
+            int errors = Error_count;
+            std::string where = name + ":" + std::to_string(number);
+            builder.line(line, where, number);
+            if (Error_count != errors) throw Recipe_error(where + ": refused by the design model (the message above)");
         }
         builder.finish(name + ":" + std::to_string(number));
     } catch (...) {
@@ -955,13 +1119,15 @@ Design_unit* Build_recipe_text(const std::string& text, const std::string& name)
     return unit;
 }
 
-Design_unit* Build_recipe(const std::string& path) {
+std::string Read_recipe(const std::string& path) {
     std::ifstream in(path);
     if (!in) throw Recipe_error(path + ": cannot be read");
     std::ostringstream text;
     text << in.rdbuf();
-    return Build_recipe_text(text.str(), path);
+    return text.str();
 }
+
+Design_unit* Build_recipe(const std::string& path) { return Build_recipe_text(Read_recipe(path), path); }
 
 void Write_design_file(const Design_unit* unit, const std::string& path) {
     Poly_head header("mkvif", "R4.05", "built by mkvif");

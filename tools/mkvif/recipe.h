@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 class Design_unit;
 class Expr_node;
@@ -22,14 +23,25 @@ public:
 // (devices.dat's "hierarchy_atts" included, so VANTREL_DIR must lead to it).
 void Declare_prelude(Symbol_table* table);
 
-// Builds the design of a recipe file; throws Recipe_error.  The unit's
+// Builds the design of a recipe file (of one unit); throws Recipe_error.  The unit's
 // table is the primary table; the recipe's name is the only entry of a new
 // source-name table, which becomes the process's (The_design_sources) and
 // which the caller deletes when it is done with the unit.
 Design_unit* Build_recipe(const std::string& recipe_path);
 // The same from recipe text (`name` is used in messages and as the source
-// file name).
-Design_unit* Build_recipe_text(const std::string& text, const std::string& name);
+// file name; the text's first line has the number given).
+Design_unit* Build_recipe_text(const std::string& text, const std::string& name, int first_line = 1);
+
+// The text of a recipe file; throws Recipe_error.
+std::string Read_recipe(const std::string& path);
+
+// A recipe of several units: each `design` line after the first begins the
+// text of another unit, which is built on a prelude of its own.
+struct Recipe_unit {
+    std::string text;
+    int first_line = 1;  // of the text in the recipe
+};
+std::vector<Recipe_unit> Split_recipe_units(const std::string& text);
 
 // One expression of the recipe language over the names of a table (for
 // tools and tests that build expressions from text); throws Recipe_error

@@ -1,7 +1,11 @@
 // The design builder: recipes become design files that the real reader
 // reads back with the prelude, the entity's ports and the declared objects.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
 
 #include <cstdlib>
 #include <set>
@@ -9,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "design/aong.h"
+#include "design/arch_signature.h"
 #include "design/composite_variables.h"
 #include "design/compound_statements.h"
 #include "design/design_classes.h"
@@ -17,12 +23,15 @@
 #include "design/expr_node.h"
 #include "design/member_lists.h"
 #include "design/node_reading.h"
+#include "design/port_map.h"
 #include "design/source_position.h"
 #include "design/symbol_table.h"
 #include "design/synth_atts.h"
 #include "design/tests/design_test_util.h"
 #include "design/tokens.h"
 #include "design/tree_node_list.h"
+#include "design/use_clauses.h"
+#include "foundation/devlib/library.h"
 #include "foundation/devlib/devices_dat.h"
 #include "foundation/frame/report.h"
 #include "foundation/frame/tests/expect_fatal.h"
@@ -87,6 +96,20 @@ struct Mkvif : testing::Test {
         }
         unit->bodies = bodies;
         return keep(unit);
+    }
+    // The message a recipe is refused with ("" when it is built).
+    std::string refusal(const std::string& recipe) {
+        try {
+            keep(Build_recipe_text(recipe, "bad.recipe"));
+        } catch (const Recipe_error& e) {
+            return e.what();
+        }
+        return "";
+    }
+    // Runs mkvif on a recipe file that it must refuse (status 1): what it says.
+    std::string refused_by_tool(const std::string& recipe, const std::string& out) {
+        EXPECT_EQ(run(tool("mkvif") + " " + recipe + " " + out + " 2>" + dir.file("err.txt")), 1) << recipe;
+        return Read_file(dir.file("err.txt"));
     }
     int run(const std::string& command) {
         int status = std::system(command.c_str());
@@ -244,19 +267,13 @@ TEST_F(Mkvif, BadRecipesAreRefusedWithTheirLine) {
         {"attribute nothing of s is 1\n", "no attribute 'nothing'"},
     };
     for (const Case& c : cases) {
-        std::string message;
-        try {
-            keep(Build_recipe_text(c.recipe, "bad.recipe"));
-        } catch (const Recipe_error& e) {
-            message = e.what();
-        }
+        std::string message = refusal(c.recipe);
         EXPECT_NE(message.find(c.message), std::string::npos) << c.recipe << " gave: " << message;
     }
     // The tool: status 1, the message, and no output file.
     Write_file(dir.file("bad.recipe"), "signal s : nothing\n");
     std::string out = dir.file("bad.vif");
-    EXPECT_EQ(run(tool("mkvif") + " " + dir.file("bad.recipe") + " " + out + " 2>" + dir.file("err.txt")), 1);
-    EXPECT_NE(Read_file(dir.file("err.txt")).find("bad.recipe:1: no such type"), std::string::npos);
+    EXPECT_NE(refused_by_tool(dir.file("bad.recipe"), out).find("bad.recipe:1: no such type"), std::string::npos);
     EXPECT_EQ(access(out.c_str(), F_OK), -1);
     EXPECT_EQ(run(tool("mkvif") + " " + dir.file("missing.recipe") + " " + out + " 2>/dev/null"), 1);
 }
@@ -365,20 +382,10 @@ TEST_F(Mkvif, BadStatementPartsAreRefusedWithTheirLine) {
         {"begin\nprocess\na <= b enable\n", "an expression expected"},
     };
     for (const Case& c : cases) {
-        std::string message;
-        try {
-            keep(Build_recipe_text(head + c.statements, "bad.recipe"));
-        } catch (const Recipe_error& e) {
-            message = e.what();
-        }
+        std::string message = refusal(head + c.statements);
         EXPECT_NE(message.find(c.message), std::string::npos) << c.statements << " gave: " << message;
     }
-    std::string message;
-    try {
-        keep(Build_recipe_text("entity e\nend e\nbegin\n", "bad.recipe"));
-    } catch (const Recipe_error& e) {
-        message = e.what();
-    }
+    std::string message = refusal("entity e\nend e\nbegin\n");
     EXPECT_NE(message.find("bad.recipe:3: 'begin' outside an architecture"), std::string::npos) << message;
 }
 
@@ -475,6 +482,229 @@ TEST_F(Mkvif, BadEncodingConstantsAreFatal) {
     EXPECT_FATAL(encoding_constant(Cast_to<Variable_symbol>(t->lookup("plain")), width), "\\(E472\\).*not_array");
     EXPECT_FATAL(encoding_constant(Cast_to<Variable_symbol>(t->lookup("wrong")), width),
                  "\\(E473\\).*state_codes.*wrong_t");
+}
+
+// ---- hierarchies: instances, state machines, several units, libraries ----
+
+// The statements of a unit's body for an architecture, printed as VHDL.
+std::string Printed_body(const Design_unit* unit, const char* architecture) {
+    std::ostringstream os;
+    Tree_node_iterator bodies(unit->bodies);
+    while (Tree_node* node = bodies.next()) {
+        Arch_subprog_body* body = Cast_to<Arch_subprog_body>(node);
+        if (!body || std::string(body->symbol->name()) != architecture) continue;
+        Tree_node_iterator it(body->body);
+        while (Tree_node* s = it.next())
+            if (Statement* statement = Cast_to<Statement>(s)) statement->print_vhdl(os);
+    }
+    return os.str();
+}
+
+// The first state machine in the processes of a body.
+Aong* Machine_of(const Arch_subprog_body* body) {
+    Tree_node_iterator it(body->body);
+    while (Tree_node* node = it.next()) {
+        Process_statement* p = Cast_to<Process_statement>(node);
+        if (!p) continue;
+        Tree_node_iterator in(&p->body);
+        while (Tree_node* s = in.next()) {
+            if (Aong* a = Cast_to<Aong>(s)) return a;
+            if (Process_clause* c = Cast_to<Process_clause>(s)) {
+                Tree_node_iterator under(&c->sync_body);
+                while (Tree_node* u = under.next())
+                    if (Aong* a = Cast_to<Aong>(u)) return a;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// The example's two units: the tool writes both, libbuild lists the second
+// in a "work" library by what its file declares, the real reader reads the
+// first with its instance and state machine, and the library loader finds
+// the second and merges it.
+TEST_F(Mkvif, AHierarchicalDesignReadsBackAndLoadsItsUnitFromALibrary) {
+    std::string top_path = dir.file("top.vif"), cell_path = dir.file("cell.vif");
+    ASSERT_EQ(run(tool("mkvif") + " " + example("hierarchy.recipe") + " " + top_path), 0);
+    ASSERT_EQ(access(cell_path.c_str(), F_OK), 0);
+    std::string lib = dir.file("wlib");
+    ASSERT_EQ(run(tool("libbuild") + " " + lib + " -u " + cell_path), 0);
+
+    Design_unit* top = read_back(top_path);
+    ASSERT_NE(top, nullptr);
+    EXPECT_STREQ(top->name, "top");
+    ASSERT_EQ(top->bodies->length(), 1);
+    Arch_subprog_body* body = Cast_to<Arch_subprog_body>(top->bodies->nth(0));
+    ASSERT_NE(body, nullptr);
+    Port_map* u1 = Cast_to<Port_map>(body->body->nth(0));
+    ASSERT_NE(u1, nullptr);
+    EXPECT_STREQ(u1->label, "u1");
+    EXPECT_STREQ(u1->component->name(), "cell");
+    EXPECT_EQ(u1->port_count(), 2);
+    Expr_node* actual = nullptr;
+    ASSERT_NE(u1->find_port("b", &actual), nullptr);
+    EXPECT_STREQ(actual->named_variable()->name(), "t");
+    ASSERT_NE(u1->signature, nullptr);  // the generic map selects a specialised architecture
+    EXPECT_EQ(u1->signature->count, 1);
+    EXPECT_EQ(u1->signature->values[0], 3);
+
+    Aong* machine = Machine_of(body);
+    ASSERT_NE(machine, nullptr);
+    Symbol_table* t = top->symbols;
+    ASSERT_NE(machine->first_node(), nullptr);
+    ASSERT_NE(machine->first_node()->as_state(), nullptr);
+    Variable_symbol* st = machine->first_node()->as_state()->state_variable;
+    ASSERT_NE(st, nullptr);
+    EXPECT_STREQ(st->name(), "st");
+    Enumeration_type* states = Cast_to<Enumeration_type>(st->type->base_type());
+    ASSERT_NE(states, nullptr);
+    State_node* run_state = machine->find_state(st, states->member(1), nullptr);
+    ASSERT_NE(run_state, nullptr);
+    std::string reached;
+    int cursor;
+    Transition_node* r;
+    for (State_node* d = machine->first_successor(run_state, cursor, r); d; d = machine->next_successor(cursor, r))
+        reached += std::string(d->state_value->name()) + " ";
+    EXPECT_EQ(reached, "run stop ");
+    EXPECT_EQ(machine->in_degree(run_state), 2);
+    ASSERT_NE(run_state->outputs, nullptr);
+    EXPECT_EQ(run_state->outputs->length(), 1);
+
+    // The library: "work" leads to the directory through zyra.rc.
+    char cwd[PATH_MAX];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    Write_file("zyra.rc", "work " + lib + "\n");
+    Tree_node_list* lib_bodies = nullptr;
+    Design_unit* cell = nullptr;
+    testing::internal::CaptureStdout();
+    cell = Design_unit::read_library_unit("work", "cell", 0, nullptr, &lib_bodies);
+    std::string said = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(chdir(cwd), 0);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(said, "Using '" + lib + "/cell.vif'.\n");
+    EXPECT_STREQ(cell->name, "cell");
+    ASSERT_NE(cell->symbols, nullptr);
+    EXPECT_NE(cell->symbols->lookup_of_kind("cell", Kind_entity), nullptr);
+    ASSERT_NE(lib_bodies, nullptr);
+    EXPECT_EQ(lib_bodies->length(), 1);
+    top->merge_library_unit(cell, lib_bodies);
+    Use_sym_table* use = nullptr;
+    for (Sym_entry* e = t->head; e; e = e->next)
+        if (Use_sym_table* u = Cast_to<Use_sym_table>(e)) use = u;
+    ASSERT_NE(use, nullptr);
+    EXPECT_STREQ(use->name(), "cell");
+    Symbol_table* used = Cast_to<Symbol_table>(use->table);
+    ASSERT_NE(used, nullptr);
+    EXPECT_NE(used->lookup_of_kind("cell", Kind_entity), nullptr);
+    EXPECT_EQ(Error_count, 0);
+}
+
+// The printed statements of both units, inside hand-written entities and
+// declarations, analyse with ghdl: the instance and the state machine's
+// CASE among them.
+TEST_F(Mkvif, InstancesAndStateMachinesPrintAsVhdlThatGhdlAnalyses) {
+    std::vector<Recipe_unit> parts = Split_recipe_units(Read_recipe(example("hierarchy.recipe")));
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[1].first_line, 42);
+    std::string printed[2];
+    for (int i = 0; i < 2; ++i) {
+        std::string path = dir.file("unit" + std::to_string(i) + ".vif");
+        Write_design_file(keep(Build_recipe_text(parts[i].text, "hierarchy.recipe", parts[i].first_line)), path);
+        Design_unit* unit = read_back(path);
+        ASSERT_NE(unit, nullptr);
+        printed[i] = Printed_body(unit, "rtl");
+    }
+    for (const char* expected : {"u1:cell\n\tGENERIC MAP(width=>3)\n\tPORT MAP(a=>go, b=>t)\n;\n",
+                                 "CASE st IS\nWHEN idle =>\n\tq <= '0';\n\n\tIF (go = '1') THEN\n\t\tst <= run;\n\tEND IF;\n",
+                                 "WHEN stop =>\n\tq <= '0';\n\n\tIF (t = '1') THEN\n\t\tst <= idle;\n\t\ty <= t;\n\n"
+                                 "\tEND IF;\nEND CASE;\n"})
+        EXPECT_NE(printed[0].find(expected), std::string::npos) << expected << "\nin:\n" << printed[0];
+
+    if (std::system("command -v ghdl >/dev/null 2>&1") != 0) GTEST_SKIP() << "ghdl is not installed";
+    std::string context = "library ieee;\nuse ieee.std_logic_1164.all;\n";
+    std::string vhdl = context +
+                       "entity cell is\n  generic (width : integer := 2);\n  port (a : in std_logic; b : out std_logic);\n"
+                       "end cell;\narchitecture rtl of cell is\nbegin\n" +
+                       printed[1] + "end rtl;\n" + context +
+                       "entity top is\n  port (clk, rst, go : in std_logic; q, y : out std_logic);\nend top;\n"
+                       "architecture rtl of top is\n  type state_t is (idle, run, stop);\n  signal st : state_t;\n"
+                       "  signal t : std_logic;\n  component cell\n    generic (width : integer := 2);\n"
+                       "    port (a : in std_logic; b : out std_logic);\n  end component;\nbegin\n" +
+                       printed[0] + "end rtl;\n";
+    Write_file(dir.file("hierarchy.vhd"), vhdl);
+    EXPECT_EQ(run("cd " + dir.path() + " && ghdl -a --std=93c hierarchy.vhd >ghdl.log 2>&1"), 0)
+        << Read_file(dir.file("ghdl.log")) << vhdl;
+}
+
+TEST_F(Mkvif, BadInstancesAndMachinesAreRefusedWithTheirLine) {
+    const std::string head =
+        "type s_t is (a0, a1)\nentity e\nport i : in bit\nport o : out bit\nend e\n"
+        "architecture r of e\nsignal s : s_t\nsignal n : integer\ncomponent c\nport x : in bit\nend c\nbegin\n";
+    struct Case {
+        std::string recipe;
+        const char* message;
+    } cases[] = {
+        {head + "u : nothing port map (x => i)\n", "bad.recipe:13: no component or entity 'nothing'"},
+        {head + "u : c port map (y => i)\n", "bad.recipe:13: no formal 'y'"},
+        {head + "u : c port map (x => i\n", "')' expected"},
+        {head + "u : c port map (x => i) extra\n", "unexpected 'extra'"},
+        {head + "u : c port map (x => i, x => i)\n", "bad.recipe:13: refused by the design model"},
+        {head + "process\nmachine n\n", "bad.recipe:14: 'n' is of no enumeration type"},
+        {head + "machine s\n", "bad.recipe:13:"},
+        {head + "process\nmachine s next n\n", "'n' is not of the type of 's'"},
+        {head + "process\nmachine s\ngoto a1\n", "bad.recipe:15: a transition before the first state"},
+        {head + "process\nmachine s\no <= i\n", "bad.recipe:15: a statement before the first state"},
+        {head + "process\nmachine s\nstate a2\n", "bad.recipe:15: 'a2' is no literal of 's_t'"},
+        {head + "process\nmachine s\nstate a0\ngoto a1 when\n", "an expression expected"},
+        {head + "process\nmachine s\nstate a0\nend process\n", "bad.recipe:16: 'machine' expected"},
+        {head + "process\nmachine s\nstate a0\n", "'end' missing for 'r'"},
+        {"entity e\ncomponent c\n", "bad.recipe:2: a component inside 'e'"},
+        {"entity e\nentity f\n", "bad.recipe:2: an entity inside 'e'"},
+        {"design a\nsignal s : bit\ndesign b\n", "bad.recipe:3: a second 'design' line"},
+        {"signal s : bit\nsignal s : bit\n", "bad.recipe:2: refused by the design model"},
+    };
+    for (const Case& c : cases) {
+        std::string message = refusal(c.recipe);
+        EXPECT_NE(message.find(c.message), std::string::npos) << c.recipe << " gave: " << message;
+    }
+    // The tool: a later unit that fails leaves none of the units' files; two
+    // units of one name are refused.
+    Write_file(dir.file("two.recipe"), "design one\nsignal s : bit\ndesign two\nsignal t : nothing\n");
+    std::string out = dir.file("one.vif");
+    EXPECT_NE(refused_by_tool(dir.file("two.recipe"), out).find("two.recipe:4: no such type 'nothing'"),
+              std::string::npos);
+    EXPECT_EQ(access(out.c_str(), F_OK), -1);
+    EXPECT_EQ(access(dir.file("two.vif").c_str(), F_OK), -1);
+    Write_file(dir.file("same.recipe"), "design one\ndesign two\ndesign two\n");
+    EXPECT_NE(refused_by_tool(dir.file("same.recipe"), out).find("same.recipe:3: a second unit"), std::string::npos);
+    EXPECT_EQ(access(out.c_str(), F_OK), -1);
+}
+
+// libbuild -u lists what the file declares, and refuses a file that is no
+// design file of this version.
+TEST_F(Mkvif, LibbuildReadsTheKindsAndNamesOfAFile) {
+    Write_file(dir.file("pair.recipe"),
+               "design pair\nentity left\nend left\nentity right\nend right\narchitecture a of left\nend a\n");
+    std::string pair = dir.file("pair.vif");
+    ASSERT_EQ(run(tool("mkvif") + " " + dir.file("pair.recipe") + " " + pair), 0);
+    std::string lib = dir.file("lib");
+    ASSERT_EQ(run(tool("libbuild") + " " + lib + " -u " + pair), 0);
+    for (const char* entity : {"left", "right"}) {
+        std::string found;
+        EXPECT_EQ(Library_dir_find_unit(lib.c_str(), entity, found, nullptr), 1) << entity;
+        EXPECT_EQ(found, lib + "/pair.vif");
+    }
+    std::string found;
+    EXPECT_EQ(Library_dir_find_unit(lib.c_str(), "a", found, nullptr), 0);  // architectures are not looked up
+    Write_file(dir.file("junk.vif"), "not a design file\n");
+    EXPECT_EQ(run(tool("libbuild") + " " + lib + " -u " + dir.file("junk.vif") + " 2>" + dir.file("err.txt")), 1);
+    EXPECT_NE(Read_file(dir.file("err.txt")).find("is no design file of program version R4.05"), std::string::npos);
+    std::string cut = dir.file("cut.vif");
+    std::vector<uint8_t> bytes = Read_bytes(pair);
+    bytes.resize(bytes.size() / 2);
+    Write_file(cut, bytes);
+    EXPECT_NE(run(tool("libbuild") + " " + lib + " -u " + cut + " 2>/dev/null"), 0);
 }
 
 }  // namespace
