@@ -747,7 +747,7 @@ TEST_F(Arch_file, ReadsBackWithoutItsWorkingState) {
     EXPECT_EQ(b->current_process, nullptr);
     EXPECT_EQ(b->current_block, nullptr);
     EXPECT_EQ(b->deferred, nullptr);
-    EXPECT_EQ(b->unit, nullptr);
+    EXPECT_EQ(b->unit, back);  // the unit that read it holds it
     delete back;
 }
 
