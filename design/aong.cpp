@@ -79,9 +79,10 @@ std::ostream& Aong::dump(std::ostream& os, int indent) const {
 Aong_node* Aong::first_node() const { return next_node(nullptr); }
 
 Aong_node* Aong::next_node(const Aong_node* node) const {
-    if (!graph) return nullptr;
+    int from = node ? node->node_number : 0;
+    if (!graph || from < 0) return nullptr;
     // Live nodes without an object (only in a damaged file) are passed over.
-    for (int n = graph->next_node(node ? node->node_number : 0); n; n = graph->next_node(n))
+    for (int n = graph->next_node(from); n; n = graph->next_node(n))
         if (Aong_node* found = graph->node_at(n)) return found;
     return nullptr;
 }
@@ -89,8 +90,9 @@ Aong_node* Aong::next_node(const Aong_node* node) const {
 State_node* Aong::step_out(int edge, Transition_node*& transition) const {
     transition = nullptr;
     if (!edge) return nullptr;
-    transition = Transition_at(graph, graph->target[edge]);
-    int onward = transition ? graph->first_out[transition->node_number] : 0;
+    int node = graph->target[edge];
+    transition = Transition_at(graph, node);
+    int onward = transition ? graph->first_out[node] : 0;
     State_node* state = onward ? State_at(graph, graph->target[onward]) : nullptr;
     if (!state) fatal(this, Aong_E504, AONG_E504_TEXT);
     return state;
@@ -99,8 +101,9 @@ State_node* Aong::step_out(int edge, Transition_node*& transition) const {
 State_node* Aong::step_in(int edge, Transition_node*& transition) const {
     transition = nullptr;
     if (!edge) return nullptr;
-    transition = Transition_at(graph, graph->source[edge]);
-    int onward = transition ? graph->first_in[transition->node_number] : 0;
+    int node = graph->source[edge];
+    transition = Transition_at(graph, node);
+    int onward = transition ? graph->first_in[node] : 0;
     State_node* state = onward ? State_at(graph, graph->source[onward]) : nullptr;
     if (!state) fatal(this, Aong_E504, AONG_E504_TEXT);
     return state;
@@ -189,7 +192,8 @@ void Aong::remove_transition(Transition_node* transition) {
 }
 
 void Aong::remove_state(State_node* state) {
-    if (!graph || !state || graph->node_at(state->node_number) != state) return;
+    if (!graph || !state || !graph->is_live(state->node_number) || graph->node_at(state->node_number) != state)
+        return;
     // Collected first: removing a node changes the lists walked.  A
     // transition from the state back to itself is on both sides, once here.
     std::vector<Transition_node*> transitions;

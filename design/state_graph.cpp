@@ -31,13 +31,15 @@ void Release_held(T*& node) {
 }
 
 // Once the file is settled: the graph owns the objects of its nodes, each
-// filed once.
+// filed once, under the number it records (walks go from an object to the
+// next number).
 void Check_read_graph(const Object* object) {
     const Aong_graph* g = static_cast<const Aong_graph*>(object);
     for (unsigned i = 0; i < g->nodes.count(); ++i) {
         Object* o = static_cast<Object* const*>(g->nodes.data())[i];
         if (!o) continue;
-        if (Poly_read::is_pending(o) || !Cast_to<Aong_node>(o)) Refuse_design_file();
+        Aong_node* node = Poly_read::is_pending(o) ? nullptr : Cast_to<Aong_node>(o);
+        if (!node || node->node_number != static_cast<int32_t>(i)) Refuse_design_file();
         Note_owned_object(g, o);
     }
 }

@@ -91,6 +91,9 @@ public:
     std::ostream& dump(std::ostream& os, int indent) const override;
     std::ostream& print_vhdl(std::ostream& os) const override;
     int typecheck(Symbol_table* table, Vsymbol* subprogram) override;
+    // Wire removal (design/wire_removal.cpp).
+    int collect_wires(Binary_hash* wires, int conditional) override;
+    int remove_wires(Binary_hash* wires) override;
 
     void add_statement(Statement* statement);
 
@@ -122,6 +125,9 @@ public:
     void collect_read_variables(Object_array* list) const override;
     void collect_written_variables(Object_array* list) const override;
     int typecheck(Symbol_table* table, Vsymbol* subprogram) override;
+    // Wire removal (design/wire_removal.cpp).
+    int collect_wires(Binary_hash* wires, int conditional) override;
+    int remove_wires(Binary_hash* wires) override;
 
     // The implicit WAIT's ON list, or null.
     Aggregate_expr* sensitivity_list() const;
@@ -159,6 +165,9 @@ public:
     void collect_read_variables(Object_array* list) const override;
     void collect_written_variables(Object_array* list) const override;
     int typecheck(Symbol_table* table, Vsymbol* subprogram) override;
+    // Wire removal (design/wire_removal.cpp).
+    int collect_wires(Binary_hash* wires, int conditional) override;
+    int remove_wires(Binary_hash* wires) override;
 
     // A condition opens a new branch (its reference taken over); null
     // closes the open one, so that later statements go under the clock.
@@ -213,6 +222,9 @@ public:
     void collect_read_variables(Object_array* list) const override;
     void collect_written_variables(Object_array* list) const override;
     int typecheck(Symbol_table* table, Vsymbol* subprogram) override;
+    // Wire removal (design/wire_removal.cpp).
+    int collect_wires(Binary_hash* wires, int conditional) override;
+    int remove_wires(Binary_hash* wires) override;
 
     // Each releases the old field and takes over the reference given.
     void set_target(Expr_node* node);
@@ -254,6 +266,8 @@ public:
     std::ostream& dump(std::ostream& os, int indent) const override;
     std::ostream& print_vhdl(std::ostream& os) const override;
     int typecheck(Symbol_table* table, Vsymbol* subprogram) override;
+    // Statements after a WAIT count as conditional for wire removal.
+    int collect_wires(Binary_hash* wires, int conditional) override;
 
     // -1 without FOR; else stores FOR's static value plus now and returns it.
     int set_wake_time(int now);

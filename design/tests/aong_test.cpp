@@ -201,12 +201,7 @@ TEST_F(Aongs, ReadBackWithTheGraphAndWithoutWorkingFields) {
     State_node* run = a->find_state(st, literal(1), nullptr);
     run->start_equation = Chr('1');
     std::string path = Temp_name("aong.vif");
-    {
-        Object_array root;
-        root.append(&t);
-        root.append(a);
-        Write_root(&root, path);
-    }
+    Write_with_table(t, a, path);
     std::string printed = vhdl(a);
     std::string dumped = text(a);
     a->release();
@@ -236,15 +231,29 @@ TEST_F(Aongs, ReadBackWithTheGraphAndWithoutWorkingFields) {
     delete back;
 }
 
+// A node filed under another number than it records would send the walks
+// astray: the file is refused.
+TEST_F(Aongs, ANodeFiledUnderAnotherNumberIsRefused) {
+    Aong* a = machine();
+    State_node* run = a->find_state(st, literal(1), nullptr);
+    run->node_number = -3;
+    std::string path = Temp_name("aong-misfiled.vif");
+    Write_with_table(t, a, path);
+    run->node_number = 2;
+    a->release();
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            Read_root(path);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(255), "E26");
+}
+
 TEST_F(Aongs, DamagedFilesEndCleanly) {
     Aong* a = machine();
     std::string path = Temp_name("aong-good.vif"), damaged = Temp_name("aong-damaged.vif");
-    {
-        Object_array root;
-        root.append(&t);
-        root.append(a);
-        Write_root(&root, path);
-    }
+    Write_with_table(t, a, path);
     a->release();
     std::vector<int> unclean = Unclean_damaged_rounds(path, damaged, 100, 41, [](const std::string& file) {
         Object_array* root = Cast_to<Object_array>(Read_root(file));

@@ -38,6 +38,7 @@
 #include "foundation/frame/allocator.h"
 #include "foundation/frame/report.h"
 #include "foundation/frame/text_utils.h"
+#include "foundation/store/pcontainers.h"
 #include "foundation/store/poly_read.h"
 #include "foundation/store/poly_write.h"
 #include "tests/support/test_support.h"
@@ -252,6 +253,15 @@ inline std::string Temp_name(const std::string& name) {
 inline void Write_root(const Object* root, const std::string& path, int level = 0) {
     Poly_write w(path.c_str(), nullptr, level);
     w.write_object(root);
+}
+
+// Writes a table and an object that refers to it as one plain group (an
+// array of the two).
+inline void Write_with_table(Symbol_table& table, Object* object, const std::string& path) {
+    Object_array root;
+    root.append(&table);
+    root.append(object);
+    Write_root(&root, path);
 }
 
 // Reads the first group and settles the use counts of the nodes read.

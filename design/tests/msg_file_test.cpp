@@ -10,6 +10,7 @@
 #include "design/design_unit.h"
 #include "design/port_map.h"
 #include "design/aong.h"
+#include "design/modgen.h"
 #include "foundation/frame/tests/msg_file_check.h"
 
 TEST(DesignMessageFile, EveryRegisteredCodeHasAFittingText) {
@@ -23,6 +24,7 @@ TEST(DesignMessageFile, EveryRegisteredCodeHasAFittingText) {
     ASSERT_NE(Config_W486.code(), nullptr);    // and the configuration rules
     ASSERT_NE(Arch_E85.code(), nullptr);       // and the architectures
     ASSERT_NE(Aong_E504.code(), nullptr);      // and the state machines
+    ASSERT_NE(Modgen_W522.code(), nullptr);    // and the shared operator modules
     for (const char* code : {"E9",   "E35",  "E43",  "E44",  "E93",  "E102", "E152", "E13", "W45", "E66", "E77",  "E80",
                              "E103", "E127", "E128", "E130", "E147", "E148", "E167", "E12", "E33", "E52", "E1812", "E87", "E88", "E89", "E94", "E98", "E101", "E110", "E129", "E157",
                              "E161", "W163", "E400", "E71", "E74", "E99", "E100", "E104", "E111", "E119", "E120", "E126",
@@ -30,7 +32,7 @@ TEST(DesignMessageFile, EveryRegisteredCodeHasAFittingText) {
                              "E617", "E618", "E619", "E623", "E624",
                              "E47", "E51", "E61", "E70", "E78", "E79", "E117", "E122", "E123", "E131", "E132", "E133", "E139", "E150",
                              "E141", "E419", "E426", "E441", "E456", "E475", "E360", "E361", "W486",
-                             "E750", "E751", "E753", "E85", "E504"})
+                             "E750", "E751", "E753", "E85", "E504", "W522"})
         EXPECT_NE(Find_text_msg(code), nullptr) << code;
     for (const std::string& p : Msg_file_problems(Msg_file_path())) ADD_FAILURE() << p;
 }

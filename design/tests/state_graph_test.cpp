@@ -93,12 +93,7 @@ TEST_F(State_graphs, ReadBackWithoutWorkingFields) {
     g->node_at(1)->as_state()->exit_equation = Chr('0');
     g->node_at(3)->as_transition()->value = 5;
     std::string path = Temp_name("graph.vif");
-    {
-        Object_array root;
-        root.append(&t);
-        root.append(g);
-        Write_root(&root, path);
-    }
+    Write_with_table(t, g, path);
     std::string before = text(g);
     delete g;
     Object_array* back = Cast_to<Object_array>(Read_root(path));
@@ -120,12 +115,7 @@ TEST_F(State_graphs, ReadBackWithoutWorkingFields) {
 TEST_F(State_graphs, DamagedFilesEndCleanly) {
     Aong_graph* g = two_states();
     std::string path = Temp_name("graph-good.vif"), damaged = Temp_name("graph-damaged.vif");
-    {
-        Object_array root;
-        root.append(&t);
-        root.append(g);
-        Write_root(&root, path);
-    }
+    Write_with_table(t, g, path);
     delete g;
     std::vector<int> unclean = Unclean_damaged_rounds(path, damaged, 100, 23, [](const std::string& file) {
         Object_array* root = Cast_to<Object_array>(Read_root(file));

@@ -97,6 +97,20 @@ struct Mkvif : testing::Test {
         unit->bodies = bodies;
         return keep(unit);
     }
+    // The message a recipe is refused with ("" when it is built).
+    std::string refusal(const std::string& recipe) {
+        try {
+            keep(Build_recipe_text(recipe, "bad.recipe"));
+        } catch (const Recipe_error& e) {
+            return e.what();
+        }
+        return "";
+    }
+    // Runs mkvif on a recipe file that it must refuse (status 1): what it says.
+    std::string refused_by_tool(const std::string& recipe, const std::string& out) {
+        EXPECT_EQ(run(tool("mkvif") + " " + recipe + " " + out + " 2>" + dir.file("err.txt")), 1) << recipe;
+        return Read_file(dir.file("err.txt"));
+    }
     int run(const std::string& command) {
         int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -253,19 +267,13 @@ TEST_F(Mkvif, BadRecipesAreRefusedWithTheirLine) {
         {"attribute nothing of s is 1\n", "no attribute 'nothing'"},
     };
     for (const Case& c : cases) {
-        std::string message;
-        try {
-            keep(Build_recipe_text(c.recipe, "bad.recipe"));
-        } catch (const Recipe_error& e) {
-            message = e.what();
-        }
+        std::string message = refusal(c.recipe);
         EXPECT_NE(message.find(c.message), std::string::npos) << c.recipe << " gave: " << message;
     }
     // The tool: status 1, the message, and no output file.
     Write_file(dir.file("bad.recipe"), "signal s : nothing\n");
     std::string out = dir.file("bad.vif");
-    EXPECT_EQ(run(tool("mkvif") + " " + dir.file("bad.recipe") + " " + out + " 2>" + dir.file("err.txt")), 1);
-    EXPECT_NE(Read_file(dir.file("err.txt")).find("bad.recipe:1: no such type"), std::string::npos);
+    EXPECT_NE(refused_by_tool(dir.file("bad.recipe"), out).find("bad.recipe:1: no such type"), std::string::npos);
     EXPECT_EQ(access(out.c_str(), F_OK), -1);
     EXPECT_EQ(run(tool("mkvif") + " " + dir.file("missing.recipe") + " " + out + " 2>/dev/null"), 1);
 }
@@ -374,20 +382,10 @@ TEST_F(Mkvif, BadStatementPartsAreRefusedWithTheirLine) {
         {"begin\nprocess\na <= b enable\n", "an expression expected"},
     };
     for (const Case& c : cases) {
-        std::string message;
-        try {
-            keep(Build_recipe_text(head + c.statements, "bad.recipe"));
-        } catch (const Recipe_error& e) {
-            message = e.what();
-        }
+        std::string message = refusal(head + c.statements);
         EXPECT_NE(message.find(c.message), std::string::npos) << c.statements << " gave: " << message;
     }
-    std::string message;
-    try {
-        keep(Build_recipe_text("entity e\nend e\nbegin\n", "bad.recipe"));
-    } catch (const Recipe_error& e) {
-        message = e.what();
-    }
+    std::string message = refusal("entity e\nend e\nbegin\n");
     EXPECT_NE(message.find("bad.recipe:3: 'begin' outside an architecture"), std::string::npos) << message;
 }
 
@@ -644,62 +642,42 @@ TEST_F(Mkvif, BadInstancesAndMachinesAreRefusedWithTheirLine) {
         "type s_t is (a0, a1)\nentity e\nport i : in bit\nport o : out bit\nend e\n"
         "architecture r of e\nsignal s : s_t\nsignal n : integer\ncomponent c\nport x : in bit\nend c\nbegin\n";
     struct Case {
-        const char* statements;
+        std::string recipe;
         const char* message;
     } cases[] = {
-        {"u : nothing port map (x => i)\n", "bad.recipe:13: no component or entity 'nothing'"},
-        {"u : c port map (y => i)\n", "bad.recipe:13: no formal 'y'"},
-        {"u : c port map (x => i\n", "')' expected"},
-        {"u : c port map (x => i) extra\n", "unexpected 'extra'"},
-        {"u : c port map (x => i, x => i)\n", "bad.recipe:13: refused by the design model"},
-        {"process\nmachine n\n", "bad.recipe:14: 'n' is of no enumeration type"},
-        {"machine s\n", "bad.recipe:13:"},
-        {"process\nmachine s next n\n", "'n' is not of the type of 's'"},
-        {"process\nmachine s\ngoto a1\n", "bad.recipe:15: a transition before the first state"},
-        {"process\nmachine s\no <= i\n", "bad.recipe:15: a statement before the first state"},
-        {"process\nmachine s\nstate a2\n", "bad.recipe:15: 'a2' is no literal of 's_t'"},
-        {"process\nmachine s\nstate a0\ngoto a1 when\n", "an expression expected"},
-        {"process\nmachine s\nstate a0\nend process\n", "bad.recipe:16: 'machine' expected"},
-        {"process\nmachine s\nstate a0\n", "'end' missing for 'r'"},
-    };
-    for (const Case& c : cases) {
-        std::string message;
-        try {
-            keep(Build_recipe_text(head + c.statements, "bad.recipe"));
-        } catch (const Recipe_error& e) {
-            message = e.what();
-        }
-        EXPECT_NE(message.find(c.message), std::string::npos) << c.statements << " gave: " << message;
-    }
-    struct Declaration {
-        const char* recipe;
-        const char* message;
-    } declarations[] = {
+        {head + "u : nothing port map (x => i)\n", "bad.recipe:13: no component or entity 'nothing'"},
+        {head + "u : c port map (y => i)\n", "bad.recipe:13: no formal 'y'"},
+        {head + "u : c port map (x => i\n", "')' expected"},
+        {head + "u : c port map (x => i) extra\n", "unexpected 'extra'"},
+        {head + "u : c port map (x => i, x => i)\n", "bad.recipe:13: refused by the design model"},
+        {head + "process\nmachine n\n", "bad.recipe:14: 'n' is of no enumeration type"},
+        {head + "machine s\n", "bad.recipe:13:"},
+        {head + "process\nmachine s next n\n", "'n' is not of the type of 's'"},
+        {head + "process\nmachine s\ngoto a1\n", "bad.recipe:15: a transition before the first state"},
+        {head + "process\nmachine s\no <= i\n", "bad.recipe:15: a statement before the first state"},
+        {head + "process\nmachine s\nstate a2\n", "bad.recipe:15: 'a2' is no literal of 's_t'"},
+        {head + "process\nmachine s\nstate a0\ngoto a1 when\n", "an expression expected"},
+        {head + "process\nmachine s\nstate a0\nend process\n", "bad.recipe:16: 'machine' expected"},
+        {head + "process\nmachine s\nstate a0\n", "'end' missing for 'r'"},
         {"entity e\ncomponent c\n", "bad.recipe:2: a component inside 'e'"},
         {"entity e\nentity f\n", "bad.recipe:2: an entity inside 'e'"},
         {"design a\nsignal s : bit\ndesign b\n", "bad.recipe:3: a second 'design' line"},
         {"signal s : bit\nsignal s : bit\n", "bad.recipe:2: refused by the design model"},
     };
-    for (const Declaration& d : declarations) {
-        std::string message;
-        try {
-            keep(Build_recipe_text(d.recipe, "bad.recipe"));
-        } catch (const Recipe_error& e) {
-            message = e.what();
-        }
-        EXPECT_NE(message.find(d.message), std::string::npos) << d.recipe << " gave: " << message;
+    for (const Case& c : cases) {
+        std::string message = refusal(c.recipe);
+        EXPECT_NE(message.find(c.message), std::string::npos) << c.recipe << " gave: " << message;
     }
     // The tool: a later unit that fails leaves none of the units' files; two
     // units of one name are refused.
     Write_file(dir.file("two.recipe"), "design one\nsignal s : bit\ndesign two\nsignal t : nothing\n");
     std::string out = dir.file("one.vif");
-    EXPECT_EQ(run(tool("mkvif") + " " + dir.file("two.recipe") + " " + out + " 2>" + dir.file("err.txt")), 1);
-    EXPECT_NE(Read_file(dir.file("err.txt")).find("two.recipe:4: no such type 'nothing'"), std::string::npos);
+    EXPECT_NE(refused_by_tool(dir.file("two.recipe"), out).find("two.recipe:4: no such type 'nothing'"),
+              std::string::npos);
     EXPECT_EQ(access(out.c_str(), F_OK), -1);
     EXPECT_EQ(access(dir.file("two.vif").c_str(), F_OK), -1);
     Write_file(dir.file("same.recipe"), "design one\ndesign two\ndesign two\n");
-    EXPECT_EQ(run(tool("mkvif") + " " + dir.file("same.recipe") + " " + out + " 2>" + dir.file("err.txt")), 1);
-    EXPECT_NE(Read_file(dir.file("err.txt")).find("same.recipe:3: a second unit"), std::string::npos);
+    EXPECT_NE(refused_by_tool(dir.file("same.recipe"), out).find("same.recipe:3: a second unit"), std::string::npos);
     EXPECT_EQ(access(out.c_str(), F_OK), -1);
 }
 
