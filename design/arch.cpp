@@ -8,6 +8,7 @@
 #include "design/design_unit.h"
 #include "design/expr_node.h"
 #include "design/member_lists.h"
+#include "design/modgen.h"
 #include "design/node_reading.h"
 #include "design/statements.h"
 #include "design/sym_exprs.h"
@@ -29,18 +30,13 @@ Text_msg Arch_E85("E85", ARCH_E85_TEXT);
 
 namespace {
 
-// The last entry inside a symbol's region, or the symbol itself when it has
-// no region: where a lookup that sees the region starts.
-Sym_entry* Region_end(Vsymbol* owner) {
-    Parent_type* p = Cast_to<Parent_type>(owner);
-    if (p && p->close_mark && p->close_mark->prev) return p->close_mark->prev;
-    return owner;
-}
-
+// A library clause stands before the unit it serves, at the level of the
+// unit's symbol: the test looks back from the architecture symbol, then from
+// its entity's.
 int Sees_ieee(Symbol_table* table, Vsymbol* architecture) {
     if (!table || !architecture) return 0;
-    if (table->uses_ieee(Region_end(architecture))) return 1;
-    return architecture->type && table->uses_ieee(Region_end(architecture->type)) ? 1 : 0;
+    if (table->uses_ieee(architecture)) return 1;
+    return architecture->type && table->uses_ieee(architecture->type) ? 1 : 0;
 }
 
 // The region that receives new declarations: the current block's label
@@ -171,7 +167,10 @@ int Arch::remove_statement(Statement* statement) {
 }
 
 void Arch::begin_process(Process_statement* process) {
-    if (frame) frame = frame->close_frame(this, process ? 1 : 0);
+    // Only the root frame (with continuations) is open when a process ends
+    // normally; frames an unfinished construct left are closed as well, so
+    // that none leaks into the next process.
+    while (frame) frame = frame->close_frame(this, process ? 1 : 0);
     current_process = nullptr;
     if (deferred) {
         Dobject_list* work = deferred;
@@ -246,6 +245,15 @@ Expr_node* Arch::share_subexpressions(Expr_node* expression) {
     Expr_node* shared = shared_subexpressions->share(expression);
     if (symbols) symbols->current = saved;
     return shared;
+}
+
+void Arch::share_operator_module(Component_subst* operation, int level) {
+    if (!shared_modules) {
+        Parent_type* region = Declaration_region(this);
+        Sym_entry* last = region && region->close_mark ? region->close_mark->prev : nullptr;
+        shared_modules = new Mod_gen_hash_table(symbols, last);
+    }
+    shared_modules->share(operation, level);
 }
 
 Symbol_map* Arch::symbol_map() {

@@ -20,11 +20,13 @@
 
 class Arch_signature;
 class Block_statement;
+class Component_subst;
 class Cond_control;
 class Cse;
 class Design_unit;
 class Dobject_list;
 class Expr_node;
+class Mod_gen_hash_table;
 class Process_statement;
 class Statement;
 class Sym_entry;
@@ -100,6 +102,10 @@ public:
     // over, one is given back); unchanged at -cse level 0.  Null drops the
     // table of shared subexpressions.
     Expr_node* share_subexpressions(Expr_node* expression);
+    // Files an operator call with the shared operator modules (made on first
+    // use); equal calls share one output signal, declared at the end of the
+    // current block's region, else the architecture's.
+    void share_operator_module(Component_subst* operation, int level);
     // The dense index of variables, made on first request.
     Symbol_map* symbol_map();
     // A specialised architecture gives its generic values to the generic
@@ -118,9 +124,7 @@ public:
     Process_statement* current_process = nullptr;
     Dobject_list* deferred = nullptr;     // owned, of statements
     Cse* shared_subexpressions = nullptr;  // owned
-    // The shared operator modules (owned); a Mod_gen_hash_table once that
-    // table exists.
-    Dobject* shared_modules = nullptr;
+    Mod_gen_hash_table* shared_modules = nullptr;  // owned
     Loop_execute loops;
     Cond_control* frame = nullptr;  // innermost condition frame, owned with those it encloses
     // Persistent again.

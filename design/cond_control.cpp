@@ -58,6 +58,16 @@ bool Is_high_impedance(const Expr_node* value) {
     return s && !c && s->symbol && s->symbol->code == Code_null_type;
 }
 
+// The setters of objects and statements take over the reference given,
+// except when the node is the one they hold already: then it is released.
+Expr_node* Unless_held(Expr_node* node, const Expr_node* held) {
+    if (node && node == held) {
+        node->release();
+        return nullptr;
+    }
+    return node;
+}
+
 bool Is_dont_care(const Expr_node* value) {
     const Char_literal_expr* c = Cast_to<Char_literal_expr>(value);
     return c && c->character == '-';
@@ -151,20 +161,22 @@ void Cond_control_target::merge(Arch* arch, const Object_array* conditions, int 
         if (arch) result = arch->share_subexpressions(result);
         if (variable->kind != Kind_variable)
             variable->schedule(result, 1);
-        else if (!root)
+        else if (!root && variable->value != result)
             variable->set_value(Held(result), nullptr, 0);
-        if (statement) statement->set_value(Held(result));
+        if (statement && statement->value != result) statement->set_value(Held(result));
         Release_node(result);
     }
     if (dont_care) {
         dont_care = Simplify(dont_care);
-        if (statement)
+        if (statement && (dont_care = Unless_held(dont_care, statement->dont_care)))
             statement->set_dont_care(dont_care);
         else
-            dont_care->release();
+            Release_node(dont_care);
     }
     if (enable) {
-        if (statement) statement->set_enable(Simplify(And(Held(statement->enable), Held(enable))));
+        if (statement)
+            if (Expr_node* both = Unless_held(Simplify(And(Held(statement->enable), Held(enable))), statement->enable))
+                statement->set_enable(both);
         enable->release();
         variable->flags |= Var_frame_mark;
     }

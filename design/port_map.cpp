@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include "design/arch.h"
 #include "design/arch_signature.h"
 #include "design/assoc_list.h"
 #include "design/config_specs.h"
@@ -71,7 +72,7 @@ void Evaluate_actuals(Assoc_list* list) {
 }  // namespace
 
 Port_map::Port_map(Symbol_table* table, char* label_text, Vsymbol* component_symbol, Tree_node_list* port_actuals,
-                   Tree_node_list* generic_actuals, Dobject* arch, int level, Assoc_callback* formal_callback,
+                   Tree_node_list* generic_actuals, Arch* arch, int level, Assoc_callback* formal_callback,
                    Assoc_callback* actual_callback)
     : Hier_statement(label_text), symbols(table), component(component_symbol), generic_arch(arch) {
     set_position(port_actuals);
@@ -128,7 +129,7 @@ void Port_map::write_poly(Poly_write* w) const {
     Vsymbol::write_ptr(w, component);
     Assoc_list::write_ptr(w, port_map);
     Assoc_list::write_ptr(w, generic_map);
-    Write_object_pointer(w, generic_arch);
+    Arch::write_ptr(w, generic_arch);
     Vsymbol::write_ptr(w, qualifier);
     w->write_object(&atts);
     w->write_byte(is_generic);
@@ -141,7 +142,7 @@ void Port_map::read_poly(Poly_read* r) {
     Vsymbol::read_ptr(r, component);
     Read_owned_pointer(r, this, port_map);
     Read_owned_pointer(r, this, generic_map);
-    Read_object_pointer(r, generic_arch);
+    Arch::read_ptr(r, generic_arch);
     Vsymbol::read_ptr(r, qualifier);
     r->read_embedded(&atts);
     is_generic = static_cast<uint8_t>(r->read_byte());
@@ -163,6 +164,7 @@ std::ostream& Port_map::print(std::ostream& os) const {
         generic_map->print(os);
         os << "\n";
     }
+    if (generic_arch) os << "Generic architecture:  " << generic_arch->name() << "\n";
     return os;
 }
 

@@ -12,6 +12,7 @@
 #include "design/synth_atts.h"
 #include "foundation/frame/text_msg.h"
 
+class Arch;
 class Arch_signature;
 class Assoc_callback;
 class Assoc_list;
@@ -34,7 +35,7 @@ public:
     // over); `level` and the callbacks go to the port association list,
     // whose level is one more.
     Port_map(Symbol_table* symbols, char* label, Vsymbol* component, Tree_node_list* port_actuals,
-             Tree_node_list* generic_actuals, Dobject* generic_arch, int level, Assoc_callback* formal_callback,
+             Tree_node_list* generic_actuals, Arch* generic_arch, int level, Assoc_callback* formal_callback,
              Assoc_callback* actual_callback);
     ~Port_map() override;
 
@@ -82,7 +83,7 @@ public:
     Vsymbol* component = nullptr;       // a Port_syms holder
     Assoc_list* port_map = nullptr;     // owned
     Assoc_list* generic_map = nullptr;  // owned, or null
-    Dobject* generic_arch = nullptr;    // the architecture elaborated for the signature
+    Arch* generic_arch = nullptr;       // the architecture elaborated for the signature
     Vsymbol* qualifier = nullptr;
     Synth_atts atts;
     uint8_t is_generic = 0;

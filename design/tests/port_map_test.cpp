@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "design/arch.h"
 #include "design/arch_signature.h"
 #include "design/assoc_list.h"
 #include "design/composite_variables.h"
@@ -440,6 +441,13 @@ TEST_F(Instances, PrintsAsVhdl) {
     EXPECT_EQ(debug.str(),
               "Port_map - Component instantiation of g\nAssociation list\nx => a\n\ngeneric map Association list\n"
               "w => 3\n\n");
+    // With the architecture elaborated for its signature.
+    Arch specialised;
+    specialised.symbol = t.add_symbol(New_symbol("g_rtl_1", Kind_architecture), 1);
+    labelled->generic_arch = &specialised;
+    std::ostringstream with_arch;
+    labelled->print(with_arch);
+    EXPECT_EQ(with_arch.str(), debug.str() + "Generic architecture:  g_rtl_1\n");
     Port_map* copy = Port_map::copy_with_label(labelled, Safe_strdup("u3"));
     std::ostringstream copied;
     copy->print_vhdl(copied);

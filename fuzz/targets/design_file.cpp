@@ -2,14 +2,15 @@
 // header and every group through the real reader, with the classes of the
 // store, of the design model, of the two-level logic and of the PLD node
 // model; the use counts of the nodes read settled as vhsyn settles them; each
-// object printed, as vifdump prints them, and statements as VHDL; every
-// symbol table read searched from each of its entries, as the design model
-// searches it.
+// object printed, as vifdump prints them, and statements and architectures
+// as VHDL; every symbol table read searched from each of its entries, as the
+// design model searches it.
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "design/arch.h"
 #include "design/design_classes.h"
 #include "design/node_reading.h"
 #include "design/source_position.h"
@@ -86,6 +87,11 @@ ZYRA_FUZZ_TARGET(design_file) {
         for (Object* object : objects) object->print(out);
         for (Object* object : objects)
             if (auto* statement = Cast_to<Statement>(object)) statement->print_vhdl(out);
+        for (Object* object : objects)
+            if (auto* arch = Cast_to<Arch>(object)) {
+                arch->print_entity_vhdl(out);
+                arch->print_vhdl(out);
+            }
         for (Object* object : objects)
             if (auto* table = Cast_to<General_symbol_table>(object)) Search(table);
     });
