@@ -385,7 +385,7 @@ Object* Read_group_keeping_sources(Poly_read* reader, Source_names* before) {
 
 }  // namespace
 
-Object* Read_unit_group(Poly_read* reader, int n) {
+Object* Read_unit_group(Poly_read* reader, int n, std::vector<Object*>* dropped) {
     Design_sources& sources = The_design_sources();
     Source_names* before = sources.names;
     int offset = sources.file_offset;
@@ -394,7 +394,10 @@ Object* Read_unit_group(Poly_read* reader, int n) {
         root = Read_group_keeping_sources(reader, before);
         // Without a table before, the first one read is the table to grow.
         if (!before) before = sources.names;
-        if (i < n) root = nullptr;
+        if (i < n) {
+            if (dropped && root) dropped->push_back(root);
+            root = nullptr;
+        }
     }
     sources.file_offset = offset;
     return root;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "design/statements.h"
 
@@ -199,8 +200,9 @@ Arch_subprog_body* Find_subprogram_body(Vsymbol* subprogram, const Tree_node_lis
 // read with a group are appended to the table that was current before, which
 // stays current, and the file numbers of the nodes read index that table: so
 // every unit read refers to one growing table.  The reader's nodes still
-// need Settle_read_nodes once the reader is gone.
-Object* Read_unit_group(Poly_read* reader, int n);
+// need Settle_read_nodes once the reader is gone.  The roots of the dropped
+// groups go to *dropped when given (for a caller that releases them).
+Object* Read_unit_group(Poly_read* reader, int n, std::vector<Object*>* dropped = nullptr);
 
 // The "enum_encoding" text of the object's type, else of the object (a new
 // Safe_malloc text the caller frees), and the attribute's value node; null

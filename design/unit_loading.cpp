@@ -30,9 +30,9 @@ namespace {
 Poly_translate* library_translation = nullptr;
 
 // Holds the roots of a library unit's groups while the nodes read are
-// settled: the loader owns the unit and holds one use of the bodies list, so
-// that a damaged file which gives either to another holder is refused, or
-// leaves the other holder its use.
+// settled: the loader owns the unit and holds one use of the bodies list and
+// of the first group's root, so that a damaged file which gives any of them
+// to another holder is refused, or leaves the other holder its use.
 Object library_loader;
 
 // Two nodes whose source files have the same name (nodes of every unit read
@@ -120,7 +120,7 @@ Arch* Design_unit::bind_component(Vsymbol* scope, Vsymbol* second_scope, Port_ma
 Arch* Design_unit::load_arch_from_libraries(Vsymbol* scope, const char* entity, const char* architecture,
                                             int library_flag, const Arch_signature* signature) {
     if (Arch* arch = load_library_arch("work", entity, architecture, library_flag, signature)) return arch;
-    if (!symbols || !entity) return nullptr;
+    if (!symbols) return nullptr;
     // The library of the use clause through which an entity of that name is
     // visible from the scope's declarations.
     Sym_entry* start = scope;
@@ -135,6 +135,8 @@ Arch* Design_unit::load_arch_from_libraries(Vsymbol* scope, const char* entity, 
 
 Arch* Design_unit::load_library_arch(const char* library, const char* entity, const char* architecture,
                                      int library_flag, const Arch_signature* signature) {
+    // An instance of a component without a name names no unit.
+    if (!entity) return nullptr;
     Tree_node_list* library_bodies = nullptr;
     Design_unit* library_unit = read_library_unit(library, entity, library_flag, signature, &library_bodies);
     if (!library_unit) return nullptr;
@@ -172,15 +174,21 @@ Design_unit* Design_unit::read_library_unit(const char* library, const char* ent
     // The first group belongs to other programs (read so that later groups
     // can refer to its objects); the second holds the subprogram bodies,
     // the third the unit.
-    Object* list = Read_unit_group(reader, 1);
+    std::vector<Object*> first;
+    Object* list = Read_unit_group(reader, 1, &first);
     Object* unit = Read_unit_group(reader, 0);
     Note_owned_object(&library_loader, unit);
-    Note_held_slot(&library_loader, reinterpret_cast<void* const*>(&list),
-                   [](void* const* slot) -> Object* { return static_cast<Object*>(*slot); });
+    auto object_at = [](void* const* slot) -> Object* { return static_cast<Object*>(*slot); };
+    Note_held_slot(&library_loader, reinterpret_cast<void* const*>(&list), object_at);
+    for (Object*& root : first) Note_held_slot(&library_loader, reinterpret_cast<void* const*>(&root), object_at);
     // Pointers that wait for objects never written become null with the
     // reader; only then are the nodes settled.
     delete reader;
     Settle_read_nodes();
+    // The loader's use of the first group's root goes; a node that later
+    // groups hold stays with them.
+    for (Object* root : first)
+        if (!Poly_read::is_pending(root)) Release_node(Cast_to<Tree_node>(root));
     Design_unit* result = Cast_to<Design_unit>(unit);
     Tree_node_list* library_bodies = Cast_to<Tree_node_list>(list);
     if (!result || (list && !library_bodies)) {

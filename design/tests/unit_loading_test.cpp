@@ -274,18 +274,7 @@ TEST_F(Unit_loading, OtherVersionsAndDamagedFilesStayUnbound) {
     bytes.resize(bytes.size() - 3);
     Write_file(cut, bytes);
     std::string odd = home + "/odd.vif";
-    {
-        Poly_head header("analyser", "R4.05", "no unit");
-        Tree_node_list* list = new Tree_node_list;
-        {
-            Poly_write w(odd.c_str(), &header);
-            for (int group = 0; group < 3; ++group) {
-                if (group) w.end_group();
-                w.write_object(list);
-            }
-        }
-        list->release();
-    }
+    Write_file_without_unit(odd);
     add_keys("-f '" + odd + "' entity:oddcell");
     odd = home + "/wlib/odd.vif";
     struct Case {

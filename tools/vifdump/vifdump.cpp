@@ -28,6 +28,7 @@
 #include "design/vsymbol.h"
 #include "foundation/frame/entry.h"
 #include "foundation/store/store_registry.h"
+#include "foundation/store/pcontainers.h"
 #include "foundation/store/poly_read.h"
 
 namespace {
@@ -42,7 +43,11 @@ Arch* Arch_for(Design_unit* unit, Vsymbol* symbol) {
             if (!arch) break;
             if (arch->symbol == symbol) return arch;
         }
-    Arch* arch = unit->add_arch(symbol, nullptr, nullptr);
+    // Held with the components: filing it by its device would need the
+    // installation's devices.dat just to print.
+    Arch* arch = new Arch(unit, symbol);
+    if (!unit->component_archs) unit->component_archs = new Dobject_list;
+    unit->component_archs->append(arch);
     if (Arch_subprog_body* body = unit->find_body(symbol)) {
         Tree_node_iterator it(body->body);
         while (Tree_node* node = it.next()) {
