@@ -1,0 +1,684 @@
+// The gate network and the logic mapping: networks built from equations are
+// checked against the covers by exhaustive truth tables, before and after
+// the simplification (the second evaluation reads only what a netlist
+// writer sees: the live nets and their connections); then the cells, names
+// and pins of the edge cases, gate entry with substitution and fixed_ff,
+// pads of ports and the simplification steps.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "design/member_lists.h"
+#include "design/operator_exprs.h"
+#include "design/port_map.h"
+#include "design/symbol_map.h"
+#include "design/tests/design_test_util.h"
+#include "design/tree_node_list.h"
+#include "design/variable_symbol.h"
+#include "foundation/devlib/devices_dat.h"
+#include "foundation/frame/options.h"
+#include "foundation/frame/report.h"
+#include "foundation/frame/tests/expect_fatal.h"
+#include "foundation/frame/tests/msg_file_check.h"
+#include "fpga/qdf.h"
+#include "logic/sum_of_cubes.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using Values = std::map<Variable_symbol*, int>;
+
+// One cell's output from its input pins (by pin name): AND cells AND their
+// pins, xor cells XOR b with the AND of the a pins; a pin whose name ends
+// in "i" inverts. The bidirectional pad drives its port with !i1 | i2.
+int Cell_output(const QDF_gate& g, const std::function<int(int)>& pin) {
+    const std::string master = g.component->name();
+    if (master == "tgbicell") return !pin(1) || pin(2);
+    int a = 1, b = 0;
+    for (int i = 0; i < g.pin_count() || i < 8; ++i) {
+        Variable_symbol* f = g.formal(i);
+        if (!f || g.is_output(i)) continue;
+        std::string n = f->name();
+        int v = pin(i) ^ (n.back() == 'i' ? 1 : 0);
+        if (n[0] == 'b')
+            b = v;
+        else if (n[0] == 'a')
+            a &= v;
+    }
+    return master.compare(0, 3, "xor") == 0 ? a ^ b : a;
+}
+
+struct Network : testing::Test {
+    std::unique_ptr<Symbol_table> table;
+    std::unique_ptr<Symbol_map> map_holder;
+    Symbol_map* map_ = nullptr;
+    Vsymbol* bit = nullptr;
+    QDF* q = nullptr;
+    std::vector<Variable_symbol*> vars;
+    Vsymbol* fixed_ff = nullptr;
+
+    Symbol_table& tab() { return *table; }
+    Symbol_map& mapref() { return *map_; }
+
+    void SetUp() override {
+        Error_count = 0;
+        Warning_count = 0;
+        Reset_options();
+        fresh();
+    }
+    // A new design table with the signals a to p and a new network.
+    void fresh() {
+        delete q;
+        q = nullptr;
+        Set_primary_symbol_table(nullptr);
+        map_holder.reset();
+        table.reset(new Symbol_table);
+        map_holder.reset(new Symbol_map(table.get()));
+        map_ = map_holder.get();
+        Reset_qdf_state();
+        Symbol_table& t = *table;
+        Enumeration_type* b = Declare_enumeration(t, "bit", {"'0'", "'1'"});
+        b->code = Code_bit;
+        t.bit_type = bit = b;
+        // rtlpkg's positions: the pads and the register have their literal.
+        t.open_scope(nullptr, nullptr);
+        for (int i = 0; i < 40; ++i)
+            t.add_symbol(New_object(("p" + std::to_string(i)).c_str(), Kind_enum_literal, nullptr), 1);
+        Mark_sym_list *open, *close;
+        t.close_scope_as_list(open, close);
+        Enumeration_type* type = new Enumeration_type(Safe_strdup("atomic_rtl"), open, close);
+        t.add_symbol(type, 1);
+        t.add_symbol(New_symbol("atomic_rtl", Kind_attribute, type), 1);
+        t.add_symbol(New_symbol("pin_numbers", Kind_attribute, nullptr), 1);
+        fixed_ff = t.add_symbol(New_symbol("fixed_ff", Kind_attribute, nullptr), 1);
+        Set_primary_symbol_table(&t);
+        Reset_pin_number_attribute();
+        vars.clear();
+        for (char c = 'a'; c <= 'p'; ++c) vars.push_back(signal(std::string(1, c)));
+        q = new QDF(map_, {"c1", "c2"}, {"h1"}, 4, 0);
+    }
+    void TearDown() override {
+        delete q;
+        q = nullptr;
+        Set_primary_symbol_table(nullptr);
+        Reset_pin_number_attribute();
+        map_holder.reset();
+        table.reset();
+        Reset_qdf_state();
+        Reset_options();
+        Error_count = 0;
+        Warning_count = 0;
+    }
+    Variable_symbol* signal(const std::string& name, int kind = Kind_signal) {
+        Variable_symbol* v = table->declare_variable(Safe_strdup(name.c_str()), kind, bit, nullptr, 0, 1, 0);
+        map_->get_index(v);
+        return v;
+    }
+    Variable_symbol* v(char c) { return vars.at(size_t(c - 'a')); }
+    // "a b' + c"; "0" the empty sum.
+    Sum_of_cubes* sum(const std::string& text) {
+        Sum_of_cubes* s = new Sum_of_cubes(map_, nullptr);
+        std::istringstream terms(text);
+        std::string term;
+        Cubic_term* c = new Cubic_term;
+        auto flush = [&] {
+            if (!c->positive.is_empty() || !c->negative.is_empty())
+                s->append_cube(c);
+            else
+                delete c;
+            c = new Cubic_term;
+        };
+        for (size_t i = 0; i < text.size(); ++i) {
+            char ch = text[i];
+            if (ch == '+') flush();
+            if (ch < 'a' || ch > 'p') continue;
+            bool neg = i + 1 < text.size() && text[i + 1] == '\'';
+            (neg ? c->negative : c->positive).add(map_->get_index(v(ch)));
+        }
+        if (text == "1") {
+            s->append_cube(c);
+            c = new Cubic_term;
+        }
+        flush();
+        delete c;
+        return s;
+    }
+    static int Cover_value(const Sum_of_cubes* s, const std::function<int(int)>& var) {
+        for (int i = 0; i < s->cube_count(); ++i) {
+            const Cubic_term* c = s->cube(i);
+            bool on = true;
+            for (int k = c->positive.next_member(-1); k >= 0; k = c->positive.next_member(k)) on &= var(k) == 1;
+            for (int k = c->negative.next_member(-1); k >= 0; k = c->negative.next_member(k)) on &= var(k) == 0;
+            if (on) return 1;
+        }
+        return 0;
+    }
+
+    // Output pins by the representative signal they drive, and the live net
+    // of every connected pin: taken once per pass.
+    std::map<Variable_symbol*, QDF_gate*> drivers;
+    std::map<std::pair<QDF_gate*, int>, QDF_net*> pin_nets;
+    void index_network() {
+        drivers.clear();
+        pin_nets.clear();
+        for (QDF_gate* g : q->gates)
+            for (int i = 0; i < g->pin_count(); ++i)
+                if (g->alive && g->pin_at(i) && g->is_output(i)) drivers[q->representative(g->pin_at(i))] = g;
+        for (QDF_net* n : q->nets)
+            if (n && n->alive && !n->alias)
+                for (const QDF_connection& c : n->connections) pin_nets[{c.gate, c.gate->pin_index(c.pin.c_str())}] = n;
+    }
+
+    // The value of a signal from the gates' pins and the alias chains.
+    int value_by_pins(Variable_symbol* s, const Values& in, std::map<Variable_symbol*, int>& memo) {
+        Variable_symbol* r = q->representative(s);
+        if (r == q->vcc) return 1;
+        if (r == q->gnd) return 0;
+        auto m = memo.find(r);
+        if (m != memo.end()) return m->second;
+        auto given = in.find(r);
+        int value = given != in.end() ? given->second : -1;
+        auto d = drivers.find(r);
+        if (d != drivers.end()) {
+            QDF_gate* g = d->second;
+            if (std::string(g->component->name()) == "tgbicell") {
+                value = in.at(g->pin_at(4));  // the port's input value
+            } else {
+                value = Cell_output(*g, [&](int k) { return value_by_pins(g->pin_at(k), in, memo); });
+            }
+        }
+        EXPECT_NE(value, -1) << "undriven " << r->name();
+        return memo[r] = value;
+    }
+
+    // The value of a signal from the live nets and their connections only.
+    // A net that feeds nothing is removed; only the target may be such.
+    int value_by_nets(Variable_symbol* s, const Values& in, std::map<QDF_net*, int>& memo, bool top = false) {
+        QDF_net* n = q->existing_net(s);
+        if (n) n = n->representative();
+        if (!n) return in.at(s);
+        EXPECT_TRUE(n->alive || top) << n->signal->name();
+        if (n->signal == q->vcc) return 1;
+        if (n->signal == q->gnd) return 0;
+        auto m = memo.find(n);
+        if (m != memo.end()) return m->second;
+        auto given = in.find(n->signal);
+        int value = given != in.end() ? given->second : -1;
+        for (const QDF_connection& c : n->connections) {
+            QDF_gate* g = c.gate;
+            int i = g->pin_index(c.pin.c_str());
+            if (!g->alive || !g->is_output(i)) continue;
+            if (std::string(g->component->name()) == "tgbicell") {
+                value = in.at(g->pin_at(4));
+                continue;
+            }
+            value = Cell_output(*g, [&](int k) {
+                auto at = pin_nets.find({g, k});
+                if (at != pin_nets.end()) return value_by_nets(at->second->signal, in, memo);
+                ADD_FAILURE() << "pin " << k << " of " << g->name << " on no net";
+                return 0;
+            });
+        }
+        EXPECT_NE(value, -1) << "undriven " << n->signal->name();
+        return memo[n] = value;
+    }
+    // The value a port is driven with by its pad.
+    int port_output(Variable_symbol* port, const Values& in) {
+        QDF_gate* pad = q->pad_gate_of(port);
+        std::map<Variable_symbol*, int> memo;
+        index_network();
+        return Cell_output(*pad, [&](int k) { return value_by_pins(pad->pin_at(k), in, memo); });
+    }
+
+    // Every assignment of the first n variables: the target (a signal, or
+    // the output of a port) against the cover, by pins and then by nets
+    // after the simplification.
+    void expect_cover(Variable_symbol* target, const Sum_of_cubes* cover, int n, Values extra = {}) {
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1) {
+                q->merge_aliased_nets();
+                q->remove_unneeded_nets();
+            }
+            index_network();
+            for (unsigned bits = 0; bits < (1u << n); ++bits) {
+                Values in = extra;
+                for (int i = 0; i < n; ++i) in[vars[size_t(i)]] = (bits >> i) & 1;
+                const int want = Cover_value(cover, [&](int k) { return (bits >> k) & 1; });
+                int got;
+                if (target->kind == Kind_port) {
+                    got = port_output(target, in);
+                } else if (pass == 0) {
+                    std::map<Variable_symbol*, int> memo;
+                    got = value_by_pins(target, in, memo);
+                } else {
+                    std::map<QDF_net*, int> memo;
+                    got = value_by_nets(target, in, memo, true);
+                }
+                ASSERT_EQ(got, want) << target->name() << " pass " << pass << " inputs " << bits;
+            }
+        }
+    }
+    std::vector<std::string> gate_lines() const {
+        std::vector<std::string> out;
+        for (QDF_gate* g : q->gates) {
+            std::string line = g->name + ":" + g->component->name();
+            for (int i = 0; i < g->pin_count(); ++i)
+                line += " " + std::string(g->pin_at(i) ? g->pin_at(i)->name() : "-");
+            out.push_back(line);
+        }
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(Network, RandomCoversMapToGatesOfTheSameFunction) {
+    std::mt19937 rng(41);
+    for (int round = 0; round < 60; ++round) {
+        fresh();
+        const int n = 3 + round % 6;
+        Sum_of_cubes* s = new Sum_of_cubes(map_, nullptr);
+        for (int k = int(rng() % 6); k >= 0; --k) {
+            Cubic_term* c = new Cubic_term;
+            for (int i = 0; i < n; ++i) {
+                int r = int(rng() % 3);
+                if (r == 1) c->positive.add(i);
+                if (r == 2) c->negative.add(i);
+            }
+            s->append_cube(c);
+        }
+        // A port target every third round: the output pad takes the polarity.
+        Variable_symbol* y = round % 3 == 2 ? signal("y", Kind_port) : signal("y");
+        q->build_signal(y, s, 0);
+        expect_cover(y, s, n);
+        if (HasFatalFailure()) return;
+        s->release();
+    }
+}
+
+TEST_F(Network, WideProductTermsGoThroughRoundsOfSevenAndSeven) {
+    for (const char* text : {"a b c d e f g h i j' k'", "a b c d e f g h' i' j' k' l' m' n' o'", "a b c d e f g h'",
+                             "a' b' c' d' e' f' g' h'"}) {
+        fresh();
+        Sum_of_cubes* s = sum(text);
+        Variable_symbol* y = signal("y");
+        q->build_signal(y, s, 0);
+        int n = 0;
+        for (int k = s->cube(0)->positive.next_member(-1); k >= 0; k = s->cube(0)->positive.next_member(k))
+            n = std::max(n, k + 1);
+        for (int k = s->cube(0)->negative.next_member(-1); k >= 0; k = s->cube(0)->negative.next_member(k))
+            n = std::max(n, k + 1);
+        expect_cover(y, s, n);
+        if (HasFatalFailure()) return;
+        s->release();
+    }
+    // 9 positive and 2 negative: {7 + 2} and {2} in the first round, then
+    // one gate of both into the output.
+    TearDown();
+    SetUp();
+    Sum_of_cubes* s = sum("a b c d e f g h i j' k'");
+    Variable_symbol* y = signal("y");
+    q->build_signal(y, s, 0);
+    std::vector<std::string> lines = gate_lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().substr(0, 9), "Y:and4i2 ");
+    EXPECT_EQ(q->synthesized_count, int(lines.size()));
+    s->release();
+}
+
+TEST_F(Network, EdgeCasesOfTheMapping) {
+    struct Case {
+        const char* cover;
+        std::vector<std::string> gates;
+    };
+    const Case cases[] = {
+        {"a", {}},
+        {"a'", {"Y:and4i2 vcc a vcc gnd y"}},
+        {"a b'", {"Y:and4i2 a gnd vcc b y"}},
+        // Two single literals: the AND of the complements, then an inverter.
+        {"a + b", {"Y_QT0:and4i2 vcc a vcc b y_QT0", "Y:and4i2 vcc y_QT0 vcc gnd y"}},
+        // 5 literals: {a b} and {c d e}, the latter in two levels.
+        {"a b c d e",
+         {"Y_QT0:and4i2 a gnd b gnd y_QT0", "Y_QT2:and4i2 d gnd e gnd y_QT2", "Y_QT1:and4i2 c gnd y_QT2 gnd y_QT1",
+          "Y:and4i2 y_QT0 gnd y_QT1 gnd y"}},
+        {"0", {}},
+        {"1", {}},
+    };
+    for (const Case& c : cases) {
+        fresh();
+        Sum_of_cubes* s = sum(c.cover);
+        Variable_symbol* y = signal("y");
+        q->build_signal(y, s, 0);
+        EXPECT_EQ(gate_lines(), c.gates) << c.cover;
+        expect_cover(y, s, 5);
+        s->release();
+    }
+    // y = a: the net of y is an alias of a's.
+    TearDown();
+    SetUp();
+    Sum_of_cubes* s = sum("a");
+    Variable_symbol* y = signal("y");
+    q->build_signal(y, s, 0);
+    EXPECT_EQ(q->representative(y), v('a'));
+    EXPECT_EQ(q->existing_net(y)->equation, nullptr);
+    s->release();
+}
+
+TEST_F(Network, ExclusiveOrTakesTheCellOfItsPolarities) {
+    struct Case {
+        const char* left;
+        const char* right;
+        const char* gate;
+    };
+    const Case cases[] = {
+        {"a", "b", "Y:xor2 a a b y"},
+        {"a'", "b'", "Y:xor2i2 a a b y"},
+        {"a", "b'", "Y:xor2i1 b b a y"},
+        {"a'", "b", "Y:xor2i1 a a b y"},
+    };
+    for (const Case& c : cases) {
+        fresh();
+        Sum_of_cubes *l = sum(c.left), *r = sum(c.right);
+        l->acquire();
+        r->acquire();
+        Binary_expr* x = new Binary_expr(Op_xor, l, r);
+        Variable_symbol* y = signal("y");
+        q->build_signal(y, x, 0);
+        ASSERT_EQ(gate_lines().size(), 1u) << c.left << " xor " << c.right;
+        EXPECT_EQ(gate_lines()[0], c.gate);
+        // The function: the XOR of the two covers.
+        Sum_of_cubes* both = sum(std::string(c.left) + " " + c.right + "'" + " + " + c.left + "' " + c.right);
+        (void)both;
+        for (unsigned bits = 0; bits < 4; ++bits) {
+            Values in{{v('a'), int(bits & 1)}, {v('b'), int(bits >> 1)}};
+            std::map<Variable_symbol*, int> memo;
+            index_network();
+            int want = Cover_value(l, [&](int k) { return (bits >> k) & 1; }) ^
+                       Cover_value(r, [&](int k) { return (bits >> k) & 1; });
+            EXPECT_EQ(value_by_pins(y, in, memo), want);
+        }
+        both->release();
+        x->release();
+        l->release();
+        r->release();
+    }
+}
+
+TEST_F(Network, WiredDriversAndUnmappableEquations) {
+    Variable_symbol* y = signal("y");
+    Sum_of_cubes* s = sum("a b c d' e' f'");
+    q->build_signal(y, s, 1);
+    q->build_signal(y, s, 2);
+    EXPECT_EQ(gate_lines(), (std::vector<std::string>{"Y_QT1:and6i3 a d b e c f y", "Y_QT2:and6i3 a d b e c f y"}));
+    EXPECT_EQ(q->existing_net(y)->connection_count(), 2);
+    Sum_of_cubes* wide = sum("a b c d");
+    EXPECT_FATAL(q->build_signal(y, wide, 1), "\\(E1322\\).*'y'");
+    Sum_of_cubes* two = sum("a + b");
+    EXPECT_FATAL(q->build_signal(y, two, 1), "\\(E1321\\).*'y'");
+    Expr_node* other = Bin(Op_and, sum("a"), sum("b"));
+    EXPECT_FATAL(q->build_signal(y, other, 0), "\\(E1328\\)");
+    EXPECT_FATAL(q->build_signal(y, other, 1), "\\(E1320\\).*'y'");
+    for (Expr_node* e : std::initializer_list<Expr_node*>{s, wide, two, other}) e->release();
+}
+
+TEST_F(Network, PortsGetPadsAndAnInputPadTurnsIntoAnOutput) {
+    Variable_symbol* p = signal("p", Kind_port);
+    Variable_symbol* y = signal("y");
+    // p read before its logic: an input-only pad and "p_IN".
+    Sum_of_cubes* uses = new Sum_of_cubes(map_, nullptr);
+    Cubic_term* c = new Cubic_term;
+    c->positive.add(map_->get_index(p));
+    c->positive.add(map_->get_index(v('c')));
+    uses->append_cube(c);
+    q->build_signal(y, uses, 0);
+    EXPECT_EQ(gate_lines()[0], "P_IOPAD:tgbicell gnd gnd vcc p_IN p");
+    // Then p = a + b: complemented, so the pad takes i1 = the AND output.
+    Sum_of_cubes* out = sum("a + b");
+    q->build_signal(p, out, 0);
+    QDF_gate* pad = q->pad_gate_of(p);
+    EXPECT_EQ(pad->pin_at(0), q->vcc);
+    EXPECT_EQ(pad->pin_at(2), q->gnd);
+    EXPECT_EQ(pad->pin_at(3), nullptr);
+    // y = p c with p now the logic's output: y = (a + b) c.
+    Sum_of_cubes* want = sum("a c + b c");
+    expect_cover(y, want, 3);
+    Sum_of_cubes* port_want = sum("a + b");
+    expect_cover(p, port_want, 3);
+    for (Sum_of_cubes* e : {uses, out, want, port_want}) e->release();
+}
+
+TEST_F(Network, PadLocationsFromPinNumbers) {
+    Variable_symbol* p = signal("p", Kind_port);
+    p->set_pin_numbers("3,4");
+    QDF_gate* first = q->make_inpad(p, nullptr, nullptr, nullptr, nullptr);
+    first->set_location_from_port(p);
+    QDF_gate* second = q->make_inpad(p, nullptr, nullptr, nullptr, "P_HD2");
+    second->set_location_from_port(p);
+    EXPECT_EQ(first->location, "IO3");
+    EXPECT_EQ(second->location, "IO4");
+    Variable_symbol* free_port = signal("f", Kind_port);
+    free_port->node_number = 3201;
+    QDF_gate* g = q->make_inpad(free_port, nullptr, nullptr, nullptr, nullptr);
+    g->set_location_from_port(free_port);
+    EXPECT_EQ(g->location, "");
+    free_port->node_number = 12;
+    g->set_location_from_port(free_port);
+    EXPECT_EQ(g->location, "IO12");
+    g->set_location("c1");
+    EXPECT_EQ(g->location, "c1");
+
+    // Input pads from a port's pin list: dedicated pins are kept for the
+    // pad generation; others need a single pin.
+    Variable_symbol* k = signal("k", Kind_port);
+    k->set_pin_numbers("c1,h1");
+    Variable_symbol* x = q->input_source(k);
+    EXPECT_STREQ(x->name(), "k_IN");
+    ASSERT_EQ(q->hd_pins.size(), 1u);
+    EXPECT_EQ(q->hd_pins[0]->pins, (std::vector<std::string>{"c1", "h1"}));
+    Variable_symbol* m = signal("m", Kind_port);
+    m->set_pin_numbers("17");
+    q->input_source(m);
+    EXPECT_EQ(q->pad_gate_of(m)->location, "IO17");
+    for (auto [text, code] : {std::pair{",1", "E1325"}, {"c1,9", "E1327"}, {"c1,c2", "E1323"}}) {
+        Variable_symbol* bad = signal(std::string("bad") + code, Kind_port);
+        bad->set_pin_numbers(text);
+        EXPECT_FATAL(q->input_source(bad), std::string("\\(") + code + "\\)");
+    }
+}
+
+TEST_F(Network, EquivalentGatesAndFixedPlacement) {
+    // With -fl an equal gate entered with substitution gives way.
+    Opt_fl_value = 1;
+    std::ostringstream none;
+    QDF_gate* g1 = new QDF_gate(table.get(), Qdf_cell_component(table.get(), Cell_and4i2), "g1");
+    QDF_gate* g2 = new QDF_gate(table.get(), Qdf_cell_component(table.get(), Cell_and4i2), "g2");
+    for (QDF_gate* g : {g1, g2})
+        for (Variable_symbol* s : {v('a'), q->gnd, v('b'), q->gnd}) g->add_pin(s);
+    g1->add_pin(v('e'));
+    g2->add_pin(v('f'));
+    EXPECT_EQ(q->add_gate(g1, 0), 1);
+    EXPECT_EQ(q->add_gate(g2, 0), 0);
+    EXPECT_EQ(q->substitution_count, 1);
+    EXPECT_EQ(q->representative(v('f')), v('e'));
+    // The same gate with no-substitution stays.
+    QDF_gate* g3 = new QDF_gate(*g1, "g3");
+    for (Variable_symbol* s : {v('a'), q->gnd, v('b'), q->gnd, v('g')}) g3->add_pin(s);
+    EXPECT_EQ(q->add_gate(g3, 1), 1);
+    Opt_fl_value = 0;
+    EXPECT_EQ(g1->kind, -1);
+
+    // fixed_ff on a register output places it; on an and output it is W1320.
+    v('o')->set_attribute(fixed_ff, Text("R7C3"), 0);
+    QDF_gate* ff = q->make_dsrff(v('a'), v('b'), q->gnd, q->gnd, v('o'));
+    EXPECT_EQ(ff->kind, Position_dsrff);
+    EXPECT_EQ(ff->location, "R7C3");
+    Warning_count = 0;
+    q->make_and(v('a'), 0, v('b'), 0, v('o'), 0);
+    EXPECT_EQ(Warning_count, 1);
+    Opt_fn = 1;
+    q->make_and(v('a'), 0, v('c'), 0, v('o'), 0);
+    QDF_gate* ff2 = q->make_dsrff(v('a'), v('c'), q->gnd, q->gnd, v('o'));
+    EXPECT_EQ(Warning_count, 1);
+    EXPECT_EQ(ff2->location, "");
+    Warning_count = 0;
+}
+
+TEST_F(Network, AliasCyclesAndUnneededNets) {
+    Variable_symbol *a = v('a'), *b = v('b');
+    QDF_gate* g = q->make_and(v('c'), 0, a, 0, v('d'), 0);  // a feeds g
+    q->alias(a, b);
+    q->alias(b, a);
+    const int nets = q->net_count;
+    q->merge_aliased_nets();
+    EXPECT_EQ(q->net_count, nets - 1);
+    EXPECT_EQ(q->existing_net(b)->alias, nullptr);
+    EXPECT_EQ(q->existing_net(b)->connection_count(), 1);
+    EXPECT_EQ(q->existing_net(b)->connections[0].gate, g);
+
+    // d drives nothing: removed, with the message under -yv only; a pack
+    // gate's q output keeps its net.
+    QDF_gate* kept = q->make_and(v('c'), 0, v('e'), 0, v('f'), 1);
+    kept->pack = 1;
+    q->add_gate(kept, 1);
+    Temp_dir dir;
+    Report_file.open(dir.file("t.rpt"));
+    Opt_yv = 1;
+    q->remove_unneeded_nets();
+    Report_file.close();
+    EXPECT_EQ(Read_file(dir.file("t.rpt")), "Removing un-needed node d\n");
+    EXPECT_EQ(q->existing_net(v('d'))->alive, 0);
+    EXPECT_EQ(q->existing_net(v('f'))->alive, 1);
+    EXPECT_EQ(q->existing_net(v('c'))->alive, 1);
+}
+
+TEST(Network_messages, MessageFileHasTheTexts) {
+    std::vector<std::string> problems = Msg_file_problems(Msg_file_path());
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    EXPECT_TRUE(Qdf_E1328.registered());
+}
+
+namespace {
+
+// Component instances: the design's instances enter as gates of their
+// components, with the instance's synthesis attributes.
+struct Instances : Network {
+    void SetUp() override {
+        // The synthesis attribute names come from devices.dat.
+        setenv("VANTREL_DIR", Stage_dir().c_str(), 1);
+        Close_shared_device_file();
+        Reset_synth_att_names();
+        Network::SetUp();
+    }
+    void TearDown() override {
+        for (Port_map* m : made) m->release();
+        made.clear();
+        Network::TearDown();
+        Close_shared_device_file();
+        Reset_synth_att_names();
+        unsetenv("VANTREL_DIR");
+    }
+    std::vector<Port_map*> made;
+    // An instance of the cell's component with positional actuals.
+    Port_map* instance(const char* label, Qdf_cell cell, std::vector<Variable_symbol*> actuals) {
+        Tree_node_list* list = new Tree_node_list;
+        for (Variable_symbol* a : actuals) list->append(Ref(a));
+        Port_map* m = new Port_map(table.get(), Safe_strdup(label), Qdf_cell_component(table.get(), cell), list,
+                                   nullptr, nullptr, 1, nullptr, nullptr);
+        list->release();
+        made.push_back(m);
+        return m;
+    }
+    // The instance carries dont_touch = true.
+    void dont_touch(Port_map* m) {
+        Enumeration_type* boolean = Declare_enumeration(*table, "boolean", {"false", "true"});
+        Vsymbol* attribute = table->add_symbol(New_symbol("dont_touch", Kind_attribute, boolean), 1);
+        Variable_symbol* holder = signal("holder");
+        holder->set_attribute(attribute, Ref(boolean->member(1)), 0);
+        m->atts.collect_from(holder);
+    }
+};
+
+}  // namespace
+
+TEST_F(Instances, GatesOfInstancesWithSubstitutionPackAndPads) {
+    Temp_dir dir;
+    Report_file.open(dir.file("t.rpt"));
+    Opt_fl_value = 1;
+    // A register gate takes its output's name.
+    q->instantiate(instance("ff1", Cell_dsrff, {v('a'), q->gnd, v('b'), v('c'), v('o')}), 0);
+    // Two equal and gates: the second gives way; a dont_touch one stays.
+    q->instantiate(instance("u1", Cell_and4i2, {v('a'), q->gnd, v('b'), q->gnd, v('e')}), 0);
+    q->instantiate(instance("u2", Cell_and4i2, {v('a'), q->gnd, v('b'), q->gnd, v('f')}), 0);
+    Port_map* kept = instance("u3", Cell_and4i2, {v('a'), q->gnd, v('b'), q->gnd, v('g')});
+    dont_touch(kept);
+    q->instantiate(kept, 0);
+    // An input pad cell on a port, and one whose pad terminal is no port.
+    Variable_symbol* p = signal("p", Kind_port);
+    p->node_number = 5;
+    q->instantiate(instance("i1", Cell_tgincell, {p, v('j'), v('k')}), 0);
+    q->instantiate(instance("i2", Cell_tgincell, {v('m'), v('l'), v('n')}), 0);
+    Report_file.close();
+    Opt_fl_value = 0;
+
+    // Every cell's output is "q": the and gates take their outputs' names too;
+    // a pad terminal that is no port leaves the label.
+    EXPECT_EQ(gate_lines(),
+              (std::vector<std::string>{"O:dsrff a gnd b c o", "E:and4i2 a gnd b gnd e", "G:and4i2 a gnd b gnd g",
+                                        "P_INPAD:tgincell p j k", "I2:tgincell m l n"}));
+    EXPECT_EQ(q->gates[2]->pack, 1);
+    EXPECT_EQ(q->representative(v('f')), v('e'));
+    EXPECT_EQ(Read_file(dir.file("t.rpt")).substr(0, 42), "Substituting equivalent gate 'E' for 'F'.\n");
+    EXPECT_EQ(q->pad_gate_of(p), q->gates[3]);
+    EXPECT_EQ(q->pad_gate_of(v('k')), q->gates[3]);
+    EXPECT_EQ(q->gates[3]->location, "IO5");
+    EXPECT_EQ(q->inpad_count, 2);
+    EXPECT_EQ(q->primitive_count, 3);
+    EXPECT_EQ(Error_count, 1);  // E1334 for m
+    // A port read through the instantiated pad: its iz signal.
+    EXPECT_EQ(q->input_source(p), v('k'));
+}
+
+TEST_F(Instances, AnOutputToAPortGoesThroughAnOutputPad) {
+    Variable_symbol* p = signal("p", Kind_port);
+    q->instantiate(instance("ff1", Cell_dsrff, {v('a'), q->gnd, q->gnd, v('c'), p}), 0);
+    std::vector<std::string> lines = gate_lines();
+    EXPECT_EQ(lines, (std::vector<std::string>{"P_IOPAD:tgbicell vcc vcc p_OUT - p", "P:dsrff a gnd gnd c p_OUT"}));
+}
+
+TEST_F(Network, SmallEquationsByTheGoal) {
+    struct Case {
+        const char* cover;
+        int speed, area;
+    };
+    const Case cases[] = {
+        {"a b c d e f g", 1, 0},          // one term: up to 7 literals a side, 3 for area
+        {"a b c", 1, 1},                  //
+        {"a b c d e f g h", 0, 0},        //
+        {"a b + c", 1, 1},                // three variables, two terms
+        {"a b + c + a' c'", 1, 0},        // three variables, three terms
+        {"a + b + c + d + e + f", 1, 0},  // single literals: 6 true ones (3 for area)
+        {"a + b + c + d + e + f + g", 0, 0},
+        {"a' + b' + c + d", 1, 1},
+        {"a + b + c + d", 1, 0},
+        {"a' + b' + c' + d' + e'", 1, 0},
+        {"a b + c d", 0, 0},
+    };
+    for (const Case& c : cases) {
+        Sum_of_cubes* s = sum(c.cover);
+        QDF_net net(v('a'));
+        EXPECT_EQ(net.is_small(), 0);
+        net.equation = s;
+        Opt_yg = 0;
+        EXPECT_EQ(net.is_small(), c.speed) << c.cover;
+        Opt_yg = 1;
+        EXPECT_EQ(net.is_small(), c.area) << c.cover;
+        Opt_yg = 0;
+        s->release();
+    }
+}
