@@ -11,6 +11,7 @@
 
 #include "design/aggregate_expr.h"
 #include "design/aong.h"
+#include "design/arch.h"
 #include "design/array_types.h"
 #include "design/compound_statements.h"
 #include "design/design_unit.h"
@@ -122,10 +123,12 @@ void Declare_prelude(Symbol_table* t) {
     t->fileio_builtin_type = Add(t, "fileio_builtin", Kind_type);
     t->severity_level_type = Enumeration(t, "severity_level", {"note", "warning", "error", "failure"});
     Add(t, "null", Kind_type, nullptr, Code_null_type);
+    // Signals, not constants: the synthesis ties ports of the primitives it
+    // makes to them, and a port's actual must be a signal.
     t->zero_constant = Cast_to<Variable_symbol>(t->add_symbol(
-        new Variable_symbol(Safe_strdup("zero"), Kind_constant, bit, new Char_literal_expr('0', nullptr), 0, 0), 1));
+        new Variable_symbol(Safe_strdup("zero"), Kind_signal, bit, new Char_literal_expr('0', nullptr), 0, 0), 1));
     t->one_constant = Cast_to<Variable_symbol>(t->add_symbol(
-        new Variable_symbol(Safe_strdup("one"), Kind_constant, bit, new Char_literal_expr('1', nullptr), 0, 0), 1));
+        new Variable_symbol(Safe_strdup("one"), Kind_signal, bit, new Char_literal_expr('1', nullptr), 0, 0), 1));
     // The predefined attribute names.
     static const char* attributes[] = {"port_state_att", "event", "last_value", "left", "right", "high", "low",
                                        "length",         "base",  "pos",        "val",  "succ",  "pred", "rightof",
@@ -305,6 +308,8 @@ public:
         Release_node(process_);
         Release_node(statements_);
         Release_node(bodies_);
+        for (Recipe_arch& a : archs_) Release_node(a.statements);
+        archs_.clear();
         process_ = nullptr;
         statements_ = nullptr;
         bodies_ = nullptr;
@@ -386,6 +391,18 @@ public:
             throw Recipe_error(where + ": 'end' missing for '" + regions_.back().owner->name() + "'");
     }
 
+    // Files an architecture object for every architecture of the recipe, in
+    // recipe order, with the unit (device-level when its entity names a
+    // target device); each shares its statement list with its body.
+    void file_archs(Design_unit* unit) {
+        for (Recipe_arch& a : archs_) {
+            Arch* arch = unit->add_arch(a.symbol, nullptr, nullptr);
+            if (a.statements) Replace_node_ref(a.statements, arch->statements);
+            a.statements = nullptr;
+        }
+        archs_.clear();
+    }
+
     // The bodies of the architectures with statements (one reference for the
     // caller), null when there are none.
     Tree_node_list* take_bodies() {
@@ -424,6 +441,11 @@ private:
     void end_region(Line_reader& r) {
         if (regions_.empty()) r.fail("'end' without an entity or architecture");
         close_list();
+        // An architecture without statements (one with them is filed when
+        // its statement part ends).
+        if (regions_.back().owner->kind == Kind_architecture &&
+            (archs_.empty() || archs_.back().symbol != regions_.back().owner))
+            archs_.push_back({regions_.back().owner, nullptr});
         Start_scope* start;
         End_scope* end;
         t_->close_scope(start, end);
@@ -813,6 +835,9 @@ private:
             } else {
                 while (!r.at_end()) r.take();
                 if (!bodies_) bodies_ = new Tree_node_list;
+                // The architecture object shares the list with the body.
+                statements_->acquire();
+                archs_.push_back({regions_.back().owner, statements_});
                 bodies_->append(new Arch_subprog_body(regions_.back().owner, statements_));
                 statements_ = nullptr;
                 end_region(r);
@@ -1056,6 +1081,11 @@ private:
     State_node* state_ = nullptr;            // the state or transition that
     Transition_node* transition_ = nullptr;  // the following outputs go to
     Tree_node_list* bodies_ = nullptr;
+    struct Recipe_arch {
+        Vsymbol* symbol;
+        Tree_node_list* statements;  // one reference, null without a statement part
+    };
+    std::vector<Recipe_arch> archs_;
 };
 
 }  // namespace
@@ -1116,6 +1146,7 @@ Design_unit* Build_recipe_text(const std::string& text, const std::string& name,
     Design_unit* unit =
         new Design_unit(table.release(), builder.name_.empty() ? nullptr : Safe_strdup(builder.name_.c_str()));
     if (Tree_node_list* bodies = builder.take_bodies()) Replace_node_ref(bodies, unit->bodies);
+    builder.file_archs(unit);
     return unit;
 }
 

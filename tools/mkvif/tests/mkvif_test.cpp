@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "design/aong.h"
+#include "design/arch.h"
 #include "design/arch_signature.h"
 #include "design/composite_variables.h"
 #include "design/compound_statements.h"
@@ -708,3 +709,63 @@ TEST_F(Mkvif, LibbuildReadsTheKindsAndNamesOfAFile) {
 }
 
 }  // namespace
+
+// Every architecture of a recipe becomes an architecture object of its unit,
+// filed by its entity's device: the instance of the first unit binds to the
+// architecture of the second, loaded from a library made by libbuild.
+TEST_F(Mkvif, InstancesBindToTheArchitectureOfALibraryUnit) {
+    Write_file(dir.file("pair.recipe"),
+               "design top\nentity top\nport go : in std_logic\nport q : out std_logic\nend top\n"
+               "attribute part_name of top : entity is \"K888\"\n"
+               "architecture rtl of top\nsignal t : std_logic\ncomponent cell\nport a : in std_logic\n"
+               "port b : out std_logic\nend cell\nbegin\nu1 : cell port map (a => go, b => t)\nq <= t\nend rtl\n"
+               "design cell\nentity cell\nport a : in std_logic\nport b : out std_logic\nend cell\n"
+               "architecture rtl of cell\nbegin\nb <= not a\nend rtl\narchitecture other of cell\nend other\n");
+    std::string top_path = dir.file("top.vif"), lib = dir.file("wlib");
+    ASSERT_EQ(run(tool("mkvif") + " " + dir.file("pair.recipe") + " " + top_path), 0);
+    ASSERT_EQ(run(tool("libbuild") + " " + lib + " -u " + dir.file("cell.vif")), 0);
+
+    Design_unit* top = read_back(top_path);
+    ASSERT_NE(top, nullptr);
+    Arch* rtl = top->get_device_arch(0);  // "K888" names a device
+    ASSERT_NE(rtl, nullptr);
+    EXPECT_EQ(top->get_device_arch(1), nullptr);
+    EXPECT_EQ(top->get_component_arch(0), nullptr);
+    EXPECT_STREQ(rtl->name(), "rtl");
+    EXPECT_STREQ(rtl->get_entity()->name(), "top");
+    EXPECT_EQ(rtl->unit, top);
+    // The statements are the body's.
+    Arch_subprog_body* body = Cast_to<Arch_subprog_body>(top->bodies->nth(0));
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(rtl->statements, body->body);
+    ASSERT_EQ(rtl->statements->length(), 2);
+    Port_map* u1 = Cast_to<Port_map>(rtl->statements->nth(0));
+    ASSERT_NE(u1, nullptr);
+    EXPECT_EQ(u1->signature, nullptr);
+
+    char cwd[PATH_MAX];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    Write_file("zyra.rc", "work " + lib + "\n");
+    const char* entity = nullptr;
+    const char* architecture = nullptr;
+    testing::internal::CaptureStdout();
+    Arch* bound = top->bind_component(rtl->symbol, nullptr, u1, 0, &entity, &architecture);
+    std::string said = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(chdir(cwd), 0);
+    names.push_back(The_design_sources().names);
+    EXPECT_EQ(said, "Using '" + lib + "/cell.vif'.\n");
+    ASSERT_NE(bound, nullptr);
+    EXPECT_STREQ(entity, "cell");
+    EXPECT_STREQ(bound->get_entity()->name(), "cell");
+    EXPECT_STREQ(bound->name(), "rtl");  // the first architecture of the entity
+    ASSERT_NE(bound->statements, nullptr);
+    EXPECT_EQ(bound->statements->length(), 1);
+    // Both of the library unit's architectures are components here now, and
+    // the instance finds its architecture again without loading.
+    EXPECT_EQ(top->get_component_arch(0), bound);
+    ASSERT_NE(top->get_component_arch(1), nullptr);
+    EXPECT_STREQ(top->get_component_arch(1)->name(), "other");
+    EXPECT_EQ(top->find_instance_arch(rtl->symbol, nullptr, u1, &entity, &architecture), bound);
+    EXPECT_EQ(Error_count, 0);
+}
