@@ -19,7 +19,7 @@
 #define W1344_TEXT "Port '%s' got no high-drive pad: no pads are left."
 #define W1345_TEXT "Port '%s' got no high-drive pad: no express wire is left."
 #define W1346_TEXT "Port '%s' asked for %d high-drive pads and got %d."
-#define W1347_TEXT "Loads are spread over several high-drive pads of one port by hand-off in the placement."
+#define W1347_TEXT "More than one high-drive pad was made for a port; its loads are split between them."
 #define W1350_TEXT "The clock pad of port '%s' carries no input for the %d high-drive pads asked for."
 #define W1351_TEXT "Pad generation: unused message."
 #define W1352_TEXT "Pad generation: unused message."
@@ -161,7 +161,9 @@ void QDF_netstat::update(QDF* qdf, int flag) {
                 continue;
             }
         }
-        if ((Is_register(k) || k == Position_none) && Pin_is(pin, {"q"})) {
+        // The network's own combinational cells have no position when the
+        // design's "atomic_rtl" type lists none for them.
+        if ((Is_register(k) || k == Position_none || k < 0) && Pin_is(pin, {"q"})) {
             if (!drive(g)) return fail();
             continue;
         }
