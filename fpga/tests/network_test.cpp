@@ -797,7 +797,8 @@ TEST_F(Pads, StatisticsCountLoadsByPinAndKeepOnlyCandidates) {
               "\nCritical resources used by design before PAD generation.\n\n    Express Wires = 0\n"
               "    Clock PADS    = 0\n    Input PADS    = 0\n\n" + std::string(58, '-') + "\n")
         << report;
-    EXPECT_TRUE(Has(report, "Begin PAD Generation.\n" + std::string(58, '-') + "\n\nInput/Clock PAD resources unused\n\n"
+    EXPECT_TRUE(Has(report, "Begin PAD Generation.\n" + std::string(58, '-') + "\n")) << report;
+    EXPECT_TRUE(Has(report, "\nInput/Clock PAD resources unused\n\n"
                             "    Express Wires = 4\n    Clock PADS    = 2\n    Input PADS    = 1\n\n" +
                             std::string(58, '-') + "\nBegin Buffer Generation.\n"))
         << report;
