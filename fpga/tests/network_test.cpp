@@ -742,7 +742,8 @@ struct Pads : Network {
         return result;
     }
     // The stage with its report; the function of every pin still read is kept.
-    std::string run() {
+    // (An inverter whose loads were exchanged reads the other polarity.)
+    std::string run(QDF_gate* turned = nullptr) {
         q->merge_aliased_nets();
         q->remove_unneeded_nets();
         Pin_values before = pin_values();
@@ -752,6 +753,7 @@ struct Pads : Network {
         Report_file.close();
         Pin_values after = pin_values();
         for (auto& [pin, values] : after) {
+            if (pin.first == turned) continue;
             EXPECT_TRUE(before.count(pin)) << pin.first->name << " pin " << pin.second;
             if (before.count(pin)) EXPECT_EQ(values, before[pin]) << pin.first->name << " pin " << pin.second;
         }
@@ -915,4 +917,24 @@ TEST_F(Pads, ForcedPadsByAttribute) {
     EXPECT_TRUE(Has(messages, "(W1367)")) << messages;
     EXPECT_TRUE(Has(report, "Created HD1PAD  for signal 'r'\n")) << report;
     EXPECT_EQ(q->inpad_count, 1);
+}
+
+TEST_F(Pads, HighDrivePadOnTheInvertedSideExchangesLoads) {
+    // p feeds one gate and the recorded inverter; the inverter feeds 14:
+    // the pad's ini output takes the 14, the inverter turns it back for the one.
+    Variable_symbol* x = port("p");
+    others(x, 1);
+    Variable_symbol* t = signal("t");
+    q->make_inverter(t, x, 1);
+    others(t, 14);
+    std::string report = run(gate("T"));
+    // The 14 and the inverter's input.
+    EXPECT_TRUE(Has(report, "Created HD1PADi for signal 'p'\n"
+                            "    Above signal drives  0 Clocks,  0 Set/Resets, 15 other inputs. Total = 15\n"))
+        << report;
+    QDF_gate* pad = gate("P_INPAD");
+    ASSERT_NE(pad, nullptr);
+    EXPECT_EQ(pad->pin("ini"), q->stat_of(x)->net->signal);
+    EXPECT_EQ(pad->pin("iz"), nullptr);
+    EXPECT_EQ(gate("T")->alive, 1);
 }
