@@ -938,3 +938,25 @@ TEST_F(Pads, HighDrivePadOnTheInvertedSideExchangesLoads) {
     EXPECT_EQ(pad->pin("iz"), nullptr);
     EXPECT_EQ(gate("T")->alive, 1);
 }
+
+TEST_F(Pads, PortOnSeveralDedicatedPins) {
+    // c1 takes the clock pad, h1 an input pad on the same iz signal.
+    Variable_symbol* x = port("p", "c1,h1");
+    clocks(x, 20);
+    others(x, 3);
+    std::string report = run();
+    EXPECT_TRUE(Has(report, "Created CLKPAD for signal 'p'\n")) << report;
+    QDF_gate *ck = gate("P_CKPAD"), *hd = gate("P_HD1");
+    ASSERT_NE(ck, nullptr);
+    ASSERT_NE(hd, nullptr);
+    EXPECT_EQ(ck->location, "c1");
+    EXPECT_EQ(hd->location, "h1");
+    EXPECT_EQ(hd->pin("iz"), ck->pin("iz"));
+    EXPECT_EQ(q->express_wires_used, 1);
+
+    // A port on several pins whose input feeds nothing has no statistic.
+    fresh();
+    inputs.clear();
+    port("r", "c2,h1");
+    EXPECT_FATAL(q->generate_pads_and_buffers(), "\\(E1355\\).*'r'.*'c2,h1'");
+}
