@@ -12,6 +12,7 @@
 #include "design/literal_expr.h"
 #include "design/member_lists.h"
 #include "design/node_reading.h"
+#include "design/source_position.h"
 #include "design/sym_entry.h"
 #include "design/symbol_table.h"
 #include "design/tokens.h"
@@ -23,6 +24,7 @@
 #include "foundation/store/pcontainers.h"
 #include "foundation/store/poly_read.h"
 #include "foundation/store/poly_write.h"
+#include "foundation/store/source_names.h"
 
 Metaclass Arch_subprog_body::class_record;
 Metaclass Exit_next_statement::class_record;
@@ -358,6 +360,47 @@ Arch_subprog_body* Find_subprogram_body(Vsymbol* subprogram, const Tree_node_lis
         if (profile && profile->same_type(subprogram)) return body;
     }
     return nullptr;
+}
+
+// ---- groups of library units ----
+
+namespace {
+
+// One group, its source names appended to `before` when it brought others.
+Object* Read_group_keeping_sources(Poly_read* reader, Source_names* before) {
+    Design_sources& sources = The_design_sources();
+    // The names this group brings land after those known now.
+    if (before) sources.file_offset = before->count();
+    Object* root = reader->read_group();
+    Source_names* read = sources.names;
+    if (before && read != before) {
+        if (read) {
+            before->append_all(*read);
+            delete read;
+        }
+        sources.names = before;
+    }
+    return root;
+}
+
+}  // namespace
+
+Object* Read_unit_group(Poly_read* reader, int n, std::vector<Object*>* dropped) {
+    Design_sources& sources = The_design_sources();
+    Source_names* before = sources.names;
+    int offset = sources.file_offset;
+    Object* root = nullptr;
+    for (int i = 0; i <= n && reader->more_groups(); ++i) {
+        root = Read_group_keeping_sources(reader, before);
+        // Without a table before, the first one read is the table to grow.
+        if (!before) before = sources.names;
+        if (i < n) {
+            if (dropped && root) dropped->push_back(root);
+            root = nullptr;
+        }
+    }
+    sources.file_offset = offset;
+    return root;
 }
 
 // ---- state encodings ----

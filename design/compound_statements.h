@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "design/statements.h"
 
@@ -192,6 +193,16 @@ public:
 // The first body of the list for the subprogram's name whose symbol has the
 // same profile; null when none.
 Arch_subprog_body* Find_subprogram_body(Vsymbol* subprogram, const Tree_node_list* bodies);
+
+// Reads and drops n object groups (their objects stay, so that later groups
+// can refer to them), then reads the next group and returns its root (null
+// when the file has no such group or the group is empty).  The source names
+// read with a group are appended to the table that was current before, which
+// stays current, and the file numbers of the nodes read index that table: so
+// every unit read refers to one growing table.  The reader's nodes still
+// need Settle_read_nodes once the reader is gone.  The roots of the dropped
+// groups go to *dropped when given (for a caller that releases them).
+Object* Read_unit_group(Poly_read* reader, int n, std::vector<Object*>* dropped = nullptr);
 
 // The "enum_encoding" text of the object's type, else of the object (a new
 // Safe_malloc text the caller frees), and the attribute's value node; null

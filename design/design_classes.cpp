@@ -1,6 +1,7 @@
 #include "design/design_classes.h"
 
 #include "design/aggregate_expr.h"
+#include "design/arch.h"
 #include "design/arch_signature.h"
 #include "design/array_types.h"
 #include "design/assoc_list.h"
@@ -161,4 +162,5 @@ void Register_design_classes() {
     Enroll_parent<Port_map, Hier_statement>();
 
     Register_statement_classes();
+    Register_arch_classes();
 }

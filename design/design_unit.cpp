@@ -2,6 +2,9 @@
 
 #include <ostream>
 
+#include "design/arch.h"
+#include "design/device_kind.h"
+#include "design/vsymbol.h"
 #include "design/node_reading.h"
 #include "design/symbol_table.h"
 #include "design/tree_node_list.h"
@@ -11,6 +14,32 @@
 #include "foundation/store/poly_write.h"
 
 Metaclass Design_unit::class_record;
+
+namespace {
+
+// The lists of a unit read from a file hold architectures only, each of them
+// held by this unit.
+void Check_arch_lists(const Object* object) {
+    Design_unit* unit = const_cast<Design_unit*>(static_cast<const Design_unit*>(object));
+    for (Dobject_list* list : {unit->device_archs, unit->component_archs, unit->generic_archs}) {
+        if (!list || Poly_read::is_pending(list)) continue;
+        slist_iterator it(*list);
+        while (void* e = it.next()) {
+            Object* element = static_cast<Object*>(e);
+            if (Poly_read::is_pending(element)) continue;
+            Arch* arch = Cast_to<Arch>(element);
+            if (!arch) Refuse_design_file();
+            arch->unit = unit;
+        }
+    }
+}
+
+Arch* Nth_arch(const Dobject_list* list, int i) {
+    if (!list || i < 0) return nullptr;
+    return Cast_to<Arch>(static_cast<Object*>(list->nth(i)));
+}
+
+}  // namespace
 
 Design_unit::Design_unit(Symbol_table* symbols, char* name)
     : symbols(symbols),
@@ -45,6 +74,33 @@ void Design_unit::read_poly(Poly_read* r) {
     Safe_free(name);
     r->read_string(name);
     bodies = nullptr;
+    Note_settle_check(this, Check_arch_lists);
+}
+
+Arch* Design_unit::add_arch(Vsymbol* symbol, Arch* arch, int* device_level) {
+    if (!arch) arch = new Arch(this, symbol);
+    Vsymbol* entity = arch->get_entity();
+    int device = entity && get_device_code(entity) != 0;
+    Dobject_list*& list = device ? device_archs : component_archs;
+    if (!list) list = new Dobject_list;
+    list->append(arch);
+    if (device_level) *device_level = device;
+    return arch;
+}
+
+Arch* Design_unit::get_device_arch(int i) const { return Nth_arch(device_archs, i); }
+Arch* Design_unit::get_component_arch(int i) const { return Nth_arch(component_archs, i); }
+Arch* Design_unit::get_generic_arch(int i) const { return Nth_arch(generic_archs, i); }
+
+void Design_unit::print_archs(std::ostream& os) const {
+    for (const Dobject_list* list : {device_archs, component_archs, generic_archs}) {
+        if (!list) continue;
+        slist_iterator it(*list);
+        while (void* e = it.next()) {
+            static_cast<const Object*>(e)->print(os);
+            os << std::string(51, '-') << "\n";
+        }
+    }
 }
 
 std::ostream& Design_unit::print(std::ostream& os) const {

@@ -14,11 +14,15 @@
 #include "foundation/sets/object.h"
 #include "foundation/store/store_registry.h"
 
+class Arch;
 class Arch_signature;
+class Arch_subprog_body;
 class Dobject_list;
 class Poly_translate;
+class Port_map;
 class Symbol_table;
 class Tree_node_list;
+class Vsymbol;
 
 class Design_unit : public Object {
     ZYRA_PERSISTENT(Design_unit)
@@ -35,6 +39,44 @@ public:
     void read_poly(Poly_read* r);
 
     std::ostream& print(std::ostream& os) const override;
+    // Every architecture of the three lists, each followed by a rule.
+    void print_archs(std::ostream& os) const;
+
+    // Files an architecture (one made for the symbol when none is given)
+    // with the device-level architectures when its entity names a target
+    // device, else with the components; *device_level (when given) tells
+    // which.  The unit holds the architecture from then on.
+    Arch* add_arch(Vsymbol* symbol, Arch* arch, int* device_level);
+    // The i-th architecture (from 0) of a list, or null.
+    Arch* get_device_arch(int i) const;
+    Arch* get_component_arch(int i) const;
+    Arch* get_generic_arch(int i) const;
+    // The first architecture of the entity (of that name, when one is
+    // given) among the components, then the device-level ones.
+    Arch* find_arch(const char* entity, const char* architecture) const;
+    // The first specialised architecture whose base architecture is of the
+    // entity (and name, when given) and whose signature equals this one.
+    Arch* find_generic_arch(const char* entity, const char* architecture, const Arch_signature* signature) const;
+    // The architecture already held for an instance of the architecture
+    // `scope` (second scope: another region whose component bindings count);
+    // the names that bind the instance go to *entity and *architecture.
+    Arch* find_instance_arch(Vsymbol* scope, Vsymbol* second_scope, Port_map* instance, const char** entity,
+                             const char** architecture);
+    // The same, loading the entity from the design libraries when this unit
+    // lacks it; an instance with a signature then instantiates the entity
+    // of the architecture found.  Null when nothing binds the instance.
+    Arch* bind_component(Vsymbol* scope, Vsymbol* second_scope, Port_map* instance, int library_flag,
+                         const char** entity, const char** architecture);
+    // The entity from library "work", else from the library through which
+    // an entity of that name is visible from the scope's declarations.
+    Arch* load_arch_from_libraries(Vsymbol* scope, const char* entity, const char* architecture, int library_flag,
+                                   const Arch_signature* signature);
+    // Reads the unit of a library that holds the entity (or the unit
+    // specialised for the signature), merges it into this one and returns
+    // its architecture of that entity (and name), or null.  The merge
+    // happens even when the file holds no such architecture.
+    Arch* load_library_arch(const char* library, const char* entity, const char* architecture, int library_flag,
+                            const Arch_signature* signature);
 
     // The design unit of a library that holds the entity (or the unit
     // specialised for the signature), read from its design file, with the
@@ -46,8 +88,12 @@ public:
                                           const Arch_signature* signature, Tree_node_list** bodies);
     // Takes a library unit into this one: its table becomes visible under
     // the library unit's name, its architectures join the component (or
-    // generic) architectures here.  The library unit and its bodies list go.
+    // generic) architectures here, its subprogram bodies this unit's bodies.
+    // The library unit and its bodies list go.
     void merge_library_unit(Design_unit* library_unit, Tree_node_list* library_bodies);
+    // The body of the very subprogram symbol, else the first body of a
+    // subprogram of the same name and profile; null when none.
+    Arch_subprog_body* find_body(Vsymbol* subprogram) const;
 
     Symbol_table* symbols = nullptr;
     Dobject_list* device_archs = nullptr;
@@ -55,6 +101,11 @@ public:
     Dobject_list* generic_archs = nullptr;
     char* name = nullptr;
     Tree_node_list* bodies = nullptr;  // not persistent: the second group of the file
+
+private:
+    // The library's subprogram bodies join this unit's, except those that
+    // this unit holds from a source file of the same name; the list goes.
+    void take_library_bodies(Tree_node_list* library_bodies);
 };
 
 // The version of this program that library design files must carry.

@@ -4,80 +4,50 @@
 
 #include "design/member_lists.h"
 #include "design/sym_entry.h"
-#include "design/sym_exprs.h"
 #include "design/symbol_table.h"
 #include "design/tokens.h"
 #include "design/variable_symbol.h"
 #include "foundation/frame/report.h"
-#include "foundation/frame/text_utils.h"
 #include "fpga/qdf.h"
 #include "fpga/qdf_state.h"
+#include "pcsrc/tortl/rtl_primitives.h"
 
 namespace {
 
-struct Cell_port {
-    const char* name;
-    int mode;
-};
+const Primitive_port And4i2_ports[] = {
+    {"a1", Mode_in}, {"a1i", Mode_in}, {"a2", Mode_in}, {"a2i", Mode_in}, {"q", Mode_out}, {nullptr, 0}};
+const Primitive_port And6i3_ports[] = {{"a1", Mode_in},  {"a1i", Mode_in}, {"a2", Mode_in}, {"a2i", Mode_in},
+                                       {"a3", Mode_in},  {"a3i", Mode_in}, {"q", Mode_out}, {nullptr, 0}};
+const Primitive_port Xor2_ports[] = {{"a1", Mode_in}, {"a2", Mode_in}, {"b", Mode_in}, {"q", Mode_out}, {nullptr, 0}};
+const Primitive_port Xor2i1_ports[] = {
+    {"a1i", Mode_in}, {"a2i", Mode_in}, {"b", Mode_in}, {"q", Mode_out}, {nullptr, 0}};
+const Primitive_port Xor2i2_ports[] = {
+    {"a1i", Mode_in}, {"a2i", Mode_in}, {"bi", Mode_in}, {"q", Mode_out}, {nullptr, 0}};
+const Primitive_port Tgbicell_ports[] = {
+    {"ie", Mode_in}, {"i1", Mode_in}, {"i2", Mode_in}, {"iz", Mode_out}, {"ip", Mode_inout}, {nullptr, 0}};
+const Primitive_port Tgincell_ports[] = {{"ip", Mode_inout}, {"ini", Mode_out}, {"iz", Mode_out}, {nullptr, 0}};
+const Primitive_port Tgckcell_ports[] = {
+    {"ip", Mode_inout}, {"ini", Mode_out}, {"iz", Mode_out}, {"ic", Mode_out}, {nullptr, 0}};
 
 struct Cell_row {
     const char* name;
     int position;
-    std::vector<Cell_port> ports;
+    const Primitive_port* ports;
 };
 
 const Cell_row& Cell_of(Qdf_cell cell) {
     static const Cell_row rows[Qdf_cell_count] = {
-        {"and4i2",
-         Position_none,
-         {{"a1", Mode_in}, {"a1i", Mode_in}, {"a2", Mode_in}, {"a2i", Mode_in}, {"q", Mode_out}}},
-        {"and6i3",
-         Position_none,
-         {{"a1", Mode_in},
-          {"a1i", Mode_in},
-          {"a2", Mode_in},
-          {"a2i", Mode_in},
-          {"a3", Mode_in},
-          {"a3i", Mode_in},
-          {"q", Mode_out}}},
-        {"xor2", Position_none, {{"a1", Mode_in}, {"a2", Mode_in}, {"b", Mode_in}, {"q", Mode_out}}},
-        {"xor2i1", Position_none, {{"a1i", Mode_in}, {"a2i", Mode_in}, {"b", Mode_in}, {"q", Mode_out}}},
-        {"xor2i2", Position_none, {{"a1i", Mode_in}, {"a2i", Mode_in}, {"bi", Mode_in}, {"q", Mode_out}}},
-        {"dsrff", Position_dsrff, {{"d", Mode_in}, {"s", Mode_in}, {"r", Mode_in}, {"clk", Mode_in}, {"q", Mode_out}}},
-        {"tgbicell",
-         Position_bidirectional_pad,
-         {{"ie", Mode_in}, {"i1", Mode_in}, {"i2", Mode_in}, {"iz", Mode_out}, {"ip", Mode_inout}}},
-        {"tgincell", Position_input_pad, {{"ip", Mode_inout}, {"ini", Mode_out}, {"iz", Mode_out}}},
-        {"tgckcell", Position_clock_pad, {{"ip", Mode_inout}, {"ini", Mode_out}, {"iz", Mode_out}, {"ic", Mode_out}}},
+        {"and4i2", Position_none, And4i2_ports},
+        {"and6i3", Position_none, And6i3_ports},
+        {"xor2", Position_none, Xor2_ports},
+        {"xor2i1", Position_none, Xor2i1_ports},
+        {"xor2i2", Position_none, Xor2i2_ports},
+        {"dsrff", Position_dsrff, Dsrff_ports},
+        {"tgbicell", Position_bidirectional_pad, Tgbicell_ports},
+        {"tgincell", Position_input_pad, Tgincell_ports},
+        {"tgckcell", Position_clock_pad, Tgckcell_ports},
     };
     return rows[cell];
-}
-
-// A component with the ports in order (type bit) and, when the design's
-// "atomic_rtl" type has a literal at the position, that attribute.
-Vsymbol* Declare_cell(Symbol_table* table, const Cell_row& row) {
-    if (Vsymbol* existing = table->find_of_kind(row.name, Kind_component)) return existing;
-    Port_syms* component = new Port_syms(Safe_strdup(row.name), nullptr, nullptr, Kind_component);
-    table->add_symbol(component, 1);
-    table->open_scope(nullptr, nullptr);
-    table->open_scope(nullptr, nullptr);
-    for (const Cell_port& p : row.ports)
-        table->declare_variable(Safe_strdup(p.name), Kind_port, table->bit_type, nullptr, p.mode, 1, 0);
-    Mark_sym_list *open, *close;
-    table->close_scope_as_list(open, close);
-    Field_list* list = new Field_list(nullptr, open, close, Kind_port_list, nullptr);
-    table->add_symbol(list, 1);
-    component->port_list_member = list;
-    Start_scope* start;
-    End_scope* end;
-    table->close_scope(start, end);
-    component->set_marks(start, end);
-    component->name_lists();
-    Vsymbol* attribute = table->find_of_kind("atomic_rtl", Kind_attribute);
-    Field_list* literals = attribute ? Cast_to<Field_list>(attribute->type) : nullptr;
-    if (Variable_symbol* literal = literals ? literals->member(row.position) : nullptr)
-        component->set_attribute(attribute, new Var_expr(literal, nullptr), 0);
-    return component;
 }
 
 bool Same_name(const char* a, const char* b) { return a && b && strcasecmp(a, b) == 0; }
@@ -87,7 +57,8 @@ bool Same_name(const char* a, const char* b) { return a && b && strcasecmp(a, b)
 Vsymbol* Qdf_cell_component(Symbol_table* table, Qdf_cell cell) {
     Qdf_state::Cached& c = Qdf_module.cells[cell];
     if (!c.component || c.table != table) {
-        c.component = Declare_cell(table, Cell_of(cell));
+        const Cell_row& row = Cell_of(cell);
+        c.component = Declare_primitive_component(row.name, table, row.position, row.ports, row.position == Position_none);
         c.table = table;
     }
     return c.component;

@@ -170,7 +170,7 @@ std::string Fuzz_source_device_section(const std::string& name) {
     throw std::runtime_error("no section " + name + " in data/devices.dat");
 }
 
-void Fuzz_enter_attribute_devices(const Fuzz_work_dir& dir) {
+void Fuzz_enter_design_installation(const Fuzz_work_dir& dir) {
     static const std::string devices =
         Fuzz_devices_dat({{"hierarchy_atts", Fuzz_source_device_section("hierarchy_atts")}});
     dir.write("bin/devices.dat", devices);
@@ -179,7 +179,7 @@ void Fuzz_enter_attribute_devices(const Fuzz_work_dir& dir) {
     Reset_synth_att_names();
 }
 
-void Fuzz_leave_attribute_devices() {
+void Fuzz_leave_design_installation() {
     unsetenv("VANTREL_DIR");
     Close_shared_device_file();
     Reset_synth_att_names();

@@ -90,10 +90,9 @@ std::string Fuzz_devices_dat(const std::vector<std::pair<std::string, std::strin
 // (its lines between "#section <name>" and "#end <name>").
 std::string Fuzz_source_device_section(const std::string& name);
 
-// For readers that use the synthesis attribute names (Synth_atts read them
-// from the installation's devices.dat): a devices.dat with the source tree's
-// "hierarchy_atts" section in the run's directory, VANTREL_DIR naming it and
-// the names read afresh.  The leave function unsets VANTREL_DIR and forgets
-// the file and the names again.
-void Fuzz_enter_attribute_devices(const Fuzz_work_dir& dir);
-void Fuzz_leave_attribute_devices();
+// An installation in the work directory whose devices.dat holds the source
+// tree's "hierarchy_atts" section, from which design nodes take their
+// attribute names: VANTREL_DIR points at it and the shared devices.dat and
+// attribute names are read afresh. Fuzz_leave_design_installation undoes it.
+void Fuzz_enter_design_installation(const Fuzz_work_dir& dir);
+void Fuzz_leave_design_installation();

@@ -275,3 +275,18 @@ inline Object* Read_root(const std::string& path) {
     Settle_read_nodes();
     return root;
 }
+
+// A design file of three groups under a header of program version R4.05,
+// each group the same empty list: no design unit where one belongs.
+inline void Write_file_without_unit(const std::string& path) {
+    Poly_head header("analyser", "R4.05", "no unit");
+    Tree_node_list* list = new Tree_node_list;
+    {
+        Poly_write w(path.c_str(), &header);
+        for (int group = 0; group < 3; ++group) {
+            if (group) w.end_group();
+            w.write_object(list);
+        }
+    }
+    list->release();
+}

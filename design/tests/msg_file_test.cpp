@@ -1,6 +1,7 @@
 // data/vhdl.msg holds a fitting text for every message code of the design model.
 #include <gtest/gtest.h>
 
+#include "design/arch.h"
 #include "design/design_classes.h"
 #include "design/entity_ports.h"
 #include "design/typecheck.h"
@@ -21,6 +22,7 @@ TEST(DesignMessageFile, EveryRegisteredCodeHasAFittingText) {
     ASSERT_NE(Port_map_E475.code(), nullptr);  // and the instances
     ASSERT_NE(Unit_E360.code(), nullptr);      // and the library loader
     ASSERT_NE(Config_W486.code(), nullptr);    // and the configuration rules
+    ASSERT_NE(Arch_E85.code(), nullptr);       // and the architectures
     ASSERT_NE(Aong_E504.code(), nullptr);      // and the state machines
     ASSERT_NE(Modgen_W522.code(), nullptr);    // and the shared operator modules
     for (const char* code : {"E9",   "E35",  "E43",  "E44",  "E93",  "E102", "E152", "E13", "W45", "E66", "E77",  "E80",
@@ -30,7 +32,7 @@ TEST(DesignMessageFile, EveryRegisteredCodeHasAFittingText) {
                              "E617", "E618", "E619", "E623", "E624",
                              "E47", "E51", "E61", "E70", "E78", "E79", "E117", "E122", "E123", "E131", "E132", "E133", "E139", "E150",
                              "E141", "E419", "E426", "E441", "E456", "E475", "E360", "E361", "W486",
-                             "E750", "E751", "E753", "E504", "W522"})
+                             "E750", "E751", "E753", "E85", "E504", "W522"})
         EXPECT_NE(Find_text_msg(code), nullptr) << code;
     for (const std::string& p : Msg_file_problems(Msg_file_path())) ADD_FAILURE() << p;
 }

@@ -59,7 +59,7 @@ ZYRA_FUZZ_TARGET(design_file) {
     Set_primary_symbol_table(nullptr);
     Fuzz_work_dir dir;
     const std::string path = dir.write("design.vif", data, size);
-    Fuzz_enter_attribute_devices(dir);
+    Fuzz_enter_design_installation(dir);
     // The objects belong to the program for the rest of its run, as they do
     // in vifdump. After a fatal message they are left as the ending process
     // leaves them; the reader goes, so that its file is closed.
@@ -90,6 +90,6 @@ ZYRA_FUZZ_TARGET(design_file) {
             if (auto* table = Cast_to<General_symbol_table>(object)) Search(table);
     });
     delete reader;
-    Fuzz_leave_attribute_devices();
+    Fuzz_leave_design_installation();
     Fuzz_require(status == Fuzz_returned || Exit_status_code(status) != 0, "design file run ended with status 0");
 }

@@ -22,7 +22,7 @@ ZYRA_FUZZ_TARGET(recipe) {
     Reset_design_sources();
     Set_primary_symbol_table(nullptr);
     Fuzz_work_dir dir;
-    Fuzz_enter_attribute_devices(dir);
+    Fuzz_enter_design_installation(dir);
     Error_count = Warning_count = 0;
     const std::string text(reinterpret_cast<const char*>(data), size);
     int status = Fuzz_run([&] {
@@ -42,7 +42,7 @@ ZYRA_FUZZ_TARGET(recipe) {
             Set_primary_symbol_table(nullptr);
         }
     });
-    Fuzz_leave_attribute_devices();
+    Fuzz_leave_design_installation();
     Error_count = Warning_count = 0;
     Fuzz_require(status == Fuzz_returned || Exit_status_code(status) != 0, "recipe run ended with status 0");
 }

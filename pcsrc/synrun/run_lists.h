@@ -3,6 +3,8 @@
 // lists for the whole run, in command-line order.
 #pragma once
 
+#include <cstdint>
+
 #include "foundation/store/pcontainers.h"
 
 // Words written as "#$ GROUP <word> ALL".
@@ -14,5 +16,11 @@ extern const char* const Version_text;
 
 // Appends a String made from the text.
 void Add_run_word(Object_list& list, const char* text);
-// Empties both lists and deletes their Strings (a new run, or a test).
+// Empties both lists and deletes their Strings, and clears the flag word
+// (a new run, or a test).
 void Clear_run_lists();
+
+// The flag word of the synthesis options (-g, -u and the percent options),
+// built by the driver's second option pass and decoded by the synthesis
+// entry; 0 at the start of a run.
+extern int32_t Synthesis_flags;

@@ -1,0 +1,43 @@
+// Design files as vhsyn's run reads them: the whole run of the program on
+// the input (second option pass, the three groups read with the synthesis
+// statement classes, the configuration options, the synthesis entry with
+// its device code, the summary), in a directory of its own so that the
+// report lands there.
+#include <string>
+
+#include "design/device_kind.h"
+#include "design/node_reading.h"
+#include "design/source_position.h"
+#include "design/statements.h"
+#include "design/symbol_table.h"
+#include "foundation/frame/entry.h"
+#include "foundation/frame/options.h"
+#include "foundation/frame/report.h"
+#include "fuzz/fuzz_target.h"
+#include "pcsrc/driver/synthesis_run.h"
+#include "pcsrc/tortl/rtl_primitives.h"
+
+ZYRA_FUZZ_TARGET(synthesis_run) {
+    // Every input starts where a new vhsyn process starts.
+    Forget_read_nodes();
+    Reset_design_sources();
+    Set_primary_symbol_table(nullptr);
+    Reset_device_kind();
+    Reset_statement_state();
+    Reset_primitive_components();
+    Reset_synthesis_run();
+    Reset_options();
+    Error_count = 0;
+    Warning_count = 0;
+    Fuzz_work_dir dir(true);
+    dir.write("design.vif", data, size);
+    Fuzz_enter_design_installation(dir);
+    char program[] = "vhsyn", input[] = "design", quiet[] = "-q2";
+    char* argv[] = {program, input, quiet, nullptr};
+    int result = 0;
+    int status = Fuzz_run([&] { result = vhsyn_main(3, argv); });
+    Report_file_close();
+    Fuzz_leave_design_installation();
+    Fuzz_require(status != Fuzz_returned || result >= 0, "negative error count");
+    Fuzz_require(status == Fuzz_returned || Exit_status_code(status) != 0, "synthesis run ended with status 0");
+}

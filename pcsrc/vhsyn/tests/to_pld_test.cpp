@@ -1,0 +1,503 @@
+// The elaboration visitor: the walk over blocks, processes and clocked
+// clauses with their asynchronous branches, and hierarchy flattening (names
+// of flattened signals, instance paths, equivalent components), on designs
+// built with mkvif and read back as vhsyn reads them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "design/arch.h"
+#include "design/compound_statements.h"
+#include "design/design_unit.h"
+#include "design/literal_expr.h"
+#include "design/member_lists.h"
+#include "design/node_reading.h"
+#include "design/operator_exprs.h"
+#include "design/sym_exprs.h"
+#include "design/symbol_map.h"
+#include "design/symbol_table.h"
+#include "design/tokens.h"
+#include "design/variable_symbol.h"
+#include "foundation/frame/options.h"
+#include "foundation/frame/report.h"
+#include "foundation/frame/text_utils.h"
+#include "foundation/store/pcontainers.h"
+#include "foundation/store/poly_read.h"
+#include "pcsrc/vhsyn/flattening.h"
+#include "pcsrc/vhsyn/to_pld.h"
+#include "pcsrc/vhsyn/vhsyn_statements.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+const char* const Recipe = R"(design top
+entity cell
+port a : in bit
+port p : out bit
+end cell
+architecture ca of cell
+signal s : bit
+begin
+p <= a
+end ca
+entity top
+port clk, rst, c, d, e, x : in bit
+port q, r : out bit
+end top
+architecture rtl of top
+signal s, t, y, u1_s : bit
+signal m : bit_vector(1 downto 0)
+signal n : integer range 0 to 3
+type phase is (idle, run)
+signal ph : phase
+component cell
+port a : in bit
+port p : out bit
+end cell
+component cell2
+port a : in bit
+port p : out bit
+port z : out bit
+end cell2
+begin
+u1 : cell port map (a => d, p => q)
+u2 : cell port map (a => d, p => s)
+u3 : cell port map (a => e, p => t)
+u4 : cell2 port map (a => d, p => y, z => r)
+process regs (clk, rst, c, d)
+clause
+branch c = '1'
+q <= '1'
+branch d = '1'
+q <= '1'
+r <= '0'
+branch rst = '1'
+r <= x
+null
+clock clk = '1'
+q <= x
+end clause
+end process
+process late (clk)
+y <= x
+clause
+clock clk = '1'
+t <= x
+end clause
+end process
+process waiting
+wait until clk = '1'
+s <= d
+end process
+end rtl
+)";
+
+struct Design {
+    Design_unit* unit = nullptr;
+    Arch* top = nullptr;
+    Arch* cell = nullptr;
+};
+
+Arch* Arch_of(Design_unit* unit, Arch_subprog_body* body) {
+    Arch* arch = new Arch(unit, body->symbol);
+    body->body->acquire();
+    arch->statements->release();
+    arch->statements = body->body;
+    return arch;
+}
+
+// The recipe through mkvif, read back through vhsyn's translation table.
+Design Make_design(const Temp_dir& dir) {
+    std::string recipe = dir.write("top.recipe", Recipe);
+    std::string vif = dir.file("top.vif");
+    std::string command =
+        "VANTREL_DIR='" + Stage_dir() + "' '" + Build_dir() + "/tools/bin/mkvif' '" + recipe + "' '" + vif + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    Design d;
+    Tree_node_list* bodies = nullptr;
+    {
+        Poly_read r(vif.c_str());
+        r.check(nullptr);
+        r.set_translation(Vhsyn_translation());
+        r.read_group();
+        bodies = Cast_to<Tree_node_list>(r.read_group());
+        d.unit = Cast_to<Design_unit>(r.read_group());
+    }
+    Settle_read_nodes();
+    for (long i = 0; bodies && i < bodies->length(); ++i) {
+        Arch_subprog_body* body = Cast_to<Arch_subprog_body>(bodies->nth(i));
+        if (!body || !body->symbol) continue;
+        std::string name = body->symbol->name();
+        if (name == "rtl") d.top = Arch_of(d.unit, body);
+        if (name == "ca") d.cell = Arch_of(d.unit, body);
+    }
+    return d;
+}
+
+Variable_symbol* Member(Arch* arch, const char* name) {
+    Parent_type* region = Cast_to<Parent_type>(arch->symbol);
+    return region ? Cast_to<Variable_symbol>(region->find_member(name, nullptr)) : nullptr;
+}
+
+Port_map* Instance(Arch* arch, const char* label) {
+    Arch_iterator it(arch);
+    while (Statement* s = it.next())
+        if (Port_map* map = Cast_to<Port_map>(s))
+            if (map->label && std::string(map->label) == label) return map;
+    return nullptr;
+}
+
+Variable_symbol* Port(Vsymbol* entity, const char* name) {
+    Port_syms* syms = Cast_to<Port_syms>(entity);
+    Field_list* ports = syms ? syms->port_list() : nullptr;
+    return ports ? ports->member(ports->member_index(name)) : nullptr;
+}
+
+std::string Text(const Expr_node* e) {
+    if (!e) return "null";
+    char buffer[200];
+    return e->to_text(buffer, sizeof buffer);
+}
+
+// Records what the walk hands to the operations that the synthesizers
+// override; the flattened signals go to an RTL architecture of its own.
+class Recorder : public To_pld {
+public:
+    Recorder(Design_unit* unit, Arch* source) : To_pld(unit, source, "recorder") {
+        rtl_arch = Arch::create_for_entity(unit, "r_t_l", source ? source->get_entity() : nullptr);
+    }
+    ~Recorder() override { delete rtl_arch; }
+    Expr_node* visit_simple_assignment(Simple_assignment_statement* s, Variable_symbol* target) override {
+        Expr_node* value = To_pld::visit_simple_assignment(s, target);
+        // The flattened name: at the top level the object's own.
+        Variable_symbol* flat = new_local_signal(target, nullptr, nullptr, 0);
+        seen.push_back(std::string("assign ") + flat->name() + " clock " + Text(clock));
+        return value;
+    }
+    void visit_wait(Wait_statement* w) override {
+        To_pld::visit_wait(w);
+        seen.push_back("wait " + Text(clock));
+    }
+    void visit_port_map(Port_map* map) override { seen.push_back(std::string("instance ") + map->label); }
+    void build_signal_equation(Object_array* conditions, int index, int polarity) override {
+        Expr_node* condition =
+            index < static_cast<long>(conditions->count()) ? static_cast<Expr_node*>((*conditions)[index]) : nullptr;
+        seen.push_back(std::string(polarity ? "set " : "reset ") + signal_map->variable_at(index)->name() + " " +
+                       Text(condition));
+    }
+    std::vector<std::string> seen;
+};
+
+struct Visitor_test : testing::Test {
+    void SetUp() override {
+        setenv("VANTREL_DIR", Stage_dir().c_str(), 1);
+        Register_vhsyn_statements();
+        Reset_flattening_state();
+        Error_count = 0;
+        Warning_count = 0;
+        Opt_sim = 0;
+    }
+    void TearDown() override {
+        Error_count = 0;
+        Warning_count = 0;
+        Reset_flattening_state();
+    }
+};
+
+TEST(Legalize, NamesBecomeIdentifiers) {
+    const char* const cases[][2] = {
+        {"u1:data_in", "u1_data_in"},
+        {"a__b", "a_b"},
+        {"u2:q(3)", "u2_q_3"},
+        {"x__", "x"},
+        {"\\odd name__\\", "\\odd name__\\"},
+        {"", ""},
+        {"m[2]", "m[2]"},
+        {"u1:u2:s", "u1_u2_s"},
+        {"a.b-c", "a_b_c"},
+        {"_x", "_x"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Legalize_name(c[0]), c[1]) << c[0];
+}
+
+TEST_F(Visitor_test, TranslateWalksProcessesClausesAndAsynchronousBranches) {
+    Temp_dir dir("to_pld");
+    Design d = Make_design(dir);
+    ASSERT_NE(d.top, nullptr);
+    Recorder v(d.unit, d.top);
+    EXPECT_EQ(v.current_atts() != nullptr, true);
+    testing::internal::CaptureStdout();
+    v.translate();
+    std::string out = testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(v.seen,
+              (std::vector<std::string>{"instance u1", "instance u2", "instance u3", "instance u4",
+                                        // The clocked clause: its clock holds for the synchronous statements only.
+                                        "wait (clk = '1')", "assign q clock (clk = '1')",
+                                        // q is set under c or d, r reset under d; r <= x is no constant.
+                                        "reset q null", "set q (c OR d)", "reset r d", "set r null",
+                                        // A clause after another statement: E470, no clock.
+                                        "assign y clock null", "assign t clock null",
+                                        // A wait's condition holds for the rest of its process.
+                                        "wait (clk = '1')", "assign s clock (clk = '1')"}))
+        << out;
+    EXPECT_NE(out.find("(E433)"), std::string::npos) << out;
+    EXPECT_NE(out.find("'r'"), std::string::npos) << out;
+    EXPECT_NE(out.find("(E453)"), std::string::npos) << out;
+    EXPECT_NE(out.find("(E470)"), std::string::npos) << out;
+    EXPECT_EQ(Error_count, 3);
+    EXPECT_EQ(v.eqkey, 0);
+    EXPECT_EQ(v.current_arch, nullptr);
+    EXPECT_EQ(v.clock, nullptr);
+    delete d.top;
+    delete d.cell;
+}
+
+std::string Flat(To_pld& v, Variable_symbol* object, const char* name = nullptr) {
+    Variable_symbol* signal = v.new_local_signal(object, name, nullptr, 0);
+    return signal && signal->name() ? signal->name() : "null";
+}
+
+TEST_F(Visitor_test, FlattenedNamesCarryTheInstancePath) {
+    Temp_dir dir("to_pld");
+    Design d = Make_design(dir);
+    ASSERT_NE(d.top, nullptr);
+    ASSERT_NE(d.cell, nullptr);
+    Recorder v(d.unit, d.top);
+    Variable_symbol* top_s = Member(d.top, "s");
+    Variable_symbol* top_u1_s = Member(d.top, "u1_s");
+    Variable_symbol* cell_s = Member(d.cell, "s");
+    Variable_symbol* cell_p = Port(d.cell->get_entity(), "p");
+    Port_map* u1 = Instance(d.top, "u1");
+    Port_map* u2 = Instance(d.top, "u2");
+    ASSERT_TRUE(top_s && top_u1_s && cell_s && cell_p && u1 && u2);
+
+    // The top level is the first instance path.
+    ASSERT_EQ(v.instance_depth(), 1);
+    EXPECT_EQ(v.instance_at(0)->serial, 2);
+    Variable_symbol* flat_s = v.new_local_signal(top_s, nullptr, nullptr, 0);
+    EXPECT_STREQ(flat_s->name(), "s");
+    EXPECT_EQ(flat_s->type, d.unit->symbols->bit_type);
+    EXPECT_EQ(Member(v.rtl_arch, "s"), flat_s);
+    EXPECT_EQ(v.depth.at(static_cast<size_t>(flat_s->map_index)), 0);
+    EXPECT_EQ(Flat(v, Member(d.top, "m")), "m");
+    EXPECT_EQ(v.new_local_signal(Member(d.top, "m"), nullptr, nullptr, 0)->type, Member(d.top, "m")->type);
+
+    // In u1: the cell's signal and port; a generated signal gets the path too.
+    ASSERT_EQ(v.push_instance(u1, d.cell->symbol, nullptr), 1);
+    EXPECT_EQ(v.instance_at(0)->serial, 3);
+    Variable_symbol* u1_s = v.new_local_signal(cell_s, nullptr, nullptr, 0);
+    EXPECT_STREQ(u1_s->name(), "u1_s");
+    EXPECT_EQ(v.depth.at(static_cast<size_t>(u1_s->map_index)), 1);
+    EXPECT_EQ(v.new_local_signal(cell_s, nullptr, nullptr, 0), u1_s);
+    EXPECT_EQ(Flat(v, cell_p), "u1_p");
+    Variable_symbol* tmp = v.new_local_signal(nullptr, "tmp", nullptr, 0);
+    EXPECT_STREQ(tmp->name(), "u1_tmp");
+    EXPECT_EQ(v.new_local_signal(nullptr, "tmp", nullptr, 0), tmp);
+    std::string prefix;
+    EXPECT_EQ(v.instance_prefix(top_s, prefix), 0);
+    EXPECT_EQ(prefix, "");
+
+    // u2 inside u1; the top's s is still the top's.
+    ASSERT_EQ(v.push_instance(u2, d.cell->symbol, nullptr), 1);
+    EXPECT_EQ(v.instance_at(0)->serial, 4);
+    EXPECT_EQ(v.instance_prefix(cell_s, prefix), 2);
+    EXPECT_EQ(prefix, "u1:u2:");
+    EXPECT_EQ(Flat(v, cell_s), "u1_u2_s");
+    EXPECT_EQ(v.new_local_signal(top_s, nullptr, nullptr, 0), flat_s);
+    v.pop_instance();
+    v.pop_instance();
+
+    // The same path again has the same serial.
+    ASSERT_EQ(v.push_instance(u1, d.cell->symbol, nullptr), 1);
+    EXPECT_EQ(v.instance_at(0)->serial, 3);
+    v.pop_instance();
+
+    // Clashes: the top's own u1_s, then a generated name that differs only
+    // in case from both.
+    EXPECT_EQ(Flat(v, top_u1_s), "u1_szyr1");
+    EXPECT_EQ(Flat(v, nullptr, "U1_S"), "U1_Szyr2");
+    EXPECT_EQ(Flat(v, top_u1_s), "u1_szyr1");
+    delete d.top;
+    delete d.cell;
+}
+
+TEST_F(Visitor_test, InstanceKeysStopGrowingAtTheLimit) {
+    Temp_dir dir("to_pld");
+    Design d = Make_design(dir);
+    ASSERT_NE(d.top, nullptr);
+    Recorder v(d.unit, d.top);
+    Port_map* u1 = Instance(d.top, "u1");
+    ASSERT_NE(u1, nullptr);
+    u1->instance_number = 1000000000;  // "_1000000000": 11 characters a level
+    int pushed = 0;
+    while (pushed < 40 && v.push_instance(u1, d.cell->symbol, nullptr)) ++pushed;
+    // The key is refused once it holds 192 characters before a level is
+    // appended: "_0" and 18 levels hold 200.
+    EXPECT_EQ(pushed, 18);
+    EXPECT_EQ(v.instance_depth(), 19);
+    delete d.top;
+    delete d.cell;
+}
+
+TEST_F(Visitor_test, EquivalentComponentsShareTheirOutputs) {
+    Temp_dir dir("to_pld");
+    Design d = Make_design(dir);
+    ASSERT_NE(d.top, nullptr);
+    Port_map* u[4];
+    for (int i = 0; i < 4; ++i) {
+        u[i] = Instance(d.top, ("u" + std::to_string(i + 1)).c_str());
+        ASSERT_NE(u[i], nullptr);
+    }
+    Hash_table table(973);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Find_equivalent_component(&table, u[0], d.cell, nullptr, 0), nullptr);
+    Tree_node_list* list = Find_equivalent_component(&table, u[1], d.cell, nullptr, 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "Note:  Substituting equivalent component 'u1cell' for 'u2cell'.\n");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->length(), 1);
+    Simple_assignment_vhsyn* assignment = Cast_to<Simple_assignment_vhsyn>(list->nth(0));
+    ASSERT_NE(assignment, nullptr);
+    EXPECT_EQ(Text(assignment->target), "s");
+    EXPECT_EQ(Text(assignment->value), "q");
+    list->release();
+
+    // Another input, or another number of ports, is no equivalent; quietly
+    // nothing is printed.
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Find_equivalent_component(&table, u[2], d.cell, nullptr, 0), nullptr);
+    EXPECT_EQ(Find_equivalent_component(&table, u[3], d.cell, nullptr, 0), nullptr);
+    list = Find_equivalent_component(&table, u[1], d.cell, nullptr, 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_NE(list, nullptr);
+    list->release();
+    delete d.top;
+    delete d.cell;
+}
+
+// A block's label symbol with a region of its own holding one signal.
+Parent_type* Block_label(Symbol_table* table, const char* label, const char* signal) {
+    Start_scope* start = nullptr;
+    End_scope* end = nullptr;
+    table->open_scope(0, nullptr, nullptr);
+    table->close_scope(start, end);
+    Parent_type* owner = new Parent_type(Safe_strdup(label), start, end, Kind_label, nullptr);
+    table->add_symbol(owner, 1);
+    owner->add_member(table, new Variable_symbol(Safe_strdup(signal), Kind_signal, table->bit_type, nullptr, 0, 0));
+    return owner;
+}
+
+TEST_F(Visitor_test, BlocksAndGenerateConditions) {
+    Temp_dir dir("to_pld");
+    Design d = Make_design(dir);
+    ASSERT_NE(d.top, nullptr);
+    Symbol_table* table = d.unit->symbols;
+    Recorder v(d.unit, d.top);
+    Variable_symbol* x = Port(d.top->get_entity(), "x");
+    Variable_symbol* dd = Port(d.top->get_entity(), "d");
+    Field_list* bits = Cast_to<Field_list>(table->bit_type);
+    ASSERT_TRUE(x && dd && bits);
+
+    struct Case {
+        const char* label;
+        Expr_node* condition;
+        std::vector<std::string> seen;
+        int errors;
+    } cases[] = {
+        {"b1", nullptr, {"assign b1_w clock null", "assign x clock null"}, 0},
+        {"g0", new Char_literal_expr('0', bits->member(0), nullptr), {}, 0},
+        {"g1",
+         new Char_literal_expr('1', bits->member(1), nullptr),
+         {"assign g1_w clock null", "assign x clock null"},
+         0},
+        {"gd", new Var_expr(dd, nullptr), {}, 1},
+    };
+    for (Case& c : cases) {
+        Parent_type* label = Block_label(table, c.label, "w");
+        Variable_symbol* w = Cast_to<Variable_symbol>(label->find_member("w", nullptr));
+        Tree_node_list* body = new Tree_node_list;
+        body->append(new Simple_assignment_vhsyn(new Var_expr(w, nullptr), new Var_expr(x, nullptr)));
+        body->append(new Simple_assignment_vhsyn(new Var_expr(x, nullptr), new Var_expr(w, nullptr)));
+        Block_vhsyn* block = new Block_vhsyn(label, body, c.condition);
+        v.seen.clear();
+        Error_count = 0;
+        testing::internal::CaptureStdout();
+        block->accept(&v);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(v.seen, c.seen) << c.label << out;
+        EXPECT_EQ(Error_count, c.errors) << c.label << out;
+        if (c.errors) {
+            EXPECT_NE(out.find("(E411) The generate condition 'd' is not static."), std::string::npos) << out;
+        }
+        EXPECT_EQ(v.instance_depth(), 1);
+        EXPECT_EQ(v.eqkey, 0);
+        block->release();
+    }
+    delete d.top;
+    delete d.cell;
+}
+
+TEST_F(Visitor_test, EnumerationLiteralsAndSubmittedAssignments) {
+    Temp_dir dir("to_pld");
+    Design d = Make_design(dir);
+    ASSERT_NE(d.top, nullptr);
+    Recorder v(d.unit, d.top);
+    v.current_arch = d.top;
+    Variable_symbol* ph = Member(d.top, "ph");
+    Variable_symbol* dd = Port(d.top->get_entity(), "d");
+    ASSERT_TRUE(ph && dd);
+    Field_list* phases = Cast_to<Field_list>(ph->type);
+    Field_list* bits = Cast_to<Field_list>(d.unit->symbols->bit_type);
+    ASSERT_TRUE(phases && bits);
+
+    // A bit object tested against '1' is the object itself.
+    EXPECT_EQ(v.map_enum_literal(dd, bits->member(1), nullptr, nullptr), dd);
+    Variable_symbol* run = v.map_enum_literal(ph, phases->member(1), nullptr, nullptr);
+    ASSERT_NE(run, nullptr);
+    EXPECT_STREQ(run->name(), "_0_ph_run");
+    EXPECT_EQ(Member(d.top, "_0_ph_run"), run);
+    EXPECT_EQ(v.map_enum_literal(ph, phases->member(1), nullptr, nullptr), run);
+    Expr_node* test = v.literal_test(ph, phases->member(1), nullptr);
+    EXPECT_EQ(test->named_variable(), run);
+    test->release();
+    v.instance_label = "u1";
+    v.instance_number = 7;
+    Variable_symbol* inner = v.map_enum_literal(ph, phases->member(1), nullptr, nullptr);
+    EXPECT_STREQ(inner->name(), "u1_7_ph_run");
+
+    // A submitted assignment is combinational: the clock is set aside for
+    // it, and an integer target goes as its bit vector.
+    v.clock = new Var_expr(dd, nullptr);
+    Variable_symbol* n = Member(d.top, "n");
+    Simple_assignment_vhsyn* a = new Simple_assignment_vhsyn(new Var_expr(n, nullptr), new Var_expr(n, nullptr));
+    v.seen.clear();
+    Expr_node* value = v.submit_assignment(a, n);
+    EXPECT_EQ(value, a->value);
+    EXPECT_EQ(v.seen, (std::vector<std::string>{"assign n_IBV clock null"}));
+    EXPECT_EQ(Text(v.clock), "d");
+    a->release();
+
+    // AFTER 0 is the value proper; a nonzero AFTER warns (436) and gives none.
+    Variable_symbol* x = Port(d.top->get_entity(), "x");
+    for (int delay : {0, 5}) {
+        Expr_node* value = new Var_expr(x, nullptr);
+        Simple_assignment_vhsyn* late = new Simple_assignment_vhsyn(
+            new Var_expr(dd, nullptr),
+            new Binary_expr(Op_after, value, new Literal_expr(delay, static_cast<Vsymbol*>(nullptr))));
+        Warning_count = 0;
+        testing::internal::CaptureStdout();
+        Expr_node* result = v.To_pld::visit_simple_assignment(late, dd);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(result, delay ? nullptr : value) << delay;
+        EXPECT_EQ(out.find("(W436)") != std::string::npos, delay != 0) << out;
+        EXPECT_EQ(Warning_count, delay ? 1 : 0);
+        late->release();
+    }
+    delete d.top;
+    delete d.cell;
+}
+
+}  // namespace

@@ -1,0 +1,336 @@
+#include "pcsrc/vhsyn/to_pld.h"
+
+#include <cstring>
+
+#include "design/aong.h"
+#include "design/arch.h"
+#include "design/composite_variables.h"
+#include "design/config_specs.h"
+#include "design/design_unit.h"
+#include "design/entity_ports.h"
+#include "design/expr_node.h"
+#include "design/member_lists.h"
+#include "design/operator_exprs.h"
+#include "design/state_graph.h"
+#include "design/statements.h"
+#include "design/sym_exprs.h"
+#include "design/symbol_map.h"
+#include "design/symbol_table.h"
+#include "design/synth_atts.h"
+#include "design/tokens.h"
+#include "design/variable_symbol.h"
+#include "foundation/devlib/devices_dat.h"
+#include "foundation/frame/allocator.h"
+#include "foundation/frame/hash.h"
+#include "foundation/frame/text_utils.h"
+#include "foundation/sets/bitset.h"
+#include "foundation/store/pcontainers.h"
+
+Metaclass To_pld::class_record;
+
+Text_msg To_pld_E411("E411", TO_PLD_E411_TEXT);
+Text_msg To_pld_E432("E432", TO_PLD_E432_TEXT);
+Text_msg To_pld_E433("E433", TO_PLD_E433_TEXT);
+Text_msg To_pld_E436("E436", TO_PLD_E436_TEXT);
+Text_msg To_pld_E453("E453", TO_PLD_E453_TEXT);
+Text_msg To_pld_E457("E457", TO_PLD_E457_TEXT);
+Text_msg To_pld_E470("E470", TO_PLD_E470_TEXT);
+
+namespace {
+
+// Raises eqkey for the duration of a visit.
+struct Visit_depth {
+    explicit Visit_depth(To_pld* v) : v(v) { ++v->eqkey; }
+    ~Visit_depth() { --v->eqkey; }
+    To_pld* v;
+};
+
+// The evaluated text of an attribute of the symbol (owned), or null.
+char* Attribute_text(Vsymbol* symbol, const char* attribute) {
+    char* text = nullptr;
+    if (symbol && symbol->attribute_value(attribute, &text)) return text;
+    Safe_free(text);
+    return nullptr;
+}
+
+}  // namespace
+
+To_pld::To_pld(Design_unit* unit, Arch* source, const char* visitor_name)
+    : design_unit(unit),
+      symbols(unit ? unit->symbols : nullptr),
+      source_arch(source),
+      name(Safe_strdup(visitor_name ? visitor_name : "<unknown>")),
+      initial_values(new Object_array),
+      reset_conditions(new Object_array),
+      set_conditions(new Object_array),
+      feedback(new Object_array),
+      async_signals(new Set) {
+    if (symbols) symbols->reset_symbol_numbers();
+    signal_map = new Symbol_map(symbols);
+    reset_instances(source);
+
+    Vsymbol* entity = source ? source->get_entity() : nullptr;
+    Synth_atts* top = new Synth_atts;
+    if (entity) top->collect_from(entity);
+    if (source && source->symbol) top->collect_from(source->symbol);
+    atts.push_back(top);
+
+    if (symbols && entity && source->symbol)
+        if (Vsymbol* configuration = Find_configuration(symbols, entity))
+            block_config = Find_block_configuration(configuration, source->symbol);
+
+    order_code = Attribute_text(entity, "order_code");
+    if (order_code) {
+        if (char* part = Attribute_text(entity, "part_name")) {
+            read_package_pinout(Shared_device_file(), part, order_code, package_pinout);
+            Safe_free(part);
+        }
+    }
+    pin_avoid = Attribute_text(entity, "pin_avoid");
+}
+
+To_pld::~To_pld() {
+    for (Component_info* info : instances) delete info;
+    for (Synth_atts* a : atts) delete a;
+    delete package_pinout;
+    Release_node(clock);
+    for (Object_array* array : {initial_values, reset_conditions, set_conditions}) {
+        for (unsigned i = 0; i < array->count(); ++i) Release_node(static_cast<Expr_node*>((*array)[i]));
+        delete array;
+    }
+    delete feedback;
+    delete async_signals;
+    delete signal_map;
+    Safe_free(name);
+    Safe_free(order_code);
+    Safe_free(pin_avoid);
+}
+
+Synth_atts* To_pld::current_atts() const { return atts.empty() ? nullptr : atts.back(); }
+
+void To_pld::accept_all(Tree_node_list* list, int count) {
+    Tree_node_iterator it(list);
+    while (Tree_node* node = it.next()) {
+        if (Statement* statement = Cast_to<Statement>(node)) statement->accept(this);
+        if (count) ++statement_count;
+    }
+}
+
+void To_pld::translate() {
+    eqkey = 0;
+    current_arch = source_arch;
+    if (source_arch) source_arch->visit_statements(this);
+    current_arch = nullptr;
+}
+
+void To_pld::write(int) {}
+
+Variable_symbol* To_pld::map_enum_literal(Variable_symbol* object, Variable_symbol* literal, State_node* state,
+                                          Aong* graph) {
+    (void)graph;
+    if (!state && current_graph) state = current_graph->find_state(object, literal, nullptr);
+    Field_list* bits = symbols ? Cast_to<Field_list>(symbols->bit_type) : nullptr;
+    if (bits && object->type == symbols->bit_type && bits->member_count() > 1 && literal == bits->member(1)) {
+        Variable_symbol* end = object->final_mapped_to();
+        return end ? end : object;
+    }
+    std::string signal_name =
+        Format_string("%s_%d_%s_%s", instance_label.c_str(), static_cast<int>(instance_number),
+                      object->name() ? object->name() : "", literal->name() ? literal->name() : "");
+    Variable_symbol* found = nullptr;
+    if (state && state->synthesis_work) {
+        Variable_symbol* held = static_cast<Variable_symbol*>(state->synthesis_work);
+        if (held->name() && signal_name == held->name()) found = held;
+    }
+    if (!found && current_arch) {
+        Parent_type* region = Cast_to<Parent_type>(current_arch->symbol);
+        if (region) found = Cast_to<Variable_symbol>(region->find_member(signal_name.c_str(), nullptr));
+        if (!found && symbols) {
+            found =
+                new Variable_symbol(Safe_strdup(signal_name.c_str()), Kind_signal, symbols->bit_type, nullptr, 0, 0);
+            current_arch->declare_symbol(found);
+        }
+    }
+    if (state) state->synthesis_work = found;
+    return found;
+}
+
+Expr_node* To_pld::literal_test(Variable_symbol* object, Variable_symbol* literal, const Tree_node* position) {
+    Variable_symbol* signal = map_enum_literal(object, literal, nullptr, nullptr);
+    return signal ? new Var_expr(signal, position) : nullptr;
+}
+
+Expr_node* To_pld::expr_signal(Expr_node*, Expr_node*) { return nullptr; }
+int To_pld::reuse_equivalent_component(Port_map*, Arch*) { return 0; }
+Variable_symbol* To_pld::state_variable(Variable_symbol* object) { return object; }
+Expr_node* To_pld::state_var_info(Variable_symbol*) { return nullptr; }
+int To_pld::signal_index_with_name(Variable_symbol*, const char*) { return -1; }
+
+void To_pld::visit_block(Block_statement* block) {
+    Visit_depth depth_guard(this);
+    if (block->condition) {
+        Expr_node* copy = block->condition->clone();
+        Expr_node* value = copy->evaluate(nullptr, 0);
+        if (value != copy) {
+            copy->release();
+            copy = value;
+        }
+        int bit = copy->bit_value();
+        if (bit < 0) {
+            char text[60];
+            block->condition->to_text(text, sizeof text);
+            Tree_node::error(block->condition, To_pld_E411, TO_PLD_E411_TEXT, text);
+        }
+        copy->release();
+        if (bit != 1) return;
+    }
+    Synth_atts* level = new Synth_atts;
+    if (Synth_atts* top = current_atts()) level->merge(top);
+    if (block->label_symbol) level->collect_from(block->label_symbol);
+    atts.push_back(level);
+
+    Vsymbol* saved_config = block_config;
+    block_config =
+        block_config && block->label_symbol ? Find_block_configuration(block_config, block->label_symbol) : nullptr;
+    int pushed = push_instance(block, block->label_symbol, nullptr);
+    accept_all(block->body, 0);
+    if (pushed) pop_instance();
+    block_config = saved_config;
+    atts.pop_back();
+    delete level;
+}
+
+void To_pld::visit_process(Process_statement* process) {
+    Visit_depth depth_guard(this);
+    statement_count = 0;
+    async_signals->fill(0);
+    accept_all(&process->body, 1);
+    Replace_node_ref<Expr_node>(nullptr, clock);
+    for (int i = async_signals->next_member(-1); i >= 0; i = async_signals->next_member(i)) {
+        build_signal_equation(reset_conditions, i, 0);
+        build_signal_equation(set_conditions, i, 1);
+    }
+}
+
+void To_pld::visit_process_clause(Process_clause* clause) {
+    Visit_depth depth_guard(this);
+    int saved = statement_count;
+    if (clause->clock) {
+        if (statement_count != 0) {
+            Tree_node::error(clause->clock, To_pld_E470, TO_PLD_E470_TEXT);
+        } else {
+            clause->clock->acquire();
+            Wait_statement* wait =
+                new Wait_statement(clause->clock, nullptr, static_cast<Object_array*>(nullptr), clause->clock);
+            visit_wait(wait);
+            wait->release();
+        }
+        ++statement_count;
+    }
+    accept_all(&clause->sync_body, 1);
+    Replace_node_ref<Expr_node>(nullptr, clock);
+    Expr_node* condition;
+    Tree_node_list* statements;
+    for (int i = 0; clause->get_branch(i, condition, statements); ++i) async_branch(condition, statements);
+    statement_count = saved - 1;
+}
+
+Expr_node* To_pld::boolean_condition(Expr_node* condition) {
+    Expr_node* copy = condition->clone();
+    Expr_node* value = copy->evaluate(nullptr, 0);
+    if (value != copy) copy->release();
+    return value;
+}
+
+void To_pld::async_branch(Expr_node* condition, Tree_node_list* statements) {
+    if (!condition) return;
+    Expr_node* guard = boolean_condition(condition);
+    Tree_node_iterator it(statements);
+    while (Tree_node* node = it.next()) {
+        Simple_assignment_statement* assignment = Cast_to<Simple_assignment_statement>(node);
+        if (!assignment) {
+            Tree_node::error(node, To_pld_E453, TO_PLD_E453_TEXT);
+            continue;
+        }
+        Variable_symbol* target = assignment->target ? assignment->target->target_variable(0, nullptr) : nullptr;
+        if (!target || !assignment->value) continue;
+        Expr_node* copy = assignment->value->clone();
+        Expr_node* value = copy->evaluate(nullptr, 0);
+        if (value != copy) copy->release();
+        value->set_position(assignment);
+        Vsymbol* base = target->base_type();
+        int enumerated = (target->flags & Var_state_candidate) && target->enum_literal_of(value);
+        int integer = base && base->code == Code_integer;
+        // The enumeration and integer cases need the boolean translation
+        // of the value, which is not built yet: they record nothing.
+        if (!enumerated && !integer) async_bit(target, value, guard);
+        value->release();
+    }
+    guard->release();
+}
+
+void To_pld::async_bit(Variable_symbol* target, Expr_node* value, Expr_node* condition) {
+    if (Variable_symbol* end = target->final_mapped_to()) target = end;
+    if (symbols && target == symbols->open_symbol) return;
+    int bit = value->bit_value();
+    if (bit != 0 && bit != 1) {
+        Tree_node::error(value, To_pld_E433, TO_PLD_E433_TEXT, target->name() ? target->name() : "");
+        return;
+    }
+    Variable_symbol* signal = new_local_signal(target, nullptr, nullptr, 0);
+    int index = signal_map->get_index(signal);
+    Object_array* conditions = bit ? set_conditions : reset_conditions;
+    Expr_node*& slot = reinterpret_cast<Expr_node*&>((*conditions)[index]);
+    condition->acquire();
+    if (slot)
+        slot = new Binary_expr(Op_or, slot, condition, symbols ? symbols->bit_type : nullptr);
+    else
+        slot = condition;
+    async_signals->add(index);
+}
+
+void To_pld::build_signal_equation(Object_array*, int, int) {}
+
+void To_pld::visit_aong(Aong* graph) {
+    Visit_depth depth_guard(this);
+    Tree_node::error(graph, To_pld_E432, TO_PLD_E432_TEXT, name);
+}
+
+void To_pld::visit_port_map(Port_map*) {}
+void To_pld::visit_rtl_primitive(Port_map*, int) {}
+
+Expr_node* To_pld::visit_simple_assignment(Simple_assignment_statement* statement, Variable_symbol*) {
+    Visit_depth depth_guard(this);
+    if (!statement->value) return nullptr;
+    int delay = 0;
+    Expr_node* value = statement->value->split_after(&delay);
+    if (delay != 0) {
+        Tree_node::warning(statement, To_pld_E436, TO_PLD_E436_TEXT);
+        return nullptr;
+    }
+    return value;
+}
+
+void To_pld::visit_wait(Wait_statement* wait) {
+    Visit_depth depth_guard(this);
+    if (wait->until) wait->until->acquire();
+    Replace_node_ref(wait->until, clock);
+}
+
+void To_pld::visit_assert(Assert_statement*) {}
+
+Expr_node* To_pld::submit_assignment(Simple_assignment_statement* assignment, Variable_symbol* target) {
+    Expr_node* saved = clock;
+    clock = nullptr;
+    if (target && symbols) {
+        Vsymbol* base = target->base_type();
+        if (base && base->code == Code_integer) {
+            if (Variable_symbol* bits = symbols->integer_bit_vector(target)) target = bits;
+        } else if (target->flags & Var_state_candidate) {
+            target = state_variable(target);
+        }
+    }
+    Expr_node* value = visit_simple_assignment(assignment, target);
+    Replace_node_ref(saved, clock);
+    return value;
+}

@@ -1,0 +1,188 @@
+// The elaboration visitor of vhsyn: the base of the synthesizers (To_RTL,
+// and the FPGA synthesizer derived from it).  The synthesis statement
+// classes hand themselves to its visit operations through accept.
+//
+// It walks the source architecture depth first, flattening blocks and
+// instances into signals of the RTL architecture whose names carry the
+// instance path (pcsrc/vhsyn/flattening.h), keeps the clock condition of the
+// process being walked and turns the asynchronous branches of clocked
+// clauses into per-bit set and reset conditions.  Every decision about
+// equations, registers and primitives belongs to the operations that the
+// synthesizers override.
+//
+// The virtual operations keep the order that the synthesizers override
+// them in: translate, write, the expression and state hooks, then the
+// visits.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/frame/text_msg.h"
+#include "foundation/sets/object.h"
+#include "foundation/store/store_registry.h"
+
+class Aong;
+class Arch;
+class Assert_statement;
+class Block_statement;
+class Design_unit;
+class Expr_node;
+class Hier_statement;
+class Object_array;
+class Port_map;
+class Port_syms;
+class Process_clause;
+class Process_statement;
+class Set;
+class Simple_assignment_statement;
+class State_node;
+class Statement;
+class Symbol_map;
+class Symbol_table;
+class Synth_atts;
+class Tree_node;
+class Tree_node_list;
+class Variable_symbol;
+class Vsymbol;
+class Wait_statement;
+class hash;
+
+// One open level of the hierarchy: the top level, a block or a flattened
+// component instance.
+struct Component_info {
+    Vsymbol* scope = nullptr;             // the architecture's symbol, or the block's label symbol
+    Vsymbol* generic_scope = nullptr;     // the generic architecture's symbol of a specialised one
+    Hier_statement* statement = nullptr;  // the Port_map or Block_statement; null at the top
+    int32_t serial = 0;                   // number of the instance path
+};
+
+class To_pld : public Dobject {
+    ZYRA_PERSISTENT_NO_FIELDS(To_pld)
+public:
+    To_pld() = default;
+    // The design, the architecture to elaborate and the name that messages
+    // give the visitor ("<unknown>" when null).  The symbol table is the
+    // design's.
+    To_pld(Design_unit* unit, Arch* source, const char* name);
+    To_pld(const To_pld&) = delete;
+    To_pld& operator=(const To_pld&) = delete;
+    ~To_pld() override;  // 7
+
+    virtual void translate();                                                                     // 8
+    virtual void write(int listing);                                                              // 9
+    virtual Variable_symbol* map_enum_literal(Variable_symbol* object, Variable_symbol* literal,  //
+                                              State_node* state, Aong* graph);                    // 10
+    virtual Expr_node* literal_test(Variable_symbol* object, Variable_symbol* literal,            //
+                                    const Tree_node* position);                                   // 11
+    virtual Expr_node* expr_signal(Expr_node* left, Expr_node* right);                            // 12
+    virtual int reuse_equivalent_component(Port_map* instance, Arch* bound);                      // 13
+    virtual Variable_symbol* state_variable(Variable_symbol* object);                             // 14
+    virtual Expr_node* state_var_info(Variable_symbol* literal);                                  // 15
+    virtual int signal_index_with_name(Variable_symbol* object, const char* name);                // 16
+    virtual void visit_block(Block_statement* block);                                             // 17
+    virtual void visit_process_clause(Process_clause* clause);                                    // 18
+    virtual void visit_process(Process_statement* process);                                       // 19
+    virtual void build_signal_equation(Object_array* conditions, int index, int polarity);        // 20
+    virtual void visit_aong(Aong* graph);                                                         // 21
+    virtual void visit_port_map(Port_map* instance);                                              // 22
+    virtual void visit_rtl_primitive(Port_map* instance, int code);                               // 23
+    virtual Expr_node* visit_simple_assignment(Simple_assignment_statement* statement,            //
+                                               Variable_symbol* target);                          // 24
+    virtual void visit_wait(Wait_statement* wait);                                                // 25
+    virtual void visit_assert(Assert_statement* assertion);                                       // 26
+
+    // The attributes of the innermost open level (never empty while the
+    // visitor lives: the constructor pushes the top level).
+    Synth_atts* current_atts() const;
+
+    // Hands an assignment made for a generated signal to
+    // visit_simple_assignment as combinational logic: the clock condition is
+    // set aside for the call; an integer target goes as its bit vector, a
+    // state object as state_variable gives it.
+    Expr_node* submit_assignment(Simple_assignment_statement* assignment, Variable_symbol* target);
+
+    // ---- hierarchy (pcsrc/vhsyn/flattening.cpp) ----
+    // Clears the instance stack and opens the top level of the architecture.
+    void reset_instances(Arch* source);
+    // Opens a level; 0 (nothing pushed) when the instance key has grown too
+    // long.
+    int push_instance(Hier_statement* statement, Vsymbol* scope, Vsymbol* generic_scope);
+    void pop_instance();
+    int instance_depth() const { return static_cast<int>(instances.size()); }
+    // The innermost level is 0.
+    const Component_info* instance_at(int level) const;
+    // The labels of the levels from the one that declares the object (every
+    // level for none) outwards, outermost first, each followed by ':'; the
+    // number of labels.
+    int instance_prefix(Variable_symbol* object, std::string& out) const;
+    // The flattened signal of an object (made on first use), or a signal
+    // of the given name under the current instance path.  Type null: the
+    // object's (one-bit types become bit); kind 0: a port with a node number
+    // stays a port, anything else is a signal.
+    Variable_symbol* new_local_signal(Variable_symbol* object, const char* name, Vsymbol* type, int kind);
+
+    // Newest last; owned.
+    std::vector<Component_info*> instances;
+    hash* package_pinout = nullptr;  // pin name to number, or null
+    int32_t elaborated = 0;
+    Design_unit* design_unit = nullptr;
+    Symbol_table* symbols = nullptr;  // the design unit's
+    // Labels in front of each flattened signal's name, by signal index;
+    // Depth_generated for feedback and temporary signals.
+    std::vector<int32_t> depth;
+    static constexpr int32_t Depth_generated = 2147483647;
+    Arch* source_arch = nullptr;
+    Arch* current_arch = nullptr;
+    Aong* current_graph = nullptr;
+    Arch* rtl_arch = nullptr;         // "R_T_L", receives the flattened signals
+    Port_syms* rtl_entity = nullptr;  // receives the flattened ports
+    std::string instance_label;       // of the innermost instance; "" at the top
+    int32_t instance_number = 0;
+    Vsymbol* block_config = nullptr;
+    char* name = nullptr;              // owned copy
+    char* order_code = nullptr;        // owned, or null
+    char* pin_avoid = nullptr;         // owned, or null
+    Symbol_map* signal_map = nullptr;  // owned
+    uint8_t generated_nesting = 0;
+    std::vector<Synth_atts*> atts;  // owned, top last
+    Expr_node* clock = nullptr;     // one reference, or null
+    int32_t statement_count = 0;
+    Object_array* initial_values = nullptr;  // by signal index, one reference each
+    Object_array* reset_conditions = nullptr;
+    Object_array* set_conditions = nullptr;
+    Object_array* feedback = nullptr;  // plain pointers
+    Set* async_signals = nullptr;
+    int16_t eqkey = 0;
+
+protected:
+    // The boolean form of an asynchronous branch's condition (one
+    // reference).  Boolean translation is not built yet: the condition is
+    // copied and folded.
+    virtual Expr_node* boolean_condition(Expr_node* condition);
+
+private:
+    void async_branch(Expr_node* condition, Tree_node_list* statements);
+    void async_bit(Variable_symbol* target, Expr_node* value, Expr_node* condition);
+    void accept_all(Tree_node_list* list, int count);
+};
+
+// Releases what the hierarchy tables hold: the instance paths and the
+// flattened names live for the whole run (tests start afresh with it).
+void Reset_flattening_state();
+
+extern Text_msg To_pld_E411;  // generate condition not static: condition text
+extern Text_msg To_pld_E432;  // state graph in the base visitor: visitor name
+extern Text_msg To_pld_E433;  // asynchronous value neither '0' nor '1': target name
+extern Text_msg To_pld_E436;  // assignment with a nonzero AFTER delay
+extern Text_msg To_pld_E453;  // statement in an asynchronous branch that is no assignment
+extern Text_msg To_pld_E457;  // instance path too long: label, component
+extern Text_msg To_pld_E470;  // clocked clause after another statement
+#define TO_PLD_E411_TEXT "The generate condition '%s' is not static."
+#define TO_PLD_E432_TEXT "State machines are not supported by '%s'."
+#define TO_PLD_E433_TEXT "The asynchronous value of '%s' is neither '0' nor '1'."
+#define TO_PLD_E436_TEXT "An assignment with an AFTER delay makes no logic."
+#define TO_PLD_E453_TEXT "Only signal assignments may stand under an asynchronous condition."
+#define TO_PLD_E457_TEXT "The instance path of '%s' (component '%s') is too long."
+#define TO_PLD_E470_TEXT "The clock edge must be the first statement of its process."

@@ -1,0 +1,79 @@
+#include "pcsrc/vhsyn/vhsyn_statements.h"
+
+#include "design/composite_variables.h"
+#include "design/design_classes.h"
+#include "design/design_unit.h"
+#include "design/expr_node.h"
+#include "design/symbol_table.h"
+#include "design/tokens.h"
+#include "design/variable_symbol.h"
+#include "foundation/frame/options.h"
+#include "foundation/store/poly_read.h"
+#include "foundation/store/store_registration.h"
+#include "pcsrc/vhsyn/to_pld.h"
+
+Text_msg Vhsyn_E427("E427", VHSYN_E427_TEXT);
+
+Metaclass Block_vhsyn::class_record;
+Metaclass Process_clause_vhsyn::class_record;
+Metaclass Process_vhsyn::class_record;
+Metaclass Port_map_vhsyn::class_record;
+Metaclass Simple_assignment_vhsyn::class_record;
+Metaclass Aong_vhsyn::class_record;
+Metaclass Wait_vhsyn::class_record;
+Metaclass Assert_vhsyn::class_record;
+
+void Block_vhsyn::accept(To_pld* visitor) { visitor->visit_block(this); }
+void Process_clause_vhsyn::accept(To_pld* visitor) { visitor->visit_process_clause(this); }
+void Process_vhsyn::accept(To_pld* visitor) { visitor->visit_process(this); }
+void Port_map_vhsyn::accept(To_pld* visitor) { visitor->visit_port_map(this); }
+void Aong_vhsyn::accept(To_pld* visitor) { visitor->visit_aong(this); }
+void Wait_vhsyn::accept(To_pld* visitor) { visitor->visit_wait(this); }
+void Assert_vhsyn::accept(To_pld* visitor) { visitor->visit_assert(this); }
+
+void Simple_assignment_vhsyn::accept(To_pld* visitor) {
+    Variable_symbol* object = target ? target->target_variable(0, nullptr) : nullptr;
+    if (!object) {
+        error(target ? static_cast<const Tree_node*>(target) : this, Vhsyn_E427, VHSYN_E427_TEXT);
+        return;
+    }
+    if (Variable_symbol* end = object->final_mapped_to()) object = end;
+    if (!Opt_sim) {
+        Vsymbol* base = object->base_type();
+        if (base && base->code == Code_integer && visitor->symbols) {
+            if (Variable_symbol* bits = visitor->symbols->integer_bit_vector(object)) object = bits;
+        } else if (object->flags & Var_state_candidate) {
+            object = visitor->state_variable(object);
+        }
+    }
+    visitor->visit_simple_assignment(this, object);
+}
+
+namespace {
+
+Poly_translate* Translation = nullptr;
+
+template <class Sub, class Base>
+void Enroll_substitute(const char* name) {
+    Enroll_class<Sub>(name);
+    Enroll_parent<Sub, Base>();
+    Add_poly_translation(Translation, &Base::class_record, &Sub::class_record);
+}
+
+}  // namespace
+
+void Register_vhsyn_statements() {
+    if (Translation) return;
+    Register_design_classes();
+    Enroll_substitute<Block_vhsyn, Block_statement>("Block_vhsyn");
+    Enroll_substitute<Process_clause_vhsyn, Process_clause>("Process_clause_vhsyn");
+    Enroll_substitute<Process_vhsyn, Process_statement>("Process_vhsyn");
+    Enroll_substitute<Port_map_vhsyn, Port_map>("Port_map_vhsyn");
+    Enroll_substitute<Simple_assignment_vhsyn, Simple_assignment_statement>("Simple_assignment_vhsyn");
+    Enroll_substitute<Aong_vhsyn, Aong>("Aong_vhsyn");
+    Enroll_substitute<Wait_vhsyn, Wait_statement>("Wait_vhsyn");
+    Enroll_substitute<Assert_vhsyn, Assert_statement>("Assert_vhsyn");
+    Set_library_translation(Translation);
+}
+
+Poly_translate* Vhsyn_translation() { return Translation; }
