@@ -10,6 +10,7 @@
 // netlist; the pad and buffer generation edit it with the operations here.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -148,6 +149,44 @@ struct QDF_hdpins {
     std::vector<std::string> pins;
 };
 
+class QDF;
+
+// The load statistic of a net for the pad and buffer generation.
+struct QDF_gatecount {
+    QDF_gate* gate;
+    short count;  // its pins on the net
+    short data;   // a register data pin among them
+};
+
+class QDF_netstat {
+public:
+    explicit QDF_netstat(QDF_net* net);
+    QDF_netstat(const QDF_netstat&) = delete;
+    QDF_netstat& operator=(const QDF_netstat&) = delete;
+
+    // Recounts drivers and loads; with flag 0 a net without a driver is
+    // no candidate (counts 0, W1357 when it has loads).
+    void update(QDF* qdf, int flag);
+    void add_load(QDF_gate* gate, int data);
+    // Own counts plus those of the linked statistic, added to the totals.
+    void add_counts(int& clock, int& set_reset, int& other) const;
+    int total() const { return clock_loads + set_reset_loads + other_loads; }
+    Variable_symbol* port() const;  // the source net's signal
+
+    QDF_net* source = nullptr;
+    QDF_net* net;
+    QDF_gate* driver = nullptr;
+    QDF_netstat* linked = nullptr;
+    std::vector<QDF_gatecount> loads;
+    short clock_loads = 0, set_reset_loads = 0, other_loads = 0;
+    int buffer_gen = 1;
+    int pad_gen = 1;
+    short max_load;
+    short selected = 0;
+    short done = 0;
+    short data_load = 0;
+};
+
 // What a builder answers: the signal carries the function, or its
 // complement when inverted is 1.
 struct Qdf_signal {
@@ -202,6 +241,25 @@ public:
     void merge_aliased_nets();
     void remove_unneeded_nets();
 
+    // Pads of heavily loaded inputs, then buffers; the resource report.
+    void generate_pads_and_buffers();
+    int move_connections(QDF_net* from, QDF_net* to, QDF_gate* only, QDF_gate* except);
+    int move_data_loads(QDF_netstat* stat, QDF_net* to, QDF_gate* new_pad);
+    QDF_gate* make_clock_pad(QDF_netstat* stat, int express_allowed, const char* pin);
+    void make_hd_pads(QDF_netstat* stat, int pad_gen);
+    void make_high_drive_pin_pads();
+    void make_forced_clock_pads();
+    void make_forced_hd_pads();
+    void make_automatic_pads(int clock_pass);
+    QDF_netstat* best_clock_pad_candidate();
+    QDF_netstat* best_hd_pad_candidate();
+    // The buffer generation's passes, run after the pads.
+    void generate_buffers();
+    void kill_gate(QDF_gate* gate);
+    void kill_net(QDF_net* net);
+    QDF_netstat* stat_of(Variable_symbol* signal);
+    std::vector<std::unique_ptr<QDF_netstat>> net_stats;
+
     // The logic of equations.
     void build_signal(Variable_symbol* target, Expr_node* expression, int driver);
     Qdf_signal build_expression(Expr_node* expression, const char* name_template, Variable_symbol* target);
@@ -255,6 +313,8 @@ void Reset_qdf_state();
 
 extern Text_msg Qdf_E1320, Qdf_W1320, Qdf_E1321, Qdf_E1322, Qdf_E1323, Qdf_E1325, Qdf_E1326, Qdf_E1327, Qdf_E1328,
     Qdf_E1331, Qdf_E1333, Qdf_E1334;
+extern Text_msg Qdf_W1340, Qdf_W1341, Qdf_W1342, Qdf_W1343, Qdf_W1344, Qdf_W1345, Qdf_W1346, Qdf_W1347, Qdf_W1350,
+    Qdf_W1351, Qdf_W1352, Qdf_W1354, Qdf_E1355, Qdf_E1356, Qdf_W1357, Qdf_W1358, Qdf_W1359, Qdf_W1367, Qdf_W1368;
 #define QDF_E1320_TEXT "A wired driver of '%s' is no sum of products."
 #define QDF_W1320_TEXT "Attribute fixed_ff of '%s' ignored: it is not the output of a register ('%s')."
 #define QDF_E1321_TEXT "A wired driver of '%s' has more than one product term."

@@ -11,6 +11,7 @@ struct Qdf_state {
     Cached cells[Qdf_cell_count];
     int gate_counter = 1;    // "<component>_GT<n>"
     int signal_counter = 0;  // the "%d" of name templates
+    int many_hd_pads_noted = 0;
 };
 
 extern Qdf_state Qdf_module;

@@ -218,6 +218,11 @@ struct Network : testing::Test {
                 value = in.at(g->pin_at(4));
                 continue;
             }
+            // Input and clock pads: ini inverts the port, iz and ic follow it.
+            if (g->kind == 30 || g->kind == 32) {
+                value = in.at(g->pin_at(0)) ^ (c.pin == "ini" ? 1 : 0);
+                continue;
+            }
             value = Cell_output(*g, [&](int k) {
                 auto at = pin_nets.find({g, k});
                 if (at != pin_nets.end()) return value_by_nets(at->second->signal, in, memo);
@@ -681,4 +686,277 @@ TEST_F(Network, SmallEquationsByTheGoal) {
         Opt_yg = 0;
         s->release();
     }
+}
+
+namespace {
+
+// Pad generation on small networks: the inputs are the ports and a, b; the
+// function oracle compares, for every assignment, the value each live
+// logic gate's input pin sees through the nets before and after the stage.
+struct Pads : Network {
+    using Pin_values = std::map<std::pair<QDF_gate*, int>, std::vector<int>>;
+    std::vector<Variable_symbol*> inputs;
+    int made = 0;
+
+    Variable_symbol* port(const char* name, const char* pins = nullptr) {
+        Variable_symbol* p = signal(name, Kind_port);
+        if (pins) p->set_pin_numbers(pins);
+        inputs.push_back(p);
+        return q->input_source(p);
+    }
+    Variable_symbol* out() { return signal("o" + std::to_string(made++)); }
+    void clocks(Variable_symbol* x, int n) {
+        for (int i = 0; i < n; ++i) q->make_dsrff(v('a'), x, q->gnd, q->gnd, out());
+    }
+    void others(Variable_symbol* x, int n) {
+        for (int i = 0; i < n; ++i) q->make_and(x, 0, v('b'), 0, out(), 0);
+    }
+    // An integer attribute of the port.
+    void set_int(Variable_symbol* s, const char* attribute, int value) {
+        Vsymbol* integer = table->integer_type;
+        if (!integer) table->integer_type = integer = table->add_symbol(New_symbol("integer", Kind_type, nullptr, Code_integer), 1);
+        Vsymbol* a = table->find_of_kind(attribute, Kind_attribute);
+        if (!a) a = table->add_symbol(New_symbol(attribute, Kind_attribute, integer), 1);
+        s->set_attribute(a, Int(value), 0);
+    }
+    Pin_values pin_values() {
+        index_network();
+        std::vector<Variable_symbol*> all = inputs;
+        all.push_back(v('a'));
+        all.push_back(v('b'));
+        Pin_values result;
+        for (QDF_gate* g : q->gates) {
+            if (!g->alive || Is_pad_position(g->kind)) continue;
+            for (int i = 0; i < g->pin_count(); ++i) {
+                auto at = pin_nets.find({g, i});
+                if (!g->is_input(i) || at == pin_nets.end()) continue;
+                std::vector<int>& values = result[{g, i}];
+                for (unsigned bits = 0; bits < (1u << all.size()); ++bits) {
+                    Values in;
+                    for (size_t k = 0; k < all.size(); ++k) in[all[k]] = (bits >> k) & 1;
+                    std::map<QDF_net*, int> memo;
+                    values.push_back(value_by_nets(at->second->signal, in, memo));
+                }
+            }
+        }
+        return result;
+    }
+    // The stage with its report; the function of every pin still read is kept.
+    // (An inverter whose loads were exchanged reads the other polarity.)
+    std::string run(QDF_gate* turned = nullptr) {
+        q->merge_aliased_nets();
+        q->remove_unneeded_nets();
+        Pin_values before = pin_values();
+        Temp_dir dir;
+        Report_file.open(dir.file("t.rpt"));
+        q->generate_pads_and_buffers();
+        Report_file.close();
+        Pin_values after = pin_values();
+        for (auto& [pin, values] : after) {
+            if (pin.first == turned) continue;
+            EXPECT_TRUE(before.count(pin)) << pin.first->name << " pin " << pin.second;
+            if (before.count(pin)) EXPECT_EQ(values, before[pin]) << pin.first->name << " pin " << pin.second;
+        }
+        return Read_file(dir.file("t.rpt"));
+    }
+    QDF_gate* gate(const std::string& name) {
+        for (QDF_gate* g : q->gates)
+            if (g->name == name) return g;
+        return nullptr;
+    }
+};
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+TEST_F(Pads, StatisticsCountLoadsByPinAndKeepOnlyCandidates) {
+    Variable_symbol* x = port("p");
+    clocks(x, 3);
+    q->make_dsrff(v('a'), v('b'), x, q->gnd, out());  // a reset
+    q->make_dsrff(x, v('b'), q->gnd, q->gnd, out());  // a data pin
+    q->make_and(x, 0, x, 0, out(), 0);                 // two pins of one gate
+    // w has two drivers; big feeds 14 pins, mid 13 (max_load 13).
+    Variable_symbol *w = signal("w"), *big = signal("big"), *mid = signal("mid");
+    q->make_and(v('a'), 0, v('b'), 0, w, 0);
+    q->make_and(v('a'), 0, v('b'), 1, w, 0);
+    others(w, 14);
+    q->make_and(v('a'), 1, v('b'), 0, big, 0);
+    others(big, 14);
+    q->make_and(v('a'), 1, v('b'), 1, mid, 0);
+    others(mid, 13);
+
+    Opt_yp = 0;
+    Opt_yb = 0;
+    EXPECT_EQ(run(), "");
+    EXPECT_TRUE(q->net_stats.empty());
+
+    Opt_yb = 1;
+    std::string report;
+    std::string messages = Messages_of([&] { report = run(); });
+    EXPECT_EQ(report.substr(0, 268),
+              "\nMax resources.\n\n    Express Wires = 4\n    Clock PADS    = 2\n    Input PADS    = 1\n"
+              "\nCritical resources used by design before PAD generation.\n\n    Express Wires = 0\n"
+              "    Clock PADS    = 0\n    Input PADS    = 0\n\n" + std::string(58, '-') + "\n")
+        << report;
+    EXPECT_TRUE(Has(report, "Begin PAD Generation.\n" + std::string(58, '-') + "\n")) << report;
+    EXPECT_TRUE(Has(report, "\nInput/Clock PAD resources unused\n\n"
+                            "    Express Wires = 4\n    Clock PADS    = 2\n    Input PADS    = 1\n\n" +
+                            std::string(58, '-') + "\nBegin Buffer Generation.\n"))
+        << report;
+    // a and b feed logic and nothing drives them.
+    EXPECT_TRUE(Has(messages, "(W1357)")) << messages;
+
+    QDF_netstat* s = q->stat_of(x);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->clock_loads, 3);
+    EXPECT_EQ(s->set_reset_loads, 1);
+    EXPECT_EQ(s->other_loads, 3);
+    EXPECT_EQ(s->data_load, 1);
+    EXPECT_EQ(s->source, q->existing_net(inputs[0]));
+    ASSERT_NE(s->driver, nullptr);
+    EXPECT_EQ(s->driver->kind, Position_bidirectional_pad);
+    ASSERT_EQ(s->loads.size(), 6u);
+    EXPECT_EQ(s->loads.back().count, 2);
+    EXPECT_EQ(s->loads[4].data, 1);
+    EXPECT_EQ(q->stat_of(w), nullptr);
+    ASSERT_NE(q->stat_of(big), nullptr);
+    EXPECT_EQ(q->stat_of(big)->total(), 14);
+    EXPECT_EQ(q->stat_of(mid), nullptr);
+    EXPECT_EQ(gate("P_IOPAD")->alive, 1);  // -yp: no pads
+}
+
+TEST_F(Pads, PortOnAClockPinGetsAClockPad) {
+    for (int extra : {0, 5}) {
+        fresh();
+        inputs.clear();
+        Variable_symbol* x = port("p", "c1");
+        clocks(x, 20);
+        others(x, extra);
+        std::string report = run();
+        const std::string head = "Created CLKPAD for signal 'p'\n"
+                                 "    Above signal drives 20 Clocks,  0 Set/Resets. Total = 20\n";
+        if (extra == 0) {
+            EXPECT_TRUE(Has(report, head + "\n")) << report;
+            EXPECT_EQ(q->express_wires_used, 0);
+        } else {
+            EXPECT_TRUE(Has(report, head + "    And   5 other inputs (active high).\n"
+                                           "    Above signal consumed 1 express wire\n"))
+                << report;
+            EXPECT_EQ(q->express_wires_used, 1);
+            EXPECT_NE(table->lookup("p_IZ"), nullptr);
+        }
+        QDF_gate* pad = gate("P_CKPAD");
+        ASSERT_NE(pad, nullptr);
+        EXPECT_EQ(pad->location, "c1");
+        EXPECT_EQ(q->ckpad_count, 1);
+        EXPECT_EQ(gate("P_IOPAD")->alive, 0);
+    }
+}
+
+TEST_F(Pads, AutomaticHighDrivePadFromMaxLoadOn) {
+    for (int loads : {12, 13}) {
+        fresh();
+        inputs.clear();
+        others(port("p"), loads);
+        std::string report = run();
+        if (loads == 12) {
+            EXPECT_FALSE(Has(report, "Created")) << report;
+            continue;
+        }
+        EXPECT_TRUE(Has(report, "Created HD1PAD  for signal 'p'\n"
+                                "    Above signal drives  0 Clocks,  0 Set/Resets, 13 other inputs. Total = 13\n"))
+            << report;
+        ASSERT_NE(gate("P_INPAD"), nullptr);
+        EXPECT_EQ(q->inpad_count, 1);
+        EXPECT_EQ(q->express_wires_used, 1);
+        EXPECT_EQ(gate("P_IOPAD")->alive, 0);
+    }
+}
+
+TEST_F(Pads, ClockPadTakesOverTheInvertedLoads) {
+    // 20 clocks on p and 15 gates reading its complement through the
+    // recorded inverter: the pad's ini output feeds those, the inverter goes.
+    Variable_symbol* x = port("p");
+    clocks(x, 20);
+    Variable_symbol* t = signal("t");
+    q->make_inverter(t, x, 1);
+    others(t, 15);
+    const int gates = q->gate_count;
+    std::string report = run();
+    EXPECT_TRUE(Has(report, "Created CLKPAD for signal 'p'\n"
+                            "    Above signal drives 20 Clocks,  0 Set/Resets. Total = 20\n"
+                            "    And  15 other inputs (active low).\n"
+                            "    Above signal consumed 1 express wire\n"))
+        << report;
+    EXPECT_EQ(q->stat_of(x)->linked->done, 1);
+    EXPECT_EQ(gate("T")->alive, 0);
+    // the clock pad in, the inverter and the bidirectional pad out.
+    EXPECT_EQ(q->gate_count, gates - 1);
+}
+
+TEST_F(Pads, ForcedPadsByAttribute) {
+    Variable_symbol* x = port("p");
+    clocks(x, 2);
+    others(x, 3);
+    set_int(inputs[0], "pad_gen", 2);
+    std::string report = run();
+    EXPECT_TRUE(Has(report, "Created CLKPAD for signal 'p'\n"
+                            "    Above signal drives  2 Clocks,  0 Set/Resets. Total =  2\n"
+                            "    And   3 other inputs (active high).\n"))
+        << report;
+
+    // Several high-drive pads asked for on a die of the second library: one.
+    fresh();
+    inputs.clear();
+    delete q;
+    q = new QDF(map_, {"c1", "c2"}, {"h1"}, 4, 1);
+    others(port("r"), 4);
+    set_int(inputs[0], "pad_gen", 5);
+    std::string messages = Messages_of([&] { report = run(); });
+    EXPECT_TRUE(Has(messages, "(W1367)")) << messages;
+    EXPECT_TRUE(Has(report, "Created HD1PAD  for signal 'r'\n")) << report;
+    EXPECT_EQ(q->inpad_count, 1);
+}
+
+TEST_F(Pads, HighDrivePadOnTheInvertedSideExchangesLoads) {
+    // p feeds one gate and the recorded inverter; the inverter feeds 14:
+    // the pad's ini output takes the 14, the inverter turns it back for the one.
+    Variable_symbol* x = port("p");
+    others(x, 1);
+    Variable_symbol* t = signal("t");
+    q->make_inverter(t, x, 1);
+    others(t, 14);
+    std::string report = run(gate("T"));
+    // The 14 and the inverter's input.
+    EXPECT_TRUE(Has(report, "Created HD1PADi for signal 'p'\n"
+                            "    Above signal drives  0 Clocks,  0 Set/Resets, 15 other inputs. Total = 15\n"))
+        << report;
+    QDF_gate* pad = gate("P_INPAD");
+    ASSERT_NE(pad, nullptr);
+    EXPECT_EQ(pad->pin("ini"), q->stat_of(x)->net->signal);
+    EXPECT_EQ(pad->pin("iz"), nullptr);
+    EXPECT_EQ(gate("T")->alive, 1);
+}
+
+TEST_F(Pads, PortOnSeveralDedicatedPins) {
+    // c1 takes the clock pad, h1 an input pad on the same iz signal.
+    Variable_symbol* x = port("p", "c1,h1");
+    clocks(x, 20);
+    others(x, 3);
+    std::string report = run();
+    EXPECT_TRUE(Has(report, "Created CLKPAD for signal 'p'\n")) << report;
+    QDF_gate *ck = gate("P_CKPAD"), *hd = gate("P_HD1");
+    ASSERT_NE(ck, nullptr);
+    ASSERT_NE(hd, nullptr);
+    EXPECT_EQ(ck->location, "c1");
+    EXPECT_EQ(hd->location, "h1");
+    EXPECT_EQ(hd->pin("iz"), ck->pin("iz"));
+    EXPECT_EQ(q->express_wires_used, 1);
+
+    // A port on several pins whose input feeds nothing has no statistic.
+    fresh();
+    inputs.clear();
+    port("r", "c2,h1");
+    EXPECT_FATAL(q->generate_pads_and_buffers(), "\\(E1355\\).*'r'.*'c2,h1'");
 }
