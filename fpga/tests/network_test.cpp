@@ -755,7 +755,9 @@ struct Pads : Network {
         for (auto& [pin, values] : after) {
             if (pin.first == turned) continue;
             EXPECT_TRUE(before.count(pin)) << pin.first->name << " pin " << pin.second;
-            if (before.count(pin)) EXPECT_EQ(values, before[pin]) << pin.first->name << " pin " << pin.second;
+            if (before.count(pin)) {
+                EXPECT_EQ(values, before[pin]) << pin.first->name << " pin " << pin.second;
+            }
         }
         return Read_file(dir.file("t.rpt"));
     }
