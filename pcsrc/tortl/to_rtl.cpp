@@ -8,6 +8,7 @@
 #include "foundation/frame/text_utils.h"
 #include "foundation/store/store_registration.h"
 #include "pcsrc/tortl/rtl_primitives.h"
+#include "pcsrc/vhsyn/bool_expr.h"
 #include "pcsrc/vhsyn/vhsyn_statements.h"
 
 Metaclass To_RTL::class_record;
@@ -24,6 +25,7 @@ void Register_synthesizer_classes() {
     Enroll_class<To_pld>("To_pld");
     Enroll_class<To_RTL>("To_RTL");
     Enroll_parent<To_RTL, To_pld>();
+    Register_bool_expr_class();  // converted expressions can be written with the design
 }
 
 To_RTL* New_To_RTL(Design_unit* unit, Arch* source, int device_code, int option) {
