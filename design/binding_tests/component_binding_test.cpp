@@ -22,6 +22,7 @@
 #include "design/source_position.h"
 #include "design/symbol_table.h"
 #include "design/synth_atts.h"
+#include "design/tests/staged_installation.h"
 #include "design/tokens.h"
 #include "design/use_clauses.h"
 #include "design/vsymbol.h"
@@ -67,9 +68,7 @@ struct Component_binding : testing::Test {
 
     void SetUp() override {
         Register_design_classes();
-        setenv("VANTREL_DIR", Stage_dir().c_str(), 1);
-        Close_shared_device_file();
-        Reset_synth_att_names();
+        Use_staged_installation();
         Library_forget_device_library();
         char buf[PATH_MAX];
         old_cwd = getcwd(buf, sizeof buf) ? buf : ".";
@@ -87,9 +86,7 @@ struct Component_binding : testing::Test {
         for (Vsymbol* s : visible) delete s;
         The_design_sources().names = nullptr;
         Set_primary_symbol_table(nullptr);
-        Close_shared_device_file();
-        Reset_synth_att_names();
-        unsetenv("VANTREL_DIR");
+        Leave_staged_installation();
         Error_count = 0;
         ASSERT_EQ(chdir(old_cwd.c_str()), 0);
         temp.reset();

@@ -16,6 +16,7 @@
 #include "design/port_map.h"
 #include "design/synth_atts.h"
 #include "design/tests/design_test_util.h"
+#include "design/tests/staged_installation.h"
 #include "foundation/devlib/devices_dat.h"
 #include "foundation/store/pcontainers.h"
 
@@ -46,9 +47,7 @@ struct Instances : Table_fixture {
     void SetUp() override {
         Table_fixture::SetUp();
         Register_design_classes();
-        setenv("VANTREL_DIR", Stage_dir().c_str(), 1);
-        Close_shared_device_file();
-        Reset_synth_att_names();
+        Use_staged_installation();
         t.open_symbol = object("open", bit, Kind_constant);
         std_ulogic = Declare_enumeration(t, "std_ulogic", {"'U'", "'X'", "'0'", "'1'"});
         std_ulogic->code = Code_std_ulogic;
@@ -57,9 +56,7 @@ struct Instances : Table_fixture {
         Reset_statement_state();
     }
     void TearDown() override {
-        Close_shared_device_file();
-        Reset_synth_att_names();
-        unsetenv("VANTREL_DIR");
+        Leave_staged_installation();
         Table_fixture::TearDown();
     }
 

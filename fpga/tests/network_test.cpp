@@ -19,6 +19,7 @@
 #include "design/port_map.h"
 #include "design/symbol_map.h"
 #include "design/tests/design_test_util.h"
+#include "design/tests/staged_installation.h"
 #include "design/tree_node_list.h"
 #include "design/variable_symbol.h"
 #include "foundation/devlib/devices_dat.h"
@@ -575,18 +576,14 @@ namespace {
 struct Instances : Network {
     void SetUp() override {
         // The synthesis attribute names come from devices.dat.
-        setenv("VANTREL_DIR", Stage_dir().c_str(), 1);
-        Close_shared_device_file();
-        Reset_synth_att_names();
+        Use_staged_installation();
         Network::SetUp();
     }
     void TearDown() override {
         for (Port_map* m : made) m->release();
         made.clear();
         Network::TearDown();
-        Close_shared_device_file();
-        Reset_synth_att_names();
-        unsetenv("VANTREL_DIR");
+        Leave_staged_installation();
     }
     std::vector<Port_map*> made;
     // An instance of the cell's component with positional actuals.

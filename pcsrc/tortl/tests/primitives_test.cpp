@@ -14,6 +14,7 @@
 #include "design/port_map.h"
 #include "design/synth_atts.h"
 #include "design/tests/design_test_util.h"
+#include "design/tests/staged_installation.h"
 #include "foundation/devlib/devices_dat.h"
 #include "foundation/frame/tests/expect_fatal.h"
 #include "foundation/frame/tests/msg_file_check.h"
@@ -39,9 +40,7 @@ struct Primitives : Table_fixture {
     void SetUp() override {
         Table_fixture::SetUp();
         // Instances collect their hierarchy attributes, named in devices.dat.
-        setenv("VANTREL_DIR", Stage_dir().c_str(), 1);
-        Close_shared_device_file();
-        Reset_synth_att_names();
+        Use_staged_installation();
         Register_vhsyn_statements();
         Reset_primitive_components();
         Reset_statement_state();
@@ -51,9 +50,7 @@ struct Primitives : Table_fixture {
         if (unit) unit->symbols = nullptr;  // the fixture's table
         delete unit;
         Reset_primitive_components();
-        Close_shared_device_file();
-        Reset_synth_att_names();
-        unsetenv("VANTREL_DIR");
+        Leave_staged_installation();
         Table_fixture::TearDown();
     }
     // What rtlpkg declares: the type of the 40 positions and the attribute.

@@ -27,6 +27,7 @@
 #include "design/symbol_map.h"
 #include "design/symbol_table.h"
 #include "design/synth_atts.h"
+#include "design/tests/staged_installation.h"
 #include "design/tokens.h"
 #include "design/variable_symbol.h"
 #include "foundation/devlib/devices_dat.h"
@@ -168,9 +169,7 @@ struct Bool_translation : testing::Test {
     std::map<std::string, Expr_node*> values;  // by expression text, held by the read statements
 
     void SetUp() override {
-        setenv("VANTREL_DIR", Stage_dir().c_str(), 1);
-        Close_shared_device_file();
-        Reset_synth_att_names();
+        Use_staged_installation();
         Register_vhsyn_statements();
         Register_bool_expr_class();
         Reset_bool_expr_state();
@@ -207,9 +206,7 @@ struct Bool_translation : testing::Test {
         }
     }
     void TearDown() override {
-        Close_shared_device_file();
-        Reset_synth_att_names();
-        unsetenv("VANTREL_DIR");
+        Leave_staged_installation();
         Error_count = 0;
         Opt_xor_mode = 0;
     }

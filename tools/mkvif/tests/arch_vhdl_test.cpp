@@ -18,6 +18,7 @@
 #include "design/source_position.h"
 #include "design/symbol_table.h"
 #include "design/synth_atts.h"
+#include "design/tests/staged_installation.h"
 #include "design/tree_node_list.h"
 #include "foundation/devlib/devices_dat.h"
 #include "foundation/frame/report.h"
@@ -66,17 +67,13 @@ struct Arch_vhdl : testing::Test {
     std::set<Source_names*> names;
     void SetUp() override {
         Register_design_classes();
-        setenv("VANTREL_DIR", Stage_dir().c_str(), 1);
-        Close_shared_device_file();
-        Reset_synth_att_names();
+        Use_staged_installation();
     }
     void TearDown() override {
         for (Source_names* n : names) delete n;
         The_design_sources().names = nullptr;
         Set_primary_symbol_table(nullptr);
-        Close_shared_device_file();
-        Reset_synth_att_names();
-        unsetenv("VANTREL_DIR");
+        Leave_staged_installation();
         Error_count = 0;
     }
     // The unit of group 3 with the bodies of group 2.

@@ -29,6 +29,7 @@
 #include "design/symbol_table.h"
 #include "design/synth_atts.h"
 #include "design/tests/design_test_util.h"
+#include "design/tests/staged_installation.h"
 #include "design/tokens.h"
 #include "design/tree_node_list.h"
 #include "design/use_clauses.h"
@@ -47,9 +48,7 @@ struct Mkvif : testing::Test {
     Temp_dir dir{"mkvif"};
     void SetUp() override {
         Register_design_classes();
-        setenv("VANTREL_DIR", Stage_dir().c_str(), 1);
-        Close_shared_device_file();
-        Reset_synth_att_names();
+        Use_staged_installation();
     }
     void TearDown() override {
         for (Design_unit* u : units) delete u;
@@ -57,9 +56,7 @@ struct Mkvif : testing::Test {
         for (Source_names* n : distinct) delete n;
         The_design_sources().names = nullptr;
         Set_primary_symbol_table(nullptr);
-        Close_shared_device_file();
-        Reset_synth_att_names();
-        unsetenv("VANTREL_DIR");
+        Leave_staged_installation();
         Error_count = 0;
     }
     // The units built or read, and the source-name tables each brought
