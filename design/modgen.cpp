@@ -15,6 +15,7 @@
 #include "design/symbol_table.h"
 #include "design/tokens.h"
 #include "design/tree_node_list.h"
+#include "design/typecheck.h"
 #include "design/variable_symbol.h"
 #include "foundation/frame/text_utils.h"
 
@@ -71,13 +72,6 @@ void Replace_actuals(Component_subst* request, F change) {
 // without a second variable.
 int Goal(const Component_subst* request) {
     return request && request->second ? request->second->attribute_int("goal") : -1;
-}
-
-int Code_of(Vsymbol* t) {
-    if (!t) return 0;
-    if (t->code) return t->code;
-    Vsymbol* b = t->base_type();
-    return b ? b->code : 0;
 }
 
 // Bits up to the highest set one (bits 0 to 30); -1 for none.

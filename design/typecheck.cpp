@@ -40,6 +40,13 @@ Text_msg Type_E619("E619", TYPE_E619_TEXT);
 Text_msg Type_E623("E623", TYPE_E623_TEXT);
 Text_msg Type_E624("E624", TYPE_E624_TEXT);
 
+int Code_of(Vsymbol* t) {
+    if (!t) return 0;
+    if (t->code) return t->code;
+    Vsymbol* b = t->base_type();
+    return b ? b->code : 0;
+}
+
 namespace {
 
 const char* Name_of(const Vsymbol* s) {
@@ -48,13 +55,6 @@ const char* Name_of(const Vsymbol* s) {
 }
 
 Vsymbol* Base(Vsymbol* t) { return t ? t->base_type() : nullptr; }
-
-int Code_of(Vsymbol* t) {
-    if (!t) return 0;
-    if (t->code) return t->code;
-    Vsymbol* b = t->base_type();
-    return b ? b->code : 0;
-}
 
 // std_ulogic and std_logic count as one.
 int Logic_code(int code) { return code == Code_std_logic ? Code_std_ulogic : code; }

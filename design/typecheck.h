@@ -20,6 +20,8 @@ void Check_element(Symbol_table* table, Vsymbol* element_type, Expr_node* node);
 int Same_length(Vsymbol* a, Vsymbol* b, int* length_a, int* length_b);
 // The number of values of an array type's first range, -1 when not static.
 int Array_length(Vsymbol* type);
+// The predefined code of a type, else of its base type; 0 for none.
+int Code_of(Vsymbol* type);
 
 extern Text_msg Type_E600;  // logical operands differ in length: left, right, operator
 extern Text_msg Type_E601;  // operand types do not fit: left type, right type, operator

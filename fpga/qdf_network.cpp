@@ -50,14 +50,14 @@ public:
 
 bool Is_port(const Variable_symbol* s) { return s && s->kind == Kind_port; }
 
-std::string With_name(const char* format, const char* name) {
-    // The formats here hold one "%s"; the name is put in as text.
+}  // namespace
+
+std::string Qdf_with_name(const char* format, const char* name) {
+    // The formats hold one "%s"; the name is put in as text, never as a format.
     std::string f(format);
     size_t at = f.find("%s");
     return at == std::string::npos ? f : f.substr(0, at) + name + f.substr(at + 2);
 }
-
-}  // namespace
 
 QDF::QDF(Symbol_map* variables, const std::vector<std::string>& clock_pins,
          const std::vector<std::string>& high_drive_pins, int express_wires, int second_library)
@@ -241,7 +241,7 @@ Variable_symbol* QDF::input_source(Variable_symbol* v) {
         Variable_symbol* z = p->pin_at(Iz_pin_index(p->kind));
         return z ? z : input_from_pad(p, r);
     }
-    Variable_symbol* x = new_signal(With_name("%s_IN", r->name()).c_str());
+    Variable_symbol* x = new_signal(Qdf_with_name("%s_IN", r->name()).c_str());
     const char* numbers = r->pin_numbers();
     if (!numbers) {
         make_input_pad(r, x, nullptr);
@@ -267,7 +267,7 @@ Variable_symbol* QDF::input_source(Variable_symbol* v) {
 }
 
 QDF_gate* QDF::make_input_pad(Variable_symbol* r, Variable_symbol* x, const char* location) {
-    QDF_gate* g = new_gate(Cell_tgbicell, With_name("%s_IOPAD", r->name()).c_str());
+    QDF_gate* g = new_gate(Cell_tgbicell, Qdf_with_name("%s_IOPAD", r->name()).c_str());
     for (Variable_symbol* s : {gnd, gnd, vcc, x, r}) g->add_pin(s);
     g->set_location(location);
     add_gate(g, 1);
@@ -281,7 +281,7 @@ Variable_symbol* QDF::input_from_pad(QDF_gate* p, Variable_symbol* r) {
         if (s != gnd) return s;
     Variable_symbol* y = p->pin_at(1);
     if (!y || y == vcc) Fatal(Qdf_E1326, QDF_E1326_TEXT, r->name());
-    const std::string name = With_name("%s_IN", r->name());
+    const std::string name = Qdf_with_name("%s_IN", r->name());
     // Only the input signal that the network made is taken again.
     Variable_symbol* existing = Cast_to<Variable_symbol>(symbol_table->lookup(name.c_str()));
     if (existing && was_made_here(existing)) return existing;
@@ -295,7 +295,7 @@ void QDF::make_output_pad(Variable_symbol* r, Variable_symbol* o, int f) {
         convert_pad_to_output(p, r, o, f);
         return;
     }
-    QDF_gate* g = new_gate(Cell_tgbicell, With_name("%s_IOPAD", r->name()).c_str());
+    QDF_gate* g = new_gate(Cell_tgbicell, Qdf_with_name("%s_IOPAD", r->name()).c_str());
     for (Variable_symbol* s : {vcc, f ? o : vcc, f ? gnd : o, static_cast<Variable_symbol*>(nullptr), r}) g->add_pin(s);
     g->set_location_from_port(r);
     add_gate(g, 1);
@@ -346,7 +346,7 @@ void QDF::enter_pad(QDF_gate* g, const char* location, Variable_symbol* pad, Var
 
 QDF_gate* QDF::make_inpad(Variable_symbol* pad, Variable_symbol* iz, Variable_symbol* ini, const char* location,
                           const char* gate_name) {
-    QDF_gate* g = new_gate(Cell_tgincell, gate_name ? gate_name : With_name("%s_INPAD", pad->name()).c_str());
+    QDF_gate* g = new_gate(Cell_tgincell, gate_name ? gate_name : Qdf_with_name("%s_INPAD", pad->name()).c_str());
     for (Variable_symbol* s : {pad, ini, iz}) g->add_pin(s);
     enter_pad(g, location, pad, nullptr, iz, ini);
     ++inpad_count;
@@ -355,7 +355,7 @@ QDF_gate* QDF::make_inpad(Variable_symbol* pad, Variable_symbol* iz, Variable_sy
 
 QDF_gate* QDF::make_ckpad(Variable_symbol* pad, Variable_symbol* ic, Variable_symbol* iz, Variable_symbol* ini,
                           const char* location) {
-    QDF_gate* g = new_gate(Cell_tgckcell, With_name("%s_CKPAD", pad->name()).c_str());
+    QDF_gate* g = new_gate(Cell_tgckcell, Qdf_with_name("%s_CKPAD", pad->name()).c_str());
     for (Variable_symbol* s : {pad, ini, iz, ic}) g->add_pin(s);
     enter_pad(g, location, pad, ic, iz, ini);
     ++ckpad_count;
@@ -396,9 +396,9 @@ void QDF::instantiate(Port_map* m, int a) {
         if (Is_port(s)) {
             if (i == Pad_pin_index(k)) {
                 g->set_name(a ? (std::string(s->name()) + "_HD" + std::to_string(a)).c_str()
-                              : With_name(Pad_name_format(k), s->name()).c_str());
+                              : Qdf_with_name(Pad_name_format(k), s->name()).c_str());
             } else if (mode == Mode_out) {
-                Variable_symbol* out = new_signal(With_name("%s_OUT", s->name()).c_str());
+                Variable_symbol* out = new_signal(Qdf_with_name("%s_OUT", s->name()).c_str());
                 out->copy_attributes(s, 0);
                 g->add_pin(out);
                 make_output_pad(s, out, 0);

@@ -62,12 +62,6 @@ bool Pin_is(const std::string& pin, std::initializer_list<const char*> names) {
     return false;
 }
 
-std::string With_port(const char* format, const char* name) {
-    std::string f(format);
-    size_t at = f.find("%s");
-    return f.substr(0, at) + name + f.substr(at + 2);
-}
-
 std::string Hd_name(const char* port, int n) { return std::string(port) + "_HD" + std::to_string(n); }
 
 // "%2d"
@@ -261,8 +255,8 @@ QDF_gate* QDF::make_clock_pad(QDF_netstat* S, int express_allowed, const char* p
                    express_wires - express_wires_used >= 2;
     const bool via = !e && d > 0 && d >= o;
     Variable_symbol* port = S->port();
-    Variable_symbol* iz = e || (!via && o > 0) ? new_signal(With_port("%s_IZ", port->name()).c_str()) : nullptr;
-    Variable_symbol* ini = e || via ? new_signal(With_port("%s_INI", port->name()).c_str()) : nullptr;
+    Variable_symbol* iz = e || (!via && o > 0) ? new_signal(Qdf_with_name("%s_IZ", port->name()).c_str()) : nullptr;
+    Variable_symbol* ini = e || via ? new_signal(Qdf_with_name("%s_INI", port->name()).c_str()) : nullptr;
     QDF_gate* pad = make_ckpad(port, cs > 0 ? S->net->signal : nullptr, iz, ini, pin);
     QDF_net* ini_net = ini ? net_of(ini) : nullptr;
     if (e || via) {

@@ -1,6 +1,8 @@
 // What the network module keeps for the run.
 #pragma once
 
+#include <string>
+
 #include "fpga/qdf.h"
 
 struct Qdf_state {
@@ -15,3 +17,6 @@ struct Qdf_state {
 };
 
 extern Qdf_state Qdf_module;
+
+// The format with its one "%s" replaced by the name.
+std::string Qdf_with_name(const char* format, const char* name);
