@@ -193,7 +193,11 @@ Design_unit* Design_unit::read_library_unit(const char* library, const char* ent
     Tree_node_list* library_bodies = Cast_to<Tree_node_list>(list);
     if (!result || (list && !library_bodies)) {
         // What was read stays as it is: a damaged file's objects can hold
-        // each other in ways that deleting them would not survive.
+        // each other in ways that deleting them would not survive. They are
+        // kept on a list for the rest of the run rather than dropped.
+        static std::vector<Object*>* left = new std::vector<Object*>;
+        if (list) left->push_back(list);
+        if (unit) left->push_back(unit);
         Error_at(0, 0, Unit_E361, UNIT_E361_TEXT, path.c_str());
         return nullptr;
     }

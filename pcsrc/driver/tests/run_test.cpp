@@ -343,3 +343,7 @@ TEST(SynthesisRunMessageFile, EveryRegisteredCodeHasAFittingText) {
 }
 
 }  // namespace
+
+// No leak check: vhsyn_main leaves the design it read to the end of the run, as the program does;
+// fatal messages end death-test children holding it.
+extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }

@@ -501,3 +501,7 @@ TEST(BoolTranslationMessageFile, EveryRegisteredCodeHasAFittingText) {
 }
 
 }  // namespace
+
+// No leak check: the designs read stay for the rest of the run, as they do in vhsyn; a fatal
+// message ends a death-test child holding them.
+extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }

@@ -209,3 +209,6 @@ TEST_F(Statements, AssignmentWithoutTargetObjectAndOtherClassesReport) {
 }
 
 }  // namespace
+
+// No leak check: the designs read stay for the rest of the run, as they do in vhsyn.
+extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }

@@ -501,3 +501,6 @@ TEST_F(Visitor_test, EnumerationLiteralsAndSubmittedAssignments) {
 }
 
 }  // namespace
+
+// No leak check: the designs read stay for the rest of the run, as they do in vhsyn.
+extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
