@@ -9,6 +9,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "design/node_reading.h"
+#include "design/source_position.h"
+#include "design/symbol_table.h"
 #include "design/synth_atts.h"
 #include "foundation/devlib/devices_dat.h"
 #include "foundation/frame/entry.h"
@@ -183,4 +186,10 @@ void Fuzz_leave_design_installation() {
     unsetenv("VANTREL_DIR");
     Close_shared_device_file();
     Reset_synth_att_names();
+}
+
+void Fuzz_forget_design() {
+    Forget_read_nodes();
+    Reset_design_sources();
+    Set_primary_symbol_table(nullptr);
 }

@@ -96,3 +96,7 @@ std::string Fuzz_source_device_section(const std::string& name);
 // attribute names are read afresh. Fuzz_leave_design_installation undoes it.
 void Fuzz_enter_design_installation(const Fuzz_work_dir& dir);
 void Fuzz_leave_design_installation();
+
+// A design input starts where a new vhsyn process starts: no nodes read
+// before, no source names, no primary symbol table.
+void Fuzz_forget_design();

@@ -54,10 +54,7 @@ ZYRA_FUZZ_TARGET(design_file) {
     Register_design_classes();
     Register_pld_classes();
     Register_logic_classes();
-    // Every input starts where vhsyn starts: no sources, no primary table.
-    Forget_read_nodes();
-    Reset_design_sources();
-    Set_primary_symbol_table(nullptr);
+    Fuzz_forget_design();
     Fuzz_work_dir dir;
     const std::string path = dir.write("design.vif", data, size);
     Fuzz_enter_design_installation(dir);

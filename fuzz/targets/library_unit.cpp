@@ -44,9 +44,7 @@ ZYRA_FUZZ_TARGET(library_unit) {
     Register_design_classes();
     Register_pld_classes();
     Register_logic_classes();
-    Forget_read_nodes();
-    Reset_design_sources();
-    Set_primary_symbol_table(nullptr);
+    Fuzz_forget_design();
     Fuzz_work_dir dir(true);
     dir.write("wlib/unit.vif", data, size);
     dir.write("zyra.rc", "work " + dir.path() + "/wlib\n");

@@ -18,9 +18,7 @@
 
 ZYRA_FUZZ_TARGET(recipe) {
     Register_design_classes();
-    Forget_read_nodes();
-    Reset_design_sources();
-    Set_primary_symbol_table(nullptr);
+    Fuzz_forget_design();
     Fuzz_work_dir dir;
     Fuzz_enter_design_installation(dir);
     Error_count = Warning_count = 0;

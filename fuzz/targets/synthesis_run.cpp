@@ -19,9 +19,7 @@
 
 ZYRA_FUZZ_TARGET(synthesis_run) {
     // Every input starts where a new vhsyn process starts.
-    Forget_read_nodes();
-    Reset_design_sources();
-    Set_primary_symbol_table(nullptr);
+    Fuzz_forget_design();
     Reset_device_kind();
     Reset_statement_state();
     Reset_primitive_components();
