@@ -47,6 +47,11 @@ int Code_of(Vsymbol* t) {
     return b ? b->code : 0;
 }
 
+bool Bit_like(int code) {
+    return code == Code_bit || code == Code_x01z || code == Code_std_ulogic || code == Code_std_logic ||
+           code == Code_boolean;
+}
+
 namespace {
 
 const char* Name_of(const Vsymbol* s) {
@@ -58,11 +63,6 @@ Vsymbol* Base(Vsymbol* t) { return t ? t->base_type() : nullptr; }
 
 // std_ulogic and std_logic count as one.
 int Logic_code(int code) { return code == Code_std_logic ? Code_std_ulogic : code; }
-
-bool Bit_like(int code) {
-    return code == Code_bit || code == Code_x01z || code == Code_std_ulogic || code == Code_std_logic ||
-           code == Code_boolean;
-}
 
 Vsymbol* Element_type(Vsymbol* t) {
     Vsymbol* element = nullptr;

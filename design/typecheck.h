@@ -22,6 +22,8 @@ int Same_length(Vsymbol* a, Vsymbol* b, int* length_a, int* length_b);
 int Array_length(Vsymbol* type);
 // The predefined code of a type, else of its base type; 0 for none.
 int Code_of(Vsymbol* type);
+// 1 for the one-bit codes: bit, x01z, std_ulogic, std_logic and boolean.
+bool Bit_like(int code);
 
 extern Text_msg Type_E600;  // logical operands differ in length: left, right, operator
 extern Text_msg Type_E601;  // operand types do not fit: left type, right type, operator

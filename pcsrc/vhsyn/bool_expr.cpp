@@ -15,6 +15,7 @@
 #include "design/sym_exprs.h"
 #include "design/symbol_table.h"
 #include "design/tokens.h"
+#include "design/typecheck.h"
 #include "design/variable_symbol.h"
 #include "foundation/frame/hash.h"
 #include "foundation/frame/options.h"
@@ -71,16 +72,6 @@ int Names_object(const Expr_node* e) {
     return v && v->variable();
 }
 
-int Type_code(Vsymbol* t) {
-    if (!t) return 0;
-    if (t->code) return t->code;
-    Vsymbol* b = t->base_type();
-    return b ? b->code : 0;
-}
-int Bit_like_code(int code) {
-    return code == Code_bit || code == Code_x01z || code == Code_std_ulogic || code == Code_std_logic ||
-           code == Code_boolean;
-}
 int Std_logic_code(int code) { return code == Code_std_ulogic || code == Code_std_logic; }
 
 // One element of a vector in the making: its value (one reference) and its
@@ -348,7 +339,7 @@ Expr_node* To_bool_info::object(Var_expr* ref) {
             }
         } else if (x->kind == Kind_enum_literal) {
             const char* name = x->name();
-            if (Std_logic_code(Type_code(x->type)) && name && name[0] == '\'' && (name[1] == 'H' || name[1] == 'L'))
+            if (Std_logic_code(Code_of(x->type)) && name && name[0] == '\'' && (name[1] == 'H' || name[1] == 'L'))
                 result = bit(name[1] == 'H', ref);
             else if (Expr_node* code = visitor->state_var_info(x))
                 result = convert(code);
@@ -531,10 +522,10 @@ Expr_node* To_bool_info::sum(Sum_of_cubes* e) {
 
 int To_bool_info::check(Expr_node* operand, Vsymbol* type) {
     if (Cast_to<Aggregate_expr>(operand)) return 2;
-    int code = Type_code(type);
-    if (Bit_like_code(code)) return 1;
+    int code = Code_of(type);
+    if (Bit_like(code)) return 1;
     Vsymbol* element = nullptr;
-    if (type && type->as_array_type(&element) && Bit_like_code(Type_code(element))) return 2;
+    if (type && type->as_array_type(&element) && Bit_like(Code_of(element))) return 2;
     if (Variable_symbol* v = operand ? operand->named_variable() : nullptr) {
         const char* name = v->name();
         if (name && (!std::strcmp(name, "'0'") || !std::strcmp(name, "'1'"))) return 1;
@@ -670,7 +661,7 @@ Expr_node* To_bool_info::equality(Expr_node* l, Expr_node* r) {
                 type = v->type;
             }
         }
-        if (Std_logic_code(Type_code(type)) &&
+        if (Std_logic_code(Code_of(type)) &&
             (character == '-' || character == 'X' || character == 'U' || character == 'W')) {
             result_type = symbols ? symbols->boolean_type : nullptr;
             return bit(0, l);

@@ -16,6 +16,7 @@
 #include "design/symbol_map.h"
 #include "design/symbol_table.h"
 #include "design/tokens.h"
+#include "design/typecheck.h"
 #include "design/variable_symbol.h"
 #include "foundation/frame/allocator.h"
 #include "foundation/frame/report.h"
@@ -66,20 +67,8 @@ int Declares(Vsymbol* scope, Variable_symbol* object) {
 }
 
 int Is_one_bit_type(Vsymbol* type) {
-    if (!type) return 1;
-    for (Vsymbol* t : {type, type->base_type()}) {
-        switch (t ? int(t->code) : int(Code_none)) {
-            case Code_bit:
-            case Code_x01z:
-            case Code_std_ulogic:
-            case Code_std_logic:
-            case Code_boolean:
-                return 1;
-            default:
-                break;
-        }
-    }
-    return 0;
+    Vsymbol* base = type ? type->base_type() : nullptr;
+    return !type || Bit_like(type->code) || (base && Bit_like(base->code));
 }
 
 }  // namespace
