@@ -3,6 +3,7 @@
 // table is given; is_compatible answers whether a node can take a type.
 // Without a table no compatibility checks are made and nothing is reported
 // (evaluation asks that way).
+#include "design/symbol_names.h"
 #include "design/typecheck.h"
 
 #include <cstdlib>
@@ -53,11 +54,6 @@ bool Bit_like(int code) {
 }
 
 namespace {
-
-const char* Name_of(const Vsymbol* s) {
-    const char* n = s ? s->name() : nullptr;
-    return n ? n : "";
-}
 
 Vsymbol* Base(Vsymbol* t) { return t ? t->base_type() : nullptr; }
 
@@ -179,7 +175,7 @@ void Check_element(Symbol_table* table, Vsymbol* element_type, Expr_node* node) 
     Vsymbol* t = node->typecheck(table, -1, element_type);
     if (!t || !element_type) return;
     if (Types_compatible(table, element_type, t, nullptr, node) || element_type->accepts_type(t)) return;
-    Tree_node::error(node, Type_E619, TYPE_E619_TEXT, Name_of(t), Name_of(element_type));
+    Tree_node::error(node, Type_E619, TYPE_E619_TEXT, Symbol_name(t), Symbol_name(element_type));
 }
 
 int Same_length(Vsymbol* a, Vsymbol* b, int* length_a, int* length_b) {
@@ -303,7 +299,7 @@ Vsymbol* Var_expr::typecheck(Symbol_table*, int access, Vsymbol* expected) {
     Variable_symbol* v = variable();
     if (v) {
         int mode = v->mode_token();
-        const char* name = Name_of(v);
+        const char* name = Symbol_name(v);
         if (mode == Mode_linkage && access != 0) Tree_node::error(this, Type_E618, TYPE_E618_TEXT, name);
         if (access == -1 && mode == Mode_out) Tree_node::error(this, Type_E608, TYPE_E608_TEXT, name);
         if (access == 1) {
@@ -370,7 +366,7 @@ Vsymbol* Unary_expr::typecheck(Symbol_table* table, int access, Vsymbol*) {
         default:
             break;
     }
-    Tree_node::error(this, Type_E602, TYPE_E602_TEXT, Name_of(t), Operator_text(op));
+    Tree_node::error(this, Type_E602, TYPE_E602_TEXT, Symbol_name(t), Operator_text(op));
     type = nullptr;
     return nullptr;
 }
@@ -463,7 +459,7 @@ Vsymbol* Binary_expr::typecheck(Symbol_table* table, int access, Vsymbol* expect
             break;
     }
     if (!result && !failed)
-        Tree_node::error(this, Type_E601, TYPE_E601_TEXT, Name_of(l), Name_of(r), Operator_text(op));
+        Tree_node::error(this, Type_E601, TYPE_E601_TEXT, Symbol_name(l), Symbol_name(r), Operator_text(op));
     type = result;
     return result;
 }
@@ -586,7 +582,7 @@ Vsymbol* Type_conversion::typecheck(Symbol_table*, int, Vsymbol*) { return type_
 Vsymbol* Allocate_expr::typecheck(Symbol_table*, int, Vsymbol*) {
     if (type) return type;
     if (!type_mark) return nullptr;
-    std::string name = std::string("ptr_to_") + Name_of(type_mark);
+    std::string name = std::string("ptr_to_") + Symbol_name(type_mark);
     // Without a scope nothing would own the new type.
     if (!scope) return nullptr;
     return type = scope->intern(new Access_type(Safe_strdup(name.c_str()), type_mark));
