@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -759,6 +760,234 @@ TEST_F(Visitor_test, PortActualsAndIgnoredTargets) {
                                                       Mode_out, 0);
     EXPECT_EQ(v.is_ignored_target(signal_out), 0);
     delete signal_out;
+}
+
+const char* const Hierarchy_recipe = R"(design top
+entity cell
+port a : in bit
+port p : out bit
+end cell
+architecture ca of cell
+signal s : bit
+begin
+s <= a
+p <= s
+end ca
+entity dff
+port d, clk : in bit
+port q : out bit
+end dff
+architecture behaviour of dff
+begin
+q <= d
+end behaviour
+entity top
+port d, e, clk : in bit
+port q1, q2, q3, q4, q5 : out bit
+end top
+architecture rtl of top
+signal t : bit
+component cell
+port a : in bit
+port p : out bit
+end cell
+component dff
+port d, clk : in bit
+port q : out bit
+end dff
+component banned
+port a : in bit
+port p : out bit
+end banned
+component ghost
+port a : in bit
+port p : out bit
+end ghost
+attribute atomic_rtl of banned : component is not_allowed
+begin
+u1 : cell port map (a => d, p => q1)
+u2 : cell port map (a => d, p => q2)
+u3 : cell port map (a => e, p => q3)
+f1 : dff port map (d => d, clk => clk, q => q4)
+f2 : dff port map (d => e, clk => clk, q => q5)
+b1 : banned port map (a => d, p => t)
+g1 : ghost port map (a => d, p => t)
+end rtl
+)";
+
+// Records the flattened assignments, the primitives and the node-number
+// requests of the port connection; slot 13 reuses an equivalent instance
+// the way the RTL synthesizer does.
+class Hierarchy_visitor : public To_pld {
+public:
+    Hierarchy_visitor(Design_unit* unit, Arch* source) : To_pld(unit, source, "hier"), equivalents(97) {
+        make_rtl_entity(source->get_entity());
+    }
+    ~Hierarchy_visitor() override { delete rtl_arch; }
+    Expr_node* visit_simple_assignment(Simple_assignment_statement* s, Variable_symbol* target) override {
+        Expr_node* value = To_pld::visit_simple_assignment(s, target);
+        if (Variable_symbol* end = target->final_mapped_to()) target = end;
+        seen.push_back(std::string("assign ") + new_local_signal(target, nullptr, nullptr, 0)->name());
+        return value;
+    }
+    void visit_rtl_primitive(Port_map* map, int code) override {
+        seen.push_back(std::string("primitive ") + map->label + " " + std::to_string(code) + " " +
+                       map->component->name());
+    }
+    int signal_index_with_name(Variable_symbol*, const char* n) override {
+        seen.push_back(std::string("node ") + n);
+        return -1;
+    }
+    int reuse_equivalent_component(Port_map* instance, Arch* bound) override {
+        Tree_node_list* list = Find_equivalent_component(&equivalents, instance, bound, nullptr, 0);
+        if (!list) return 0;
+        Tree_node_iterator it(list);
+        while (Tree_node* node = it.next())
+            if (Statement* statement = Cast_to<Statement>(node)) statement->accept(this);
+        list->release();
+        return 1;
+    }
+    std::vector<std::string> seen;
+    Hash_table equivalents;
+};
+
+struct Hierarchy_test : Visitor_test {
+    void SetUp() override {
+        Visitor_test::SetUp();
+        Reset_primitive_package_load();
+        Opt_fl_value = 0;
+    }
+    void TearDown() override {
+        Opt_sim = 0;
+        Opt_fl_value = 0;
+        Visitor_test::TearDown();
+    }
+    // The walk of the design's top architecture; its output in *out.
+    std::vector<std::string> walk(const Read_design& d, std::string* out,
+                                  const std::function<void(Arch*)>& prepare = nullptr) {
+        Arch* top = d.arch("rtl");
+        if (!top) return {"no architecture"};
+        if (prepare) prepare(top);
+        Hierarchy_visitor v(d.unit, top);
+        testing::internal::CaptureStdout();
+        v.translate();
+        *out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(v.eqkey, 0);
+        EXPECT_EQ(v.instance_depth(), 1);
+        EXPECT_EQ(v.current_arch, nullptr);
+        EXPECT_TRUE(v.instance_label.empty());
+        return v.seen;
+    }
+};
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(Hierarchy_test, InstancesAreFlattenedOrKeptAsPrimitives) {
+    Temp_dir dir("to_pld");
+    Read_design d;
+    Read_recipe(dir, Hierarchy_recipe, d);
+    std::string out;
+    std::vector<std::string> seen = walk(d, &out);
+    // dff has no "atomic_rtl" of its own: rtlpkg, read once, declares it.
+    // Every instance's actuals are offered their "formal_actual" names first.
+    EXPECT_EQ(seen, (std::vector<std::string>{"node a_d",   "node p_q1",   "assign u1_s", "assign q1",
+                                              "node a_d",   "node p_q2",   "assign u2_s", "assign q2",
+                                              "node a_e",   "node p_q3",   "assign u3_s", "assign q3",
+                                              "node d_d",   "node clk_clk", "node q_q4",  "primitive f1 1 dff",
+                                              "node d_e",   "node clk_clk", "node q_q5",  "primitive f2 1 dff"}))
+        << out;
+    EXPECT_EQ(Count(out, "Using '" + Stage_dir() + "/lib/common/work/rtlpkg.vif'."), 1u) << out;
+    EXPECT_NE(out.find("(E467) The component 'banned' must not be instantiated."), std::string::npos) << out;
+    EXPECT_NE(out.find("(E429) No architecture of entity 'ghost' is bound to component 'ghost'."), std::string::npos)
+        << out;
+    EXPECT_EQ(Error_count, 2);
+    Port_map* f1 = Instance(d.arch("rtl"), "f1");
+    ASSERT_NE(f1, nullptr);
+    EXPECT_EQ(f1->rtlpkg_bound, 1);
+    EXPECT_EQ(f1->component->attribute_int("atomic_rtl"), 1);
+}
+
+TEST_F(Hierarchy_test, SimulationFlattensEveryInstance) {
+    Temp_dir dir("to_pld");
+    Read_design d;
+    Read_recipe(dir, Hierarchy_recipe, d);
+    Opt_sim = 1;
+    std::string out;
+    std::vector<std::string> seen = walk(d, &out);
+    std::vector<std::string> assignments;
+    for (const std::string& line : seen)
+        if (line.compare(0, 7, "assign ") == 0) assignments.push_back(line);
+    EXPECT_EQ(assignments, (std::vector<std::string>{"assign u1_s", "assign q1", "assign u2_s", "assign q2",
+                                                     "assign u3_s", "assign q3", "assign q4", "assign q5"}))
+        << out;
+    EXPECT_EQ(out.find("rtlpkg"), std::string::npos) << out;
+    // No primitive code at all: the components without an entity are unbound.
+    EXPECT_EQ(Count(out, "(E429)"), 2u) << out;
+    EXPECT_EQ(out.find("(E467)"), std::string::npos) << out;
+}
+
+TEST_F(Hierarchy_test, EquivalentInstancesAreReusedUnlessUntouchable) {
+    Temp_dir dir("to_pld");
+    Read_design d;
+    Read_recipe(dir, Hierarchy_recipe, d);
+    Opt_fl_value = 1;
+    std::string out;
+    std::vector<std::string> seen = walk(d, &out);
+    // u2 reads what u1 reads: its output is u1's.
+    ASSERT_GE(seen.size(), 9u) << out;
+    EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + 9),
+              (std::vector<std::string>{"node a_d", "node p_q1", "assign u1_s", "assign q1", "assign q2", "node a_e",
+                                        "node p_q3", "assign u3_s", "assign q3"}))
+        << out;
+    EXPECT_NE(out.find("Note:  Substituting equivalent component 'u1cell' for 'u2cell'."), std::string::npos) << out;
+
+    // With "dont_touch" u2 is flattened all the same (a new run).
+    Reset_flattening_state();
+    Reset_primitive_package_load();
+    Read_design again;
+    Read_recipe(dir, Hierarchy_recipe, again);
+    seen = walk(again, &out, [&](Arch* top) {
+        Symbol_table* table = again.unit->symbols;
+        Vsymbol* holder = new Vsymbol(Safe_strdup("holder"), Kind_label, nullptr);
+        Vsymbol* dont_touch = table->lookup_of_kind("dont_touch", Kind_attribute);
+        Field_list* booleans = Cast_to<Field_list>(table->boolean_type);
+        ASSERT_TRUE(dont_touch && booleans);
+        holder->set_attribute(dont_touch, new Var_expr(booleans->member(1), nullptr), 0);
+        Instance(top, "u2")->atts.collect_from(holder);
+        delete holder;
+    });
+    ASSERT_GE(seen.size(), 8u) << out;
+    EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + 8),
+              (std::vector<std::string>{"node a_d", "node p_q1", "assign u1_s", "assign q1", "node a_d", "node p_q2",
+                                        "assign u2_s", "assign q2"}))
+        << out;
+    EXPECT_EQ(out.find("Substituting"), std::string::npos) << out;
+}
+
+TEST_F(Hierarchy_test, BaseVisitorRefusesPrimitives) {
+    Temp_dir dir("to_pld");
+    Read_design d;
+    Read_recipe(dir, Hierarchy_recipe, d);
+    Arch* top = d.arch("rtl");
+    ASSERT_NE(top, nullptr);
+    Port_map* f1 = Instance(top, "f1");
+    Pins_visitor v(d.unit, top);
+    v.current_arch = top;
+    testing::internal::CaptureStdout();
+    f1->accept(&v);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("(E438) The primitive 'dff_rtl' is not supported by 'pins'."), std::string::npos) << out;
+    // A code past the type's literals is named by its number.
+    testing::internal::CaptureStdout();
+    v.visit_rtl_primitive(f1, 77);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("(E438) The primitive '77'"), std::string::npos) << out;
+    EXPECT_EQ(Error_count, 2);
+    EXPECT_EQ(v.eqkey, 0);
 }
 
 }  // namespace
