@@ -99,10 +99,15 @@ std::string Qdif_library_path(int second_library) {
     return Find_file_on_path(name, found) ? found : std::string(name);
 }
 
-void Write_qdif_header(std::ostream& out, const Fpga_device& device) {
+std::string Qdif_date_text() {
     std::time_t now = std::time(nullptr);
     char date[64] = "";
     std::strftime(date, sizeof date, "%a %b %e %H:%M:%S %Y", std::localtime(&now));
+    return date;
+}
+
+void Write_qdif_header(std::ostream& out, const Fpga_device& device) {
+    const std::string date = Qdif_date_text();
     const char unused = Opt_fu_mode == 1 ? '1' : Opt_fu_mode == 2 ? 'Z' : '0';
     const char* mode = device.temperature == 'M' ? "Military" : device.temperature == 'I' ? "Industrial" : "Commercial";
     out << "#\n#\tQDIF created directly by Zyra vers. " << Version_text << "\n#\t" << date << "\n#\n"

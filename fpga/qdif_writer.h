@@ -16,6 +16,9 @@ class QDF;
 // the current directory or along PATH, the bare name when not found.
 std::string Qdif_library_path(int second_library);
 
+// The local date and time in the fixed 24-character form, without newline.
+std::string Qdif_date_text();
+
 // The lines from the first "#" to the "end" of the tools section: the date,
 // the die and package, the goal of -yg, the unused-IO setting of -fu, the
 // temperature mode and the speed grade.
