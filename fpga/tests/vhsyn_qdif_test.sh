@@ -5,6 +5,8 @@
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
 require vhsyn
 require mkvif
+require qdif2blif
+require berkeley-abc
 
 # design NAME PART [ORDER_CODE]: NAME.vif with y <= a or b.
 design() {
@@ -46,6 +48,14 @@ check "K837: primitives synthesized" 'grep -q "^Primitives synthesized:  " top.r
 check "K837: percentage" 'grep -qx "Percentage synthesized:    100%" top.rpt'
 check "K837: muxes" 'grep -qx "Muxes detected:              0" top.rpt'
 check "K837: no errors" 'grep -q "No errors." top.rpt'
+# y <= a or b: the AND of the complements on I1 of the port's pad, I2 on GND.
+check "K837: one AND4I2" '[ "$(grep -c "^	gate .* master AND4I2 " top.qdf)" = 1 ]'
+check "K837: on I1 of the pad" 'sed -n "/^	net Y_QT0$/,/^	end$/p" top.qdf | grep -qx "		gate Y_IOPAD term I1 end"'
+check "K837: I2 on GND" 'sed -n "/^	net GND$/,/^	end$/p" top.qdf | grep -qx "		gate Y_IOPAD term I2 end"'
+# The netlist through the library copied into it, proven by abc.
+printf '.model r\n.inputs A B\n.outputs Y\n.names A B Y\n1- 1\n-1 1\n.end\n' > top.ref.blif
+qdif2blif top.qdf top.blif || bad "qdif2blif top.qdf"
+check "K837: the netlist is y = a or b" 'berkeley-abc -c "cec top.blif top.ref.blif" 2>&1 | grep -q "Networks are equivalent"'
 
 vhsyn top -yga -fuh > out.txt 2>&1
 check "-yga -fuh: Area and 1" '[ "$(header top.qdf)" = "$(expected p3x12a pl68 Area 1 Commercial 0)" ]'
