@@ -5,6 +5,8 @@
 // equations are checked by exhaustive truth tables.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -414,3 +416,255 @@ TEST_F(Rtl_test, EnablesUnderAClockAndLateOrConstantClocksAreReported) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first cube of a node's list for the qualifier, or null.
+Cube* First_cube(Nodea* node, int q) {
+    Object_list* list = node->cube_list(q);
+    return list->length() > 0 ? static_cast<Cube*>(list->nth(0)) : nullptr;
+}
+
+long Cube_count(Nodea* node, int q) { return node->cube_list(q)->length(); }
+
+// The cube reads output att of the node at the index, positively.
+bool Reads(To_RTL& v, Cube* cube, int index, int att) {
+    int column = v.device->get_domain(2)->find_column(index, att);
+    return cube && column >= 0 && cube->in_true(column) && !cube->in_false(column);
+}
+
+int Instance_index(To_RTL& v, const char* label) {
+    for (int i = 0; i < v.signal_count(); ++i)
+        if (Port_map* p = v.primitive_instance(i))
+            if (p->label && std::string(p->label) == label) return i;
+    return -1;
+}
+
+const char* const Device_recipe = R"(design top
+entity k77q65
+port a, b : in bit
+port y : out bit
+end k77q65
+architecture rtl of k77q65
+begin
+y <= a and b
+end rtl
+)";
+
+}  // namespace
+
+TEST_F(Rtl_test, TheDeviceFollowsTheDeviceCode) {
+    struct Case {
+        int code;
+        const char* device_class;
+        const char* name;
+    };
+    const Case cases[] = {{2, "Pld_77q65", "K77Q65"}, {3, "Pld_77q65", "K77QP65"}, {4, "Pld_871", "K165"},
+                          {5, "Pld_885", "K885"},     {6, "Pld_888", "K888"},     {8, "Pld_899", "K899A"},
+                          {9, "Pld_899", "K899S"},    {10, "Pld_880", "K880"},    {21, "Pld_703", "K703"},
+                          {22, "Pld_704", "K704"}};
+    Temp_dir dir("rtl_core");
+    for (const Case& c : cases) {
+        Reset_flattening_state();
+        Design d(dir, Device_recipe);
+        To_RTL v(d.unit, d.top, c.code, 0);
+        testing::internal::CaptureStdout();
+        Report_file.open(dir.file("top.rpt"));
+        v.translate();
+        Report_file.close();
+        std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_NE(v.device, nullptr) << c.code;
+        EXPECT_STREQ(v.device->metaclass()->name, c.device_class) << c.code;
+        EXPECT_STREQ(v.device->device_name, c.name) << c.code;
+        EXPECT_EQ(v.device->type_f, 1);
+        EXPECT_EQ(v.device->type_r, 0);
+        EXPECT_EQ(v.device->type_d, 0);
+        // One node per signal, in the device's list.
+        EXPECT_EQ(v.device->nodes.length(), v.signal_count()) << c.code;
+        EXPECT_EQ(Read_file(dir.file("top.rpt")), "Created " + std::to_string(v.signal_count()) + " PLD nodes.\n");
+        EXPECT_EQ(Warning_count, 0) << out;
+        delete v.device;
+    }
+}
+
+TEST_F(Rtl_test, TableDrivenDevicesAndTheSharedDeviceWarning) {
+    Temp_dir dir("rtl_core");
+    struct Case {
+        const char* entity;
+        int warnings;
+    };
+    for (const Case& c : {Case{"k826", 1}, Case{"k16v8d", 0}}) {
+        Reset_flattening_state();
+        Warning_count = 0;
+        std::string recipe = Device_recipe;
+        for (size_t at = recipe.find("k77q65"); at != std::string::npos; at = recipe.find("k77q65"))
+            recipe.replace(at, 6, c.entity);
+        Design d(dir, recipe);
+        ASSERT_NE(d.top, nullptr) << c.entity;
+        int code = get_device_code(d.top->get_entity());
+        To_RTL v(d.unit, d.top, code, 0);
+        testing::internal::CaptureStdout();
+        v.translate();
+        std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_NE(v.device, nullptr) << c.entity;
+        EXPECT_STREQ(v.device->metaclass()->name, "Pld_table_driven");
+        EXPECT_EQ(Warning_count, c.warnings) << out;
+        if (c.warnings) {
+            EXPECT_NE(out.find("(W477) " + Format_string(TORTL_W477_TEXT, "k826", "k826")), std::string::npos) << out;
+        }
+        delete v.device;
+    }
+}
+
+TEST_F(Rtl_test, TheGenericDeviceAndAnEmptyDesignEndTheRun) {
+    Temp_dir dir("rtl_core");
+    Design d(dir, Device_recipe);
+    EXPECT_EXIT(
+        {
+            dup2(STDERR_FILENO, STDOUT_FILENO);  // the console is what the death test reads
+            To_RTL v(d.unit, d.top, 12, 0);
+            v.translate();
+        },
+        testing::ExitedWithCode(255), "dev_generic is going away \\.\\.\\.");
+    Reset_flattening_state();
+    Design empty(dir, "design top\nentity k77q65\nend k77q65\narchitecture rtl of k77q65\nbegin\nend rtl\n");
+    ASSERT_NE(empty.top, nullptr);
+    EXPECT_EXIT(
+        {
+            dup2(STDERR_FILENO, STDOUT_FILENO);
+            To_RTL v(empty.unit, empty.top, 2, 0);
+            v.translate();
+        },
+        testing::ExitedWithCode(255), "E454");
+}
+
+const char* const Primitive_recipe = R"(design top
+entity k77q65
+port d, s, r, clk, a, b : in bit
+port pin12, y : out bit
+end k77q65
+architecture rtl of k77q65
+component dsrff
+port d, s, r, clk : in bit
+port q : out bit
+end dsrff
+attribute atomic_rtl of dsrff : component is dsrff_rtl
+component mybuf
+port a : in bit
+port y : out bit
+end mybuf
+attribute atomic_rtl of mybuf : component is buf_rtl
+begin
+f1 : dsrff port map (d => d, s => s, r => r, clk => clk, q => pin12)
+b1 : mybuf port map (a => d, y => y)
+end rtl
+)";
+
+TEST_F(Rtl_test, PrimitiveInstancesBecomeConnectedNodes) {
+    Temp_dir dir("rtl_core");
+    Design d(dir, Primitive_recipe);
+    ASSERT_NE(d.top, nullptr);
+    To_RTL v(d.unit, d.top, 2, 0);
+    testing::internal::CaptureStdout();
+    v.translate();
+    std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(Error_count, 0) << out;
+    ASSERT_NE(v.device, nullptr);
+
+    int f1 = Instance_index(v, "f1");
+    int b1 = Instance_index(v, "b1");
+    int q = Index(v, "pin12");
+    ASSERT_GE(f1, 0);
+    ASSERT_GE(b1, 0);
+    ASSERT_GE(q, 0);
+    // The instance drives its output's signal.
+    EXPECT_EQ(v.instance_driver(q), v.primitive_instance(f1));
+    EXPECT_EQ(v.driving_instance_index(q), f1);
+
+    Inout_node* reg = v.node_at(f1);
+    ASSERT_NE(reg, nullptr);
+    EXPECT_EQ(reg->prim_type, PT_DSRFF);
+    EXPECT_EQ(reg->is_virtual, 1);
+    EXPECT_STREQ(reg->node_name, "f1");
+    const std::pair<int, const char*> inputs[] = {{Q_d, "d"}, {Q_ap, "s"}, {Q_ar, "r"}, {Q_c, "clk"}};
+    for (const auto& in : inputs) {
+        EXPECT_EQ(Cube_count(reg, in.first), 1) << in.second;
+        EXPECT_TRUE(Reads(v, First_cube(reg, in.first), Index(v, in.second), Q_cmo)) << in.second;
+    }
+    // The port on the q output takes the register's output q; its pin and
+    // node name come from the port name and the port connection.
+    Inout_node* port = v.node_at(q);
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(port->pin, 12);
+    EXPECT_STREQ(port->node_name, "q_pin12");
+    EXPECT_EQ(Cube_count(port, Q_cmi), 1);
+    EXPECT_TRUE(Reads(v, First_cube(port, Q_cmi), f1, Q_q));
+
+    // A plain buffer is a real node; its output feeds y.
+    Inout_node* buffer = v.node_at(b1);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer->prim_type, PT_BUF);
+    EXPECT_EQ(buffer->is_virtual, 0);
+    EXPECT_TRUE(Reads(v, First_cube(buffer, Q_cmi), Index(v, "d"), Q_cmo));
+    EXPECT_TRUE(Reads(v, First_cube(v.node_at(Index(v, "y")), Q_cmi), b1, Q_cmo));
+    delete v.device;
+}
+
+TEST_F(Rtl_test, EquationsBecomeCubesOnTheirQualifiers) {
+    Temp_dir dir("rtl_core");
+    Design d(dir, Primitive_recipe);
+    To_RTL v(d.unit, d.top, 2, 0);
+    testing::internal::CaptureStdout();
+    Record(v);
+    int a = Index(v, "a");
+    int b = Index(v, "b");
+    // n terms over a and b: with `both_first` the term a b, then a, b,
+    // a', b' up to n terms; else a, b, a', b' and a b last.
+    auto terms = [&](int n, bool both_first = false) {
+        Sum_of_cubes* sum = new Sum_of_cubes(v.signal_map, nullptr);
+        auto both = [&] {
+            Cubic_term* t = new Cubic_term(v.signal_map, v.signal_at(a), 0);
+            t->positive.add(b);
+            sum->append_cube(t);
+        };
+        if (both_first && n > 0) both();
+        const int literals[][2] = {{a, 0}, {b, 0}, {a, 1}, {b, 1}};
+        for (int i = 0; sum->cube_count() < n && i < 4; ++i)
+            sum->append_cube(new Cubic_term(v.signal_map, v.signal_at(literals[i][0]), literals[i][1]));
+        if (sum->cube_count() < n) both();
+        return sum;
+    };
+    struct Case {
+        const char* name;
+        int left, right;  // cubes of the XOR's operands; -1: a plain sum of none
+    };
+    const Case cases[] = {{"x35", 3, 5}, {"x53", 5, 3}, {"x44", 4, 4}, {"zero", -1, 0}};
+    for (const Case& c : cases) {
+        Variable_symbol* signal = v.new_internal_signal(c.name);
+        Expr_node* value = c.left < 0 ? static_cast<Expr_node*>(terms(0))
+                                      : new Binary_expr(Op_xor, terms(c.left), terms(c.right, true));
+        v.add_equation(value, signal, v.index_of(signal), nullptr);
+    }
+    v.build_device();
+    testing::internal::GetCapturedStdout();
+    // The smaller operand goes to x1, a tie puts the right one there.
+    for (const char* name : {"x35", "x53"}) {
+        Inout_node* node = v.node_at(Index(v, name));
+        EXPECT_EQ(node->prim_type, PT_XBUF) << name;
+        EXPECT_EQ(Cube_count(node, Q_x1), 3) << name;
+        EXPECT_EQ(Cube_count(node, Q_x2), 5) << name;
+    }
+    Inout_node* tie = v.node_at(Index(v, "x44"));
+    ASSERT_EQ(Cube_count(tie, Q_x1), 4);
+    // The right operand's first term is a b.
+    EXPECT_TRUE(Reads(v, First_cube(tie, Q_x1), a, Q_cmo));
+    EXPECT_TRUE(Reads(v, First_cube(tie, Q_x1), b, Q_cmo));
+    EXPECT_FALSE(Reads(v, First_cube(tie, Q_x2), b, Q_cmo));
+    // The constant 0 is one contradictory term.
+    Inout_node* zero = v.node_at(Index(v, "zero"));
+    ASSERT_EQ(Cube_count(zero, Q_cmi), 1);
+    Cube* contradiction = First_cube(zero, Q_cmi);
+    EXPECT_TRUE(contradiction->in_true(0) && contradiction->in_false(0));
+    EXPECT_EQ(zero->prim_type, PT_BUF);
+    delete v.device;
+}
