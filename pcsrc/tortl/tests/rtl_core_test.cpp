@@ -16,6 +16,8 @@
 #include "design/arch.h"
 #include "design/design_unit.h"
 #include "design/device_kind.h"
+#include "design/literal_expr.h"
+#include "design/member_lists.h"
 #include "design/operator_exprs.h"
 #include "design/port_map.h"
 #include "design/statements.h"
@@ -793,4 +795,55 @@ TEST_F(Rtl_test, InstancesInsideComponentsConditionsAndEquivalentInstances) {
     // Both registers carry their clock and the data d.
     EXPECT_NE(v.clock_of(q), nullptr);
     Expect_truth_table(v, "r", {"d"}, [](const std::vector<int>& x) { return x[0]; });
+}
+
+TEST_F(Rtl_test, DontCaresAttributesAndFeedbackPorts) {
+    Temp_dir dir("rtl_core");
+    Design d(dir, Logic_recipe);
+    // Ports with node numbers are ports of the RTL entity.
+    Field_list* ports = Cast_to<Port_syms>(d.top->get_entity())->port_list();
+    ports->member(ports->member_index("r"))->set_node_number(14, 1);
+    ports->member(ports->member_index("y"))->set_node_number(15, 1);
+    To_RTL v(d.unit, d.top, 2, 0);
+    testing::internal::CaptureStdout();
+    Record(v);
+    testing::internal::GetCapturedStdout();
+    int a = Index(v, "a");
+    int b = Index(v, "b");
+
+    // a b with the don't-care a b' is minimized to a; the don't-care set is
+    // kept for the signal.
+    Variable_symbol* signal = v.new_internal_signal("dc_user");
+    Expr_node* value = new Binary_expr(Op_and, new Var_expr(v.signal_at(a), nullptr), new Var_expr(v.signal_at(b), nullptr));
+    Expr_node* dont_care = new Binary_expr(Op_and, new Var_expr(v.signal_at(a), nullptr),
+                                           new Unary_expr(Op_not, new Var_expr(v.signal_at(b), nullptr)));
+    v.build_equation(signal, value, nullptr, dont_care);
+    int index = Index(v, "dc_user");
+    ASSERT_NE(v.dont_care_set(index), nullptr);
+    EXPECT_EQ(v.dont_care_set(index)->cube_count(), 1);
+    Expect_truth_table(v, "dc_user", {"a", "b"}, [](const std::vector<int>& x) { return x[0]; });
+    value->release();
+    dont_care->release();
+
+    // The synthesis attributes that the design declares are taken off a
+    // generated signal, except for role 2.
+    Symbol_table* table = d.unit->symbols;
+    Vsymbol* off = table->lookup_of_kind("synthesis_off", Kind_attribute);
+    Vsymbol* level = table->lookup_of_kind("opt_level", Kind_attribute);
+    ASSERT_TRUE(off && level);
+    for (int role : {Role_keep, Role_register_data}) {
+        signal->set_attribute(off, new Var_expr(Cast_to<Field_list>(table->boolean_type)->member(1), nullptr), 0);
+        signal->set_attribute(level, new Literal_expr(1, static_cast<Vsymbol*>(nullptr)), 0);
+        v.clear_synthesis_attributes(signal, role);
+        bool kept = role == Role_keep;
+        EXPECT_EQ(signal->attribute_value("synthesis_off") != nullptr, kept) << role;
+        EXPECT_EQ(signal->attribute_value("opt_level") != nullptr, kept) << role;
+    }
+
+    // An OUT port that equations read becomes INOUT.
+    Variable_symbol* r = v.signal_at(Index(v, "r"));
+    Variable_symbol* y = v.signal_at(Index(v, "y"));
+    v.make_feedback_ports_inout();
+    EXPECT_EQ(r->mode_token(), Mode_inout);
+    EXPECT_EQ(y->mode_token(), Mode_out);
 }
