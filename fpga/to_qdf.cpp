@@ -301,18 +301,22 @@ void To_QDF::build_network(int mux_cells) {
     const int n = signal_count();
     std::vector<char> done(size_t(n), 0);
     std::vector<Port_map*> kept;  // instances taken out of the table, one reference each
-
-    for (int i = 0; i < n; ++i) {
+    // The instance drivers of the signals whose record has the flag, each
+    // with its driver number; answers whether the signal had the flag.
+    auto instantiate_drivers = [&](int i, int flag) {
         Multi_drivers* record = drivers_of(i);
-        if (!record || !(record->flags & Drivers_pad_group)) continue;
+        if (!record || !(record->flags & flag)) return false;
         for (int k = 0; k < record->instance_count(); ++k) {
             Port_map* m = record->instance(k);
             Clear_instance_entry(*this, m);
             kept.push_back(m);
             network->instantiate(m, k + 1);
         }
-        done[size_t(i)] = 1;
-    }
+        return true;
+    };
+
+    for (int i = 0; i < n; ++i)
+        if (instantiate_drivers(i, Drivers_pad_group)) done[size_t(i)] = 1;
     for (int i = 0; i < n; ++i) {
         Port_map* m = primitive_instance(i);
         if (!m) continue;
@@ -322,17 +326,8 @@ void To_QDF::build_network(int mux_cells) {
         network->instantiate(m, 0);
         done[size_t(i)] = 1;
     }
-    for (int i = 0; i < n; ++i) {
-        Multi_drivers* record = drivers_of(i);
-        if (!record || !(record->flags & Drivers_wired_fragments)) continue;
-        for (int k = 0; k < record->instance_count(); ++k) {
-            Port_map* m = record->instance(k);
-            Clear_instance_entry(*this, m);
-            kept.push_back(m);
-            network->instantiate(m, k + 1);
-        }
-        ++network->express_wires_used;
-    }
+    for (int i = 0; i < n; ++i)
+        if (instantiate_drivers(i, Drivers_wired_fragments)) ++network->express_wires_used;
     for (int i = 0; i < n; ++i)
         if (!done[size_t(i)])
             if (Port_map* m = primitive_instance(i)) network->instantiate(m, 0);

@@ -30,8 +30,8 @@
 #include "foundation/frame/filenames.h"
 #include "foundation/frame/options.h"
 #include "foundation/frame/report.h"
-#include "foundation/frame/text_utils.h"
 #include "foundation/frame/tests/msg_file_check.h"
+#include "foundation/frame/text_utils.h"
 #include "foundation/store/poly_read.h"
 #include "fpga/qdf.h"
 #include "fpga/to_qdf.h"
@@ -165,6 +165,12 @@ TEST_F(Synthesizer, DeviceFieldsFromTheCode) {
     EXPECT_EQ(s->device.speed_grade, '0');
     EXPECT_EQ(s->device.clock_pins, (std::vector<std::string>{"2", "35"}));
     EXPECT_EQ(s->network, nullptr);
+    // Without a network (translation stopped early) write makes no netlist.
+    const std::string here = Path_in_cwd(".");
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    s->write(0);
+    ASSERT_EQ(chdir(here.c_str()), 0);
+    EXPECT_TRUE(Read_file(dir.file(Path_change_extension(Path_file_name(unit->name), "qdf"))).empty());
 }
 
 // Only an operand that is no single variable moves into "<target>L" or
