@@ -7,6 +7,8 @@ require vhsyn
 require mkvif
 require qdif2blif
 require berkeley-abc
+require vifdump
+require ghdl
 
 # design NAME PART [ORDER_CODE]: NAME.vif with y <= a or b.
 design() {
@@ -52,10 +54,84 @@ check "K837: no errors" 'grep -q "No errors." top.rpt'
 check "K837: one AND4I2" '[ "$(grep -c "^	gate .* master AND4I2 " top.qdf)" = 1 ]'
 check "K837: on I1 of the pad" 'sed -n "/^	net Y_QT0$/,/^	end$/p" top.qdf | grep -qx "		gate Y_IOPAD term I1 end"'
 check "K837: I2 on GND" 'sed -n "/^	net GND$/,/^	end$/p" top.qdf | grep -qx "		gate Y_IOPAD term I2 end"'
-# The netlist through the library copied into it, proven by abc.
-printf '.model r\n.inputs A B\n.outputs Y\n.names A B Y\n1- 1\n-1 1\n.end\n' > top.ref.blif
-qdif2blif top.qdf top.blif || bad "qdif2blif top.qdf"
-check "K837: the netlist is y = a or b" 'berkeley-abc -c "cec top.blif top.ref.blif" 2>&1 | grep -q "Networks are equivalent"'
+
+# oracle NAME "IN..." "OUT...": the truth table of ghdl's simulation of the
+# design as vifdump prints it becomes NAME.ref.blif; the netlist through the
+# library copied into it (qdif2blif) must be proven equal to it by abc.
+oracle() {
+  local name=$1 ins=($2) outs=($3)
+  local n=${#ins[@]}
+  {
+    echo "package attrs is attribute part_name : string; attribute order_code : string; end attrs;"
+    echo "use work.attrs.all;"
+    vifdump --vhdl "$name.vif"
+    echo "entity tb is end tb;"
+    echo "architecture t of tb is"
+    for x in "${ins[@]}" "${outs[@]}"; do echo "  signal $x : bit;"; done
+    echo "begin"
+    local map="" x
+    for x in "${ins[@]}" "${outs[@]}"; do map="$map${map:+, }$x => $x"; done
+    echo "  dut : entity work.$name port map ($map);"
+    echo "  process variable v : integer; begin"
+    echo "    for i in 0 to $((2 ** n - 1)) loop"
+    echo "      v := i;"
+    for x in "${ins[@]}"; do echo "      if v mod 2 = 1 then $x <= '1'; else $x <= '0'; end if; v := v / 2;"; done
+    local image="" 
+    for x in "${outs[@]}"; do image="$image & bit'image($x)"; done
+    echo "      wait for 1 ns;"
+    echo "      report \"row \" $image;"
+    echo "    end loop; wait;"
+    echo "  end process;"
+    echo "end t;"
+  } > "$name.vhd"
+  local g="--std=93c --workdir=$name.work"
+  mkdir -p "$name.work"
+  ghdl -a $g "$name.vhd" > ghdl.log 2>&1 && ghdl -e $g tb >> ghdl.log 2>&1 &&
+    ghdl -r $g tb > "$name.sim" 2>&1 || { bad "$name: ghdl"; cat ghdl.log; return; }
+  {
+    echo ".model reference"
+    echo ".inputs $(echo "${ins[@]}" | tr a-z A-Z)"
+    echo ".outputs $(echo "${outs[@]}" | tr a-z A-Z)"
+    local k=0 o
+    for o in "${outs[@]}"; do
+      echo ".names $(echo "${ins[@]}" | tr a-z A-Z) $(echo "$o" | tr a-z A-Z)"
+      local row=0
+      grep -o "row.*" "$name.sim" | tr -d "'" | while read -r _ bits; do
+        if [ "${bits:$k:1}" = 1 ]; then
+          local code="" j
+          for ((j = 0; j < n; j++)); do code="$code$(( (row >> j) & 1 ))"; done
+          echo "$code 1"
+        fi
+        row=$((row + 1))
+      done
+      k=$((k + 1))
+    done
+    echo ".end"
+  } > "$name.ref.blif"
+  qdif2blif "$name.qdf" "$name.blif" || { bad "$name: qdif2blif"; return; }
+  check "$name: the netlist equals ghdl's truth table" \
+    'berkeley-abc -c "cec $name.blif $name.ref.blif" 2>&1 | grep -q "Networks are equivalent"'
+}
+oracle top "a b" "y"
+
+cat > mix.recipe <<'R'
+design mix
+entity mix
+port a, b, c, d : in bit
+port y, z, w : out bit
+attribute part_name of mix : entity is "K837"
+end mix
+architecture rtl of mix
+begin
+y <= (a and not b) or (c and d)
+z <= a xor c
+w <= not (a and b and c and d) xor (b or d)
+end rtl
+R
+mkvif mix.recipe mix.vif || bad "mkvif mix"
+vhsyn mix > out.txt 2>&1; status=$?
+check "mix: status 0 (got $status)" '[ $status -eq 0 ]'
+oracle mix "a b c d" "y z w"
 
 vhsyn top -yga -fuh > out.txt 2>&1
 check "-yga -fuh: Area and 1" '[ "$(header top.qdf)" = "$(expected p3x12a pl68 Area 1 Commercial 0)" ]'
