@@ -18,6 +18,7 @@
 #include "logic/cubic_term.h"
 #include "logic/sum_of_cubes.h"
 #include "pcsrc/tortl/to_rtl.h"
+#include "pcsrc/vhsyn/vhsyn_statements.h"
 
 const char* const Latch_debug_variable = "ZYRA_LATCH_DEBUG";
 
