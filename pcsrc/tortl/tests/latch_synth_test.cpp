@@ -257,12 +257,18 @@ struct Latch_case {
 };
 
 TEST_F(Latch_fixture, LatchesKeepTheEquationsFunctionAndNameTheirParts) {
+    // clang-format off
     const Latch_case cases[] = {
-        {"e d + !e q", "e", "zero", "zero", "d"},          {"!e d + e q", "qE", "zero", "zero", "d"},
-        {"!rst e d + !rst !e q", "e", "rst", "zero", "d"}, {"!rst e d + !rst !e q + !rst st", "e", "rst", "st", "d"},
-        {"e d + !e q + d q", "e", "zero", "zero", "qD"},   {"e a b + !e q", "e", "zero", "zero", "qD"},
-        {"e d + e a + !e q", "e", "zero", "zero", "qD"},   {"e d + !e q + st", "e", "zero", "st", "d"},
+        {"e d + !e q", "e", "zero", "zero", "d"},
+        {"!e d + e q", "qE", "zero", "zero", "d"},
+        {"!rst e d + !rst !e q", "e", "rst", "zero", "d"},
+        {"!rst e d + !rst !e q + !rst st", "e", "rst", "st", "d"},
+        {"e d + !e q + d q", "e", "zero", "zero", "qD"},
+        {"e a b + !e q", "e", "zero", "zero", "LATtmp0"},  // a AND b is a pair factor
+        {"e d + e a + !e q", "e", "zero", "zero", "qD"},
+        {"e d + !e q + st", "e", "zero", "st", "d"},
     };
+    // clang-format on
     for (const Latch_case& c : cases) {
         SCOPED_TRACE(c.equation);
         Sum_of_cubes* original = nullptr;
