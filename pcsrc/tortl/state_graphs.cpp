@@ -221,7 +221,6 @@ void Assign(To_RTL* visitor, Variable_symbol* target, Expr_node* value) {
     Expr_node* simplified = value->evaluate(nullptr, 0);
     if (simplified != value) value->release();
     Simple_assignment_vhsyn* statement = new Simple_assignment_vhsyn(new Var_expr(target, nullptr), simplified);
-    statement->acquire();
     Expr_node* result = visitor->visit_simple_assignment(statement, target);
     if (result) result->release();
     statement->release();

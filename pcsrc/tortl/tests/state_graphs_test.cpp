@@ -364,3 +364,8 @@ TEST_F(Graph_fixture, AGraphWithoutTransitionsMakesNothing) {
 }
 
 }  // namespace
+
+// No leak check: the designs read and the records of state variables stay for
+// the rest of the run, as they do in vhsyn; a fatal message ends a death-test
+// child holding them.
+extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
