@@ -990,6 +990,77 @@ TEST_F(Hierarchy_test, BaseVisitorRefusesPrimitives) {
     EXPECT_EQ(v.eqkey, 0);
 }
 
+const char* const Async_recipe = R"(design top
+entity top
+port clk, c, d : in bit
+port a, b : out bit
+end top
+architecture rtl of top
+type phase is (idle, run, stop)
+signal ph : phase
+signal n : integer range 0 to 7
+signal m : integer range -4 to 3
+begin
+process regs (clk, c, d)
+clause
+branch c = '1'
+ph <= run
+n <= 5
+branch d = '1'
+ph <= stop
+m <= -4
+clock clk = '1'
+ph <= idle
+end clause
+end process
+end rtl
+)";
+
+// A state test per literal: run is a AND NOT b (one product term), stop is
+// a OR b (two).
+class Async_recorder : public Recorder {
+public:
+    Async_recorder(Design_unit* unit, Arch* source) : Recorder(unit, source) {}
+    Expr_node* literal_test(Variable_symbol*, Variable_symbol* literal, const Tree_node* at) override {
+        Port_syms* entity = Cast_to<Port_syms>(source_arch->get_entity());
+        Field_list* ports = entity->port_list();
+        Variable_symbol* a = ports->member(ports->member_index("a"));
+        Variable_symbol* b = ports->member(ports->member_index("b"));
+        Vsymbol* bit = symbols->bit_type;
+        std::string name = literal->name();
+        if (name == "run")
+            return new Binary_expr(Op_and, new Var_expr(a, at), new Unary_expr(Op_not, new Var_expr(b, at)), bit);
+        if (name == "stop") return new Binary_expr(Op_or, new Var_expr(a, at), new Var_expr(b, at), bit);
+        return nullptr;
+    }
+};
+
+TEST_F(Visitor_test, AsynchronousEnumerationAndIntegerValues) {
+    Temp_dir dir("to_pld");
+    Read_design d;
+    Read_recipe(dir, Async_recipe, d);
+    Arch* top = d.arch("rtl");
+    ASSERT_NE(top, nullptr);
+    Async_recorder v(d.unit, top);
+    testing::internal::CaptureStdout();
+    v.translate();
+    std::string out = testing::internal::GetCapturedStdout();
+    std::vector<std::string> equations;
+    for (const std::string& line : v.seen)
+        if (line.compare(0, 4, "set ") == 0 || line.compare(0, 6, "reset ") == 0) equations.push_back(line);
+    // run: a is set and b reset under c; stop (two terms) records nothing.
+    // n <= 5 under c: its bits 1, 0, 1; m <= -4 under d: 0, 0, 1, 1.
+    EXPECT_EQ(equations, (std::vector<std::string>{"reset a null", "set a c", "reset b c", "set b null",
+                                                   "reset n_IBV_0 null", "set n_IBV_0 c", "reset n_IBV_1 c",
+                                                   "set n_IBV_1 null", "reset n_IBV_2 null", "set n_IBV_2 c",
+                                                   "reset m_IBV_0 d", "set m_IBV_0 null", "reset m_IBV_1 d",
+                                                   "set m_IBV_1 null", "reset m_IBV_2 null", "set m_IBV_2 d",
+                                                   "reset m_IBV_3 null", "set m_IBV_3 d"}))
+        << out;
+    EXPECT_EQ(Error_count, 0) << out;
+    EXPECT_EQ(v.eqkey, 0);
+}
+
 }  // namespace
 
 // No leak check: the designs read stay for the rest of the run, as they do in vhsyn.
