@@ -226,7 +226,7 @@ int To_pld::atomic_rtl_code(Symbol_table* table, Vsymbol*& component, Port_map* 
     if (code < 0 && current_arch && component && table) {
         if (!rtlpkg_loaded && design_unit) {
             rtlpkg_loaded = true;
-            design_unit->load_library_arch("work", "rtlpkg", nullptr, 1, nullptr);
+            design_unit->load_library_arch("work", "rtlpkg", nullptr, current_arch->ieee_visible, nullptr);
         }
         if (Vsymbol* member = table->find_package_member(component->name())) {
             component = member;
@@ -281,8 +281,8 @@ void To_pld::visit_component(Port_map* instance) {
     const char* arch_name = nullptr;
     Arch* arch = instance->generic_arch;
     if (!arch && design_unit && current_arch)
-        arch = design_unit->bind_component(current_arch->symbol, block_config, instance, 1, &entity_name,
-                                           &arch_name);
+        arch = design_unit->bind_component(current_arch->symbol, block_config, instance, current_arch->ieee_visible,
+                                           &entity_name, &arch_name);
     if (!arch) {
         const char* component = Symbol_name(instance->component);
         if (!entity_name) entity_name = component;

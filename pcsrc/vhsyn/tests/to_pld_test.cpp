@@ -6,12 +6,14 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "design/arch.h"
 #include "design/assoc_list.h"
+#include "design/composite_variables.h"
 #include "design/compound_statements.h"
 #include "design/design_unit.h"
 #include "design/literal_expr.h"
@@ -649,6 +651,56 @@ TEST_F(Visitor_test, RtlEntityGivesEveryPortElementItsFlattenedSignal) {
     EXPECT_EQ(v.depth.at(static_cast<size_t>(v.signal_map->get_index(fb))), To_pld::Depth_generated);
     EXPECT_EQ(io2_index < static_cast<int>(v.feedback->count()) ? (*v.feedback)[io2_index] : nullptr, nullptr);
     EXPECT_EQ(Member(v.rtl_arch, "io2_FB"), nullptr);
+    EXPECT_EQ(Error_count, 0);
+}
+
+// Encodes every state object in two bits, as the RTL synthesizer's state
+// encoding does.
+class Encoding_visitor : public Pins_visitor {
+public:
+    using Pins_visitor::Pins_visitor;
+    Variable_symbol* state_variable(Variable_symbol* object) override {
+        if (!(object->flags & Var_state_candidate)) return object;
+        return make_sbv_variable(symbols, object, 2);
+    }
+};
+
+TEST_F(Visitor_test, EnumeratedAndIntegerPortsStandForTheirBitVectors) {
+    Temp_dir dir("to_pld");
+    Read_design d;
+    Read_recipe(dir, R"(design top
+type phase is (idle, run, stop)
+entity top
+port st : out phase
+port n : in integer range 0 to 3
+port x : in bit
+end top
+architecture rtl of top
+signal s : bit
+begin
+s <= x
+end rtl
+)",
+                d);
+    Arch* top = d.arch("rtl");
+    ASSERT_NE(top, nullptr);
+    Vsymbol* entity = top->get_entity();
+    Encoding_visitor v(d.unit, top);
+    v.make_rtl_entity(entity);
+    std::vector<std::string> names;
+    Pld_entity_iterator it(&v, entity);
+    Variable_symbol* element;
+    Variable_symbol* port;
+    while (it.next(element, port)) {
+        Variable_symbol* copy = element->final_mapped_to();
+        ASSERT_NE(copy, nullptr) << element->name();
+        names.push_back(std::string(copy->name()) + " " + std::to_string(copy->node_number));
+        EXPECT_EQ(std::string(port->name()), std::string(element->name()).substr(0, port->name() ? std::strlen(port->name()) : 0));
+    }
+    // The state bits have a node but no pin (3201) and so stay ports of the
+    // RTL entity; the integer's bit vector is marked as a whole, not its bits.
+    EXPECT_EQ(names, (std::vector<std::string>{"stSBV_0 3201", "stSBV_1 3201", "n_IBV_0 -1", "n_IBV_1 -1", "x -1"}));
+    EXPECT_EQ(v.rtl_entity->port_list()->member(0)->node_number, 3201);
     EXPECT_EQ(Error_count, 0);
 }
 
