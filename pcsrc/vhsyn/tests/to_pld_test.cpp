@@ -29,6 +29,7 @@
 #include "foundation/frame/hash.h"
 #include "foundation/frame/options.h"
 #include "foundation/frame/report.h"
+#include "foundation/frame/tests/msg_file_check.h"
 #include "foundation/frame/text_utils.h"
 #include "foundation/store/pcontainers.h"
 #include "foundation/store/poly_read.h"
@@ -1111,6 +1112,13 @@ TEST_F(Visitor_test, AsynchronousEnumerationAndIntegerValues) {
         << out;
     EXPECT_EQ(Error_count, 0) << out;
     EXPECT_EQ(v.eqkey, 0);
+}
+
+TEST(VisitorMessageFile, EveryRegisteredCodeHasAFittingText) {
+    for (const char* code : {"E411", "E412", "E413", "E414", "E428", "E429", "E432", "E433", "E435", "E436", "E438",
+                             "E439", "E440", "E453", "E457", "E467", "E470"})
+        EXPECT_NE(Find_text_msg(code), nullptr) << code;
+    for (const std::string& p : Msg_file_problems(Msg_file_path())) ADD_FAILURE() << p;
 }
 
 }  // namespace
