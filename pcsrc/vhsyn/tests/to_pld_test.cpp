@@ -4,6 +4,7 @@
 // built with mkvif and read back as vhsyn reads them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -1019,6 +1020,39 @@ TEST_F(Hierarchy_test, EquivalentInstancesAreReusedUnlessUntouchable) {
                                         "assign u2_s", "assign q2"}))
         << out;
     EXPECT_EQ(out.find("Substituting"), std::string::npos) << out;
+}
+
+TEST_F(Hierarchy_test, VectorPortsAreConnectedElementByElement) {
+    Temp_dir dir("to_pld");
+    Read_design d;
+    Read_recipe(dir, R"(design top
+entity pair
+port a : in bit_vector(1 downto 0)
+port p : out bit
+end pair
+architecture pa of pair
+begin
+p <= a(0) and a(1)
+end pa
+entity top
+port m : in bit_vector(1 downto 0)
+port q : out bit
+end top
+architecture rtl of top
+component pair
+port a : in bit_vector(1 downto 0)
+port p : out bit
+end pair
+begin
+v1 : pair port map (a => m, p => q)
+end rtl
+)",
+                d);
+    std::string out;
+    std::vector<std::string> seen = walk(d, &out);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"assign q", "node a(0)_m(0)", "node a(1)_m(1)", "node p_q"})) << out;
+    EXPECT_EQ(Error_count, 0) << out;
 }
 
 TEST_F(Hierarchy_test, BaseVisitorRefusesPrimitives) {
