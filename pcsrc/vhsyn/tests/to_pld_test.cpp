@@ -117,14 +117,14 @@ Arch* Arch_of(Design_unit* unit, Arch_subprog_body* body) {
     return arch;
 }
 
-// The recipe through mkvif, read back through vhsyn's translation table.
-Design Make_design(const Temp_dir& dir) {
-    std::string recipe = dir.write("top.recipe", Recipe);
-    std::string vif = dir.file("top.vif");
+// A recipe through mkvif, read back through vhsyn's translation table; an
+// architecture object for each architecture with statements.
+void Read_recipe(const Temp_dir& dir, const char* text, Design_unit*& unit, std::vector<Arch*>& archs) {
+    std::string recipe = dir.write("design.recipe", text);
+    std::string vif = dir.file("design.vif");
     std::string command =
         "VANTREL_DIR='" + Stage_dir() + "' '" + Build_dir() + "/tools/bin/mkvif' '" + recipe + "' '" + vif + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    Design d;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
     Tree_node_list* bodies = nullptr;
     {
         Poly_read r(vif.c_str());
@@ -132,15 +132,22 @@ Design Make_design(const Temp_dir& dir) {
         r.set_translation(Vhsyn_translation());
         r.read_group();
         bodies = Cast_to<Tree_node_list>(r.read_group());
-        d.unit = Cast_to<Design_unit>(r.read_group());
+        unit = Cast_to<Design_unit>(r.read_group());
     }
     Settle_read_nodes();
-    for (long i = 0; bodies && i < bodies->length(); ++i) {
-        Arch_subprog_body* body = Cast_to<Arch_subprog_body>(bodies->nth(i));
-        if (!body || !body->symbol) continue;
-        std::string name = body->symbol->name();
-        if (name == "rtl") d.top = Arch_of(d.unit, body);
-        if (name == "ca") d.cell = Arch_of(d.unit, body);
+    for (long i = 0; bodies && i < bodies->length(); ++i)
+        if (Arch_subprog_body* body = Cast_to<Arch_subprog_body>(bodies->nth(i)))
+            if (body->symbol) archs.push_back(Arch_of(unit, body));
+}
+
+Design Make_design(const Temp_dir& dir) {
+    Design d;
+    std::vector<Arch*> archs;
+    Read_recipe(dir, Recipe, d.unit, archs);
+    for (Arch* arch : archs) {
+        std::string name = arch->name();
+        if (name == "rtl") d.top = arch;
+        if (name == "ca") d.cell = arch;
     }
     return d;
 }
@@ -554,26 +561,7 @@ struct Read_design {
     }
 };
 
-void Read_recipe(const Temp_dir& dir, const char* text, Read_design& d) {
-    std::string recipe = dir.write("pins.recipe", text);
-    std::string vif = dir.file("pins.vif");
-    std::string command =
-        "VANTREL_DIR='" + Stage_dir() + "' '" + Build_dir() + "/tools/bin/mkvif' '" + recipe + "' '" + vif + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    Tree_node_list* bodies = nullptr;
-    {
-        Poly_read r(vif.c_str());
-        r.check(nullptr);
-        r.set_translation(Vhsyn_translation());
-        r.read_group();
-        bodies = Cast_to<Tree_node_list>(r.read_group());
-        d.unit = Cast_to<Design_unit>(r.read_group());
-    }
-    Settle_read_nodes();
-    for (long i = 0; bodies && i < bodies->length(); ++i)
-        if (Arch_subprog_body* body = Cast_to<Arch_subprog_body>(bodies->nth(i)))
-            if (body->symbol) d.archs.push_back(Arch_of(d.unit, body));
-}
+void Read_recipe(const Temp_dir& dir, const char* text, Read_design& d) { Read_recipe(dir, text, d.unit, d.archs); }
 
 // The base visitor with the RTL entity of the source's entity.
 class Pins_visitor : public To_pld {
