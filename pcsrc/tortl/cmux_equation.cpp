@@ -4,13 +4,17 @@
 #include <cstring>
 #include <iostream>
 
+#include "design/design_unit.h"
+#include "design/statements.h"
 #include "design/symbol_map.h"
+#include "design/symbol_table.h"
 #include "design/variable_symbol.h"
 #include "foundation/frame/allocator.h"
 #include "foundation/frame/filenames.h"
 #include "pcsrc/muxsyn/cmux_sop.h"
 #include "pcsrc/muxsyn/mux_cells.h"
 #include "pcsrc/muxsyn/mux_state.h"
+#include "pcsrc/tortl/to_rtl.h"
 
 bool Mux_tracing() { return (Mux_module.trace_flags & Mux_trace_analysis) != 0; }
 
@@ -196,4 +200,104 @@ void Write_mux_select_equation(const char* output, Variable_symbol* high_select)
     const char* s = Verification_name(high_select);
     f << output << " = ((!" << s << " * " << output << "_NZ0) + (" << s << " * " << output << "_NZ1));\n";
     f.flush();
+}
+
+// ---- the driver ----
+
+namespace {
+
+void Substitute(Simple_assignment_statement* assignment, Cmux_sop& list, const int* map, Symbol_map* table) {
+    assignment->set_value(list.to_sum(map, table));
+}
+
+}  // namespace
+
+int Cmux_equation::factor(Sum_of_cubes* equation, Simple_assignment_statement* assignment, To_RTL* synthesizer,
+                          int mode_value) {
+    mode = static_cast<int16_t>(mode_value);
+    if (Mux_module.first_use) {
+        Mux_module.first_use = false;
+        Read_mux_debug_switch(synthesizer && synthesizer->design_unit ? synthesizer->design_unit->name : nullptr);
+    }
+    if ((Mux_module.trace_flags & Mux_trace_off) || equation->is_zero() || equation->is_one() ||
+        equation->cube_count() < 2)
+        return 0;
+    Variable_symbol* target = assignment->target ? assignment->target->named_variable() : nullptr;
+    if (!target) return 0;
+    no_factor = target->attribute_value("no_factor") != nullptr;
+    Mux_module.current_target = target;
+    Mux_module.current_synthesizer = synthesizer;
+
+    Cmux_sop work;
+    Safe_free(column_map);
+    column_map = work.from_sum_support(equation);
+    column_map_size = work.column_count;
+    variable_table = equation->table;
+    if (!column_map) return 0;
+    const bool tracing = Mux_tracing();
+    if (tracing) {
+        std::cout << "Input equation for " << target->name() << " (" << mode << ")\n";
+        work.print(std::cout, column_map, variable_table);
+        std::cout << "Factoring Sum of cubes\n";
+    }
+    prefactor(work, 0);
+    if (tracing) {
+        std::cout << "Variable Mapping\n";
+        for (int i = 0; i < work.column_count; ++i) {
+            Variable_symbol* v = column_variable(i);
+            std::cout << "  " << i << ". " << (v ? v->name() : "?") << "\n";
+        }
+    }
+    Cmux_sop* original = (Mux_module.trace_flags & Mux_trace_verify) ? new Cmux_sop(work) : nullptr;
+    work.sort_by_density();
+    int result = 0;
+    if (work.cube_count <= 1) {
+        Substitute(assignment, work, column_map, variable_table);
+        if (tracing) std::cout << "Mux Rejected, better equation substituted\n";
+    } else {
+        if (!Mux_module.constants_taken) {
+            Symbol_table* table = variable_table->table ? variable_table->table : synthesizer->symbols;
+            Mux_module.zero = table->zero_constant;
+            Mux_module.one = table->one_constant;
+            Mux_module.open = table->open_symbol;
+            if (!Mux_module.zero) Mux_module.zero = Cast_to<Variable_symbol>(table->lookup("zero"));
+            if (!Mux_module.one) Mux_module.one = Cast_to<Variable_symbol>(table->lookup("one"));
+            if (!Mux_module.open) Mux_module.open = Cast_to<Variable_symbol>(table->lookup("open"));
+            Mux_module.no_factor_attribute = synthesizer->no_factor_attribute;
+            Mux_module.constants_taken = true;
+        }
+        if (analyse(work, 0)) {
+            order_selectors();
+            build_unencoded();
+            build_encoded();
+            int form = choose_form(work);
+            if (form == 0) {
+                if (retry) prefactor(work, 1);
+                if (work.cube_count < equation->cube_count()) {
+                    Substitute(assignment, work, column_map, variable_table);
+                    if (tracing) std::cout << "Mux Rejected, Better equation substituted\n";
+                } else if (tracing) {
+                    std::cout << "Mux Rejected\n";
+                }
+            } else {
+                if (original) Write_verification_sum(target->name(), *original, column_map, variable_table, "ORI_");
+                if (form == 1) {
+                    if (tracing) std::cout << "UnEncoded mux selected\n";
+                    result = build_mux(unencoded_cells, assignment, synthesizer);
+                } else {
+                    if (tracing) std::cout << "Encoded mux selected\n";
+                    result = build_encoded_mux(assignment, synthesizer);
+                }
+            }
+            if (tracing) std::cout << std::string(55, '=') << "\n";
+        } else {
+            if (retry) prefactor(work, 1);
+            if (work.cube_count < equation->cube_count()) {
+                Substitute(assignment, work, column_map, variable_table);
+                if (tracing) std::cout << "Mux Rejected, Better equation substituted\n";
+            }
+        }
+    }
+    delete original;
+    return result;
 }

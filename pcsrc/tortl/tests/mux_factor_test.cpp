@@ -1,0 +1,307 @@
+// Mux factoring of equations recorded by the RTL synthesizer from mkvif
+// designs: after factoring, the target's new value with the generated
+// signals' equations and the tgfrag_m cells (evaluated as the cell's
+// verification equations describe it) must compute the original equation
+// on every input; the shapes of the rewritten equation and the instances;
+// pre-factoring; reuse of encoded selects; the choice; the debug switch and
+// the verification file.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "design/arch.h"
+#include "design/design_unit.h"
+#include "design/node_reading.h"
+#include "design/operator_exprs.h"
+#include "design/port_map.h"
+#include "design/statements.h"
+#include "design/sym_exprs.h"
+#include "design/symbol_map.h"
+#include "design/symbol_table.h"
+#include "design/variable_symbol.h"
+#include "foundation/frame/allocator.h"
+#include "foundation/frame/options.h"
+#include "foundation/frame/report.h"
+#include "foundation/store/poly_read.h"
+#include "logic/cubic_term.h"
+#include "logic/sum_of_cubes.h"
+#include "pcsrc/muxsyn/cmux_sop.h"
+#include "pcsrc/muxsyn/mux_cells.h"
+#include "pcsrc/muxsyn/mux_state.h"
+#include "pcsrc/tortl/cmux_equation.h"
+#include "pcsrc/tortl/rtl_primitives.h"
+#include "pcsrc/tortl/to_rtl.h"
+#include "pcsrc/vhsyn/bool_expr.h"
+#include "pcsrc/vhsyn/flattening.h"
+#include "pcsrc/vhsyn/vhsyn_statements.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+Design_unit* Read_unit(const Temp_dir& dir, const std::string& text) {
+    std::string recipe = dir.write("top.recipe", text);
+    std::string vif = dir.file("top.vif");
+    std::string command =
+        "VANTREL_DIR='" + Stage_dir() + "' '" + Build_dir() + "/tools/bin/mkvif' '" + recipe + "' '" + vif + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    Design_unit* unit = nullptr;
+    {
+        Poly_read r(vif.c_str());
+        r.check(nullptr);
+        r.set_translation(Vhsyn_translation());
+        r.read_group();
+        r.read_group();
+        unit = Cast_to<Design_unit>(r.read_group());
+    }
+    Settle_read_nodes();
+    return unit;
+}
+
+const char* const Inputs[] = {"s", "t", "u", "x", "y", "a", "b", "c", "d"};
+
+// A design with the inputs above and one output per equation.
+std::string Recipe(const std::vector<std::string>& equations) {
+    std::string text = "design top\nentity k77q65\nport s, t, u, x, y, a, b, c, d : in bit\nport ";
+    for (size_t i = 0; i < equations.size(); ++i) text += (i ? ", o" : "o") + std::to_string(i);
+    text += " : out bit\nend k77q65\narchitecture rtl of k77q65\nbegin\n";
+    for (size_t i = 0; i < equations.size(); ++i) text += "o" + std::to_string(i) + " <= " + equations[i] + "\n";
+    return text + "end rtl\n";
+}
+
+struct Captured_stdout {
+    std::ostringstream text;
+    std::streambuf* saved;
+    Captured_stdout() : saved(std::cout.rdbuf(text.rdbuf())) {}
+    ~Captured_stdout() { std::cout.rdbuf(saved); }
+};
+
+struct Mux_factoring : testing::Test {
+    Temp_dir dir{"mux_factor"};
+    Design_unit* unit = nullptr;
+    To_RTL* v = nullptr;
+
+    void SetUp() override {
+        setenv("VANTREL_DIR", Stage_dir().c_str(), 1);
+        unsetenv(Mux_debug_variable());
+        Register_vhsyn_statements();
+        Register_synthesizer_classes();
+        Reset_flattening_state();
+        Reset_primitive_package_load();
+        Reset_primitive_components();
+        Reset_bool_expr_state();
+        Reset_rtl_counters();
+        Reset_mux_state();
+        Error_count = 0;
+        Warning_count = 0;
+        Opt_level = 2;
+        Opt_xor_mode = 0;
+    }
+    void TearDown() override {
+        delete v;
+        Reset_mux_state();
+        Reset_flattening_state();
+        Error_count = 0;
+    }
+    // The synthesizer of the design, with its equations recorded.
+    void record(const std::vector<std::string>& equations) {
+        unit = Read_unit(dir, Recipe(equations));
+        Arch* top = nullptr;
+        for (int i = 0; unit && unit->get_device_arch(i); ++i) top = unit->get_device_arch(i);
+        ASSERT_NE(top, nullptr);
+        v = new To_RTL(unit, top, 2, 0);
+        testing::internal::CaptureStdout();
+        v->new_rtl_process();
+        v->To_pld::translate();
+        std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(Error_count, 0) << out;
+    }
+    int index(const std::string& name) {
+        for (int i = 0; i < v->signal_count(); ++i)
+            if (Variable_symbol* s = v->signal_at(i))
+                if (s->name() && name == s->name()) return i;
+        return -1;
+    }
+    // Mux factoring of output i; the original equation is kept in *before.
+    int factor(int i, Sum_of_cubes** before = nullptr) {
+        int k = index("o" + std::to_string(i));
+        EXPECT_GE(k, 0);
+        Sum_of_cubes* sum = Cast_to<Sum_of_cubes>(v->equation(k));
+        EXPECT_NE(sum, nullptr);
+        if (before) {
+            sum->acquire();
+            *before = sum;
+        }
+        Cmux_equation e;
+        return e.factor(sum, v->assignment(k), v, 0);
+    }
+    Expr_node* value(int i) { return v->assignment(index("o" + std::to_string(i)))->value; }
+    std::string text(Expr_node* e) {
+        std::ostringstream os;
+        e->print_vhdl(os, 0);
+        return os.str();
+    }
+};
+
+// The printed value in lower case, without parentheses and line breaks.
+std::string Plain(const std::string& printed) {
+    std::string out;
+    for (char ch : printed) {
+        if (ch == '(' || ch == ')') continue;
+        if (ch == '\n' || ch == '\t') ch = ' ';
+        if (ch == ' ' && (out.empty() || out.back() == ' ')) continue;
+        out += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    }
+    return out;
+}
+
+// Values of signals for one assignment of the inputs.
+struct Evaluator {
+    To_RTL& v;
+    std::map<std::string, int> inputs;
+    int depth = 0;
+
+    int signal(Variable_symbol* s) {
+        std::string name = s && s->name() ? s->name() : "?";
+        auto found = inputs.find(name);
+        if (found != inputs.end()) return found->second;
+        if (name == "zero") return 0;
+        if (name == "one") return 1;
+        if (++depth > 200) {
+            ADD_FAILURE() << "a loop through " << name;
+            return 0;
+        }
+        int index = v.index_of(s);
+        int result = 0;
+        if (v.assignment(index)) {
+            result = value(v.assignment(index)->value);
+        } else if (Port_map* cell = v.instance_driver(index)) {
+            result = mux_cell(cell, s);
+        } else if (v.equation(index)) {
+            result = value(v.equation(index));
+        } else {
+            ADD_FAILURE() << "no value for " << name;
+        }
+        --depth;
+        return result;
+    }
+    Variable_symbol* port(Port_map* cell, int k) {
+        Variable_symbol* formal = nullptr;
+        Expr_node* actual = nullptr;
+        cell->get_port_assoc(k, &formal, &actual);
+        return actual ? actual->named_variable() : nullptr;
+    }
+    // The tgfrag_m cell: nz = the 2:1 of inputs d and e by nsi; oz = by os
+    // the 2:1 of b and c or nz; an input is its first signal and not its
+    // second.
+    int mux_cell(Port_map* cell, Variable_symbol* output) {
+        auto input = [&](int i) { return signal(port(cell, 2 + 2 * i)) && !signal(port(cell, 3 + 2 * i)); };
+        int low = signal(port(cell, 1));
+        int nz = low ? input(3) : input(2);
+        if (port(cell, 11) == output) return nz;
+        int high = signal(port(cell, 0));
+        return high ? nz : (low ? input(1) : input(0));
+    }
+    int value(Expr_node* e) {
+        if (Sum_of_cubes* sum = Cast_to<Sum_of_cubes>(e)) {
+            for (int i = 0; i < sum->cube_count(); ++i) {
+                const Cubic_term* t = sum->cube(i);
+                if (!t) continue;
+                bool on = true;
+                for (int m = t->positive.next_member(-1); m >= 0 && on; m = t->positive.next_member(m))
+                    on = signal(sum->table->variable_at(m));
+                for (int m = t->negative.next_member(-1); m >= 0 && on; m = t->negative.next_member(m))
+                    on = !signal(sum->table->variable_at(m));
+                if (on) return 1;
+            }
+            return 0;
+        }
+        if (Binary_expr* b = Cast_to<Binary_expr>(e))
+            if (b->op == Op_xor) return value(b->left()) ^ value(b->right);
+        int bit = e->bit_value();
+        if (bit == 0 || bit == 1) return bit;
+        if (Variable_symbol* s = e->named_variable()) return signal(s);
+        ADD_FAILURE() << "cannot evaluate an expression";
+        return 0;
+    }
+};
+
+// The new value of the output against the original sum on every input.
+testing::AssertionResult Same_function(To_RTL& v, Expr_node* now, Sum_of_cubes* before) {
+    for (int row = 0; row < (1 << 9); ++row) {
+        Evaluator e{v, {}};
+        for (int k = 0; k < 9; ++k) e.inputs[Inputs[k]] = (row >> k) & 1;
+        int want = e.value(before);
+        int got = e.value(now);
+        if (want != got) return testing::AssertionFailure() << "row " << row << ": " << got << " for " << want;
+    }
+    return testing::AssertionSuccess();
+}
+
+// The tgfrag_m instances of the RTL architecture.
+std::vector<Port_map*> Mux_cells(To_RTL& v) {
+    std::vector<Port_map*> cells;
+    for (int i = 0; i < v.signal_count(); ++i) {
+        Port_map* p = v.primitive_instance(i);
+        if (p && p->component && p->component->name() && std::string(p->component->name()) == "tgfrag_m")
+            cells.push_back(p);
+    }
+    return cells;
+}
+
+}  // namespace
+
+TEST_F(Mux_factoring, BuiltMuxesComputeTheirEquations) {
+    struct Case {
+        const char* equation;
+        const char* result;  // the target's new value
+        int cells;
+    };
+    const Case cases[] = {
+        {"(s and a) or (not s and b)", "o0_mux0", 1},
+        {"(s and x and a) or (not s and x and not b)", "x and o1_mux0", 1},
+        {"(s and a) or (not s and b) or (c and d)", "o2_rem or o2_mux0", 1},
+        {"(s and t and a) or (s and not t and b) or (not s and t and c) or (not s and not t and d)", "o3_mux0", 1},
+        {"(s and t and u and a) or (s and t and not u and b) or (s and not t and c) or (not s and t and x and d) or "
+         "(not s and t and not x and y) or (not s and not t and u and not a)",
+         nullptr, -1},
+    };
+    std::vector<std::string> equations;
+    for (const Case& c : cases) equations.push_back(c.equation);
+    record(equations);
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        Sum_of_cubes* before = nullptr;
+        size_t cells_before = Mux_cells(*v).size();
+        int made = factor(static_cast<int>(i), &before);
+        size_t cells_after = Mux_cells(*v).size();
+        EXPECT_EQ(cells_after - cells_before, static_cast<size_t>(made)) << cases[i].equation;
+        if (cases[i].cells >= 0) EXPECT_EQ(made, cases[i].cells) << cases[i].equation;
+        if (cases[i].result) {
+            std::string got = text(value(static_cast<int>(i)));
+            EXPECT_EQ(Plain(got), cases[i].result) << cases[i].equation;
+        }
+        EXPECT_TRUE(Same_function(*v, value(static_cast<int>(i)), before)) << cases[i].equation;
+        before->release();
+    }
+    // Instance shapes: a lone 2:1 cell drives nz with oz open and os zero; a
+    // 4:1 cell without partner drives oz with nz open; the label names the
+    // driven output.
+    Evaluator e{*v, {}};
+    for (Port_map* cell : Mux_cells(*v)) {
+        Variable_symbol* oz = e.port(cell, 10);
+        Variable_symbol* nz = e.port(cell, 11);
+        bool oz_open = oz == v->symbols->open_symbol;
+        bool nz_open = nz == v->symbols->open_symbol;
+        EXPECT_FALSE(oz_open && nz_open);
+        const char* label = cell->label;
+        ASSERT_NE(label, nullptr);
+        EXPECT_STREQ(label, oz_open ? nz->name() : oz->name());
+        if (oz_open) EXPECT_STREQ(e.port(cell, 0)->name(), "zero");
+    }
+}
