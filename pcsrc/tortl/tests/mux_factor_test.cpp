@@ -129,7 +129,7 @@ struct Mux_factoring : testing::Test {
         return -1;
     }
     // Mux factoring of output i; the original equation is kept in *before.
-    int factor(int i, Sum_of_cubes** before = nullptr) {
+    int factor(int i, Sum_of_cubes** before = nullptr, int* retry = nullptr) {
         int k = index("o" + std::to_string(i));
         EXPECT_GE(k, 0);
         Sum_of_cubes* sum = Cast_to<Sum_of_cubes>(v->equation(k));
@@ -139,9 +139,17 @@ struct Mux_factoring : testing::Test {
             *before = sum;
         }
         Cmux_equation e;
-        return e.factor(sum, v->assignment(k), v, 0);
+        int made = e.factor(sum, v->assignment(k), v, 0);
+        if (retry) *retry = e.retry;
+        return made;
     }
     Expr_node* value(int i) { return v->assignment(index("o" + std::to_string(i)))->value; }
+    // Factoring of output i with the trace captured.
+    std::string traced(int i, Sum_of_cubes** before, int* made, int* retry = nullptr) {
+        Captured_stdout out;
+        *made = factor(i, before, retry);
+        return out.text.str();
+    }
     std::string text(Expr_node* e) {
         std::ostringstream os;
         e->print_vhdl(os, 0);
@@ -244,6 +252,11 @@ testing::AssertionResult Same_function(To_RTL& v, Expr_node* now, Sum_of_cubes* 
     return testing::AssertionSuccess();
 }
 
+int Sum_cubes(Expr_node* e) {
+    Sum_of_cubes* sum = Cast_to<Sum_of_cubes>(e);
+    return sum ? sum->cube_count() : -1;
+}
+
 // The tgfrag_m instances of the RTL architecture.
 std::vector<Port_map*> Mux_cells(To_RTL& v) {
     std::vector<Port_map*> cells;
@@ -304,4 +317,78 @@ TEST_F(Mux_factoring, BuiltMuxesComputeTheirEquations) {
         EXPECT_STREQ(label, oz_open ? nz->name() : oz->name());
         if (oz_open) EXPECT_STREQ(e.port(cell, 0)->name(), "zero");
     }
+}
+
+TEST_F(Mux_factoring, PreFactoring) {
+    record({"(s and t and x) or (not s and y) or (not t and y)",
+            "(x and y and a) or (not x and not y and a) or (x and not y and b) or (not x and y and b) or c",
+            "(x and y and a) or (not x and not y and a) or (x and not y and b) or (not x and y and b)",
+            "(u and c) or (not u and not c)",
+            "(s and t and a) or (not s and x and y) or (not t and x and y) or (s and c and d and u) or "
+            "(t and d and c and not u)"});
+    Mux_module.trace_flags = Mux_trace_analysis;
+    Mux_module.first_use = false;
+    Sum_of_cubes* before = nullptr;
+    int made = 0, retry = 0;
+
+    // s t is an AND factor: F x + F' y, the first "MUXtmp%d" of the run.
+    std::string out = traced(0, &before, &made);
+    EXPECT_NE(out.find("Factor MUXtmp0 = ((s and t))\n"), std::string::npos) << out;
+    int f = index("MUXtmp0");
+    ASSERT_GE(f, 0);
+    EXPECT_EQ(Plain(text(v->equation(f))), "s and t");
+    EXPECT_EQ(made, 1);
+    EXPECT_TRUE(Same_function(*v, value(0), before));
+    before->release();
+
+    // x XOR y is a factor; both pair kinds occur.
+    out = traced(1, &before, &made);
+    EXPECT_NE(out.find(" = (x xor y)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nPost Factor equation = \n"), std::string::npos);
+    EXPECT_TRUE(Same_function(*v, value(1), before));
+    before->release();
+
+    // Without c the four cubes are disjoint: pass 0 ends after its first
+    // AND pass, asking for the retry, with no factor.
+    out = traced(2, &before, &made, &retry);
+    EXPECT_NE(out.find("Factoring Sum of cubes\nVariable Mapping\n"), std::string::npos) << out;
+    EXPECT_EQ(retry, 1);
+    EXPECT_TRUE(Same_function(*v, value(2), before));
+    before->release();
+
+    // Down to one cube: substituted without analysis.
+    out = traced(3, &before, &made);
+    EXPECT_NE(out.find("Mux Rejected, better equation substituted\n"), std::string::npos) << out;
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(Sum_cubes(value(3)), 1);
+    EXPECT_TRUE(Same_function(*v, value(3), before));
+    before->release();
+
+    // The analysis fails ("Inputs in remainder"); the factor declined in
+    // pass 0 is taken in pass 1 and the shorter equation replaces the old.
+    out = traced(4, &before, &made);
+    EXPECT_NE(out.find("Inputs in remainder\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Mux Rejected, Better equation substituted\n"), std::string::npos) << out;
+    EXPECT_LT(Sum_cubes(value(4)), before->cube_count());
+    EXPECT_TRUE(Same_function(*v, value(4), before));
+    before->release();
+}
+
+TEST_F(Mux_factoring, EncodedSelectsAreReused) {
+    record({"(s and t and u and a) or (not s and b) or (not t and b) or (s and c) or (t and d)",
+            "(s and t and a and b and c) or (not s and x and y) or (not t and x and y) or (s and d) or (t and u)"});
+    Mux_module.trace_flags = Mux_trace_analysis;
+    Mux_module.first_use = false;
+    for (int i = 0; i < 2; ++i) {
+        Sum_of_cubes* before = nullptr;
+        int made = 0;
+        std::string out = traced(i, &before, &made);
+        EXPECT_NE(out.find("Encoded mux selected\n"), std::string::npos) << out;
+        EXPECT_EQ(out.find(" Previously generated ") != std::string::npos, i == 1) << out;
+        EXPECT_EQ(made, 1);
+        EXPECT_TRUE(Same_function(*v, value(i), before));
+        before->release();
+    }
+    EXPECT_GE(index("o0_emx0"), 0);
+    EXPECT_LT(index("o1_emx0"), 0);
 }
