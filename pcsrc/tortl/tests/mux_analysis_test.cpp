@@ -407,3 +407,100 @@ TEST_F(Mux_analysis, RandomMuxesComputeTheirEquation) {
     EXPECT_GT(encoded, 30);
     EXPECT_GT(partial, 10);
 }
+
+namespace {
+
+// A cell list of one cell: a 2:1 cell (cost 1) or, with a high select, a
+// 4:1 cell (cost 2).
+Mux_cell** One_cell(bool four) {
+    Mux_cell** cells = static_cast<Mux_cell**>(Safe_malloc(2 * sizeof(Mux_cell*)));
+    cells[0] = new Mux_cell;
+    cells[0]->low_select = 0;
+    cells[0]->high_select = four ? 1 : -1;
+    cells[1] = nullptr;
+    return cells;
+}
+
+}  // namespace
+
+TEST_F(Mux_analysis, InputCosts) {
+    struct Case {
+        std::vector<const char*> rows;  // one input
+        int cost;
+    };
+    // Columns a b c.
+    const Case cases[] = {
+        {{}, 0},               // the constant 1
+        {{"10-"}, 0},          // a b': one positive, one negative literal
+        {{"11-"}, 1},          // a b: its list cost
+        {{"10-", "0-1"}, -1},  // a b' + a' c: nothing shared, the list cost
+        {{"11-", "1-1"}, -2},  // a b + a c: also b + c plus one cell
+    };
+    for (const Case& c : cases) {
+        Cmux_equation e;
+        Cmux_sop* input = new Cmux_sop;
+        input->column_count = 3;
+        for (const char* row : c.rows) {
+            Cmux_sop* one = List({row});
+            input->append_cube(*one, 0);
+            delete one;
+        }
+        e.inputs.push_back(input);
+        int expected = c.cost;
+        if (expected == -1) expected = input->cost();
+        if (expected == -2) {
+            Cmux_sop* rest = List({"-1-", "--1"});
+            expected = std::min(input->cost(), rest->small_cube_class(-1) ? 1 : rest->cost() + 1);
+            delete rest;
+        }
+        EXPECT_EQ(e.input_cost(), expected) << Rows(*input);
+    }
+}
+
+TEST_F(Mux_analysis, ChoiceBetweenTheForms) {
+    Cmux_sop* raw = List({"11-", "0-1", "1-1"});  // raw cost 2
+    ASSERT_EQ(raw->cost(), 2);
+    struct Case {
+        int unencoded;  // 0 none, 1 a 2:1 cell, 2 a 4:1 cell
+        int encoded;
+        int flags;
+        int form;
+    };
+    const Case cases[] = {
+        {1, 1, 0, 1},                    // a tie goes to the unencoded form
+        {2, 1, 0, 2},                    // the cheaper encoded form
+        {1, 2, 0, 1},                    //
+        {0, 2, 0, 2},                    // only one form
+        {2, 0, 0, 1},                    //
+        {0, 0, 0, 0},                    // none
+        {2, 2, Mux_force_encoded, 2},    // forced
+        {1, 2, Mux_force_encoded, 2},    //
+        {2, 1, Mux_force_unencoded, 1},  //
+        {1, 0, Mux_force_encoded, 1},    // no encoded form to force
+    };
+    for (const Case& c : cases) {
+        Mux_module.trace_flags = c.flags;
+        Cmux_equation e;
+        if (c.unencoded) e.unencoded_cells = One_cell(c.unencoded == 2);
+        if (c.encoded) e.encoded_cells = One_cell(c.encoded == 2);
+        EXPECT_EQ(e.choose_form(*raw), c.form) << c.unencoded << " " << c.encoded << " " << c.flags;
+    }
+    // Both forms above the raw cost: rejected.  A remainder adds its cost,
+    // and 1 more under a 4:1 root.
+    Mux_module.trace_flags = Mux_trace_analysis;
+    Cmux_equation e;
+    e.unencoded_cells = One_cell(true);
+    e.encoded_cells = One_cell(false);
+    e.remainder = List({"11-"});
+    e.encoded_selects.push_back(List({"1--"}));  // one cheap cube: free
+    EXPECT_EQ(e.unencoded_cost(), 2 + 1 + 1);
+    EXPECT_EQ(e.encoded_cost(), 1 + 1);
+    Cmux_sop* cheap = List({"1--"});
+    {
+        Captured_stdout out;
+        EXPECT_EQ(e.choose_form(*cheap), 0);
+        EXPECT_EQ(out.text.str(), "RawCost = 0 UnEncoded Cost = 4 Encoded Cost = 2\n");
+    }
+    delete cheap;
+    delete raw;
+}

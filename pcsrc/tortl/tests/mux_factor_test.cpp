@@ -6,7 +6,10 @@
 // pre-factoring; reuse of encoded selects; the choice; the debug switch and
 // the verification file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -27,6 +30,7 @@
 #include "design/symbol_table.h"
 #include "design/variable_symbol.h"
 #include "foundation/frame/allocator.h"
+#include "foundation/frame/filenames.h"
 #include "foundation/frame/options.h"
 #include "foundation/frame/report.h"
 #include "foundation/store/poly_read.h"
@@ -391,4 +395,191 @@ TEST_F(Mux_factoring, EncodedSelectsAreReused) {
     }
     EXPECT_GE(index("o0_emx0"), 0);
     EXPECT_LT(index("o1_emx0"), 0);
+}
+
+namespace {
+
+// The equations of a mux verification file, evaluated: "name = expr;" with
+// the operators ! * + ^ and parentheses, the constants 0 and 1; names the
+// file does not define are signals of the synthesizer.
+struct Verification_file {
+    std::map<std::string, std::string> equations;
+    std::vector<std::string> verified;
+
+    explicit Verification_file(const std::string& text) {
+        std::istringstream in(text);
+        std::string line, pending, name;
+        while (std::getline(in, line)) {
+            if (line.rfind("#verify ", 0) == 0) {
+                verified.push_back(line.substr(8));
+                continue;
+            }
+            pending += line + "\n";
+            size_t semicolon = pending.find(';');
+            if (semicolon == std::string::npos) continue;
+            size_t equal = pending.find(" =");
+            equations[pending.substr(0, equal)] = pending.substr(equal + 2, semicolon - equal - 2);
+            pending.clear();
+        }
+    }
+
+    struct Parser {
+        Verification_file& file;
+        Evaluator& e;
+        const std::string& s;
+        size_t i = 0;
+        void blanks() {
+            while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+        }
+        int expr() {
+            int v = term();
+            for (blanks(); i < s.size() && (s[i] == '+' || s[i] == '^'); blanks()) {
+                char op = s[i++];
+                int w = term();
+                v = op == '+' ? (v | w) : (v ^ w);
+            }
+            return v;
+        }
+        int term() {
+            int v = factor();
+            for (blanks(); i < s.size() && s[i] == '*'; blanks()) {
+                ++i;
+                v &= factor();
+            }
+            return v;
+        }
+        int factor() {
+            blanks();
+            if (s[i] == '!') {
+                ++i;
+                return !factor();
+            }
+            if (s[i] == '(') {
+                ++i;
+                blanks();
+                int v = s[i] == ')' ? 1 : expr();  // "()" cannot occur; "(1)" is the empty list
+                blanks();
+                ++i;  // ')'
+                return v;
+            }
+            size_t start = i;
+            while (i < s.size() && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '_')) ++i;
+            return file.value(s.substr(start, i - start), e);
+        }
+    };
+
+    int value(const std::string& name, Evaluator& e) {
+        if (name == "0") return 0;
+        if (name == "1") return 1;
+        auto found = equations.find(name);
+        if (found != equations.end()) {
+            Parser p{*this, e, found->second};
+            return p.expr();
+        }
+        for (int i = 0; i < e.v.signal_count(); ++i)
+            if (Variable_symbol* s = e.v.signal_at(i))
+                if (s->name() && name == s->name()) return e.signal(s);
+        ADD_FAILURE() << "unknown name " << name;
+        return 0;
+    }
+};
+
+// Runs in a directory of its own, as the verification file goes to the
+// current directory.
+struct In_directory {
+    std::string saved;
+    explicit In_directory(const std::string& path) {
+        char buffer[4096];
+        saved = getcwd(buffer, sizeof buffer) ? buffer : ".";
+        EXPECT_EQ(chdir(path.c_str()), 0);
+    }
+    ~In_directory() { EXPECT_EQ(chdir(saved.c_str()), 0); }
+};
+
+}  // namespace
+
+TEST_F(Mux_factoring, DebugSwitchAndVerificationFile) {
+    const std::vector<std::string> equations = {
+        "(s and a) or (not s and b)",
+        "(s and x and a) or (not s and x and not b)",
+        "(s and a) or (not s and b) or (c and d)",
+        "(s and t and a) or (s and not t and b) or (not s and t and c) or (not s and not t and d)",
+        "(s and t and x) or (not s and y) or (not t and y)",
+        "(s and t and u and a) or (not s and b) or (not t and b) or (s and c) or (t and d)",
+        "(s and t and a) or (not s and a and b) or (not t and x) or (c and d and u)"};
+    record(equations);
+    Temp_dir work("mux_factor_cwd");
+    In_directory here(work.path());
+    std::string base = Path_change_extension(Path_file_name(unit->name ? unit->name : "mux"), "mux");
+
+    // Set and empty: the analysis trace.
+    setenv(Mux_debug_variable(), "", 1);
+    Sum_of_cubes* before = nullptr;
+    int made = 0;
+    traced(0, &before, &made);
+    before->release();
+    EXPECT_EQ(Mux_module.trace_flags, Mux_trace_analysis);
+
+    // A file in the way: the flags lose 0x4.
+    Reset_mux_state();
+    ASSERT_EQ(mkdir(base.c_str(), 0700), 0);
+    setenv(Mux_debug_variable(), "6", 1);
+    traced(0, &before, &made);
+    before->release();
+    EXPECT_EQ(Mux_module.trace_flags, Mux_trace_analysis);
+    ASSERT_EQ(rmdir(base.c_str()), 0);
+
+    // 6: the trace and the verification file.
+    Reset_mux_state();
+    setenv(Mux_debug_variable(), " +6", 1);
+    int muxes = 0;
+    for (size_t i = 0; i < equations.size(); ++i) {
+        traced(static_cast<int>(i), &before, &made);
+        before->release();
+        muxes += made > 0;
+        EXPECT_EQ(Mux_module.trace_flags, Mux_trace_analysis | Mux_trace_verify);
+    }
+    unsetenv(Mux_debug_variable());
+    Mux_module.verification.close();
+    std::string text = Read_file(work.file(base));
+    ASSERT_FALSE(text.empty()) << base;
+    Verification_file file(text);
+    EXPECT_GE(muxes, 5);
+    EXPECT_EQ(file.verified.size(), static_cast<size_t>(muxes));
+    for (const std::string& t : file.verified) {
+        // Each block ends with its VER, XOR and #verify lines.
+        std::string end = "XOR_" + t + " = ORI_" + t + " ^ VER_" + t + ";\n#verify " + t + "\n";
+        EXPECT_NE(text.find(end), std::string::npos) << t;
+        EXPECT_EQ(file.equations.count("VER_" + t), 1u) << t;
+        for (int row = 0; row < (1 << 9); ++row) {
+            Evaluator e{*v, {}};
+            for (int k = 0; k < 9; ++k) e.inputs[Inputs[k]] = (row >> k) & 1;
+            ASSERT_EQ(file.value("XOR_" + t, e), 0) << t << " row " << row;
+        }
+    }
+}
+
+TEST_F(Mux_factoring, AndFactorsOfFactorsAreFlattenedAndNeverContradict) {
+    record({"(s and t and x) or (not s and y) or (not t and y)"});
+    Sum_of_cubes* before = nullptr;
+    factor(0, &before);
+    before->release();
+    int f0 = index("MUXtmp0");
+    ASSERT_GE(f0, 0);
+    Cmux_equation e;
+    e.variable_table = v->signal_map;
+    Mux_module.current_synthesizer = v;
+    // The same literals in the other order: the registry's signal.
+    EXPECT_EQ(e.define_and_factor(0, &Mux_module.and_factors, index("t") + 1, index("s") + 1, 2, 2), nullptr);
+    EXPECT_EQ(e.column_map[0], f0);
+    // MUXtmp0 AND NOT s would be s t s': no factor, no signal.
+    EXPECT_EQ(e.define_and_factor(1, &Mux_module.and_factors, f0 + 1, -(index("s") + 1), 2, 1), nullptr);
+    EXPECT_EQ(e.column_map[1], -1);
+    EXPECT_EQ(Mux_module.and_factor_counter, 1);
+    // MUXtmp0 AND u is one product of design signals.
+    Sum_of_cubes* d = e.define_and_factor(2, &Mux_module.and_factors, f0 + 1, index("u") + 1, 2, 2);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(Plain(text(d)), "s and t and u");
+    EXPECT_EQ(e.column_map[2], index("MUXtmp1"));
+    EXPECT_EQ(Plain(text(v->equation(index("MUXtmp1")))), "s and t and u");
 }
