@@ -73,6 +73,16 @@ struct Mux_analysis : Sop_world {
         s->append_cube(c);
         return s;
     }
+    // The analysis in pass 0 with its trace (the flags stay as they were).
+    int traced(Cmux_equation& e, const Cmux_sop& l, std::string* text) {
+        int saved = Mux_module.trace_flags;
+        Mux_module.trace_flags |= Mux_trace_analysis;
+        Captured_stdout out;
+        int answer = e.analyse(l, 0);
+        *text = out.text.str();
+        Mux_module.trace_flags = saved;
+        return answer;
+    }
     // s, t, u, w, x, y, z, d0, d1, ... by position.
     Variable_symbol* v_at(int i) { return map.variable_at(8 + i); }
     std::string names(const Cmux_equation& e) {
@@ -159,22 +169,18 @@ TEST_F(Mux_analysis, SmallEquations) {
     {
         Cmux_equation e;
         Cmux_sop* l = working(e, eq("s x y + s' z"));
-        Mux_module.trace_flags = Mux_trace_analysis;
-        Captured_stdout out;
-        EXPECT_EQ(e.analyse(*l, 0), 0);
-        EXPECT_NE(out.text.str().find("Mux has large inputs\n"), std::string::npos);
-        Mux_module.trace_flags = 0;
+        std::string out;
+        EXPECT_EQ(traced(e, *l, &out), 0);
+        EXPECT_NE(out.find("Mux has large inputs\n"), std::string::npos);
         delete l;
     }
     {
         // No two disjoint cubes: no answer and no trace.
         Cmux_equation e;
         Cmux_sop* l = working(e, eq("x + y + s z"));
-        Mux_module.trace_flags = Mux_trace_analysis;
-        Captured_stdout out;
-        EXPECT_EQ(e.analyse(*l, 0), 0);
-        EXPECT_EQ(out.text.str(), "");
-        Mux_module.trace_flags = 0;
+        std::string out;
+        EXPECT_EQ(traced(e, *l, &out), 0);
+        EXPECT_EQ(out, "");
         delete l;
     }
     {
@@ -252,13 +258,12 @@ TEST_F(Mux_analysis, RemainderRules) {
     const char* nine =
         "s' t' u' d0 + s' t' u d8 + s' t d1 + s t' u' d2 + s t' u d3 + s t u' w' d4 + s t u' w d5 + s t u w' d6 + s t "
         "u w d7";
-    Mux_module.trace_flags = Mux_trace_analysis;
+    std::string out;
     {
         // 10 cubes: 10 div 10 = 1 remainder cube is accepted.
         Cmux_equation e;
         Cmux_sop* l = working(e, eq(std::string(nine) + " + d0 d1"));
-        Captured_stdout out;
-        EXPECT_EQ(e.analyse(*l, 0), 1);
+        EXPECT_EQ(traced(e, *l, &out), 1);
         ASSERT_NE(e.remainder, nullptr);
         EXPECT_EQ(e.remainder->cube_count, 1);
         delete l;
@@ -268,18 +273,16 @@ TEST_F(Mux_analysis, RemainderRules) {
         // reads d0, an input's column.
         Cmux_equation e;
         Cmux_sop* l = working(e, eq(std::string(eight) + " + d0 d1"));
-        Captured_stdout out;
-        EXPECT_EQ(e.analyse(*l, 0), 0);
+        EXPECT_EQ(traced(e, *l, &out), 0);
         EXPECT_EQ(e.selector_count, 4);
-        EXPECT_NE(out.text.str().find("Inputs in remainder\n"), std::string::npos);
+        EXPECT_NE(out.find("Inputs in remainder\n"), std::string::npos);
         delete l;
     }
     {
         // The same with a remainder on columns of its own is accepted.
         Cmux_equation e;
         Cmux_sop* l = working(e, eq(std::string(eight) + " + z d9"));
-        Captured_stdout out;
-        EXPECT_EQ(e.analyse(*l, 0), 1);
+        EXPECT_EQ(traced(e, *l, &out), 1);
         delete l;
     }
 }
