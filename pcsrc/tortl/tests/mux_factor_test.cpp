@@ -506,16 +506,27 @@ TEST_F(Mux_factoring, DebugSwitchAndVerificationFile) {
         "(s and t and a) or (s and not t and b) or (not s and t and c) or (not s and not t and d)",
         "(s and t and x) or (not s and y) or (not t and y)",
         "(s and t and u and a) or (not s and b) or (not t and b) or (s and c) or (t and d)",
-        "(s and t and a) or (not s and a and b) or (not t and x) or (c and d and u)"};
+        "(s and t and a) or (not s and a and b) or (not t and x) or (c and d and u)",
+        "a and not b"};
     record(equations);
     Temp_dir work("mux_factor_cwd");
     In_directory here(work.path());
     std::string base = Path_change_extension(Path_file_name(unit->name ? unit->name : "mux"), "mux");
 
-    // Set and empty: the analysis trace.
-    setenv(Mux_debug_variable(), "", 1);
+    // 1: switched off, nothing changes.
+    setenv(Mux_debug_variable(), "1", 1);
+    Expr_node* old_value = value(0);
     Sum_of_cubes* before = nullptr;
     int made = 0;
+    EXPECT_EQ(traced(0, &before, &made), "");
+    before->release();
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(value(0), old_value);
+    EXPECT_EQ(Mux_module.trace_flags, Mux_trace_off);
+
+    // Set and empty: the analysis trace.
+    Reset_mux_state();
+    setenv(Mux_debug_variable(), "", 1);
     traced(0, &before, &made);
     before->release();
     EXPECT_EQ(Mux_module.trace_flags, Mux_trace_analysis);
@@ -534,7 +545,9 @@ TEST_F(Mux_factoring, DebugSwitchAndVerificationFile) {
     setenv(Mux_debug_variable(), " +6", 1);
     int muxes = 0;
     for (size_t i = 0; i < equations.size(); ++i) {
-        traced(static_cast<int>(i), &before, &made);
+        std::string out = traced(static_cast<int>(i), &before, &made);
+        // A single term is left alone without a trace.
+        if (i + 1 == equations.size()) EXPECT_EQ(out, "");
         before->release();
         muxes += made > 0;
         EXPECT_EQ(Mux_module.trace_flags, Mux_trace_analysis | Mux_trace_verify);
