@@ -337,7 +337,7 @@ TEST_F(Mux_analysis, DisjointRetry) {
 TEST_F(Mux_analysis, RandomMuxesComputeTheirEquation) {
     std::mt19937 rng(165);
     const int select_vars = 4, data_vars = 6;
-    int accepted = 0, encoded = 0, partial = 0;
+    int accepted = 0, encoded = 0, partial = 0, partners = 0;
     for (int round = 0; round < 600; ++round) {
         Mux_module.trace_flags = round % 3 == 2 ? Mux_force_unencoded : 0;
         // A random partition of the select space by a decision tree over up
@@ -401,6 +401,8 @@ TEST_F(Mux_analysis, RandomMuxesComputeTheirEquation) {
             e.build_unencoded();
             e.build_encoded();
             encoded += e.encoded_cells != nullptr;
+            for (Mux_cell** cells : {e.unencoded_cells, e.encoded_cells})
+                for (int c = 0; cells && cells[c]; ++c) partners += cells[c]->absorbed;
             ASSERT_TRUE(Forms_compute(e, original)) << "round " << round;
         }
         s->release();
@@ -409,6 +411,7 @@ TEST_F(Mux_analysis, RandomMuxesComputeTheirEquation) {
     EXPECT_GT(accepted, 150);
     EXPECT_GT(encoded, 30);
     EXPECT_GT(partial, 10);
+    EXPECT_GT(partners, 5);  // cells with an absorbed partner
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -90,6 +91,7 @@ struct Mux_factoring : testing::Test {
     Temp_dir dir{"mux_factor"};
     Design_unit* unit = nullptr;
     To_RTL* v = nullptr;
+    int saved_limit = 0;
 
     void SetUp() override {
         setenv("VANTREL_DIR", Stage_dir().c_str(), 1);
@@ -106,8 +108,14 @@ struct Mux_factoring : testing::Test {
         Warning_count = 0;
         Opt_level = 2;
         Opt_xor_mode = 0;
+        // The instance builder reports E122 for every "open" actual of a
+        // tgfrag_m cell (to be mended there); no limit, so that designs of
+        // many cells run through.
+        saved_limit = Error_limit;
+        Error_limit = 0;
     }
     void TearDown() override {
+        Error_limit = saved_limit;
         delete v;
         Reset_mux_state();
         Reset_flattening_state();
@@ -595,4 +603,61 @@ TEST_F(Mux_factoring, AndFactorsOfFactorsAreFlattenedAndNeverContradict) {
     EXPECT_EQ(Plain(text(d)), "s and t and u");
     EXPECT_EQ(e.column_map[2], index("MUXtmp1"));
     EXPECT_EQ(Plain(text(v->equation(index("MUXtmp1")))), "s and t and u");
+}
+
+TEST_F(Mux_factoring, RandomMuxShapedEquations) {
+    // Select trees over s, t, u choosing among data products of x, y, a,
+    // b, c, d, with the odd extra term.
+    std::mt19937 rng(40);
+    const char* data_names[] = {"x", "y", "a", "b", "c", "d"};
+    std::vector<std::string> equations;
+    while (equations.size() < 48) {
+        std::vector<std::string> data;
+        int inputs = 2 + rng() % 4;
+        for (int i = 0; i < inputs; ++i) {
+            std::string d;
+            for (int k = 1 + rng() % 2; k > 0; --k)
+                d += std::string(" and ") + (rng() % 3 ? "" : "not ") + data_names[rng() % 6];
+            data.push_back(d);
+        }
+        std::vector<std::string> terms;
+        std::function<void(std::string, int)> split = [&](std::string path, int depth) {
+            if (depth < 3 && (depth == 0 || rng() % 4 != 0)) {
+                const char* sel = depth == 0 ? "s" : depth == 1 ? "t" : "u";
+                split(path + " and not " + sel, depth + 1);
+                split(path + " and " + sel, depth + 1);
+                return;
+            }
+            terms.push_back("(" + path.substr(5) + data[rng() % inputs] + ")");
+        };
+        split("", 0);
+        if (rng() % 3 == 0) terms.push_back(std::string("(") + data_names[rng() % 6] + " and u and x)");
+        std::string e;
+        for (const std::string& t : terms) e += (e.empty() ? "" : " or ") + t;
+        equations.push_back(e);
+    }
+    record(equations);
+    int built = 0;
+    for (size_t i = 0; i < equations.size(); ++i) {
+        Sum_of_cubes* before = nullptr;
+        int made = 0;
+        traced(static_cast<int>(i), &before, &made);
+        built += made > 0;
+        EXPECT_TRUE(Same_function(*v, value(static_cast<int>(i)), before)) << equations[i];
+        before->release();
+    }
+    EXPECT_GE(built, 15);
+    // Cells with a partner drive both outputs: their own 2:1 on nz, the
+    // partner's on oz; every instance is labelled by the output it drives.
+    Evaluator e{*v, {}};
+    int partnered = 0;
+    for (Port_map* cell : Mux_cells(*v)) {
+        Variable_symbol* oz = e.port(cell, 10);
+        Variable_symbol* nz = e.port(cell, 11);
+        bool oz_open = oz == v->symbols->open_symbol;
+        bool nz_open = nz == v->symbols->open_symbol;
+        partnered += !oz_open && !nz_open;
+        EXPECT_STREQ(cell->label, oz_open ? nz->name() : oz->name());
+    }
+    EXPECT_GT(partnered, 0);
 }
