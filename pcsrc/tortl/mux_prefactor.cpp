@@ -62,40 +62,53 @@ void Cmux_equation::prefactor(Cmux_sop& list, int pass) {
     }
 }
 
-int Cmux_equation::and_pass(Cmux_sop& list, int pass) {
+namespace {
+
+// Every pair of columns i < j whose flags are both set, the column count
+// read again for every pair so that new factor columns are visited too;
+// the scan over j ends once flag i is 0.  After a factor made, the flags of
+// i, j and the new column are computed again.
+template <class Try>
+int Scan_binate_pairs(Cmux_sop& list, Try attempt) {
     int made = 0;
     for (int i = 0; i < list.column_count; ++i)
         for (int j = i + 1; j < list.column_count; ++j) {
             if (!Binate(i)) break;
             if (!Binate(j)) continue;
-            static const uint8_t combinations[4][2] = {{1, 1}, {1, 2}, {2, 1}, {2, 2}};
-            for (const auto& ab : combinations) {
-                if (!Binate(i) || !Binate(j)) break;
-                if (and_factor(list, i, ab[0], j, ab[1], pass)) {
-                    made = 1;
-                    Mark_binate(list, i);
-                    Mark_binate(list, j);
-                    Mark_binate(list, list.column_count - 1);
-                }
-            }
+            made |= attempt(i, j);
         }
     return made;
 }
 
-int Cmux_equation::xor_pass(Cmux_sop& list, int pass) {
-    int made = 0;
-    for (int i = 0; i < list.column_count; ++i)
-        for (int j = i + 1; j < list.column_count; ++j) {
-            if (!Binate(i)) break;
-            if (!Binate(j)) continue;
-            if (xor_factor(list, i, j, pass)) {
+void Mark_factor(const Cmux_sop& list, int i, int j) {
+    Mark_binate(list, i);
+    Mark_binate(list, j);
+    Mark_binate(list, list.column_count - 1);
+}
+
+}  // namespace
+
+int Cmux_equation::and_pass(Cmux_sop& list, int pass) {
+    static const uint8_t combinations[4][2] = {{1, 1}, {1, 2}, {2, 1}, {2, 2}};
+    return Scan_binate_pairs(list, [&](int i, int j) {
+        int made = 0;
+        for (const auto& ab : combinations) {
+            if (!Binate(i) || !Binate(j)) break;
+            if (and_factor(list, i, ab[0], j, ab[1], pass)) {
                 made = 1;
-                Mark_binate(list, i);
-                Mark_binate(list, j);
-                Mark_binate(list, list.column_count - 1);
+                Mark_factor(list, i, j);
             }
         }
-    return made;
+        return made;
+    });
+}
+
+int Cmux_equation::xor_pass(Cmux_sop& list, int pass) {
+    return Scan_binate_pairs(list, [&](int i, int j) {
+        if (!xor_factor(list, i, j, pass)) return 0;
+        Mark_factor(list, i, j);
+        return 1;
+    });
 }
 
 int Cmux_equation::and_factor(Cmux_sop& list, int p, int a, int o, int b, int pass) {
