@@ -172,7 +172,9 @@ struct Assoc_list::Builder {
         Variable_symbol* v = actual->target_variable(0, nullptr);
         if (level != 0) {
             if (!v) v = convert_actual(actual, formal, out);
-            if (v && v->kind != Kind_signal && v->kind != Kind_port) v = nullptr;
+            // "open" leaves the port unconnected, which a port map may do.
+            bool open = v && Names_open(table, actual);
+            if (v && !open && v->kind != Kind_signal && v->kind != Kind_port) v = nullptr;
             if (!v) {
                 Text_of text(actual);
                 Tree_node::error(actual, Assoc_E122, ASSOC_E122_TEXT, text.text);

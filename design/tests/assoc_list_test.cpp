@@ -151,6 +151,12 @@ TEST_F(Association_lists, ChecksAndConversions) {
     list = build(formals, Elements(Ref(a), Call(f, Ref(a))), &m);
     EXPECT_TRUE(Has(m, "(E122) The actual 'to_bit ( a ) ' of a port map is not a signal.")) << m;
     delete list;
+    // The predefined "open" as an actual leaves the port unconnected.
+    ASSERT_NE(t.open_symbol, nullptr);
+    list = build(formals, Elements(Ref(a), Ref(t.open_symbol)), &m);
+    EXPECT_FALSE(Has(m, "E122")) << m;
+    EXPECT_EQ(actual_text(list, 1), "open");
+    delete list;
 }
 
 TEST_F(Association_lists, PartialFormals) {

@@ -91,7 +91,6 @@ struct Mux_factoring : testing::Test {
     Temp_dir dir{"mux_factor"};
     Design_unit* unit = nullptr;
     To_RTL* v = nullptr;
-    int saved_limit = 0;
 
     void SetUp() override {
         setenv("VANTREL_DIR", Stage_dir().c_str(), 1);
@@ -108,14 +107,10 @@ struct Mux_factoring : testing::Test {
         Warning_count = 0;
         Opt_level = 2;
         Opt_xor_mode = 0;
-        // The instance builder reports E122 for every "open" actual of a
-        // tgfrag_m cell (to be mended there); no limit, so that designs of
-        // many cells run through.
-        saved_limit = Error_limit;
-        Error_limit = 0;
     }
     void TearDown() override {
-        Error_limit = saved_limit;
+        // Cells with "open" outputs are built without a message.
+        EXPECT_EQ(Error_count, 0);
         delete v;
         Reset_mux_state();
         Reset_flattening_state();
