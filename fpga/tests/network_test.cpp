@@ -5,7 +5,9 @@
 // and pins of the edge cases, gate entry with substitution and fixed_ff,
 // pads of ports and the simplification steps.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -749,11 +751,13 @@ struct Pads : Network {
         q->generate_pads_and_buffers();
         Report_file.close();
         Pin_values after = pin_values();
-        for (auto& [pin, values] : after) {
-            if (pin.first == turned) continue;
-            EXPECT_TRUE(before.count(pin)) << pin.first->name << " pin " << pin.second;
-            if (before.count(pin)) {
-                EXPECT_EQ(values, before[pin]) << pin.first->name << " pin " << pin.second;
+        // Gates the stage makes (buffers, copies) read what the old ones did.
+        for (auto& [pin, values] : before) {
+            if (pin.first == turned || !pin.first->alive) continue;
+            auto at = after.find(pin);
+            EXPECT_TRUE(at != after.end()) << pin.first->name << " pin " << pin.second << " lost its net";
+            if (at != after.end()) {
+                EXPECT_EQ(at->second, values) << pin.first->name << " pin " << pin.second;
             }
         }
         return Read_file(dir.file("t.rpt"));
@@ -958,4 +962,284 @@ TEST_F(Pads, PortOnSeveralDedicatedPins) {
     inputs.clear();
     port("r", "c2,h1");
     EXPECT_FATAL(q->generate_pads_and_buffers(), "\\(E1355\\).*'r'.*'c2,h1'");
+}
+
+namespace {
+
+// Buffer generation, with the oracle of the pads (every pin of a logic
+// gate still alive sits on a live net and sees the same values for all
+// inputs: no load is lost or changes its function) and the load of every
+// driven net against the limit.
+struct Buffers : Pads {
+    // The stage without the oracle, for logic that reads itself.
+    std::string stage() {
+        q->merge_aliased_nets();
+        q->remove_unneeded_nets();
+        Temp_dir dir;
+        Report_file.open(dir.file("t.rpt"));
+        q->generate_pads_and_buffers();
+        Report_file.close();
+        return Read_file(dir.file("t.rpt"));
+    }
+    // The largest load of a driven net (undriven inputs aside).
+    int worst_load() {
+        int worst = 0;
+        for (QDF_net* n : q->nets) {
+            if (!n || !n->alive || n->alias || n->signal == q->vcc || n->signal == q->gnd) continue;
+            QDF_netstat s(n);
+            s.update(q, 1);
+            if (s.driver) worst = std::max(worst, s.total());
+        }
+        return worst;
+    }
+    int load_of(Variable_symbol* s) {
+        QDF_netstat stat(q->existing_net(s)->representative());
+        stat.update(q, 1);
+        return stat.total();
+    }
+    // A driver that is neither small logic nor an inverter: x = a b'.
+    Variable_symbol* plain(const char* name) {
+        Variable_symbol* x = signal(name);
+        q->make_and(v('a'), 0, v('b'), 1, x, 0);
+        return x;
+    }
+    int count_gates(const std::string& prefix) {
+        int n = 0;
+        for (QDF_gate* g : q->gates)
+            if (g->alive && g->name.compare(0, prefix.size(), prefix) == 0) ++n;
+        return n;
+    }
+};
+
+// Ends the test binary rather than hanging the run when a loop does not end.
+struct Alarm {
+    Alarm() { alarm(60); }
+    ~Alarm() { alarm(0); }
+};
+
+}  // namespace
+
+TEST_F(Buffers, MeasuresAndPickingOfLoadGroups) {
+    QDF_netstat s(nullptr);
+    std::vector<std::unique_ptr<QDF_gate>> owned;
+    QDF_gate* g[6];
+    for (int i = 0; i < 6; ++i) {
+        owned.emplace_back(q->make_and(v('a'), 0, v('b'), 0, v('c'), 1));
+        g[i] = owned.back().get();
+    }
+    port("p");
+    g[4] = q->pad_gate_of(inputs[0]);  // a bidirectional pad's pins are data loads
+    // (gate, count, data)
+    s.loads = {{g[0], 3, 0}, {g[1], 5, 0}, {g[2], 5, 1}, {g[3], 9, 0}, {g[4], 1, 0}, {g[5], 0, 0}};
+    struct Pick {
+        int limit;
+        int gate;
+    };
+    // The largest not above the limit, first on a tie; else the largest.
+    for (Pick p : {Pick{5, 1}, Pick{4, 0}, Pick{0, 3}, Pick{100, 3}, Pick{-3, 3}}) {
+        QDF_gatecount* e = s.pick_load_group(p.limit);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->gate, g[p.gate]) << p.limit;
+    }
+    EXPECT_EQ(s.self_loads(), 0);
+    s.driver = g[3];
+    EXPECT_EQ(s.self_loads(), 9);
+    EXPECT_EQ(s.data_loads(), 6);
+    s.driver = g[4];  // none for a pad driver
+    EXPECT_EQ(s.data_loads(), 0);
+    EXPECT_EQ(s.take_data_loads(), 0);
+    s.driver = g[3];
+    EXPECT_EQ(s.take_data_loads(), 6);
+    EXPECT_EQ(s.data_loads(), 0);
+    EXPECT_EQ(s.loads[2].count, 0);
+    EXPECT_EQ(s.loads[4].count, 0);
+    EXPECT_EQ(s.pick_load_group(5)->gate, g[1]);
+    for (QDF_gatecount& e : s.loads) e.count = 0;
+    EXPECT_EQ(s.pick_load_group(5), nullptr);
+
+    const char* labels[] = {"*None*   ", "Normal   ", "Normal   ", "Split    ", "Duplicate", "Register ", "*None*   "};
+    for (int k = 0; k <= 6; ++k) EXPECT_STREQ(Buffer_kind_name(k), labels[k]);
+    EXPECT_STREQ(Buffer_kind_name(-1), "*None*   ");
+}
+
+TEST_F(Buffers, ThirtyLoadsGetABufferTreeByItsKind) {
+    struct Case {
+        int buffer_gen;
+        const char* line;
+        int buffers, driver_load;
+    };
+    const Case cases[] = {
+        {1, "[max_load = 13, fanout = 30] Created 3 buffers [Normal   ] for 'x'\n", 3, 3},
+        {2, "[max_load = 13, fanout = 30] Created 3 buffers [Normal   ] for 'x'\n", 3, 3},
+        // Split: buffers of 13 until at most 13 stay; 4 and the 2 buffers.
+        {3, "[max_load = 13, fanout = 30] Created 2 buffers [Split    ] for 'x'\n", 2, 6},
+        {0, nullptr, 0, 30},
+    };
+    for (const Case& c : cases) {
+        fresh();
+        inputs.clear();
+        Variable_symbol* x = plain("x");
+        others(x, 30);
+        set_int(x, "buffer_gen", c.buffer_gen);
+        std::string report = run();
+        if (c.line) {
+            EXPECT_TRUE(Has(report, "Begin Buffer Generation.\n" + std::string(58, '-') + "\n" + c.line)) << report;
+        } else {
+            EXPECT_FALSE(Has(report, "Created")) << report;
+        }
+        EXPECT_EQ(count_gates("X_B"), c.buffers) << c.buffer_gen;
+        EXPECT_EQ(load_of(x), c.driver_load) << c.buffer_gen;
+        if (c.buffers) {
+            EXPECT_LE(worst_load(), 13) << c.buffer_gen;
+        }
+        if (c.buffer_gen == 1) {
+            for (const char* b : {"x_B0", "x_B1", "x_B2"})
+                EXPECT_EQ(load_of(Cast_to<Variable_symbol>(table->lookup(b))), 10);
+        }
+    }
+    // -yb: the loads stay.
+    fresh();
+    inputs.clear();
+    others(plain("x"), 30);
+    Opt_yb = 0;
+    EXPECT_FALSE(Has(run(), "Created"));
+    EXPECT_EQ(count_gates("X_B"), 0);
+}
+
+TEST_F(Buffers, TwoHundredLoadsGetASecondLevel) {
+    Variable_symbol* x = plain("x");
+    others(x, 200);
+    std::string report = run();
+    EXPECT_TRUE(Has(report,
+                    "[max_load = 13, fanout = 200] Created 16 buffers [Normal   ] for 'x'\n"
+                    "[max_load = 13, fanout = 16] Created 2 buffers [Normal   ] for 'x'\n"))
+        << report;
+    EXPECT_EQ(count_gates("X_B"), 18);
+    ASSERT_NE(gate("X_B17"), nullptr);
+    EXPECT_EQ(load_of(x), 2);
+    EXPECT_LE(worst_load(), 13);
+}
+
+TEST_F(Buffers, MaxLoadOneIsNotBuffered) {
+    Variable_symbol* x = plain("x");
+    others(x, 5);
+    set_int(x, "buffer_gen", 2);
+    set_int(x, "max_load", 1);
+    std::string report;
+    std::string messages = Messages_of([&] { report = run(); });
+    EXPECT_TRUE(Has(messages, "(W1359)")) << messages;
+    EXPECT_FALSE(Has(report, "Created")) << report;
+    EXPECT_EQ(load_of(x), 5);
+}
+
+TEST_F(Buffers, RecordedInverterIsCopiedWithoutSubstitution) {
+    // With -fl, equal copies of the inverter must not replace each other.
+    Opt_fl_value = 1;
+    Variable_symbol* x = plain("x");
+    Variable_symbol* t = signal("t");
+    q->make_inverter(t, x, 1);
+    others(t, 30);
+    std::string report = run();
+    EXPECT_TRUE(Has(report, "[max_load = 13, fanout = 30] Created 2 buffers [Duplicate] for 't'\n")) << report;
+    ASSERT_NE(gate("T_B0"), nullptr);
+    ASSERT_NE(gate("T_B1"), nullptr);
+    EXPECT_EQ(gate("T_B1")->pin("a1i"), x);
+    EXPECT_EQ(count_gates("T_B"), 2);
+    EXPECT_LE(worst_load(), 13);
+    EXPECT_EQ(load_of(t), 10);
+    // x now feeds the inverter and its two copies.
+    EXPECT_EQ(load_of(x), 3);
+}
+
+TEST_F(Buffers, SmallEquationIsBuiltAgain) {
+    // c = a b' + a' b: small, so duplicated with buffer_gen 1, from the
+    // equation; 20 loads at max_load 8 leave 6 on the net.
+    Sum_of_cubes* s = sum("a b' + a' b");
+    q->build_signal(v('c'), s, 0);
+    others(v('c'), 20);
+    set_int(v('c'), "max_load", 8);
+    std::string report = run();
+    EXPECT_TRUE(Has(report, "[max_load =  8, fanout = 20] Created 2 buffers [Duplicate] for 'c'\n")) << report;
+    EXPECT_NE(table->lookup("c_B0"), nullptr);
+    EXPECT_NE(table->lookup("c_B1"), nullptr);
+    EXPECT_EQ(load_of(v('c')), 6);
+    EXPECT_LE(worst_load(), 8);
+    s->release();
+}
+
+TEST_F(Buffers, RegisterIsCopiedAfterItsDataSignal) {
+    Variable_symbol* x = signal("x");
+    q->make_dsrff(v('a'), v('b'), q->gnd, q->gnd, x);
+    others(x, 20);
+    set_int(x, "buffer_gen", 5);
+    set_int(x, "max_load", 8);
+    std::string report = run();
+    EXPECT_TRUE(Has(report, "[max_load =  8, fanout = 20] Created 2 buffers [Register ] for 'x'\n")) << report;
+    for (const char* name : {"A_B0", "A_B1"}) {
+        QDF_gate* copy = gate(name);
+        ASSERT_NE(copy, nullptr) << name;
+        EXPECT_EQ(copy->data_signal(), v('a'));
+        EXPECT_EQ(copy->clock_signal(), v('b'));
+        EXPECT_EQ(copy->reset_signal(), q->gnd);
+        EXPECT_EQ(load_of(copy->pin("q")), 7);
+    }
+    EXPECT_EQ(load_of(x), 6);
+
+    // Max_load 1: W1359 and nothing else; a register reading its own
+    // output is left alone.
+    for (int own : {0, 1}) {
+        fresh();
+        inputs.clear();
+        x = signal("x");
+        q->make_dsrff(own ? x : v('a'), v('b'), q->gnd, q->gnd, x);
+        others(x, 20);
+        set_int(x, "buffer_gen", 5);
+        set_int(x, "max_load", own ? 8 : 1);
+        std::string messages = Messages_of([&] { report = stage(); });
+        EXPECT_EQ(Has(messages, "(W1359)"), own == 0) << messages;
+        EXPECT_FALSE(Has(report, "Created")) << report;
+        EXPECT_EQ(load_of(x), 20 + own);
+    }
+}
+
+TEST_F(Buffers, CopyLoopsEndOnLogicReadingItself) {
+    Alarm alarm;
+    // Max_load 1 and a driver reading its own output: a copy would start
+    // full, so none is made. Once from the gate (buffer_gen 4), once from a
+    // small equation (buffer_gen 1).
+    for (int from_equation : {0, 1}) {
+        fresh();
+        inputs.clear();
+        Opt_ym = 1;
+        Variable_symbol* x = v('c');
+        Sum_of_cubes* s = nullptr;
+        if (from_equation) {
+            s = sum("c a + b");
+            q->build_signal(x, s, 0);
+        } else {
+            q->make_and(x, 0, v('a'), 0, x, 0);
+            set_int(x, "buffer_gen", 4);
+        }
+        others(x, 5);
+        std::string report;
+        Messages_of([&] { report = stage(); });
+        EXPECT_FALSE(Has(report, "Created")) << report;
+        EXPECT_EQ(q->stat_of(x)->done, 1);
+        if (s) s->release();
+    }
+    // Max_load 3 with four inputs reading the net: the limit becomes 5.
+    fresh();
+    inputs.clear();
+    Variable_symbol* x = v('c');
+    QDF_gate* g = q->make_and(x, 0, x, 0, x, 1);
+    g->pins[1] = g->pins[3] = x;  // a1i and a2i read it too
+    q->add_gate(g, 1);
+    others(x, 12);
+    set_int(x, "buffer_gen", 4);
+    set_int(x, "max_load", 3);
+    std::string report;
+    std::string messages = Messages_of([&] { report = stage(); });
+    EXPECT_TRUE(Has(messages, "(W1358)")) << messages;
+    // Each copy reads itself four times and takes one load, until 5 are left.
+    EXPECT_TRUE(Has(report, "[max_load =  5, fanout = 16] Created 11 buffers [Duplicate] for 'c'\n")) << report;
 }
