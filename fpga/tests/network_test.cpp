@@ -964,6 +964,77 @@ TEST_F(Pads, PortOnSeveralDedicatedPins) {
     EXPECT_FATAL(q->generate_pads_and_buffers(), "\\(E1355\\).*'r'.*'c2,h1'");
 }
 
+TEST_F(Pads, ForcedPadsThatCannotBeMadeAndSeveralHighDrivePads) {
+    struct Case {
+        const char* what;
+        int pad_gen, ports, clock_loads, express_wires, enabled;
+        const char *message, *report;
+        int inpads, ckpads;
+    };
+    const Case cases[] = {
+        {"clock pad on a pad that is not input-only", 2, 1, 3, 4, 1, "(W1340)", nullptr, 0, 0},
+        {"high-drive pad on a pad that is not input-only", 3, 1, 0, 4, 1, "(W1343)", nullptr, 0, 0},
+        {"three clock pads asked for, two clock pins", 2, 3, 3, 4, 0, "1342)", "Created CLKPAD", 0, 2},
+        {"four high-drive pads asked for, three pads", 3, 4, 0, 4, 0, "(W1344)", "Created HD1PAD ", 1, 2},
+        {"no express wire", 3, 1, 0, 0, 0, "(W1345)", nullptr, 0, 0},
+        {"two high-drive pads", 4, 1, 0, 4, 0, "1347)", "Created HD2PAD  for signal 'p0'\n", 2, 0},
+        {"four: a clock pad and three input pads", 6, 1, 0, 4, 0, "1347)", "Created HD4PAD  for signal 'p0'\n", 3, 1},
+        // Pads on the clock pad's outputs take no further wire.
+        {"four, one wire", 6, 1, 0, 1, 0, "(W1346)", "Created HD1PAD  for signal 'p0'\n", 0, 1},
+    };
+    for (const Case& c : cases) {
+        fresh();
+        inputs.clear();
+        delete q;
+        q = new QDF(map_, {"c1", "c2"}, {"h1"}, c.express_wires, 0);
+        for (int i = 0; i < c.ports; ++i) {
+            Variable_symbol* x = port(("p" + std::to_string(i)).c_str());
+            clocks(x, c.clock_loads);
+            others(x, 4);
+            set_int(inputs.back(), "pad_gen", c.pad_gen);
+            if (c.enabled) q->reconnect_pin(q->pad_gate_of(inputs.back()), Ie_pin_index, v('e'));
+        }
+        std::string report;
+        std::string messages = Messages_of([&] { report = run(); });
+        // Notes go to the report only.
+        EXPECT_TRUE(Has(messages + report, c.message)) << c.what << "\n" << messages;
+        if (c.report) {
+            EXPECT_TRUE(Has(report, c.report)) << c.what << "\n" << report;
+        } else {
+            EXPECT_FALSE(Has(report, "Created")) << c.what << "\n" << report;
+        }
+        EXPECT_EQ(q->inpad_count, c.inpads) << c.what;
+        EXPECT_EQ(q->ckpad_count, c.ckpads) << c.what;
+        EXPECT_LE(q->express_wires_used, q->express_wires) << c.what;
+    }
+    // Four pins, none a usable clock pin.
+    fresh();
+    inputs.clear();
+    others(port("r", "h1,h1,h1,h1"), 3);
+    EXPECT_FATAL(q->generate_pads_and_buffers(), "\\(E1356\\).*'r'");
+}
+
+TEST_F(Pads, ClockPadWithBothPolaritiesTakesTwoExpressWires) {
+    // 20 clocks and 14 other loads on p, 14 on its complement: above
+    // max_load on both sides, so the pad drives both through express wires.
+    Variable_symbol* x = port("p");
+    clocks(x, 20);
+    others(x, 14);
+    Variable_symbol* t = signal("t");
+    q->make_inverter(t, x, 1);
+    others(t, 14);
+    std::string report = run();
+    EXPECT_TRUE(Has(report,
+                    "Created CLKPAD for signal 'p'\n"
+                    "    Above signal drives 20 Clocks,  0 Set/Resets. Total = 20\n"
+                    "    And "))
+        << report;
+    EXPECT_TRUE(Has(report, " other inputs (active low).\n    Above signal consumed 2 express wires\n")) << report;
+    EXPECT_EQ(q->express_wires_used, 2);
+    EXPECT_EQ(gate("T")->alive, 0);
+    EXPECT_EQ(q->stat_of(x)->linked->done, 1);
+}
+
 namespace {
 
 // Buffer generation, with the oracle of the pads (every pin of a logic
@@ -1104,6 +1175,24 @@ TEST_F(Buffers, ThirtyLoadsGetABufferTreeByItsKind) {
     Opt_yb = 0;
     EXPECT_FALSE(Has(run(), "Created"));
     EXPECT_EQ(count_gates("X_B"), 0);
+}
+
+TEST_F(Buffers, RegisterDataLoadsStayOnALogicDriver) {
+    // 20 logic loads and 3 register data pins: up to max_load / 2 data
+    // loads stay on a logic driver, the rest go in 2 groups of 10; a port's
+    // pad keeps none (pad generation off), 23 in groups of 12.
+    for (int from_port : {0, 1}) {
+        fresh();
+        inputs.clear();
+        Opt_yp = from_port ? 0 : 1;
+        Variable_symbol* x = from_port ? port("p") : plain("x");
+        others(x, 20);
+        for (int i = 0; i < 3; ++i) q->make_dsrff(x, v('b'), q->gnd, q->gnd, out());
+        std::string report = run();
+        EXPECT_TRUE(Has(report, "fanout = 23] Created 2 buffers [Normal   ]")) << report;
+        EXPECT_EQ(load_of(x), from_port ? 2 : 5);
+        EXPECT_LE(worst_load(), 12);
+    }
 }
 
 TEST_F(Buffers, TwoHundredLoadsGetASecondLevel) {
