@@ -30,6 +30,7 @@
 #include "foundation/frame/tests/expect_fatal.h"
 #include "foundation/frame/tests/msg_file_check.h"
 #include "fpga/qdf.h"
+#include "fpga/qdf_factoring.h"
 #include "logic/sum_of_cubes.h"
 #include "tests/support/test_support.h"
 
@@ -1331,4 +1332,170 @@ TEST_F(Buffers, CopyLoopsEndOnLogicReadingItself) {
     EXPECT_TRUE(Has(messages, "(W1358)")) << messages;
     // Each copy reads itself four times and takes one load, until 5 are left.
     EXPECT_TRUE(Has(report, "[max_load =  5, fanout = 16] Created 11 buffers [Duplicate] for 'c'\n")) << report;
+}
+
+namespace {
+
+// Factor folding and OR-divisor inversion on equations by signal index: a
+// to e are the inputs, f to p may be factors. The oracle: the function of
+// every equation over the inputs, with the factors it reads expanded.
+struct Factoring : Network {
+    std::vector<Sum_of_cubes*> eq = std::vector<Sum_of_cubes*>(16, nullptr);
+    void TearDown() override {
+        for (Sum_of_cubes* s : eq)
+            if (s) s->release();
+        Network::TearDown();
+    }
+    void set(char c, const std::string& cover) {
+        Sum_of_cubes*& at = eq[size_t(c - 'a')];
+        if (at) at->release();
+        at = sum(cover);
+    }
+    // "a b' + c": literals in index order, cubes in list order.
+    std::string text_of(const Sum_of_cubes* s) {
+        std::string out;
+        for (int k = 0; k < s->cube_count(); ++k) {
+            const Cubic_term* c = s->cube(k);
+            if (k) out += " + ";
+            std::string cube;
+            for (int i = 0; i <= 40; ++i)
+                if (c->positive.contains(i) || c->negative.contains(i))
+                    cube += (cube.empty() ? "" : " ") + std::string(map_->variable_at(i)->name()) +
+                            (c->negative.contains(i) ? "'" : "");
+            out += cube;
+        }
+        return out;
+    }
+    std::string text(char c) { return text_of(eq[size_t(c - 'a')]); }
+    int expanded(int index, unsigned inputs, int depth = 0) {
+        if (index < 5 || !eq[size_t(index)] || depth > 20) return (inputs >> index) & 1;
+        return Cover_value(eq[size_t(index)], [&](int k) { return expanded(k, inputs, depth + 1); });
+    }
+    std::vector<int> table_of(int index) {
+        std::vector<int> out;
+        for (unsigned bits = 0; bits < 32; ++bits) out.push_back(expanded(index, bits));
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(Factoring, FoldingKeepsEveryFunction) {
+    std::mt19937 rng(120);
+    int folds = 0;
+    for (int round = 0; round < 200; ++round) {
+        for (int level : {1, 3}) {
+            // Each of f to p reads only signals before it.
+            std::uniform_int_distribution<int> form(0, 3), width(2, 3), coin(0, 1);
+            for (int k = 5; k < 16; ++k) {
+                std::uniform_int_distribution<int> var(0, k - 1);
+                std::string cover;
+                const int f = form(rng), cubes = f == 0 ? 1 : width(rng);
+                for (int c = 0; c < cubes; ++c) {
+                    if (c) cover += " + ";
+                    const int literals = f == 0 || f == 3 ? width(rng) : 1;
+                    for (int l = 0; l < literals; ++l) {
+                        cover += char('a' + var(rng));
+                        if (coin(rng)) cover += "'";
+                        cover += " ";
+                    }
+                }
+                set(char('a' + k), cover);
+            }
+            std::vector<std::vector<int>> before;
+            for (int k = 5; k < 16; ++k) before.push_back(table_of(k));
+            folds += Collapse_small_factors(map_, eq, level);
+            for (int k = 5; k < 16; ++k) ASSERT_EQ(table_of(k), before[size_t(k - 5)]) << round << " " << char('a' + k);
+        }
+    }
+    EXPECT_GT(folds, 400);
+}
+
+TEST_F(Factoring, FoldingLimitsAndPositions) {
+    // y = x d with x = a b c: 2 + 3 positive literals exceed 4 up to level 2.
+    set('f', "a b c");
+    set('g', "f d");
+    EXPECT_EQ(Collapse_small_factors(map_, eq, 2), 0);
+    EXPECT_EQ(text('g'), "d f");
+    EXPECT_EQ(Collapse_small_factors(map_, eq, 3), 1);
+    EXPECT_EQ(text('g'), "a b c d");
+    set('f', "a b");
+    set('g', "f d");
+    EXPECT_EQ(Collapse_small_factors(map_, eq, 1), 1);
+    EXPECT_EQ(text('g'), "a b d");
+
+    // A literal sum whose first literal folds into two cubes keeps the
+    // position and looks at the new literal again: h = f + d with f = g + c
+    // gives g + d + c (g, a product, does not fold into a sum).
+    set('f', "g + c");
+    set('g', "a b'");
+    set('h', "f + d");
+    EXPECT_EQ(Collapse_small_factors(map_, eq, 1), 1);
+    EXPECT_EQ(text('h'), "g + d + c");
+    // At level 3, f = g + d, g = h + c, h = a + b: f folds g, then h in g's
+    // place (then the walk stops: 6 positive literals); then g folds h.
+    set('f', "g + d");
+    set('g', "h + c");
+    set('h', "a + b");
+    EXPECT_EQ(Collapse_small_factors(map_, eq, 3), 3);
+    EXPECT_EQ(text('f'), "a + d + c + b");
+    EXPECT_EQ(text('g'), "a + c + b");
+
+    // A negated product becomes one cube per complemented literal.
+    set('f', "a b'");
+    set('h', "f' + d");
+    eq[size_t('g' - 'a')]->release();
+    eq[size_t('g' - 'a')] = nullptr;
+    EXPECT_EQ(Collapse_small_factors(map_, eq, 1), 1);
+    EXPECT_EQ(text('h'), "a' + d + b");
+
+    // A factor marked synthesis-off stays.
+    set('f', "a b");
+    set('g', "f d");
+    v('f')->flags |= Var_synthesis_off;
+    EXPECT_EQ(Collapse_small_factors(map_, eq, 1), 0);
+    v('f')->flags &= uint16_t(~Var_synthesis_off);
+}
+
+TEST_F(Factoring, FactorsThatReadEachOtherEnd) {
+    Alarm alarm;
+    // f = g a, g = f b: at level 3 each refolds the other within the limits.
+    set('f', "g a");
+    set('g', "f b");
+    set('h', "f c");
+    set('i', "j' c");
+    set('j', "k + d");
+    set('k', "j + e");
+    Collapse_small_factors(map_, eq, 3);
+    SUCCEED();
+}
+
+TEST_F(Factoring, OrDivisorsBecomeAndDivisors) {
+    // Only the divisors named by the caller (this run's) are inverted; a
+    // design's own signal named WFAC... keeps its equation.
+    Variable_symbol* w = signal("WFAC1");
+    Variable_symbol* own = signal("WFACTOR");
+    const int wi = map_->get_index(w), oi = map_->get_index(own);
+    eq.resize(size_t(std::max(wi, oi) + 1), nullptr);
+    eq[size_t(wi)] = sum("a + b'");
+    eq[size_t(oi)] = sum("a + c");
+    Sum_of_cubes* user = sum("c d");
+    user->cube(0)->positive.add(wi);
+    user->cube(0)->negative.add(oi);
+    set('f', "d");
+    eq[size_t('f' - 'a')]->cube(0)->negative.add(wi);
+    eq[size_t('g' - 'a')] = user;
+    Sum_of_cubes* old = eq[size_t(wi)];
+    std::vector<int> replaced = Invert_or_factors(map_, eq, {wi});
+    ASSERT_EQ(replaced, std::vector<int>{wi});
+    EXPECT_NE(eq[size_t(wi)], old);
+    old->release();
+    EXPECT_EQ(text_of(eq[size_t(wi)]), "a' b");
+    EXPECT_TRUE(user->cube(0)->negative.contains(wi));
+    EXPECT_FALSE(user->cube(0)->positive.contains(wi));
+    EXPECT_TRUE(user->cube(0)->negative.contains(oi));
+    EXPECT_TRUE(eq[size_t('f' - 'a')]->cube(0)->positive.contains(wi));
+    EXPECT_EQ(eq[size_t(oi)]->cube_count(), 2);
+    // No longer the OR of two literals, or not named so: nothing.
+    EXPECT_TRUE(Invert_or_factors(map_, eq, {wi, 'f' - 'a'}).empty());
 }
