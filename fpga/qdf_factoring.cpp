@@ -223,3 +223,36 @@ std::vector<int> Invert_or_factors(Symbol_map* signals, std::vector<Sum_of_cubes
     }
     return replaced;
 }
+
+void Factor_best_cubes(std::vector<Sum_of_cubes*>& equations, int minimum, const Qdf_divisor_maker& make_divisor,
+                       const Qdf_equation_store& store) {
+    // The length is read again: the divisors made here are divided too.
+    for (size_t i = 0; i < equations.size(); ++i) {
+        Sum_of_cubes* value = equations[i];
+        while (value && value->cube_count() > 1 && Is_variable_sum(value)) {
+            Cubic_term* cube = new Cubic_term;
+            Sum_of_cubes* remainder = nullptr;
+            int worth = 0;
+            Sum_of_cubes* quotient = value->factor_best_cube(cube, &remainder, minimum, &worth);
+            quotient->rebuild();
+            if (worth <= 1 || quotient->cube_count() <= 1 || !Is_variable_sum(quotient)) {
+                quotient->release();
+                if (remainder) remainder->release();
+                delete cube;
+                break;
+            }
+            const int d = make_divisor(quotient, int(i));
+            if (d >= int(equations.size())) equations.resize(size_t(d) + 1, nullptr);
+            equations[size_t(d)] = quotient;
+            cube->positive.add(d);
+            Sum_of_cubes* next = new Sum_of_cubes(value->table, remainder ? remainder : value);
+            for (int k = 0; remainder && k < remainder->cube_count(); ++k)
+                next->append_cube(new Cubic_term(*remainder->cube(k)));
+            next->add_cube(cube);
+            if (remainder) remainder->release();
+            equations[i] = next;
+            store(int(i), value, next);
+            value = next;
+        }
+    }
+}

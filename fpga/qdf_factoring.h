@@ -5,6 +5,7 @@
 // stores back what these replace.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 class Sum_of_cubes;
@@ -23,3 +24,16 @@ int Collapse_small_factors(Symbol_map* signals, std::vector<Sum_of_cubes*>& equa
 // those indices.
 std::vector<int> Invert_or_factors(Symbol_map* signals, std::vector<Sum_of_cubes*>& equations,
                                    const std::vector<int>& divisors);
+
+// Division by best cubes: while an equation has several cubes and its best
+// common cube (Sum_of_cubes::factor_best_cube, at least the minimum value)
+// is worth more than 1 and divides two cubes or more, the quotient becomes
+// the equation of a divisor signal and the equation the remainder plus the
+// cube with that signal. make_divisor takes over the quotient, makes the
+// signal for the equation at the index given and answers its index; the
+// quotient is entered there and divided in its turn. store receives each
+// replaced equation with its replacement (both then the caller's).
+using Qdf_divisor_maker = std::function<int(Sum_of_cubes* quotient, int target)>;
+using Qdf_equation_store = std::function<void(int index, Sum_of_cubes* old_value, Sum_of_cubes* value)>;
+void Factor_best_cubes(std::vector<Sum_of_cubes*>& equations, int minimum, const Qdf_divisor_maker& make_divisor,
+                       const Qdf_equation_store& store);

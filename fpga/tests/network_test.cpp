@@ -1499,3 +1499,31 @@ TEST_F(Factoring, OrDivisorsBecomeAndDivisors) {
     // No longer the OR of two literals, or not named so: nothing.
     EXPECT_TRUE(Invert_or_factors(map_, eq, {wi, 'f' - 'a'}).empty());
 }
+
+TEST_F(Factoring, BestCubeDivisionAndItsDivisors) {
+    // f = a (b c + b d + c e + d e + c' d'): the cube a (worth 5) beats any
+    // of two literals (4); the divisor is divided in turn in the same pass.
+    set('f', "a b c + a b d + a c e + a d e + a c' d'");
+    set('g', "a b c");
+    const std::vector<int> f_before = table_of(5);
+    std::vector<std::string> made;
+    int stored = 0;
+    Factor_best_cubes(
+        eq, 1,
+        [&](Sum_of_cubes*, int target) {
+            made.push_back(map_->variable_at(target)->name());
+            return map_->get_index(signal("D" + std::to_string(made.size())));
+        },
+        [&](int, Sum_of_cubes* old, Sum_of_cubes*) {
+            old->release();
+            ++stored;
+        });
+    ASSERT_GE(made.size(), 2u);
+    EXPECT_EQ(made[0], "f");
+    EXPECT_EQ(made[1], "D1");
+    EXPECT_EQ(stored, int(made.size()));
+    EXPECT_EQ(text('f'), "a D1");
+    EXPECT_EQ(table_of(5), f_before);
+    // A single cube is not divided.
+    EXPECT_EQ(text('g'), "a b c");
+}
