@@ -39,6 +39,29 @@ bool Has_movable_load(const QDF_netstat* s, const QDF_gate* driver) {
 
 std::string Numbered(const char* name, int n) { return std::string(name) + "_B" + std::to_string(n); }
 
+// Moves load groups of S's net to the net `to`, whose load starts at
+// `start`, while that load is below `fill`. The driver's own entry is
+// emptied (its count added to own); once a group has moved, one larger
+// than the room left under max_load M ends the filling. Answers the load
+// moved.
+int Fill(QDF* q, QDF_netstat* S, QDF_net* to, int start, int fill, int M, int* own = nullptr) {
+    int load = start;
+    while (load < fill) {
+        QDF_gatecount* e = S->pick_load_group(M - load);
+        if (!e) break;
+        if (e->gate == S->driver) {
+            if (own) *own += e->count;
+            e->count = 0;
+            continue;
+        }
+        if (load > start && e->count > M - load) break;
+        q->move_connections(S->net, to, e->gate, nullptr);
+        load += e->count;
+        e->count = 0;
+    }
+    return load - start;
+}
+
 }  // namespace
 
 const char* Buffer_kind_name(int buffer_gen) {
@@ -206,25 +229,10 @@ void QDF::duplicate_logic() {
                 // drop the loads moved to the copy.
                 add_gate(g, 1);
             }
-            QDF_net* to = net_of(copy);
-            int load = F;
-            bool moved = false;
-            while (load < P) {
-                QDF_gatecount* e = S->pick_load_group(M - load);
-                if (!e) break;
-                if (e->gate == G) {
-                    e->count = 0;
-                    continue;
-                }
-                if (moved && e->count > M - load && load > F) break;
-                move_connections(S->net, to, e->gate, nullptr);
-                load += e->count;
-                left -= e->count;
-                e->count = 0;
-                moved = true;
-            }
+            const int moved = Fill(this, S, net_of(copy), F, P, M);
+            left -= moved;
             ++made;
-            if (!moved) break;
+            if (moved == 0) break;
         }
         S->done = 1;
         Report_buffers(M, total, made, 4, signal->name());
@@ -267,25 +275,10 @@ void QDF::duplicate_registers() {
         while (D > P && Has_movable_load(S, R)) {
             Variable_symbol* copy = new_signal(Numbered(data->name(), made).c_str());
             make_dsrff(data, clock, reset, set, copy);
-            QDF_net* to = net_of(copy);
-            int load = 0;
-            bool moved = false;
-            while (load < P) {
-                QDF_gatecount* e = S->pick_load_group(M - load);
-                if (!e) break;
-                if (e->gate == R) {
-                    e->count = 0;
-                    continue;
-                }
-                if (moved && e->count > M - load) break;
-                move_connections(S->net, to, e->gate, nullptr);
-                load += e->count;
-                D -= e->count;
-                e->count = 0;
-                moved = true;
-            }
+            const int moved = Fill(this, S, net_of(copy), 0, P, M);
+            D -= moved;
             ++made;
-            if (!moved) break;
+            if (moved == 0) break;
         }
         S->done = 1;
         Report_buffers(M, total, made - first, 5, signal->name());
@@ -320,30 +313,15 @@ void QDF::make_buffer_trees() {
                 make_and(signal, 0, vcc, 0, buffer, 0);
                 ++made;
                 QDF_net* to = net_of(buffer);
-                int load = 0;
-                bool moved = false;
-                while (load < B) {
-                    QDF_gatecount* e = S->pick_load_group(M - load);
-                    if (!e) break;
-                    if (e->gate == driver) {
-                        own += e->count;
-                        e->count = 0;
-                        continue;
-                    }
-                    if (moved && e->count > M - load) break;
-                    move_connections(S->net, to, e->gate, nullptr);
-                    load += e->count;
-                    L -= e->count;
-                    e->count = 0;
-                    moved = true;
-                }
+                const int moved = Fill(this, S, to, 0, B, M, &own);
+                L -= moved;
                 auto b = std::make_unique<QDF_netstat>(to);
                 b->update(this, 0);
                 if (b->total() > b->max_load) {
                     if (!buffer->attributes || buffer->attribute_int("buffer_gen") < 0) b->buffer_gen = kind;
                     net_stats.push_back(std::move(b));
                 }
-                if (!moved) break;
+                if (moved == 0) break;
             }
             S->done = 1;
             Report_buffers(M, S->total(), made, kind, signal->name());
