@@ -125,51 +125,43 @@ QDF_gatecount* QDF_netstat::pick_load_group(int limit) {
 // ---- gathering the inputs of duplicated logic ----
 
 namespace {
-// The statistic of an input net, from the list or new (listed when the net
-// has a driver); remembered once.
-void Remember_input(QDF* q, Variable_symbol* signal, std::vector<QDF_netstat*>& stats) {
+// One input of the logic to duplicate (its representative signal): 1 when
+// it is the net itself (feedback); otherwise its statistic, from the list or
+// new (listed when the net has a driver), is remembered once. vcc and gnd
+// count for nothing.
+int Gather_input(QDF* q, Variable_symbol* signal, QDF_net* net, std::vector<QDF_netstat*>& stats) {
+    if (signal == q->vcc || signal == q->gnd) return 0;
+    if (signal == net->signal) return 1;
     QDF_netstat* s = q->stat_of(signal);
     if (!s) {
         auto made = std::make_unique<QDF_netstat>(q->net_of(signal)->representative());
         made->update(q, 0);
-        if (!made->driver) return;
+        if (!made->driver) return 0;
         s = made.get();
         q->net_stats.push_back(std::move(made));
     } else {
         s->update(q, 0);
     }
     for (QDF_netstat* known : stats)
-        if (known == s) return;
+        if (known == s) return 0;
     stats.push_back(s);
+    return 0;
 }
 }  // namespace
 
 int QDF::collect_input_statistics(QDF_gate* gate, QDF_net* net, std::vector<QDF_netstat*>& stats) {
     int feedback = 0;
-    for (int i = 0; i < gate->pin_count(); ++i) {
-        Variable_symbol* s = gate->pin_at(i);
-        if (!s || !gate->is_input(i)) continue;
-        s = representative(s);
-        if (s == vcc || s == gnd) continue;
-        if (s == net->signal)
-            ++feedback;
-        else
-            Remember_input(this, s, stats);
-    }
+    for (int i = 0; i < gate->pin_count(); ++i)
+        if (gate->pin_at(i) && gate->is_input(i))
+            feedback += Gather_input(this, representative(gate->pin_at(i)), net, stats);
     return feedback;
 }
 
 int QDF::collect_support_statistics(const Sum_of_cubes* equation, QDF_net* net, std::vector<QDF_netstat*>& stats) {
     int feedback = 0;
     std::unique_ptr<Set> support(equation->support());
-    for (int i = support ? support->next_member(-1) : -1; i >= 0; i = support->next_member(i)) {
-        Variable_symbol* s = representative(input_source(variables->variable_at(i)));
-        if (s == vcc || s == gnd) continue;
-        if (s == net->signal)
-            ++feedback;
-        else
-            Remember_input(this, s, stats);
-    }
+    for (int i = support ? support->next_member(-1) : -1; i >= 0; i = support->next_member(i))
+        feedback += Gather_input(this, representative(input_source(variables->variable_at(i))), net, stats);
     return feedback;
 }
 
