@@ -161,7 +161,8 @@ int QDF::collect_support_statistics(const Sum_of_cubes* equation, QDF_net* net, 
     int feedback = 0;
     std::unique_ptr<Set> support(equation->support());
     for (int i = support ? support->next_member(-1) : -1; i >= 0; i = support->next_member(i))
-        feedback += Gather_input(this, representative(input_source(variables->variable_at(i))), net, stats);
+        if (Variable_symbol* v = variables->variable_at(i))
+            feedback += Gather_input(this, representative(input_source(v)), net, stats);
     return feedback;
 }
 
