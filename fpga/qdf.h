@@ -183,6 +183,15 @@ public:
     void add_counts(int& clock, int& set_reset, int& other) const;
     int total() const { return clock_loads + set_reset_loads + other_loads; }
     Variable_symbol* port() const;  // the source net's signal
+    // Pins of the driver itself on its net (feedback).
+    int self_loads() const;
+    // Pins on bidirectional pads and register data pins; 0 for a pad driver.
+    int data_loads() const;
+    // The same number; those entries' counts become 0.
+    int take_data_loads();
+    // Of the entries with pins left, the largest not above the limit, else
+    // the largest; the first wins a tie; null when no entry has pins left.
+    QDF_gatecount* pick_load_group(int limit);
 
     QDF_net* source = nullptr;
     QDF_net* net;
@@ -271,6 +280,14 @@ public:
     QDF_netstat* best_hd_pad_candidate();
     // The buffer generation's passes, run after the pads.
     void generate_buffers();
+    void duplicate_logic();
+    void duplicate_registers();
+    void make_buffer_trees();
+    // The statistics of the nets feeding the logic to duplicate, from the
+    // list or appended to it; the answer is the number of inputs that read
+    // the net itself.
+    int collect_input_statistics(QDF_gate* gate, QDF_net* net, std::vector<QDF_netstat*>& stats);
+    int collect_support_statistics(const Sum_of_cubes* equation, QDF_net* net, std::vector<QDF_netstat*>& stats);
     void kill_gate(QDF_gate* gate);
     void kill_net(QDF_net* net);
     QDF_netstat* stat_of(Variable_symbol* signal);
@@ -323,6 +340,9 @@ private:
     std::unordered_set<Variable_symbol*> made_;
 };
 
+// The report label of a buffer_gen value, nine characters.
+const char* Buffer_kind_name(int buffer_gen);
+
 // The run-wide counters of gate names and internal signals, and the cached
 // cell components, as at the start of a run.
 void Reset_qdf_state();
@@ -343,3 +363,6 @@ extern Text_msg Qdf_W1340, Qdf_W1341, Qdf_W1342, Qdf_W1343, Qdf_W1344, Qdf_W1345
 #define QDF_E1331_TEXT "Port '%s' is given an output, but its pad cell is not an input-only pad."
 #define QDF_E1333_TEXT "A gate has no pin of the requested name."
 #define QDF_E1334_TEXT "The pad terminal '%s' of a pad cell is not a port."
+#define QDF_W1358_TEXT \
+    "Net '%s' reads itself on at least max_load %d inputs: each copy of its logic takes up to %d loads."
+#define QDF_W1359_TEXT "Net '%s' is not buffered: its max_load is 1 or less."

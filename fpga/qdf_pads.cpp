@@ -27,8 +27,6 @@
 #define E1355_TEXT "Port '%s' placed on pins '%s' has no load statistic."
 #define E1356_TEXT "Port '%s' is placed on more than three pins without exactly one usable clock pin."
 #define W1357_TEXT "Net '%s' has loads and no driver."
-#define W1358_TEXT "Buffer generation: a buffer tree is abandoned for '%s'."
-#define W1359_TEXT "Buffer generation: '%s' cannot be buffered with max_load %d."
 #define W1367_TEXT "Only one high-drive pad per port is possible on this device."
 #define W1368_TEXT "A port placed on several pins gets one pad on this device."
 
@@ -47,8 +45,8 @@ Text_msg Qdf_W1354("W1354", W1354_TEXT);
 Text_msg Qdf_E1355("E1355", E1355_TEXT);
 Text_msg Qdf_E1356("E1356", E1356_TEXT);
 Text_msg Qdf_W1357("W1357", W1357_TEXT);
-Text_msg Qdf_W1358("W1358", W1358_TEXT);
-Text_msg Qdf_W1359("W1359", W1359_TEXT);
+Text_msg Qdf_W1358("W1358", QDF_W1358_TEXT);
+Text_msg Qdf_W1359("W1359", QDF_W1359_TEXT);
 Text_msg Qdf_W1367("W1367", W1367_TEXT);
 Text_msg Qdf_W1368("W1368", W1368_TEXT);
 
@@ -64,15 +62,16 @@ bool Pin_is(const std::string& pin, std::initializer_list<const char*> names) {
 
 std::string Hd_name(const char* port, int n) { return std::string(port) + "_HD" + std::to_string(n); }
 
-// "%2d"
-std::string D2(int n) {
+const std::string Dashes(58, '-');
+
+std::string D2(int n) { return Qdf_two_digits(n); }
+
+}  // namespace
+
+std::string Qdf_two_digits(int n) {
     std::string s = std::to_string(n);
     return s.size() < 2 ? " " + s : s;
 }
-
-const std::string Dashes(58, '-');
-
-}  // namespace
 
 // ---- statistics ----
 
@@ -626,7 +625,3 @@ void QDF::generate_pads_and_buffers() {
     banner("Begin Buffer Generation.\n");
     if (Opt_yb) generate_buffers();
 }
-
-// The buffer generation is a separate stage of its own; until it is built
-// the loads stay on their drivers.
-void QDF::generate_buffers() {}

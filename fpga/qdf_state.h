@@ -21,3 +21,6 @@ extern Qdf_state Qdf_module;
 
 // The format with its one "%s" replaced by the name.
 std::string Qdf_with_name(const char* format, const char* name);
+
+// A number as "%2d" formats it.
+std::string Qdf_two_digits(int n);

@@ -5,7 +5,9 @@
 // and pins of the edge cases, gate entry with substitution and fixed_ff,
 // pads of ports and the simplification steps.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,6 +30,7 @@
 #include "foundation/frame/tests/expect_fatal.h"
 #include "foundation/frame/tests/msg_file_check.h"
 #include "fpga/qdf.h"
+#include "fpga/qdf_factoring.h"
 #include "fpga/tests/qdf_fixture.h"
 #include "logic/sum_of_cubes.h"
 #include "tests/support/test_support.h"
@@ -647,11 +650,13 @@ struct Pads : Network {
         q->generate_pads_and_buffers();
         Report_file.close();
         Pin_values after = pin_values();
-        for (auto& [pin, values] : after) {
-            if (pin.first == turned) continue;
-            EXPECT_TRUE(before.count(pin)) << pin.first->name << " pin " << pin.second;
-            if (before.count(pin)) {
-                EXPECT_EQ(values, before[pin]) << pin.first->name << " pin " << pin.second;
+        // Gates the stage makes (buffers, copies) read what the old ones did.
+        for (auto& [pin, values] : before) {
+            if (pin.first == turned || !pin.first->alive) continue;
+            auto at = after.find(pin);
+            EXPECT_TRUE(at != after.end()) << pin.first->name << " pin " << pin.second << " lost its net";
+            if (at != after.end()) {
+                EXPECT_EQ(at->second, values) << pin.first->name << " pin " << pin.second;
             }
         }
         return Read_file(dir.file("t.rpt"));
@@ -863,4 +868,567 @@ TEST_F(Pads, PortOnSeveralDedicatedPins) {
     inputs.clear();
     port("r", "c2,h1");
     EXPECT_FATAL(q->generate_pads_and_buffers(), "\\(E1355\\).*'r'.*'c2,h1'");
+}
+
+TEST_F(Pads, ForcedPadsThatCannotBeMadeAndSeveralHighDrivePads) {
+    struct Case {
+        const char* what;
+        int pad_gen, ports, clock_loads, express_wires, enabled;
+        const char *message, *report;
+        int inpads, ckpads;
+    };
+    const Case cases[] = {
+        {"clock pad on a pad that is not input-only", 2, 1, 3, 4, 1, "(W1340)", nullptr, 0, 0},
+        {"high-drive pad on a pad that is not input-only", 3, 1, 0, 4, 1, "(W1343)", nullptr, 0, 0},
+        {"three clock pads asked for, two clock pins", 2, 3, 3, 4, 0, "1342)", "Created CLKPAD", 0, 2},
+        {"four high-drive pads asked for, three pads", 3, 4, 0, 4, 0, "(W1344)", "Created HD1PAD ", 1, 2},
+        {"no express wire", 3, 1, 0, 0, 0, "(W1345)", nullptr, 0, 0},
+        {"two high-drive pads", 4, 1, 0, 4, 0, "1347)", "Created HD2PAD  for signal 'p0'\n", 2, 0},
+        {"four: a clock pad and three input pads", 6, 1, 0, 4, 0, "1347)", "Created HD4PAD  for signal 'p0'\n", 3, 1},
+        // Pads on the clock pad's outputs take no further wire.
+        {"four, one wire", 6, 1, 0, 1, 0, "(W1346)", "Created HD1PAD  for signal 'p0'\n", 0, 1},
+    };
+    for (const Case& c : cases) {
+        fresh();
+        inputs.clear();
+        delete q;
+        q = new QDF(map_, {"c1", "c2"}, {"h1"}, c.express_wires, 0);
+        for (int i = 0; i < c.ports; ++i) {
+            Variable_symbol* x = port(("p" + std::to_string(i)).c_str());
+            clocks(x, c.clock_loads);
+            others(x, 4);
+            set_int(inputs.back(), "pad_gen", c.pad_gen);
+            if (c.enabled) q->reconnect_pin(q->pad_gate_of(inputs.back()), Ie_pin_index, v('e'));
+        }
+        std::string report;
+        std::string messages = Messages_of([&] { report = run(); });
+        // Notes go to the report only.
+        EXPECT_TRUE(Has(messages + report, c.message)) << c.what << "\n" << messages;
+        if (c.report) {
+            EXPECT_TRUE(Has(report, c.report)) << c.what << "\n" << report;
+        } else {
+            EXPECT_FALSE(Has(report, "Created")) << c.what << "\n" << report;
+        }
+        EXPECT_EQ(q->inpad_count, c.inpads) << c.what;
+        EXPECT_EQ(q->ckpad_count, c.ckpads) << c.what;
+        EXPECT_LE(q->express_wires_used, q->express_wires) << c.what;
+    }
+    // Four pins, none a usable clock pin.
+    fresh();
+    inputs.clear();
+    others(port("r", "h1,h1,h1,h1"), 3);
+    EXPECT_FATAL(q->generate_pads_and_buffers(), "\\(E1356\\).*'r'");
+}
+
+TEST_F(Pads, ClockPadWithBothPolaritiesTakesTwoExpressWires) {
+    // 20 clocks and 14 other loads on p, 14 on its complement: above
+    // max_load on both sides, so the pad drives both through express wires.
+    Variable_symbol* x = port("p");
+    clocks(x, 20);
+    others(x, 14);
+    Variable_symbol* t = signal("t");
+    q->make_inverter(t, x, 1);
+    others(t, 14);
+    std::string report = run();
+    EXPECT_TRUE(Has(report,
+                    "Created CLKPAD for signal 'p'\n"
+                    "    Above signal drives 20 Clocks,  0 Set/Resets. Total = 20\n"
+                    "    And "))
+        << report;
+    EXPECT_TRUE(Has(report, " other inputs (active low).\n    Above signal consumed 2 express wires\n")) << report;
+    EXPECT_EQ(q->express_wires_used, 2);
+    EXPECT_EQ(gate("T")->alive, 0);
+    EXPECT_EQ(q->stat_of(x)->linked->done, 1);
+}
+
+namespace {
+
+// Buffer generation, with the oracle of the pads (every pin of a logic
+// gate still alive sits on a live net and sees the same values for all
+// inputs: no load is lost or changes its function) and the load of every
+// driven net against the limit.
+struct Buffers : Pads {
+    // The stage without the oracle, for logic that reads itself.
+    std::string stage() {
+        q->merge_aliased_nets();
+        q->remove_unneeded_nets();
+        Temp_dir dir;
+        Report_file.open(dir.file("t.rpt"));
+        q->generate_pads_and_buffers();
+        Report_file.close();
+        return Read_file(dir.file("t.rpt"));
+    }
+    // The largest load of a driven net (undriven inputs aside).
+    int worst_load() {
+        int worst = 0;
+        for (QDF_net* n : q->nets) {
+            if (!n || !n->alive || n->alias || n->signal == q->vcc || n->signal == q->gnd) continue;
+            QDF_netstat s(n);
+            s.update(q, 1);
+            if (s.driver) worst = std::max(worst, s.total());
+        }
+        return worst;
+    }
+    int load_of(Variable_symbol* s) {
+        QDF_netstat stat(q->existing_net(s)->representative());
+        stat.update(q, 1);
+        return stat.total();
+    }
+    // A driver that is neither small logic nor an inverter: x = a b'.
+    Variable_symbol* plain(const char* name) {
+        Variable_symbol* x = signal(name);
+        q->make_and(v('a'), 0, v('b'), 1, x, 0);
+        return x;
+    }
+    int count_gates(const std::string& prefix) {
+        int n = 0;
+        for (QDF_gate* g : q->gates)
+            if (g->alive && g->name.compare(0, prefix.size(), prefix) == 0) ++n;
+        return n;
+    }
+};
+
+// Ends the test binary rather than hanging the run when a loop does not end.
+struct Alarm {
+    Alarm() { alarm(60); }
+    ~Alarm() { alarm(0); }
+};
+
+}  // namespace
+
+TEST_F(Buffers, MeasuresAndPickingOfLoadGroups) {
+    QDF_netstat s(nullptr);
+    std::vector<std::unique_ptr<QDF_gate>> owned;
+    QDF_gate* g[6];
+    for (int i = 0; i < 6; ++i) {
+        owned.emplace_back(q->make_and(v('a'), 0, v('b'), 0, v('c'), 1));
+        g[i] = owned.back().get();
+    }
+    port("p");
+    g[4] = q->pad_gate_of(inputs[0]);  // a bidirectional pad's pins are data loads
+    // (gate, count, data)
+    s.loads = {{g[0], 3, 0}, {g[1], 5, 0}, {g[2], 5, 1}, {g[3], 9, 0}, {g[4], 1, 0}, {g[5], 0, 0}};
+    struct Pick {
+        int limit;
+        int gate;
+    };
+    // The largest not above the limit, first on a tie; else the largest.
+    for (Pick p : {Pick{5, 1}, Pick{4, 0}, Pick{0, 3}, Pick{100, 3}, Pick{-3, 3}}) {
+        QDF_gatecount* e = s.pick_load_group(p.limit);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->gate, g[p.gate]) << p.limit;
+    }
+    EXPECT_EQ(s.self_loads(), 0);
+    s.driver = g[3];
+    EXPECT_EQ(s.self_loads(), 9);
+    EXPECT_EQ(s.data_loads(), 6);
+    s.driver = g[4];  // none for a pad driver
+    EXPECT_EQ(s.data_loads(), 0);
+    EXPECT_EQ(s.take_data_loads(), 0);
+    s.driver = g[3];
+    EXPECT_EQ(s.take_data_loads(), 6);
+    EXPECT_EQ(s.data_loads(), 0);
+    EXPECT_EQ(s.loads[2].count, 0);
+    EXPECT_EQ(s.loads[4].count, 0);
+    EXPECT_EQ(s.pick_load_group(5)->gate, g[1]);
+    for (QDF_gatecount& e : s.loads) e.count = 0;
+    EXPECT_EQ(s.pick_load_group(5), nullptr);
+
+    const char* labels[] = {"*None*   ", "Normal   ", "Normal   ", "Split    ", "Duplicate", "Register ", "*None*   "};
+    for (int k = 0; k <= 6; ++k) EXPECT_STREQ(Buffer_kind_name(k), labels[k]);
+    EXPECT_STREQ(Buffer_kind_name(-1), "*None*   ");
+}
+
+TEST_F(Buffers, ThirtyLoadsGetABufferTreeByItsKind) {
+    struct Case {
+        int buffer_gen;
+        const char* line;
+        int buffers, driver_load;
+    };
+    const Case cases[] = {
+        {1, "[max_load = 13, fanout = 30] Created 3 buffers [Normal   ] for 'x'\n", 3, 3},
+        {2, "[max_load = 13, fanout = 30] Created 3 buffers [Normal   ] for 'x'\n", 3, 3},
+        // Split: buffers of 13 until at most 13 stay; 4 and the 2 buffers.
+        {3, "[max_load = 13, fanout = 30] Created 2 buffers [Split    ] for 'x'\n", 2, 6},
+        {0, nullptr, 0, 30},
+    };
+    for (const Case& c : cases) {
+        fresh();
+        inputs.clear();
+        Variable_symbol* x = plain("x");
+        others(x, 30);
+        set_int(x, "buffer_gen", c.buffer_gen);
+        std::string report = run();
+        if (c.line) {
+            EXPECT_TRUE(Has(report, "Begin Buffer Generation.\n" + std::string(58, '-') + "\n" + c.line)) << report;
+        } else {
+            EXPECT_FALSE(Has(report, "Created")) << report;
+        }
+        EXPECT_EQ(count_gates("X_B"), c.buffers) << c.buffer_gen;
+        EXPECT_EQ(load_of(x), c.driver_load) << c.buffer_gen;
+        if (c.buffers) {
+            EXPECT_LE(worst_load(), 13) << c.buffer_gen;
+        }
+        if (c.buffer_gen == 1) {
+            for (const char* b : {"x_B0", "x_B1", "x_B2"})
+                EXPECT_EQ(load_of(Cast_to<Variable_symbol>(table->lookup(b))), 10);
+        }
+    }
+    // -yb: the loads stay.
+    fresh();
+    inputs.clear();
+    others(plain("x"), 30);
+    Opt_yb = 0;
+    EXPECT_FALSE(Has(run(), "Created"));
+    EXPECT_EQ(count_gates("X_B"), 0);
+}
+
+TEST_F(Buffers, RegisterDataLoadsStayOnALogicDriver) {
+    // 20 logic loads and 3 register data pins: up to max_load / 2 data
+    // loads stay on a logic driver, the rest go in 2 groups of 10; a port's
+    // pad keeps none (pad generation off), 23 in groups of 12.
+    for (int from_port : {0, 1}) {
+        fresh();
+        inputs.clear();
+        Opt_yp = from_port ? 0 : 1;
+        Variable_symbol* x = from_port ? port("p") : plain("x");
+        others(x, 20);
+        for (int i = 0; i < 3; ++i) q->make_dsrff(x, v('b'), q->gnd, q->gnd, out());
+        std::string report = run();
+        EXPECT_TRUE(Has(report, "fanout = 23] Created 2 buffers [Normal   ]")) << report;
+        EXPECT_EQ(load_of(x), from_port ? 2 : 5);
+        EXPECT_LE(worst_load(), 12);
+    }
+}
+
+TEST_F(Buffers, TwoHundredLoadsGetASecondLevel) {
+    Variable_symbol* x = plain("x");
+    others(x, 200);
+    std::string report = run();
+    EXPECT_TRUE(Has(report,
+                    "[max_load = 13, fanout = 200] Created 16 buffers [Normal   ] for 'x'\n"
+                    "[max_load = 13, fanout = 16] Created 2 buffers [Normal   ] for 'x'\n"))
+        << report;
+    EXPECT_EQ(count_gates("X_B"), 18);
+    ASSERT_NE(gate("X_B17"), nullptr);
+    EXPECT_EQ(load_of(x), 2);
+    EXPECT_LE(worst_load(), 13);
+}
+
+TEST_F(Buffers, MaxLoadOneIsNotBuffered) {
+    Variable_symbol* x = plain("x");
+    others(x, 5);
+    set_int(x, "buffer_gen", 2);
+    set_int(x, "max_load", 1);
+    std::string report;
+    std::string messages = Messages_of([&] { report = run(); });
+    EXPECT_TRUE(Has(messages, "(W1359)")) << messages;
+    EXPECT_FALSE(Has(report, "Created")) << report;
+    EXPECT_EQ(load_of(x), 5);
+}
+
+TEST_F(Buffers, RecordedInverterIsCopiedWithoutSubstitution) {
+    // With -fl, equal copies of the inverter must not replace each other.
+    Opt_fl_value = 1;
+    Variable_symbol* x = plain("x");
+    Variable_symbol* t = signal("t");
+    q->make_inverter(t, x, 1);
+    others(t, 30);
+    std::string report = run();
+    EXPECT_TRUE(Has(report, "[max_load = 13, fanout = 30] Created 2 buffers [Duplicate] for 't'\n")) << report;
+    ASSERT_NE(gate("T_B0"), nullptr);
+    ASSERT_NE(gate("T_B1"), nullptr);
+    EXPECT_EQ(gate("T_B1")->pin("a1i"), x);
+    EXPECT_EQ(count_gates("T_B"), 2);
+    EXPECT_LE(worst_load(), 13);
+    EXPECT_EQ(load_of(t), 10);
+    // x now feeds the inverter and its two copies.
+    EXPECT_EQ(load_of(x), 3);
+}
+
+TEST_F(Buffers, SmallEquationIsBuiltAgain) {
+    // c = a b' + a' b: small, so duplicated with buffer_gen 1, from the
+    // equation; 20 loads at max_load 8 leave 6 on the net.
+    Sum_of_cubes* s = sum("a b' + a' b");
+    q->build_signal(v('c'), s, 0);
+    others(v('c'), 20);
+    set_int(v('c'), "max_load", 8);
+    std::string report = run();
+    EXPECT_TRUE(Has(report, "[max_load =  8, fanout = 20] Created 2 buffers [Duplicate] for 'c'\n")) << report;
+    EXPECT_NE(table->lookup("c_B0"), nullptr);
+    EXPECT_NE(table->lookup("c_B1"), nullptr);
+    EXPECT_EQ(load_of(v('c')), 6);
+    EXPECT_LE(worst_load(), 8);
+    s->release();
+}
+
+TEST_F(Buffers, RegisterIsCopiedAfterItsDataSignal) {
+    Variable_symbol* x = signal("x");
+    q->make_dsrff(v('a'), v('b'), q->gnd, q->gnd, x);
+    others(x, 20);
+    set_int(x, "buffer_gen", 5);
+    set_int(x, "max_load", 8);
+    std::string report = run();
+    EXPECT_TRUE(Has(report, "[max_load =  8, fanout = 20] Created 2 buffers [Register ] for 'x'\n")) << report;
+    for (const char* name : {"A_B0", "A_B1"}) {
+        QDF_gate* copy = gate(name);
+        ASSERT_NE(copy, nullptr) << name;
+        EXPECT_EQ(copy->data_signal(), v('a'));
+        EXPECT_EQ(copy->clock_signal(), v('b'));
+        EXPECT_EQ(copy->reset_signal(), q->gnd);
+        EXPECT_EQ(load_of(copy->pin("q")), 7);
+    }
+    EXPECT_EQ(load_of(x), 6);
+
+    // Max_load 1: W1359 and nothing else; a register reading its own
+    // output is left alone.
+    for (int own : {0, 1}) {
+        fresh();
+        inputs.clear();
+        x = signal("x");
+        q->make_dsrff(own ? x : v('a'), v('b'), q->gnd, q->gnd, x);
+        others(x, 20);
+        set_int(x, "buffer_gen", 5);
+        set_int(x, "max_load", own ? 8 : 1);
+        std::string messages = Messages_of([&] { report = stage(); });
+        EXPECT_EQ(Has(messages, "(W1359)"), own == 0) << messages;
+        EXPECT_FALSE(Has(report, "Created")) << report;
+        EXPECT_EQ(load_of(x), 20 + own);
+    }
+}
+
+TEST_F(Buffers, CopyLoopsEndOnLogicReadingItself) {
+    Alarm alarm;
+    // Max_load 1 and a driver reading its own output: a copy would start
+    // full, so none is made. Once from the gate (buffer_gen 4), once from a
+    // small equation (buffer_gen 1).
+    for (int from_equation : {0, 1}) {
+        fresh();
+        inputs.clear();
+        Opt_ym = 1;
+        Variable_symbol* x = v('c');
+        Sum_of_cubes* s = nullptr;
+        if (from_equation) {
+            s = sum("c a + b");
+            q->build_signal(x, s, 0);
+        } else {
+            q->make_and(x, 0, v('a'), 0, x, 0);
+            set_int(x, "buffer_gen", 4);
+        }
+        others(x, 5);
+        std::string report;
+        Messages_of([&] { report = stage(); });
+        EXPECT_FALSE(Has(report, "Created")) << report;
+        EXPECT_EQ(q->stat_of(x)->done, 1);
+        if (s) s->release();
+    }
+    // Max_load 3 with four inputs reading the net: the limit becomes 5.
+    fresh();
+    inputs.clear();
+    Variable_symbol* x = v('c');
+    QDF_gate* g = q->make_and(x, 0, x, 0, x, 1);
+    g->pins[1] = g->pins[3] = x;  // a1i and a2i read it too
+    q->add_gate(g, 1);
+    others(x, 12);
+    set_int(x, "buffer_gen", 4);
+    set_int(x, "max_load", 3);
+    std::string report;
+    std::string messages = Messages_of([&] { report = stage(); });
+    EXPECT_TRUE(Has(messages, "(W1358)")) << messages;
+    // Each copy reads itself four times and takes one load, until 5 are left.
+    EXPECT_TRUE(Has(report, "[max_load =  5, fanout = 16] Created 11 buffers [Duplicate] for 'c'\n")) << report;
+}
+
+namespace {
+
+// Factor folding and OR-divisor inversion on equations by signal index: a
+// to e are the inputs, f to p may be factors. The oracle: the function of
+// every equation over the inputs, with the factors it reads expanded.
+struct Factoring : Network {
+    std::vector<Sum_of_cubes*> eq = std::vector<Sum_of_cubes*>(16, nullptr);
+    void TearDown() override {
+        for (Sum_of_cubes* s : eq)
+            if (s) s->release();
+        Network::TearDown();
+    }
+    void set(char c, const std::string& cover) {
+        Sum_of_cubes*& at = eq[size_t(c - 'a')];
+        if (at) at->release();
+        at = sum(cover);
+    }
+    // "a b' + c": literals in index order, cubes in list order.
+    std::string text_of(const Sum_of_cubes* s) {
+        std::string out;
+        for (int k = 0; k < s->cube_count(); ++k) {
+            const Cubic_term* c = s->cube(k);
+            if (k) out += " + ";
+            std::string cube;
+            for (int i = 0; i <= 40; ++i)
+                if (c->positive.contains(i) || c->negative.contains(i))
+                    cube += (cube.empty() ? "" : " ") + std::string(map_->variable_at(i)->name()) +
+                            (c->negative.contains(i) ? "'" : "");
+            out += cube;
+        }
+        return out;
+    }
+    std::string text(char c) { return text_of(eq[size_t(c - 'a')]); }
+    int expanded(int index, unsigned inputs, int depth = 0) {
+        if (index < 5 || !eq[size_t(index)] || depth > 20) return (inputs >> index) & 1;
+        return Cover_value(eq[size_t(index)], [&](int k) { return expanded(k, inputs, depth + 1); });
+    }
+    std::vector<int> table_of(int index) {
+        std::vector<int> out;
+        for (unsigned bits = 0; bits < 32; ++bits) out.push_back(expanded(index, bits));
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(Factoring, FoldingKeepsEveryFunction) {
+    std::mt19937 rng(120);
+    int folds = 0;
+    for (int round = 0; round < 200; ++round) {
+        for (int level : {1, 3}) {
+            // Each of f to p reads only signals before it.
+            std::uniform_int_distribution<int> form(0, 3), width(2, 3), coin(0, 1);
+            for (int k = 5; k < 16; ++k) {
+                std::uniform_int_distribution<int> var(0, k - 1);
+                std::string cover;
+                const int f = form(rng), cubes = f == 0 ? 1 : width(rng);
+                for (int c = 0; c < cubes; ++c) {
+                    if (c) cover += " + ";
+                    const int literals = f == 0 || f == 3 ? width(rng) : 1;
+                    for (int l = 0; l < literals; ++l) {
+                        cover += char('a' + var(rng));
+                        if (coin(rng)) cover += "'";
+                        cover += " ";
+                    }
+                }
+                set(char('a' + k), cover);
+            }
+            std::vector<std::vector<int>> before;
+            for (int k = 5; k < 16; ++k) before.push_back(table_of(k));
+            folds += Collapse_small_factors(map_, eq, level);
+            for (int k = 5; k < 16; ++k) ASSERT_EQ(table_of(k), before[size_t(k - 5)]) << round << " " << char('a' + k);
+        }
+    }
+    EXPECT_GT(folds, 400);
+}
+
+TEST_F(Factoring, FoldingLimitsAndPositions) {
+    // y = x d with x = a b c: 2 + 3 positive literals exceed 4 up to level 2.
+    set('f', "a b c");
+    set('g', "f d");
+    EXPECT_EQ(Collapse_small_factors(map_, eq, 2), 0);
+    EXPECT_EQ(text('g'), "d f");
+    EXPECT_EQ(Collapse_small_factors(map_, eq, 3), 1);
+    EXPECT_EQ(text('g'), "a b c d");
+    set('f', "a b");
+    set('g', "f d");
+    EXPECT_EQ(Collapse_small_factors(map_, eq, 1), 1);
+    EXPECT_EQ(text('g'), "a b d");
+
+    // A literal sum whose first literal folds into two cubes keeps the
+    // position and looks at the new literal again: h = f + d with f = g + c
+    // gives g + d + c (g, a product, does not fold into a sum).
+    set('f', "g + c");
+    set('g', "a b'");
+    set('h', "f + d");
+    EXPECT_EQ(Collapse_small_factors(map_, eq, 1), 1);
+    EXPECT_EQ(text('h'), "g + d + c");
+    // At level 3, f = g + d, g = h + c, h = a + b: f folds g, then h in g's
+    // place (then the walk stops: 6 positive literals); then g folds h.
+    set('f', "g + d");
+    set('g', "h + c");
+    set('h', "a + b");
+    EXPECT_EQ(Collapse_small_factors(map_, eq, 3), 3);
+    EXPECT_EQ(text('f'), "a + d + c + b");
+    EXPECT_EQ(text('g'), "a + c + b");
+
+    // A negated product becomes one cube per complemented literal.
+    set('f', "a b'");
+    set('h', "f' + d");
+    eq[size_t('g' - 'a')]->release();
+    eq[size_t('g' - 'a')] = nullptr;
+    EXPECT_EQ(Collapse_small_factors(map_, eq, 1), 1);
+    EXPECT_EQ(text('h'), "a' + d + b");
+
+    // A factor marked synthesis-off stays.
+    set('f', "a b");
+    set('g', "f d");
+    v('f')->flags |= Var_synthesis_off;
+    EXPECT_EQ(Collapse_small_factors(map_, eq, 1), 0);
+    v('f')->flags &= uint16_t(~Var_synthesis_off);
+}
+
+TEST_F(Factoring, FactorsThatReadEachOtherEnd) {
+    Alarm alarm;
+    // f = g a, g = f b: at level 3 each refolds the other within the limits.
+    set('f', "g a");
+    set('g', "f b");
+    set('h', "f c");
+    set('i', "j' c");
+    set('j', "k + d");
+    set('k', "j + e");
+    Collapse_small_factors(map_, eq, 3);
+    SUCCEED();
+}
+
+TEST_F(Factoring, OrDivisorsBecomeAndDivisors) {
+    // Only the divisors named by the caller (this run's) are inverted; a
+    // design's own signal named WFAC... keeps its equation.
+    Variable_symbol* w = signal("WFAC1");
+    Variable_symbol* own = signal("WFACTOR");
+    const int wi = map_->get_index(w), oi = map_->get_index(own);
+    eq.resize(size_t(std::max(wi, oi) + 1), nullptr);
+    eq[size_t(wi)] = sum("a + b'");
+    eq[size_t(oi)] = sum("a + c");
+    Sum_of_cubes* user = sum("c d");
+    user->cube(0)->positive.add(wi);
+    user->cube(0)->negative.add(oi);
+    set('f', "d");
+    eq[size_t('f' - 'a')]->cube(0)->negative.add(wi);
+    eq[size_t('g' - 'a')] = user;
+    Sum_of_cubes* old = eq[size_t(wi)];
+    std::vector<int> replaced = Invert_or_factors(map_, eq, {wi});
+    ASSERT_EQ(replaced, std::vector<int>{wi});
+    EXPECT_NE(eq[size_t(wi)], old);
+    old->release();
+    EXPECT_EQ(text_of(eq[size_t(wi)]), "a' b");
+    EXPECT_TRUE(user->cube(0)->negative.contains(wi));
+    EXPECT_FALSE(user->cube(0)->positive.contains(wi));
+    EXPECT_TRUE(user->cube(0)->negative.contains(oi));
+    EXPECT_TRUE(eq[size_t('f' - 'a')]->cube(0)->positive.contains(wi));
+    EXPECT_EQ(eq[size_t(oi)]->cube_count(), 2);
+    // No longer the OR of two literals, or not named so: nothing.
+    EXPECT_TRUE(Invert_or_factors(map_, eq, {wi, 'f' - 'a'}).empty());
+}
+
+TEST_F(Factoring, BestCubeDivisionAndItsDivisors) {
+    // f = a (b c + b d + c e + d e + c' d'): the cube a (worth 5) beats any
+    // of two literals (4); the divisor is divided in turn in the same pass.
+    set('f', "a b c + a b d + a c e + a d e + a c' d'");
+    set('g', "a b c");
+    const std::vector<int> f_before = table_of(5);
+    std::vector<std::string> made;
+    int stored = 0;
+    Factor_best_cubes(
+        eq, 1,
+        [&](Sum_of_cubes*, int target) {
+            made.push_back(map_->variable_at(target)->name());
+            return map_->get_index(signal("D" + std::to_string(made.size())));
+        },
+        [&](int, Sum_of_cubes* old, Sum_of_cubes*) {
+            old->release();
+            ++stored;
+        });
+    ASSERT_GE(made.size(), 2u);
+    EXPECT_EQ(made[0], "f");
+    EXPECT_EQ(made[1], "D1");
+    EXPECT_EQ(stored, int(made.size()));
+    EXPECT_EQ(text('f'), "a D1");
+    EXPECT_EQ(table_of(5), f_before);
+    // A single cube is not divided.
+    EXPECT_EQ(text('g'), "a b c");
 }
