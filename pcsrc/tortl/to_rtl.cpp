@@ -1,22 +1,181 @@
 #include "pcsrc/tortl/to_rtl.h"
 
+#include <climits>
+
+#include "design/arch.h"
+#include "design/design_unit.h"
 #include "design/sym_exprs.h"
+#include "design/symbol_map.h"
 #include "design/symbol_table.h"
 #include "design/tokens.h"
 #include "design/tree_node_list.h"
+#include "foundation/frame/hash.h"
 #include "foundation/frame/report.h"
 #include "foundation/frame/text_utils.h"
+#include "foundation/sets/bitset.h"
+#include "foundation/store/pcontainers.h"
 #include "foundation/store/store_registration.h"
+#include "pcsrc/pldnda/nodes.h"
 #include "pcsrc/tortl/rtl_primitives.h"
 #include "pcsrc/vhsyn/bool_expr.h"
 #include "pcsrc/vhsyn/vhsyn_statements.h"
 
 Metaclass To_RTL::class_record;
 
-To_RTL::To_RTL(Design_unit* unit, Arch* source, int code, int option_argument)
-    : To_pld(unit, source, "R_T_L"), device_code(code), option(option_argument) {}
+Text_msg Tortl_E463("E463", TORTL_E463_TEXT);
+Text_msg Tortl_E443("E443", TORTL_E443_TEXT);
+Text_msg Tortl_E444("E444", TORTL_E444_TEXT);
+Text_msg Tortl_E446("E446", TORTL_E446_TEXT);
+Text_msg Tortl_E447("E447", TORTL_E447_TEXT);
+Text_msg Tortl_E437("E437", TORTL_E437_TEXT);
+Text_msg Tortl_W437("W437", TORTL_W437_TEXT);
+Text_msg Tortl_E452("E452", TORTL_E452_TEXT);
+Text_msg Tortl_E454("E454", TORTL_E454_TEXT);
+Text_msg Tortl_E461("E461", TORTL_E461_TEXT);
+Text_msg Tortl_W466("W466", TORTL_W466_TEXT);
+Text_msg Tortl_E476("E476", TORTL_E476_TEXT);
+Text_msg Tortl_W477("W477", TORTL_W477_TEXT);
 
-void To_RTL::resolve_multiple_drivers(int) {}
+To_RTL::To_RTL(Design_unit* unit, Arch* source, int code, int option_argument)
+    : To_pld(unit, source, "R_T_L"), device_code(code), option(option_argument) {
+    if (symbols) {
+        soft_attribute = symbols->lookup("soft");
+        synthesis_off_attribute = symbols->lookup("synthesis_off");
+        no_factor_attribute = symbols->lookup("no_factor");
+    }
+    equations = new Object_array;
+    dont_care_sets = new Object_array;
+    clocks = new Object_array;
+    assignments = new Object_array;
+    primitive_instances = new Object_array;
+    instance_drivers = new Object_array;
+    equivalent_components = new Hash_table(973);
+    driven = new Set;
+    read_back = new Set;
+    dont_care_list = new Dont_care_list;
+    nodes = new Object_array;
+    state_machines = new Object_array;
+    if (option_argument < 0) {
+        int bits = -option_argument;
+        split_and_list = bits & 4;
+        always_minimize = bits & 8;
+        skip_device_mapping = bits & 32;
+    }
+}
+
+namespace {
+
+// Gives back the reference of every entry and deletes the array.
+void Release_entries(Object_array* table) {
+    if (!table) return;
+    for (unsigned i = 0; i < table->count(); i++)
+        if (Object* entry = (*table)[i]) static_cast<Tree_node*>(entry)->release();
+    delete table;
+}
+
+Object* Entry(const Object_array* table, int index) {
+    if (!table || index < 0 || static_cast<unsigned>(index) >= table->count()) return nullptr;
+    return (*const_cast<Object_array*>(table))[index];
+}
+
+// Stores a node in a table that holds references: the old entry's is given
+// back, the caller's passes to the table.
+void Store_reference(Object_array* table, int index, Tree_node* node) {
+    if (index < 0) return;
+    Object*& slot = (*table)[index];
+    if (slot == node) {
+        if (node) node->release();  // the table holds one already
+        return;
+    }
+    if (slot) static_cast<Tree_node*>(slot)->release();
+    slot = node;
+}
+
+}  // namespace
+
+To_RTL::~To_RTL() {
+    for (Multi_drivers* record : drivers) delete record;
+    drivers.clear();
+    delete driven;
+    delete read_back;
+    if (dont_care_list) dont_care_list->clear(1);
+    delete dont_care_list;
+    delete equivalent_components;
+    Release_entries(equations);
+    Release_entries(dont_care_sets);
+    Release_entries(clocks);
+    Release_entries(primitive_instances);
+    delete assignments;
+    delete instance_drivers;
+    delete nodes;
+    delete state_machines;
+}
+
+// ---- per-signal tables ----
+
+Expr_node* To_RTL::equation(int index) const { return static_cast<Expr_node*>(Entry(equations, index)); }
+void To_RTL::set_equation(int index, Expr_node* value) { Store_reference(equations, index, value); }
+
+Sum_of_cubes* To_RTL::dont_care_set(int index) const {
+    return static_cast<Sum_of_cubes*>(Entry(dont_care_sets, index));
+}
+void To_RTL::set_dont_care_set(int index, Sum_of_cubes* sum) { Store_reference(dont_care_sets, index, sum); }
+
+Expr_node* To_RTL::clock_of(int index) const { return static_cast<Expr_node*>(Entry(clocks, index)); }
+void To_RTL::set_clock(int index, Expr_node* clock_condition) { Store_reference(clocks, index, clock_condition); }
+
+Simple_assignment_vhsyn* To_RTL::assignment(int index) const {
+    return static_cast<Simple_assignment_vhsyn*>(Entry(assignments, index));
+}
+void To_RTL::set_assignment(int index, Simple_assignment_vhsyn* statement) {
+    if (index >= 0) (*assignments)[index] = statement;
+}
+
+Port_map_vhsyn* To_RTL::primitive_instance(int index) const {
+    return static_cast<Port_map_vhsyn*>(Entry(primitive_instances, index));
+}
+void To_RTL::set_primitive_instance(int index, Port_map_vhsyn* instance) {
+    Store_reference(primitive_instances, index, instance);
+}
+
+Port_map_vhsyn* To_RTL::instance_driver(int index) const {
+    return static_cast<Port_map_vhsyn*>(Entry(instance_drivers, index));
+}
+void To_RTL::set_instance_driver(int index, Port_map_vhsyn* instance) {
+    if (index >= 0) (*instance_drivers)[index] = instance;
+}
+
+int To_RTL::driving_instance_index(int index) const {
+    if (index < 0 || static_cast<size_t>(index) >= driving_instance.size()) return 0;
+    return driving_instance[index];
+}
+void To_RTL::set_driving_instance_index(int index, int node) {
+    if (index < 0) return;
+    if (static_cast<size_t>(index) >= driving_instance.size()) driving_instance.resize(index + 1, 0);
+    driving_instance[index] = node;
+}
+
+Multi_drivers* To_RTL::drivers_of(int index) const {
+    if (index < 0 || static_cast<size_t>(index) >= drivers.size()) return nullptr;
+    return drivers[index];
+}
+void To_RTL::clear_drivers(int index) {
+    if (index < 0 || static_cast<size_t>(index) >= drivers.size()) return;
+    delete drivers[index];
+    drivers[index] = nullptr;
+}
+
+const char* To_RTL::node_name(int pin) const {
+    auto found = node_names.find(pin);
+    return found == node_names.end() ? nullptr : found->second.c_str();
+}
+
+int To_RTL::signal_count() const { return signal_map ? static_cast<int>(signal_map->count()) : 0; }
+Variable_symbol* To_RTL::signal_at(int index) const { return signal_map ? signal_map->variable_at(index) : nullptr; }
+int To_RTL::index_of(Variable_symbol* signal) { return signal_map->get_index(signal); }
+Inout_node* To_RTL::node_at(int index) const { return static_cast<Inout_node*>(Entry(nodes, index)); }
+
+int To_RTL::is_rtl_primitive(int position) { return position < Atomic_position_count; }
 
 void Register_synthesizer_classes() {
     static bool done = false;
@@ -81,4 +240,26 @@ Port_map_vhsyn* To_RTL::make_mux_cell_instance(const char* label, Variable_symbo
     auto r = [&](int i) { return Ref(signals[i]); };
     return Primitive_instance(symbols, label, "tgfrag_m", Atomic_tgfrag_m, Tgfrag_m_ports,
                               {r(0), r(1), r(2), r(3), r(4), r(5), r(6), r(7), r(8), r(9), r(10), r(11)});
+}
+
+// ---- translation ----
+
+void To_RTL::translate() { To_pld::translate(); }
+
+int To_RTL::signal_index_with_name(Variable_symbol*, const char*) { return -1; }
+
+void To_RTL::clear_synthesis_attributes(Variable_symbol*, int) {}
+
+void To_RTL::new_rtl_process() {}
+
+void To_RTL::make_feedback_ports_inout() {}
+
+void To_RTL::build_signal_equation(Object_array*, int, int) {}
+
+int To_RTL::reuse_equivalent_component(Port_map*, Arch*) { return 0; }
+
+void To_RTL::visit_rtl_primitive(Port_map* instance, int code) { To_pld::visit_rtl_primitive(instance, code); }
+
+void To_RTL::add_primitive_instance(Port_map_vhsyn* instance, int) {
+    if (instance) instance->release();
 }

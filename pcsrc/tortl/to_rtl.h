@@ -1,28 +1,132 @@
-// The RTL synthesizer of the simple PLDs and CPLDs: the elaboration visitor
-// with the RTL operations added (slots 27 and 28), and the builders of the
-// primitive instances that synthesis creates.  Its translation and writing
-// are still to come: today it elaborates nothing and writes nothing.
+// The RTL synthesizer of the simple PLDs and CPLDs.  While the elaboration
+// visitor walks the design, every signal assignment becomes the signal's
+// equation (a sum of products over the signal map) and a plain assignment
+// of the RTL process; the design's own primitive instances join the RTL
+// architecture.  After the walk, synthesis turns the equations into
+// registers, three-state buffers and resolved drivers, and every signal
+// becomes a node of the target device with its cubes.
+//
+// Ownership of the per-signal tables: an equation, a don't-care set and a
+// clock each hold one reference; an assignment is the RTL process's (no
+// reference of the table's own); a primitive instance holds one reference
+// besides the architecture's; an instance driver is a plain pointer.
 #pragma once
 
+#include <cstdint>
+#include <iosfwd>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "design/variable_symbol.h"
+#include "foundation/frame/text_msg.h"
+#include "logic/dont_care.h"
+#include "logic/sum_of_cubes.h"
 #include "pcsrc/vhsyn/to_pld.h"
 
+class Cube;
+class Cubic_term;
+class Domain;
 class Expr_node;
+class Hash_table;
+class Inout_node;
+class Object_array;
+class Pld;
 class Port_map_vhsyn;
+class Process_statement;
+class Set;
+class Simple_assignment_vhsyn;
+class To_RTL;
 class Variable_symbol;
+
+// The drivers of one multiply driven signal, in the order they were
+// recorded.  The record holds one reference to each assignment; the
+// instances are plain pointers (the RTL architecture holds them).
+class Multi_drivers {
+public:
+    Multi_drivers();
+    ~Multi_drivers();
+    Multi_drivers(const Multi_drivers&) = delete;
+    Multi_drivers& operator=(const Multi_drivers&) = delete;
+
+    int assignment_count() const;
+    Simple_assignment_vhsyn* assignment(int i) const;
+    // Takes one reference of its own.
+    void add_assignment(Simple_assignment_vhsyn* statement);
+    int instance_count() const;
+    Port_map_vhsyn* instance(int i) const;
+    void add_instance(Port_map_vhsyn* instance);
+
+    Object_array* assignments = nullptr;  // owned
+    Object_array* instances = nullptr;    // owned
+    int32_t flags = 0;                    // marks of the FPGA back end
+};
+
+// The variable handler of every sum of products the synthesizer builds: a
+// signal read becomes its feedback signal; a sub-sum that is to stand alone
+// becomes a signal of its own.
+class RTL_var_handler : public Cubes_var_handler {
+public:
+    explicit RTL_var_handler(To_RTL* synthesizer) : synthesizer(synthesizer) {}
+    Variable_symbol* map_variable(Variable_symbol* variable) override;
+    Variable_symbol* sum_variable(Sum_of_cubes* sum) override;
+
+    To_RTL* synthesizer;
+};
+
+// Hands an assignment's converted value to each signal it reaches.
+class Tortl_value_setter : public Value_setter {
+public:
+    Tortl_value_setter(To_RTL* synthesizer, Expr_node* enable, Expr_node* dont_care)
+        : synthesizer(synthesizer), enable(enable), dont_care(dont_care) {}
+    // Records the assignment of the value to the signal at the end of its
+    // mapping chain; the value's reference is taken over and released.
+    void set(Variable_symbol* target, Expr_node* value) override;
+
+    To_RTL* synthesizer;
+    Expr_node* enable;     // not owned
+    Expr_node* dont_care;  // not owned
+};
+
+// The roles of clear_synthesis_attributes (role 2 clears nothing).
+enum Synthesis_role {
+    Role_register_data = 0,
+    Role_register_clock = 1,
+    Role_keep = 2,
+    Role_port_feedback = 3,
+    Role_enable_or_driver = 4,
+    Role_set_or_reset = 5,
+    Role_tristate_data = 6,
+    Role_xor = 7,
+};
 
 class To_RTL : public To_pld {
     ZYRA_PERSISTENT_NO_FIELDS(To_RTL)
 public:
     To_RTL() = default;
     // The visitor named "R_T_L" over the design, for the device code; a
-    // negative option argument carries the option bits of the flag word.
+    // negative option argument carries the option bits of the flag word
+    // (4 split and list, 8 always minimize, 32 skip device mapping).
     To_RTL(Design_unit* unit, Arch* source, int device_code, int option);
+    ~To_RTL() override;  // 7
 
+    // ---- the visitor's slots ----
+    void translate() override;                                                                       // 8
+    void write(int listing) override;                                                                // 9
+    Expr_node* expr_signal(Expr_node* left, Expr_node* right) override;                              // 12
+    int reuse_equivalent_component(Port_map* instance, Arch* bound) override;                        // 13
+    int signal_index_with_name(Variable_symbol* object, const char* name) override;                  // 16
+    void build_signal_equation(Object_array* conditions, int index, int polarity) override;          // 20
+    void visit_rtl_primitive(Port_map* instance, int code) override;                                 // 23
+    Expr_node* visit_simple_assignment(Simple_assignment_statement* statement,                       //
+                                       Variable_symbol* target) override;                            // 24
+    void visit_wait(Wait_statement* wait) override;                                                  // 25
     // A "bufoe" instance: references to x, oe, y and yfb.
     virtual Port_map_vhsyn* make_tristate_buffer(const char* label, Variable_symbol* x, Variable_symbol* oe,
                                                  Variable_symbol* y, Variable_symbol* yfb);  // 27
     virtual void resolve_multiple_drivers(int index);                                        // 28
 
+    // ---- primitive instance builders ----
     // A "dff" instance of d, clock and q, or with a set or a reset a "dsrff"
     // whose missing one is tied to the constant "zero".  The expressions'
     // references are taken over.
@@ -34,8 +138,159 @@ public:
     // A "tgfrag_m" instance: references to the twelve signals in port order.
     Port_map_vhsyn* make_mux_cell_instance(const char* label, Variable_symbol* const signals[12]);
 
+    // ---- per-signal tables (index: the signal map's) ----
+    // Readers give null beyond a table's end.  Each setter releases what the
+    // entry held (where the entry holds a reference) and takes over the
+    // caller's reference.
+    Expr_node* equation(int index) const;
+    void set_equation(int index, Expr_node* value);
+    Sum_of_cubes* dont_care_set(int index) const;
+    void set_dont_care_set(int index, Sum_of_cubes* sum);
+    Expr_node* clock_of(int index) const;
+    void set_clock(int index, Expr_node* clock);
+    // The RTL process's statement; the table holds no reference.
+    Simple_assignment_vhsyn* assignment(int index) const;
+    void set_assignment(int index, Simple_assignment_vhsyn* statement);
+    // The instance whose own node this index is; the table holds a reference.
+    Port_map_vhsyn* primitive_instance(int index) const;
+    void set_primitive_instance(int index, Port_map_vhsyn* instance);
+    // The instance that drives the signal through an output port (plain).
+    Port_map_vhsyn* instance_driver(int index) const;
+    void set_instance_driver(int index, Port_map_vhsyn* instance);
+    int driving_instance_index(int index) const;
+    void set_driving_instance_index(int index, int node);
+    // The signal's record of several drivers, or null (no record is made).
+    Multi_drivers* drivers_of(int index) const;
+    // Deletes the record of the index, if any.
+    void clear_drivers(int index);
+    // The name recorded for the node on the pin, or null.
+    const char* node_name(int pin) const;
+    // The entries of the signal map (every table's logical size).
+    int signal_count() const;
+    Variable_symbol* signal_at(int index) const;
+    // The index of a signal in the signal map (added when absent).
+    int index_of(Variable_symbol* signal);
+    // The device node of an index, or null.
+    Inout_node* node_at(int index) const;
+
+    // ---- equation recording ----
+    // The RTL copy of the signal receives the value (clock, initial value and
+    // attributes recorded); a '-' value, or a signal assigned itself outside
+    // a clock, records nothing.  No reference is taken over.
+    void record_assignment(Variable_symbol* signal, Expr_node* value, Expr_node* enable, Expr_node* dont_care);
+    // The value as a (minimized, XOR-split) sum of products becomes the RTL
+    // signal's equation.  No reference is taken over.
+    void build_equation(Variable_symbol* signal, Expr_node* value, Expr_node* enable, Expr_node* dont_care);
+    // The common entry that gives a signal an equation: a new assignment of
+    // the RTL process, recorded as the signal's or as one more driver.  The
+    // value's reference is taken over; the enable's is not.
+    void add_equation(Expr_node* value, Variable_symbol* signal, int index, Expr_node* enable);
+    // The index's record of several drivers; null when it has none and this
+    // is its first driver (the index joins the driven set).  A second driver
+    // moves the first into a new record.
+    Multi_drivers* driver_record(int index);
+    // Deletes every driver of the index: record, instance, assignment,
+    // equation; the index leaves the driven set.
+    void remove_signal_logic(int index);
+    // A new sum of products of the expression over the signal map.
+    Sum_of_cubes* sum_of_cubes_of(Expr_node* expression);
+    // The expression as a boolean sum of products, expanded (a new
+    // reference); null for null.
+    Expr_node* simplify_expression(Expr_node* expression);
+    // A new internal signal "CUBEtmp<n>" whose equation is a copy of the
+    // expression.
+    Variable_symbol* make_cube_signal(Expr_node* expression);
+    // The signal that equations read for a signal: the port's feedback
+    // signal, else the RTL copy (then marked as read back).
+    Variable_symbol* feedback_signal(Variable_symbol* signal);
+    // A new signal "<base>_DIV<n>" ("TMP" without a base) with the equation
+    // (its reference raised); the signal through the out argument; the index.
+    int new_divisor_signal(Expr_node* equation, Variable_symbol** signal_out, const char* base);
+    // Sets the nine synthesis attributes on the signal with no value for the
+    // roles 0, 1 and 3 to 7; role 2 does nothing.
+    void clear_synthesis_attributes(Variable_symbol* signal, int role);
+    // A new internal signal of the name under the current instance path,
+    // with the largest alias priority.
+    Variable_symbol* new_internal_signal(const char* name);
+
+    // ---- the RTL process and the design's primitives ----
+    void new_rtl_process();
+    void make_feedback_ports_inout();
+    // The instance joins the RTL architecture as the node of the index (a new
+    // index when the index has a driver already); its output ports drive
+    // their signals.  The architecture takes over the caller's reference.
+    void add_primitive_instance(Port_map_vhsyn* instance, int index);
+    // Positions below 40 name an RTL primitive.
+    static int is_rtl_primitive(int position);
+
+    // ---- synthesis steps run by translate ----
+    void split_large_equations(int mode);
+    void synthesize();
+    void synthesize_register(int index);
+    void synthesize_tristate(int index);
+    // 1 when the three-state drivers were made one equation, 0 when they are
+    // not three-state drivers, -1 after an error.
+    int resolve_tristate_drivers(int index);
+    void drive_undriven_signals();
+    void check_multiple_drivers();
+    // The number of latches made.
+    int synthesize_latches();
+    void remove_unused_logic();
+    void detect_aliases();
+    void simplify_circuit();
+
+    // ---- outputs ----
+    void write_vh2(Port_syms* entity, Arch* arch);
+    void write_vhdl_entity(int component, Arch* arch, Port_syms* ports, std::ostream& os);
+    void write_equation_sizes(std::ostream& os);
+
+    // ---- the device and its nodes ----
+    void build_device();
+    void create_pld_nodes();
+    void create_pld_node(int index);
+    void create_pld_cubes();
+    void add_signal_cubes(int index);
+    void connect_primitive_node(int index, Port_map* instance);
+    void add_pld_cube(Expr_node* equation, int index, int qualifier);
+    Cube* make_pld_cube(const Cubic_term* term, Domain* domain);
+    Set* map_literal_set(const Set* set, Domain* domain);
+
+    // ---- synthesis steps and outputs ----
+
+    // ---- unused logic, aliases, simplification ----
+
+    // ---- state encoding and state graphs ----
+
+    // ---- latch synthesis ----
+
+    // ---- mux factoring ----
+
+    // ---- fields ----
+    Vsymbol* soft_attribute = nullptr;
+    Vsymbol* synthesis_off_attribute = nullptr;
+    Vsymbol* no_factor_attribute = nullptr;
+    Object_array* equations = nullptr;            // owned; Expr_node, one reference each
+    Object_array* dont_care_sets = nullptr;       // owned; Sum_of_cubes, one reference each
+    Object_array* clocks = nullptr;               // owned; Expr_node, one reference each
+    Object_array* assignments = nullptr;          // owned; Simple_assignment_vhsyn, plain
+    Object_array* primitive_instances = nullptr;  // owned; Port_map_vhsyn, one reference each
+    Object_array* instance_drivers = nullptr;     // owned; Port_map_vhsyn, plain
+    std::vector<int32_t> driving_instance;        // node index of the instance driver
+    std::vector<Multi_drivers*> drivers;          // owned
+    std::map<int, std::string> node_names;        // by pin number
+    Hash_table* equivalent_components = nullptr;  // owned, 973 buckets
+    Set* driven = nullptr;                        // owned
+    Set* read_back = nullptr;                     // owned
+    Dont_care_list* dont_care_list = nullptr;     // owned, with its entries
+    int32_t split_and_list = 0;
+    int32_t always_minimize = 0;
+    int32_t skip_device_mapping = 0;
     int device_code = 0;
     int option = 0;
+    Pld* device = nullptr;  // not freed here: it stays with the run
+    Process_statement* rtl_process = nullptr;
+    Object_array* nodes = nullptr;           // owned array; Inout_node, plain
+    Object_array* state_machines = nullptr;  // owned array
 };
 
 // Registers the class records "To_pld" and "To_RTL" (once); the
@@ -44,3 +299,33 @@ void Register_synthesizer_classes();
 
 // A new RTL synthesizer (the synthesis entry's constructor call).
 To_RTL* New_To_RTL(Design_unit* unit, Arch* source, int device_code, int option);
+
+// The run's counters of "XORtmp", "CUBEtmp" and "_DIV" signals start again.
+void Reset_rtl_counters();
+
+extern Text_msg Tortl_E463;  // several drivers of a clocked signal: name
+extern Text_msg Tortl_E443;  // several drivers of a signal without resolution function: name
+extern Text_msg Tortl_E444;  // registered, never raised
+extern Text_msg Tortl_E446;  // several drivers left unresolved: name
+extern Text_msg Tortl_E447;  // a signal driven by assignments and instances: name
+extern Text_msg Tortl_E437;  // three-state drivers of which only some have an enable: name
+extern Text_msg Tortl_W437;  // a resolved port feeds its feedback signal: name
+extern Text_msg Tortl_E452;  // a clocking wait that is not the first statement
+extern Text_msg Tortl_E454;  // no signal at all (fatal)
+extern Text_msg Tortl_E461;  // a three-state enable under a clock edge
+extern Text_msg Tortl_W466;  // a constant clock condition
+extern Text_msg Tortl_E476;  // an internal three-state signal: name
+extern Text_msg Tortl_W477;  // a shared device named bare: name, name
+#define TORTL_E463_TEXT "The clocked signal '%s' has more than one driver."
+#define TORTL_E443_TEXT "The signal '%s' has more than one driver and no resolution function."
+#define TORTL_E444_TEXT "Internal error: the drivers of a signal cannot be synthesized."
+#define TORTL_E446_TEXT "The drivers of the signal '%s' cannot be resolved."
+#define TORTL_E447_TEXT "The signal '%s' is driven both by assignments and by component instances."
+#define TORTL_E437_TEXT "Only some of the three-state drivers of '%s' have an enable."
+#define TORTL_W437_TEXT "The port '%s' has several drivers; its feedback reads their resolved value."
+#define TORTL_E452_TEXT "A clocking WAIT must be the first statement of its process."
+#define TORTL_E454_TEXT "The design has no signal to synthesize."
+#define TORTL_E461_TEXT "A three-state enable cannot stand under a clock edge."
+#define TORTL_W466_TEXT "The clock condition is constant."
+#define TORTL_E476_TEXT "The internal signal '%s' would need a three-state buffer (use -yt to synthesize it)."
+#define TORTL_W477_TEXT "The device '%s' is shared by several parts; name '%s' by its order code."
