@@ -302,4 +302,10 @@ for stem in k drv; do
   check "eqtune keeps $stem.pla's function (placec)" 'placec $stem.pla -- -r out.pla > placec.txt 2>&1'
 done
 
+# The shipped example runs as the demo runs it.
+mkdir example && cp "$src/examples/vhsyn-basic/"* example/
+(cd example && ./run > run.txt 2>&1); status=$?
+check "example: status 0 (got $status)" '[ $status -eq 0 ]'
+check "example: eqtune's output proven" 'grep -q "Networks are equivalent" example/run.txt'
+
 finish
