@@ -246,6 +246,28 @@ check "two drivers and a constant: PLA proven (placec)" 'placec drv.pla -- drv_e
 vhsyn drv -q > /dev/null 2>&1; status=$?
 check "two drivers without -yt: E446" '[ $status -ne 0 ] && grep -q "(E446)" drv.rpt'
 
+# ---- drivers that cannot be resolved: one recipe body per message ----
+# (name, options, message, the architecture's statements; y is std_logic,
+# so resolved, unless the case says bit)
+driver_case() {
+  local name=$1 options=$2 message=$3 ytype=$4 statements=$5
+  { echo "design $name"; echo "entity k77q65"
+    echo "port clk, a, b, ea, eb : in bit"; echo "port y : out $ytype"
+    echo 'attribute pin_numbers of clk : signal is "1"'
+    echo 'attribute pin_numbers of y : signal is "14"'
+    echo "end k77q65"; echo "architecture rtl of k77q65"
+    echo "component mybuf"; echo "port a : in bit"; echo "port y : out std_logic"; echo "end mybuf"
+    echo "attribute atomic_rtl of mybuf : component is buf_rtl"
+    echo "begin"; printf '%b\n' "$statements"; echo "end rtl"; } > $name.recipe
+  mkvif $name.recipe $name.vif || bad "mkvif $name"
+  vhsyn $name $options -q > /dev/null 2>&1; status=$?
+  check "$name: $message (status $status)" '[ $status -ne 0 ] && grep -q "($message)" $name.rpt && [ ! -e $name.pla ]'
+}
+driver_case unresolved "" E443 bit 'y <= a\ny <= b'
+driver_case clocked "" E463 std_logic 'process p (clk)\nclause\nclock clk = '"'1'"'\ny <= a\nend clause\nend process\ny <= b'
+driver_case mixed -yt E447 std_logic 'y <= a enable ea\nu1 : mybuf port map (a => b, y => y)'
+driver_case some -yt E437 std_logic 'y <= a enable ea\ny <= b'
+
 # ---- the shared 82x device named bare, with an order code ----
 { echo "design k"; echo "entity k826"; ports 7 8 9 10
   echo 'attribute order_code of k826 : entity is "KV2K826-143JC"'; echo "end k826"
