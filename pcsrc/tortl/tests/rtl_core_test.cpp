@@ -16,6 +16,8 @@
 #include "design/arch.h"
 #include "design/design_unit.h"
 #include "design/device_kind.h"
+#include "design/literal_expr.h"
+#include "design/member_lists.h"
 #include "design/operator_exprs.h"
 #include "design/port_map.h"
 #include "design/statements.h"
@@ -541,7 +543,7 @@ TEST_F(Rtl_test, TheGenericDeviceAndAnEmptyDesignEndTheRun) {
 const char* const Primitive_recipe = R"(design top
 entity k77q65
 port d, s, r, clk, a, b : in bit
-port pin12, y : out bit
+port pin12, y, y2, y3 : out bit
 end k77q65
 architecture rtl of k77q65
 component dsrff
@@ -557,6 +559,9 @@ attribute atomic_rtl of mybuf : component is buf_rtl
 begin
 f1 : dsrff port map (d => d, s => s, r => r, clk => clk, q => pin12)
 b1 : mybuf port map (a => d, y => y)
+f2 : dsrff port map (d => one, s => zero, r => r, clk => clk, q => y2)
+b2 : mybuf port map (a => a, y => y3)
+b3 : mybuf port map (a => b, y => y3)
 end rtl
 )";
 
@@ -564,6 +569,10 @@ TEST_F(Rtl_test, PrimitiveInstancesBecomeConnectedNodes) {
     Temp_dir dir("rtl_core");
     Design d(dir, Primitive_recipe);
     ASSERT_NE(d.top, nullptr);
+    // Elaboration gives the constant signals their values.
+    Symbol_table* table = d.unit->symbols;
+    Replace_node_ref<Expr_node>(new Char_literal_expr('1', nullptr), table->one_constant->value);
+    Replace_node_ref<Expr_node>(new Char_literal_expr('0', nullptr), table->zero_constant->value);
     To_RTL v(d.unit, d.top, 2, 0);
     testing::internal::CaptureStdout();
     v.translate();
@@ -607,6 +616,27 @@ TEST_F(Rtl_test, PrimitiveInstancesBecomeConnectedNodes) {
     EXPECT_EQ(buffer->is_virtual, 0);
     EXPECT_TRUE(Reads(v, First_cube(buffer, Q_cmi), Index(v, "d"), Q_cmo));
     EXPECT_TRUE(Reads(v, First_cube(v.node_at(Index(v, "y")), Q_cmi), b1, Q_cmo));
+
+    // The constant signals "one" and "zero" get their values as equations.
+    int f2 = Instance_index(v, "f2");
+    int one = Index(v, "one");
+    int zero = Index(v, "zero");
+    ASSERT_GE(one, 0);
+    ASSERT_GE(zero, 0);
+    EXPECT_TRUE(Reads(v, First_cube(v.node_at(f2), Q_d), one, Q_cmo));
+    EXPECT_TRUE(Reads(v, First_cube(v.node_at(f2), Q_ap), zero, Q_cmo));
+    ASSERT_NE(Cast_to<Sum_of_cubes>(v.equation(one)), nullptr);
+    EXPECT_TRUE(Cast_to<Sum_of_cubes>(v.equation(one))->is_one());
+    ASSERT_NE(Cast_to<Sum_of_cubes>(v.equation(zero)), nullptr);
+    EXPECT_TRUE(Cast_to<Sum_of_cubes>(v.equation(zero))->is_zero());
+
+    // Two instances on one signal: a record of both, no single driver.
+    int y3 = Index(v, "y3");
+    ASSERT_NE(v.drivers_of(y3), nullptr);
+    EXPECT_EQ(v.drivers_of(y3)->instance_count(), 2);
+    EXPECT_EQ(v.drivers_of(y3)->instance(0), v.primitive_instance(Instance_index(v, "b2")));
+    EXPECT_EQ(v.instance_driver(y3), nullptr);
+    EXPECT_EQ(v.driving_instance_index(y3), 0);
     delete v.device;
 }
 
@@ -638,7 +668,7 @@ TEST_F(Rtl_test, EquationsBecomeCubesOnTheirQualifiers) {
         const char* name;
         int left, right;  // cubes of the XOR's operands; -1: a plain sum of none
     };
-    const Case cases[] = {{"x35", 3, 5}, {"x53", 5, 3}, {"x44", 4, 4}, {"zero", -1, 0}};
+    const Case cases[] = {{"x35", 3, 5}, {"x53", 5, 3}, {"x44", 4, 4}, {"const0", -1, 0}};
     for (const Case& c : cases) {
         Variable_symbol* signal = v.new_internal_signal(c.name);
         Expr_node* value = c.left < 0 ? static_cast<Expr_node*>(terms(0))
@@ -661,10 +691,159 @@ TEST_F(Rtl_test, EquationsBecomeCubesOnTheirQualifiers) {
     EXPECT_TRUE(Reads(v, First_cube(tie, Q_x1), b, Q_cmo));
     EXPECT_FALSE(Reads(v, First_cube(tie, Q_x2), b, Q_cmo));
     // The constant 0 is one contradictory term.
-    Inout_node* zero = v.node_at(Index(v, "zero"));
+    Inout_node* zero = v.node_at(Index(v, "const0"));
     ASSERT_EQ(Cube_count(zero, Q_cmi), 1);
     Cube* contradiction = First_cube(zero, Q_cmi);
     EXPECT_TRUE(contradiction->in_true(0) && contradiction->in_false(0));
     EXPECT_EQ(zero->prim_type, PT_BUF);
     delete v.device;
+}
+
+namespace {
+
+const char* const Hierarchy_recipe = R"(design top
+entity cell
+port a : in bit
+port p : out bit
+end cell
+architecture ca of cell
+component dff
+port d, clk : in bit
+port q : out bit
+end dff
+attribute atomic_rtl of dff : component is dff_rtl
+begin
+f1 : dff port map (d => a, clk => a, q => p)
+end ca
+entity k77q65
+port c, d, e, clk, rst : in bit
+port q, r, y, w, z : out bit
+end k77q65
+architecture rtl of k77q65
+component cell
+port a : in bit
+port p : out bit
+end cell
+component frag
+port a : in bit
+port y : out bit
+end frag
+attribute atomic_rtl of frag : component is tg_frag_a_rtl
+begin
+u1 : cell port map (a => d, p => y)
+u2 : cell port map (a => d, p => w)
+g1 : frag port map (a => d, y => z)
+process regs (clk, rst, c, d, e)
+clause
+branch (c and e) = '1'
+q <= '1'
+branch rst = '1'
+r <= '0'
+clock clk = '1'
+q <= d
+r <= d
+end clause
+end process
+end rtl
+)";
+
+Variable_symbol* Condition_signal(Object_array* table, int index) {
+    if (index < 0 || static_cast<unsigned>(index) >= table->count() || !(*table)[index]) return nullptr;
+    return static_cast<Expr_node*>((*table)[index])->named_variable();
+}
+
+}  // namespace
+
+TEST_F(Rtl_test, InstancesInsideComponentsConditionsAndEquivalentInstances) {
+    Temp_dir dir("rtl_core");
+    Design d(dir, Hierarchy_recipe);
+    ASSERT_NE(d.top, nullptr);
+    Opt_fl_value = 1;
+    To_RTL v(d.unit, d.top, 2, 0);
+    testing::internal::CaptureStdout();
+    Record(v);
+    std::string out = testing::internal::GetCapturedStdout();
+    Opt_fl_value = 0;
+
+    // The primitive inside u1 is labelled with its instance path; u2 reads
+    // what u1 reads, so it is not flattened: w takes y's value.
+    int f1 = Instance_index(v, "u1_f1");
+    EXPECT_GE(f1, 0) << out;
+    EXPECT_EQ(Instance_index(v, "u2_f1"), -1);
+    EXPECT_NE(out.find("Substituting equivalent component"), std::string::npos) << out;
+    int w = Index(v, "w");
+    Sum_of_cubes* copy = Cast_to<Sum_of_cubes>(v.equation(w));
+    ASSERT_NE(copy, nullptr) << out;
+    ASSERT_EQ(copy->cube_count(), 1);
+    EXPECT_TRUE(copy->cube(0)->positive.contains(Index(v, "y")));
+    EXPECT_EQ(v.instance_driver(Index(v, "y")), v.primitive_instance(f1));
+
+    // An FPGA cell in a PLD design is the base visit's error.
+    EXPECT_NE(out.find("(E438)"), std::string::npos) << out;
+    EXPECT_EQ(Error_count, 1) << out;
+
+    // A plain reset condition is the signal itself; any other condition
+    // becomes a signal "<name>S" or "<name>R" of its own.
+    int q = Index(v, "q");
+    int r = Index(v, "r");
+    EXPECT_EQ(Condition_signal(v.reset_conditions, r), v.signal_at(Index(v, "rst")));
+    Variable_symbol* set = Condition_signal(v.set_conditions, q);
+    ASSERT_NE(set, nullptr);
+    EXPECT_STREQ(set->name(), "qS");
+    EXPECT_EQ(v.depth[static_cast<size_t>(Index(v, "qS"))], To_pld::Depth_generated);
+    Expect_truth_table(v, "qS", {"c", "e"}, [](const std::vector<int>& x) { return x[0] & x[1]; });
+    // Both registers carry their clock and the data d.
+    EXPECT_NE(v.clock_of(q), nullptr);
+    Expect_truth_table(v, "r", {"d"}, [](const std::vector<int>& x) { return x[0]; });
+}
+
+TEST_F(Rtl_test, DontCaresAttributesAndFeedbackPorts) {
+    Temp_dir dir("rtl_core");
+    Design d(dir, Logic_recipe);
+    // Ports with node numbers are ports of the RTL entity.
+    Field_list* ports = Cast_to<Port_syms>(d.top->get_entity())->port_list();
+    ports->member(ports->member_index("r"))->set_node_number(14, 1);
+    ports->member(ports->member_index("y"))->set_node_number(15, 1);
+    To_RTL v(d.unit, d.top, 2, 0);
+    testing::internal::CaptureStdout();
+    Record(v);
+    testing::internal::GetCapturedStdout();
+    int a = Index(v, "a");
+    int b = Index(v, "b");
+
+    // a b with the don't-care a b' is minimized to a; the don't-care set is
+    // kept for the signal.
+    Variable_symbol* signal = v.new_internal_signal("dc_user");
+    Expr_node* value = new Binary_expr(Op_and, new Var_expr(v.signal_at(a), nullptr), new Var_expr(v.signal_at(b), nullptr));
+    Expr_node* dont_care = new Binary_expr(Op_and, new Var_expr(v.signal_at(a), nullptr),
+                                           new Unary_expr(Op_not, new Var_expr(v.signal_at(b), nullptr)));
+    v.build_equation(signal, value, nullptr, dont_care);
+    int index = Index(v, "dc_user");
+    ASSERT_NE(v.dont_care_set(index), nullptr);
+    EXPECT_EQ(v.dont_care_set(index)->cube_count(), 1);
+    Expect_truth_table(v, "dc_user", {"a", "b"}, [](const std::vector<int>& x) { return x[0]; });
+    value->release();
+    dont_care->release();
+
+    // The synthesis attributes that the design declares are taken off a
+    // generated signal, except for role 2.
+    Symbol_table* table = d.unit->symbols;
+    Vsymbol* off = table->lookup_of_kind("synthesis_off", Kind_attribute);
+    Vsymbol* level = table->lookup_of_kind("opt_level", Kind_attribute);
+    ASSERT_TRUE(off && level);
+    for (int role : {Role_keep, Role_register_data}) {
+        signal->set_attribute(off, new Var_expr(Cast_to<Field_list>(table->boolean_type)->member(1), nullptr), 0);
+        signal->set_attribute(level, new Literal_expr(1, static_cast<Vsymbol*>(nullptr)), 0);
+        v.clear_synthesis_attributes(signal, role);
+        bool kept = role == Role_keep;
+        EXPECT_EQ(signal->attribute_value("synthesis_off") != nullptr, kept) << role;
+        EXPECT_EQ(signal->attribute_value("opt_level") != nullptr, kept) << role;
+    }
+
+    // An OUT port that equations read becomes INOUT.
+    Variable_symbol* r = v.signal_at(Index(v, "r"));
+    Variable_symbol* y = v.signal_at(Index(v, "y"));
+    v.make_feedback_ports_inout();
+    EXPECT_EQ(r->mode_token(), Mode_inout);
+    EXPECT_EQ(y->mode_token(), Mode_out);
 }

@@ -297,6 +297,55 @@ TEST_F(Synthesis_test, LargeEquationsSplitIntoChainsOfTheirOwnValue) {
     }
 }
 
+// A latch written as logic: q keeps its value while e is off.
+std::string Latch_recipe(const char* device, const char* attribute) {
+    return std::string("design top\nentity ") + device + "\nport e, d : in bit\nport q : out bit\n" + attribute +
+           "end " + device + "\narchitecture rtl of " + device + "\nbegin\nq <= (e and d) or (not e and q)\nend rtl\n";
+}
+
+// Latches are made only for the devices of codes 16 to 20, at level 2 and
+// above, without -yl, and not for a signal with "no_latch" 1 or an
+// "opt_level" of 1.
+TEST_F(Synthesis_test, LatchesOnlyWhereTheDeviceAndTheLevelAllowThem) {
+    struct Case {
+        const char* device;
+        int code;
+        int level;
+        int yl;
+        const char* attribute;
+        bool latch;
+    } cases[] = {
+        {"k826", 16, 2, 0, "", true},
+        {"k77q65", 2, 2, 0, "", false},  // the K77Q65 has no latches, even at level 2
+        {"k826", 16, 1, 0, "", false},
+        {"k826", 16, 2, 1, "", false},
+        {"k826", 16, 2, 0, "attribute no_latch : integer\nattribute no_latch of q : signal is 1\n", false},
+        {"k826", 16, 2, 0, "attribute opt_level : integer\nattribute opt_level of q : signal is 1\n", false},
+    };
+    for (const Case& c : cases) {
+        Reset_flattening_state();
+        Reset_rtl_counters();
+        Error_count = 0;
+        Opt_level = c.level;
+        Opt_yl = c.yl;
+        Temp_dir dir("tortl_latch");
+        Design d(dir, Latch_recipe(c.device, c.attribute));
+        ASSERT_NE(d.top, nullptr) << c.device;
+        To_RTL v(d.unit, d.top, c.code, 0);
+        testing::internal::CaptureStdout();
+        v.translate();
+        std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(Error_count, 0) << out;
+        bool latch = false;
+        for (int i = 0; i < v.signal_count(); ++i)
+            if (Port_map* instance = v.primitive_instance(i))
+                latch = latch || std::string(Symbol_name(instance->component)) == "dsrlch";
+        EXPECT_EQ(latch, c.latch) << c.device << " level " << c.level << " yl " << c.yl << " " << c.attribute;
+    }
+    Opt_level = 2;
+    Opt_yl = 0;
+}
+
 const char* const Ports_recipe = R"(design top
 entity k77q65
 port a : in bit
