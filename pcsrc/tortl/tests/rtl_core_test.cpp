@@ -574,7 +574,11 @@ TEST_F(Rtl_test, PrimitiveInstancesBecomeConnectedNodes) {
     testing::internal::CaptureStdout();
     v.translate();
     std::string out = testing::internal::GetCapturedStdout();
-    ASSERT_EQ(Error_count, 0) << out;
+    // Synthesis reports the two instances on the bit signal y3 (no
+    // resolution function, drivers not resolved); the run goes on.
+    EXPECT_EQ(Error_count, 2) << out;
+    EXPECT_NE(out.find("(E443) The signal 'y3'"), std::string::npos) << out;
+    EXPECT_NE(out.find("(E446) The drivers of the signal 'y3'"), std::string::npos) << out;
     ASSERT_NE(v.device, nullptr);
 
     int f1 = Instance_index(v, "f1");
