@@ -5,9 +5,11 @@
 #include "design/arch.h"
 #include "design/design_unit.h"
 #include "design/device_kind.h"
+#include "design/vhdl_files.h"
 #include "design/vsymbol.h"
 #include "foundation/frame/report.h"
 #include "fpga/to_qdf.h"
+#include "pcsrc/tortl/rtl_outputs.h"
 #include "pcsrc/tortl/to_rtl.h"
 
 Text_msg Entry_E434("E434", ENTRY_E434_TEXT);
@@ -42,6 +44,8 @@ void Synthesize_design(Design_unit* unit, int flags) {
     const char* entity_name = entity && entity->name() ? entity->name() : "";
     int code = entity ? get_device_code(entity) : 0;
     if (code == 0) Fatal(Entry_E434, ENTRY_E434_TEXT, entity_name);
+    // The design's FILE objects write where the PLA file goes.
+    Set_vhdl_file_directory(Rtl_output_directory().c_str());
     To_pld* synthesizer = Rtl_maker(unit, arch, code, option);
     synthesizer->translate();
     if (Error_count == 0 || std::getenv("VANTREL_DEBUG")) synthesizer->write(listing);
