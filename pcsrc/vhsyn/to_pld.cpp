@@ -1,7 +1,9 @@
 #include "pcsrc/vhsyn/to_pld.h"
 
 #include <cstring>
+#include <vector>
 
+#include "design/aggregate_expr.h"
 #include "design/aong.h"
 #include "design/arch.h"
 #include "design/composite_variables.h"
@@ -25,6 +27,9 @@
 #include "foundation/frame/text_utils.h"
 #include "foundation/sets/bitset.h"
 #include "foundation/store/pcontainers.h"
+#include "logic/cubic_term.h"
+#include "logic/sum_of_cubes.h"
+#include "pcsrc/vhsyn/bool_expr.h"
 
 Metaclass To_pld::class_record;
 
@@ -38,19 +43,19 @@ Text_msg To_pld_E470("E470", TO_PLD_E470_TEXT);
 
 namespace {
 
-// Raises eqkey for the duration of a visit.
-struct Visit_depth {
-    explicit Visit_depth(To_pld* v) : v(v) { ++v->eqkey; }
-    ~Visit_depth() { --v->eqkey; }
-    To_pld* v;
-};
-
 // The evaluated text of an attribute of the symbol (owned), or null.
 char* Attribute_text(Vsymbol* symbol, const char* attribute) {
     char* text = nullptr;
     if (symbol && symbol->attribute_value(attribute, &text)) return text;
     Safe_free(text);
     return nullptr;
+}
+
+// The bit '0' or '1' (one reference).
+Expr_node* Bit_literal(Symbol_table* symbols, int bit, const Tree_node* at) {
+    Expr_node* e = new Char_literal_expr(bit ? '1' : '0', at);
+    e->type = symbols ? symbols->bit_type : nullptr;
+    return e;
 }
 
 }  // namespace
@@ -236,6 +241,11 @@ void To_pld::visit_process_clause(Process_clause* clause) {
 }
 
 Expr_node* To_pld::boolean_condition(Expr_node* condition) {
+    Bool_expr converted(this, condition, 0);
+    if (Expr_node* result = converted.result) {
+        result->acquire();
+        return result;
+    }
     Expr_node* copy = condition->clone();
     Expr_node* value = copy->evaluate(nullptr, 0);
     if (value != copy) copy->release();
@@ -259,14 +269,71 @@ void To_pld::async_branch(Expr_node* condition, Tree_node_list* statements) {
         if (value != copy) copy->release();
         value->set_position(assignment);
         Vsymbol* base = target->base_type();
-        int enumerated = (target->flags & Var_state_candidate) && target->enum_literal_of(value);
-        int integer = base && base->code == Code_integer;
-        // The enumeration and integer cases need the boolean translation
-        // of the value, which is not built yet: they record nothing.
-        if (!enumerated && !integer) async_bit(target, value, guard);
+        Variable_symbol* literal = (target->flags & Var_state_candidate) ? target->enum_literal_of(value) : nullptr;
+        if (literal)
+            async_literal(target, literal, value, guard);
+        else if (base && base->code == Code_integer)
+            async_integer(target, value, guard);
+        else
+            async_bit(target, value, guard);
         value->release();
     }
     guard->release();
+}
+
+void To_pld::async_literal(Variable_symbol* target, Variable_symbol* literal, Expr_node* value, Expr_node* condition) {
+    Expr_node* test = literal_test(target, literal, value);
+    if (!test) return;
+    Bool_expr converted(this, test, 0);
+    test->release();
+    if (!converted.result) return;
+    Sum_of_cubes* sum = new Sum_of_cubes(signal_map, value);
+    sum->add_expr(converted.result, nullptr, 0);
+    if (sum->cube_count() == 1) {
+        Cubic_term* cube = sum->cube(0);
+        Expr_node* one = Bit_literal(symbols, 1, value);
+        Expr_node* zero = Bit_literal(symbols, 0, value);
+        for (int i = cube->positive.next_member(-1); i >= 0; i = cube->positive.next_member(i))
+            if (Variable_symbol* bit = signal_map->variable_at(i)) async_bit(bit, one, condition);
+        for (int i = cube->negative.next_member(-1); i >= 0; i = cube->negative.next_member(i))
+            if (Variable_symbol* bit = signal_map->variable_at(i)) async_bit(bit, zero, condition);
+        one->release();
+        zero->release();
+    }
+    sum->release();
+}
+
+void To_pld::async_integer(Variable_symbol* target, Expr_node* value, Expr_node* condition) {
+    Array_variable* bits = symbols ? symbols->integer_bit_vector(target) : nullptr;
+    if (!bits) return;
+    Bool_expr converted(this, value, 1);
+    if (!converted.result) return;
+    // The converted value lists the bits from the least significant one,
+    // then the value of every higher bit; element i of the bit vector is
+    // bit i.
+    std::vector<Expr_node*> plain;
+    Expr_node* others = nullptr;
+    Aggregate_expr* vector = Cast_to<Aggregate_expr>(converted.result);
+    if (!vector) plain.push_back(converted.result);
+    for (int i = 0; vector && i < vector->element_count(); ++i) {
+        Expr_node* element = vector->element(i);
+        if (!element) continue;
+        Binary_expr* association = As_association(element);
+        Expr_node* choice = association ? association->operand : nullptr;
+        Expr_node* bit = association ? association->right : element;
+        if (Is_others_choice(choice))
+            others = bit;
+        else if (!Is_optional_choice(choice))
+            plain.push_back(bit);
+    }
+    Expr_node* zero = Bit_literal(symbols, 0, value);
+    for (int i = 0;; ++i) {
+        Variable_symbol* element = bits->element(i);
+        if (!element) break;
+        Expr_node* bit = static_cast<size_t>(i) < plain.size() ? plain[static_cast<size_t>(i)] : others ? others : zero;
+        async_bit(element, bit, condition);
+    }
+    zero->release();
 }
 
 void To_pld::async_bit(Variable_symbol* target, Expr_node* value, Expr_node* condition) {
@@ -296,8 +363,6 @@ void To_pld::visit_aong(Aong* graph) {
     Tree_node::error(graph, To_pld_E432, TO_PLD_E432_TEXT, name);
 }
 
-void To_pld::visit_port_map(Port_map*) {}
-void To_pld::visit_rtl_primitive(Port_map*, int) {}
 
 Expr_node* To_pld::visit_simple_assignment(Simple_assignment_statement* statement, Variable_symbol*) {
     Visit_depth depth_guard(this);

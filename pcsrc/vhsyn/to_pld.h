@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "design/entity_ports.h"
 #include "foundation/frame/text_msg.h"
 #include "foundation/sets/object.h"
 #include "foundation/store/store_registry.h"
@@ -123,6 +124,37 @@ public:
     // stays a port, anything else is a signal.
     Variable_symbol* new_local_signal(Variable_symbol* object, const char* name, Vsymbol* type, int kind);
 
+    // ---- RTL entity, instances and pins (pcsrc/vhsyn/instances.cpp) ----
+    // Builds the entity "<name>_RTL" and its architecture "R_T_L" and gives
+    // every scalar port element of the entity its flattened port, mapping
+    // the element to it; a three-state INOUT port gets a "<port>_FB" signal
+    // in the feedback array.
+    void make_rtl_entity(Vsymbol* entity);
+    // The primitive code of an instance's component: its "atomic_rtl"
+    // position; a component without one that package rtlpkg declares is
+    // replaced by rtlpkg's (the instance marked bound to it); 40 for an
+    // ordinary component.
+    int atomic_rtl_code(Symbol_table* table, Vsymbol*& component, Port_map* instance);
+    // Every complete port association: the actual objects get the node
+    // numbers that signal_index_with_name gives them under "formal_actual".
+    void connect_ports(Port_map* instance);
+    // The object's node number; else for a port "pin<digits>" of the entity
+    // (the top entity when null) that number; else -1.
+    int16_t port_pin_number(Variable_symbol* object, Vsymbol* entity);
+    // The pin that the object's "pin_numbers" text names in the package
+    // pinout; the default when the object has no such text, or when there is
+    // no pinout and the default is positive; E435 otherwise.
+    int pinout_pin_number(Variable_symbol* object, int default_number);
+    // The object that the instance's port association (from 0) connects,
+    // '1' and '0' as the objects "one" and "zero", at the end of its mapping
+    // chain; null (E440 for a missing association) when there is none.  The
+    // actual and the formal are given back when asked for.
+    Variable_symbol* port_actual_signal(Port_map* instance, int number, Expr_node** actual, Variable_symbol** formal);
+    // Nonzero when an assignment to the object makes no equation: "open",
+    // or an OUT object that is no signal, no port with a pin number and not
+    // flagged as starting without a value.
+    int is_ignored_target(Variable_symbol* object);
+
     // Newest last; owned.
     std::vector<Component_info*> instances;
     hash* package_pinout = nullptr;  // pin name to number, or null
@@ -156,33 +188,94 @@ public:
     Set* async_signals = nullptr;
     int16_t eqkey = 0;
 
+    // Primitive codes that are no primitive: an ordinary component, and a
+    // component that must not be instantiated.
+    static constexpr int Not_rtl = 40;
+    static constexpr int Not_allowed = 41;
+
+    // Raises eqkey for the duration of a visit.
+    struct Visit_depth {
+        explicit Visit_depth(To_pld* v) : v(v) { ++v->eqkey; }
+        ~Visit_depth() { --v->eqkey; }
+        Visit_depth(const Visit_depth&) = delete;
+        Visit_depth& operator=(const Visit_depth&) = delete;
+        To_pld* v;
+    };
+
 protected:
-    // The boolean form of an asynchronous branch's condition (one
-    // reference).  Boolean translation is not built yet: the condition is
-    // copied and folded.
+    // The boolean form of an asynchronous branch's condition, vectors
+    // folded by OR (one reference).
     virtual Expr_node* boolean_condition(Expr_node* condition);
 
 private:
     void async_branch(Expr_node* condition, Tree_node_list* statements);
     void async_bit(Variable_symbol* target, Expr_node* value, Expr_node* condition);
+    void async_literal(Variable_symbol* target, Variable_symbol* literal, Expr_node* value, Expr_node* condition);
+    void async_integer(Variable_symbol* target, Expr_node* value, Expr_node* condition);
     void accept_all(Tree_node_list* list, int count);
+    // An ordinary component instance: bound, then flattened (or reused).
+    void visit_component(Port_map* instance);
 };
 
 // Releases what the hierarchy tables hold: the instance paths and the
 // flattened names live for the whole run (tests start afresh with it).
 void Reset_flattening_state();
+// Package rtlpkg is loaded at most once in a run; a test starts afresh.
+void Reset_primitive_package_load();
+
+// Walks the entity's scalar port elements for make_rtl_entity; an
+// enumerated port stands for its state vector, whose elements are marked as
+// having no pin (node number 3201).
+class Pld_entity_iterator : public Entity_iterator {
+public:
+    Pld_entity_iterator(To_pld* visitor, Vsymbol* entity);
+    Variable_symbol* map_port(Variable_symbol* port) override;
+
+    To_pld* visitor;
+};
+
+// Walks the ports of the RTL entity, handing out each port's flattened
+// signal.
+class RTL_entity_iterator : public Entity_iterator {
+public:
+    RTL_entity_iterator(To_pld* visitor, Vsymbol* entity);
+    // The next port's flattened signal, null after the last.
+    Variable_symbol* next_signal();
+
+    To_pld* visitor;
+};
 
 extern Text_msg To_pld_E411;  // generate condition not static: condition text
+extern Text_msg To_pld_E412;  // port without a connection: port, instance
+extern Text_msg To_pld_E413;  // object without a node number: name
+extern Text_msg To_pld_E414;  // generic without an actual: generic, instance
+extern Text_msg To_pld_E428;  // unbound instance: entity, architecture, component
+extern Text_msg To_pld_E429;  // unbound instance: entity, component
 extern Text_msg To_pld_E432;  // state graph in the base visitor: visitor name
 extern Text_msg To_pld_E433;  // asynchronous value neither '0' nor '1': target name
+extern Text_msg To_pld_E435;  // pin name not in the package pinout: text, object
 extern Text_msg To_pld_E436;  // assignment with a nonzero AFTER delay
+extern Text_msg To_pld_E438;  // primitive in the base visitor: primitive, visitor name
+extern Text_msg To_pld_E439;  // primitive not available here: primitive
+extern Text_msg To_pld_E440;  // port association without an actual: formal
 extern Text_msg To_pld_E453;  // statement in an asynchronous branch that is no assignment
 extern Text_msg To_pld_E457;  // instance path too long: label, component
+extern Text_msg To_pld_E467;  // component that must not be instantiated: component
 extern Text_msg To_pld_E470;  // clocked clause after another statement
 #define TO_PLD_E411_TEXT "The generate condition '%s' is not static."
+#define TO_PLD_E412_TEXT "The port '%s' of instance '%s' is not connected."
+#define TO_PLD_E413_TEXT "The object '%s' has no node number."
+#define TO_PLD_E414_TEXT "The generic '%s' of instance '%s' has no value."
+#define TO_PLD_E428_TEXT "No architecture '%s(%s)' is bound to component '%s'."
+#define TO_PLD_E429_TEXT "No architecture of entity '%s' is bound to component '%s'."
 #define TO_PLD_E432_TEXT "State machines are not supported by '%s'."
 #define TO_PLD_E433_TEXT "The asynchronous value of '%s' is neither '0' nor '1'."
 #define TO_PLD_E436_TEXT "An assignment with an AFTER delay makes no logic."
+#define TO_PLD_E435_TEXT "The pin '%s' of '%s' is not a pin of the package."
+#define TO_PLD_E438_TEXT "The primitive '%s' is not supported by '%s'."
+#define TO_PLD_E439_TEXT "The primitive '%s' cannot be used here."
+#define TO_PLD_E440_TEXT "The port '%s' has no actual."
 #define TO_PLD_E453_TEXT "Only signal assignments may stand under an asynchronous condition."
 #define TO_PLD_E457_TEXT "The instance path of '%s' (component '%s') is too long."
+#define TO_PLD_E467_TEXT "The component '%s' must not be instantiated."
 #define TO_PLD_E470_TEXT "The clock edge must be the first statement of its process."

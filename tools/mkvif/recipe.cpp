@@ -119,7 +119,19 @@ void Declare_prelude(Symbol_table* t) {
     open->code = Code_open;
     t->open_symbol = Cast_to<Variable_symbol>(t->add_symbol(open, 1));
     t->aggregate_type = Add(t, "aggregate type", Kind_type, nullptr, Code_aggregate_type);
-    t->atomic_rtl_type = Add(t, "atomic_rtl", Kind_type);
+    // The primitive kinds of the synthesis by position, then "not_rtl" (an
+    // ordinary component) and "not_allowed"; the attribute "atomic_rtl" of
+    // a component names its kind.
+    std::vector<std::string> primitives = {
+        "dltch",     "dff",       "xdff",      "jkff",       "buf",       "bufoe",      "srl",      "srff",
+        "dsrff",     "dprff",     "dpcff",     "tff",        "mc_k77q65", "mc_k77qp65", "mc_k165",  "mc_k885",
+        "ir_k885",   "mc_k888",   "mc_k880",   "ir_k880",    "mc_k895",   "mc_k895_b",  "fb_k895",  "idff",
+        "xbuf",      "oebuf",     "dsrlch",    "tsrff",      "ir_k886",   "tg_pbc",     "tg_incell", "tg_bicell",
+        "tg_ckcell", "tg_frag_a", "tg_frag_f", "tg_frag_m",  "tg_frag_q", "tg_lcell",   "tg_macro", "tg_clkbuf"};
+    for (std::string& name : primitives) name += "_rtl";
+    primitives.push_back("not_rtl");
+    primitives.push_back("not_allowed");
+    t->atomic_rtl_type = Enumeration(t, "atomic_rtl", primitives);
     t->fileio_builtin_type = Add(t, "fileio_builtin", Kind_type);
     t->severity_level_type = Enumeration(t, "severity_level", {"note", "warning", "error", "failure"});
     Add(t, "null", Kind_type, nullptr, Code_null_type);
@@ -140,7 +152,8 @@ void Declare_prelude(Symbol_table* t) {
         Vsymbol* type;
     } declared[] = {{"pin_numbers", string}, {"node_num", integer},  {"synthesis_off", boolean},
                     {"part_name", string},   {"order_code", string}, {"enum_encoding", string},
-                    {"no_op", integer},      {"goal", integer},      {"dont_touch", boolean}};
+                    {"no_op", integer},      {"goal", integer},      {"dont_touch", boolean},
+                    {"atomic_rtl", t->atomic_rtl_type}};
     for (const Declared& d : declared) Add(t, d.name, Kind_attribute, d.type);
     Synth_atts::load_names();
     for (int i = 0; i < Synth_atts::name_count(); ++i) {
@@ -339,8 +352,12 @@ public:
         } else if (keyword == "entity") {
             if (!regions_.empty()) r.fail("an entity inside '" + std::string(regions_.back().owner->name()) + "'");
             begin_region(r, Kind_entity, nullptr);
+        } else if (keyword == "package") {
+            if (!regions_.empty()) r.fail("a package inside '" + std::string(regions_.back().owner->name()) + "'");
+            begin_region(r, Kind_package, nullptr);
         } else if (keyword == "component") {
-            if (!regions_.empty() && regions_.back().owner->kind != Kind_architecture)
+            if (!regions_.empty() && regions_.back().owner->kind != Kind_architecture &&
+                regions_.back().owner->kind != Kind_package)
                 r.fail("a component inside '" + std::string(regions_.back().owner->name()) + "'");
             begin_region(r, Kind_component, nullptr);
         } else if (keyword == "architecture") {
@@ -451,6 +468,10 @@ private:
         t_->close_scope(start, end);
         regions_.back().owner->set_marks(start, end);
         regions_.back().owner->name_lists();
+        // The package of the synthesis primitives is the table's.
+        Port_syms* owner = regions_.back().owner;
+        if (owner->kind == Kind_package && owner->name() && std::string(owner->name()) == "rtlpkg")
+            t_->primitive_package = owner;
         regions_.pop_back();
     }
 

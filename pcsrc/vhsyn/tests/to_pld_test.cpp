@@ -4,22 +4,27 @@
 // built with mkvif and read back as vhsyn reads them.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "design/arch.h"
+#include "design/assoc_list.h"
 #include "design/compound_statements.h"
 #include "design/design_unit.h"
 #include "design/literal_expr.h"
 #include "design/member_lists.h"
 #include "design/node_reading.h"
 #include "design/operator_exprs.h"
+#include "design/port_map.h"
 #include "design/sym_exprs.h"
 #include "design/symbol_map.h"
 #include "design/symbol_table.h"
 #include "design/tokens.h"
 #include "design/variable_symbol.h"
+#include "foundation/frame/hash.h"
 #include "foundation/frame/options.h"
 #include "foundation/frame/report.h"
 #include "foundation/frame/text_utils.h"
@@ -498,6 +503,491 @@ TEST_F(Visitor_test, EnumerationLiteralsAndSubmittedAssignments) {
     }
     delete d.top;
     delete d.cell;
+}
+
+// ---- the RTL entity, instances and pins ----
+
+const char* const Pins_recipe = R"(design top
+entity cell
+port a : in bit
+port p : out bit
+end cell
+architecture ca of cell
+signal s : bit
+begin
+p <= a
+end ca
+entity top
+port pin12, pina, pin0, pin4000, x : in bit
+port io, io2 : inout bit
+port b : buffer bit
+port o, onode : out bit
+port v : out bit_vector(1 downto 0)
+end top
+architecture rtl of top
+signal pin3, t : bit
+component cell
+port a : in bit
+port p : out bit
+end cell
+begin
+u1 : cell port map (a => one, p => t)
+u2 : cell port map (a => x, p => pin3)
+end rtl
+)";
+
+// A recipe through mkvif, read back; the architectures by name.
+struct Read_design {
+    Design_unit* unit = nullptr;
+    std::vector<Arch*> archs;
+    Arch* arch(const char* name) const {
+        for (Arch* a : archs)
+            if (std::string(a->name()) == name) return a;
+        return nullptr;
+    }
+    ~Read_design() {
+        for (Arch* a : archs) delete a;
+    }
+};
+
+void Read_recipe(const Temp_dir& dir, const char* text, Read_design& d) {
+    std::string recipe = dir.write("pins.recipe", text);
+    std::string vif = dir.file("pins.vif");
+    std::string command =
+        "VANTREL_DIR='" + Stage_dir() + "' '" + Build_dir() + "/tools/bin/mkvif' '" + recipe + "' '" + vif + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    Tree_node_list* bodies = nullptr;
+    {
+        Poly_read r(vif.c_str());
+        r.check(nullptr);
+        r.set_translation(Vhsyn_translation());
+        r.read_group();
+        bodies = Cast_to<Tree_node_list>(r.read_group());
+        d.unit = Cast_to<Design_unit>(r.read_group());
+    }
+    Settle_read_nodes();
+    for (long i = 0; bodies && i < bodies->length(); ++i)
+        if (Arch_subprog_body* body = Cast_to<Arch_subprog_body>(bodies->nth(i)))
+            if (body->symbol) d.archs.push_back(Arch_of(d.unit, body));
+}
+
+// The base visitor with the RTL entity of the source's entity.
+class Pins_visitor : public To_pld {
+public:
+    Pins_visitor(Design_unit* unit, Arch* source) : To_pld(unit, source, "pins") {}
+    ~Pins_visitor() override { delete rtl_arch; }
+};
+
+TEST_F(Visitor_test, RtlEntityGivesEveryPortElementItsFlattenedSignal) {
+    Temp_dir dir("to_pld");
+    Read_design d;
+    Read_recipe(dir, Pins_recipe, d);
+    Arch* top = d.arch("rtl");
+    ASSERT_NE(top, nullptr);
+    Vsymbol* entity = top->get_entity();
+    Variable_symbol* io = Port(entity, "io");
+    Variable_symbol* io2 = Port(entity, "io2");
+    Variable_symbol* x = Port(entity, "x");
+    Variable_symbol* pin12 = Port(entity, "pin12");
+    ASSERT_TRUE(io && io2 && x && pin12);
+    // io is driven with 'Z' under some condition, io2 is not; x has a node.
+    io->flags |= Var_frame_mark;
+    x->set_node_number(7, 1);
+    x->set_pin_numbers("7");
+
+    Pins_visitor v(d.unit, top);
+    v.make_rtl_entity(entity);
+    ASSERT_NE(v.rtl_entity, nullptr);
+    ASSERT_NE(v.rtl_arch, nullptr);
+    EXPECT_STREQ(v.rtl_entity->name(), "top_RTL");
+    EXPECT_STREQ(v.rtl_arch->name(), "R_T_L");
+    EXPECT_EQ(v.rtl_arch->get_entity(), v.rtl_entity);
+    EXPECT_EQ(d.unit->symbols->lookup("top_RTL"), v.rtl_entity);
+
+    // Every scalar element is mapped to its copy; a port with a node number
+    // is a port of the RTL entity with its mode, the others are signals.
+    struct Case {
+        const char* port;
+        const char* copy;
+        int kind;
+        int node;
+    } cases[] = {
+        {"pin12", "pin12", Kind_signal, 12}, {"pina", "pina", Kind_signal, -1}, {"x", "x", Kind_port, 7},
+        {"io", "io", Kind_signal, -1},       {"b", "b", Kind_signal, -1},
+    };
+    for (const Case& c : cases) {
+        Variable_symbol* port = Port(entity, c.port);
+        ASSERT_NE(port, nullptr) << c.port;
+        Variable_symbol* copy = port->final_mapped_to();
+        ASSERT_NE(copy, nullptr) << c.port;
+        EXPECT_STREQ(copy->name(), c.copy);
+        EXPECT_EQ(copy->kind, c.kind) << c.port;
+        EXPECT_EQ(copy->node_number, c.node) << c.port;
+        EXPECT_EQ(v.new_local_signal(copy, nullptr, nullptr, 0), copy) << c.port;
+    }
+    Variable_symbol* x_copy = x->final_mapped_to();
+    EXPECT_EQ(x_copy->mode_token(), Mode_in);
+    EXPECT_STREQ(x_copy->pin_numbers(), "7");
+    EXPECT_EQ(v.rtl_entity->port_list()->member(0), x_copy);
+    EXPECT_NE(pin12->final_mapped_to()->flags & Var_explicit_node, 0);
+    // The composite port by element.
+    Variable_symbol* v1 = Member(v.rtl_arch, "v_1");
+    Variable_symbol* v0 = Member(v.rtl_arch, "v_0");
+    ASSERT_TRUE(v1 && v0);
+
+    // The three-state INOUT port has its feedback signal, the other none.
+    Variable_symbol* io_copy = io->final_mapped_to();
+    Variable_symbol* io2_copy = io2->final_mapped_to();
+    ASSERT_TRUE(io_copy && io2_copy);
+    int io_index = v.signal_map->get_index(io_copy);
+    int io2_index = v.signal_map->get_index(io2_copy);
+    Variable_symbol* fb = static_cast<Variable_symbol*>((*v.feedback)[io_index]);
+    ASSERT_NE(fb, nullptr);
+    EXPECT_STREQ(fb->name(), "io_FB");
+    EXPECT_EQ(fb->kind, Kind_signal);
+    EXPECT_EQ(fb->type, d.unit->symbols->bit_type);
+    EXPECT_EQ(v.depth.at(static_cast<size_t>(v.signal_map->get_index(fb))), To_pld::Depth_generated);
+    EXPECT_EQ(io2_index < static_cast<int>(v.feedback->count()) ? (*v.feedback)[io2_index] : nullptr, nullptr);
+    EXPECT_EQ(Member(v.rtl_arch, "io2_FB"), nullptr);
+    EXPECT_EQ(Error_count, 0);
+}
+
+TEST_F(Visitor_test, PinNumbersOfPorts) {
+    Temp_dir dir("to_pld");
+    Read_design d;
+    Read_recipe(dir, Pins_recipe, d);
+    Arch* top = d.arch("rtl");
+    Arch* cell = d.arch("ca");
+    ASSERT_TRUE(top && cell);
+    Vsymbol* entity = top->get_entity();
+    Pins_visitor v(d.unit, top);
+
+    // "pin" and a number in 1 to 3199 at the end of a port of the entity.
+    struct Case {
+        Variable_symbol* object;
+        Vsymbol* entity;
+        int number;
+    } cases[] = {
+        {Port(entity, "pin12"), nullptr, 12}, {Port(entity, "pin12"), entity, 12},
+        {Port(entity, "pina"), nullptr, -1},  {Port(entity, "pin0"), nullptr, -1},
+        {Port(entity, "pin4000"), nullptr, -1}, {Member(top, "pin3"), nullptr, -1},
+        {Port(entity, "pin12"), cell->get_entity(), -1}, {Port(entity, "x"), nullptr, -1},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.object, nullptr);
+        EXPECT_EQ(v.port_pin_number(c.object, c.entity), c.number) << c.object->name();
+    }
+    // An own node number comes first.
+    Port(entity, "pina")->set_node_number(21, 1);
+    EXPECT_EQ(v.port_pin_number(Port(entity, "pina"), nullptr), 21);
+
+    // The "pin_numbers" text through the package pinout.
+    Variable_symbol* o = Port(entity, "o");
+    EXPECT_EQ(v.pinout_pin_number(o, 5), 5);  // no text
+    o->set_pin_numbers("P_A");
+    EXPECT_EQ(v.pinout_pin_number(o, 5), 5);  // no pinout, a positive default
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(v.pinout_pin_number(o, 0), 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("(E435) The pin 'P_A' of 'o' is not a pin of the package."), std::string::npos) << out;
+    EXPECT_EQ(Error_count, 1);
+    v.package_pinout = new hash(7, 1);
+    v.package_pinout->insert("p_a", reinterpret_cast<void*>(intptr_t{44}));
+    EXPECT_EQ(v.pinout_pin_number(o, 0), 44);
+    o->set_pin_numbers("p_b");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(v.pinout_pin_number(o, 3), 3);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("(E435)"), std::string::npos) << out;
+    EXPECT_EQ(Error_count, 2);
+}
+
+TEST_F(Visitor_test, PortActualsAndIgnoredTargets) {
+    Temp_dir dir("to_pld");
+    Read_design d;
+    Read_recipe(dir, Pins_recipe, d);
+    Arch* top = d.arch("rtl");
+    ASSERT_NE(top, nullptr);
+    Vsymbol* entity = top->get_entity();
+    Symbol_table* table = d.unit->symbols;
+    Pins_visitor v(d.unit, top);
+    Port_map* u1 = Instance(top, "u1");
+    Port_map* u2 = Instance(top, "u2");
+    ASSERT_TRUE(u1 && u2);
+    Variable_symbol* t = Member(top, "t");
+    Variable_symbol* x = Port(entity, "x");
+
+    // '1' is the object "one" (a design names it; a primitive made by the
+    // synthesis may hold the literal); an object is followed to the end of
+    // its mapping.
+    Field_list* bits = Cast_to<Field_list>(table->bit_type);
+    u1->port_map->set_actual(0, new Char_literal_expr('1', bits->member(1), nullptr));
+    Expr_node* actual = nullptr;
+    Variable_symbol* formal = nullptr;
+    EXPECT_EQ(v.port_actual_signal(u1, 0, &actual, &formal), table->one_constant);
+    EXPECT_STREQ(formal->name(), "a");
+    EXPECT_EQ(Text(actual), "'1'");
+    EXPECT_EQ(v.port_actual_signal(u1, 1, nullptr, nullptr), t);
+    u1->port_map->set_actual(0, new Char_literal_expr('0', bits->member(0), nullptr));
+    EXPECT_EQ(v.port_actual_signal(u1, 0, nullptr, nullptr), table->zero_constant);
+    x->set_mapped_to(t, 0);
+    EXPECT_EQ(v.port_actual_signal(u2, 0, nullptr, nullptr), t);
+    x->set_mapped_to(nullptr, 0);
+    u2->port_map->set_actual(1, new Var_expr(table->open_symbol, nullptr));
+    EXPECT_EQ(v.port_actual_signal(u2, 1, nullptr, nullptr), table->open_symbol);
+    EXPECT_EQ(Error_count, 0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(v.port_actual_signal(u2, 2, &actual, &formal), nullptr);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("(E440)"), std::string::npos) << out;
+    EXPECT_EQ(actual, nullptr);
+    EXPECT_EQ(Error_count, 1);
+
+    // An OUT object makes an equation when it is a signal, a port with a
+    // pin or an object flagged to start without a value.
+    Variable_symbol* o = Port(entity, "o");
+    Variable_symbol* onode = Port(entity, "onode");
+    onode->set_node_number(9, 1);
+    EXPECT_EQ(v.is_ignored_target(table->open_symbol), 1);
+    EXPECT_EQ(v.is_ignored_target(o), 1);
+    EXPECT_EQ(v.is_ignored_target(onode), 0);
+    EXPECT_EQ(v.is_ignored_target(x), 0);
+    EXPECT_EQ(v.is_ignored_target(t), 0);
+    EXPECT_EQ(v.is_ignored_target(Port(entity, "io")), 0);
+    o->flags |= Var_no_initial_value;
+    EXPECT_EQ(v.is_ignored_target(o), 0);
+    Variable_symbol* signal_out = new Variable_symbol(Safe_strdup("so"), Kind_signal, table->bit_type, nullptr,
+                                                      Mode_out, 0);
+    EXPECT_EQ(v.is_ignored_target(signal_out), 0);
+    delete signal_out;
+}
+
+const char* const Hierarchy_recipe = R"(design top
+entity cell
+port a : in bit
+port p : out bit
+end cell
+architecture ca of cell
+signal s : bit
+begin
+s <= a
+p <= s
+end ca
+entity dff
+port d, clk : in bit
+port q : out bit
+end dff
+architecture behaviour of dff
+begin
+q <= d
+end behaviour
+entity top
+port d, e, clk : in bit
+port q1, q2, q3, q4, q5 : out bit
+end top
+architecture rtl of top
+signal t : bit
+component cell
+port a : in bit
+port p : out bit
+end cell
+component dff
+port d, clk : in bit
+port q : out bit
+end dff
+component banned
+port a : in bit
+port p : out bit
+end banned
+component ghost
+port a : in bit
+port p : out bit
+end ghost
+attribute atomic_rtl of banned : component is not_allowed
+begin
+u1 : cell port map (a => d, p => q1)
+u2 : cell port map (a => d, p => q2)
+u3 : cell port map (a => e, p => q3)
+f1 : dff port map (d => d, clk => clk, q => q4)
+f2 : dff port map (d => e, clk => clk, q => q5)
+b1 : banned port map (a => d, p => t)
+g1 : ghost port map (a => d, p => t)
+end rtl
+)";
+
+// Records the flattened assignments, the primitives and the node-number
+// requests of the port connection; slot 13 reuses an equivalent instance
+// the way the RTL synthesizer does.
+class Hierarchy_visitor : public To_pld {
+public:
+    Hierarchy_visitor(Design_unit* unit, Arch* source) : To_pld(unit, source, "hier"), equivalents(97) {
+        make_rtl_entity(source->get_entity());
+    }
+    ~Hierarchy_visitor() override { delete rtl_arch; }
+    Expr_node* visit_simple_assignment(Simple_assignment_statement* s, Variable_symbol* target) override {
+        Expr_node* value = To_pld::visit_simple_assignment(s, target);
+        if (Variable_symbol* end = target->final_mapped_to()) target = end;
+        seen.push_back(std::string("assign ") + new_local_signal(target, nullptr, nullptr, 0)->name());
+        return value;
+    }
+    void visit_rtl_primitive(Port_map* map, int code) override {
+        seen.push_back(std::string("primitive ") + map->label + " " + std::to_string(code) + " " +
+                       map->component->name());
+    }
+    int signal_index_with_name(Variable_symbol*, const char* n) override {
+        seen.push_back(std::string("node ") + n);
+        return -1;
+    }
+    int reuse_equivalent_component(Port_map* instance, Arch* bound) override {
+        Tree_node_list* list = Find_equivalent_component(&equivalents, instance, bound, nullptr, 0);
+        if (!list) return 0;
+        Tree_node_iterator it(list);
+        while (Tree_node* node = it.next())
+            if (Statement* statement = Cast_to<Statement>(node)) statement->accept(this);
+        list->release();
+        return 1;
+    }
+    std::vector<std::string> seen;
+    Hash_table equivalents;
+};
+
+struct Hierarchy_test : Visitor_test {
+    void SetUp() override {
+        Visitor_test::SetUp();
+        Reset_primitive_package_load();
+        Opt_fl_value = 0;
+    }
+    void TearDown() override {
+        Opt_sim = 0;
+        Opt_fl_value = 0;
+        Visitor_test::TearDown();
+    }
+    // The walk of the design's top architecture; its output in *out.
+    std::vector<std::string> walk(const Read_design& d, std::string* out,
+                                  const std::function<void(Arch*)>& prepare = nullptr) {
+        Arch* top = d.arch("rtl");
+        if (!top) return {"no architecture"};
+        if (prepare) prepare(top);
+        Hierarchy_visitor v(d.unit, top);
+        testing::internal::CaptureStdout();
+        v.translate();
+        *out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(v.eqkey, 0);
+        EXPECT_EQ(v.instance_depth(), 1);
+        EXPECT_EQ(v.current_arch, nullptr);
+        EXPECT_TRUE(v.instance_label.empty());
+        return v.seen;
+    }
+};
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(Hierarchy_test, InstancesAreFlattenedOrKeptAsPrimitives) {
+    Temp_dir dir("to_pld");
+    Read_design d;
+    Read_recipe(dir, Hierarchy_recipe, d);
+    std::string out;
+    std::vector<std::string> seen = walk(d, &out);
+    // dff has no "atomic_rtl" of its own: rtlpkg, read once, declares it.
+    // Every instance's actuals are offered their "formal_actual" names first.
+    EXPECT_EQ(seen, (std::vector<std::string>{"node a_d",   "node p_q1",   "assign u1_s", "assign q1",
+                                              "node a_d",   "node p_q2",   "assign u2_s", "assign q2",
+                                              "node a_e",   "node p_q3",   "assign u3_s", "assign q3",
+                                              "node d_d",   "node clk_clk", "node q_q4",  "primitive f1 1 dff",
+                                              "node d_e",   "node clk_clk", "node q_q5",  "primitive f2 1 dff"}))
+        << out;
+    EXPECT_EQ(Count(out, "Using '" + Stage_dir() + "/lib/common/work/rtlpkg.vif'."), 1u) << out;
+    EXPECT_NE(out.find("(E467) The component 'banned' must not be instantiated."), std::string::npos) << out;
+    EXPECT_NE(out.find("(E429) No architecture of entity 'ghost' is bound to component 'ghost'."), std::string::npos)
+        << out;
+    EXPECT_EQ(Error_count, 2);
+    Port_map* f1 = Instance(d.arch("rtl"), "f1");
+    ASSERT_NE(f1, nullptr);
+    EXPECT_EQ(f1->rtlpkg_bound, 1);
+    EXPECT_EQ(f1->component->attribute_int("atomic_rtl"), 1);
+}
+
+TEST_F(Hierarchy_test, SimulationFlattensEveryInstance) {
+    Temp_dir dir("to_pld");
+    Read_design d;
+    Read_recipe(dir, Hierarchy_recipe, d);
+    Opt_sim = 1;
+    std::string out;
+    std::vector<std::string> seen = walk(d, &out);
+    std::vector<std::string> assignments;
+    for (const std::string& line : seen)
+        if (line.compare(0, 7, "assign ") == 0) assignments.push_back(line);
+    EXPECT_EQ(assignments, (std::vector<std::string>{"assign u1_s", "assign q1", "assign u2_s", "assign q2",
+                                                     "assign u3_s", "assign q3", "assign q4", "assign q5"}))
+        << out;
+    EXPECT_EQ(out.find("rtlpkg"), std::string::npos) << out;
+    // No primitive code at all: the components without an entity are unbound.
+    EXPECT_EQ(Count(out, "(E429)"), 2u) << out;
+    EXPECT_EQ(out.find("(E467)"), std::string::npos) << out;
+}
+
+TEST_F(Hierarchy_test, EquivalentInstancesAreReusedUnlessUntouchable) {
+    Temp_dir dir("to_pld");
+    Read_design d;
+    Read_recipe(dir, Hierarchy_recipe, d);
+    Opt_fl_value = 1;
+    std::string out;
+    std::vector<std::string> seen = walk(d, &out);
+    // u2 reads what u1 reads: its output is u1's.
+    ASSERT_GE(seen.size(), 9u) << out;
+    EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + 9),
+              (std::vector<std::string>{"node a_d", "node p_q1", "assign u1_s", "assign q1", "assign q2", "node a_e",
+                                        "node p_q3", "assign u3_s", "assign q3"}))
+        << out;
+    EXPECT_NE(out.find("Note:  Substituting equivalent component 'u1cell' for 'u2cell'."), std::string::npos) << out;
+
+    // With "dont_touch" u2 is flattened all the same (a new run).
+    Reset_flattening_state();
+    Reset_primitive_package_load();
+    Read_design again;
+    Read_recipe(dir, Hierarchy_recipe, again);
+    seen = walk(again, &out, [&](Arch* top) {
+        Symbol_table* table = again.unit->symbols;
+        Vsymbol* holder = new Vsymbol(Safe_strdup("holder"), Kind_label, nullptr);
+        Vsymbol* dont_touch = table->lookup_of_kind("dont_touch", Kind_attribute);
+        Field_list* booleans = Cast_to<Field_list>(table->boolean_type);
+        ASSERT_TRUE(dont_touch && booleans);
+        holder->set_attribute(dont_touch, new Var_expr(booleans->member(1), nullptr), 0);
+        Instance(top, "u2")->atts.collect_from(holder);
+        delete holder;
+    });
+    ASSERT_GE(seen.size(), 8u) << out;
+    EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + 8),
+              (std::vector<std::string>{"node a_d", "node p_q1", "assign u1_s", "assign q1", "node a_d", "node p_q2",
+                                        "assign u2_s", "assign q2"}))
+        << out;
+    EXPECT_EQ(out.find("Substituting"), std::string::npos) << out;
+}
+
+TEST_F(Hierarchy_test, BaseVisitorRefusesPrimitives) {
+    Temp_dir dir("to_pld");
+    Read_design d;
+    Read_recipe(dir, Hierarchy_recipe, d);
+    Arch* top = d.arch("rtl");
+    ASSERT_NE(top, nullptr);
+    Port_map* f1 = Instance(top, "f1");
+    Pins_visitor v(d.unit, top);
+    v.current_arch = top;
+    testing::internal::CaptureStdout();
+    f1->accept(&v);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("(E438) The primitive 'dff_rtl' is not supported by 'pins'."), std::string::npos) << out;
+    // A code past the type's literals is named by its number.
+    testing::internal::CaptureStdout();
+    v.visit_rtl_primitive(f1, 77);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("(E438) The primitive '77'"), std::string::npos) << out;
+    EXPECT_EQ(Error_count, 2);
+    EXPECT_EQ(v.eqkey, 0);
 }
 
 }  // namespace
