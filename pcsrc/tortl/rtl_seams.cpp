@@ -32,11 +32,3 @@ void To_RTL::write_vh2(Port_syms*, Arch*) {}
 void To_RTL::write_vhdl_entity(int, Arch*, Port_syms*, std::ostream&) {}
 
 void To_RTL::write_equation_sizes(std::ostream&) {}
-
-// ---- unused logic, aliases, simplification ----
-
-void To_RTL::remove_unused_logic() {}
-
-void To_RTL::detect_aliases() {}
-
-void To_RTL::simplify_circuit() {}

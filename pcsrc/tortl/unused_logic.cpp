@@ -1,0 +1,155 @@
+// Unused logic removal: every equation, instance and multiple-driver record
+// that no port of the design depends on is deleted, after one depth-first
+// walk from the ports.
+#include <cctype>
+#include <fstream>
+#include <vector>
+
+#include "design/port_map.h"
+#include "design/statements.h"
+#include "design/symbol_map.h"
+#include "design/tokens.h"
+#include "design/variable_symbol.h"
+#include "foundation/frame/options.h"
+#include "foundation/frame/report.h"
+#include "foundation/sets/bitset.h"
+#include "logic/sum_of_cubes.h"
+#include "pcsrc/tortl/rtl_opt_tables.h"
+#include "pcsrc/tortl/to_rtl.h"
+#include "pcsrc/vhsyn/vhsyn_statements.h"
+
+namespace {
+
+const char* const Dashes58 = "----------------------------------------------------------";
+
+// The walk: a stack of signal indices still to enter, so that long chains of
+// equations cannot exhaust the call stack.
+class Used_marker {
+public:
+    Used_marker(To_RTL* rtl, Set* used) : rtl(rtl), used(used) {}
+
+    void run(int index) {
+        push(index);
+        while (!work.empty()) {
+            int a = work.back();
+            work.pop_back();
+            enter(a);
+        }
+    }
+
+private:
+    void push(int index) {
+        if (index >= 0 && !used->contains(index)) work.push_back(index);
+    }
+
+    void enter(int a) {
+        if (used->contains(a)) return;
+        if (Multi_drivers* d = rtl->drivers_of(a)) {
+            used->add(a);
+            for (long i = 0; i < static_cast<long>(d->instances->count()); ++i)
+                instance_inputs(static_cast<Port_map*>((*d->instances)[i]));
+            for (long i = 0; i < static_cast<long>(d->assignments->count()); ++i)
+                if (auto* s = static_cast<Simple_assignment_statement*>((*d->assignments)[i])) support(s->value);
+            return;
+        }
+        if (Simple_assignment_statement* s = rtl->assignment(a)) {
+            used->add(a);
+            support(s->value);
+        }
+        if (Port_map* p = rtl->instance_driver(a)) {
+            int owner = rtl->driving_instance_index(a);
+            if (owner >= 0 && !used->contains(owner)) {
+                used->add(owner);
+                instance_inputs(p);
+            }
+        }
+    }
+
+    void instance_inputs(Port_map* p) {
+        if (!p) return;
+        for (int k = 0; k < p->port_count(); ++k) {
+            Variable_symbol* formal;
+            Expr_node* actual;
+            if (!p->get_port_assoc(k, &formal, &actual) || formal->mode_token() == Mode_out) continue;
+            if (Variable_symbol* x = actual->named_variable()) push(Signal_index(rtl->signal_map, x));
+        }
+    }
+
+    void support(Expr_node* value) {
+        Set s;
+        Sum_of_cubes *left, *right;
+        if (Sum_of_cubes* sum = As_sum(value)) {
+            sum->add_support(&s);
+        } else if (Two_sums(value, &left, &right)) {
+            left->add_support(&s);
+            right->add_support(&s);
+        }
+        // Pushed from the highest down, so that the lowest index is entered first.
+        std::vector<int> members;
+        for (int m = s.next_member(-1); m >= 0; m = s.next_member(m)) members.push_back(m);
+        for (auto it = members.rbegin(); it != members.rend(); ++it)
+            if (rtl->signal_map->variable_at(*it)) push(*it);
+    }
+
+    To_RTL* rtl;
+    Set* used;
+    std::vector<int> work;
+};
+
+int Is_user_name(const char* name) {
+    for (const char* p = name ? name : ""; *p; ++p)
+        if (std::isupper(static_cast<unsigned char>(*p))) return 0;
+    return 1;
+}
+
+const char* Summary_noun(int count) { return count == 1 ? "equation or component.\n" : "equations/components.\n"; }
+
+}  // namespace
+
+void To_RTL::mark_used_signal(Variable_symbol* variable, Set* used) {
+    if (!variable) return;
+    int a = Signal_index(signal_map, variable);
+    if (a < 0) return;
+    Used_marker(this, used).run(a);
+}
+
+void To_RTL::remove_unused_logic() {
+    Report_file << "\n" << Dashes58 << "\nDetecting unused logic.\n" << Dashes58 << "\n";
+    Show_progress("Detecting unused logic");
+    int signals = static_cast<int>(signal_map->count());
+    Set used(signals > 0 ? signals - 1 : 0);
+    for (int i = 0; i < signals; ++i) {
+        Variable_symbol* v = signal_map->variable_at(i);
+        if (!v || v->kind != Kind_port) continue;
+        if (v->mode_token() == Mode_in)
+            used.add(i);
+        else
+            mark_used_signal(v, &used);
+    }
+    int top = signal_count();
+    int deleted[2] = {0, 0};
+    for (int pass = 0; pass < 2; ++pass) {
+        int listed = 0;
+        for (int i = 0; i < top; ++i) {
+            if (used.contains(i)) continue;
+            Port_map* instance = primitive_instance(i);
+            int own = drivers_of(i) || assignment(i);
+            if (!own && !instance) continue;
+            Variable_symbol* v = signal_map->variable_at(i);
+            const char* name = own ? (v ? v->name() : nullptr) : instance->label;
+            if (!name) name = "";
+            if (Is_user_name(name) != (pass == 0)) continue;
+            if (pass == 0 || Opt_yv != 0) {
+                if (!listed++) Report_file << "    " << (pass == 0 ? "User names" : "Synthesized names") << "\n";
+                Report_file << "\t" << name << "\n";
+            }
+            Remove_logic(this, i);
+            ++deleted[pass];
+        }
+        Report_file << "\n";
+    }
+    if (deleted[0] || deleted[1]) {
+        Report_file << "Deleted " << deleted[0] << " User " << Summary_noun(deleted[0]);
+        Report_file << "Deleted " << deleted[1] << " Synthesized " << Summary_noun(deleted[1]);
+    }
+}
