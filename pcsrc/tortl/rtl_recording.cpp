@@ -3,8 +3,59 @@
 // operations with which the synthesis steps give signals equations.
 #include "pcsrc/tortl/to_rtl.h"
 
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "design/arch.h"
+#include "design/operator_exprs.h"
+#include "design/statements.h"
+#include "design/sym_exprs.h"
+#include "design/symbol_map.h"
+#include "design/symbol_table.h"
+#include "design/synth_atts.h"
+#include "design/tokens.h"
+#include "foundation/frame/options.h"
+#include "foundation/frame/report.h"
+#include "foundation/frame/text_utils.h"
+#include "foundation/sets/bitset.h"
 #include "foundation/store/pcontainers.h"
+#include "pcsrc/vhsyn/bool_expr.h"
 #include "pcsrc/vhsyn/vhsyn_statements.h"
+
+namespace {
+
+// The run's counters of generated signal names.
+struct Rtl_counters {
+    int xor_signals = 0;
+    int cube_signals = 0;
+    int divisor_signals = 0;
+};
+Rtl_counters& Counters() {
+    static Rtl_counters counters;
+    return counters;
+}
+
+// Gives back the references that an expression pointer holds at scope end.
+struct Released {
+    explicit Released(Expr_node* node) : node(node) {}
+    ~Released() {
+        if (node) node->release();
+    }
+    Released(const Released&) = delete;
+    Released& operator=(const Released&) = delete;
+    Expr_node* node;
+};
+
+// A reference to the enumeration literal '-' (a don't-care value).
+bool Is_dont_care_literal(Expr_node* value) {
+    Variable_symbol* v = value ? value->named_variable() : nullptr;
+    return v && v->kind == Kind_enum_literal && v->name() && std::strcmp(v->name(), "'-'") == 0;
+}
+
+}  // namespace
+
+void Reset_rtl_counters() { Counters() = Rtl_counters(); }
 
 Multi_drivers::Multi_drivers() : assignments(new Object_array), instances(new Object_array) {}
 
@@ -24,8 +75,8 @@ void Multi_drivers::add_assignment(Simple_assignment_vhsyn* statement) {
     assignments->append(statement);
 }
 int Multi_drivers::instance_count() const { return static_cast<int>(instances->count()); }
-Port_map_vhsyn* Multi_drivers::instance(int i) const { return static_cast<Port_map_vhsyn*>((*instances)[i]); }
-void Multi_drivers::add_instance(Port_map_vhsyn* instance) { instances->append(instance); }
+Port_map* Multi_drivers::instance(int i) const { return static_cast<Port_map*>((*instances)[i]); }
+void Multi_drivers::add_instance(Port_map* instance) { instances->append(instance); }
 
 Variable_symbol* RTL_var_handler::map_variable(Variable_symbol* variable) {
     return synthesizer->feedback_signal(variable);
@@ -40,38 +91,213 @@ void Tortl_value_setter::set(Variable_symbol* target, Expr_node* value) {
 }
 
 Expr_node* To_RTL::visit_simple_assignment(Simple_assignment_statement* statement, Variable_symbol* target) {
-    return To_pld::visit_simple_assignment(statement, target);
+    Expr_node* value = To_pld::visit_simple_assignment(statement, target);
+    if (!value || !target || is_ignored_target(target)) return value;
+    const char* name = target->name() ? target->name() : "";
+    Show_progress("At equation for '%s'", name);
+    if (Log_level > 1) Log_memory("At equation for '%s'", name);
+
+    Bool_expr* conversion = new Bool_expr(this, value, 1);
+    Expr_node* enable = simplify_expression(statement->enable);
+    if (enable && clock) Tree_node::error(enable, Tortl_E461, TORTL_E461_TEXT);
+    Expr_node* dont_care = simplify_expression(statement->dont_care);
+
+    if (conversion->result) {
+        Tortl_value_setter setter(this, enable, dont_care);
+        conversion->result->acquire();
+        target->set_value(conversion->result, &setter, 0);
+    }
+    if (enable) enable->release();
+    if (dont_care) dont_care->release();
+    conversion->release();
+    return value;
 }
 
-void To_RTL::visit_wait(Wait_statement* wait) { To_pld::visit_wait(wait); }
-
-void To_RTL::record_assignment(Variable_symbol*, Expr_node*, Expr_node*, Expr_node*) {}
-
-void To_RTL::build_equation(Variable_symbol*, Expr_node*, Expr_node*, Expr_node*) {}
-
-void To_RTL::add_equation(Expr_node* value, Variable_symbol*, int, Expr_node*) {
-    if (value) value->release();
+void To_RTL::visit_wait(Wait_statement* wait) {
+    To_pld::visit_wait(wait);
+    if (!clock) return;
+    Expr_node* simple = simplify_expression(clock);
+    clock->release();
+    clock = simple;
+    if (!clock) return;
+    int bit = clock->bit_value();
+    if (bit == 0 || bit == 1) Tree_node::warning(clock, Tortl_W466, TORTL_W466_TEXT);
+    if (statement_count != 0) Tree_node::error(clock, Tortl_E452, TORTL_E452_TEXT);
 }
 
-Multi_drivers* To_RTL::driver_record(int) { return nullptr; }
-
-void To_RTL::remove_signal_logic(int) {}
-
-Sum_of_cubes* To_RTL::sum_of_cubes_of(Expr_node*) { return nullptr; }
-
-Expr_node* To_RTL::simplify_expression(Expr_node*) { return nullptr; }
-
-Expr_node* To_RTL::expr_signal(Expr_node*, Expr_node*) { return nullptr; }
-
-Variable_symbol* To_RTL::make_cube_signal(Expr_node*) { return nullptr; }
-
-Variable_symbol* To_RTL::feedback_signal(Variable_symbol* signal) { return signal; }
-
-int To_RTL::new_divisor_signal(Expr_node*, Variable_symbol** signal_out, const char*) {
-    if (signal_out) *signal_out = nullptr;
-    return -1;
+void To_RTL::record_assignment(Variable_symbol* signal, Expr_node* value, Expr_node* enable, Expr_node* dont_care) {
+    Variable_symbol* rtl = new_local_signal(signal, nullptr, nullptr, 0);
+    if (!rtl) return;
+    int index = index_of(rtl);
+    if (clock) {
+        clock->acquire();
+        set_clock(index, clock);
+        Expr_node*& initial = reinterpret_cast<Expr_node*&>((*initial_values)[index]);
+        if (signal->initial_value) signal->initial_value->acquire();
+        if (initial) initial->release();
+        initial = signal->initial_value;
+    }
+    if (Synth_atts* collected = current_atts()) collected->apply_to(symbols, rtl);
+    if (!value || Is_dont_care_literal(value)) return;
+    if (!clock) {
+        Variable_symbol* read = value->named_variable();
+        if (read && (read == signal || read == rtl || read->final_mapped_to() == signal)) return;
+    }
+    build_equation(rtl, value, enable, dont_care);
 }
 
-Variable_symbol* To_RTL::new_internal_signal(const char*) { return nullptr; }
+void To_RTL::build_equation(Variable_symbol* signal, Expr_node* value, Expr_node* enable, Expr_node* dont_care) {
+    int saved_level = Opt_level;
+    int own_level = signal->attribute_int("opt_level");
+    if (own_level >= 0) Opt_level = own_level;
+    int index = index_of(signal);
+    Sum_of_cubes* sum = sum_of_cubes_of(value);
 
-void Reset_rtl_counters() {}
+    if (always_minimize || Opt_level >= 2 || enable || Opt_fl_value != 0 || dont_care) {
+        Sum_of_cubes* dc_sum = nullptr;
+        if (dont_care) {
+            dc_sum = sum_of_cubes_of(dont_care);
+            set_dont_care_set(index, dc_sum);
+        }
+        Sum_of_cubes::minimize_equation(sum, signal->name(), dc_sum, dont_care_list);
+    }
+    if (enable) {
+        Sum_of_cubes* enable_sum = sum_of_cubes_of(enable);
+        Sum_of_cubes* meeting = sum->cubes_meeting(enable_sum);
+        enable_sum->release();
+        sum->release();
+        sum = meeting;
+    }
+    Sum_of_cubes* a = nullptr;
+    Sum_of_cubes* b = nullptr;
+    if (Opt_xor_mode == 1 && Sum_of_cubes::xor_split(sum, &a, &b)) {
+        Expr_node* x = expr_signal(a, b);
+        a->release();
+        b->release();
+        sum->release();
+        if (Variable_symbol* xor_signal = x->named_variable()) xor_signal->set_synthesis_off(0);
+        build_equation(signal, x, enable, dont_care);
+        x->release();
+    } else {
+        add_equation(sum, signal, index, enable);
+    }
+    Opt_level = saved_level;
+}
+
+void To_RTL::add_equation(Expr_node* value, Variable_symbol* signal, int index, Expr_node* enable) {
+    if (generated_nesting && equation(index)) {
+        if (value) value->release();
+        return;
+    }
+    if (enable) enable->acquire();
+    Simple_assignment_vhsyn* statement =
+        new Simple_assignment_vhsyn(new Var_expr(signal, value), value, enable, nullptr);
+    statement->set_position(value);
+    rtl_arch->add_to_process(statement);
+    if (Multi_drivers* record = driver_record(index)) {
+        record->add_assignment(statement);
+        return;
+    }
+    if (value) value->acquire();
+    set_equation(index, value);
+    set_assignment(index, statement);
+}
+
+Multi_drivers* To_RTL::driver_record(int index) {
+    if (index < 0) return nullptr;
+    if (Multi_drivers* record = drivers_of(index)) return record;
+    Simple_assignment_vhsyn* statement = assignment(index);
+    Port_map* instance = instance_driver(index);
+    driven->add(index);
+    if (!statement && !instance) return nullptr;
+    Multi_drivers* record = new Multi_drivers;
+    if (statement) record->add_assignment(statement);
+    if (instance) record->add_instance(instance);
+    set_assignment(index, nullptr);
+    set_instance_driver(index, nullptr);
+    set_equation(index, nullptr);
+    if (drivers.size() <= static_cast<size_t>(index)) drivers.resize(static_cast<size_t>(index) + 1, nullptr);
+    drivers[static_cast<size_t>(index)] = record;
+    return record;
+}
+
+void To_RTL::remove_signal_logic(int index) {
+    if (index < 0) return;
+    clear_drivers(index);
+    if (Port_map* instance = primitive_instance(index)) {
+        if (rtl_arch && rtl_arch->remove_statement(instance)) instance->release();
+        set_primitive_instance(index, nullptr);
+    }
+    if (Simple_assignment_vhsyn* statement = assignment(index)) {
+        if (rtl_process && rtl_process->remove_statement(statement)) statement->release();
+        set_assignment(index, nullptr);
+    }
+    set_equation(index, nullptr);
+    driven->remove(index);
+}
+
+Sum_of_cubes* To_RTL::sum_of_cubes_of(Expr_node* expression) {
+    Sum_of_cubes* sum = new Sum_of_cubes(signal_map, expression);
+    RTL_var_handler handler(this);
+    sum->add_expr(expression, &handler, 0);
+    return sum;
+}
+
+Expr_node* To_RTL::simplify_expression(Expr_node* expression) {
+    if (!expression) return nullptr;
+    Bool_expr* conversion = new Bool_expr(this, expression, 0);
+    Sum_of_cubes* sum = sum_of_cubes_of(conversion->result);
+    Expr_node* result = sum->expand();
+    sum->release();
+    conversion->release();
+    return result;
+}
+
+Expr_node* To_RTL::expr_signal(Expr_node* left, Expr_node* right) {
+    Expr_node* x = new Binary_expr(Op_xor, sum_of_cubes_of(left), sum_of_cubes_of(right));
+    Variable_symbol* signal = new_internal_signal(Format_string("XORtmp%d", Counters().xor_signals++).c_str());
+    clear_synthesis_attributes(signal, Role_xor);
+    if (Opt_xor_n) signal->set_synthesis_off(1);
+    add_equation(x, signal, index_of(signal), nullptr);
+    return new Var_expr(signal, left);
+}
+
+Variable_symbol* To_RTL::make_cube_signal(Expr_node* expression) {
+    Variable_symbol* signal = new_internal_signal(Format_string("CUBEtmp%d", Counters().cube_signals++).c_str());
+    if (Opt_v_value == 0 && soft_attribute && synthesis_off_attribute && !signal->attribute_value("soft") &&
+        !signal->attribute_value("synthesis_off"))
+        signal->set_attribute(soft_attribute, new Char_literal_expr('1', expression), 0);
+    add_equation(expression ? expression->clone() : nullptr, signal, index_of(signal), nullptr);
+    return signal;
+}
+
+Variable_symbol* To_RTL::feedback_signal(Variable_symbol* signal) {
+    Variable_symbol* rtl = new_local_signal(signal, nullptr, nullptr, 0);
+    if (!rtl) return signal;
+    int index = index_of(rtl);
+    if (feedback && index >= 0 && static_cast<unsigned>(index) < feedback->count())
+        if (Variable_symbol* port_feedback = static_cast<Variable_symbol*>((*feedback)[index])) return port_feedback;
+    read_back->add(index);
+    return rtl;
+}
+
+int To_RTL::new_divisor_signal(Expr_node* equation_value, Variable_symbol** signal_out, const char* base) {
+    std::string name = Format_string("%s_DIV%d", base ? base : "TMP", ++Counters().divisor_signals);
+    Variable_symbol* declared =
+        new Variable_symbol(Safe_strdup(name.c_str()), Kind_signal, symbols ? symbols->bit_type : nullptr, nullptr, 0, 0);
+    if (symbols) symbols->add_symbol(declared, 1);
+    Variable_symbol* signal = new_local_signal(declared, nullptr, nullptr, 0);
+    if (signal_out) *signal_out = signal;
+    int index = index_of(signal);
+    if (equation_value) equation_value->acquire();
+    add_equation(equation_value, signal, index, nullptr);
+    return index;
+}
+
+Variable_symbol* To_RTL::new_internal_signal(const char* name) {
+    Variable_symbol* signal = new_local_signal(nullptr, name, symbols ? symbols->bit_type : nullptr, Kind_signal);
+    int index = index_of(signal);
+    if (depth.size() <= static_cast<size_t>(index)) depth.resize(static_cast<size_t>(index) + 1, 0);
+    depth[static_cast<size_t>(index)] = Depth_generated;
+    return signal;
+}

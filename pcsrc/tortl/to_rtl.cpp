@@ -1,15 +1,25 @@
 #include "pcsrc/tortl/to_rtl.h"
 
+#include <cassert>
 #include <climits>
+#include <cstring>
+#include <fstream>
+#include <string>
 
 #include "design/arch.h"
 #include "design/design_unit.h"
+#include "design/entity_ports.h"
+#include "design/member_lists.h"
+#include "design/port_map.h"
+#include "design/statements.h"
 #include "design/sym_exprs.h"
 #include "design/symbol_map.h"
 #include "design/symbol_table.h"
 #include "design/tokens.h"
 #include "design/tree_node_list.h"
+#include "foundation/frame/filenames.h"
 #include "foundation/frame/hash.h"
+#include "foundation/frame/options.h"
 #include "foundation/frame/report.h"
 #include "foundation/frame/text_utils.h"
 #include "foundation/sets/bitset.h"
@@ -18,6 +28,7 @@
 #include "pcsrc/pldnda/nodes.h"
 #include "pcsrc/tortl/rtl_primitives.h"
 #include "pcsrc/vhsyn/bool_expr.h"
+#include "pcsrc/vhsyn/flattening.h"
 #include "pcsrc/vhsyn/vhsyn_statements.h"
 
 Metaclass To_RTL::class_record;
@@ -55,6 +66,7 @@ To_RTL::To_RTL(Design_unit* unit, Arch* source, int code, int option_argument)
     dont_care_list = new Dont_care_list;
     nodes = new Object_array;
     state_machines = new Object_array;
+    if (source) make_rtl_entity(source->get_entity());
     if (option_argument < 0) {
         int bits = -option_argument;
         split_and_list = bits & 4;
@@ -131,17 +143,17 @@ void To_RTL::set_assignment(int index, Simple_assignment_vhsyn* statement) {
     if (index >= 0) (*assignments)[index] = statement;
 }
 
-Port_map_vhsyn* To_RTL::primitive_instance(int index) const {
-    return static_cast<Port_map_vhsyn*>(Entry(primitive_instances, index));
+Port_map* To_RTL::primitive_instance(int index) const {
+    return static_cast<Port_map*>(Entry(primitive_instances, index));
 }
-void To_RTL::set_primitive_instance(int index, Port_map_vhsyn* instance) {
+void To_RTL::set_primitive_instance(int index, Port_map* instance) {
     Store_reference(primitive_instances, index, instance);
 }
 
-Port_map_vhsyn* To_RTL::instance_driver(int index) const {
-    return static_cast<Port_map_vhsyn*>(Entry(instance_drivers, index));
+Port_map* To_RTL::instance_driver(int index) const {
+    return static_cast<Port_map*>(Entry(instance_drivers, index));
 }
-void To_RTL::set_instance_driver(int index, Port_map_vhsyn* instance) {
+void To_RTL::set_instance_driver(int index, Port_map* instance) {
     if (index >= 0) (*instance_drivers)[index] = instance;
 }
 
@@ -244,22 +256,179 @@ Port_map_vhsyn* To_RTL::make_mux_cell_instance(const char* label, Variable_symbo
 
 // ---- translation ----
 
-void To_RTL::translate() { To_pld::translate(); }
+void To_RTL::translate() {
+    Log_memory("About to translate nodes");
+    Show_progress("About to translate nodes");
+    new_rtl_process();
+    To_pld::translate();
+    if (Error_count != 0) return;
+    make_feedback_ports_inout();
+    if (split_and_list) split_large_equations(0);
+    synthesize();
+    if (design_unit) design_unit->add_arch(rtl_arch ? rtl_arch->symbol : nullptr, rtl_arch, nullptr);
+    if (split_and_list && design_unit && design_unit->name) {
+        std::string listing = Path_change_extension(design_unit->name, "bl1");
+        std::ofstream out(listing);
+        if (!out) Report_write_error(listing.c_str());
+        write_equation_sizes(out);
+        out.flush();
+        if (!out) Report_write_error(listing.c_str());
+    }
+    build_device();
+}
 
-int To_RTL::signal_index_with_name(Variable_symbol*, const char*) { return -1; }
+int To_RTL::signal_index_with_name(Variable_symbol* object, const char* node) {
+    if (!object) return -1;
+    if ((object->flags & Var_explicit_node) && object->node_number >= 0) return object->node_number;
+    int pin = port_pin_number(object, nullptr);
+    if (pin == -1) return pin;
+    if (node && !node_names.count(pin)) node_names[pin] = node;
+    return pin;
+}
 
-void To_RTL::clear_synthesis_attributes(Variable_symbol*, int) {}
+void To_RTL::clear_synthesis_attributes(Variable_symbol* signal, int role) {
+    assert(role >= Role_register_data && role <= Role_xor);
+    if (role == Role_keep || !signal || !symbols) return;
+    static const char* const names[] = {"opt_level", "synthesis_off", "polarity",      "ff_type",  "soft",
+                                        "mcell",     "lab_force",     "flipflop_type", "fixed_ff"};
+    for (const char* attribute_name : names)
+        if (Vsymbol* attribute = symbols->lookup_of_kind(attribute_name, Kind_attribute))
+            signal->set_attribute(attribute, nullptr, 0);
+}
 
-void To_RTL::new_rtl_process() {}
+// ---- the RTL process and the design's primitives ----
 
-void To_RTL::make_feedback_ports_inout() {}
+void To_RTL::new_rtl_process() {
+    rtl_process = new Process_statement(nullptr, nullptr, static_cast<Aggregate_expr*>(nullptr));
+    if (!rtl_arch) return;
+    rtl_arch->add_statement(rtl_process);
+    rtl_arch->begin_process(rtl_process);
+}
 
-void To_RTL::build_signal_equation(Object_array*, int, int) {}
+void To_RTL::make_feedback_ports_inout() {
+    if (!rtl_entity) return;
+    Entity_iterator it(symbols, rtl_entity, nullptr, 0);
+    Variable_symbol* element;
+    Variable_symbol* port;
+    while (it.next(element, port)) {
+        if (!element || element->mode_token() != Mode_out) continue;
+        int index = element->map_index;
+        if (index >= 0 && signal_at(index) == element && read_back->contains(index)) element->set_mode(Mode_inout);
+    }
+}
 
-int To_RTL::reuse_equivalent_component(Port_map*, Arch*) { return 0; }
+void To_RTL::build_signal_equation(Object_array* conditions, int index, int is_set) {
+    Expr_node*& slot = reinterpret_cast<Expr_node*&>((*conditions)[index]);
+    Expr_node* condition = slot;
+    if (!condition) return;
+    Variable_symbol* read = condition->named_variable();
+    Variable_symbol* signal;
+    if (read && read->kind != Kind_enum_literal && Cast_to<Var_expr>(condition)) {
+        signal = feedback_signal(read);
+    } else {
+        Variable_symbol* target = signal_at(index);
+        std::string name = std::string(target && target->name() ? target->name() : "") + (is_set ? "S" : "R");
+        signal = new_internal_signal(name.c_str());
+        clear_synthesis_attributes(signal, Role_set_or_reset);
+        build_equation(signal, condition, nullptr, nullptr);
+    }
+    slot = new Var_expr(signal, condition);
+    condition->release();
+}
 
-void To_RTL::visit_rtl_primitive(Port_map* instance, int code) { To_pld::visit_rtl_primitive(instance, code); }
+int To_RTL::reuse_equivalent_component(Port_map* instance, Arch* bound) {
+    if (Opt_fl_value == 0) return 0;
+    if (instance->is_generic && instance->signature) return 0;
+    RTL_var_handler handler(this);
+    Tree_node_list* statements = Find_equivalent_component(equivalent_components, instance, bound, &handler, 0);
+    if (!statements) return 0;
+    Tree_node_iterator it(statements);
+    while (Tree_node* node = it.next())
+        if (Statement* statement = Cast_to<Statement>(node)) statement->accept(this);
+    statements->release();
+    return 1;
+}
 
-void To_RTL::add_primitive_instance(Port_map_vhsyn* instance, int) {
-    if (instance) instance->release();
+namespace {
+
+// The bit value of the value that elaboration gave the object: 0 or 1, -1
+// when it has none or it is no constant bit.
+int Current_bit_value(Variable_symbol* object) {
+    Variable_symbol* end = object->final_mapped_to();
+    if (end) object = end;
+    if (!object->value) return -1;
+    int bit = object->value->bit_value();
+    return bit == 0 || bit == 1 ? bit : -1;
+}
+
+bool Is_fpga_code(int code) { return code >= 24 && code <= 49; }
+
+}  // namespace
+
+void To_RTL::visit_rtl_primitive(Port_map* instance, int code) {
+    // An FPGA cell has no signature for a PLD node: the base visit reports it.
+    if (!is_rtl_primitive(code) || (code >= Atomic_signature_count && !Is_fpga_code(device_code))) {
+        To_pld::visit_rtl_primitive(instance, code);
+        return;
+    }
+    const char* label = instance->label ? instance->label : "";
+    const char* primitive = Primitive_name_at(code);
+    if (Progress_on) Show_progress("At RTL component '%s:%s'", label, primitive ? primitive : "");
+    std::string path;
+    instance_prefix(nullptr, path);
+    std::string legal = Legalize_name((path + label).c_str());
+    Port_map* copy = Port_map::copy_with_label(instance, Safe_strdup(legal.c_str()));
+    int index = signal_map->get_index(nullptr);
+    Synth_atts own;
+    own.merge(&copy->atts);
+    if (Synth_atts* current = current_atts()) copy->atts.merge(current);
+    copy->atts.merge(&own);
+    add_primitive_instance(copy, index);
+}
+
+void To_RTL::add_primitive_instance(Port_map* instance, int index) {
+    if (!instance) return;
+    if (rtl_arch) {
+        rtl_arch->add_statement(instance);
+        instance->acquire();
+    }
+    if (driver_record(index)) index = signal_map->get_index(nullptr);
+    set_primitive_instance(index, instance);
+    if (Variable_symbol* own = signal_at(index)) instance->atts.collect_from(own);
+
+    Variable_symbol* open = symbols ? symbols->open_symbol : nullptr;
+    for (int k = 0; k < instance->port_count(); ++k) {
+        Expr_node* actual = nullptr;
+        Variable_symbol* formal = nullptr;
+        Variable_symbol* object = port_actual_signal(instance, k, &actual, &formal);
+        if (!object) continue;
+        bool is_open = object == open;
+        Variable_symbol* rtl = is_open ? object : new_local_signal(object, nullptr, nullptr, 0);
+        int x = is_open ? -1 : index_of(rtl);
+        int mode = formal ? formal->mode_token() : Mode_in;
+        if (mode != Mode_in) {
+            if (is_ignored_target(object)) {
+                if (mode == Mode_out && open) rtl = open;
+            } else if (x >= 0) {
+                if (Multi_drivers* record = driver_record(x)) {
+                    record->add_instance(instance);
+                    set_driving_instance_index(x, 0);
+                } else {
+                    set_instance_driver(x, instance);
+                    set_driving_instance_index(x, index);
+                }
+            }
+        }
+        // The position of the association, taken before its actual goes.
+        Expr_node* position = actual;
+        if (position) position->acquire();
+        instance->set_port_actual(k, rtl);
+        int bit = Current_bit_value(object);
+        if ((bit == 0 || bit == 1) && mode != Mode_out && x >= 0 && !equation(x)) {
+            Expr_node* literal = new Char_literal_expr(bit ? '1' : '0', position);
+            record_assignment(object, literal, nullptr, nullptr);
+            literal->release();
+        }
+        if (position) position->release();
+    }
 }

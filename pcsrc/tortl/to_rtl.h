@@ -54,8 +54,8 @@ public:
     // Takes one reference of its own.
     void add_assignment(Simple_assignment_vhsyn* statement);
     int instance_count() const;
-    Port_map_vhsyn* instance(int i) const;
-    void add_instance(Port_map_vhsyn* instance);
+    Port_map* instance(int i) const;
+    void add_instance(Port_map* instance);
 
     Object_array* assignments = nullptr;  // owned
     Object_array* instances = nullptr;    // owned
@@ -152,11 +152,11 @@ public:
     Simple_assignment_vhsyn* assignment(int index) const;
     void set_assignment(int index, Simple_assignment_vhsyn* statement);
     // The instance whose own node this index is; the table holds a reference.
-    Port_map_vhsyn* primitive_instance(int index) const;
-    void set_primitive_instance(int index, Port_map_vhsyn* instance);
+    Port_map* primitive_instance(int index) const;
+    void set_primitive_instance(int index, Port_map* instance);
     // The instance that drives the signal through an output port (plain).
-    Port_map_vhsyn* instance_driver(int index) const;
-    void set_instance_driver(int index, Port_map_vhsyn* instance);
+    Port_map* instance_driver(int index) const;
+    void set_instance_driver(int index, Port_map* instance);
     int driving_instance_index(int index) const;
     void set_driving_instance_index(int index, int node);
     // The signal's record of several drivers, or null (no record is made).
@@ -219,7 +219,7 @@ public:
     // The instance joins the RTL architecture as the node of the index (a new
     // index when the index has a driver already); its output ports drive
     // their signals.  The architecture takes over the caller's reference.
-    void add_primitive_instance(Port_map_vhsyn* instance, int index);
+    void add_primitive_instance(Port_map* instance, int index);
     // Positions below 40 name an RTL primitive.
     static int is_rtl_primitive(int position);
 
@@ -282,8 +282,8 @@ public:
     Object_array* dont_care_sets = nullptr;       // owned; Sum_of_cubes, one reference each
     Object_array* clocks = nullptr;               // owned; Expr_node, one reference each
     Object_array* assignments = nullptr;          // owned; Simple_assignment_vhsyn, plain
-    Object_array* primitive_instances = nullptr;  // owned; Port_map_vhsyn, one reference each
-    Object_array* instance_drivers = nullptr;     // owned; Port_map_vhsyn, plain
+    Object_array* primitive_instances = nullptr;  // owned; Port_map, one reference each
+    Object_array* instance_drivers = nullptr;     // owned; Port_map, plain
     std::vector<int32_t> driving_instance;        // node index of the instance driver
     std::vector<Multi_drivers*> drivers;          // owned
     std::map<int, std::string> node_names;        // by pin number
