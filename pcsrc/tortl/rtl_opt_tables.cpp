@@ -84,7 +84,7 @@ void Remove_logic(To_RTL* rtl, int index) {
 }
 
 void Remove_instance(To_RTL* rtl, int index) {
-    Port_map_vhsyn* p = rtl->primitive_instance(index);
+    Port_map* p = rtl->primitive_instance(index);
     if (!p) return;
     Forget_instance_driver(rtl, p);
     if (rtl->rtl_arch && rtl->rtl_arch->remove_statement(p)) p->release();

@@ -6,11 +6,8 @@
 
 #include <cstdint>
 
-class Dont_care_list;
 class Expr_node;
 class Port_map;
-class Port_map_vhsyn;
-class Simple_assignment_vhsyn;
 class Sum_of_cubes;
 class Symbol_map;
 class To_RTL;

@@ -270,8 +270,7 @@ struct Rtl_optimize : testing::Test {
         unit = new Design_unit(table, nullptr);
         rtl = New_To_RTL(unit, nullptr, 6, 0);
         rtl->rtl_arch = Arch::create_for_entity(unit, "r_t_l", nullptr);
-        rtl->rtl_process = new Process_statement(nullptr, new Tree_node_list, static_cast<Aggregate_expr*>(nullptr));
-        rtl->rtl_arch->add_statement(rtl->rtl_process);
+        rtl->new_rtl_process();
         return rtl;
     }
 
@@ -326,13 +325,7 @@ struct Rtl_optimize : testing::Test {
     }
     // The signal's equation, as recording makes it.
     void assign(const std::string& name, Expr_node* value) {
-        Variable_symbol* v = named(name);
-        int i = index(name);
-        auto* s = new Simple_assignment_vhsyn(new Var_expr(v, nullptr), value);
-        rtl->rtl_process->append(s);
-        value->acquire();
-        rtl->set_equation(i, value);
-        rtl->set_assignment(i, s);
+        rtl->add_equation(value, named(name), index(name), nullptr);
     }
     void eq(const std::string& name, const std::string& text) { assign(name, sop(text)); }
     void xor_equation(const std::string& name, const std::string& left, const std::string& right) {
