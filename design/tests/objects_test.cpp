@@ -468,10 +468,10 @@ struct Package_pins : testing::Test {
 TEST_F(Package_pins, OrderCodesSelectThePinout) {
     Device_file& file = Shared_device_file();
     hash* pins = nullptr;
-    ASSERT_EQ(read_package_pinout(file, "k826", "k826-15ji", pins), 1);
-    EXPECT_EQ(Package_pin(pins, "clk0"), 1);
-    EXPECT_EQ(Package_pin(pins, "clk1"), 23);  // a continuation line
-    EXPECT_EQ(Package_pin(pins, "io38"), 38);
+    ASSERT_EQ(read_package_pinout(file, "k826", "KV2K826-66JC", pins), 1);
+    EXPECT_EQ(Package_pin(pins, "1"), 1);
+    EXPECT_EQ(Package_pin(pins, "23"), 23);  // a continuation line
+    EXPECT_EQ(Package_pin(pins, "38"), 38);
     EXPECT_EQ(Package_pin(pins, "absent"), 0);
     delete pins;
     ASSERT_EQ(read_package_pinout(file, "k16v8d", "K16V8D-10P", pins), 1);  // case ignored
@@ -481,7 +481,7 @@ TEST_F(Package_pins, OrderCodesSelectThePinout) {
     struct Case {
         const char* code;
         int listed;
-    } cases[] = {{"k826-10jc", 1}, {"k826-10j", 1}, {"K826", 1}, {"k826-10jcx", 0}, {"k827-10jc", 0}};
+    } cases[] = {{"kv2k826-143jc", 1}, {"kv2k826-143j", 1}, {"KV2K826", 1}, {"kv2k826-143jcx", 0}, {"k826-10jc", 0}};
     for (const Case& c : cases) {
         ASSERT_EQ(file.seek_section("k826", 0), 1);
         std::string out = Messages_of([&] { EXPECT_EQ(Check_order_code(file, "k826", c.code), c.listed) << c.code; });
@@ -489,7 +489,7 @@ TEST_F(Package_pins, OrderCodesSelectThePinout) {
     }
     // A listed code without a package letter gives no table and no message.
     Error_count = 0;
-    std::string out = Messages_of([&] { EXPECT_EQ(read_package_pinout(file, "k826", "K826", pins), 0); });
+    std::string out = Messages_of([&] { EXPECT_EQ(read_package_pinout(file, "k826", "KV2K826", pins), 0); });
     EXPECT_EQ(pins, nullptr);
     EXPECT_EQ(out, "");
     // An unknown order code: E1820 and no table.

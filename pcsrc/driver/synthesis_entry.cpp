@@ -5,8 +5,10 @@
 #include "design/arch.h"
 #include "design/design_unit.h"
 #include "design/device_kind.h"
+#include "design/vhdl_files.h"
 #include "design/vsymbol.h"
 #include "foundation/frame/report.h"
+#include "pcsrc/tortl/rtl_outputs.h"
 #include "pcsrc/tortl/to_rtl.h"
 
 Text_msg Entry_E434("E434", ENTRY_E434_TEXT);
@@ -44,6 +46,8 @@ void Synthesize_design(Design_unit* unit, int flags) {
     // The FPGA back end is not part of this build yet.
     if (Is_fpga_code(code)) Fatal(Entry_E451, ENTRY_E451_TEXT, entity_name);
 
+    // The design's FILE objects write where the PLA file goes.
+    Set_vhdl_file_directory(Rtl_output_directory().c_str());
     To_pld* synthesizer = Rtl_maker(unit, arch, code, option);
     synthesizer->translate();
     if (Error_count == 0 || std::getenv("VANTREL_DEBUG")) synthesizer->write(listing);

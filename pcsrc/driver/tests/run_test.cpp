@@ -4,6 +4,7 @@
 // synthesizer (which architecture, which device code, the decoded flag
 // word, and when the outputs are written).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "design/symbol_table.h"
 #include "design/tokens.h"
 #include "design/tree_node_list.h"
+#include "design/vhdl_files.h"
 #include "foundation/devlib/devices_dat.h"
 #include "foundation/frame/options.h"
 #include "foundation/frame/report.h"
@@ -186,6 +188,7 @@ struct Seen {
     std::vector<std::string> events;
 } Stand_in_seen;
 int Stand_in_errors = 0;
+std::string Stand_in_file_directory;  // where FILE objects open files during translate
 
 class Stand_in : public To_pld {
 public:
@@ -196,6 +199,7 @@ public:
     ~Stand_in() override { Stand_in_seen.events.push_back("deleted"); }
     void translate() override {
         Stand_in_seen.events.push_back("translate");
+        Stand_in_file_directory = Vhdl_file_directory();
         Error_count += Stand_in_errors;
     }
     void write(int listing) override { Stand_in_seen.events.push_back("write " + std::to_string(listing)); }
@@ -282,6 +286,20 @@ TEST_F(Entry, TheLastDeviceArchitectureIsSynthesizedAndWrittenWithoutErrors) {
     run({"two", "-%P", "-g"});
     EXPECT_EQ(Stand_in_seen.events.at(0), "new a2 code 6 option -7");
     EXPECT_EQ(Stand_in_seen.events.at(2), "write 0");
+}
+
+// The output files go to the current directory; the design's FILE objects
+// open theirs there too, wherever the design file lies.
+TEST_F(Entry, FileObjectsWriteWhereTheOutputGoes) {
+    Set_vhdl_file_directory("/elsewhere");
+    design_file("top", {{"k888", 1}});
+    ASSERT_EQ(mkdir("sub", 0755), 0);
+    ASSERT_EQ(rename("top.vif", "sub/top.vif"), 0);
+    EXPECT_EQ(run({"sub/top", "-q"}), 0);
+    char buffer[4096];
+    ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
+    EXPECT_EQ(Stand_in_file_directory, buffer);
+    Set_vhdl_file_directory(nullptr);
 }
 
 TEST_F(Entry, ErrorsDuringTranslationLeaveTheOutputUnwrittenUnlessDebugging) {

@@ -1,0 +1,333 @@
+// Equation synthesis of the RTL synthesizer: after the walk has recorded one
+// equation per signal, registers become "dff"/"dsrff" instances, three-state
+// assignments "bufoe" instances (or, for internal signals under -yt, the AND
+// of enable and data), multiply driven signals are checked and resolved,
+// large equations are split into chains of "_DIV" signals, and the
+// optimization steps run in their fixed order.
+#include <climits>
+#include <string>
+
+#include "design/arch.h"
+#include "design/expr_node.h"
+#include "design/statements.h"
+#include "design/sym_exprs.h"
+#include "design/symbol_map.h"
+#include "design/symbol_table.h"
+#include "design/tokens.h"
+#include "design/tree_node.h"
+#include "design/variable_symbol.h"
+#include "foundation/frame/options.h"
+#include "foundation/frame/report.h"
+#include "foundation/frame/text_utils.h"
+#include "foundation/sets/bitset.h"
+#include "foundation/store/pcontainers.h"
+#include "logic/cubic_term.h"
+#include "logic/sum_of_cubes.h"
+#include "pcsrc/tortl/rtl_synthesis.h"
+#include "pcsrc/tortl/to_rtl.h"
+#include "pcsrc/vhsyn/vhsyn_statements.h"
+
+int Register_constant(int d, int r, int s) {
+    if (r == 1) return 0;
+    if (s == 1) return 1;
+    if (d == 0 && s == 0) return 0;
+    if (d == 1 && r == 0) return 1;
+    return -1;
+}
+
+namespace {
+
+const int Largest_priority = INT_MAX;
+
+std::string Name_of(Variable_symbol* signal) { return signal && signal->name() ? signal->name() : ""; }
+
+// The signal that a plain reference names, else null.
+Variable_symbol* Plain_signal(Expr_node* e) {
+    Var_expr* reference = Cast_to<Var_expr>(e);
+    return reference ? reference->variable() : nullptr;
+}
+
+int Bit_value_or_zero(Expr_node* e) { return e ? e->bit_value() : 0; }
+
+}  // namespace
+
+namespace {
+
+// Entry of a table of the visitor (asynchronous conditions, feedback
+// signals), null beyond its end.
+Object* Entry_of(Object_array* table, int index) {
+    if (!table || index < 0 || static_cast<unsigned>(index) >= table->count()) return nullptr;
+    return (*table)[index];
+}
+
+// A one-cube sum of the positive literals of the indexes.
+Sum_of_cubes* Literal_sum(Symbol_map* map, std::initializer_list<int> indexes, const Tree_node* position) {
+    Sum_of_cubes* sum = new Sum_of_cubes(map, position);
+    Cubic_term* cube = new Cubic_term(0, 1);
+    for (int index : indexes) cube->positive.add(index);
+    sum->add_cube(cube);
+    return sum;
+}
+
+}  // namespace
+
+void To_RTL::drive_undriven_signals() {
+    int count = signal_count();
+    for (int i = 0; i < count; ++i) {
+        if (!read_back->contains(i) || driven->contains(i)) continue;
+        Variable_symbol* signal = signal_at(i);
+        if (signal && signal->kind == Kind_signal && signal->initial_value)
+            record_assignment(signal, signal->initial_value, nullptr, nullptr);
+    }
+}
+
+void To_RTL::check_multiple_drivers() {
+    int count = signal_count();
+    for (int i = 0; i < count; ++i) {
+        if (!drivers_of(i)) continue;
+        std::string name = Name_of(signal_at(i));
+        Variable_symbol* signal = signal_at(i);
+        if (signal && !signal->resolution) Tree_node::error(nullptr, Tortl_E443, TORTL_E443_TEXT, name.c_str());
+        if (clock_of(i)) Tree_node::error(nullptr, Tortl_E463, TORTL_E463_TEXT, name.c_str());
+    }
+}
+
+void To_RTL::synthesize() {
+    drive_undriven_signals();
+    check_multiple_drivers();
+    // Signals made here (data, clock, enable signals) come after the
+    // signals of the design and need no synthesis of their own.
+    int count = signal_count();
+    for (int i = 0; i < count; ++i) {
+        if (!equation(i) || primitive_instance(i)) continue;
+        if (clock_of(i))
+            synthesize_register(i);
+        else
+            synthesize_tristate(i);
+    }
+    for (int i = 0; i < signal_count(); ++i)
+        if (drivers_of(i)) resolve_multiple_drivers(i);
+    elaborated = 1;
+    remove_unused_logic();
+    detect_aliases();
+    synthesize_latches();
+    simplify_circuit();
+}
+
+void To_RTL::synthesize_register(int i) {
+    Variable_symbol* signal = signal_at(i);
+    Simple_assignment_vhsyn* statement = assignment(i);
+    Expr_node* value = equation(i);
+    if (!signal || !statement || !value) return;
+    std::string name = Name_of(signal);
+    Expr_node* reset = Cast_to<Expr_node>(Entry_of(reset_conditions, i));
+    Expr_node* set = Cast_to<Expr_node>(Entry_of(set_conditions, i));
+
+    int constant = Register_constant(value->bit_value(), Bit_value_or_zero(reset), Bit_value_or_zero(set));
+    if (constant >= 0) {
+        // The register never changes: its node carries the constant, so the
+        // equation takes it too and the clock goes (no cubes are built for
+        // a clocked signal without instance).
+        Sum_of_cubes* sum = new Sum_of_cubes(signal_map, statement->value ? statement->value : value);
+        if (constant) sum->add_cube(new Cubic_term(0, 1));
+        sum->acquire();
+        statement->set_value(sum);
+        set_equation(i, sum);
+        set_clock(i, nullptr);
+        return;
+    }
+
+    Expr_node* clock_condition = clock_of(i);
+    Variable_symbol* clock_signal = Plain_signal(clock_condition);
+    if (!clock_signal) {
+        clock_signal = new_internal_signal((name + "C").c_str());
+        clear_synthesis_attributes(clock_signal, Role_register_clock);
+        build_equation(clock_signal, clock_condition, nullptr, nullptr);
+    }
+
+    Variable_symbol* data = new_internal_signal((name + "D").c_str());
+    statement->set_target(new Var_expr(data, statement->target));
+    clear_synthesis_attributes(data, Role_register_data);
+    int d = index_of(data);
+    value->acquire();
+    set_equation(d, value);
+    set_assignment(d, statement);
+    set_equation(i, nullptr);
+    set_assignment(i, nullptr);
+    signal->set_value(nullptr, nullptr, 0);
+
+    Port_map_vhsyn* instance = make_flipflop_instance(
+        name.c_str(), new Var_expr(data, nullptr), set ? set->clone() : nullptr, reset ? reset->clone() : nullptr,
+        new Var_expr(clock_signal, nullptr), new Var_expr(signal, nullptr));
+    add_primitive_instance(instance, i);
+}
+
+void To_RTL::synthesize_tristate(int i) {
+    Variable_symbol* signal = signal_at(i);
+    Simple_assignment_vhsyn* statement = assignment(i);
+    if (!signal || !statement || !statement->enable) return;
+    std::string name = Name_of(signal);
+    bool port = signal->kind == Kind_port;
+    if (!port) {
+        if (!Opt_yt) {
+            Tree_node::error(statement, Tortl_E476, TORTL_E476_TEXT, name.c_str());
+        } else if (Report_file.is_open()) {
+            Report_file << "Note:  Synthesized an internal tri-state for '" << name << "'.\n";
+            Report_file.flush();
+        }
+    }
+
+    Variable_symbol* feedback_port = port ? Cast_to<Variable_symbol>(Entry_of(feedback, i)) : nullptr;
+    if (feedback_port)
+        clear_synthesis_attributes(feedback_port, Role_port_feedback);
+    else
+        feedback_port = symbols->open_symbol;
+
+    Expr_node* enable_condition = statement->enable;
+    Variable_symbol* enable = Plain_signal(enable_condition);
+    if (!enable) {
+        enable = new_internal_signal((name + "E").c_str());
+        clear_synthesis_attributes(enable, Role_enable_or_driver);
+        build_equation(enable, enable_condition, nullptr, nullptr);
+    }
+
+    Variable_symbol* data = new_internal_signal((name + "BX").c_str());
+    clear_synthesis_attributes(data, Role_tristate_data);
+    int x = index_of(data);
+    if (Expr_node* value = equation(i)) value->acquire(), set_equation(x, value);
+    set_assignment(x, statement);
+    statement->set_target(new Var_expr(data, statement->target));
+    statement->set_enable(nullptr);
+    set_equation(i, nullptr);
+    set_assignment(i, nullptr);
+    signal->set_value(nullptr, nullptr, 0);
+
+    if (port || !Opt_yt) {
+        Port_map_vhsyn* buffer = make_tristate_buffer((name + "_BUF").c_str(), data, enable, signal, feedback_port);
+        add_primitive_instance(buffer, i);
+    } else {
+        // Without a buffer the signal is its data while enabled, else 0.
+        add_equation(Literal_sum(signal_map, {index_of(enable), x}, statement), signal, i, nullptr);
+    }
+}
+
+void To_RTL::resolve_multiple_drivers(int i) {
+    if (Opt_yt && resolve_tristate_drivers(i) != 0) return;
+    Tree_node::error(nullptr, Tortl_E446, TORTL_E446_TEXT, Name_of(signal_at(i)).c_str());
+}
+
+int To_RTL::resolve_tristate_drivers(int i) {
+    Multi_drivers* record = drivers_of(i);
+    if (!record || (record->assignment_count() == 0 && record->instance_count() == 0)) return 0;
+    Variable_symbol* signal = signal_at(i);
+    std::string name = Name_of(signal);
+    if (record->assignment_count() > 0 && record->instance_count() > 0) {
+        Tree_node::error(nullptr, Tortl_E447, TORTL_E447_TEXT, name.c_str());
+        return -1;
+    }
+    int count = record->assignment_count();
+    if (count == 0) return 0;
+    int enabled = 0;
+    for (int j = 0; j < count; ++j)
+        if (record->assignment(j)->enable) ++enabled;
+    if (enabled == 0) return 0;
+    if (enabled < count) {
+        Tree_node::error(nullptr, Tortl_E437, TORTL_E437_TEXT, name.c_str());
+        return -1;
+    }
+
+    Sum_of_cubes* any = new Sum_of_cubes(signal_map, nullptr);
+    for (int j = 0; j < count; ++j) {
+        Simple_assignment_vhsyn* statement = record->assignment(j);
+        Variable_symbol* driver = new_internal_signal((name + "_DRV" + std::to_string(j)).c_str());
+        clear_synthesis_attributes(driver, Role_enable_or_driver);
+        int d = index_of(driver);
+        statement->value->acquire();
+        add_equation(statement->value, driver, d, statement->enable);
+        synthesize_tristate(d);
+        Cubic_term* cube = new Cubic_term(0, 1);
+        cube->positive.add(d);
+        any->add_cube(cube);
+        if (rtl_process && rtl_process->remove_statement(statement)) statement->release();
+    }
+    clear_drivers(i);
+    set_equation(i, nullptr);
+    set_assignment(i, nullptr);
+    set_instance_driver(i, nullptr);
+    add_equation(any, signal, i, nullptr);
+
+    Variable_symbol* feedback_port = Cast_to<Variable_symbol>(Entry_of(feedback, i));
+    if (feedback_port && feedback_port != signal) {
+        Tree_node::warning(nullptr, Tortl_W437, TORTL_W437_TEXT, name.c_str());
+        // The port's value as a sum: a bare reference would give the
+        // feedback node no cubes.
+        add_equation(Literal_sum(signal_map, {i}, nullptr), feedback_port, index_of(feedback_port), nullptr);
+    }
+    return 1;
+}
+
+void To_RTL::split_large_equations(int) {
+    if (!split_and_list) return;
+    Show_progress("Splitting large equations");
+    // The bound is read again each round: the "_DIV" signals made here are
+    // visited too.
+    for (int i = 0; i < static_cast<int>(assignments->count()); ++i) {
+        Simple_assignment_vhsyn* first = assignment(i);
+        Sum_of_cubes* sum = first ? Cast_to<Sum_of_cubes>(first->value) : nullptr;
+        if (!sum) continue;
+        int current = i;
+        std::string base = Name_of(signal_at(i));
+        while (sum->cube_count() > 1 && !sum->is_one() && !sum->is_zero() && sum->estimate_inverse_size() >= 500) {
+            Sum_of_cubes* part = nullptr;
+            Sum_of_cubes* rest = nullptr;
+            int estimate = sum->split(&part, &rest);
+            if (estimate <= 1 || !rest || rest->cube_count() <= 1 || rest->is_one() || rest->is_zero()) {
+                if (part) part->release();
+                if (rest) rest->release();
+                break;
+            }
+            Variable_symbol* divisor = nullptr;
+            int d = new_divisor_signal(rest, &divisor, base.c_str());
+            if (d < 0 || !divisor) {
+                part->release();
+                rest->release();
+                break;
+            }
+            if (soft_attribute) divisor->set_attribute(soft_attribute, new Char_literal_expr('1', nullptr), 0);
+            Cubic_term* cube = new Cubic_term(0, 1);
+            cube->positive.add(d);
+            part->add_cube(cube);
+            part->acquire();
+            assignment(current)->set_value(part);
+            set_equation(current, part);
+            current = d;
+            sum = rest;
+            rest->release();  // the divisor's equation and assignment hold it
+            base = Name_of(divisor);
+        }
+    }
+}
+
+namespace {
+
+// Latch synthesis of one equation: the latch module's entry once it is part
+// of the build; until then no equation becomes a latch.
+int Try_latch(To_RTL*, Sum_of_cubes*, Simple_assignment_vhsyn*) { return 0; }
+
+}  // namespace
+
+int To_RTL::synthesize_latches() {
+    if (Opt_level < 2 || Opt_yl || device_code < 16 || device_code > 20) return 0;
+    int made = 0;
+    for (int i = 0; i < signal_count(); ++i) {
+        Simple_assignment_vhsyn* statement = assignment(i);
+        Sum_of_cubes* sum = statement ? Cast_to<Sum_of_cubes>(statement->value) : nullptr;
+        Variable_symbol* signal = signal_at(i);
+        if (!sum || !signal) continue;
+        if (signal->attribute_int("no_latch") == 1) continue;
+        int level = signal->attribute_value("opt_level") ? signal->attribute_int("opt_level") : Opt_level;
+        if (level <= 1) continue;
+        made += Try_latch(this, sum, statement);
+    }
+    return made;
+}
