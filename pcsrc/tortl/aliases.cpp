@@ -76,7 +76,7 @@ const char* Name_of(Variable_symbol* v) { return v && v->name() ? v->name() : ""
 }  // namespace
 
 int Alias_representative(const int32_t* map, int count, int index) {
-    if (index < 0 || index >= count) return index;
+    if (index < 0 || index >= count || map[index] < 0) return index;
     std::vector<int> met;
     int current = index;
     for (;;) {
