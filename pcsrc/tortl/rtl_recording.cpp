@@ -49,7 +49,10 @@ struct Released {
 
 // A reference to the enumeration literal '-' (a don't-care value).
 bool Is_dont_care_literal(Expr_node* value) {
-    Variable_symbol* v = value ? value->named_variable() : nullptr;
+    if (!value) return false;
+    if (Char_literal_expr* literal = Cast_to<Char_literal_expr>(value)) return literal->character == '-';
+    Sym_expr* reference = Cast_to<Sym_expr>(value);
+    Vsymbol* v = reference ? reference->symbol : nullptr;
     return v && v->kind == Kind_enum_literal && v->name() && std::strcmp(v->name(), "'-'") == 0;
 }
 
