@@ -26,6 +26,7 @@
 #include "foundation/store/pcontainers.h"
 #include "foundation/store/store_registration.h"
 #include "pcsrc/pldnda/nodes.h"
+#include "pcsrc/tortl/rtl_outputs.h"
 #include "pcsrc/tortl/rtl_primitives.h"
 #include "pcsrc/vhsyn/bool_expr.h"
 #include "pcsrc/vhsyn/flattening.h"
@@ -239,6 +240,10 @@ Port_map_vhsyn* To_RTL::make_flipflop_instance(const char* label, Expr_node* d, 
 
 Port_map_vhsyn* To_RTL::make_tristate_buffer(const char* label, Variable_symbol* x, Variable_symbol* oe,
                                              Variable_symbol* y, Variable_symbol* yfb) {
+    // Without feedback yfb stays unassociated, which the port map completes
+    // with "open" (an explicit "open" actual is no signal to it).
+    if (!yfb || yfb == symbols->open_symbol)
+        return Primitive_instance(symbols, label, "bufoe", Atomic_bufoe, Bufoe_ports, {Ref(x), Ref(oe), Ref(y)});
     return Primitive_instance(symbols, label, "bufoe", Atomic_bufoe, Bufoe_ports, {Ref(x), Ref(oe), Ref(y), Ref(yfb)});
 }
 
@@ -267,7 +272,7 @@ void To_RTL::translate() {
     synthesize();
     if (design_unit) design_unit->add_arch(rtl_arch ? rtl_arch->symbol : nullptr, rtl_arch, nullptr);
     if (split_and_list && design_unit && design_unit->name) {
-        std::string listing = Path_change_extension(design_unit->name, "bl1");
+        std::string listing = Rtl_output_name(design_unit->name, "bl1");
         std::ofstream out(listing);
         if (!out) Report_write_error(listing.c_str());
         write_equation_sizes(out);

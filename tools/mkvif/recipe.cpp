@@ -141,6 +141,10 @@ void Declare_prelude(Symbol_table* t) {
         new Variable_symbol(Safe_strdup("zero"), Kind_signal, bit, new Char_literal_expr('0', nullptr), 0, 0), 1));
     t->one_constant = Cast_to<Variable_symbol>(t->add_symbol(
         new Variable_symbol(Safe_strdup("one"), Kind_signal, bit, new Char_literal_expr('1', nullptr), 0, 0), 1));
+    // Their values stand in the file as an analyser's elaboration leaves
+    // them: the synthesis reads a tied port's constant from the value.
+    for (Variable_symbol* tie : {t->zero_constant, t->one_constant})
+        if (tie && !tie->value) tie->value = tie->initial_value->clone();
     // The predefined attribute names.
     static const char* attributes[] = {"port_state_att", "event", "last_value", "left", "right", "high", "low",
                                        "length",         "base",  "pos",        "val",  "succ",  "pred", "rightof",
