@@ -124,17 +124,11 @@ void To_RTL::apply_aliases(int32_t* map, int count) {
     for (int i = 0; i < instances; ++i) {
         Port_map* p = primitive_instance(i);
         if (!p) continue;
-        for (int k = 0; k < p->port_count(); ++k) {
-            Variable_symbol* formal;
-            Expr_node* actual;
-            if (!p->get_port_assoc(k, &formal, &actual)) continue;
-            Variable_symbol* x = actual->named_variable();
-            if (!x || x->code == Code_open) continue;
-            int index = Signal_index(signal_map, x);
+        For_each_port_signal(signal_map, p, [&](int k, Variable_symbol*, Variable_symbol*, int index) {
             int r = Alias_representative(map, count, index);
             if (r != index)
                 if (Variable_symbol* rv = signal_map->variable_at(r)) p->set_port_actual(k, rv);
-        }
+        });
     }
     for (int i = 0; i < count; ++i) map[i] = -1;
 }

@@ -67,13 +67,9 @@ namespace {
 // Every instance-driver entry that names the instance is cleared: the
 // instance is about to go.
 void Forget_instance_driver(To_RTL* rtl, Port_map* instance) {
-    for (int k = 0; k < instance->port_count(); ++k) {
-        Variable_symbol* formal;
-        Expr_node* actual;
-        if (!instance->get_port_assoc(k, &formal, &actual)) continue;
-        int x = Signal_index(rtl->signal_map, Actual_signal(actual));
+    For_each_port_signal(rtl->signal_map, instance, [&](int, Variable_symbol*, Variable_symbol*, int x) {
         if (x >= 0 && rtl->instance_driver(x) == instance) rtl->set_instance_driver(x, nullptr);
-    }
+    });
 }
 
 }  // namespace

@@ -6,8 +6,9 @@
 
 #include <cstdint>
 
+#include "design/port_map.h"
+
 class Expr_node;
-class Port_map;
 class Sum_of_cubes;
 class Symbol_map;
 class To_RTL;
@@ -25,6 +26,17 @@ Variable_symbol* Single_positive_literal(const Sum_of_cubes* sum);
 int Signal_index(const Symbol_map* map, const Variable_symbol* signal);
 // The variable that a port actual names, or null (also for "open").
 Variable_symbol* Actual_signal(Expr_node* actual);
+// Every port association of the instance whose actual names a signal other
+// than "open": f(association number, formal, signal, its index or -1).
+template <class F>
+void For_each_port_signal(const Symbol_map* map, Port_map* instance, F f) {
+    for (int k = 0; k < instance->port_count(); ++k) {
+        Variable_symbol* formal;
+        Expr_node* actual;
+        if (!instance->get_port_assoc(k, &formal, &actual)) continue;
+        if (Variable_symbol* x = Actual_signal(actual)) f(k, formal, x, Signal_index(map, x));
+    }
+}
 
 // The value becomes both the value of the signal's assignment and its
 // equation (the caller's reference is taken over).

@@ -157,14 +157,8 @@ void Simplify_RTL::cover_edges(int n, int signal) {
 
 void Simplify_RTL::instance_edges(int n, int signal) {
     Port_map* p = owner->primitive_instance(signal);
-    for (int k = 0; k < p->port_count(); ++k) {
-        Variable_symbol* formal;
-        Expr_node* actual;
-        if (!p->get_port_assoc(k, &formal, &actual)) continue;
-        Variable_symbol* x = actual->named_variable();
-        if (!x || x->code == Code_open) continue;
-        int index = Signal_index(signal_map, x);
-        if (index < 0) continue;
+    For_each_port_signal(signal_map, p, [&](int, Variable_symbol* formal, Variable_symbol*, int index) {
+        if (index < 0) return;
         int mode_token = formal->mode_token();
         if (mode_token != Mode_out) {
             int m = make_node(index);
@@ -176,7 +170,7 @@ void Simplify_RTL::instance_edges(int n, int signal) {
             graph->add_edge(m, n);
             unread.remove(n);
         }
-    }
+    });
 }
 
 // ---- node removal and deletion ----
@@ -386,17 +380,13 @@ void Simplify_RTL::expand(int v, int cost) {
             Set_cover_sides(static_cast<Binary_expr*>(ucover), sides[0], sides[1]);
         }
         if (Port_map* p = owner->primitive_instance(u)) {
-            for (int k = 0; k < p->port_count(); ++k) {
-                Variable_symbol* formal;
-                Expr_node* actual;
-                if (!p->get_port_assoc(k, &formal, &actual)) continue;
-                Variable_symbol* x = actual->named_variable();
-                if (!x || Signal_index(signal_map, x) != w) continue;
+            For_each_port_signal(signal_map, p, [&](int k, Variable_symbol*, Variable_symbol*, int x) {
+                if (x != w) return;
                 if (literal && !c->is_zero() && !c->is_one())
                     p->set_port_actual(k, literal);
                 else
                     instance_refused = 1;
-            }
+            });
         }
     }
     vi.complement = cache;

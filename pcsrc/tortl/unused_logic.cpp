@@ -67,12 +67,9 @@ private:
 
     void instance_inputs(Port_map* p) {
         if (!p) return;
-        for (int k = 0; k < p->port_count(); ++k) {
-            Variable_symbol* formal;
-            Expr_node* actual;
-            if (!p->get_port_assoc(k, &formal, &actual) || formal->mode_token() == Mode_out) continue;
-            if (Variable_symbol* x = actual->named_variable()) push(Signal_index(rtl->signal_map, x));
-        }
+        For_each_port_signal(rtl->signal_map, p, [&](int, Variable_symbol* formal, Variable_symbol*, int x) {
+            if (formal->mode_token() != Mode_out) push(x);
+        });
     }
 
     void support(Expr_node* value) {
