@@ -76,10 +76,13 @@ struct Design {
     Arch* top = nullptr;
 };
 
-// The recording part of translate: the RTL process, then the walk.
-void Record(To_RTL& v) {
+// The recording part of translate: the RTL process, then the walk; the
+// console output.
+std::string Record(To_RTL& v) {
+    testing::internal::CaptureStdout();
     v.new_rtl_process();
     v.To_pld::translate();
+    return testing::internal::GetCapturedStdout();
 }
 
 // A sum holding the one positive literal of the signal at the index.
@@ -88,6 +91,14 @@ Sum_of_cubes* Literal_sum(To_RTL& v, int index) {
     Sum_of_cubes* sum = v.sum_of_cubes_of(reference);
     reference->release();
     return sum;
+}
+
+int Index(To_RTL& v, const char* name);
+
+// The number of terms of the signal's equation (a sum), -1 for none.
+int Terms(To_RTL& v, const char* name) {
+    Sum_of_cubes* sum = Cast_to<Sum_of_cubes>(v.equation(Index(v, name)));
+    return sum ? sum->cube_count() : -1;
 }
 
 int Index(To_RTL& v, const char* name) {
@@ -217,9 +228,7 @@ TEST_F(Rtl_test, AssignmentsBecomeEquationsOfTheirSignals) {
     ASSERT_NE(d.top, nullptr);
     To_RTL v(d.unit, d.top, 2, 0);
     ASSERT_NE(v.rtl_arch, nullptr);
-    testing::internal::CaptureStdout();
-    Record(v);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = Record(v);
     EXPECT_EQ(Error_count, 0) << out;
 
     Expect_truth_table(v, "y", {"a", "b", "c"}, [](const std::vector<int>& x) { return (x[0] & x[1]) | !x[2]; });
@@ -271,11 +280,9 @@ TEST_F(Rtl_test, LevelZeroMinimizesOnlyUnderAnEnable) {
     Design d(dir, Logic_recipe);
     Opt_level = 0;
     To_RTL v(d.unit, d.top, 2, 0);
-    testing::internal::CaptureStdout();
     Record(v);
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(Cast_to<Sum_of_cubes>(v.equation(Index(v, "w")))->cube_count(), 1);
-    EXPECT_EQ(Cast_to<Sum_of_cubes>(v.equation(Index(v, "v2")))->cube_count(), 2);
+    EXPECT_EQ(Terms(v, "w"), 1);
+    EXPECT_EQ(Terms(v, "v2"), 2);
     Expect_truth_table(v, "v2", {"a", "b"}, [](const std::vector<int>& x) { return x[0]; });
 
     // The always-minimize bit of the option argument minimizes at level 0.
@@ -284,10 +291,8 @@ TEST_F(Rtl_test, LevelZeroMinimizesOnlyUnderAnEnable) {
     To_RTL minimizing(again.unit, again.top, 2, -8);
     EXPECT_NE(minimizing.always_minimize, 0);
     EXPECT_EQ(minimizing.split_and_list, 0);
-    testing::internal::CaptureStdout();
     Record(minimizing);
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(Cast_to<Sum_of_cubes>(minimizing.equation(Index(minimizing, "v2")))->cube_count(), 1);
+    EXPECT_EQ(Terms(minimizing, "v2"), 1);
 }
 
 TEST_F(Rtl_test, XorSplitsIntoAnXorSignalOnlyWithXor) {
@@ -295,9 +300,7 @@ TEST_F(Rtl_test, XorSplitsIntoAnXorSignalOnlyWithXor) {
     Design d(dir, Logic_recipe);
     Opt_xor_mode = 1;
     To_RTL v(d.unit, d.top, 2, 0);
-    testing::internal::CaptureStdout();
     Record(v);
-    testing::internal::GetCapturedStdout();
     // x1's two disjoint terms are A XOR B: x1 reads an XOR signal.
     Sum_of_cubes* reference = Cast_to<Sum_of_cubes>(v.equation(Index(v, "x1")));
     ASSERT_NE(reference, nullptr);
@@ -320,10 +323,8 @@ TEST_F(Rtl_test, XorSplitsIntoAnXorSignalOnlyWithXor) {
     Opt_xor_mode = 2;
     Design again(dir, Logic_recipe);
     To_RTL plain(again.unit, again.top, 2, 0);
-    testing::internal::CaptureStdout();
     Record(plain);
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(Cast_to<Sum_of_cubes>(plain.equation(Index(plain, "x1")))->cube_count(), 2);
+    EXPECT_EQ(Terms(plain, "x1"), 2);
     Expect_truth_table(plain, "x1", {"a", "b"}, [](const std::vector<int>& b) { return b[0] ^ b[1]; });
 }
 
@@ -331,9 +332,7 @@ TEST_F(Rtl_test, GeneratedSignalsAndDriverRecords) {
     Temp_dir dir("rtl_core");
     Design d(dir, Logic_recipe);
     To_RTL v(d.unit, d.top, 2, 0);
-    testing::internal::CaptureStdout();
     Record(v);
-    testing::internal::GetCapturedStdout();
     int y = Index(v, "y");
     int a = Index(v, "a");
     ASSERT_GE(a, 0);
@@ -408,9 +407,7 @@ TEST_F(Rtl_test, EnablesUnderAClockAndLateOrConstantClocksAreReported) {
     Temp_dir dir("rtl_core");
     Design d(dir, Message_recipe);
     To_RTL v(d.unit, d.top, 2, 0);
-    testing::internal::CaptureStdout();
-    Record(v);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = Record(v);
     EXPECT_NE(out.find("(E461) " TORTL_E461_TEXT), std::string::npos) << out;
     EXPECT_NE(out.find("(E452) " TORTL_E452_TEXT), std::string::npos) << out;
     EXPECT_NE(out.find("(W466) " TORTL_W466_TEXT), std::string::npos) << out;
@@ -606,6 +603,15 @@ TEST_F(Rtl_test, PrimitiveInstancesBecomeConnectedNodes) {
     ASSERT_NE(port, nullptr);
     EXPECT_EQ(port->pin, 12);
     EXPECT_STREQ(port->node_name, "q_pin12");
+    // The first name recorded for a pin stays; a signal without a pin has
+    // none; a fixed node number is the answer without a name.
+    EXPECT_EQ(v.signal_index_with_name(v.signal_at(q), "other"), 12);
+    EXPECT_STREQ(v.node_name(12), "q_pin12");
+    EXPECT_EQ(v.signal_index_with_name(v.signal_at(Index(v, "a")), "a_name"), -1);
+    Variable_symbol* fixed = v.signal_at(Index(v, "b"));
+    fixed->set_node_number(30, 1);
+    EXPECT_EQ(v.signal_index_with_name(fixed, "b_name"), 30);
+    EXPECT_EQ(v.node_name(30), nullptr);
     EXPECT_EQ(Cube_count(port, Q_cmi), 1);
     EXPECT_TRUE(Reads(v, First_cube(port, Q_cmi), f1, Q_q));
 
@@ -644,7 +650,6 @@ TEST_F(Rtl_test, EquationsBecomeCubesOnTheirQualifiers) {
     Temp_dir dir("rtl_core");
     Design d(dir, Primitive_recipe);
     To_RTL v(d.unit, d.top, 2, 0);
-    testing::internal::CaptureStdout();
     Record(v);
     int a = Index(v, "a");
     int b = Index(v, "b");
@@ -675,6 +680,7 @@ TEST_F(Rtl_test, EquationsBecomeCubesOnTheirQualifiers) {
                                       : new Binary_expr(Op_xor, terms(c.left), terms(c.right, true));
         v.add_equation(value, signal, v.index_of(signal), nullptr);
     }
+    testing::internal::CaptureStdout();
     v.build_device();
     testing::internal::GetCapturedStdout();
     // The smaller operand goes to x1, a tie puts the right one there.
@@ -760,9 +766,7 @@ TEST_F(Rtl_test, InstancesInsideComponentsConditionsAndEquivalentInstances) {
     ASSERT_NE(d.top, nullptr);
     Opt_fl_value = 1;
     To_RTL v(d.unit, d.top, 2, 0);
-    testing::internal::CaptureStdout();
-    Record(v);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = Record(v);
     Opt_fl_value = 0;
 
     // The primitive inside u1 is labelled with its instance path; u2 reads
@@ -805,9 +809,7 @@ TEST_F(Rtl_test, DontCaresAttributesAndFeedbackPorts) {
     ports->member(ports->member_index("r"))->set_node_number(14, 1);
     ports->member(ports->member_index("y"))->set_node_number(15, 1);
     To_RTL v(d.unit, d.top, 2, 0);
-    testing::internal::CaptureStdout();
     Record(v);
-    testing::internal::GetCapturedStdout();
     int a = Index(v, "a");
     int b = Index(v, "b");
 
