@@ -23,6 +23,7 @@
 #include "foundation/store/pcontainers.h"
 #include "logic/cubic_term.h"
 #include "logic/sum_of_cubes.h"
+#include "pcsrc/tortl/latch_synth.h"
 #include "pcsrc/tortl/rtl_synthesis.h"
 #include "pcsrc/tortl/to_rtl.h"
 #include "pcsrc/vhsyn/vhsyn_statements.h"
@@ -308,14 +309,6 @@ void To_RTL::split_large_equations(int) {
     }
 }
 
-namespace {
-
-// Latch synthesis of one equation: the latch module's entry once it is part
-// of the build; until then no equation becomes a latch.
-int Try_latch(To_RTL*, Sum_of_cubes*, Simple_assignment_vhsyn*) { return 0; }
-
-}  // namespace
-
 int To_RTL::synthesize_latches() {
     if (Opt_level < 2 || Opt_yl || device_code < 16 || device_code > 20) return 0;
     int made = 0;
@@ -327,7 +320,8 @@ int To_RTL::synthesize_latches() {
         if (signal->attribute_int("no_latch") == 1) continue;
         int level = signal->attribute_value("opt_level") ? signal->attribute_int("opt_level") : Opt_level;
         if (level <= 1) continue;
-        made += Try_latch(this, sum, statement);
+        Latch_Synth latch;
+        made += latch.run(sum, statement, this);
     }
     return made;
 }

@@ -36,6 +36,7 @@ class Port_map_vhsyn;
 class Process_statement;
 class Set;
 class Simple_assignment_vhsyn;
+class State_var_info;
 class To_RTL;
 class Variable_symbol;
 
@@ -269,8 +270,33 @@ public:
     void run_simplify_passes(const char* label);
 
     // ---- state encoding and state graphs ----
+    // (pcsrc/tortl/state_variables.cpp, state_graphs.cpp)
+    // The decode signal of the state: '1' exactly when the variable holds
+    // the literal.
+    Variable_symbol* map_enum_literal(Variable_symbol* object, Variable_symbol* literal, State_node* state,
+                                      Aong* graph) override;  // 10
+    // A new copy of the literal's state test, at the position.
+    Expr_node* literal_test(Variable_symbol* object, Variable_symbol* literal,
+                            const Tree_node* position) override;  // 11
+    // The state vector of a state variable.
+    Variable_symbol* state_variable(Variable_symbol* object) override;  // 14
+    // The code of the literal (a new reference) when its type has a record
+    // of this instance; never makes one.
+    Expr_node* state_var_info(Variable_symbol* literal) override;  // 15
+    void visit_aong(Aong* graph) override;                         // 21
+    // The record of the variable in this instance, made (and reported) on
+    // first use; another next-state variable makes it again, silently.
+    State_var_info* find_state_var_info(Variable_symbol* variable, Variable_symbol* next_variable, Aong* graph);
+    // The codes that no state uses become don't-cares (widths up to 16).
+    void add_unused_code_dont_cares(State_var_info* info);
+    // The graph's next-state logic: 1 for a graph without transitions, 0
+    // after errors, else the number of records examined.
+    int translate_state_graph(Aong* graph);
+    void encode_binary_next_state(State_var_info* info, Aong* graph);
+    void encode_one_hot_next_state(State_var_info* info, Aong* graph);
 
     // ---- latch synthesis ----
+    // (pcsrc/tortl/latch_synth.h: Latch_Synth)
 
     // ---- mux factoring ----
 

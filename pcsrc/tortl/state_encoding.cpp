@@ -1,0 +1,276 @@
+#include "pcsrc/tortl/state_encoding.h"
+
+#include <cctype>
+#include <cstring>
+#include <sstream>
+#include <vector>
+
+#include "design/aong.h"
+#include "design/arch.h"
+#include "design/composite_variables.h"
+#include "design/compound_statements.h"
+#include "design/evaluation.h"
+#include "design/literal_expr.h"
+#include "design/member_lists.h"
+#include "design/operator_exprs.h"
+#include "design/sym_exprs.h"
+#include "design/symbol_map.h"
+#include "design/symbol_table.h"
+#include "design/tokens.h"
+#include "design/variable_symbol.h"
+#include "foundation/frame/allocator.h"
+#include "foundation/frame/options.h"
+#include "foundation/frame/report.h"
+#include "foundation/frame/text_utils.h"
+#include "foundation/store/pcontainers.h"
+#include "foundation/store/store_registration.h"
+#include "logic/cubic_term.h"
+#include "logic/dont_care.h"
+#include "logic/sum_of_cubes.h"
+#include "pcsrc/tortl/to_rtl.h"
+
+Text_msg State_E449("E449");
+Text_msg State_E450("E450");
+Text_msg State_E474("E474");
+Text_msg State_W507("W507");
+Text_msg State_W508("W508");
+
+Metaclass State_var_info::class_record;
+
+void Register_state_encoding_classes() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    Enroll_class<State_var_info>("State_var_info");
+}
+
+namespace {
+
+const char* Name_of(const Vsymbol* s) { return s && s->name() ? s->name() : ""; }
+
+// The literals of an enumeration type, left to right; empty for any other type.
+Enumeration_type* Enum_type_of(const Variable_symbol* v) {
+    return v && v->type ? Cast_to<Enumeration_type>(v->type) : nullptr;
+}
+
+// Bits needed for the value (its highest set bit plus one), at least 1.
+int Bits_for(int value) {
+    int bits = 1;
+    while (bits < 31 && (value >> bits) != 0) ++bits;
+    return bits;
+}
+
+// Reads the user codes of an "enum_encoding" text, one per call.
+class Code_reader {
+public:
+    Code_reader(const char* text, const Tree_node* position) : p(text), position(position) {}
+
+    // The next code, at least `minimum` characters long; every code of a
+    // pass after the first must have the first's length.
+    std::string next(int minimum) {
+        while (*p == ' ' || *p == '\t') ++p;
+        if (*p == '"') ++p;
+        std::string code;
+        while (*p && *p != ' ' && *p != '\t' && *p != '"') {
+            if (*p != '0' && *p != '1') Tree_node::fatal(position, State_E449, STATE_E449_TEXT);
+            code += *p++;
+        }
+        int length = static_cast<int>(code.size());
+        if (length < minimum) Tree_node::fatal(position, State_E450, STATE_E450_TEXT, length, minimum);
+        if (first_length < 0)
+            first_length = length;
+        else if (length != first_length)
+            Tree_node::fatal(position, State_E474, STATE_E474_TEXT, code.c_str());
+        if (*p == '"') ++p;
+        return code;
+    }
+
+private:
+    const char* p;
+    const Tree_node* position;
+    int first_length = -1;
+};
+
+// The code text of each element of an encoding constant, each followed by
+// one blank.
+std::string Constant_codes(Array_variable* constant, int states) {
+    std::string text;
+    for (int i = 0; i < states; ++i) {
+        Variable_symbol* element = constant->element(i);
+        Expr_node* value = element ? (element->value ? element->value : element->initial_value) : nullptr;
+        if (value) {
+            std::ostringstream os;
+            value->print_vhdl(os, 1);
+            text += os.str();
+        }
+        text += ' ';
+    }
+    return text;
+}
+
+}  // namespace
+
+State_var_info::State_var_info(Symbol_table* table, Variable_symbol* variable, Variable_symbol* next, int32_t instance,
+                               Aong* owner, int quiet)
+    : state_variable(variable), next_variable(next), graph(owner), instance_number(instance) {
+    Show_progress("Translating FSM for '%s'.", Name_of(variable));
+    codes = new Object_array;
+    tests = new Object_array;
+
+    int chosen = variable->type ? variable->type->attribute_int("state_encoding") : -1;
+    if (chosen < 0) chosen = variable->attribute_int("state_encoding");
+    encoding = chosen >= 0 && chosen <= 3 ? chosen : Encoding_sequential;
+
+    Expr_node* encoding_node = nullptr;
+    char* user_text = get_enum_encoding(variable, &encoding_node);
+    std::string codes_text;
+    int constant_width = -1;
+    if (user_text) {
+        encoding = Encoding_user;
+        if (std::isalpha(static_cast<unsigned char>(user_text[0]))) {
+            int w = -1;
+            Array_variable* constant = find_encoding_constant(variable, user_text, encoding_node, w);
+            constant_width = w + 1;
+            int left = 0, right = 0;
+            int n = variable->type && variable->type->range(left, right, 1) == 1 ? right - left + 1 : 1;
+            codes_text = Constant_codes(constant, n);
+        } else {
+            codes_text = user_text;
+        }
+        Safe_free(user_text);
+    }
+
+    int left = 0, right = 0;
+    states = variable->type && variable->type->range(left, right, 1) == 1 && right >= left ? right - left + 1 : 1;
+
+    if (encoding == Encoding_one_hot_one) {
+        width = states;
+    } else if (encoding == Encoding_one_hot_zero) {
+        width = states - 1 > 0 ? states - 1 : 1;
+        variable->set_one_hot_zero_state();
+    } else {
+        width = constant_width > 0 ? constant_width : Bits_for(states - 1);
+    }
+    if (encoding == Encoding_user) {
+        Code_reader first(codes_text.c_str(), encoding_node);
+        width = static_cast<int>(first.next(width).size());
+    }
+
+    state_vector = make_sbv_variable(table, variable, width);
+    if (next) next_vector = make_sbv_variable(table, next, width);
+
+    std::ostream& report = Report_file;
+    if (!quiet) {
+        report << "State variable '" << Name_of(variable) << "' is represented by a Bit_vector (0 to " << width - 1
+               << ").\n";
+        report << "State encoding (" << encoding_name() << ") for '" << Name_of(variable) << "' is:";
+    }
+    Enumeration_type* type = Enum_type_of(variable);
+    Code_reader reader(codes_text.c_str(), encoding_node);
+    for (int i = 0; i < states; ++i) {
+        std::string code;
+        switch (encoding) {
+            case Encoding_one_hot_zero:
+                code = "\"" + std::string(width, '0') + "\"";
+                if (i > 0 && i - 1 < width) code[i] = '1';  // character i-1 after the quote
+                break;
+            case Encoding_one_hot_one:
+                code = "\"" + std::string(width, '0') + "\"";
+                if (i < width) code[i + 1] = '1';
+                break;
+            case Encoding_gray: {
+                int g = i ^ (i >> 1);
+                code = "\"";
+                for (int k = width - 1; k >= 0; --k) code += ((g >> k) & 1) ? '1' : '0';
+                code += "\"";
+                break;
+            }
+            case Encoding_user:
+                code = "\"" + reader.next(width) + "\"";
+                break;
+            default: {
+                char buffer[40];
+                Format_bit_string(i, buffer, width);
+                code = buffer;
+            }
+        }
+        Variable_symbol* literal = type && i < type->member_count() ? type->member(i) : nullptr;
+        if (!quiet) report << "\n\t" << Name_of(literal) << " :=\t" << code << ";";
+        Literal_expr* code_literal = new Literal_expr(Safe_strdup(code.c_str()), nullptr);
+        codes->append(code_literal);
+        Expr_node* test = nullptr;
+        if (state_vector) {
+            code_literal->acquire();
+            Expr_node* compare = new Binary_expr(Op_equal, new Var_expr(state_vector, nullptr), code_literal);
+            test = compare->evaluate(nullptr, 0);
+            if (test != compare) compare->release();
+        }
+        tests->append(test);
+    }
+    if (!quiet) report << "\n";
+    report.flush();
+}
+
+State_var_info::~State_var_info() {
+    for (Object_array* array : {codes, tests}) {
+        if (!array) continue;
+        for (unsigned i = 0; i < array->count(); ++i)
+            if (Object* o = (*array)[i]) static_cast<Tree_node*>(o)->release();
+        delete array;
+    }
+}
+
+int State_var_info::position_of(Variable_symbol* literal) const {
+    Enumeration_type* type = Enum_type_of(state_variable);
+    if (!type || !literal) return -1;
+    for (int i = 0; i < type->member_count(); ++i)
+        if (type->member(i) == literal) return i;
+    return -1;
+}
+
+int State_var_info::state_index(Variable_symbol* literal) const {
+    int position = position_of(literal);
+    if (position < 0) return -1;
+    return encoding == Encoding_one_hot_zero ? position - 1 : position;
+}
+
+Expr_node* State_var_info::state_test(Variable_symbol* literal) const {
+    if (state_index(literal) < 0)
+        return new Binary_expr(Op_equal, new Var_expr(state_variable, nullptr), new Var_expr(literal, nullptr));
+    // Codes and tests are stored by position (the index is one less for
+    // one-hot zero-state).
+    int position = position_of(literal);
+    Expr_node* test =
+        position < static_cast<int>(tests->count()) ? static_cast<Expr_node*>((*tests)[position]) : nullptr;
+    if (test) test->acquire();
+    return test;
+}
+
+Literal_expr* State_var_info::state_code(Variable_symbol* literal) const {
+    if (state_index(literal) < 0) return nullptr;
+    int position = position_of(literal);
+    return position < static_cast<int>(codes->count()) ? static_cast<Literal_expr*>((*codes)[position]) : nullptr;
+}
+
+const char* State_var_info::encoding_name() const {
+    switch (encoding) {
+        case Encoding_one_hot_zero:
+            return "one-hot zero-state";
+        case Encoding_one_hot_one:
+            return "one-hot one-state";
+        case Encoding_gray:
+            return "gray";
+        case Encoding_user:
+            return "user codes";
+        default:
+            return "sequential";
+    }
+}
+
+std::string State_var_info::code_digits(const Literal_expr* code) {
+    std::string digits;
+    const char* text = code ? code->text : nullptr;
+    for (const char* p = text; p && *p; ++p)
+        if (*p == '0' || *p == '1') digits += *p;
+    return digits;
+}

@@ -1,0 +1,93 @@
+// The encoding of a state machine's state variable: the variable becomes a
+// bit vector (the state vector "<name>SBV"), every state a code, a test of
+// the vector against the code and a decode signal.  One State_var_info per
+// state variable and hierarchy instance; the RTL synthesizer keeps them in
+// its state-machine table (To_RTL::state_machines) for the whole run.
+//
+// Codes are texts of literals: b"010" for sequential codes, "0100" (between
+// double quotes) for the others.  Character k of a code, the letter b and
+// the quotes not counted, is element k of the state vector.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/frame/text_msg.h"
+#include "foundation/sets/object.h"
+#include "foundation/store/store_registry.h"
+
+class Aong;
+class Array_variable;
+class Expr_node;
+class Literal_expr;
+class Object_array;
+class Symbol_table;
+class Variable_symbol;
+
+enum State_encoding {
+    Encoding_sequential = 0,
+    Encoding_one_hot_zero = 1,
+    Encoding_one_hot_one = 2,
+    Encoding_gray = 3,
+    Encoding_user = 300,
+};
+
+class State_var_info : public Dobject {
+    ZYRA_PERSISTENT_NO_FIELDS(State_var_info)
+public:
+    State_var_info() = default;
+    // Chooses the encoding, makes the vectors, codes and tests and, unless
+    // quiet, writes the encoding to the report file.  Bad user codes are
+    // fatal (E449, E450, E474).
+    State_var_info(Symbol_table* table, Variable_symbol* variable, Variable_symbol* next_variable,
+                   int32_t instance_number, Aong* graph, int quiet);
+    ~State_var_info() override;
+    State_var_info(const State_var_info&) = delete;
+    State_var_info& operator=(const State_var_info&) = delete;
+
+    // The literal's place among the codes: its position, one less for
+    // one-hot zero-state; -1 without a static position (and for the zero
+    // state of one-hot zero-state).
+    int state_index(Variable_symbol* literal) const;
+    // The stored test of the literal, or for index -1 a new comparison of
+    // the variable with the literal; one reference, the caller's.
+    Expr_node* state_test(Variable_symbol* literal) const;
+    // The stored code literal, or null for index -1.
+    Literal_expr* state_code(Variable_symbol* literal) const;
+    const char* encoding_name() const;
+    int is_one_hot() const { return encoding == Encoding_one_hot_zero || encoding == Encoding_one_hot_one; }
+    // The number of states (literals of the type).
+    int state_count() const { return states; }
+    // The code's digits (no letter b, no quotes).
+    static std::string code_digits(const Literal_expr* code);
+
+    Variable_symbol* state_variable = nullptr;
+    Variable_symbol* next_variable = nullptr;
+    Aong* graph = nullptr;
+    int32_t encoding = Encoding_sequential;
+    int32_t done = 0;
+    uint32_t instance_number = 0;
+    int32_t width = 0;
+    Array_variable* state_vector = nullptr;
+    Array_variable* next_vector = nullptr;
+    Object_array* codes = nullptr;  // Literal_expr by position, one reference each
+    Object_array* tests = nullptr;  // Expr_node by position, one reference each
+
+private:
+    int position_of(Variable_symbol* literal) const;
+    int states = 1;
+};
+
+// Registers the class record "State_var_info" (once).
+void Register_state_encoding_classes();
+
+extern Text_msg State_E449;  // a code holds a character other than '0' and '1'
+extern Text_msg State_E450;  // a code shorter than the width: length, width
+extern Text_msg State_E474;  // a code of another length than the first: code
+extern Text_msg State_W507;  // a state never entered from another: literal, variable
+extern Text_msg State_W508;  // a state never left to another: literal, variable
+#define STATE_E449_TEXT "A state code may hold only the characters '0' and '1'."
+#define STATE_E450_TEXT "The state code has %d characters; the encoding needs %d."
+#define STATE_E474_TEXT "The state code \"%s\" differs in length from the first code."
+#define STATE_W507_TEXT "The state '%s' of '%s' is never entered from another state."
+#define STATE_W508_TEXT "The state '%s' of '%s' is never left for another state."

@@ -1,0 +1,286 @@
+// State graph translation: a state machine's graph becomes the next-state
+// logic of its encoded state variables.  Per state a start equation (the
+// transitions that enter it from other states) and an exit equation (those
+// that leave it) are built; a vector-encoded machine then assigns
+//   next = OR over states of ((start OR (in state AND NOT exit)) AND code)
+// and a one-hot machine assigns each state bit start OR (bit AND NOT exit).
+#include <vector>
+
+#include "design/aong.h"
+#include "design/composite_variables.h"
+#include "design/literal_expr.h"
+#include "design/member_lists.h"
+#include "design/operator_exprs.h"
+#include "design/state_graph.h"
+#include "design/statements.h"
+#include "design/sym_exprs.h"
+#include "design/symbol_map.h"
+#include "design/tokens.h"
+#include "design/variable_symbol.h"
+#include "foundation/frame/report.h"
+#include "foundation/store/pcontainers.h"
+#include "logic/sum_of_cubes.h"
+#include "pcsrc/tortl/state_encoding.h"
+#include "pcsrc/tortl/to_rtl.h"
+#include "pcsrc/vhsyn/bool_expr.h"
+#include "pcsrc/vhsyn/vhsyn_statements.h"
+
+namespace {
+
+const char* Name_of(const Vsymbol* s) { return s && s->name() ? s->name() : ""; }
+
+Variable_symbol* Variable_of(const State_node* s) { return s->state_variable ? s->state_variable : s->next_variable; }
+
+Expr_node* Bit(int b) { return new Char_literal_expr(b ? '1' : '0', nullptr); }
+
+Expr_node* Or(Expr_node* a, Expr_node* b) { return a ? new Binary_expr(Op_or, a, b) : b; }
+
+Expr_node* Copy(const Expr_node* e) { return e ? e->clone() : Bit(1); }
+
+void Set_equation(Expr_node*& slot, Expr_node* value) {
+    if (slot) slot->release();
+    slot = value;
+}
+
+// Every state of the graph, in node order.
+std::vector<State_node*> States_of(const Aong* graph) {
+    std::vector<State_node*> states;
+    for (Aong_node* n = graph->first_node(); n; n = graph->next_node(n))
+        if (State_node* s = n->as_state()) states.push_back(s);
+    return states;
+}
+
+// One group of reset-candidate transitions with equal conditions.
+struct Trans_count {
+    Sum_of_cubes* condition = nullptr;  // owned
+    int count = 0;
+    std::vector<Transition_node*> transitions;
+};
+
+}  // namespace
+
+// ---- equations of the states ----
+
+void Build_start_equations(Aong* graph, To_pld* visitor, int warn) {
+    for (State_node* s : States_of(graph)) {
+        Set_equation(s->start_equation, nullptr);
+        Expr_node* start = nullptr;
+        int cursor = 0;
+        Transition_node* t = nullptr;
+        for (State_node* from = graph->first_predecessor(s, cursor, t); from;
+             from = graph->next_predecessor(cursor, t)) {
+            if (from == s) continue;
+            Expr_node* source = t->value ? Bit(1)
+                                         : new Binary_expr(Op_equal, new Var_expr(Variable_of(from), nullptr),
+                                                           new Var_expr(from->state_value, nullptr));
+            start = Or(start, new Binary_expr(Op_and, source, Copy(t->condition)));
+        }
+        s->start_equation = start;
+        if (!start && warn)
+            Tree_node::warning(graph, State_W507, STATE_W507_TEXT, Name_of(s->state_value), Name_of(Variable_of(s)));
+    }
+    (void)visitor;
+}
+
+void Build_exit_equations(Aong* graph, int warn) {
+    for (State_node* s : States_of(graph)) {
+        Set_equation(s->exit_equation, nullptr);
+        Expr_node* exit = nullptr;
+        int cursor = 0;
+        Transition_node* t = nullptr;
+        for (State_node* to = graph->first_successor(s, cursor, t); to; to = graph->next_successor(cursor, t)) {
+            if (to == s) continue;
+            exit = Or(exit, Copy(t->condition));
+        }
+        s->exit_equation = exit;
+        if (!exit && warn)
+            Tree_node::warning(graph, State_W508, STATE_W508_TEXT, Name_of(s->state_value), Name_of(Variable_of(s)));
+    }
+}
+
+// Transitions that enter a state from (nearly) every state under one
+// condition act as a reset: their source-state test is dropped.
+void Check_reset_state(Aong* graph, State_node* state, To_RTL* visitor) {
+    Show_progress("Looking for reset at state '%s'.", Name_of(state->state_value));
+    Variable_symbol* variable = Variable_of(state);
+    int left = 0, right = 0;
+    int n = variable && variable->type && variable->type->range(left, right, 1) == 1 ? right - left + 1 : 1;
+    if (graph->in_degree(state) < n - 1) return;
+    std::vector<Trans_count> groups;
+    int cursor = 0;
+    Transition_node* t = nullptr;
+    for (State_node* from = graph->first_predecessor(state, cursor, t); from;
+         from = graph->next_predecessor(cursor, t)) {
+        if (from == state || t->value) continue;
+        Bool_expr converted(visitor, t->condition, 0);
+        Sum_of_cubes* cover = converted.result ? visitor->sum_of_cubes_of(converted.result) : nullptr;
+        if (!cover) continue;
+        Trans_count* group = nullptr;
+        for (Trans_count& g : groups)
+            if (g.condition->equals(cover)) group = &g;
+        if (group) {
+            cover->release();
+        } else {
+            groups.push_back(Trans_count());
+            group = &groups.back();
+            group->condition = cover;
+        }
+        ++group->count;
+        group->transitions.push_back(t);
+    }
+    // A group qualifies with a transition from every state of the type.
+    for (Trans_count& g : groups) {
+        if (g.count >= n)
+            for (Transition_node* member : g.transitions) member->value = 1;
+        g.condition->release();
+    }
+}
+
+State_node* Fewest_successors_state(Aong* graph) {
+    State_node* best = nullptr;
+    int best_count = 32767;
+    for (State_node* s : States_of(graph)) {
+        if (best_count <= 2) break;
+        int count = 0, cursor = 0;
+        Transition_node* t = nullptr;
+        for (State_node* to = graph->first_successor(s, cursor, t); to; to = graph->next_successor(cursor, t)) ++count;
+        if (count < best_count) {
+            best = s;
+            best_count = count;
+        }
+    }
+    return best;
+}
+
+void Detect_reset_transitions(Aong* graph, To_RTL* visitor) {
+    State_node* candidate = Fewest_successors_state(graph);
+    if (!candidate) return;
+    Check_reset_state(graph, candidate, visitor);
+    int cursor = 0;
+    Transition_node* t = nullptr;
+    for (State_node* to = graph->first_successor(candidate, cursor, t); to; to = graph->next_successor(cursor, t))
+        if (to != candidate) Check_reset_state(graph, to, visitor);
+}
+
+void Encode_zero_states(Aong* graph, To_RTL* visitor) {
+    std::vector<State_node*> states = States_of(graph);
+    for (State_node* s : states) {
+        Variable_symbol* variable = Variable_of(s);
+        if (!variable || !variable->is_one_hot_zero_state() || !State_node::is_bottom_state(variable, s->state_value))
+            continue;
+        Variable_symbol* decode = visitor->map_enum_literal(variable, s->state_value, s, graph);
+        Expr_node* others = nullptr;
+        for (State_node* o : states)
+            if (o != s && Variable_of(o) == variable)
+                others = Or(others, new Binary_expr(Op_equal, new Var_expr(variable, nullptr),
+                                                    new Var_expr(o->state_value, nullptr)));
+        if (decode) decode->set_value(new Unary_expr(Op_not, others ? others : Bit(0)), nullptr, 0);
+        Set_equation(s->start_equation, nullptr);
+        Set_equation(s->exit_equation, nullptr);
+    }
+}
+
+void Translate_equations(Aong* graph, To_pld* visitor) {
+    for (State_node* s : States_of(graph))
+        for (Expr_node** slot : {&s->start_equation, &s->exit_equation}) {
+            if (!*slot) continue;
+            Bool_expr converted(visitor, *slot, 0);
+            Expr_node* result = converted.result;
+            if (result) result->acquire();
+            Set_equation(*slot, result);
+        }
+    for (Aong_node* n = graph->first_node(); n; n = graph->next_node(n)) {
+        Transition_node* t = n->as_transition();
+        if (!t || !t->synthesis_expression) continue;
+        Bool_expr converted(visitor, t->synthesis_expression, 0);
+        Expr_node* result = converted.result;
+        if (result) result->acquire();
+        Set_equation(t->synthesis_expression, result);
+    }
+}
+
+// ---- next-state logic ----
+
+namespace {
+
+// start OR (in-state AND NOT exit), with '0' for a missing equation.
+Expr_node* Stay_or_enter(State_node* s, Expr_node* in_state) {
+    Expr_node* start = s->start_equation ? s->start_equation->clone() : Bit(0);
+    Expr_node* exit = s->exit_equation ? s->exit_equation->clone() : Bit(0);
+    return new Binary_expr(Op_or, start, new Binary_expr(Op_and, in_state, new Unary_expr(Op_not, exit)));
+}
+
+void Assign(To_RTL* visitor, Variable_symbol* target, Expr_node* value) {
+    Expr_node* simplified = value->evaluate(nullptr, 0);
+    if (simplified != value) value->release();
+    Simple_assignment_vhsyn* statement = new Simple_assignment_vhsyn(new Var_expr(target, nullptr), simplified);
+    statement->acquire();
+    Expr_node* result = visitor->visit_simple_assignment(statement, target);
+    if (result) result->release();
+    statement->release();
+}
+
+}  // namespace
+
+void To_RTL::encode_binary_next_state(State_var_info* info, Aong* graph) {
+    Expr_node* sum = nullptr;
+    for (State_node* s : States_of(graph)) {
+        if (s->state_variable != info->state_variable) continue;
+        Expr_node* test = info->state_test(s->state_value);
+        Literal_expr* code = info->state_code(s->state_value);
+        if (!test || !code) {
+            if (test) test->release();
+            continue;
+        }
+        code->acquire();
+        sum = Or(sum, new Binary_expr(Op_and, Stay_or_enter(s, test), code));
+    }
+    if (!sum) return;
+    Variable_symbol* target = info->next_vector ? info->next_vector : info->state_vector;
+    if (target)
+        Assign(this, target, sum);
+    else
+        sum->release();
+}
+
+void To_RTL::encode_one_hot_next_state(State_var_info* info, Aong* graph) {
+    for (State_node* s : States_of(graph)) {
+        if (s->state_variable != info->state_variable) continue;
+        int index = info->state_index(s->state_value);
+        if (index < 0) continue;
+        Variable_symbol* decode = map_enum_literal(s->state_variable, s->state_value, s, graph);
+        Variable_symbol* target = info->next_vector ? info->next_vector->element(index) : decode;
+        if (!target || !decode) continue;
+        Assign(this, target, Stay_or_enter(s, new Var_expr(decode, nullptr)));
+    }
+}
+
+int To_RTL::translate_state_graph(Aong* graph) {
+    if (!graph || graph->has_no_transitions()) return 1;
+    current_graph = graph;
+    for (State_node* s : States_of(graph)) {
+        s->synthesis_work = nullptr;
+        if (Variable_symbol* variable = Variable_of(s)) map_enum_literal(variable, s->state_value, s, graph);
+    }
+    Detect_reset_transitions(graph, this);
+    Build_start_equations(graph, this, 1);
+    Build_exit_equations(graph, 1);
+    Encode_zero_states(graph, this);
+    Translate_equations(graph, this);
+    current_graph = nullptr;
+    if (Error_count) return 0;
+    int examined = 0;
+    for (unsigned i = 0; i < state_machines->count(); ++i) {
+        State_var_info* info = static_cast<State_var_info*>((*state_machines)[i]);
+        ++examined;
+        if (!info || info->graph != graph || info->done) continue;
+        if (info->encoding == Encoding_one_hot_zero || info->encoding == Encoding_one_hot_one)
+            encode_one_hot_next_state(info, graph);
+        else
+            encode_binary_next_state(info, graph);
+        info->done = 1;
+    }
+    return examined;
+}
+
+void To_RTL::visit_aong(Aong* graph) { translate_state_graph(graph); }

@@ -1,0 +1,154 @@
+// The synthesizer's view of state variables and state literals: the
+// records of encoded state variables, their decode signals, tests and codes,
+// and the unused codes as don't-cares.
+#include <string>
+
+#include "design/aong.h"
+#include "design/arch.h"
+#include "design/composite_variables.h"
+#include "design/literal_expr.h"
+#include "design/member_lists.h"
+#include "design/state_graph.h"
+#include "design/sym_exprs.h"
+#include "design/symbol_map.h"
+#include "design/symbol_table.h"
+#include "design/variable_symbol.h"
+#include "foundation/frame/allocator.h"
+#include "foundation/frame/options.h"
+#include "foundation/frame/text_utils.h"
+#include "foundation/store/pcontainers.h"
+#include "logic/cubic_term.h"
+#include "logic/dont_care.h"
+#include "logic/sum_of_cubes.h"
+#include "pcsrc/tortl/state_encoding.h"
+#include "pcsrc/tortl/to_rtl.h"
+
+namespace {
+
+State_var_info* Record_at(Object_array* table, unsigned i) { return static_cast<State_var_info*>((*table)[i]); }
+
+int Is_enumeration_object(const Variable_symbol* v) {
+    return v && v->type && Cast_to<Enumeration_type>(v->type) != nullptr;
+}
+
+}  // namespace
+
+State_var_info* To_RTL::find_state_var_info(Variable_symbol* variable, Variable_symbol* next, Aong* graph) {
+    if (next == variable) next = nullptr;
+    State_var_info* made = nullptr;
+    for (unsigned i = 0; i < state_machines->count(); ++i) {
+        State_var_info* info = Record_at(state_machines, i);
+        if (!info || info->state_variable != variable ||
+            info->instance_number != static_cast<uint32_t>(instance_number))
+            continue;
+        if (!info->graph && graph) info->graph = graph;
+        if (!next || next == info->next_variable) return info;
+        // Another next-state variable: the record is made again, silently.
+        Aong* owner = info->graph;
+        delete info;
+        made = new State_var_info(symbols, variable, next, instance_number, owner, 1);
+        (*state_machines)[i] = made;
+        break;
+    }
+    if (!made) {
+        made = new State_var_info(symbols, variable, next, instance_number, graph, 0);
+        state_machines->append(made);
+    }
+    if (Opt_level > 1 && !made->is_one_hot()) add_unused_code_dont_cares(made);
+    return made;
+}
+
+void To_RTL::add_unused_code_dont_cares(State_var_info* info) {
+    if (!info->state_vector || info->width > 16 || info->width < 1) return;
+    const int width = info->width;
+    std::vector<char> used(size_t(1) << width, 0);
+    for (unsigned i = 0; i < info->codes->count(); ++i) {
+        std::string digits = State_var_info::code_digits(static_cast<Literal_expr*>((*info->codes)[i]));
+        unsigned value = 0;
+        for (int k = 0; k < width && k < static_cast<int>(digits.size()); ++k)
+            if (digits[k] == '1') value |= 1u << k;
+        used[value] = 1;
+    }
+    std::vector<int> element_index(width);
+    for (int k = 0; k < width; ++k) {
+        Variable_symbol* element = info->state_vector->element(k);
+        Variable_symbol* signal = element ? new_local_signal(element, nullptr, nullptr, 0) : nullptr;
+        element_index[k] = signal ? index_of(signal) : -1;
+    }
+    for (unsigned value = 0; value < used.size(); ++value) {
+        if (used[value]) continue;
+        Cubic_term* term = new Cubic_term(static_cast<int>(signal_map->count()), 1);
+        for (int k = 0; k < width; ++k) {
+            if (element_index[k] < 0) continue;
+            if ((value >> k) & 1)
+                term->positive.add(element_index[k]);
+            else
+                term->negative.add(element_index[k]);
+        }
+        Sum_of_cubes* sum = new Sum_of_cubes(signal_map, nullptr);
+        sum->append_cube(term);
+        dont_care_list->append(new Dont_care(sum));
+    }
+}
+
+Variable_symbol* To_RTL::map_enum_literal(Variable_symbol* object, Variable_symbol* literal, State_node* state,
+                                          Aong* graph) {
+    if (!Is_enumeration_object(object)) return To_pld::map_enum_literal(object, literal, state, graph);
+    State_var_info* info = find_state_var_info(object, state ? state->next_variable : nullptr, graph);
+    if (!state && current_graph) state = current_graph->find_state(object, literal, nullptr);
+    if (state && state->synthesis_work) return static_cast<Variable_symbol*>(state->synthesis_work);
+
+    Variable_symbol* signal = nullptr;
+    int index = info->state_index(literal);
+    if (info->is_one_hot() && index >= 0 && info->state_vector) signal = info->state_vector->element(index);
+    if (!signal) {
+        std::string name = std::string(object->name() ? object->name() : "") + "_" +
+                           (literal && literal->name() ? literal->name() : "");
+        Arch* arch = current_arch ? current_arch : source_arch;
+        Parent_type* region = arch ? Cast_to<Parent_type>(arch->symbol) : nullptr;
+        if (region)
+            signal = Cast_to<Variable_symbol>(region->find_member(name.c_str(), nullptr));
+        else if (Vsymbol* found = symbols->lookup(name.c_str()))
+            signal = Cast_to<Variable_symbol>(found);
+        if (!signal) {
+            signal = new Variable_symbol(Safe_strdup(name.c_str()), Kind_signal, symbols->bit_type, nullptr, 0, 0);
+            if (arch)
+                arch->declare_symbol(signal);
+            else
+                symbols->add_symbol(signal, 1);
+        }
+        if (!signal->value) signal->set_value(info->state_test(literal), nullptr, 0);
+    }
+    if (state) state->synthesis_work = signal;
+    return signal;
+}
+
+Expr_node* To_RTL::literal_test(Variable_symbol* object, Variable_symbol* literal, const Tree_node* position) {
+    if (!Is_enumeration_object(object)) return To_pld::literal_test(object, literal, position);
+    State_var_info* info = find_state_var_info(object, nullptr, nullptr);
+    Expr_node* test = info->state_test(literal);
+    Expr_node* copy = test ? test->clone() : nullptr;
+    if (test) test->release();
+    if (copy) copy->set_position(position);
+    return copy;
+}
+
+Variable_symbol* To_RTL::state_variable(Variable_symbol* object) {
+    if (!Is_enumeration_object(object)) return object;
+    State_var_info* info = find_state_var_info(object, nullptr, nullptr);
+    return info->state_vector ? info->state_vector : object;
+}
+
+Expr_node* To_RTL::state_var_info(Variable_symbol* literal) {
+    if (!literal || !state_machines) return nullptr;
+    for (unsigned i = 0; i < state_machines->count(); ++i) {
+        State_var_info* info = Record_at(state_machines, i);
+        if (!info || info->instance_number != static_cast<uint32_t>(instance_number)) continue;
+        if (!info->state_variable || info->state_variable->type != literal->type) continue;
+        Literal_expr* code = info->state_code(literal);
+        if (!code) return nullptr;
+        code->acquire();
+        return code;
+    }
+    return nullptr;
+}

@@ -1,0 +1,409 @@
+// Equation synthesis and the outputs of the RTL synthesizer in process:
+// registers found constant, the splitting of large equations into "_DIV"
+// chains (checked by exhaustive truth tables), the output file names, and
+// the entity writer.  Designs are built with mkvif and read back as vhsyn
+// reads them.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "design/arch.h"
+#include "design/design_unit.h"
+#include "design/member_lists.h"
+#include "design/node_reading.h"
+#include "design/port_map.h"
+#include "design/symbol_map.h"
+#include "design/symbol_table.h"
+#include "design/variable_symbol.h"
+#include "foundation/frame/allocator.h"
+#include "foundation/frame/options.h"
+#include "foundation/frame/report.h"
+#include "foundation/frame/text_utils.h"
+#include "foundation/sets/bitset.h"
+#include "foundation/store/poly_read.h"
+#include "logic/cubic_term.h"
+#include "pcsrc/tortl/rtl_outputs.h"
+#include "pcsrc/tortl/rtl_primitives.h"
+#include "pcsrc/tortl/rtl_synthesis.h"
+#include "pcsrc/tortl/to_rtl.h"
+#include "pcsrc/vhsyn/bool_expr.h"
+#include "pcsrc/vhsyn/flattening.h"
+#include "pcsrc/vhsyn/vhsyn_statements.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+// The design unit of a recipe and its last device-level architecture.
+struct Design {
+    Design(const Temp_dir& dir, const std::string& text) {
+        std::string recipe = dir.write("top.recipe", text);
+        std::string vif = dir.file("top.vif");
+        std::string command =
+            "VANTREL_DIR='" + Stage_dir() + "' '" + Build_dir() + "/tools/bin/mkvif' '" + recipe + "' '" + vif + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        {
+            Poly_read r(vif.c_str());
+            r.check(nullptr);
+            r.set_translation(Vhsyn_translation());
+            r.read_group();
+            r.read_group();
+            unit = Cast_to<Design_unit>(r.read_group());
+        }
+        Settle_read_nodes();
+        for (int i = 0; unit && unit->get_device_arch(i); ++i) top = unit->get_device_arch(i);
+    }
+    Design_unit* unit = nullptr;
+    Arch* top = nullptr;
+};
+
+int Index(To_RTL& v, const std::string& name) {
+    for (int i = 0; i < v.signal_count(); ++i)
+        if (Variable_symbol* s = v.signal_at(i))
+            if (s->name() && name == s->name()) return i;
+    return -1;
+}
+
+struct Synthesis_test : testing::Test {
+    void SetUp() override {
+        setenv("VANTREL_DIR", Stage_dir().c_str(), 1);
+        Register_vhsyn_statements();
+        Register_synthesizer_classes();
+        Reset_flattening_state();
+        Reset_primitive_package_load();
+        Reset_primitive_components();
+        Reset_bool_expr_state();
+        Reset_rtl_counters();
+        Error_count = 0;
+        Warning_count = 0;
+        Opt_level = 2;
+        Opt_yt = 0;
+        Opt_vhdl_model = 0;
+    }
+    void TearDown() override {
+        Error_count = 0;
+        Warning_count = 0;
+        Opt_vhdl_model = 0;
+        Reset_flattening_state();
+    }
+};
+
+TEST(Output_names, TheSourceNameLosesItsDirectory) {
+    const char* const cases[][3] = {
+        {"c:\\proj\\top.vhd", "pla", "top.pla"},  // written on another system
+        {"/home/u/designs/top.vhd", "vh2", "top.vh2"},
+        {"../x/top.vhd", "bl1", "top.bl1"},
+        {"top", "pla", "top.pla"},
+        {"a.b\\c", "pla", "c.pla"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Rtl_output_name(c[0], c[1]), c[2]) << c[0];
+}
+
+TEST(Register_constant, ResetWinsOverSetAndSetOverTheData) {
+    struct Case {
+        int d, r, s, expected;
+    } cases[] = {
+        {1, 1, 1, 0},
+        {-1, 1, 0, 0},
+        {-1, 0, 1, 1},
+        {0, 0, 0, 0},
+        {1, 0, 0, 1},
+        // A condition that is not constant (-1) keeps the register.
+        {0, 0, -1, -1},
+        {1, -1, 0, -1},
+        {-1, 0, 0, -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Register_constant(c.d, c.r, c.s), c.expected) << c.d << c.r << c.s;
+}
+
+const char* const Register_recipe = R"(design top
+entity k77q65
+port clk, x, s : in bit
+port one_q, zero_q, kept, plain : out bit
+end k77q65
+architecture rtl of k77q65
+begin
+process regs (clk, s)
+clause
+branch s = '1'
+kept <= '1'
+clock clk = '1'
+one_q <= '1'
+zero_q <= '0'
+kept <= '0'
+plain <= x
+end clause
+end process
+end rtl
+)";
+
+// A register whose value never changes becomes the constant: its node gets
+// the constant's cubes (and no clock); a constant data under a set that is
+// not constant stays a register.
+TEST_F(Synthesis_test, ConstantRegistersBecomeTheirConstant) {
+    Temp_dir dir("tortl_synthesis");
+    Design d(dir, Register_recipe);
+    ASSERT_NE(d.top, nullptr);
+    To_RTL v(d.unit, d.top, 2, 0);
+    v.translate();
+    ASSERT_EQ(Error_count, 0);
+    struct Case {
+        const char* name;
+        int constant;  // -1: a register
+        const char* primitive;
+    } cases[] = {{"one_q", 1, nullptr}, {"zero_q", 0, nullptr}, {"kept", -1, "dsrff"}, {"plain", -1, "dff"}};
+    for (const Case& c : cases) {
+        int i = Index(v, c.name);
+        ASSERT_GE(i, 0) << c.name;
+        if (c.constant >= 0) {
+            EXPECT_EQ(v.primitive_instance(i), nullptr) << c.name;
+            EXPECT_EQ(v.clock_of(i), nullptr) << c.name;
+            Sum_of_cubes* sum = Cast_to<Sum_of_cubes>(v.equation(i));
+            ASSERT_NE(sum, nullptr) << c.name;
+            EXPECT_EQ(sum->bit_value(), c.constant) << c.name;
+            ASSERT_NE(v.assignment(i), nullptr) << c.name;
+            EXPECT_EQ(v.assignment(i)->value, sum) << c.name;
+        } else {
+            Port_map* instance = v.primitive_instance(i);
+            ASSERT_NE(instance, nullptr) << c.name;
+            EXPECT_STREQ(Symbol_name(instance->component), c.primitive) << c.name;
+            EXPECT_EQ(v.equation(i), nullptr) << c.name;
+            int data = Index(v, std::string(c.name) + "D");
+            ASSERT_GE(data, 0) << c.name;
+            EXPECT_NE(v.equation(data), nullptr) << c.name;
+        }
+    }
+}
+
+const char* const Empty_recipe = R"(design top
+entity k77q65
+port a : in bit
+port y : out bit
+end k77q65
+architecture rtl of k77q65
+begin
+y <= a
+end rtl
+)";
+
+// The value of a signal whose equation chains through "_DIV" signals; the
+// variables of the cover take the bits of the input number in order.
+struct Chain_evaluator {
+    To_RTL& v;
+    const std::vector<int>& variables;
+    unsigned long input = 0;
+    int signal(int index) {
+        for (size_t k = 0; k < variables.size(); ++k)
+            if (variables[k] == index) return input >> k & 1;
+        Sum_of_cubes* sum = Cast_to<Sum_of_cubes>(v.equation(index));
+        if (!sum) {
+            ADD_FAILURE() << "no equation at " << index;
+            return 0;
+        }
+        for (int c = 0; c < sum->cube_count(); ++c) {
+            const Cubic_term* t = sum->cube(c);
+            bool on = true;
+            for (int m = t->positive.next_member(-1); on && m >= 0; m = t->positive.next_member(m)) on = signal(m);
+            for (int m = t->negative.next_member(-1); on && m >= 0; m = t->negative.next_member(m)) on = !signal(m);
+            if (on) return 1;
+        }
+        return 0;
+    }
+};
+
+// A cover of n cubes: u AND a distinct minterm of the variables v1..vk.
+// u is in every cube, so splitting the cover divides it; the minterms keep
+// every other variable balanced, so the inverse estimate is the cube count.
+Sum_of_cubes* Cover(To_RTL& v, int n, std::vector<int>& variables) {
+    int k = 0;
+    while ((1 << k) < n) ++k;
+    variables.clear();
+    variables.push_back(v.index_of(v.new_internal_signal("u")));
+    for (int j = 0; j < k; ++j)
+        variables.push_back(v.index_of(v.new_internal_signal(("v" + std::to_string(j)).c_str())));
+    Sum_of_cubes* sum = new Sum_of_cubes(v.signal_map, nullptr);
+    for (int m = 0; m < n; ++m) {
+        Cubic_term* t = new Cubic_term(0, 1);
+        t->positive.add(variables[0]);
+        for (int j = 0; j < k; ++j) (m >> j & 1 ? t->positive : t->negative).add(variables[j + 1]);
+        sum->append_cube(t);
+    }
+    return sum;
+}
+
+TEST_F(Synthesis_test, LargeEquationsSplitIntoChainsOfTheirOwnValue) {
+    struct Case {
+        int cubes;
+        size_t least_links;  // length of the longest chain, at least
+    } cases[] = {
+        {499, 1},   // an inverse estimate of 499 is left alone
+        {500, 2},   // 500 is split
+        {2000, 3},  // over several rounds
+    };
+    for (const Case& c : cases) {
+        Reset_flattening_state();
+        Reset_rtl_counters();
+        Temp_dir dir("tortl_split");
+        Design d(dir, Empty_recipe);
+        ASSERT_NE(d.top, nullptr);
+        To_RTL v(d.unit, d.top, 2, -4);  // split and list
+        ASSERT_NE(v.split_and_list, 0);
+        v.new_rtl_process();
+        std::vector<int> variables;
+        Sum_of_cubes* sum = Cover(v, c.cubes, variables);
+        ASSERT_EQ(sum->estimate_inverse_size(), c.cubes);
+        Variable_symbol* big = v.new_internal_signal("big");
+        int b = v.index_of(big);
+        sum->acquire();
+        v.add_equation(sum, big, b, nullptr);
+        v.split_large_equations(0);
+
+        // The "_DIV" signals (a divisor that is split again gets its own
+        // chain): each holds part of the terms, and every signal's equation
+        // is its own assignment's value.
+        size_t divisors = 0, depth = 0;
+        for (int i = 0; i < v.signal_count(); ++i) {
+            Variable_symbol* s = v.signal_at(i);
+            std::string name = s && s->name() ? s->name() : "";
+            if (name.compare(0, 3, "big") != 0) continue;
+            size_t links = 0;
+            for (size_t at = name.find("_DIV"); at != std::string::npos; at = name.find("_DIV", at + 1)) ++links;
+            divisors += links > 0;
+            depth = std::max(depth, links);
+            ASSERT_NE(v.assignment(i), nullptr) << name;
+            EXPECT_EQ(v.equation(i), v.assignment(i)->value) << c.cubes << ": " << name;
+        }
+        if (c.cubes < 500)
+            EXPECT_EQ(divisors, 0u);
+        else
+            EXPECT_GE(depth + 1, c.least_links) << c.cubes;
+        EXPECT_EQ(Index(v, "big_DIV1") >= 0, c.cubes >= 500);
+
+        // The chain computes the cover, for every input.
+        Chain_evaluator eval{v, variables};
+        for (eval.input = 0; eval.input < (1ul << variables.size()); ++eval.input) {
+            unsigned long minterm = eval.input >> 1;
+            int expected = (eval.input & 1) && minterm < static_cast<unsigned long>(c.cubes);
+            ASSERT_EQ(eval.signal(b), expected) << c.cubes << " cubes, input " << eval.input;
+        }
+        sum->release();
+    }
+}
+
+// A latch written as logic: q keeps its value while e is off.
+std::string Latch_recipe(const char* device, const char* attribute) {
+    return std::string("design top\nentity ") + device + "\nport e, d : in bit\nport q : out bit\n" + attribute +
+           "end " + device + "\narchitecture rtl of " + device + "\nbegin\nq <= (e and d) or (not e and q)\nend rtl\n";
+}
+
+// Latches are made only for the devices of codes 16 to 20, at level 2 and
+// above, without -yl, and not for a signal with "no_latch" 1 or an
+// "opt_level" of 1.
+TEST_F(Synthesis_test, LatchesOnlyWhereTheDeviceAndTheLevelAllowThem) {
+    struct Case {
+        const char* device;
+        int code;
+        int level;
+        int yl;
+        const char* attribute;
+        bool latch;
+    } cases[] = {
+        {"k826", 16, 2, 0, "", true},
+        {"k77q65", 2, 2, 0, "", false},  // the K77Q65 has no latches, even at level 2
+        {"k826", 16, 1, 0, "", false},
+        {"k826", 16, 2, 1, "", false},
+        {"k826", 16, 2, 0, "attribute no_latch : integer\nattribute no_latch of q : signal is 1\n", false},
+        {"k826", 16, 2, 0, "attribute opt_level : integer\nattribute opt_level of q : signal is 1\n", false},
+    };
+    for (const Case& c : cases) {
+        Reset_flattening_state();
+        Reset_rtl_counters();
+        Error_count = 0;
+        Opt_level = c.level;
+        Opt_yl = c.yl;
+        Temp_dir dir("tortl_latch");
+        Design d(dir, Latch_recipe(c.device, c.attribute));
+        ASSERT_NE(d.top, nullptr) << c.device;
+        To_RTL v(d.unit, d.top, c.code, 0);
+        testing::internal::CaptureStdout();
+        v.translate();
+        std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(Error_count, 0) << out;
+        bool latch = false;
+        for (int i = 0; i < v.signal_count(); ++i)
+            if (Port_map* instance = v.primitive_instance(i))
+                latch = latch || std::string(Symbol_name(instance->component)) == "dsrlch";
+        EXPECT_EQ(latch, c.latch) << c.device << " level " << c.level << " yl " << c.yl << " " << c.attribute;
+    }
+    Opt_level = 2;
+    Opt_yl = 0;
+}
+
+const char* const Ports_recipe = R"(design top
+entity k77q65
+port a : in bit
+port b : buffer bit
+port io : inout bit
+port v : out bit_vector(1 downto 0)
+end k77q65
+architecture rtl of k77q65
+begin
+b <= a
+end rtl
+)";
+
+// The entity writer: composite ports element by element under legal names,
+// a buffer port without a mode word, the entity and component frames.
+TEST_F(Synthesis_test, EntityWriterWritesEveryPortElement) {
+    Temp_dir dir("tortl_entity");
+    Design d(dir, Ports_recipe);
+    ASSERT_NE(d.top, nullptr);
+    To_RTL v(d.unit, d.top, 2, 0);
+    Port_syms* ports = Cast_to<Port_syms>(d.top->get_entity());
+    ASSERT_NE(ports, nullptr);
+    std::ostringstream entity, component;
+    v.write_vhdl_entity(0, v.rtl_arch, ports, entity);
+    v.write_vhdl_entity(1, v.rtl_arch, ports, component);
+    EXPECT_EQ(entity.str(),
+              "ENTITY k77q65_RTL IS\n\tPORT(\n\t\ta : IN bit;\n\t\tb : bit;\n\t\tio : INOUT bit;\n"
+              "\t\tv_1 : OUT bit;\n\t\tv_0 : OUT bit\n\t);\nEND k77q65_RTL;\n");
+    EXPECT_EQ(component.str().substr(0, 23), "COMPONENT k77q65_RTL\n\tP");
+    EXPECT_EQ(component.str().substr(component.str().size() - 15), "END COMPONENT;\n");
+}
+
+// Written from a source name with a directory: the PLA, the model and the
+// equation-size listing all go to the current directory.
+TEST_F(Synthesis_test, OutputsGoToTheCurrentDirectory) {
+    Temp_dir dir("tortl_outputs");
+    Design d(dir, Empty_recipe);
+    ASSERT_NE(d.top, nullptr);
+    Safe_free(d.unit->name);
+    d.unit->name = Safe_strdup("c:\\proj\\top.vhd");
+    char old[4096];
+    ASSERT_NE(getcwd(old, sizeof old), nullptr);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    Opt_vhdl_model = 1;
+    {
+        To_RTL v(d.unit, d.top, 2, -4);
+        v.translate();
+        EXPECT_EQ(Error_count, 0);
+        testing::internal::CaptureStdout();
+        v.write(0);
+        testing::internal::GetCapturedStdout();
+    }
+    EXPECT_EQ(chdir(old), 0);
+    EXPECT_FALSE(Read_file(dir.file("top.pla")).empty());
+    std::string model = Read_file(dir.file("top.vh2"));
+    EXPECT_EQ(model.substr(0, 38), "--\n--\tConversion of c:\\proj\\top.vhd to");
+    EXPECT_NE(model.find("PACKAGE top_RTL_PKG IS \n"), std::string::npos);
+    EXPECT_NE(Read_file(dir.file("top.bl1")).find("y\t\t:size:size_inv = \t1:1 \n"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,333 @@
+#!/usr/bin/env bash
+# The staged vhsyn end to end on mkvif designs: registers, three-state
+# outputs and the outputs of the RTL synthesizer (the PLA file, the .vh2
+# model, the equation-size listing, the console listing). Oracles: ghdl
+# analyses and simulates the .vh2 model against the design's own logic,
+# eqtune reads every PLA written for a device of pld.opt, and berkeley-abc
+# (placec) proves the PLA equal to a hand-written one and eqtune's output
+# equal to its input.
+. "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
+require vhsyn
+require mkvif
+require eqtune
+require placec
+require ghdl
+here="$src/pcsrc/tortl/tests"
+
+# The ports of both fixtures: clk, rst, a, b, en in; q, r, z, y out.
+ports() {
+  cat <<R
+port clk, rst, a, b, en : in bit
+port q, r, z, y : out bit
+attribute pin_numbers of clk : signal is "1"
+attribute pin_numbers of rst : signal is "2"
+attribute pin_numbers of a : signal is "3"
+attribute pin_numbers of b : signal is "4"
+attribute pin_numbers of en : signal is "5"
+attribute pin_numbers of q : signal is "$1"
+attribute pin_numbers of r : signal is "$2"
+attribute pin_numbers of z : signal is "$3"
+attribute pin_numbers of y : signal is "$4"
+R
+}
+# q: a register with a reset and no set; r: one with neither; z: logic;
+# y: a three-state output under en.
+body() {
+  cat <<'R'
+begin
+process regs (clk, rst)
+clause
+branch rst = '1'
+q <= '0'
+clock clk = '1'
+q <= a xor b
+r <= a and b
+end clause
+end process
+y <= a enable en
+z <= (a and b) or (not a and en)
+end rtl
+R
+}
+
+# ---- a design for the K77Q65 (device code 2) ----
+{ echo "design top"; echo "entity k77q65"; ports 14 15 16 17; echo "end k77q65"
+  echo "architecture rtl of k77q65"; body; } > top.recipe
+mkvif top.recipe top.vif || bad "mkvif top"
+vhsyn top -%C -%P > console.txt 2>&1; status=$?
+check "K77Q65: status 0 (got $status)" '[ $status -eq 0 ]'
+check "K77Q65: top.pla in the current directory" '[ -s top.pla ]'
+check "K77Q65: nodes created" 'grep -Eq "^Created [0-9]+ PLD nodes\.$" top.rpt'
+check "K77Q65: no errors" 'grep -qx "vhsyn:  No errors." top.rpt'
+check "K77Q65: PLA names the device" 'grep -qx "#\$ DEVICE K77Q65" top.pla'
+# The model.
+check ".vh2: first lines" '[ "$(head -4 top.vh2)" = "$(printf -- "--\n--\tConversion of top to vh2:\n--\n--\tVantrel Semiconductor - ZYRA2 Version 4 IR x66a")" ]'
+check ".vh2: date line" 'sed -n 5p top.vh2 | grep -Eq "^--	[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9:]{8} [0-9]{4}$"'
+check ".vh2: context" 'grep -qx "USE work.vantrel.all;" top.vh2 && grep -qx "USE work.rtlpkg.all;" top.vh2'
+check ".vh2: two dash lines" '[ $(grep -cx -- "--------------------------------------------------------" top.vh2) -eq 2 ]'
+check ".vh2: package line with its blank" 'grep -qx "PACKAGE top_RTL_PKG IS " top.vh2'
+check ".vh2: last line" '[ "$(tail -1 top.vh2)" = "END;" ]'
+check ".vh2: entity ports" 'grep -q "^		q : OUT bit" top.vh2 && grep -q "^		clk : IN bit" top.vh2'
+check ".vh2: component" 'grep -qx "COMPONENT k77q65_RTL" top.vh2 && grep -qx "END COMPONENT;" top.vh2'
+# Registers and the buffer.
+check "reset, no set: dsrff with s tied to zero" 'grep -A1 "^q:dsrff" top.vh2 | grep -q "d=>qD, s=>zero, r=>rst, clk=>clk, q=>q"'
+check "neither: dff" 'grep -A1 "^r:dff" top.vh2 | grep -q "d=>rD, clk=>clk, q=>r"'
+check "three-state port: y_BUF of bufoe" 'grep -A1 "^y_BUF:bufoe" top.vh2 | grep -q "x=>yBX, oe=>en, y=>y"'
+check "three-state port: data signal" 'grep -q "^yBX <= " top.vh2'
+# The listing.
+check "-%P: header" 'grep -q "^--Conversion to RTL:" console.txt'
+check "-%P: entity and architecture" 'grep -q "^ENTITY k77q65_RTL IS" console.txt && grep -q "^ARCHITECTURE R_T_L OF k77q65_RTL IS" console.txt'
+
+# ghdl: the model (adapted where VHDL demands it) analyses, elaborates and
+# behaves as the design says, for every input value and clock edge.
+python3 "$here/vh2_adapt.py" top.vh2 model.vhd
+cat > tb.vhd <<'V'
+library ieee;
+use ieee.numeric_bit.all;
+entity tb is end tb;
+architecture sim of tb is
+  signal clk, rst, a, b, en, q, r, z, y : bit;
+begin
+  dut : entity work.k77q65_rtl port map (clk, rst, a, b, en, q, r, z, y);
+  process
+    variable v : bit_vector(2 downto 0);
+  begin
+    for i in 0 to 7 loop
+      v := bit_vector(to_unsigned(i, 3));
+      a <= v(0); b <= v(1); en <= v(2);
+      wait for 1 ns;
+      assert z = ((a and b) or (not a and en)) report "z wrong" severity failure;
+      assert y = (a and en) report "y wrong" severity failure;
+      clk <= '1'; wait for 1 ns;
+      assert q = (a xor b) report "q wrong" severity failure;
+      assert r = (a and b) report "r wrong" severity failure;
+      clk <= '0'; wait for 1 ns;
+      rst <= '1'; wait for 1 ns;
+      assert q = '0' report "q not reset" severity failure;
+      assert r = (a and b) report "r reset" severity failure;
+      rst <= '0'; wait for 1 ns;
+    end loop;
+    report "testbench done";
+    wait;
+  end process;
+end sim;
+V
+mkdir ghdlwork
+ghdl -a --std=08 --workdir=ghdlwork "$here/rtlpkg.vhd" model.vhd tb.vhd > ghdl.txt 2>&1 \
+  && ghdl -e --std=08 --workdir=ghdlwork tb >> ghdl.txt 2>&1 \
+  && ghdl -r --std=08 --workdir=ghdlwork tb >> ghdl.txt 2>&1
+check "ghdl: the model simulates as designed ($(tail -1 ghdl.txt))" 'grep -q "testbench done" ghdl.txt && ! grep -q "failure" ghdl.txt'
+
+# -%Q: the equation-size listing next to the PLA.
+vhsyn top -%Q -q > /dev/null 2>&1
+check "-%Q: top.bl1 written" '[ -s top.bl1 ]'
+check "-%Q: size lines" 'grep -qP "^z\t\t:size:size_inv = \t2:2 $" top.bl1 && grep -qP "^qD\t\t:size:size_inv = \t2:2 $" top.bl1'
+check "-%Q: equations" 'grep -qx "rD = (a\*b);" top.bl1'
+
+# PLA groups and commands of the options.
+vhsyn top -fbA1 -o0 -fuh -q > /dev/null 2>&1
+check "-fbA1: LAB group" 'grep -qx "#\$ GROUP LAB_A1 ALL" top.pla'
+check "-o0: NOMIN group" 'grep -qx "#\$ GROUP NOMIN ALL" top.pla'
+check "-fuh: the two commands" 'grep -qx "#\$ COMMAND DefaultOE_open_h" top.pla && grep -qx "#\$ COMMAND DefaultOE_open" top.pla'
+
+# A PLA that cannot be written ends the run with the fatal message of the
+# cause, and no cut-short file stays.
+ln -sf /dev/full top.pla
+vhsyn top -q > /dev/null 2>&1; status=$?
+check "disk full: status 255 (got $status)" '[ $status -eq 255 ]'
+check "disk full: E1502" 'grep -q "(E1502) Can.t write .top.pla.\.  Out of disk space\." top.rpt'
+check "disk full: no file left" '[ ! -e top.pla ] && [ ! -L top.pla ]'
+
+# ---- an internal three-state signal ----
+cat > tri.recipe <<'R'
+design tri
+entity k77q65
+port a, en : in bit
+port z : out bit
+attribute pin_numbers of a : signal is "3"
+attribute pin_numbers of en : signal is "5"
+attribute pin_numbers of z : signal is "16"
+end k77q65
+architecture rtl of k77q65
+signal t : bit
+begin
+t <= a enable en
+z <= not t
+end rtl
+R
+mkvif tri.recipe tri.vif || bad "mkvif tri"
+vhsyn tri -q > /dev/null 2>&1; status=$?
+check "internal three-state: status 1 (got $status)" '[ $status -eq 1 ]'
+check "internal three-state: E476" 'grep -q "(E476) The internal signal .t." tri.rpt'
+check "internal three-state: no PLA" '[ ! -e tri.pla ]'
+check "internal three-state: summary" 'grep -qx "Output file not produced." tri.rpt'
+# An error in the walk (an enable under a clock edge): with VANTREL_DEBUG
+# the model is written all the same, the PLA is not (no device is built).
+cat > walk.recipe <<'R'
+design walk
+entity k77q65
+port clk, a, en : in bit
+port q : out bit
+attribute pin_numbers of clk : signal is "1"
+attribute pin_numbers of a : signal is "3"
+attribute pin_numbers of en : signal is "5"
+attribute pin_numbers of q : signal is "14"
+end k77q65
+architecture rtl of k77q65
+begin
+process regs (clk)
+clause
+clock clk = '1'
+q <= a enable en
+end clause
+end process
+end rtl
+R
+mkvif walk.recipe walk.vif || bad "mkvif walk"
+VANTREL_DEBUG=1 vhsyn walk -%C -q > /dev/null 2>&1; status=$?
+check "VANTREL_DEBUG: E461 counted (status $status)" '[ $status -eq 1 ] && grep -q "(E461)" walk.rpt'
+check "VANTREL_DEBUG: the model" '[ -s walk.vh2 ] && [ "$(tail -1 walk.vh2)" = "END;" ]'
+check "VANTREL_DEBUG: no PLA" '[ ! -e walk.pla ]'
+vhsyn tri -yt -q > /dev/null 2>&1; status=$?
+check "-yt: status 0 (got $status)" '[ $status -eq 0 ]'
+check "-yt: note" 'grep -qx "Note:  Synthesized an internal tri-state for .t.\." tri.rpt'
+check "-yt: PLA" '[ -s tri.pla ]'
+
+# ---- two three-state drivers of one port, and a constant register ----
+cat > drv.recipe <<'R'
+design drv
+entity k826
+port clk, ea, eb : in bit
+port a, b : in std_logic
+port y : out std_logic
+port c : out bit
+attribute order_code of k826 : entity is "KV2K826-143JC"
+attribute pin_numbers of clk : signal is "1"
+attribute pin_numbers of a : signal is "2"
+attribute pin_numbers of b : signal is "3"
+attribute pin_numbers of ea : signal is "4"
+attribute pin_numbers of eb : signal is "5"
+attribute pin_numbers of y : signal is "7"
+attribute pin_numbers of c : signal is "8"
+end k826
+architecture rtl of k826
+begin
+y <= a enable ea
+y <= b enable eb
+process regs (clk)
+clause
+clock clk = '1'
+c <= '1'
+end clause
+end process
+end rtl
+R
+mkvif drv.recipe drv.vif || bad "mkvif drv"
+vhsyn drv -yt -%C -%Q -q > /dev/null 2>&1; status=$?
+check "two drivers: status 0 (got $status)" '[ $status -eq 0 ]'
+check "two drivers: y_DRV0 and y_DRV1" 'grep -q "^y_DRV0 <= " drv.vh2 && grep -q "^y_DRV1 <= " drv.vh2'
+check "two drivers: y is their OR" 'grep -Eq "^y = \(y_DRV0\)$" drv.bl1 && grep -Eq "^\+ \(y_DRV1\);$" drv.bl1'
+check "constant register: no flip-flop" '! grep -q "^c:d" drv.vh2'
+cat > drv_expected.pla <<'P'
+#$ DEVICE k826
+#$ PACKAGE KV2K826-143JC
+#$ NODE_PINS 7 clk:1 a:2 b:3 ea:4 eb:5 y:7 c:8
+.i 4
+.o 2
+.ilb a b ea eb
+.ob y c
+.p 3
+1-1- 10
+-1-1 10
+---- 01
+.e
+P
+check "two drivers and a constant: PLA proven (placec)" 'placec drv.pla -- drv_expected.pla > placec.txt 2>&1'
+vhsyn drv -q > /dev/null 2>&1; status=$?
+check "two drivers without -yt: E446" '[ $status -ne 0 ] && grep -q "(E446)" drv.rpt'
+
+# ---- drivers that cannot be resolved: one recipe body per message ----
+# (name, options, message, the architecture's statements; y is std_logic,
+# so resolved, unless the case says bit)
+driver_case() {
+  local name=$1 options=$2 message=$3 ytype=$4 statements=$5
+  { echo "design $name"; echo "entity k77q65"
+    echo "port clk, a, b, ea, eb : in bit"; echo "port y : out $ytype"
+    echo 'attribute pin_numbers of clk : signal is "1"'
+    echo 'attribute pin_numbers of y : signal is "14"'
+    echo "end k77q65"; echo "architecture rtl of k77q65"
+    echo "component mybuf"; echo "port a : in bit"; echo "port y : out std_logic"; echo "end mybuf"
+    echo "attribute atomic_rtl of mybuf : component is buf_rtl"
+    echo "begin"; printf '%b\n' "$statements"; echo "end rtl"; } > $name.recipe
+  mkvif $name.recipe $name.vif || bad "mkvif $name"
+  vhsyn $name $options -q > /dev/null 2>&1; status=$?
+  check "$name: $message (status $status)" '[ $status -ne 0 ] && grep -q "($message)" $name.rpt && [ ! -e $name.pla ]'
+}
+driver_case unresolved "" E443 bit 'y <= a\ny <= b'
+driver_case clocked "" E463 std_logic 'process p (clk)\nclause\nclock clk = '"'1'"'\ny <= a\nend clause\nend process\ny <= b'
+driver_case mixed -yt E447 std_logic 'y <= a enable ea\nu1 : mybuf port map (a => b, y => y)'
+driver_case some -yt E437 std_logic 'y <= a enable ea\ny <= b'
+
+# ---- the shared 82x device named bare, with an order code ----
+{ echo "design k"; echo "entity k826"; ports 7 8 9 10
+  echo 'attribute order_code of k826 : entity is "KV2K826-143JC"'; echo "end k826"
+  echo "architecture rtl of k826"; body; } > k.recipe
+mkvif k.recipe k.vif || bad "mkvif k"
+vhsyn k -q > /dev/null 2>&1; status=$?
+check "K826: status 0 (got $status)" '[ $status -eq 0 ]'
+check "K826: W477" 'grep -q "(W477) The device .k826." k.rpt'
+check "K826: DEVICE and PACKAGE lines" 'grep -qx "#\$ DEVICE k826" k.pla && grep -qx "#\$ PACKAGE KV2K826-143JC" k.pla'
+cat > k_expected.pla <<'P'
+#$ DEVICE k826
+#$ PACKAGE KV2K826-143JC
+#$ NODE_PINS 9 clk:1 rst:2 a:3 b:4 en:5 q:7 r:8 z:9 y:10
+.i 3
+.o 1
+.ilb a b en
+.ob z
+.p 2
+11- 1
+0-1 1
+.e
+.i 2
+.o 2
+.ilb a en
+.ob y y.oe
+.p 2
+1- 10
+-1 01
+.e
+.i 2
+.o 2
+.ilb a b
+.ob q.d r.d
+.p 3
+10 10
+01 10
+11 01
+.e
+.i 2
+.o 3
+.ilb clk rst
+.ob q.c r.c q.ar
+.p 2
+1- 110
+-1 001
+.e
+P
+check "K826: PLA proven equal to the design (placec)" 'placec k.pla -- k_expected.pla > placec.txt 2>&1'
+# eqtune reads every PLA written for the device and keeps its function.
+for stem in k drv; do
+  rm -f out.pla eq.rpt
+  eqtune $stem.pla -out out.pla -path "$data" -rpt eq.rpt -silent > /dev/null 2>&1; status=$?
+  check "eqtune reads $stem.pla (status $status)" '[ $status -eq 0 ] && grep -q "Error Count = 0 " eq.rpt'
+  check "eqtune keeps $stem.pla's function (placec)" 'placec $stem.pla -- -r out.pla > placec.txt 2>&1'
+done
+
+# The shipped example runs as the demo runs it.
+mkdir example && cp "$src/examples/vhsyn-basic/"* example/
+(cd example && ./run > run.txt 2>&1); status=$?
+check "example: status 0 (got $status)" '[ $status -eq 0 ]'
+check "example: eqtune's output proven" 'grep -q "Networks are equivalent" example/run.txt'
+
+finish
