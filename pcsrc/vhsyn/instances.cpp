@@ -3,6 +3,7 @@
 // rtlpkg, or components flattened into the RTL architecture) and the node
 // and pin numbers of ports.
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>

@@ -16,6 +16,7 @@
 #include "design/assoc_list.h"
 #include "design/composite_variables.h"
 #include "design/compound_statements.h"
+#include "design/config_specs.h"
 #include "design/design_unit.h"
 #include "design/literal_expr.h"
 #include "design/member_lists.h"
@@ -951,6 +952,26 @@ TEST_F(Hierarchy_test, InstancesAreFlattenedOrKeptAsPrimitives) {
     ASSERT_NE(f1, nullptr);
     EXPECT_EQ(f1->rtlpkg_bound, 1);
     EXPECT_EQ(f1->component->attribute_int("atomic_rtl"), 1);
+}
+
+TEST_F(Hierarchy_test, BindingThatNamesAnArchitectureReportsBothNames) {
+    Temp_dir dir("to_pld");
+    Read_design d;
+    Read_recipe(dir, Hierarchy_recipe, d);
+    Config_spec_sym* spec = nullptr;
+    Port_map* g1 = nullptr;
+    std::string out;
+    walk(d, &out, [&](Arch* top) {
+        g1 = Instance(top, "g1");
+        ASSERT_NE(g1, nullptr);
+        spec = new Config_spec_sym(Safe_strdup("g1"), g1->component, Safe_strdup("ghost:fast"), nullptr, nullptr);
+        g1->config_spec = spec;
+    });
+    EXPECT_NE(out.find("(E428) No architecture 'ghost(fast)' is bound to component 'ghost'."), std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("(E429)"), std::string::npos) << out;
+    if (g1) g1->config_spec = nullptr;
+    delete spec;
 }
 
 TEST_F(Hierarchy_test, SimulationFlattensEveryInstance) {
