@@ -57,8 +57,10 @@ Sum_of_cubes* Literal_sum(Symbol_map* map, Variable_symbol* survivor, const Tree
     return s;
 }
 
-int Is_protected(Variable_symbol* v) {
-    return v && (v->kind == Kind_port || (v->flags & (Var_synthesis_off | Var_explicit_node)));
+// A port of the design, a signal with the synthesis_off flag or one with a
+// fixed node number.
+int Is_protected(Variable_symbol* v, int index, const Set& ports) {
+    return v && (ports.contains(index) || (v->flags & (Var_synthesis_off | Var_explicit_node)));
 }
 
 int Is_constant_bit(Expr_node* value) {
@@ -143,6 +145,8 @@ void To_RTL::detect_aliases() {
     Hash_table equal_components(179);
     Show_progress("Detecting redundant equations.");
     int equation_count = 0, wire_count = 0;
+    Set ports, inputs;
+    Find_design_ports(this, &ports, &inputs);
 
     // Redundant equations.
     int top = signal_count();
@@ -154,10 +158,10 @@ void To_RTL::detect_aliases() {
         if (t < 0 || drivers_of(t)) continue;
         Expr_node* value = s->value;
         int constant = Is_constant_bit(value);
-        if (target->kind == Kind_port && constant) continue;
+        if (ports.contains(t) && constant) continue;
         Variable_symbol* survivor = Find_equation_alias(&equal_equations, target, value);
-        if ((survivor->kind == Kind_port && constant) || survivor == target || target->attribute_value("no_factor") ||
-            (target->flags & Var_synthesis_off))
+        if ((ports.contains(Signal_index(signal_map, survivor)) && constant) || survivor == target ||
+            target->attribute_value("no_factor") || (target->flags & Var_synthesis_off))
             continue;
         if (Opt_yv > 0) Report_file << "Aliasing " << Name_of(target) << " to " << Name_of(survivor) << "\n";
         Set_cover(this, t, Literal_sum(signal_map, survivor, value));
@@ -213,7 +217,7 @@ void To_RTL::detect_aliases() {
         int rhs = Alias_representative(map.data(), signals, Signal_index(signal_map, rhs_v));
         rhs_v = signal_map->variable_at(rhs);
         if (lhs < 0 || rhs < 0 || !rhs_v || lhs == rhs) continue;
-        int lhs_protected = Is_protected(lhs_v), rhs_protected = Is_protected(rhs_v);
+        int lhs_protected = Is_protected(lhs_v, lhs, ports), rhs_protected = Is_protected(rhs_v, rhs, ports);
         if (lhs_protected && rhs_protected) continue;
         int lhs_depth = Depth_of(this, lhs), rhs_depth = Depth_of(this, rhs);
         int rhs_better = rhs_depth < lhs_depth || (rhs_depth == lhs_depth && rhs < lhs);

@@ -1,10 +1,12 @@
 #include "pcsrc/tortl/rtl_opt_tables.h"
 
 #include "design/arch.h"
+#include "design/entity_ports.h"
 #include "design/operator_exprs.h"
 #include "design/sym_exprs.h"
 #include "design/symbol_map.h"
 #include "design/tokens.h"
+#include "foundation/sets/bitset.h"
 #include "logic/sum_of_cubes.h"
 #include "pcsrc/tortl/to_rtl.h"
 #include "pcsrc/vhsyn/vhsyn_statements.h"
@@ -38,6 +40,25 @@ int Signal_index(const Symbol_map* map, const Variable_symbol* signal) {
 Variable_symbol* Actual_signal(Expr_node* actual) {
     Variable_symbol* x = actual ? actual->named_variable() : nullptr;
     return x && x->code != Code_open ? x : nullptr;
+}
+
+void Find_design_ports(To_RTL* rtl, Set* ports, Set* inputs) {
+    for (int i = 0; i < rtl->signal_count(); ++i) {
+        Variable_symbol* v = rtl->signal_at(i);
+        if (!v || v->kind != Kind_port) continue;
+        ports->add(i);
+        if (v->mode_token() == Mode_in) inputs->add(i);
+    }
+    Vsymbol* entity = rtl->source_arch ? rtl->source_arch->get_entity() : nullptr;
+    if (!entity) return;
+    Entity_iterator it(rtl->symbols, entity, nullptr, 0);  // element by element, as the RTL entity was made
+    Variable_symbol *element, *port;
+    while (it.next(element, port)) {
+        int i = element ? Signal_index(rtl->signal_map, element->final_mapped_to()) : -1;
+        if (i < 0) continue;
+        ports->add(i);
+        if (element->mode_token() == Mode_in) inputs->add(i);
+    }
 }
 
 void Set_cover(To_RTL* rtl, int index, Expr_node* value) {

@@ -10,6 +10,7 @@
 
 class Expr_node;
 class Sum_of_cubes;
+class Set;
 class Symbol_map;
 class To_RTL;
 class Variable_symbol;
@@ -26,6 +27,12 @@ Variable_symbol* Single_positive_literal(const Sum_of_cubes* sum);
 int Signal_index(const Symbol_map* map, const Variable_symbol* signal);
 // The variable that a port actual names, or null (also for "open").
 Variable_symbol* Actual_signal(Expr_node* actual);
+// The signals that stand for the ports of the design: the ports of the RTL
+// entity, and the flattened copies of the source entity's port elements (a
+// port without a pin or node number is flattened into a SIGNAL, and its
+// logic must stay all the same).  `inputs` receives those of mode IN.
+void Find_design_ports(To_RTL* rtl, Set* ports, Set* inputs);
+
 // Every port association of the instance whose actual names a signal other
 // than "open": f(association number, formal, signal, its index or -1).
 template <class F>

@@ -80,6 +80,8 @@ Simplify_RTL::Simplify_RTL(To_RTL* owner, Arch* rtl_arch, Process_statement* rtl
         Vsymbol* p = symbols->lookup("polarity");
         if (p && p->kind == Kind_attribute) polarity_attribute = p;
     }
+    Set inputs;
+    Find_design_ports(owner, &ports, &inputs);
     int covers = Array_count(equations);
     int top = owner->signal_count();
     node_map.assign(static_cast<size_t>(top), 0);
@@ -127,7 +129,8 @@ int Simplify_RTL::make_node(int signal) {
         remaining.add(n);
         candidates.add(n);
     }
-    if (v && v->kind == Kind_port && owner->port_pin_number(v, nullptr) != -1)
+    // Every port of the design keeps its logic, with a pin number or without.
+    if (ports.contains(signal))
         ni.bound_port = 1;
     else
         unread.add(n);

@@ -68,6 +68,7 @@ public:
     Set unread;      // nodes that nothing reads and that are not bound ports
     Set cycle;       // nodes on cycles (filled once)
     Set changed;     // signals whose cover an expansion rewrote
+    Set ports;       // signals that stand for the design's ports
 
 private:
     int make_node(int signal);

@@ -115,13 +115,13 @@ void To_RTL::remove_unused_logic() {
     Show_progress("Detecting unused logic");
     int signals = static_cast<int>(signal_map->count());
     Set used(signals > 0 ? signals - 1 : 0);
-    for (int i = 0; i < signals; ++i) {
-        Variable_symbol* v = signal_map->variable_at(i);
-        if (!v || v->kind != Kind_port) continue;
-        if (v->mode_token() == Mode_in)
+    Set ports, inputs;
+    Find_design_ports(this, &ports, &inputs);
+    for (int i = ports.next_member(-1); i >= 0; i = ports.next_member(i)) {
+        if (inputs.contains(i))
             used.add(i);
         else
-            mark_used_signal(v, &used);
+            mark_used_signal(signal_map->variable_at(i), &used);
     }
     int top = signal_count();
     int deleted[2] = {0, 0};

@@ -112,4 +112,26 @@ check "wide -v1: soft nodes" 'grep -q "has been made a (soft) node." wide-v1.rpt
 check "wide -v11: none soft" '! grep -q "(soft) node" wide-v11.rpt && grep -qx "	Maximum expansion cost was set at infinity." wide-v11.rpt'
 check "wide: the wires m1, m2, m3 give way to x" 'grep -q "^Removing Lhs of wire m3\[[0-9]*\] = x\[" wide-v10.rpt'
 
+# Ports without a pin number are flattened into plain signals; their logic
+# stays all the same (y is read by z and expanded into it, and kept).
+cat > nopin.recipe <<'R'
+design nopin
+entity k826
+port a, b, c : in bit
+port y, z : out bit
+end k826
+architecture rtl of k826
+signal s : bit
+begin
+s <= a and b
+y <= s or c
+z <= y and a
+end rtl
+R
+mkvif nopin.recipe nopin.vif || bad "mkvif nopin"
+vhsyn nopin -yv1 -%C > out.txt 2>&1
+check "nopin: nothing deleted" '! grep -q "^Deleted" nopin.rpt'
+check "nopin: y expanded into z" 'grep -q "^Note:  Virtual equation for .y. has been expanded" nopin.rpt'
+check "nopin: y and z keep their equations" 'grep -q "^y <= " nopin.vh2 && grep -q "^z <= " nopin.vh2'
+
 finish
