@@ -3,6 +3,7 @@
 // walk from the ports.
 #include <cctype>
 #include <fstream>
+#include <map>
 #include <vector>
 
 #include "design/port_map.h"
@@ -46,8 +47,15 @@ private:
         if (used->contains(a)) return;
         if (Multi_drivers* d = rtl->drivers_of(a)) {
             used->add(a);
-            for (long i = 0; i < static_cast<long>(d->instances->count()); ++i)
-                instance_inputs(static_cast<Port_map*>((*d->instances)[i]));
+            // The record's instances stay with their own indices: the record
+            // holds them by plain pointer.
+            for (int i = 0; i < d->instance_count(); ++i) {
+                Port_map* p = d->instance(i);
+                int owner = owner_of(p);
+                if (owner >= 0 && used->contains(owner)) continue;
+                if (owner >= 0) used->add(owner);
+                instance_inputs(p);
+            }
             for (long i = 0; i < static_cast<long>(d->assignments->count()); ++i)
                 if (auto* s = static_cast<Simple_assignment_statement*>((*d->assignments)[i])) support(s->value);
             return;
@@ -63,6 +71,15 @@ private:
                 instance_inputs(p);
             }
         }
+    }
+
+    // The index under which the instance is recorded, -1 for none.
+    int owner_of(Port_map* p) {
+        if (owners.empty())
+            for (int i = 0; i < rtl->signal_count(); ++i)
+                if (Port_map* q = rtl->primitive_instance(i)) owners[q] = i;
+        auto found = owners.find(p);
+        return found == owners.end() ? -1 : found->second;
     }
 
     void instance_inputs(Port_map* p) {
@@ -91,6 +108,7 @@ private:
     To_RTL* rtl;
     Set* used;
     std::vector<int> work;
+    std::map<Port_map*, int> owners;
 };
 
 int Is_user_name(const char* name) {

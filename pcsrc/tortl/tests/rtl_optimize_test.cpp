@@ -522,6 +522,27 @@ TEST_F(Rtl_optimize, ReachabilityThroughInstancesAndDontCares) {
     EXPECT_NE(report().find("Deleted 3 User equations/components.\n"), std::string::npos) << report();
 }
 
+TEST_F(Rtl_optimize, TheInstancesOfADriverRecordStay) {
+    make();
+    input("a");
+    input("ck");
+    port("y", Mode_out, 1);
+    auto* record = new Multi_drivers;
+    for (const char* label : {"f1", "f2"}) {
+        Port_map_vhsyn* p =
+            rtl->make_flipflop_instance(label, new Var_expr(named("a"), nullptr), nullptr, nullptr,
+                                        new Var_expr(named("ck"), nullptr), new Var_expr(named("y"), nullptr));
+        record_instance(p, rtl->index_of(nullptr));
+        record->add_instance(p);
+    }
+    rtl->set_instance_driver(index("y"), nullptr);
+    rtl->drivers.resize(size_t(rtl->signal_count()), nullptr);
+    rtl->drivers[size_t(index("y"))] = record;
+    rtl->remove_unused_logic();
+    EXPECT_EQ(statements_in_arch(), 3);  // the process and both instances
+    EXPECT_EQ(report().find("Deleted"), std::string::npos) << report();
+}
+
 // ---- aliases ----
 
 TEST_F(Rtl_optimize, NoaliasLeavesEverything) {
