@@ -2,11 +2,3 @@
 // body here does nothing (or the least the pipeline needs) until its real
 // one replaces it; whoever builds an operation deletes its seam.
 #include "pcsrc/tortl/to_rtl.h"
-
-// ---- unused logic, aliases, simplification ----
-
-void To_RTL::remove_unused_logic() {}
-
-void To_RTL::detect_aliases() {}
-
-void To_RTL::simplify_circuit() {}

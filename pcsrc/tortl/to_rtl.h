@@ -259,6 +259,15 @@ public:
     // ---- synthesis steps and outputs ----
 
     // ---- unused logic, aliases, simplification ----
+    // Marks the signal and everything its logic reads, through equations,
+    // driving instances and driver records, in the set of used indices.
+    void mark_used_signal(Variable_symbol* variable, Set* used);
+    // Every equation, don't-care cover and instance reads the representative
+    // of each signal in the alias map (-1: none); every entry becomes -1.
+    void apply_aliases(int32_t* map, int count);
+    // Passes that delete the logic of every signal and instance that nothing
+    // reads (ports with a pin stay); the label heads each pass of the report.
+    void run_simplify_passes(const char* label);
 
     // ---- state encoding and state graphs ----
     // (pcsrc/tortl/state_variables.cpp, state_graphs.cpp)
