@@ -436,7 +436,11 @@ TEST_F(Rtl_test, TheDeviceFollowsTheDeviceCode) {
         EXPECT_EQ(v.device->type_d, 0);
         // One node per signal, in the device's list.
         EXPECT_EQ(v.device->nodes.length(), v.signal_count()) << c.code;
-        EXPECT_EQ(Read_file(dir.file("top.rpt")), "Created " + std::to_string(v.signal_count()) + " PLD nodes.\n");
+        // The optimization steps report before the nodes are made.
+        std::string report = Read_file(dir.file("top.rpt"));
+        std::string created = "----\nCreated " + std::to_string(v.signal_count()) + " PLD nodes.\n";
+        ASSERT_GE(report.size(), created.size());
+        EXPECT_EQ(report.substr(report.size() - created.size()), created) << report;
         EXPECT_EQ(Warning_count, 0) << out;
         delete v.device;
     }

@@ -123,7 +123,11 @@ TEST_F(Synthesis_test, ConstantRegistersBecomeTheirConstant) {
         const char* name;
         int constant;  // -1: a register
         const char* primitive;
-    } cases[] = {{"one_q", 1, nullptr}, {"zero_q", 0, nullptr}, {"kept", -1, "dsrff"}, {"plain", -1, "dff"}};
+        const char* data;  // what the register's d port reads after alias detection
+    } cases[] = {{"one_q", 1, nullptr, nullptr},
+                 {"zero_q", 0, nullptr, nullptr},
+                 {"kept", -1, "dsrff", "zero"},
+                 {"plain", -1, "dff", "x"}};
     for (const Case& c : cases) {
         int i = Index(v, c.name);
         ASSERT_GE(i, 0) << c.name;
@@ -140,9 +144,11 @@ TEST_F(Synthesis_test, ConstantRegistersBecomeTheirConstant) {
             ASSERT_NE(instance, nullptr) << c.name;
             EXPECT_STREQ(Symbol_name(instance->component), c.primitive) << c.name;
             EXPECT_EQ(v.equation(i), nullptr) << c.name;
-            int data = Index(v, std::string(c.name) + "D");
-            ASSERT_GE(data, 0) << c.name;
-            EXPECT_NE(v.equation(data), nullptr) << c.name;
+            // The data signals are the constant "zero" and a wire of x, so
+            // alias detection leaves the d port on those.
+            Variable_symbol* d = v.port_actual_signal(instance, 0, nullptr, nullptr);
+            ASSERT_NE(d, nullptr) << c.name;
+            EXPECT_STREQ(Symbol_name(d), c.data) << c.name;
         }
     }
 }

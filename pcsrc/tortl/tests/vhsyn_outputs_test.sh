@@ -52,7 +52,8 @@ R
 { echo "design top"; echo "entity k77q65"; ports 14 15 16 17; echo "end k77q65"
   echo "architecture rtl of k77q65"; body; } > top.recipe
 mkvif top.recipe top.vif || bad "mkvif top"
-vhsyn top -%C -%P > console.txt 2>&1; status=$?
+# NOALIAS keeps the wires of the buffer and the drivers in sight.
+NOALIAS=1 vhsyn top -%C -%P > console.txt 2>&1; status=$?
 check "K77Q65: status 0 (got $status)" '[ $status -eq 0 ]'
 check "K77Q65: top.pla in the current directory" '[ -s top.pla ]'
 check "K77Q65: nodes created" 'grep -Eq "^Created [0-9]+ PLD nodes\.$" top.rpt'
@@ -210,7 +211,9 @@ end process
 end rtl
 R
 mkvif drv.recipe drv.vif || bad "mkvif drv"
-vhsyn drv -yt -%C -%Q -q > /dev/null 2>&1; status=$?
+# NOALIAS and -v0 keep the driver signals that alias detection and
+# simplification would fold into y.
+NOALIAS=1 vhsyn drv -yt -v0 -%C -%Q -q > /dev/null 2>&1; status=$?
 check "two drivers: status 0 (got $status)" '[ $status -eq 0 ]'
 check "two drivers: y_DRV0 and y_DRV1" 'grep -q "^y_DRV0 <= " drv.vh2 && grep -q "^y_DRV1 <= " drv.vh2'
 check "two drivers: y is their OR" 'grep -Eq "^y = \(y_DRV0\)$" drv.bl1 && grep -Eq "^\+ \(y_DRV1\);$" drv.bl1'
