@@ -16,8 +16,10 @@ minimizer), whose inputs and outputs use the same names. berkeley-abc's
 `cec` then proves the two networks equivalent.
 
 Prints "equivalent" or "differs: why"; exit 0 when equivalent, 1 when they
-differ, 2 when a tool fails (the reason on stderr; the work files stay in
-the directory given by --keep).
+differ, 2 when a tool fails (the reason on stderr). --keep DIR keeps the
+work files in DIR; a later run with the same DIR reuses the synthesized
+network (DIR/design.blif) while it is newer than the design file, so that
+several PLA files of one design pay for ghdl and yosys once.
 """
 import os
 import re
@@ -160,6 +162,22 @@ def write(path, inputs, outputs, network, buffers):
         f.write("\n".join(network + buffers) + "\n.end\n")
 
 
+def synthesize(vif, entity, work):
+    """vifdump, ghdl and yosys: WORK/design.blif."""
+    vhdl = run(["vifdump", "--vhdl", vif])
+    with open(os.path.join(work, "design.vhd"), "w") as f:
+        f.write(adapt(vhdl))
+    if entity is None:
+        found = re.findall(r"^ENTITY (\w+) IS", vhdl, flags=re.M)
+        if not found:
+            raise ToolFailed("the printed VHDL holds no entity")
+        entity = found[-1]
+    run(["ghdl", "--synth", "--std=08", "--out=verilog", "design.vhd", "-e", entity],
+        out=os.path.join(work, "design.v"), cwd=work)
+    run(["yosys", "-q", "-p", "read_verilog design.v; hierarchy -top %s; proc; flatten; opt; techmap; opt; "
+         "dffunmap; opt_clean -purge; write_blif design.blif" % entity], cwd=work)
+
+
 def main(argv):
     keep = None
     if "--keep" in argv:
@@ -180,19 +198,11 @@ def main(argv):
     work = keep or tempfile.mkdtemp(prefix="vhdlproof.")
     os.makedirs(work, exist_ok=True)
     try:
-        vhdl = run(["vifdump", "--vhdl", vif])
-        with open(os.path.join(work, "design.vhd"), "w") as f:
-            f.write(adapt(vhdl))
-        if entity is None:
-            found = re.findall(r"^ENTITY (\w+) IS", vhdl, flags=re.M)
-            if not found:
-                raise ToolFailed("the printed VHDL holds no entity")
-            entity = found[-1]
-        run(["ghdl", "--synth", "--std=08", "--out=verilog", "design.vhd", "-e", entity],
-            out=os.path.join(work, "design.v"), cwd=work)
-        run(["yosys", "-q", "-p", "read_verilog design.v; hierarchy -top %s; proc; flatten; opt; techmap; opt; "
-             "dffunmap; opt_clean -purge; write_blif design.blif" % entity], cwd=work)
-        v_inputs, v_outs, network = cut(os.path.join(work, "design.blif"))
+        synthesized = os.path.join(work, "design.blif")
+        if keep is None or not os.path.exists(synthesized) or \
+                os.path.getmtime(synthesized) < os.path.getmtime(vif):
+            synthesize(vif, entity, work)
+        v_inputs, v_outs, network = cut(synthesized)
 
         conv = os.path.join(here, "pla2blif.py")
         if not os.path.exists(conv):
