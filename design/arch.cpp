@@ -293,8 +293,6 @@ std::ostream& Arch::print_vhdl(std::ostream& os) const {
     return os << "\nEND " << name() << ";\n";
 }
 
-namespace {
-
 const char* Mode_word(int mode) {
     switch (mode) {
         case Mode_in:
@@ -307,6 +305,8 @@ const char* Mode_word(int mode) {
             return "";
     }
 }
+
+namespace {
 
 // One interface clause ("\tPORT(" or "\tGENERIC(") of the entity's objects of
 // one kind; nothing when it has none.

@@ -135,6 +135,10 @@ public:
     Arch_signature* signature = nullptr;           // owned
 };
 
+// The mode of a port as a VHDL port clause writes it: "IN ", "OUT ",
+// "INOUT ", nothing for the other modes.
+const char* Mode_word(int mode);
+
 // The statements of an architecture in order.
 class Arch_iterator {
 public:

@@ -45,7 +45,12 @@ cube_pointer_list make_pointer_list_triple(const cube_family *A, const cube_fami
 cube_family *pointer_list_to_cover(cube_pointer_list T) {
     cube_family *R = family_new(pointer_list_count(T), cube_layout.size);
     set cof = T[0];
-    for (set *p = pointer_list_first(T); *p; p++) bits_or(family_set(R, R->count++), *p, cof);
+    for (set *p = pointer_list_first(T); *p; p++) {
+        // A fresh slot holds no flags yet; the OR keeps the slot's own flag bits.
+        set r = family_set(R, R->count++);
+        r[0] = 0;
+        bits_or(r, *p, cof);
+    }
     return R;
 }
 

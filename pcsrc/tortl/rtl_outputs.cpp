@@ -32,19 +32,6 @@
 
 namespace {
 
-const char* Mode_text(int mode) {
-    switch (mode) {
-        case Mode_in:
-            return "IN ";
-        case Mode_out:
-            return "OUT ";
-        case Mode_inout:
-            return "INOUT ";
-        default:
-            return "";
-    }
-}
-
 const char* Source_name_of(const To_RTL* rtl) {
     return rtl->design_unit && rtl->design_unit->name ? rtl->design_unit->name : "";
 }
@@ -124,7 +111,7 @@ void To_RTL::write_vhdl_entity(int component, Arch* arch, Port_syms* ports, std:
             if (n > 0) os << ";";
             std::string legal = Legalize_name(element->name());
             if (legal != element->name()) element->set_name(Safe_strdup(legal.c_str()));
-            os << "\n\t\t" << legal << " : " << Mode_text(element->mode_token());
+            os << "\n\t\t" << legal << " : " << Mode_word(element->mode_token());
             os << (element->type && element->type->name() ? element->type->name() : "");
         }
     }

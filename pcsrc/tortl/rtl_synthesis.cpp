@@ -50,6 +50,16 @@ Variable_symbol* Plain_signal(Expr_node* e) {
 
 int Bit_value_or_zero(Expr_node* e) { return e ? e->bit_value() : 0; }
 
+// The signal of a condition: the signal a plain reference names, else a new
+// signal of the name that gets the condition as its equation.
+Variable_symbol* Condition_signal(To_RTL* rtl, Expr_node* condition, const std::string& name, int role) {
+    if (Variable_symbol* plain = Plain_signal(condition)) return plain;
+    Variable_symbol* signal = rtl->new_internal_signal(name.c_str());
+    rtl->clear_synthesis_attributes(signal, role);
+    rtl->build_equation(signal, condition, nullptr, nullptr);
+    return signal;
+}
+
 }  // namespace
 
 namespace {
@@ -138,13 +148,7 @@ void To_RTL::synthesize_register(int i) {
         return;
     }
 
-    Expr_node* clock_condition = clock_of(i);
-    Variable_symbol* clock_signal = Plain_signal(clock_condition);
-    if (!clock_signal) {
-        clock_signal = new_internal_signal((name + "C").c_str());
-        clear_synthesis_attributes(clock_signal, Role_register_clock);
-        build_equation(clock_signal, clock_condition, nullptr, nullptr);
-    }
+    Variable_symbol* clock_signal = Condition_signal(this, clock_of(i), name + "C", Role_register_clock);
 
     Variable_symbol* data = new_internal_signal((name + "D").c_str());
     statement->set_target(new Var_expr(data, statement->target));
@@ -184,13 +188,7 @@ void To_RTL::synthesize_tristate(int i) {
     else
         feedback_port = symbols->open_symbol;
 
-    Expr_node* enable_condition = statement->enable;
-    Variable_symbol* enable = Plain_signal(enable_condition);
-    if (!enable) {
-        enable = new_internal_signal((name + "E").c_str());
-        clear_synthesis_attributes(enable, Role_enable_or_driver);
-        build_equation(enable, enable_condition, nullptr, nullptr);
-    }
+    Variable_symbol* enable = Condition_signal(this, statement->enable, name + "E", Role_enable_or_driver);
 
     Variable_symbol* data = new_internal_signal((name + "BX").c_str());
     clear_synthesis_attributes(data, Role_tristate_data);

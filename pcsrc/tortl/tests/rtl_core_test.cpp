@@ -43,38 +43,12 @@
 #include "pcsrc/vhsyn/flattening.h"
 #include "pcsrc/vhsyn/vhsyn_statements.h"
 #include "tests/support/test_support.h"
+#include "rtl_design.h"
 
 namespace {
 
-// The design unit of a recipe, read through vhsyn's translation table.
-Design_unit* Read_unit(const Temp_dir& dir, const std::string& text) {
-    std::string recipe = dir.write("top.recipe", text);
-    std::string vif = dir.file("top.vif");
-    std::string command =
-        "VANTREL_DIR='" + Stage_dir() + "' '" + Build_dir() + "/tools/bin/mkvif' '" + recipe + "' '" + vif + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    Design_unit* unit = nullptr;
-    {
-        Poly_read r(vif.c_str());
-        r.check(nullptr);
-        r.set_translation(Vhsyn_translation());
-        r.read_group();
-        r.read_group();
-        unit = Cast_to<Design_unit>(r.read_group());
-    }
-    Settle_read_nodes();
-    return unit;
-}
-
-// A design whose top entity names a device: its last device-level
-// architecture, as the synthesis entry takes it.
-struct Design {
-    Design(const Temp_dir& dir, const std::string& text) : unit(Read_unit(dir, text)) {
-        for (int i = 0; unit && unit->get_device_arch(i); ++i) top = unit->get_device_arch(i);
-    }
-    Design_unit* unit = nullptr;
-    Arch* top = nullptr;
-};
+using rtl_design::Design;
+using rtl_design::Index;
 
 // The recording part of translate: the RTL process, then the walk; the
 // console output.
@@ -93,19 +67,10 @@ Sum_of_cubes* Literal_sum(To_RTL& v, int index) {
     return sum;
 }
 
-int Index(To_RTL& v, const char* name);
-
 // The number of terms of the signal's equation (a sum), -1 for none.
 int Terms(To_RTL& v, const char* name) {
     Sum_of_cubes* sum = Cast_to<Sum_of_cubes>(v.equation(Index(v, name)));
     return sum ? sum->cube_count() : -1;
-}
-
-int Index(To_RTL& v, const char* name) {
-    for (int i = 0; i < v.signal_count(); ++i)
-        if (Variable_symbol* s = v.signal_at(i))
-            if (s->name() && std::string(s->name()) == name) return i;
-    return -1;
 }
 
 // The value of an equation for input values by signal name: a signal that
@@ -170,16 +135,7 @@ void Expect_truth_table(To_RTL& v, const char* signal, const std::vector<std::st
 
 struct Rtl_test : testing::Test {
     void SetUp() override {
-        setenv("VANTREL_DIR", Stage_dir().c_str(), 1);
-        Register_vhsyn_statements();
-        Register_synthesizer_classes();
-        Reset_flattening_state();
-        Reset_primitive_package_load();
-        Reset_primitive_components();
-        Reset_bool_expr_state();
-        Reset_rtl_counters();
-        Error_count = 0;
-        Warning_count = 0;
+        rtl_design::Fresh_run_state();
         Opt_level = 2;
         Opt_xor_mode = 0;
         Opt_fl_value = 0;
@@ -574,7 +530,11 @@ TEST_F(Rtl_test, PrimitiveInstancesBecomeConnectedNodes) {
     testing::internal::CaptureStdout();
     v.translate();
     std::string out = testing::internal::GetCapturedStdout();
-    ASSERT_EQ(Error_count, 0) << out;
+    // Synthesis reports the two instances on the bit signal y3 (no
+    // resolution function, drivers not resolved); the run goes on.
+    EXPECT_EQ(Error_count, 2) << out;
+    EXPECT_NE(out.find("(E443) The signal 'y3'"), std::string::npos) << out;
+    EXPECT_NE(out.find("(E446) The drivers of the signal 'y3'"), std::string::npos) << out;
     ASSERT_NE(v.device, nullptr);
 
     int f1 = Instance_index(v, "f1");

@@ -37,52 +37,17 @@
 #include "pcsrc/vhsyn/bool_expr.h"
 #include "pcsrc/vhsyn/flattening.h"
 #include "pcsrc/vhsyn/vhsyn_statements.h"
+#include "rtl_design.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-// The design unit of a recipe and its last device-level architecture.
-struct Design {
-    Design(const Temp_dir& dir, const std::string& text) {
-        std::string recipe = dir.write("top.recipe", text);
-        std::string vif = dir.file("top.vif");
-        std::string command =
-            "VANTREL_DIR='" + Stage_dir() + "' '" + Build_dir() + "/tools/bin/mkvif' '" + recipe + "' '" + vif + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
-        {
-            Poly_read r(vif.c_str());
-            r.check(nullptr);
-            r.set_translation(Vhsyn_translation());
-            r.read_group();
-            r.read_group();
-            unit = Cast_to<Design_unit>(r.read_group());
-        }
-        Settle_read_nodes();
-        for (int i = 0; unit && unit->get_device_arch(i); ++i) top = unit->get_device_arch(i);
-    }
-    Design_unit* unit = nullptr;
-    Arch* top = nullptr;
-};
-
-int Index(To_RTL& v, const std::string& name) {
-    for (int i = 0; i < v.signal_count(); ++i)
-        if (Variable_symbol* s = v.signal_at(i))
-            if (s->name() && name == s->name()) return i;
-    return -1;
-}
+using rtl_design::Design;
+using rtl_design::Index;
 
 struct Synthesis_test : testing::Test {
     void SetUp() override {
-        setenv("VANTREL_DIR", Stage_dir().c_str(), 1);
-        Register_vhsyn_statements();
-        Register_synthesizer_classes();
-        Reset_flattening_state();
-        Reset_primitive_package_load();
-        Reset_primitive_components();
-        Reset_bool_expr_state();
-        Reset_rtl_counters();
-        Error_count = 0;
-        Warning_count = 0;
+        rtl_design::Fresh_run_state();
         Opt_level = 2;
         Opt_yt = 0;
         Opt_vhdl_model = 0;

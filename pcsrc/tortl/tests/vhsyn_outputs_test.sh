@@ -14,20 +14,18 @@ require placec
 require ghdl
 here="$src/pcsrc/tortl/tests"
 
+# pins NAME:PIN ...: the recipe lines that give the ports their pins.
+pins() {
+  local p
+  for p in "$@"; do echo "attribute pin_numbers of ${p%%:*} : signal is \"${p#*:}\""; done
+}
+
 # The ports of both fixtures: clk, rst, a, b, en in; q, r, z, y out.
 ports() {
   cat <<R
 port clk, rst, a, b, en : in bit
 port q, r, z, y : out bit
-attribute pin_numbers of clk : signal is "1"
-attribute pin_numbers of rst : signal is "2"
-attribute pin_numbers of a : signal is "3"
-attribute pin_numbers of b : signal is "4"
-attribute pin_numbers of en : signal is "5"
-attribute pin_numbers of q : signal is "$1"
-attribute pin_numbers of r : signal is "$2"
-attribute pin_numbers of z : signal is "$3"
-attribute pin_numbers of y : signal is "$4"
+$(pins clk:1 rst:2 a:3 b:4 en:5 q:$1 r:$2 z:$3 y:$4)
 R
 }
 # q: a register with a reset and no set; r: one with neither; z: logic;
@@ -139,14 +137,12 @@ check "disk full: E1502" 'grep -q "(E1502) Can.t write .top.pla.\.  Out of disk 
 check "disk full: no file left" '[ ! -e top.pla ] && [ ! -L top.pla ]'
 
 # ---- an internal three-state signal ----
-cat > tri.recipe <<'R'
+cat > tri.recipe <<R
 design tri
 entity k77q65
 port a, en : in bit
 port z : out bit
-attribute pin_numbers of a : signal is "3"
-attribute pin_numbers of en : signal is "5"
-attribute pin_numbers of z : signal is "16"
+$(pins a:3 en:5 z:16)
 end k77q65
 architecture rtl of k77q65
 signal t : bit
@@ -163,15 +159,12 @@ check "internal three-state: no PLA" '[ ! -e tri.pla ]'
 check "internal three-state: summary" 'grep -qx "Output file not produced." tri.rpt'
 # An error in the walk (an enable under a clock edge): with VANTREL_DEBUG
 # the model is written all the same, the PLA is not (no device is built).
-cat > walk.recipe <<'R'
+cat > walk.recipe <<R
 design walk
 entity k77q65
 port clk, a, en : in bit
 port q : out bit
-attribute pin_numbers of clk : signal is "1"
-attribute pin_numbers of a : signal is "3"
-attribute pin_numbers of en : signal is "5"
-attribute pin_numbers of q : signal is "14"
+$(pins clk:1 a:3 en:5 q:14)
 end k77q65
 architecture rtl of k77q65
 begin
@@ -194,7 +187,7 @@ check "-yt: note" 'grep -qx "Note:  Synthesized an internal tri-state for .t.\."
 check "-yt: PLA" '[ -s tri.pla ]'
 
 # ---- two three-state drivers of one port, and a constant register ----
-cat > drv.recipe <<'R'
+cat > drv.recipe <<R
 design drv
 entity k826
 port clk, ea, eb : in bit
@@ -202,13 +195,7 @@ port a, b : in std_logic
 port y : out std_logic
 port c : out bit
 attribute order_code of k826 : entity is "KV2K826-143JC"
-attribute pin_numbers of clk : signal is "1"
-attribute pin_numbers of a : signal is "2"
-attribute pin_numbers of b : signal is "3"
-attribute pin_numbers of ea : signal is "4"
-attribute pin_numbers of eb : signal is "5"
-attribute pin_numbers of y : signal is "7"
-attribute pin_numbers of c : signal is "8"
+$(pins clk:1 a:2 b:3 ea:4 eb:5 y:7 c:8)
 end k826
 architecture rtl of k826
 begin
@@ -253,8 +240,7 @@ driver_case() {
   local name=$1 options=$2 message=$3 ytype=$4 statements=$5
   { echo "design $name"; echo "entity k77q65"
     echo "port clk, a, b, ea, eb : in bit"; echo "port y : out $ytype"
-    echo 'attribute pin_numbers of clk : signal is "1"'
-    echo 'attribute pin_numbers of y : signal is "14"'
+    pins clk:1 y:14
     echo "end k77q65"; echo "architecture rtl of k77q65"
     echo "component mybuf"; echo "port a : in bit"; echo "port y : out std_logic"; echo "end mybuf"
     echo "attribute atomic_rtl of mybuf : component is buf_rtl"
