@@ -10,6 +10,7 @@
 // netlist; the pad and buffer generation edit it with the operations here.
 #pragma once
 
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -107,6 +108,10 @@ public:
     Variable_symbol* clock_signal() const;
     Variable_symbol* data_signal() const;
 
+    // One netlist line: the QDIF gate line, the structural VHDL instance.
+    void write_qdif(std::ostream& out) const;
+    void write_vhdl(std::ostream& out) const;
+
     std::string name;
     std::string location;
     int pack = 0;
@@ -119,6 +124,8 @@ public:
 struct QDF_connection {
     QDF_gate* gate;
     std::string pin;
+
+    void write_qdif(std::ostream& out) const;  // one terminal line
 };
 
 class QDF_net {
@@ -133,6 +140,10 @@ public:
     // Small enough to duplicate: the equation's size against the limits of
     // the optimization goal (area: -yga or -ygc).
     int is_small() const;
+    // The net block of the netlist (the terminals of live gates); the VHDL
+    // signal declaration.
+    void write_qdif(std::ostream& out) const;
+    void write_vhdl_signal(std::ostream& out) const;
 
     Sum_of_cubes* equation = nullptr;  // not owned
     Variable_symbol* signal;
@@ -240,6 +251,11 @@ public:
 
     void merge_aliased_nets();
     void remove_unneeded_nets();
+
+    // The design part of the netlist: live gates, then the live nets that
+    // are not merged into another; the structural VHDL architecture.
+    void write_qdif(std::ostream& out) const;
+    void write_vhdl(std::ostream& out) const;
 
     // Pads of heavily loaded inputs, then buffers; the resource report.
     void generate_pads_and_buffers();

@@ -14,6 +14,7 @@ struct Qdf_state {
     int gate_counter = 1;    // "<component>_GT<n>"
     int signal_counter = 0;  // the "%d" of name templates
     int many_hd_pads_noted = 0;
+    int vhdl_instance_counter = 0;  // the "L_<n>_" labels of the VHDL netlist
 };
 
 extern Qdf_state Qdf_module;

@@ -28,6 +28,7 @@
 #include "foundation/frame/tests/expect_fatal.h"
 #include "foundation/frame/tests/msg_file_check.h"
 #include "fpga/qdf.h"
+#include "fpga/tests/qdf_fixture.h"
 #include "logic/sum_of_cubes.h"
 #include "tests/support/test_support.h"
 
@@ -55,112 +56,7 @@ int Cell_output(const QDF_gate& g, const std::function<int(int)>& pin) {
     return master.compare(0, 3, "xor") == 0 ? a ^ b : a;
 }
 
-struct Network : testing::Test {
-    std::unique_ptr<Symbol_table> table;
-    std::unique_ptr<Symbol_map> map_holder;
-    Symbol_map* map_ = nullptr;
-    Vsymbol* bit = nullptr;
-    QDF* q = nullptr;
-    std::vector<Variable_symbol*> vars;
-    Vsymbol* fixed_ff = nullptr;
-
-    Symbol_table& tab() { return *table; }
-    Symbol_map& mapref() { return *map_; }
-
-    void SetUp() override {
-        Error_count = 0;
-        Warning_count = 0;
-        Reset_options();
-        fresh();
-    }
-    // A new design table with the signals a to p and a new network.
-    void fresh() {
-        delete q;
-        q = nullptr;
-        Set_primary_symbol_table(nullptr);
-        map_holder.reset();
-        table.reset(new Symbol_table);
-        map_holder.reset(new Symbol_map(table.get()));
-        map_ = map_holder.get();
-        Reset_qdf_state();
-        Symbol_table& t = *table;
-        Enumeration_type* b = Declare_enumeration(t, "bit", {"'0'", "'1'"});
-        b->code = Code_bit;
-        t.bit_type = bit = b;
-        // rtlpkg's positions: the pads and the register have their literal.
-        t.open_scope(nullptr, nullptr);
-        for (int i = 0; i < 40; ++i)
-            t.add_symbol(New_object(("p" + std::to_string(i)).c_str(), Kind_enum_literal, nullptr), 1);
-        Mark_sym_list *open, *close;
-        t.close_scope_as_list(open, close);
-        Enumeration_type* type = new Enumeration_type(Safe_strdup("atomic_rtl"), open, close);
-        t.add_symbol(type, 1);
-        t.add_symbol(New_symbol("atomic_rtl", Kind_attribute, type), 1);
-        t.add_symbol(New_symbol("pin_numbers", Kind_attribute, nullptr), 1);
-        fixed_ff = t.add_symbol(New_symbol("fixed_ff", Kind_attribute, nullptr), 1);
-        Set_primary_symbol_table(&t);
-        Reset_pin_number_attribute();
-        vars.clear();
-        for (char c = 'a'; c <= 'p'; ++c) vars.push_back(signal(std::string(1, c)));
-        q = new QDF(map_, {"c1", "c2"}, {"h1"}, 4, 0);
-    }
-    void TearDown() override {
-        delete q;
-        q = nullptr;
-        Set_primary_symbol_table(nullptr);
-        Reset_pin_number_attribute();
-        map_holder.reset();
-        table.reset();
-        Reset_qdf_state();
-        Reset_options();
-        Error_count = 0;
-        Warning_count = 0;
-    }
-    Variable_symbol* signal(const std::string& name, int kind = Kind_signal) {
-        Variable_symbol* v = table->declare_variable(Safe_strdup(name.c_str()), kind, bit, nullptr, 0, 1, 0);
-        map_->get_index(v);
-        return v;
-    }
-    Variable_symbol* v(char c) { return vars.at(size_t(c - 'a')); }
-    // "a b' + c"; "0" the empty sum.
-    Sum_of_cubes* sum(const std::string& text) {
-        Sum_of_cubes* s = new Sum_of_cubes(map_, nullptr);
-        std::istringstream terms(text);
-        std::string term;
-        Cubic_term* c = new Cubic_term;
-        auto flush = [&] {
-            if (!c->positive.is_empty() || !c->negative.is_empty())
-                s->append_cube(c);
-            else
-                delete c;
-            c = new Cubic_term;
-        };
-        for (size_t i = 0; i < text.size(); ++i) {
-            char ch = text[i];
-            if (ch == '+') flush();
-            if (ch < 'a' || ch > 'p') continue;
-            bool neg = i + 1 < text.size() && text[i + 1] == '\'';
-            (neg ? c->negative : c->positive).add(map_->get_index(v(ch)));
-        }
-        if (text == "1") {
-            s->append_cube(c);
-            c = new Cubic_term;
-        }
-        flush();
-        delete c;
-        return s;
-    }
-    static int Cover_value(const Sum_of_cubes* s, const std::function<int(int)>& var) {
-        for (int i = 0; i < s->cube_count(); ++i) {
-            const Cubic_term* c = s->cube(i);
-            bool on = true;
-            for (int k = c->positive.next_member(-1); k >= 0; k = c->positive.next_member(k)) on &= var(k) == 1;
-            for (int k = c->negative.next_member(-1); k >= 0; k = c->negative.next_member(k)) on &= var(k) == 0;
-            if (on) return 1;
-        }
-        return 0;
-    }
-
+struct Network : Qdf_fixture {
     // Output pins by the representative signal they drive, and the live net
     // of every connected pin: taken once per pass.
     std::map<Variable_symbol*, QDF_gate*> drivers;
@@ -711,7 +607,9 @@ struct Pads : Network {
     // An integer attribute of the port.
     void set_int(Variable_symbol* s, const char* attribute, int value) {
         Vsymbol* integer = table->integer_type;
-        if (!integer) table->integer_type = integer = table->add_symbol(New_symbol("integer", Kind_type, nullptr, Code_integer), 1);
+        if (!integer)
+            table->integer_type = integer =
+                table->add_symbol(New_symbol("integer", Kind_type, nullptr, Code_integer), 1);
         Vsymbol* a = table->find_of_kind(attribute, Kind_attribute);
         if (!a) a = table->add_symbol(New_symbol(attribute, Kind_attribute, integer), 1);
         s->set_attribute(a, Int(value), 0);
@@ -774,7 +672,7 @@ TEST_F(Pads, StatisticsCountLoadsByPinAndKeepOnlyCandidates) {
     clocks(x, 3);
     q->make_dsrff(v('a'), v('b'), x, q->gnd, out());  // a reset
     q->make_dsrff(x, v('b'), q->gnd, q->gnd, out());  // a data pin
-    q->make_and(x, 0, x, 0, out(), 0);                 // two pins of one gate
+    q->make_and(x, 0, x, 0, out(), 0);                // two pins of one gate
     // w has two drivers; big feeds 14 pins, mid 13 (max_load 13).
     Variable_symbol *w = signal("w"), *big = signal("big"), *mid = signal("mid");
     q->make_and(v('a'), 0, v('b'), 0, w, 0);
@@ -796,12 +694,14 @@ TEST_F(Pads, StatisticsCountLoadsByPinAndKeepOnlyCandidates) {
     EXPECT_EQ(report.substr(0, 268),
               "\nMax resources.\n\n    Express Wires = 4\n    Clock PADS    = 2\n    Input PADS    = 1\n"
               "\nCritical resources used by design before PAD generation.\n\n    Express Wires = 0\n"
-              "    Clock PADS    = 0\n    Input PADS    = 0\n\n" + std::string(58, '-') + "\n")
+              "    Clock PADS    = 0\n    Input PADS    = 0\n\n" +
+                  std::string(58, '-') + "\n")
         << report;
     EXPECT_TRUE(Has(report, "Begin PAD Generation.\n" + std::string(58, '-') + "\n")) << report;
-    EXPECT_TRUE(Has(report, "\nInput/Clock PAD resources unused\n\n"
-                            "    Express Wires = 4\n    Clock PADS    = 2\n    Input PADS    = 1\n\n" +
-                            std::string(58, '-') + "\nBegin Buffer Generation.\n"))
+    EXPECT_TRUE(Has(report,
+                    "\nInput/Clock PAD resources unused\n\n"
+                    "    Express Wires = 4\n    Clock PADS    = 2\n    Input PADS    = 1\n\n" +
+                        std::string(58, '-') + "\nBegin Buffer Generation.\n"))
         << report;
     // a and b feed logic and nothing drives them.
     EXPECT_TRUE(Has(messages, "(W1357)")) << messages;
@@ -833,8 +733,9 @@ TEST_F(Pads, PortOnAClockPinGetsAClockPad) {
         clocks(x, 20);
         others(x, extra);
         std::string report = run();
-        const std::string head = "Created CLKPAD for signal 'p'\n"
-                                 "    Above signal drives 20 Clocks,  0 Set/Resets. Total = 20\n";
+        const std::string head =
+            "Created CLKPAD for signal 'p'\n"
+            "    Above signal drives 20 Clocks,  0 Set/Resets. Total = 20\n";
         if (extra == 0) {
             EXPECT_TRUE(Has(report, head + "\n")) << report;
             EXPECT_EQ(q->express_wires_used, 0);
@@ -863,8 +764,9 @@ TEST_F(Pads, AutomaticHighDrivePadFromMaxLoadOn) {
             EXPECT_FALSE(Has(report, "Created")) << report;
             continue;
         }
-        EXPECT_TRUE(Has(report, "Created HD1PAD  for signal 'p'\n"
-                                "    Above signal drives  0 Clocks,  0 Set/Resets, 13 other inputs. Total = 13\n"))
+        EXPECT_TRUE(Has(report,
+                        "Created HD1PAD  for signal 'p'\n"
+                        "    Above signal drives  0 Clocks,  0 Set/Resets, 13 other inputs. Total = 13\n"))
             << report;
         ASSERT_NE(gate("P_INPAD"), nullptr);
         EXPECT_EQ(q->inpad_count, 1);
@@ -883,10 +785,11 @@ TEST_F(Pads, ClockPadTakesOverTheInvertedLoads) {
     others(t, 15);
     const int gates = q->gate_count;
     std::string report = run();
-    EXPECT_TRUE(Has(report, "Created CLKPAD for signal 'p'\n"
-                            "    Above signal drives 20 Clocks,  0 Set/Resets. Total = 20\n"
-                            "    And  15 other inputs (active low).\n"
-                            "    Above signal consumed 1 express wire\n"))
+    EXPECT_TRUE(Has(report,
+                    "Created CLKPAD for signal 'p'\n"
+                    "    Above signal drives 20 Clocks,  0 Set/Resets. Total = 20\n"
+                    "    And  15 other inputs (active low).\n"
+                    "    Above signal consumed 1 express wire\n"))
         << report;
     EXPECT_EQ(q->stat_of(x)->linked->done, 1);
     EXPECT_EQ(gate("T")->alive, 0);
@@ -900,9 +803,10 @@ TEST_F(Pads, ForcedPadsByAttribute) {
     others(x, 3);
     set_int(inputs[0], "pad_gen", 2);
     std::string report = run();
-    EXPECT_TRUE(Has(report, "Created CLKPAD for signal 'p'\n"
-                            "    Above signal drives  2 Clocks,  0 Set/Resets. Total =  2\n"
-                            "    And   3 other inputs (active high).\n"))
+    EXPECT_TRUE(Has(report,
+                    "Created CLKPAD for signal 'p'\n"
+                    "    Above signal drives  2 Clocks,  0 Set/Resets. Total =  2\n"
+                    "    And   3 other inputs (active high).\n"))
         << report;
 
     // Several high-drive pads asked for on a die of the second library: one.
@@ -928,8 +832,9 @@ TEST_F(Pads, HighDrivePadOnTheInvertedSideExchangesLoads) {
     others(t, 14);
     std::string report = run(gate("T"));
     // The 14 and the inverter's input.
-    EXPECT_TRUE(Has(report, "Created HD1PADi for signal 'p'\n"
-                            "    Above signal drives  0 Clocks,  0 Set/Resets, 15 other inputs. Total = 15\n"))
+    EXPECT_TRUE(Has(report,
+                    "Created HD1PADi for signal 'p'\n"
+                    "    Above signal drives  0 Clocks,  0 Set/Resets, 15 other inputs. Total = 15\n"))
         << report;
     QDF_gate* pad = gate("P_INPAD");
     ASSERT_NE(pad, nullptr);

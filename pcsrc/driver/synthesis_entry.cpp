@@ -8,22 +8,23 @@
 #include "design/vhdl_files.h"
 #include "design/vsymbol.h"
 #include "foundation/frame/report.h"
+#include "fpga/to_qdf.h"
 #include "pcsrc/tortl/rtl_outputs.h"
 #include "pcsrc/tortl/to_rtl.h"
 
 Text_msg Entry_E434("E434", ENTRY_E434_TEXT);
 Text_msg Entry_E445("E445", ENTRY_E445_TEXT);
-Text_msg Entry_E451("E451", ENTRY_E451_TEXT);
 
 namespace {
 
+bool Is_fpga_code(int code) { return code >= 24 && code <= 49; }
+
 To_pld* Make_rtl(Design_unit* unit, Arch* arch, int device_code, int option) {
+    if (Is_fpga_code(device_code)) return New_To_QDF(unit, arch, device_code, option);
     return New_To_RTL(unit, arch, device_code, option);
 }
 
 Synthesizer_maker Rtl_maker = Make_rtl;
-
-bool Is_fpga_code(int code) { return code >= 24 && code <= 49; }
 
 }  // namespace
 
@@ -43,9 +44,6 @@ void Synthesize_design(Design_unit* unit, int flags) {
     const char* entity_name = entity && entity->name() ? entity->name() : "";
     int code = entity ? get_device_code(entity) : 0;
     if (code == 0) Fatal(Entry_E434, ENTRY_E434_TEXT, entity_name);
-    // The FPGA back end is not part of this build yet.
-    if (Is_fpga_code(code)) Fatal(Entry_E451, ENTRY_E451_TEXT, entity_name);
-
     // The design's FILE objects write where the PLA file goes.
     Set_vhdl_file_directory(Rtl_output_directory().c_str());
     To_pld* synthesizer = Rtl_maker(unit, arch, code, option);

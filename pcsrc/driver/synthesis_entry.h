@@ -12,14 +12,12 @@ class To_pld;
 void Synthesize_design(Design_unit* unit, int flags);
 
 // How the entry builds a synthesizer for a device code; the default builds
-// To_RTL for the simple PLDs and CPLDs.  Tests put a stand-in in its place
+// To_RTL for the simple PLDs and CPLDs and To_QDF for the FPGA family.  Tests put a stand-in in its place
 // (null restores the default).
 typedef To_pld* (*Synthesizer_maker)(Design_unit* unit, Arch* arch, int device_code, int option);
 void Set_synthesizer_maker(Synthesizer_maker maker);
 
 extern Text_msg Entry_E434;  // the entity names no known device: entity
 extern Text_msg Entry_E445;  // no device-level architecture
-extern Text_msg Entry_E451;  // an FPGA device, whose back end this build lacks: entity
 #define ENTRY_E434_TEXT "The entity '%s' names no known device."
 #define ENTRY_E445_TEXT "The design has no architecture of a device-level entity: nothing to synthesize."
-#define ENTRY_E451_TEXT "The entity '%s' names an FPGA device, which this build of vhsyn cannot synthesize."

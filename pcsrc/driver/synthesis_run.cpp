@@ -16,6 +16,7 @@
 #include "foundation/frame/text_utils.h"
 #include "foundation/store/poly_read.h"
 #include "foundation/store/source_names.h"
+#include "fpga/to_qdf.h"
 #include "pcsrc/driver/synthesis_entry.h"
 #include "pcsrc/pldnda/primitives.h"
 #include "pcsrc/synrun/run_lists.h"
@@ -269,6 +270,7 @@ int vhsyn_main(int argc, char** argv) {
     Init_persistence(0, 0);
     Register_vhsyn_statements();
     Register_synthesizer_classes();
+    Register_qdf_classes();
     Init_primitive_types();
     int result;
     {

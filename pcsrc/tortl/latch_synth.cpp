@@ -284,7 +284,11 @@ int Latch_Synth::xor_factor(Cmux_sop& list, int a, int b) {
     Variable_symbol* va_symbol = column_variable(a);
     Variable_symbol* vb_symbol = column_variable(b);
     To_RTL* synthesizer = Latch_module.synthesizer;
-    Expr_node* x = synthesizer->expr_signal(new Var_expr(va_symbol, nullptr), new Var_expr(vb_symbol, nullptr));
+    Expr_node* left = new Var_expr(va_symbol, nullptr);
+    Expr_node* right = new Var_expr(vb_symbol, nullptr);
+    Expr_node* x = synthesizer->expr_signal(left, right);
+    left->release();
+    right->release();
     Variable_symbol* x_symbol = x ? x->target_variable(0, nullptr) : nullptr;
     if (!x_symbol) {
         if (x) x->release();

@@ -35,7 +35,14 @@ Expr_node* Bit(int b) { return new Char_literal_expr(b ? '1' : '0', nullptr); }
 
 Expr_node* Or(Expr_node* a, Expr_node* b) { return a ? new Binary_expr(Op_or, a, b) : b; }
 
-Expr_node* Copy(const Expr_node* e) { return e ? e->clone() : Bit(1); }
+// A copy with a reference of its own (clone may give the node itself).
+Expr_node* Own_copy(const Expr_node* e) {
+    Expr_node* c = e->clone();
+    if (c == e) c->acquire();
+    return c;
+}
+
+Expr_node* Copy(const Expr_node* e) { return e ? Own_copy(e) : Bit(1); }
 
 void Set_equation(Expr_node*& slot, Expr_node* value) {
     if (slot) slot->release();
@@ -205,8 +212,8 @@ namespace {
 
 // start OR (in-state AND NOT exit), with '0' for a missing equation.
 Expr_node* Stay_or_enter(State_node* s, Expr_node* in_state) {
-    Expr_node* start = s->start_equation ? s->start_equation->clone() : Bit(0);
-    Expr_node* exit = s->exit_equation ? s->exit_equation->clone() : Bit(0);
+    Expr_node* start = s->start_equation ? Own_copy(s->start_equation) : Bit(0);
+    Expr_node* exit = s->exit_equation ? Own_copy(s->exit_equation) : Bit(0);
     return new Binary_expr(Op_or, start, new Binary_expr(Op_and, in_state, new Unary_expr(Op_not, exit)));
 }
 
@@ -214,7 +221,6 @@ void Assign(To_RTL* visitor, Variable_symbol* target, Expr_node* value) {
     Expr_node* simplified = value->evaluate(nullptr, 0);
     if (simplified != value) value->release();
     Simple_assignment_vhsyn* statement = new Simple_assignment_vhsyn(new Var_expr(target, nullptr), simplified);
-    statement->acquire();
     Expr_node* result = visitor->visit_simple_assignment(statement, target);
     if (result) result->release();
     statement->release();

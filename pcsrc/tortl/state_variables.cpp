@@ -127,9 +127,14 @@ Expr_node* To_RTL::literal_test(Variable_symbol* object, Variable_symbol* litera
     if (!Is_enumeration_object(object)) return To_pld::literal_test(object, literal, position);
     State_var_info* info = find_state_var_info(object, nullptr, nullptr);
     Expr_node* test = info->state_test(literal);
-    Expr_node* copy = test ? test->clone() : nullptr;
-    if (test) test->release();
-    if (copy) copy->set_position(position);
+    if (!test) return nullptr;
+    // clone gives the node itself for nodes that never change: then our
+    // reference goes to the caller.
+    Expr_node* copy = test->clone();
+    if (copy != test) {
+        test->release();
+        copy->set_position(position);
+    }
     return copy;
 }
 

@@ -3,6 +3,7 @@
 // rtlpkg, or components flattened into the RTL architecture) and the node
 // and pin numbers of ports.
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -16,6 +17,7 @@
 #include "design/expr_node.h"
 #include "design/member_lists.h"
 #include "design/port_map.h"
+#include "design/sym_exprs.h"
 #include "design/symbol_map.h"
 #include "design/symbol_names.h"
 #include "design/symbol_table.h"
@@ -60,13 +62,36 @@ Variable_symbol* Actual_object(Expr_node* actual) {
     return nullptr;
 }
 
+// 1 when the object is composite; its elements are made first.
+bool Has_elements(Variable_symbol* object, const Tree_node* at) {
+    if (!Cast_to<Composite_variable>(object)) return false;
+    Var_expr* reference = new Var_expr(object, at);
+    Expr_node* expanded = object->expand_reference(reference, nullptr);
+    if (expanded != reference) expanded->release();
+    reference->release();
+    return object->element(0) != nullptr;
+}
+
 // Gives each scalar actual of a port association its node number under the
 // name "formal_actual".
 class Port_map_value_setter : public Value_setter {
 public:
     explicit Port_map_value_setter(To_pld* visitor) : visitor(visitor) {}
     void set(Variable_symbol* formal, Expr_node* value) override {
-        if (Variable_symbol* actual = Actual_object(value)) {
+        Variable_symbol* actual = Actual_object(value);
+        // A whole composite actual of a composite formal: element by element,
+        // in index order.
+        if (actual && Has_elements(formal, value) && Has_elements(actual, value)) {
+            for (int i = 0;; ++i) {
+                Variable_symbol* formal_element = formal->element(i);
+                Variable_symbol* actual_element = actual->element(i);
+                if (!formal_element || !actual_element) break;
+                set(formal_element, new Var_expr(actual_element, value));
+            }
+            Release_node(value);
+            return;
+        }
+        if (actual) {
             std::string name = (actual->flags & Var_explicit_node)
                                    ? std::string(Symbol_name(actual))
                                    : std::string(Symbol_name(formal)) + "_" + Symbol_name(actual);
@@ -226,7 +251,7 @@ int To_pld::atomic_rtl_code(Symbol_table* table, Vsymbol*& component, Port_map* 
     if (code < 0 && current_arch && component && table) {
         if (!rtlpkg_loaded && design_unit) {
             rtlpkg_loaded = true;
-            design_unit->load_library_arch("work", "rtlpkg", nullptr, 1, nullptr);
+            design_unit->load_library_arch("work", "rtlpkg", nullptr, current_arch->ieee_visible, nullptr);
         }
         if (Vsymbol* member = table->find_package_member(component->name())) {
             component = member;
@@ -281,8 +306,8 @@ void To_pld::visit_component(Port_map* instance) {
     const char* arch_name = nullptr;
     Arch* arch = instance->generic_arch;
     if (!arch && design_unit && current_arch)
-        arch = design_unit->bind_component(current_arch->symbol, block_config, instance, 1, &entity_name,
-                                           &arch_name);
+        arch = design_unit->bind_component(current_arch->symbol, block_config, instance, current_arch->ieee_visible,
+                                           &entity_name, &arch_name);
     if (!arch) {
         const char* component = Symbol_name(instance->component);
         if (!entity_name) entity_name = component;

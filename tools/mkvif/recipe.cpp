@@ -19,6 +19,7 @@
 #include "design/member_lists.h"
 #include "design/name_exprs.h"
 #include "design/operator_exprs.h"
+#include "design/pin_numbers.h"
 #include "design/port_map.h"
 #include "design/range_types.h"
 #include "design/source_position.h"
@@ -476,7 +477,18 @@ private:
         Port_syms* owner = regions_.back().owner;
         if (owner->kind == Kind_package && owner->name() && std::string(owner->name()) == "rtlpkg")
             t_->primitive_package = owner;
+        if (owner->kind == Kind_entity) apply_device_attributes(owner);
         regions_.pop_back();
+    }
+
+    // What the analyser does with an entity's device attributes: the ports
+    // of a part without a node float (3201), then "pin_numbers" places them.
+    void apply_device_attributes(Port_syms* entity) {
+        if (Expr_node* part = entity->attribute_value("part_name")) Mark_part_ports(t_, entity, part);
+        char* text = nullptr;
+        if (Expr_node* pins = entity->attribute_value("pin_numbers", &text))
+            if (text) Apply_pin_numbers(t_, entity, text, pins);
+        Safe_free(text);
     }
 
     void close_list() {

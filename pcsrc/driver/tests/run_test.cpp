@@ -328,14 +328,13 @@ TEST_F(Entry, WithoutDeviceArchitectureNothingIsSynthesized) {
     EXPECT_NE(report.find("vhsyn:  No errors.  1 warning.\n\n"), std::string::npos) << report;
 }
 
-TEST_F(Entry, UnknownAndFpgaDevicesEndTheRun) {
+TEST_F(Entry, UnknownDevicesEndTheRun) {
     struct Case {
         const char* stem;
         std::vector<std::pair<const char*, int>> entities;
         const char* message;
     } cases[] = {
         {"unknown", {{"k888", 1}, {"nothing_known", 1}}, "Abort:  (E434) The entity 'nothing_known' names"},
-        {"fpga", {{"k836", 1}}, "Abort:  (E451) The entity 'k836' names an FPGA device"},
     };
     for (const Case& c : cases) {
         design_file(c.stem, c.entities);
@@ -355,7 +354,7 @@ TEST_F(Entry, DumpsOnTheConsole) {
 }
 
 TEST(SynthesisRunMessageFile, EveryRegisteredCodeHasAFittingText) {
-    for (const char* code : {"E302", "E427", "E434", "E445", "E448", "E451", "E455"})
+    for (const char* code : {"E302", "E427", "E434", "E445", "E448", "E455"})
         EXPECT_NE(Find_text_msg(code), nullptr) << code;
     for (const std::string& p : Msg_file_problems(Msg_file_path())) ADD_FAILURE() << p;
 }

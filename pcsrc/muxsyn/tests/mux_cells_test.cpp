@@ -15,6 +15,7 @@
 #include "pcsrc/muxsyn/mux_cells.h"
 #include "pcsrc/muxsyn/mux_state.h"
 #include "pcsrc/muxsyn/tests/cube_rows.h"
+#include "pcsrc/muxsyn/tests/mux_cell_eval.h"
 
 namespace {
 
@@ -62,36 +63,12 @@ struct Case_table {
     }
 };
 
-int Bit(unsigned assignment, int level) { return (assignment >> level) & 1; }
-
 int Tree_value(intptr_t value, int kind, unsigned assignment) {
     if (kind == Mux_kind_empty) return -1;
     if (kind == Mux_kind_input) return static_cast<int>(value);
     const Mux_tree_node* n = reinterpret_cast<const Mux_tree_node*>(value);
     int b = Bit(assignment, n->level);
     return Tree_value(n->branch[b], n->kind[b], assignment);
-}
-
-// The cell as the FPGA cell computes it; an absorbed cell is the second
-// 2:1 mux of its partner (inputs 0 and 1 by the shared low select).
-int Cell_value(const Mux_cell* c, unsigned assignment) {
-    int i;
-    if (c->absorbed) {
-        c = c->partner;
-        i = Bit(assignment, c->low_select);
-    } else if (c->high_select < 0) {
-        i = 2 + Bit(assignment, c->low_select);
-    } else {
-        i = 2 * Bit(assignment, c->high_select) + Bit(assignment, c->low_select);
-    }
-    switch (c->input_kinds[i]) {
-        case Mux_kind_node:
-            return Cell_value(c->input_cell(i), assignment);
-        case Mux_kind_input:
-            return static_cast<int>(c->inputs[i]);
-        default:
-            return -1;
-    }
 }
 
 // Every cell input and partner names a cell of the list; partners name each

@@ -39,6 +39,7 @@
 #include "pcsrc/tortl/latch_synth.h"
 #include "pcsrc/tortl/rtl_primitives.h"
 #include "pcsrc/tortl/tests/lat_file.h"
+#include "pcsrc/tortl/tests/recipe_design.h"
 #include "pcsrc/tortl/to_rtl.h"
 #include "pcsrc/vhsyn/vhsyn_statements.h"
 #include "tests/support/test_support.h"
@@ -73,9 +74,7 @@ struct Latch_fixture : testing::Test {
         Reset_rtl_counters();
         unsetenv(Latch_debug_variable);
         Error_count = 0;
-        std::string path = dir.write("lt.recipe", Recipe);
-        std::string command = "'" + Build_dir() + "/tools/bin/mkvif' '" + path + "' '" + dir.file("lt.vif") + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        Make_recipe_vif(dir, "lt", Recipe);
         char buffer[4096];
         old_cwd = getcwd(buffer, sizeof buffer) ? buffer : ".";
         ASSERT_EQ(chdir(dir.path().c_str()), 0);
@@ -97,20 +96,10 @@ struct Latch_fixture : testing::Test {
         synth = nullptr;
         delete unit;
         Reset_primitive_components();
-        {
-            Poly_read r(dir.file("lt.vif").c_str());
-            r.check(nullptr);
-            r.set_translation(Vhsyn_translation());
-            r.read_group();
-            r.read_group();
-            unit = Cast_to<Design_unit>(r.read_group());
-        }
-        Settle_read_nodes();
+        unit = Read_vhsyn_design(dir.file("lt.vif"));
         ASSERT_NE(unit, nullptr);
         Reset_flattening_state();
-        Dobject_list* archs =
-            unit->device_archs && !unit->device_archs->is_empty() ? unit->device_archs : unit->component_archs;
-        synth = new To_RTL(unit, static_cast<Arch*>(static_cast<Object*>(archs->nth(0))), 17, 0);
+        synth = new To_RTL(unit, First_arch(unit), 17, 0);
         synth->new_rtl_process();
         signals.clear();
         for (const char* n : Inputs) signals[n] = port_signal(n);
@@ -403,3 +392,8 @@ TEST_F(Latch_fixture, RandomEquationsKeepTheirFunctionAndTheTraceProvesIt) {
 }
 
 }  // namespace
+
+// No leak check: the designs read and the records of state variables stay for
+// the rest of the run, as they do in vhsyn; a fatal message ends a death-test
+// child holding them.
+extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }

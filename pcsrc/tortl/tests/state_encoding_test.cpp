@@ -30,6 +30,7 @@
 #include "logic/dont_care.h"
 #include "logic/sum_of_cubes.h"
 #include "pcsrc/tortl/state_encoding.h"
+#include "pcsrc/tortl/tests/recipe_design.h"
 #include "pcsrc/tortl/to_rtl.h"
 #include "pcsrc/vhsyn/vhsyn_statements.h"
 #include "tests/support/test_support.h"
@@ -85,19 +86,7 @@ struct Encoding_fixture : testing::Test {
         Reset_flattening_state();
         Error_count = 0;
         Opt_level = 2;
-        std::string path = dir.write("enc.recipe", Recipe);
-        std::string vif = dir.file("enc.vif");
-        std::string command = "'" + Build_dir() + "/tools/bin/mkvif' '" + path + "' '" + vif + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-        {
-            Poly_read r(vif.c_str());
-            r.check(nullptr);
-            r.set_translation(Vhsyn_translation());
-            r.read_group();
-            r.read_group();
-            unit = Cast_to<Design_unit>(r.read_group());
-        }
-        Settle_read_nodes();
+        unit = Read_vhsyn_design(Make_recipe_vif(dir, "enc", Recipe));
         ASSERT_NE(unit, nullptr);
         synth = new To_RTL(unit, nullptr, 17, 0);
         Report_file.open(dir.file("enc.rpt"));
@@ -286,3 +275,8 @@ TEST_F(Encoding_death, BadUserCodesEndTheRun) {
 }
 
 }  // namespace
+
+// No leak check: the designs read and the records of state variables stay for
+// the rest of the run, as they do in vhsyn; a fatal message ends a death-test
+// child holding them.
+extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }

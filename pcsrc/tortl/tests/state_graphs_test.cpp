@@ -38,6 +38,7 @@
 #include "foundation/store/poly_read.h"
 #include "pcsrc/tortl/rtl_primitives.h"
 #include "pcsrc/tortl/state_encoding.h"
+#include "pcsrc/tortl/tests/recipe_design.h"
 #include "pcsrc/tortl/to_rtl.h"
 #include "pcsrc/vhsyn/bool_expr.h"
 #include "pcsrc/vhsyn/vhsyn_statements.h"
@@ -137,28 +138,15 @@ struct Graph_fixture : testing::Test {
     void load(int encoding) {
         std::string recipe = Recipe;
         recipe.replace(recipe.find("ENC"), 3, std::to_string(encoding));
-        std::string path = dir.write("fsm.recipe", recipe);
-        std::string vif = dir.file("fsm.vif");
-        std::string command = "'" + Build_dir() + "/tools/bin/mkvif' '" + path + "' '" + vif + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        std::string vif = Make_recipe_vif(dir, "fsm", recipe);
         delete synth;
         synth = nullptr;
         Reset_primitive_components();
         Reset_flattening_state();
         Reset_bool_expr_state();
-        {
-            Poly_read r(vif.c_str());
-            r.check(nullptr);
-            r.set_translation(Vhsyn_translation());
-            r.read_group();
-            bodies = Cast_to<Tree_node_list>(r.read_group());
-            unit = Cast_to<Design_unit>(r.read_group());
-        }
-        Settle_read_nodes();
+        unit = Read_vhsyn_design(vif, &bodies);
         ASSERT_NE(unit, nullptr);
-        Dobject_list* archs =
-            unit->device_archs && !unit->device_archs->is_empty() ? unit->device_archs : unit->component_archs;
-        Arch* arch = static_cast<Arch*>(static_cast<Object*>(archs->nth(0)));
+        Arch* arch = First_arch(unit);
         synth = new Watching_synthesizer(unit, arch, 17, 0);
         synth->new_rtl_process();
         synth->current_arch = arch;
@@ -376,3 +364,8 @@ TEST_F(Graph_fixture, AGraphWithoutTransitionsMakesNothing) {
 }
 
 }  // namespace
+
+// No leak check: the designs read and the records of state variables stay for
+// the rest of the run, as they do in vhsyn; a fatal message ends a death-test
+// child holding them.
+extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }

@@ -5,6 +5,7 @@
 // the messages of expressions without a boolean form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <iterator>
@@ -491,6 +492,176 @@ TEST_F(Bool_translation, UnknownExpressionClassIsFatal) {
     Expr_node* odd = new Range_expr(table->bit_type, nullptr);
     EXPECT_FATAL(Bool_expr(&visitor, odd, 1), "E512");
     odd->release();
+}
+
+// ---- ghdl evaluates the operators and the converted bits ----
+
+struct Ghdl_case {
+    const char* text;
+    const char* left;
+    const char* right;   // or null
+    bool is_signed;      // integers, through their bit vectors
+    const char* vhdl;    // the operator's value on the integers t_p and t_q
+};
+
+// "base(k)" names an element of the vector base.
+bool Element_name(const std::string& name, std::string& base, int& index) {
+    size_t open = name.find('(');
+    if (open == std::string::npos || name.back() != ')') return false;
+    base = name.substr(0, open);
+    index = std::atoi(name.c_str() + open + 1);
+    return true;
+}
+
+std::string Printed_vhdl(const Expr_node* e) {
+    std::ostringstream os;
+    e->print_vhdl(os, 0);
+    return os.str();
+}
+
+TEST_F(Bool_translation, GhdlAgreesWithTheConvertedBitsOnEveryInput) {
+    if (std::system("command -v ghdl >/dev/null 2>&1") != 0) GTEST_SKIP() << "ghdl is not installed";
+    const std::vector<Ghdl_case> cases = {
+        {"a + b", "a", "b", false, "t_p + t_q"},
+        {"a - b", "a", "b", false, "t_p - t_q"},
+        {"x + a", "x", "a", false, "t_p + t_q"},
+        {"a - x", "a", "x", false, "t_p - t_q"},
+        {"a + 5", "a", nullptr, false, "t_p + 5"},
+        {"a - 3", "a", nullptr, false, "t_p - 3"},
+        {"a < b", "a", "b", false, "boolean'pos(t_p < t_q)"},
+        {"a <= b", "a", "b", false, "boolean'pos(t_p <= t_q)"},
+        {"a > x", "a", "x", false, "boolean'pos(t_p > t_q)"},
+        {"x >= a", "x", "a", false, "boolean'pos(t_p >= t_q)"},
+        {"a < 6", "a", nullptr, false, "boolean'pos(t_p < 6)"},
+        {"a = b", "a", "b", false, "boolean'pos(t_p = t_q)"},
+        {"a /= x", "a", "x", false, "boolean'pos(t_p /= t_q)"},
+        {"a and b", "a", "b", false, "to_integer(to_unsigned(t_p, 4) and to_unsigned(t_q, 4))"},
+        {"a or x", "a", "x", false, "to_integer(to_unsigned(t_p, 4) or to_unsigned(t_q, 4))"},
+        {"a xor b", "a", "b", false, "to_integer(to_unsigned(t_p, 4) xor to_unsigned(t_q, 4))"},
+        {"a nand b", "a", "b", false, "to_integer(to_unsigned(t_p, 4) nand to_unsigned(t_q, 4))"},
+        {"a xnor b", "a", "b", false, "to_integer(to_unsigned(t_p, 4) xnor to_unsigned(t_q, 4))"},
+        {"not a", "a", nullptr, false, "to_integer(not to_unsigned(t_p, 4))"},
+        {"a * 4", "a", nullptr, false, "t_p * 4"},
+        {"2 * a", "a", nullptr, false, "2 * t_p"},
+        {"a / 2", "a", nullptr, false, "t_p / 2"},
+        {"a mod 4", "a", nullptr, false, "t_p mod 4"},
+        {"a rem 8", "a", nullptr, false, "t_p rem 8"},
+        {"i + j", "i", "j", true, "t_p + t_q"},
+        {"i - j", "i", "j", true, "t_p - t_q"},
+        {"i < j", "i", "j", true, "boolean'pos(t_p < t_q)"},
+        {"i >= j", "i", "j", true, "boolean'pos(t_p >= t_q)"},
+        {"i + 3", "i", nullptr, true, "t_p + 3"},
+        {"-i", "i", nullptr, true, "-t_p"},
+        {"i = j", "i", "j", true, "boolean'pos(t_p = t_q)"},
+    };
+    std::map<std::string, int> vectors;  // every vector the checks name, by its highest index
+    std::ostringstream checks;
+    for (int xor_mode = 0; xor_mode < 2; ++xor_mode)
+        for (size_t n = 0; n < cases.size(); ++n) {
+            const Ghdl_case& k = cases[n];
+            SCOPED_TRACE(k.text);
+            Opt_xor_mode = xor_mode;
+            Recorder visitor(unit);
+            Expr_node* e = parse(k.text);
+            Bool_expr converted(&visitor, e, 1);
+            e->release();
+            ASSERT_NE(converted.result, nullptr);
+
+            // The bits of an operand: its vector's name and width.
+            auto operand = [&](const char* name, std::string& vector, int& width) {
+                Variable_symbol* o = object(name);
+                Variable_symbol* v = k.is_signed ? table->integer_bit_vector(o) : o;
+                int l = 0, r = 0;
+                v->range(l, r, 1);
+                vector = v->name();
+                width = r - l + 1;
+                vectors[vector] = std::max(vectors[vector], width - 1);
+            };
+            std::string left, right;
+            int lw = 0, rw = 0;
+            operand(k.left, left, lw);
+            if (k.right) operand(k.right, right, rw);
+            auto range = [&](int width) {
+                return k.is_signed ? std::to_string(-(1 << (width - 1))) + " to " + std::to_string((1 << (width - 1)) - 1)
+                                   : "0 to " + std::to_string((1 << width) - 1);
+            };
+            auto bits = [&](const std::string& vector, int width, const char* value) {
+                return "          t_u := (" + std::string(value) + " + " + std::to_string(1 << width) + ") mod " +
+                       std::to_string(1 << width) + ";\n          for t_k in 0 to " + std::to_string(width - 1) +
+                       " loop " + vector + "(t_k) := bit'val((t_u / 2**t_k) mod 2); end loop;\n";
+            };
+            // Names of generated and input elements, declared as vectors.
+            auto note_names = [&](const Expr_node* x) {
+                Object_array names;
+                x->collect_variables(&names);
+                for (unsigned m = 0; m < names.count(); ++m) {
+                    Variable_symbol* v = static_cast<Variable_symbol*>(names[m]);
+                    std::string base;
+                    int index = 0;
+                    if (v && v->name() && Element_name(v->name(), base, index))
+                        vectors[base] = std::max(vectors.count(base) ? vectors[base] : 0, index);
+                }
+            };
+            checks << "      -- " << k.text << (xor_mode ? " (-xor)" : "") << "\n";
+            checks << "      for t_p in " << range(lw) << " loop\n";
+            checks << "        for t_q in " << (k.right ? range(rw) : std::string("0 to 0")) << " loop\n";
+            checks << bits(left, lw, "t_p");
+            if (k.right) checks << bits(right, rw, "t_q");
+            for (auto& a : visitor.assigned) {
+                note_names(a.value);
+                std::string base;
+                int index = 0;
+                ASSERT_TRUE(Element_name(a.target->name(), base, index)) << a.target->name();
+                vectors[base] = std::max(vectors.count(base) ? vectors[base] : 0, index);
+                checks << "          " << a.target->name() << " := " << Printed_vhdl(a.value) << ";\n";
+            }
+            // The converted value: plain and optional bits from the least
+            // significant one, then the value of every higher bit.
+            checks << "          t_got := 0;\n";
+            std::vector<const Expr_node*> plain;
+            const Expr_node* others = nullptr;
+            if (const Aggregate_expr* agg = Cast_to<Aggregate_expr>(converted.result)) {
+                for (int m = 0; m < agg->element_count(); ++m) {
+                    const Expr_node* el = agg->element(m);
+                    const Binary_expr* as = As_association(el);
+                    if (as && Is_others_choice(as->operand))
+                        others = as->right;
+                    else
+                        plain.push_back(as ? as->right : el);
+                }
+            } else {
+                plain.push_back(converted.result);
+            }
+            for (size_t m = 0; m < plain.size(); ++m) {
+                note_names(plain[m]);
+                checks << "          if bit'(" << Printed_vhdl(plain[m]) << ") = '1' then t_got := t_got + " << (1L << m)
+                       << "; end if;\n";
+            }
+            if (others) {
+                note_names(others);
+                checks << "          if bit'(" << Printed_vhdl(others) << ") = '1' then t_got := t_got - " << (1L << plain.size())
+                       << "; end if;\n";
+            }
+            checks << "          assert t_got = " << k.vhdl << " report \"" << k.text << (xor_mode ? " -xor" : "")
+                   << ": \" & integer'image(t_p) & \", \" & integer'image(t_q) & \" gives \" & integer'image(t_got)"
+                      " severity failure;\n";
+            checks << "        end loop;\n      end loop;\n";
+        }
+    std::ostringstream vhdl;
+    vhdl << "library ieee;\nuse ieee.numeric_std.all;\nentity bool_tb is end bool_tb;\n"
+            "architecture check of bool_tb is\nbegin\n  process\n"
+            "    variable t_u, t_got : integer;\n";
+    for (const auto& v : vectors) vhdl << "    variable " << v.first << " : bit_vector(0 to " << v.second << ");\n";
+    vhdl << "  begin\n" << checks.str() << "    report \"all agree\";\n    wait;\n  end process;\nend check;\n";
+    Temp_dir ghdl_dir("ghdl_bool");
+    Write_file(ghdl_dir.file("bool.vhd"), vhdl.str());
+    int status = std::system(("cd " + ghdl_dir.path() +
+                              " && ghdl -a --std=93c bool.vhd >ghdl.log 2>&1 && ghdl -e --std=93c bool_tb >>ghdl.log 2>&1"
+                              " && ghdl -r --std=93c bool_tb >>ghdl.log 2>&1")
+                                 .c_str());
+    std::string log = Read_file(ghdl_dir.file("ghdl.log"));
+    EXPECT_EQ(status, 0) << log << "\n" << vhdl.str().substr(0, 4000);
+    EXPECT_NE(log.find("all agree"), std::string::npos) << log;
 }
 
 TEST(BoolTranslationMessageFile, EveryRegisteredCodeHasAFittingText) {

@@ -4,15 +4,19 @@
 // built with mkvif and read back as vhsyn reads them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "design/arch.h"
 #include "design/assoc_list.h"
+#include "design/composite_variables.h"
 #include "design/compound_statements.h"
+#include "design/config_specs.h"
 #include "design/design_unit.h"
 #include "design/literal_expr.h"
 #include "design/member_lists.h"
@@ -27,6 +31,7 @@
 #include "foundation/frame/hash.h"
 #include "foundation/frame/options.h"
 #include "foundation/frame/report.h"
+#include "foundation/frame/tests/msg_file_check.h"
 #include "foundation/frame/text_utils.h"
 #include "foundation/store/pcontainers.h"
 #include "foundation/store/poly_read.h"
@@ -113,14 +118,14 @@ Arch* Arch_of(Design_unit* unit, Arch_subprog_body* body) {
     return arch;
 }
 
-// The recipe through mkvif, read back through vhsyn's translation table.
-Design Make_design(const Temp_dir& dir) {
-    std::string recipe = dir.write("top.recipe", Recipe);
-    std::string vif = dir.file("top.vif");
+// A recipe through mkvif, read back through vhsyn's translation table; an
+// architecture object for each architecture with statements.
+void Read_recipe(const Temp_dir& dir, const char* text, Design_unit*& unit, std::vector<Arch*>& archs) {
+    std::string recipe = dir.write("design.recipe", text);
+    std::string vif = dir.file("design.vif");
     std::string command =
         "VANTREL_DIR='" + Stage_dir() + "' '" + Build_dir() + "/tools/bin/mkvif' '" + recipe + "' '" + vif + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    Design d;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
     Tree_node_list* bodies = nullptr;
     {
         Poly_read r(vif.c_str());
@@ -128,15 +133,22 @@ Design Make_design(const Temp_dir& dir) {
         r.set_translation(Vhsyn_translation());
         r.read_group();
         bodies = Cast_to<Tree_node_list>(r.read_group());
-        d.unit = Cast_to<Design_unit>(r.read_group());
+        unit = Cast_to<Design_unit>(r.read_group());
     }
     Settle_read_nodes();
-    for (long i = 0; bodies && i < bodies->length(); ++i) {
-        Arch_subprog_body* body = Cast_to<Arch_subprog_body>(bodies->nth(i));
-        if (!body || !body->symbol) continue;
-        std::string name = body->symbol->name();
-        if (name == "rtl") d.top = Arch_of(d.unit, body);
-        if (name == "ca") d.cell = Arch_of(d.unit, body);
+    for (long i = 0; bodies && i < bodies->length(); ++i)
+        if (Arch_subprog_body* body = Cast_to<Arch_subprog_body>(bodies->nth(i)))
+            if (body->symbol) archs.push_back(Arch_of(unit, body));
+}
+
+Design Make_design(const Temp_dir& dir) {
+    Design d;
+    std::vector<Arch*> archs;
+    Read_recipe(dir, Recipe, d.unit, archs);
+    for (Arch* arch : archs) {
+        std::string name = arch->name();
+        if (name == "rtl") d.top = arch;
+        if (name == "ca") d.cell = arch;
     }
     return d;
 }
@@ -550,26 +562,7 @@ struct Read_design {
     }
 };
 
-void Read_recipe(const Temp_dir& dir, const char* text, Read_design& d) {
-    std::string recipe = dir.write("pins.recipe", text);
-    std::string vif = dir.file("pins.vif");
-    std::string command =
-        "VANTREL_DIR='" + Stage_dir() + "' '" + Build_dir() + "/tools/bin/mkvif' '" + recipe + "' '" + vif + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    Tree_node_list* bodies = nullptr;
-    {
-        Poly_read r(vif.c_str());
-        r.check(nullptr);
-        r.set_translation(Vhsyn_translation());
-        r.read_group();
-        bodies = Cast_to<Tree_node_list>(r.read_group());
-        d.unit = Cast_to<Design_unit>(r.read_group());
-    }
-    Settle_read_nodes();
-    for (long i = 0; bodies && i < bodies->length(); ++i)
-        if (Arch_subprog_body* body = Cast_to<Arch_subprog_body>(bodies->nth(i)))
-            if (body->symbol) d.archs.push_back(Arch_of(d.unit, body));
-}
+void Read_recipe(const Temp_dir& dir, const char* text, Read_design& d) { Read_recipe(dir, text, d.unit, d.archs); }
 
 // The base visitor with the RTL entity of the source's entity.
 class Pins_visitor : public To_pld {
@@ -649,6 +642,56 @@ TEST_F(Visitor_test, RtlEntityGivesEveryPortElementItsFlattenedSignal) {
     EXPECT_EQ(v.depth.at(static_cast<size_t>(v.signal_map->get_index(fb))), To_pld::Depth_generated);
     EXPECT_EQ(io2_index < static_cast<int>(v.feedback->count()) ? (*v.feedback)[io2_index] : nullptr, nullptr);
     EXPECT_EQ(Member(v.rtl_arch, "io2_FB"), nullptr);
+    EXPECT_EQ(Error_count, 0);
+}
+
+// Encodes every state object in two bits, as the RTL synthesizer's state
+// encoding does.
+class Encoding_visitor : public Pins_visitor {
+public:
+    using Pins_visitor::Pins_visitor;
+    Variable_symbol* state_variable(Variable_symbol* object) override {
+        if (!(object->flags & Var_state_candidate)) return object;
+        return make_sbv_variable(symbols, object, 2);
+    }
+};
+
+TEST_F(Visitor_test, EnumeratedAndIntegerPortsStandForTheirBitVectors) {
+    Temp_dir dir("to_pld");
+    Read_design d;
+    Read_recipe(dir, R"(design top
+type phase is (idle, run, stop)
+entity top
+port st : out phase
+port n : in integer range 0 to 3
+port x : in bit
+end top
+architecture rtl of top
+signal s : bit
+begin
+s <= x
+end rtl
+)",
+                d);
+    Arch* top = d.arch("rtl");
+    ASSERT_NE(top, nullptr);
+    Vsymbol* entity = top->get_entity();
+    Encoding_visitor v(d.unit, top);
+    v.make_rtl_entity(entity);
+    std::vector<std::string> names;
+    Pld_entity_iterator it(&v, entity);
+    Variable_symbol* element;
+    Variable_symbol* port;
+    while (it.next(element, port)) {
+        Variable_symbol* copy = element->final_mapped_to();
+        ASSERT_NE(copy, nullptr) << element->name();
+        names.push_back(std::string(copy->name()) + " " + std::to_string(copy->node_number));
+        EXPECT_EQ(std::string(port->name()), std::string(element->name()).substr(0, port->name() ? std::strlen(port->name()) : 0));
+    }
+    // The state bits have a node but no pin (3201) and so stay ports of the
+    // RTL entity; the integer's bit vector is marked as a whole, not its bits.
+    EXPECT_EQ(names, (std::vector<std::string>{"stSBV_0 3201", "stSBV_1 3201", "n_IBV_0 -1", "n_IBV_1 -1", "x -1"}));
+    EXPECT_EQ(v.rtl_entity->port_list()->member(0)->node_number, 3201);
     EXPECT_EQ(Error_count, 0);
 }
 
@@ -911,6 +954,26 @@ TEST_F(Hierarchy_test, InstancesAreFlattenedOrKeptAsPrimitives) {
     EXPECT_EQ(f1->component->attribute_int("atomic_rtl"), 1);
 }
 
+TEST_F(Hierarchy_test, BindingThatNamesAnArchitectureReportsBothNames) {
+    Temp_dir dir("to_pld");
+    Read_design d;
+    Read_recipe(dir, Hierarchy_recipe, d);
+    Config_spec_sym* spec = nullptr;
+    Port_map* g1 = nullptr;
+    std::string out;
+    walk(d, &out, [&](Arch* top) {
+        g1 = Instance(top, "g1");
+        ASSERT_NE(g1, nullptr);
+        spec = new Config_spec_sym(Safe_strdup("g1"), g1->component, Safe_strdup("ghost:fast"), nullptr, nullptr);
+        g1->config_spec = spec;
+    });
+    EXPECT_NE(out.find("(E428) No architecture 'ghost(fast)' is bound to component 'ghost'."), std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("(E429)"), std::string::npos) << out;
+    if (g1) g1->config_spec = nullptr;
+    delete spec;
+}
+
 TEST_F(Hierarchy_test, SimulationFlattensEveryInstance) {
     Temp_dir dir("to_pld");
     Read_design d;
@@ -968,6 +1031,39 @@ TEST_F(Hierarchy_test, EquivalentInstancesAreReusedUnlessUntouchable) {
     EXPECT_EQ(out.find("Substituting"), std::string::npos) << out;
 }
 
+TEST_F(Hierarchy_test, VectorPortsAreConnectedElementByElement) {
+    Temp_dir dir("to_pld");
+    Read_design d;
+    Read_recipe(dir, R"(design top
+entity pair
+port a : in bit_vector(1 downto 0)
+port p : out bit
+end pair
+architecture pa of pair
+begin
+p <= a(0) and a(1)
+end pa
+entity top
+port m : in bit_vector(1 downto 0)
+port q : out bit
+end top
+architecture rtl of top
+component pair
+port a : in bit_vector(1 downto 0)
+port p : out bit
+end pair
+begin
+v1 : pair port map (a => m, p => q)
+end rtl
+)",
+                d);
+    std::string out;
+    std::vector<std::string> seen = walk(d, &out);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"assign q", "node a(0)_m(0)", "node a(1)_m(1)", "node p_q"})) << out;
+    EXPECT_EQ(Error_count, 0) << out;
+}
+
 TEST_F(Hierarchy_test, BaseVisitorRefusesPrimitives) {
     Temp_dir dir("to_pld");
     Read_design d;
@@ -988,6 +1084,84 @@ TEST_F(Hierarchy_test, BaseVisitorRefusesPrimitives) {
     EXPECT_NE(out.find("(E438) The primitive '77'"), std::string::npos) << out;
     EXPECT_EQ(Error_count, 2);
     EXPECT_EQ(v.eqkey, 0);
+}
+
+const char* const Async_recipe = R"(design top
+entity top
+port clk, c, d : in bit
+port a, b : out bit
+end top
+architecture rtl of top
+type phase is (idle, run, stop)
+signal ph : phase
+signal n : integer range 0 to 7
+signal m : integer range -4 to 3
+begin
+process regs (clk, c, d)
+clause
+branch c = '1'
+ph <= run
+n <= 5
+branch d = '1'
+ph <= stop
+m <= -4
+clock clk = '1'
+ph <= idle
+end clause
+end process
+end rtl
+)";
+
+// A state test per literal: run is a AND NOT b (one product term), stop is
+// a OR b (two).
+class Async_recorder : public Recorder {
+public:
+    Async_recorder(Design_unit* unit, Arch* source) : Recorder(unit, source) {}
+    Expr_node* literal_test(Variable_symbol*, Variable_symbol* literal, const Tree_node* at) override {
+        Port_syms* entity = Cast_to<Port_syms>(source_arch->get_entity());
+        Field_list* ports = entity->port_list();
+        Variable_symbol* a = ports->member(ports->member_index("a"));
+        Variable_symbol* b = ports->member(ports->member_index("b"));
+        Vsymbol* bit = symbols->bit_type;
+        std::string name = literal->name();
+        if (name == "run")
+            return new Binary_expr(Op_and, new Var_expr(a, at), new Unary_expr(Op_not, new Var_expr(b, at)), bit);
+        if (name == "stop") return new Binary_expr(Op_or, new Var_expr(a, at), new Var_expr(b, at), bit);
+        return nullptr;
+    }
+};
+
+TEST_F(Visitor_test, AsynchronousEnumerationAndIntegerValues) {
+    Temp_dir dir("to_pld");
+    Read_design d;
+    Read_recipe(dir, Async_recipe, d);
+    Arch* top = d.arch("rtl");
+    ASSERT_NE(top, nullptr);
+    Async_recorder v(d.unit, top);
+    testing::internal::CaptureStdout();
+    v.translate();
+    std::string out = testing::internal::GetCapturedStdout();
+    std::vector<std::string> equations;
+    for (const std::string& line : v.seen)
+        if (line.compare(0, 4, "set ") == 0 || line.compare(0, 6, "reset ") == 0) equations.push_back(line);
+    // run: a is set and b reset under c; stop (two terms) records nothing.
+    // n <= 5 under c: its bits 1, 0, 1; m <= -4 under d: 0, 0, 1, 1.
+    EXPECT_EQ(equations, (std::vector<std::string>{"reset a null", "set a c", "reset b c", "set b null",
+                                                   "reset n_IBV_0 null", "set n_IBV_0 c", "reset n_IBV_1 c",
+                                                   "set n_IBV_1 null", "reset n_IBV_2 null", "set n_IBV_2 c",
+                                                   "reset m_IBV_0 d", "set m_IBV_0 null", "reset m_IBV_1 d",
+                                                   "set m_IBV_1 null", "reset m_IBV_2 null", "set m_IBV_2 d",
+                                                   "reset m_IBV_3 null", "set m_IBV_3 d"}))
+        << out;
+    EXPECT_EQ(Error_count, 0) << out;
+    EXPECT_EQ(v.eqkey, 0);
+}
+
+TEST(VisitorMessageFile, EveryRegisteredCodeHasAFittingText) {
+    for (const char* code : {"E411", "E412", "E413", "E414", "E428", "E429", "E432", "E433", "E435", "E436", "E438",
+                             "E439", "E440", "E453", "E457", "E467", "E470"})
+        EXPECT_NE(Find_text_msg(code), nullptr) << code;
+    for (const std::string& p : Msg_file_problems(Msg_file_path())) ADD_FAILURE() << p;
 }
 
 }  // namespace

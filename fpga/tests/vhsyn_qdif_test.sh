@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# vhsyn on FPGA designs made by mkvif: the netlist's header for the options
+# and order codes, the library copied byte for byte, the statistics in the
+# report, the second library of the K83550, and a missing library.
+. "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
+require vhsyn
+require mkvif
+require qdif2blif
+require berkeley-abc
+require vifdump
+require ghdl
+
+# design NAME PART [ORDER_CODE]: NAME.vif with y <= a or b.
+design() {
+  {
+    echo "design $1"
+    echo "entity $1"
+    echo "port a, b : in bit"
+    echo "port y : out bit"
+    echo "attribute part_name of $1 : entity is \"$2\""
+    [ -n "${3:-}" ] && echo "attribute order_code of $1 : entity is \"$3\""
+    echo "end $1"
+    echo "architecture rtl of $1"
+    echo "begin"
+    echo "y <= a or b"
+    echo "end rtl"
+  } > "$1.recipe"
+  mkvif "$1.recipe" "$1.vif" || bad "mkvif $1"
+}
+
+# header FILE: lines 1, 2 and 4 to 16, one per line.
+header() { sed -n '1,2p;4,16p' "$1"; }
+expected() {
+  printf '#\n#\tQDIF created directly by Zyra vers. 4 IR x66a\n#\nQDIF 3\nfile %s\npackage %s\ntools\n' "$1" "$2"
+  printf '  logic optimizer 0\n    option Goal string %s\n  router 0\n    option UnusedIO string %s\n' "$3" "$4"
+  printf '  delay modeler 0\n    option Mode string %s\n    option SpeedGrade string %s\nend\n' "$5" "$6"
+}
+library="$VANTREL_DIR/lib/lc835"
+
+design top K837
+vhsyn top > out.txt 2>&1; status=$?
+check "K837: status 0 (got $status)" '[ $status -eq 0 ]'
+check "K837: no PLA file" '[ ! -f top.pla ]'
+check "K837: header" '[ "$(header top.qdf)" = "$(expected p3x12a pl68 Speed Z Commercial 0)" ]'
+check "K837: date line" 'sed -n 3p top.qdf | grep -Eq "^#	[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}$"'
+lib_lines=$(wc -l < "$library/zyra.qdf")
+check "K837: the library byte for byte" 'tail -n +17 top.qdf | head -n "$lib_lines" | cmp -s - "$library/zyra.qdf"'
+check "K837: then the design part" '[ "$(sed -n "$((17 + lib_lines))p" top.qdf)" = "logical QDIF" ]'
+check "K837: primitives synthesized" 'grep -q "^Primitives synthesized:  " top.rpt'
+check "K837: percentage" 'grep -qx "Percentage synthesized:    100%" top.rpt'
+check "K837: muxes" 'grep -qx "Muxes detected:              0" top.rpt'
+check "K837: no errors" 'grep -q "No errors." top.rpt'
+# y <= a or b: the AND of the complements on I1 of the port's pad, I2 on GND.
+check "K837: one AND4I2" '[ "$(grep -c "^	gate .* master AND4I2 " top.qdf)" = 1 ]'
+check "K837: on I1 of the pad" 'sed -n "/^	net Y_QT0$/,/^	end$/p" top.qdf | grep -qx "		gate Y_IOPAD term I1 end"'
+check "K837: I2 on GND" 'sed -n "/^	net GND$/,/^	end$/p" top.qdf | grep -qx "		gate Y_IOPAD term I2 end"'
+
+# oracle NAME "IN..." "OUT...": the truth table of ghdl's simulation of the
+# design as vifdump prints it becomes NAME.ref.blif; the netlist through the
+# library copied into it (qdif2blif) must be proven equal to it by abc.
+oracle() {
+  local name=$1 ins=($2) outs=($3)
+  local n=${#ins[@]}
+  {
+    echo "package attrs is attribute part_name : string; attribute order_code : string; end attrs;"
+    echo "use work.attrs.all;"
+    vifdump --vhdl "$name.vif"
+    echo "entity tb is end tb;"
+    echo "architecture t of tb is"
+    for x in "${ins[@]}" "${outs[@]}"; do echo "  signal $x : bit;"; done
+    echo "begin"
+    local map="" x
+    for x in "${ins[@]}" "${outs[@]}"; do map="$map${map:+, }$x => $x"; done
+    echo "  dut : entity work.$name port map ($map);"
+    echo "  process variable v : integer; begin"
+    echo "    for i in 0 to $((2 ** n - 1)) loop"
+    echo "      v := i;"
+    for x in "${ins[@]}"; do echo "      if v mod 2 = 1 then $x <= '1'; else $x <= '0'; end if; v := v / 2;"; done
+    local image="" 
+    for x in "${outs[@]}"; do image="$image & bit'image($x)"; done
+    echo "      wait for 1 ns;"
+    echo "      report \"row \" $image;"
+    echo "    end loop; wait;"
+    echo "  end process;"
+    echo "end t;"
+  } > "$name.vhd"
+  local g="--std=93c --workdir=$name.work"
+  mkdir -p "$name.work"
+  ghdl -a $g "$name.vhd" > ghdl.log 2>&1 && ghdl -e $g tb >> ghdl.log 2>&1 &&
+    ghdl -r $g tb > "$name.sim" 2>&1 || { bad "$name: ghdl"; cat ghdl.log; return; }
+  {
+    echo ".model reference"
+    echo ".inputs $(echo "${ins[@]}" | tr a-z A-Z)"
+    echo ".outputs $(echo "${outs[@]}" | tr a-z A-Z)"
+    local k=0 o
+    for o in "${outs[@]}"; do
+      echo ".names $(echo "${ins[@]}" | tr a-z A-Z) $(echo "$o" | tr a-z A-Z)"
+      local row=0
+      grep -o "row.*" "$name.sim" | tr -d "'" | while read -r _ bits; do
+        if [ "${bits:$k:1}" = 1 ]; then
+          local code="" j
+          for ((j = 0; j < n; j++)); do code="$code$(( (row >> j) & 1 ))"; done
+          echo "$code 1"
+        fi
+        row=$((row + 1))
+      done
+      k=$((k + 1))
+    done
+    echo ".end"
+  } > "$name.ref.blif"
+  qdif2blif "$name.qdf" "$name.blif" || { bad "$name: qdif2blif"; return; }
+  check "$name: the netlist equals ghdl's truth table" \
+    'berkeley-abc -c "cec $name.blif $name.ref.blif" 2>&1 | grep -q "Networks are equivalent"'
+}
+oracle top "a b" "y"
+
+cat > mix.recipe <<'R'
+design mix
+entity mix
+port a, b, c, d : in bit
+port y, z, w : out bit
+attribute part_name of mix : entity is "K837"
+end mix
+architecture rtl of mix
+begin
+y <= (a and not b) or (c and d)
+z <= a xor c
+w <= not (a and b and c and d) xor (b or d)
+end rtl
+R
+mkvif mix.recipe mix.vif || bad "mkvif mix"
+vhsyn mix > out.txt 2>&1; status=$?
+check "mix: status 0 (got $status)" '[ $status -eq 0 ]'
+oracle mix "a b c d" "y z w"
+
+vhsyn top -yga -fuh > out.txt 2>&1
+check "-yga -fuh: Area and 1" '[ "$(header top.qdf)" = "$(expected p3x12a pl68 Area 1 Commercial 0)" ]'
+vhsyn top -fu > out.txt 2>&1
+check "-fu: 0" '[ "$(header top.qdf)" = "$(expected p3x12a pl68 Speed 0 Commercial 0)" ]'
+
+design ind K837 KV2K837-1AI
+vhsyn ind > out.txt 2>&1
+check "order code 1AI: pf100, 1, Industrial" '[ "$(header ind.qdf)" = "$(expected p3x12a pf100 Speed Z Industrial 1)" ]'
+design mil K837 KV2K837-1AM
+vhsyn mil > out.txt 2>&1
+check "order code 1AM: Military" '[ "$(header mil.qdf)" = "$(expected p3x12a pf100 Speed Z Military 1)" ]'
+design odd K837 KV2K837-1QC
+vhsyn odd > out.txt 2>&1
+check "letter Q: warning W1324" 'grep -q "Warning: (W1324) " odd.rpt'
+check "letter Q: default package" 'sed -n 7p odd.qdf | grep -qx "package pl68"'
+
+design big K83550
+vhsyn big > out.txt 2>&1
+check "K83550: die tg7550" 'sed -n 6p big.qdf | grep -qx "file tg7550"'
+lib2_lines=$(wc -l < "$library/zyra2.qdf")
+check "K83550: zyra2.qdf copied" 'tail -n +17 big.qdf | head -n "$lib2_lines" | cmp -s - "$library/zyra2.qdf"'
+
+# An installation without the cell library: E1332, status 255, no netlist.
+mkdir -p bare/bin
+cp "$VANTREL_DIR"/bin/* bare/bin/ 2>/dev/null
+rm -f top.qdf
+VANTREL_DIR="$work/bare" vhsyn top > out.txt 2>&1; status=$?
+check "no library: status 255 (got $status)" '[ $status -eq 255 ]'
+check "no library: E1332" 'grep -q "(E1332)" top.rpt'
+check "no library: no netlist" '[ ! -f top.qdf ]'
+
+finish
