@@ -9,7 +9,8 @@ The VHDL that `vifdump --vhdl` prints for DESIGN.vif is made analysable
 synthesized by `ghdl --synth --out=verilog` and read by yosys into BLIF.
 Every register is cut: its state becomes the primary input `in_NAME_Q`, its
 data the output `NEXT`, its clock `C`, its asynchronous reset and preset
-`AR` and `AP`; a register is named by the net yosys gives its output (the
+`AR` and `AP`; a three-state port gives its data as `COMB` and its enable
+as `OE`; a register is named by the net yosys gives its output (the
 port it drives). Ports are `in_NAME_PIN` and outputs `COMB`. The PLA side is
 pla2blif's model of the PLA (-r: its .phase lines are requests to the
 minimizer), whose inputs and outputs use the same names. berkeley-abc's
@@ -51,6 +52,12 @@ def adapt(text):
     write a clock edge as (c = '1')'event AND (c = '1') = '1'."""
     text = re.sub(r"^\s*ATTRIBUTE [^\n]*\n", "", text, flags=re.M | re.I)
     text = re.sub(r"\((\w+) = '([01])'\)'event AND \(\1 = '\2'\) = '1'", r"\1'event AND \1 = '\2'", text)
+    # A three-state port: printed as a concurrent IF that drives 'Z' into a
+    # bit port; as VHDL, a conditional assignment to a std_logic port.
+    tri = re.compile(r"^IF (.+) THEN\n\s*(\w+) <= (.+);\nELSE\n\s*\2 <= 'Z';\nEND IF;", re.M)
+    for port in [m.group(2) for m in tri.finditer(text)]:
+        text = re.sub(r"^(\s*%s : OUT) bit\b" % port, r"\1 std_logic", text, flags=re.M)
+    text = tri.sub(r"\2 <= to_stdulogic(\3) WHEN \1 ELSE 'Z';", text)
     context = "LIBRARY ieee;\nUSE ieee.std_logic_1164.all;\n"
     return re.sub(r"^(ENTITY \w+ IS)", context + r"\1", text, flags=re.M)
 
@@ -83,6 +90,7 @@ def cut(path):
     lines = blif_lines(path)
     inputs, outputs, body = [], [], []
     regs = []  # (q net, next net, {role: (net, active high)})
+    tbufs = []  # (pin, data, enable)
     i = 0
     while i < len(lines):
         w = lines[i].split()
@@ -104,6 +112,10 @@ def cut(path):
         elif w[0] == ".subckt":
             pins = dict(x.split("=", 1) for x in w[2:])
             m, s = DFF.match(w[1]), DFFSR.match(w[1])
+            if w[1] == "$_TBUF_":
+                tbufs.append((pins["Y"], pins["A"], pins["E"]))
+                i += 1
+                continue
             if m:
                 ctl = {"C": (pins["C"], m.group(1) == "P")}
                 if m.group(2):
@@ -145,6 +157,10 @@ def cut(path):
         outs[(name, "FORMS")] = (None, True)
         for role, (x, high) in ctl.items():
             outs[(name, role)] = (net(x), high)
+    for y, a, e in tbufs:
+        registered.add(y)
+        outs[(clean(y), "COMB")] = (net(a), True)
+        outs[(clean(y), "OE")] = (net(e), True)
     for o in outputs:
         if o not in registered:
             outs[(clean(o), "COMB")] = (net(o), True)
@@ -174,7 +190,7 @@ def synthesize(vif, entity, work):
         entity = found[-1]
     run(["ghdl", "--synth", "--std=08", "--out=verilog", "design.vhd", "-e", entity],
         out=os.path.join(work, "design.v"), cwd=work)
-    run(["yosys", "-q", "-p", "read_verilog design.v; hierarchy -top %s; proc; flatten; opt; techmap; opt; "
+    run(["yosys", "-q", "-p", "read_verilog design.v; hierarchy -top %s; proc; flatten; tribuf; opt; techmap; opt; "
          "dffunmap; opt_clean -purge; write_blif design.blif" % entity], cwd=work)
 
 

@@ -3,7 +3,8 @@
 # eqtune, devplace, and the proofs against ghdl's and yosys's synthesis of
 # the design's VHDL; a fitted design's JEDEC proof). With chain-counter also
 # the proof itself: a PLA changed in one row is found to differ, and a
-# design the tools cannot read is a tool failure, not a verdict.
+# design the tools cannot read is a tool failure, not a verdict; with
+# chain-bus, a changed output enable is found.
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
 for t in vhsyn eqtune devplace mkvif vifdump ghdl yosys berkeley-abc chainrun; do require $t; done
 
@@ -17,6 +18,13 @@ if ! grep -q -- "--no-fit" "$name/run"; then
   check "$name: fitted, JEDEC proof holds" 'grep -q "proof: final PLA = decoded JEDEC *Networks are equivalent" $name.log'
 fi
 [ $fail -eq 0 ] || cat "$name.log"
+if [ "$name" = chain-bus ]; then
+  cd chain-bus
+  awk '!done && $0 == "1- 10" { print "0- 10"; done = 1; next } { print }' bus.pla > changed.pla
+  check "bus: the changed PLA differs from the original" '! cmp -s bus.pla changed.pla'
+  verdict=$(vhdlproof.py bus.vif --keep vhdlproof -- changed.pla 2>&1); status=$?
+  check "bus: changed enable found (got $status: $verdict)" '[ $status -eq 1 ] && [ "${verdict#*out_q0_OE}" != "$verdict" ]'
+fi
 if [ "$name" != chain-counter ]; then finish; exit; fi
 
 # One row of vhsyn's counter PLA changed: the proof must say so.
