@@ -20,7 +20,8 @@ fi
 [ $fail -eq 0 ] || cat "$name.log"
 if [ "$name" = chain-bus ]; then
   cd chain-bus
-  awk '!done && $0 == "1- 10" { print "0- 10"; done = 1; next } { print }' bus.pla > changed.pla
+  # The first row of q0's enable (cs and rd) loses rd.
+  awk '$0 == ".ob q0E " { e = 1 } e && !done && $0 == "11 1" { print "1- 1"; done = 1; next } { print }' bus.pla > changed.pla
   check "bus: the changed PLA differs from the original" '! cmp -s bus.pla changed.pla'
   verdict=$(vhdlproof.py bus.vif --keep vhdlproof -- changed.pla 2>&1); status=$?
   check "bus: changed enable found (got $status: $verdict)" '[ $status -eq 1 ] && [ "${verdict#*out_q0_OE}" != "$verdict" ]'
