@@ -40,6 +40,7 @@
 #include "pcsrc/vhsyn/flattening.h"
 #include "pcsrc/vhsyn/vhsyn_statements.h"
 #include "tests/support/test_support.h"
+#include "pcsrc/tortl/tests/rtl_design.h"
 
 namespace {
 
@@ -69,20 +70,7 @@ struct Synthesizer : testing::Test {
         Reset_qdf_state();
         Error_count = 0;
         Warning_count = 0;
-        const std::string recipe = dir.write("top.recipe", Recipe);
-        const std::string vif = dir.file("top.vif");
-        const std::string command =
-            "VANTREL_DIR='" + Stage_dir() + "' '" + Build_dir() + "/tools/bin/mkvif' '" + recipe + "' '" + vif + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-        {
-            Poly_read r(vif.c_str());
-            r.check(nullptr);
-            r.set_translation(Vhsyn_translation());
-            r.read_group();
-            r.read_group();
-            unit = Cast_to<Design_unit>(r.read_group());
-        }
-        Settle_read_nodes();
+        unit = rtl_design::Read_unit(dir, Recipe);
         ASSERT_NE(unit, nullptr);
         Arch* arch = nullptr;
         for (int i = 0; Arch* a = unit->get_device_arch(i); ++i) arch = a;
