@@ -94,14 +94,7 @@ void To_QDF::translate() {
     split_xor_operands();
     const int mux_cells = factor_for_cells();
     if (design_unit) design_unit->add_arch(rtl_arch ? rtl_arch->symbol : nullptr, rtl_arch, nullptr);
-    if (split_and_list && design_unit && design_unit->name) {
-        std::string listing = Path_change_extension(design_unit->name, "bl1");
-        std::ofstream out(listing);
-        if (!out) Report_write_error(listing.c_str());
-        write_equation_sizes(out);
-        out.flush();
-        if (!out) Report_write_error(listing.c_str());
-    }
+    if (split_and_list) write_size_listing();
     build_network(mux_cells);
 }
 

@@ -271,15 +271,18 @@ void To_RTL::translate() {
     if (split_and_list) split_large_equations(0);
     synthesize();
     if (design_unit) design_unit->add_arch(rtl_arch ? rtl_arch->symbol : nullptr, rtl_arch, nullptr);
-    if (split_and_list && design_unit && design_unit->name) {
-        std::string listing = Rtl_output_name(design_unit->name, "bl1");
-        std::ofstream out(listing);
-        if (!out) Report_write_error(listing.c_str());
-        write_equation_sizes(out);
-        out.flush();
-        if (!out) Report_write_error(listing.c_str());
-    }
+    if (split_and_list) write_size_listing();
     build_device();
+}
+
+void To_RTL::write_size_listing() {
+    if (!design_unit || !design_unit->name) return;
+    std::string listing = Rtl_output_name(design_unit->name, "bl1");
+    std::ofstream out(listing);
+    if (!out) Report_write_error(listing.c_str());
+    write_equation_sizes(out);
+    out.flush();
+    if (!out) Report_write_error(listing.c_str());
 }
 
 int To_RTL::signal_index_with_name(Variable_symbol* object, const char* node) {
