@@ -159,13 +159,15 @@ done
 # transitions (mkvif's outputs of "state" and "goto") make no logic in a
 # vhsyn run: the state graph translation builds only the next-state logic
 # (no code reads State_node/Transition_node outputs), so a port assigned
-# only there comes out constant.  Enable once the outputs are synthesized.
-# (ZYRA_STATE_OUTPUTS=1 runs it: w, written '1' in state run, comes out '0'.)
+# only there is dropped without a message (no logic, no pin in the PLA).
+# Enable once the outputs are synthesized.
+# (ZYRA_STATE_OUTPUTS=1 runs it: w, written '1' in state run, is missing.)
 if [ -n "${ZYRA_STATE_OUTPUTS:-}" ]; then
-  fsm_recipe 0 | sed -e 's/^port y, z : out bit$/port y, z, w : out bit/' -e '/^state run$/a w <= '"'1'" > fsm.recipe
+  fsm_recipe 0 | sed -e 's/^port y, z : out bit$/port y, z, w : out bit/' -e '/^state run$/a w <= '"'1'" \
+    -e '/pin_numbers of z /a attribute pin_numbers of w : signal is "9"' > fsm.recipe
   mkvif fsm.recipe fsm.vif || bad "mkvif state outputs"
   vhsyn fsm -%C -q > /dev/null 2>&1
-  check "state outputs: w is not constant" '! grep -q "^w <=  (.0.) ;" fsm.vh2 && grep -q "^w <= " fsm.vh2'
+  check "state outputs: w is synthesized" 'grep -q "^w <= " fsm.vh2 && grep -q " w:9 " fsm.pla'
 fi
 
 # ---- the latch ----
