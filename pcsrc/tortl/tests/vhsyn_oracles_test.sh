@@ -13,12 +13,6 @@ require ghdl
 require python3
 here="$src/pcsrc/tortl/tests"
 
-# pins NAME:PIN ...: the recipe lines that give the ports their pins.
-pins() {
-  local p
-  for p in "$@"; do echo "attribute pin_numbers of ${p%%:*} : signal is \"${p#*:}\""; done
-}
-
 # ---- the state machine ----
 # fsm_recipe ENCODING: four states; y and z decode the state (so the trace
 # shows the state path); rst puts the machine into idle.  (The outputs
