@@ -258,8 +258,6 @@ public:
     Cube* make_pld_cube(const Cubic_term* term, Domain* domain);
     Set* map_literal_set(const Set* set, Domain* domain);
 
-    // ---- synthesis steps and outputs ----
-
     // ---- unused logic, aliases, simplification ----
     // Marks the signal and everything its logic reads, through equations,
     // driving instances and driver records, in the set of used indices.
@@ -297,10 +295,8 @@ public:
     void encode_binary_next_state(State_var_info* info, Aong* graph);
     void encode_one_hot_next_state(State_var_info* info, Aong* graph);
 
-    // ---- latch synthesis ----
-    // (pcsrc/tortl/latch_synth.h: Latch_Synth)
-
-    // ---- mux factoring ----
+    // Latch synthesis is `Latch_Synth` (latch_synth.h), mux factoring
+    // `Cmux_equation` (cmux_equation.h).
 
     // ---- fields ----
     Vsymbol* soft_attribute = nullptr;
