@@ -155,6 +155,52 @@ check "K83550: die tg7550" 'sed -n 6p big.qdf | grep -qx "file tg7550"'
 lib2_lines=$(wc -l < "$library/zyra2.qdf")
 check "K83550: zyra2.qdf copied" 'tail -n +17 big.qdf | head -n "$lib2_lines" | cmp -s - "$library/zyra2.qdf"'
 
+# Driver errors that stop the netlist: status 1, "Output file not produced."
+# in the report, no .qdf. Each case: name, code, then the statements driving
+# w (std_logic everywhere, so only the fitting's own check speaks).
+# tgincell and tgbicell are the pad cells as a designer instantiates them.
+driver_case() {
+  local name=$1 code=$2
+  shift 2
+  {
+    echo "design $name"
+    echo "entity $name"
+    echo "port a, b, c, d, e : inout std_logic"
+    echo "port y : out std_logic"
+    echo "attribute part_name of $name : entity is \"K837\""
+    echo "end $name"
+    echo "architecture rtl of $name"
+    echo "component tgincell"
+    echo "port ip : inout std_logic"
+    echo "port ini, iz : out std_logic"
+    echo "end tgincell"
+    echo "component tgbicell"
+    echo "port ie, i1, i2 : in std_logic"
+    echo "port iz : out std_logic"
+    echo "port ip : inout std_logic"
+    echo "end tgbicell"
+    echo "attribute atomic_rtl of tgincell : component is tg_incell_rtl"
+    echo "attribute atomic_rtl of tgbicell : component is tg_bicell_rtl"
+    echo "signal w, n1, n2, n3, n4 : std_logic"
+    echo "begin"
+    printf '%s\n' "$@"
+    echo "y <= w"
+    echo "end rtl"
+  } > "$name.recipe"
+  mkvif "$name.recipe" "$name.vif" || { bad "mkvif $name"; return; }
+  rm -f "$name.qdf"
+  vhsyn "$name" > out.txt 2>&1; status=$?
+  check "$name: status 1 (got $status)" '[ $status -eq 1 ]'
+  check "$name: ($code)" 'grep -q "($code) " "$name.rpt"'
+  check "$name: only that error" '[ "$(grep -c "(E[0-9]*) " "$name.rpt")" = 1 ]'
+  check "$name: output file not produced" 'grep -qx "Output file not produced." "$name.rpt"'
+  check "$name: no netlist" '[ ! -f "$name.qdf" ]'
+}
+driver_case pads4 E1364 "p1 : tgincell port map (a, n1, w)" "p2 : tgincell port map (b, n2, w)" \
+  "p3 : tgincell port map (c, n3, w)" "p4 : tgincell port map (d, n4, w)"
+driver_case unequal E1362 "w <= a and not b" "w <= a and c"
+driver_case bidi E1337 "p1 : tgincell port map (a, n1, w)" "p2 : tgbicell port map (b, c, c, w, e)"
+
 # An installation without the cell library: E1332, status 255, no netlist.
 mkdir -p bare/bin
 cp "$VANTREL_DIR"/bin/* bare/bin/ 2>/dev/null
