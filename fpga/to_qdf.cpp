@@ -27,6 +27,7 @@
 #include "fpga/qdif_writer.h"
 #include "logic/sum_of_cubes.h"
 #include "pcsrc/synrun/run_lists.h"
+#include "pcsrc/tortl/rtl_primitives.h"
 #include "pcsrc/vhsyn/vhsyn_statements.h"
 
 Metaclass To_QDF::class_record;
@@ -141,14 +142,7 @@ Port_map_vhsyn* To_QDF::make_tristate_buffer(const char* label, Variable_symbol*
     Vsymbol* component = Declare_tgbicell(symbols);
     Variable_symbol* one = symbols->one_constant;
     if (!one) one = Cast_to<Variable_symbol>(symbols->lookup("one"));
-    Tree_node_list* associations = new Tree_node_list;
-    for (Variable_symbol* s : {oe, one, x, yfb, y}) associations->append(Ref(s));
-    // Level 1 as every primitive instance of the synthesizer: the ports are
-    // bit where the signals may be std_logic.
-    Port_map_vhsyn* instance =
-        new Port_map_vhsyn(symbols, Safe_strdup(label), component, associations, nullptr, nullptr, 1, nullptr, nullptr);
-    associations->release();
-    return instance;
+    return Positional_instance(symbols, label, component, {Ref(oe), Ref(one), Ref(x), Ref(yfb), Ref(y)});
 }
 
 void To_QDF::resolve_multiple_drivers(int v) {

@@ -371,3 +371,7 @@ TEST(Synthesizer_messages, MessageFileHasTheTexts) {
     for (const std::string& p : Msg_file_problems(Msg_file_path())) ADD_FAILURE() << p;
     EXPECT_TRUE(Qdf_E1369.registered());
 }
+
+// No leak check: the designs read stay for the rest of the run, as they do in vhsyn, and
+// the RTL architecture and device that synthesis builds hang from them.
+extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }

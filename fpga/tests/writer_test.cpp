@@ -321,7 +321,9 @@ TEST_F(Writer, NetlistsProvenEqualToTheirCoversByAbc) {
             }
             Variable_symbol* y = signal(target ? "z" : "y", Kind_port);
             q->build_signal(y, s, 0);
-            ref.cover(*map_, in, target ? "Z" : "Y", round == rounds - 1 && target ? sum("a b") : s);
+            Sum_of_cubes* other = round == rounds - 1 && target ? sum("a b") : nullptr;
+            ref.cover(*map_, in, target ? "Z" : "Y", other ? other : s);
+            if (other) other->release();
             s->release();
         }
         // x = a' xor b (one of the four polarities by round).

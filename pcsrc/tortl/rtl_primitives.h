@@ -7,11 +7,14 @@
 // an enumeration literal of rtlpkg, names the primitive by its position.
 #pragma once
 
+#include <initializer_list>
 #include <vector>
 
 #include "foundation/frame/text_msg.h"
 
+class Expr_node;
 class Port_map;
+class Port_map_vhsyn;
 class Symbol_table;
 class Vsymbol;
 
@@ -54,6 +57,12 @@ Vsymbol* Declare_primitive_component(const char* name, Symbol_table* table, int 
 Vsymbol* Primitive_component(const char* name, Symbol_table* table, int position, const Primitive_port* ports);
 // Forgets the cached components (a new run, or a test).
 void Reset_primitive_components();
+
+// An instance of the component labelled so, with the actuals by position
+// (their references taken over).  Level 1: the ports are not type-checked
+// against the signals, which may be std_logic where the ports are bit.
+Port_map_vhsyn* Positional_instance(Symbol_table* table, const char* label, Vsymbol* component,
+                                    std::initializer_list<Expr_node*> actuals);
 
 // The static integer value of the instance's generic (index from 0): -1
 // when the instance has no such generic, 0 when its actual is not static.

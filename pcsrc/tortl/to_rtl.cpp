@@ -206,26 +206,27 @@ To_RTL* New_To_RTL(Design_unit* unit, Arch* source, int device_code, int option)
 
 namespace {
 
-// The instance of the primitive with the actuals by position (their
-// references taken over).
+// The cached primitive's instance with the actuals by position.
 Port_map_vhsyn* Primitive_instance(Symbol_table* symbols, const char* label, const char* name, int position,
                                    const Primitive_port* ports, std::initializer_list<Expr_node*> actuals) {
-    Vsymbol* component = Primitive_component(name, symbols, position, ports);
-    Tree_node_list* associations = new Tree_node_list;
-    // Positional associations: the design model's association lists take a
-    // bare actual for one (an association node names its formal).
-    for (Expr_node* actual : actuals) associations->append(actual);
-    // Level 1: the port list is not type-checked against the signals, which
-    // may be std_logic where the primitive's ports are bit.
-    Port_map_vhsyn* instance =
-        new Port_map_vhsyn(symbols, Safe_strdup(label), component, associations, nullptr, nullptr, 1, nullptr, nullptr);
-    associations->release();
-    return instance;
+    return Positional_instance(symbols, label, Primitive_component(name, symbols, position, ports), actuals);
 }
 
 Expr_node* Ref(Variable_symbol* v) { return new Var_expr(v, nullptr); }
 
 }  // namespace
+
+Port_map_vhsyn* Positional_instance(Symbol_table* symbols, const char* label, Vsymbol* component,
+                                    std::initializer_list<Expr_node*> actuals) {
+    Tree_node_list* associations = new Tree_node_list;
+    // The design model's association lists take a bare actual as a
+    // positional association (an association node names its formal).
+    for (Expr_node* actual : actuals) associations->append(actual);
+    Port_map_vhsyn* instance =
+        new Port_map_vhsyn(symbols, Safe_strdup(label), component, associations, nullptr, nullptr, 1, nullptr, nullptr);
+    associations->release();
+    return instance;
+}
 
 Port_map_vhsyn* To_RTL::make_flipflop_instance(const char* label, Expr_node* d, Expr_node* set, Expr_node* reset,
                                                Expr_node* clock, Expr_node* q) {

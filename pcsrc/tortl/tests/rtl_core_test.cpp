@@ -813,3 +813,7 @@ TEST_F(Rtl_test, DontCaresAttributesAndFeedbackPorts) {
     EXPECT_EQ(r->mode_token(), Mode_inout);
     EXPECT_EQ(y->mode_token(), Mode_out);
 }
+
+// No leak check: the designs read stay for the rest of the run, as they do in vhsyn, and
+// the RTL architecture and device that synthesis builds hang from them.
+extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }

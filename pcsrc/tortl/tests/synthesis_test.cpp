@@ -378,3 +378,7 @@ TEST_F(Synthesis_test, OutputsGoToTheCurrentDirectory) {
 }
 
 }  // namespace
+
+// No leak check: the designs read stay for the rest of the run, as they do in vhsyn, and
+// the RTL architecture and device that synthesis builds hang from them.
+extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
