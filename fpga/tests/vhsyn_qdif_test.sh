@@ -9,6 +9,8 @@ require qdif2blif
 require berkeley-abc
 require vifdump
 require ghdl
+require yosys
+require python3
 
 # design NAME PART [ORDER_CODE]: NAME.vif with y <= a or b.
 design() {
@@ -132,6 +134,56 @@ mkvif mix.recipe mix.vif || bad "mkvif mix"
 vhsyn mix > out.txt 2>&1; status=$?
 check "mix: status 0 (got $status)" '[ $status -eq 0 ]'
 oracle mix "a b c d" "y z w"
+
+# Registers with a reset, with a preset and with neither: the netlist with
+# its registers cut (qdif2blif) against ghdl's reading of the design cut the
+# same way (qdf_regproof.py, on vhdlproof's synthesis), proven by abc:
+# next state, clock, reset and preset of each register, and the ports.
+cat > regs.recipe <<'R'
+design regs
+entity regs
+port clk, rst, pre, a, b : in bit
+port q, r, p : out bit
+attribute part_name of regs : entity is "K837"
+end regs
+architecture rtl of regs
+begin
+process pq (clk, rst)
+clause
+branch rst = '1'
+q <= '0'
+clock clk
+q <= a xor b
+end clause
+end process
+process pp (clk, pre)
+clause
+branch pre = '1'
+p <= '1'
+clock clk
+p <= a or not b
+end clause
+end process
+process pr (clk)
+clause
+clock clk
+r <= a and b
+end clause
+end process
+end rtl
+R
+mkvif regs.recipe regs.vif || bad "mkvif regs"
+vhsyn regs > out.txt 2>&1; status=$?
+check "regs: status 0 (got $status)" '[ $status -eq 0 ]'
+qdif2blif regs.qdf regs.blif || bad "regs: qdif2blif"
+check "regs: the netlist equals ghdl's reading, registers cut" \
+  'python3 "$ZYRA_SOURCE_DIR/fpga/tests/qdf_regproof.py" regs.vif regs.blif regs.proof > proof.txt 2>&1'
+cat proof.txt
+# A changed design (xor becomes or) must not pass.
+sed 's/q <= a xor b/q <= a or b/; s/\bregs\b/regs2/g' regs.recipe > regs2.recipe
+mkvif regs2.recipe regs2.vif || bad "mkvif regs2"
+python3 "$ZYRA_SOURCE_DIR/fpga/tests/qdf_regproof.py" regs2.vif regs.blif regs2.proof > proof.txt 2>&1; status=$?
+check "regs: a changed next state differs (status $status)" '[ $status -eq 1 ] && grep -q out_q_NEXT proof.txt'
 
 vhsyn top -yga -fuh > out.txt 2>&1
 check "-yga -fuh: Area and 1" '[ "$(header top.qdf)" = "$(expected p3x12a pl68 Area 1 Commercial 0)" ]'
