@@ -355,6 +355,13 @@ TEST_F(Synthesizer, NetworkFromEquationsProvenByAbc) {
     EXPECT_EQ(blf.rfind("--\n--\t-- VHDL created directly by Zyra vers. 4 IR x66a\n--\t", 0), 0u) << blf;
     EXPECT_NE(blf.find("--\tfile p3x12a\n--\tpackage pl68\n"), std::string::npos) << blf;
     EXPECT_NE(blf.find("USE work.vantrel.all;\nUSE work.rtlpkg.all;\n"), std::string::npos);
+    // The RTL entity heads the netlist, ports and all.
+    const size_t entity = blf.find("ENTITY top_RTL IS\n\tPORT(");
+    EXPECT_NE(entity, std::string::npos) << blf;
+    EXPECT_LT(entity, blf.find("END top_RTL;\n")) << blf;
+    for (const char* port : {"\n\t\tx1 : ", "\n\t\tx2 : ", "\n\t\ty : "})
+        EXPECT_NE(blf.find(port), std::string::npos) << port << blf;
+    EXPECT_LT(blf.find("END top_RTL;\n"), blf.find("ARCHITECTURE arch OF netlist IS\n")) << blf;
     EXPECT_NE(blf.find("ARCHITECTURE arch OF netlist IS\n"), std::string::npos);
     EXPECT_NE(blf.find("\nEND arch;\n"), std::string::npos);
     std::remove(Path_change_extension(unit->name, "blf").c_str());

@@ -9,6 +9,8 @@ require qdif2blif
 require berkeley-abc
 require vifdump
 require ghdl
+require yosys
+require python3
 
 # design NAME PART [ORDER_CODE]: NAME.vif with y <= a or b.
 design() {
@@ -133,6 +135,56 @@ vhsyn mix > out.txt 2>&1; status=$?
 check "mix: status 0 (got $status)" '[ $status -eq 0 ]'
 oracle mix "a b c d" "y z w"
 
+# Registers with a reset, with a preset and with neither: the netlist with
+# its registers cut (qdif2blif) against ghdl's reading of the design cut the
+# same way (qdf_regproof.py, on vhdlproof's synthesis), proven by abc:
+# next state, clock, reset and preset of each register, and the ports.
+cat > regs.recipe <<'R'
+design regs
+entity regs
+port clk, rst, pre, a, b : in bit
+port q, r, p : out bit
+attribute part_name of regs : entity is "K837"
+end regs
+architecture rtl of regs
+begin
+process pq (clk, rst)
+clause
+branch rst = '1'
+q <= '0'
+clock clk
+q <= a xor b
+end clause
+end process
+process pp (clk, pre)
+clause
+branch pre = '1'
+p <= '1'
+clock clk
+p <= a or not b
+end clause
+end process
+process pr (clk)
+clause
+clock clk
+r <= a and b
+end clause
+end process
+end rtl
+R
+mkvif regs.recipe regs.vif || bad "mkvif regs"
+vhsyn regs > out.txt 2>&1; status=$?
+check "regs: status 0 (got $status)" '[ $status -eq 0 ]'
+qdif2blif regs.qdf regs.blif || bad "regs: qdif2blif"
+check "regs: the netlist equals ghdl's reading, registers cut" \
+  'python3 "$ZYRA_SOURCE_DIR/fpga/tests/qdf_regproof.py" regs.vif regs.blif regs.proof > proof.txt 2>&1'
+cat proof.txt
+# A changed design (xor becomes or) must not pass.
+sed 's/q <= a xor b/q <= a or b/; s/\bregs\b/regs2/g' regs.recipe > regs2.recipe
+mkvif regs2.recipe regs2.vif || bad "mkvif regs2"
+python3 "$ZYRA_SOURCE_DIR/fpga/tests/qdf_regproof.py" regs2.vif regs.blif regs2.proof > proof.txt 2>&1; status=$?
+check "regs: a changed next state differs (status $status)" '[ $status -eq 1 ] && grep -q out_q_NEXT proof.txt'
+
 vhsyn top -yga -fuh > out.txt 2>&1
 check "-yga -fuh: Area and 1" '[ "$(header top.qdf)" = "$(expected p3x12a pl68 Area 1 Commercial 0)" ]'
 vhsyn top -fu > out.txt 2>&1
@@ -154,6 +206,52 @@ vhsyn big > out.txt 2>&1
 check "K83550: die tg7550" 'sed -n 6p big.qdf | grep -qx "file tg7550"'
 lib2_lines=$(wc -l < "$library/zyra2.qdf")
 check "K83550: zyra2.qdf copied" 'tail -n +17 big.qdf | head -n "$lib2_lines" | cmp -s - "$library/zyra2.qdf"'
+
+# Driver errors that stop the netlist: status 1, "Output file not produced."
+# in the report, no .qdf. Each case: name, code, then the statements driving
+# w (std_logic everywhere, so only the fitting's own check speaks).
+# tgincell and tgbicell are the pad cells as a designer instantiates them.
+driver_case() {
+  local name=$1 code=$2
+  shift 2
+  {
+    echo "design $name"
+    echo "entity $name"
+    echo "port a, b, c, d, e : inout std_logic"
+    echo "port y : out std_logic"
+    echo "attribute part_name of $name : entity is \"K837\""
+    echo "end $name"
+    echo "architecture rtl of $name"
+    echo "component tgincell"
+    echo "port ip : inout std_logic"
+    echo "port ini, iz : out std_logic"
+    echo "end tgincell"
+    echo "component tgbicell"
+    echo "port ie, i1, i2 : in std_logic"
+    echo "port iz : out std_logic"
+    echo "port ip : inout std_logic"
+    echo "end tgbicell"
+    echo "attribute atomic_rtl of tgincell : component is tg_incell_rtl"
+    echo "attribute atomic_rtl of tgbicell : component is tg_bicell_rtl"
+    echo "signal w, n1, n2, n3, n4 : std_logic"
+    echo "begin"
+    printf '%s\n' "$@"
+    echo "y <= w"
+    echo "end rtl"
+  } > "$name.recipe"
+  mkvif "$name.recipe" "$name.vif" || { bad "mkvif $name"; return; }
+  rm -f "$name.qdf"
+  vhsyn "$name" > out.txt 2>&1; status=$?
+  check "$name: status 1 (got $status)" '[ $status -eq 1 ]'
+  check "$name: ($code)" 'grep -q "($code) " "$name.rpt"'
+  check "$name: only that error" '[ "$(grep -c "(E[0-9]*) " "$name.rpt")" = 1 ]'
+  check "$name: output file not produced" 'grep -qx "Output file not produced." "$name.rpt"'
+  check "$name: no netlist" '[ ! -f "$name.qdf" ]'
+}
+driver_case pads4 E1364 "p1 : tgincell port map (a, n1, w)" "p2 : tgincell port map (b, n2, w)" \
+  "p3 : tgincell port map (c, n3, w)" "p4 : tgincell port map (d, n4, w)"
+driver_case unequal E1362 "w <= a and not b" "w <= a and c"
+driver_case bidi E1337 "p1 : tgincell port map (a, n1, w)" "p2 : tgbicell port map (b, c, c, w, e)"
 
 # An installation without the cell library: E1332, status 255, no netlist.
 mkdir -p bare/bin
