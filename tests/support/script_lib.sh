@@ -30,6 +30,12 @@ prove() {
   done < <(placec --batch "$jobs" --path "$data")
 }
 
+# pins NAME:PIN ...: the mkvif recipe lines that give the ports their pins.
+pins() {
+  local p
+  for p in "$@"; do echo "attribute pin_numbers of ${p%%:*} : signal is \"${p#*:}\""; done
+}
+
 # The last line every script test prints, and its status.
 finish() {
   echo "$pass passed, $fail failed${1:+ ($1)}"

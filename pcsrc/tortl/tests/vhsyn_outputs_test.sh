@@ -14,12 +14,6 @@ require placec
 require ghdl
 here="$src/pcsrc/tortl/tests"
 
-# pins NAME:PIN ...: the recipe lines that give the ports their pins.
-pins() {
-  local p
-  for p in "$@"; do echo "attribute pin_numbers of ${p%%:*} : signal is \"${p#*:}\""; done
-}
-
 # The ports of both fixtures: clk, rst, a, b, en in; q, r, z, y out.
 ports() {
   cat <<R

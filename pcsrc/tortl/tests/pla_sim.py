@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""pla_sim: clocks a PLA written by vhsyn through a sequence of input values
+and prints the chosen outputs (a register's output is NAME.q) after every cycle, one line a cycle, so that
+the trace can be compared with a simulator's trace of a reference model.
+
+    pla_sim.py FILE.pla CLOCK RESET OUT[,OUT...] SEQUENCE
+
+SEQUENCE is a file of lines "NAME=V NAME=V ...": the input values of one
+cycle.  Every line first settles the logic with the clock low, then makes
+one rising edge of CLOCK (the registers take their .d values); a line
+with RESET=1 clears the registers that have .ar (sets those with .ap)
+instead of clocking.  Registers start at 0.  Reads only what vhsyn
+writes: blocks of .i/.o/.ilb/.ob/.p cubes ended by .e, a .phase line and
+header lines ("#$ ...", continued on lines of their own) outside them."""
+import sys
+
+
+def read_pla(path):
+    covers = {}  # output name -> list of (input names, cube text)
+    ilb, ob, phase = [], [], None
+    in_block = False  # header lines ("#$ ..." and their continuations) come outside blocks
+    with open(path) as f:
+        for raw in f:
+            line = raw.split("#", 1)[0].strip()
+            if not line:
+                continue
+            words = line.split()
+            w = words[0]
+            if w == ".ilb":
+                ilb = words[1:]
+            elif w == ".ob":
+                ob = words[1:]
+                for o in ob:
+                    covers.setdefault(o, [])
+            elif w == ".phase":
+                phase = "".join(words[1:])
+            elif w == ".i":
+                in_block = True
+            elif w in (".o", ".p", ".type"):
+                pass
+            elif w == ".e":
+                if phase is not None and "0" in phase:
+                    sys.exit("pla_sim: .phase with complemented outputs is not read")
+                ilb, ob, phase, in_block = [], [], None, False
+            elif not in_block:
+                pass
+            elif w.startswith("."):
+                sys.exit("pla_sim: unknown keyword " + w)
+            else:
+                cube, outs = words[0], words[1]
+                if len(cube) != len(ilb) or len(outs) != len(ob):
+                    sys.exit("pla_sim: cube width differs from .ilb/.ob: " + line)
+                for k, o in enumerate(ob):
+                    if outs[k] == "1":
+                        covers[ob[k]].append((list(ilb), cube))
+    return covers
+
+
+def evaluate(covers, values):
+    """Settles every combinational output (names without a dot) given the
+    inputs and the registers in VALUES; returns VALUES with them added."""
+    comb = [o for o in covers if "." not in o]
+    v = dict(values)
+    for o in comb:
+        v.setdefault(o, 0)
+    for _ in range(len(comb) + 2):
+        changed = False
+        for o in comb:
+            new = int(any(all(c == "-" or v.get(n, 0) == int(c) for n, c in zip(names, cube))
+                          for names, cube in covers[o]))
+            if v[o] != new:
+                v[o], changed = new, True
+        if not changed:
+            return v
+    sys.exit("pla_sim: the combinational logic does not settle")
+
+
+def value_of(covers, v, name):
+    return int(any(all(c == "-" or v.get(n, 0) == int(c) for n, c in zip(names, cube))
+                   for names, cube in covers.get(name, [])))
+
+
+def main():
+    path, clock, reset, outs, seq = sys.argv[1:6]
+    outs = outs.split(",")
+    covers = read_pla(path)
+    regs = sorted({o.rsplit(".", 1)[0] for o in covers if o.endswith(".d")})
+    state = {r: 0 for r in regs}
+    for line in open(seq):
+        inputs = {k: int(x) for k, x in (w.split("=") for w in line.split())}
+        q = {r + ".q": x for r, x in state.items()}
+        v = evaluate(covers, {**inputs, **q, clock: 0})
+        if inputs.get(reset, 0):
+            for r in regs:
+                if value_of(covers, v, r + ".ar"):
+                    state[r] = 0
+                elif value_of(covers, v, r + ".ap"):
+                    state[r] = 1
+        else:
+            state = {r: value_of(covers, v, r + ".d") for r in regs}
+        q = {r + ".q": x for r, x in state.items()}
+        v = evaluate(covers, {**inputs, **q, clock: 1})
+        print(" ".join(str(v.get(o, 0)) for o in outs))
+
+
+main()
