@@ -84,12 +84,7 @@ Variable_symbol* Operand_variable(Expr_node* operand) {
 // ---- translation ----
 
 void To_QDF::translate() {
-    Log_memory("About to translate nodes");
-    Show_progress("About to translate nodes");
-    new_rtl_process();
-    To_pld::translate();
-    if (Error_count != 0) return;
-    make_feedback_ports_inout();
+    if (!record_design()) return;
     synthesize();
     if (Error_count > 0) return;
     split_xor_operands();

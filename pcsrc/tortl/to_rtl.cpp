@@ -262,13 +262,18 @@ Port_map_vhsyn* To_RTL::make_mux_cell_instance(const char* label, Variable_symbo
 
 // ---- translation ----
 
-void To_RTL::translate() {
+bool To_RTL::record_design() {
     Log_memory("About to translate nodes");
     Show_progress("About to translate nodes");
     new_rtl_process();
     To_pld::translate();
-    if (Error_count != 0) return;
+    if (Error_count != 0) return false;
     make_feedback_ports_inout();
+    return true;
+}
+
+void To_RTL::translate() {
+    if (!record_design()) return;
     if (split_and_list) split_large_equations(0);
     synthesize();
     if (design_unit) design_unit->add_arch(rtl_arch ? rtl_arch->symbol : nullptr, rtl_arch, nullptr);

@@ -244,6 +244,9 @@ public:
     void write_vh2(Port_syms* entity, Arch* arch);
     void write_vhdl_entity(int component, Arch* arch, Port_syms* ports, std::ostream& os);
     void write_equation_sizes(std::ostream& os);
+    // The walk that records the equations, then the read-back ports made
+    // INOUT; false after errors.  The start of every synthesizer's translate.
+    bool record_design();
     // The equation-size listing (.bl1) of translate's split-and-list option.
     void write_size_listing();
 

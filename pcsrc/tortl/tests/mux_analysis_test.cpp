@@ -1,5 +1,5 @@
 // Mux analysis and the two cell forms: small equations with known results
-// (selectors, inputs, specification, the rules that accept or reject), and
+// (selectors, inputs, whether they are fully given, the rules that accept or reject), and
 // random mux-shaped equations whose accepted muxes - remainder, common cube
 // and cells evaluated as 4:1 multiplexers - must compute the equation on
 // every input; the costs and the choice between the forms.
