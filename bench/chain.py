@@ -79,29 +79,44 @@ class Step:
 CONTROLS = ("C", "AR", "AP")
 
 
+def suffix(column):
+    """A PLA column's modifier (q0.D -> D), without its polarity mark."""
+    return column.split(".", 1)[1].rstrip("-+").upper() if "." in column else ""
+
+
 def pla_counts(path):
     """Product terms and literals of a PLA file, counted per output column
     (a row that feeds two outputs is two product terms, as two macrocells
     each need their own) except the register controls, and the registers
-    (outputs with a .D, .T, .J, .K, .R or .S column)."""
+    (outputs with a .D, .T, .J, .K, .R or .S column). The .ilb and .ob
+    lists run over as many lines as the .i and .o counts ask."""
     terms = lits = 0
     regs = set()
-    outs = []
+    size = {".i": 0, ".o": 0}
+    outs, want, into = [], 0, []
     for line in open(path, encoding="latin-1"):
         w = line.split()
         if not w or w[0].startswith("#"):
             continue
-        if w[0] == ".ob":
-            outs = w[1:]
-            for o in outs:
-                if "." in o and o.split(".", 1)[1].upper() in ("D", "T", "J", "K", "R", "S"):
-                    regs.add(o.split(".", 1)[0])
-        elif not w[0].startswith(".") and len(w) == 2 and set(w[0]) <= set("01-~?") and set(w[1]) <= set("01-~?"):
+        if want:
+            into += w[:want]
+            want -= len(w[:want])
+        elif w[0] in size and len(w) > 1 and w[1].isdigit():
+            size[w[0]] = int(w[1])
+        elif w[0] in (".ilb", ".ob"):
+            n = size[".i" if w[0] == ".ilb" else ".o"]
+            into = [] if w[0] == ".ilb" else outs
+            del into[:]
+            into += w[1:n + 1]
+            want = n - len(into)
+        elif len(w) == 2 and set(w[0]) <= set("01-~?") and set(w[1]) <= set("01-~?"):
             n = sum(1 for c in w[0] if c in "01")
             for o, c in zip(outs, w[1]):
-                if c == "1" and not ("." in o and o.split(".", 1)[1].upper() in CONTROLS):
+                if c == "1" and suffix(o) not in CONTROLS:
                     terms += 1
                     lits += n
+        if not want:
+            regs.update(o.split(".", 1)[0] for o in outs if suffix(o) in ("D", "T", "J", "K", "R", "S"))
     return terms, lits, len(regs)
 
 
@@ -187,12 +202,25 @@ def peer(d, name, timeout, notes):
     if s.failed():
         notes.append(s.why("vifdump --vhdl", timeout))
         return res
+    vhdl = vhdlproof.adapt(s.text)
+    # The printed VHDL leaves out the architecture's enumeration types (a state
+    # machine's); a user's own source has them, so the peer gets them back
+    # from the recipe, and the table says so.
+    recipe = open(os.path.join(d, name + ".recipe")).read()
+    missing = [m for m in re.finditer(r"^type (\w+) is (\(.*\))$", recipe, re.M)
+               if not re.search(r"^\s*TYPE %s IS" % m.group(1), vhdl, re.M | re.I)]
+    if missing:
+        decls = "".join("TYPE %s IS %s;\n" % (m.group(1), m.group(2)) for m in missing)
+        vhdl = re.sub(r"^(ARCHITECTURE \w+ OF \w+ IS\n)", lambda a: a.group(1) + decls, vhdl, count=1, flags=re.M)
+        notes.append("peer: the declaration of type %s added to the printed VHDL, which leaves it out" %
+                     ", ".join(m.group(1) for m in missing))
     with open(os.path.join(d, "design.vhd"), "w") as f:
-        f.write(vhdlproof.adapt(s.text))
+        f.write(vhdl)
     s = Step(["ghdl", "--synth", "--std=08", "--out=verilog", "design.vhd", "-e", "k826"], d, timeout)
     res["ghdl"] = s.cpu
     if s.failed():
         notes.append(s.why("ghdl --synth", timeout))
+        res["failed"] = True
         return res
     with open(os.path.join(d, "design.v"), "w") as f:
         f.write(s.text)
@@ -208,10 +236,10 @@ def peer(d, name, timeout, notes):
 def prove(d, name, timeout, notes):
     s = Step([sys.executable, os.path.join(root, "tools", "vhdlproof", "vhdlproof.py"), name + ".vif",
               "--keep", "vhdlproof", "--", "-r", "final.pla"], d, timeout)
-    verdict = s.text.strip().splitlines()[-1] if s.text.strip() else ""
     if s.status == 0:
         return "holds"
-    notes.append("proof: " + (verdict[:150] if verdict else s.why("vhdlproof", timeout)))
+    said = [l.strip() for l in s.text.splitlines() if l.startswith(("differs", "vhdlproof:"))]
+    notes.append("proof: " + (said[0][:150] if said else s.why("vhdlproof", timeout)))
     return "differs" if s.status == 1 else "failed"
 
 
@@ -249,7 +277,9 @@ def run_design(kind, size, out, timeout, proof):
             row["peer"] = p["ghdl"] + p["yosys"]
         if row.get("ours") is not None and row.get("peer"):
             row["ratio"] = row["ours"] / row["peer"]
-        if proof and "pt" in o:
+        # The proof reads the same VHDL as ghdl on the peer's side: where
+        # that failed, the peer's note says why.
+        if proof and "pt" in o and "ghdl" in p and "failed" not in p:
             row["proof"] = prove(d, name, timeout, notes)
     row["notes"] = notes
     return row
@@ -271,8 +301,11 @@ def table(rows):
     for r in rows:
         marks = ""
         for n in r["notes"]:
-            notes.append(n)
-            marks += "[%d]" % len(notes)
+            # One note for one reason, whatever line of a file it names.
+            n = re.sub(r"\bdesign\.vhd:\d+:\d+: ", "", n)
+            if n not in notes:
+                notes.append(n)
+            marks += "[%d]" % (notes.index(n) + 1)
         lines.append("%-10s | %4s %6s %7s | %4s %6s %7s | %-6s %-7s | %7s %7s %7s %8s %7s | %6s %6s %6s | %6s %s" % (
             r["design"], v(r.get("ff")), v(r.get("pt")), v(r.get("lit")),
             v(r.get("peer_ff")), v(r.get("peer_pt")), v(r.get("peer_lit")),
@@ -304,18 +337,26 @@ def plot(rows, path):
                 pts = [(r["size"], r[key]) for r in rs if r.get(key)]
                 if pts:
                     ax.plot([p[0] for p in pts], [p[1] for p in pts], style, label=who)
+            # Our designs that the K826 does not take: a red ring around the point.
+            unfit = [(r["size"], r[ours_key]) for r in rs if r.get(ours_key) and r.get("fit") == "no"]
+            if unfit:
+                ax.plot([p[0] for p in unfit], [p[1] for p in unfit], "o", markersize=11, markerfacecolor="none",
+                        markeredgecolor="red", label="does not fit the K826")
             failed = [r["size"] for r in rs if not r.get(ours_key)]
             for x in failed:
                 ax.axvline(x, color="red", alpha=0.3, linestyle=":")
             ax.set_xscale("log", base=2)
+            ax.set_xticks([r["size"] for r in rs])
+            ax.set_xticklabels([str(r["size"]) for r in rs])
+            ax.minorticks_off()
             ax.set_yscale("log")
             ax.set_xlabel("%s size" % kind)
             ax.set_ylabel(label)
             ax.grid(True, alpha=0.3)
             if row == 0:
                 ax.set_title(kind)
-            if c == 0:
-                ax.legend(fontsize="small")
+            if row == 0:
+                ax.legend(fontsize="x-small")
     fig.suptitle("our chain beside ghdl + yosys (red dotted: our chain gave no result)")
     fig.tight_layout()
     fig.savefig(path, dpi=90)

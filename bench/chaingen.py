@@ -9,8 +9,9 @@ KIND and SIZE:
   fsm N       a state machine of N states, one-hot encoded (N state bits;
               the state type and its encoding declared in the architecture):
               go steps forward, back steps back, skip jumps two ahead from
-              every third state; an asynchronous reset; outputs that decode
-              the state's number in binary, written outside the machine
+              every third state; an asynchronous reset; boolean outputs that
+              decode the state's number in binary, written outside the
+              machine (a state comparison is a boolean, not a bit)
   fsmseq N    the same machine, sequentially encoded (log2 N state bits)
   adder N     an N-bit ripple-carry adder with carry in and out; the carry
               signals are marked dont_touch, as a user who wants them kept
@@ -19,8 +20,11 @@ KIND and SIZE:
               8 + N/4 inputs
 
 Every design is the device-level architecture of entity k826 (the K826,
-order code KV2K826-143JC) with scalar bit ports and no pin numbers: the
-"part_name" attribute leaves every pin to the fitter. The design's name is
+order code KV2K826-143JC) with scalar ports and no pin numbers: the
+"part_name" attribute leaves every pin to the fitter. The designs keep to
+what the chain reads today: scalar ports (a bit_vector port assigned by
+element stops vhsyn), a machine's outputs outside the machine (those written
+in its states are not synthesized yet). The design's name is
 KIND followed by N (counter8, fsm16, ...).
 """
 import random
@@ -42,8 +46,8 @@ end rtl
 
 
 def ports(*groups):
-    """Port lines: (mode, names) pairs."""
-    return "\n".join("port %s : %s bit" % (", ".join(names), mode) for mode, names in groups if names)
+    """Port lines: (mode, names[, type]) tuples, bit by default."""
+    return "\n".join("port %s : %s %s" % (", ".join(g[1]), g[0], g[2] if len(g) > 2 else "bit") for g in groups if g[1])
 
 
 def recipe(what, name, ports_text, body, decls=""):
@@ -81,7 +85,7 @@ def fsm(n, encoding, name):
     decls = "type phase is (%s)\nattribute state_encoding of phase : type is %d\nsignal st : phase" % (
         ", ".join(states), encoding)
     return recipe("a state machine of %d states" % n, name,
-                  ports(("in", ["clk", "rst", "go", "back", "skip"]), ("out", outs)), "\n".join(lines), decls=decls)
+                  ports(("in", ["clk", "rst", "go", "back", "skip"]), ("out", outs, "boolean")), "\n".join(lines), decls=decls)
 
 
 def adder(n):
