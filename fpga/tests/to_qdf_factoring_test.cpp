@@ -274,8 +274,8 @@ TEST_F(Factoring, MuxFactoringFollowsTheLevels) {
 }
 
 // With -fl the common OR divisor a + b of y and z becomes "WFAC1", which
-// the inversion turns into a' b' read inverted; z carries no_factor (even
-// as 0) and keeps its equation, so the divisor has one reader fewer.
+// the inversion turns into a' b' read inverted; z with no_factor = false
+// (present, whatever its value) keeps its equation.
 TEST_F(Factoring, PrefactoringSkipsNoFactorAndInvertsItsOrDivisors) {
     for (bool no_factor : {false, true}) {
         SCOPED_TRACE(no_factor ? "no_factor on z" : "no attribute");
@@ -284,7 +284,7 @@ TEST_F(Factoring, PrefactoringSkipsNoFactorAndInvertsItsOrDivisors) {
         Reset_flattening_state();
         Reset_factor_state();
         rtl_design::Fresh_run_state();
-        synthesize(Recipe("a, b, c, d, e", "y, z", no_factor ? "attribute no_factor of z : signal is 0\n" : "",
+        synthesize(Recipe("a, b, c, d, e", "y, z", no_factor ? "attribute no_factor of z : signal is false\n" : "",
                           {"y <= (a or b) and c and d", "z <= (a or b) and e and not c"}),
                    {"a", "b", "c", "d", "e"});
         Opt_fl_value = 1;
