@@ -244,6 +244,17 @@ int QDF::move_data_loads(QDF_netstat* stat, QDF_net* to, QDF_gate* new_pad) {
 
 // ---- clock and high-drive pads ----
 
+namespace {
+// The pins on a net besides the pad's own that belong to live gates: the
+// inverter a clock pad replaces is dead but keeps its connections.
+int Live_loads(const QDF_net* net, const QDF_gate* pad) {
+    int n = 0;
+    for (const QDF_connection& c : net->connections)
+        if (c.gate != pad && c.gate->alive) ++n;
+    return n;
+}
+}  // namespace
+
 QDF_gate* QDF::make_clock_pad(QDF_netstat* S, int express_allowed, const char* pin) {
     const int cs = S->clock_loads + S->set_reset_loads;
     const int o = S->other_loads;
@@ -285,9 +296,9 @@ QDF_gate* QDF::make_clock_pad(QDF_netstat* S, int express_allowed, const char* p
                     << " Set/Resets." << " Total = " << D2(cs) << "\n";
         if (iz || ini) {
             Report_file << "    And ";
-            if (iz) Report_file << " " << D2(net_of(iz)->connection_count() - 1) << " other inputs (active high)";
+            if (iz) Report_file << " " << D2(Live_loads(net_of(iz), pad)) << " other inputs (active high)";
             if (iz && ini) Report_file << ",";
-            if (ini) Report_file << " " << D2(ini_net->connection_count() - 1) << " other inputs (active low)";
+            if (ini) Report_file << " " << D2(Live_loads(ini_net, pad)) << " other inputs (active low)";
             Report_file << ".\n";
         }
         if (iz && ini)
