@@ -52,6 +52,9 @@ Text_msg Qdf_W1368("W1368", W1368_TEXT);
 
 namespace {
 
+// The latch primitive dsrlch.
+constexpr int Latch_position = 26;
+
 bool Is_register(int kind) { return kind == 1 || kind == 8 || kind == 36 || kind == 37 || kind == 38; }
 
 bool Pin_is(const std::string& pin, std::initializer_list<const char*> names) {
@@ -155,8 +158,9 @@ void QDF_netstat::update(QDF* qdf, int flag) {
             }
         }
         // The network's own combinational cells have no position when the
-        // design's "atomic_rtl" type lists none for them.
-        if ((Is_register(k) || k == Position_none || k < 0) && Pin_is(pin, {"q"})) {
+        // design's "atomic_rtl" type lists none for them; the latch a
+        // design instantiates drives its q as a register does.
+        if ((Is_register(k) || k == Position_none || k < 0 || k == Latch_position) && Pin_is(pin, {"q"})) {
             if (!drive(g)) return fail();
             continue;
         }
