@@ -3,7 +3,7 @@
 against ghdl's reading of the design, both with their registers and latches
 cut.
 
-    qdf_regproof.py DESIGN.vif NETLIST.blif WORK_DIR
+    qdf_regproof.py DESIGN.vif NETLIST.blif WORK_DIR [DESIGN.vif NETLIST.blif WORK_DIR]...
 
 The design side is vhdlproof's: ghdl and yosys synthesize the VHDL that
 vifdump prints, every register is cut (in_NAME_Q its state, NEXT, C, AR, AP
@@ -23,7 +23,9 @@ that register's state. A three-state pad gives "NET" and "NET.oe" and reads
 "NET.in". A registered port must show the state; a three-state port's data
 is compared where its enable is 1. A reset or preset only one side has is
 the constant 0 on the other. berkeley-abc's cec decides.
-Exit 0 when equivalent, 1 when not, 2 when a tool fails.
+Prints "equivalent" or "differs: why" ("WORK_DIR: " before it for each of
+several proofs, which share one start of the interpreter). Exit 0 when all
+are equivalent, else 1 when one is not, 2 when a tool fails.
 """
 import os
 import re
@@ -111,7 +113,8 @@ def synthesize(vif, work):
                    "techmap; opt; dffunmap; opt_clean -purge; write_blif design.blif" % entity[-1]], cwd=work)
 
 
-def main(vif, netlist, work):
+def prove(vif, netlist, work):
+    """(0, "equivalent"), (1, why they differ)."""
     os.makedirs(work, exist_ok=True)
     synthesize(vif, work)
     v_inputs, v_outs, network = cut_design(work)
@@ -196,13 +199,11 @@ def main(vif, netlist, work):
             d_lines.append(".names in_%s_Q out_%s_COMB\n1 1" % (name, name))
     for key in set(n_outs) - set(d_outs):
         if key.rsplit("_", 1)[1] not in ("AR", "AP"):
-            sys.stderr.write("only the netlist has %s\n" % key)
-            return 1
+            return 1, "differs: only the netlist has %s" % key
         d_lines.append(".names %s" % key)
     for key in set(d_outs) - set(n_outs):
         if key.rsplit("_", 1)[1] not in ("AR", "AP"):
-            sys.stderr.write("only the design has %s\n" % key)
-            return 1
+            return 1, "differs: only the design has %s" % key
         wrap.append(".names %s" % key)
     for key, o in n_outs.items():
         name = key[4:-5] if key.endswith("_COMB") else None
@@ -217,18 +218,24 @@ def main(vif, netlist, work):
     r = subprocess.run(["berkeley-abc", "-c", "cec d.blif n.blif"], cwd=work, stdout=subprocess.PIPE,
                        stderr=subprocess.STDOUT, text=True)
     if "Networks are equivalent" in r.stdout:
-        print("equivalent")
-        return 0
-    print("differs: " + r.stdout.strip()[-400:])
-    return 1
+        return 0, "equivalent"
+    return 1, "differs: " + r.stdout.strip()[-400:]
+
+
+def main(args):
+    status = 0
+    for i in range(0, len(args), 3):
+        try:
+            s, verdict = prove(*args[i:i + 3])
+        except vhdlproof.ToolFailed as e:
+            s, verdict = 2, "failed: %s" % e
+        status = max(status, s)
+        print(verdict if len(args) == 3 else "%s: %s" % (args[i + 2], verdict), flush=True)
+    return status
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 4:
-        sys.stderr.write("usage: qdf_regproof.py DESIGN.vif NETLIST.blif WORK_DIR\n")
+    if len(sys.argv) < 4 or (len(sys.argv) - 1) % 3:
+        sys.stderr.write("usage: qdf_regproof.py DESIGN.vif NETLIST.blif WORK_DIR [DESIGN.vif NETLIST.blif WORK_DIR]...\n")
         sys.exit(2)
-    try:
-        sys.exit(main(*sys.argv[1:]))
-    except vhdlproof.ToolFailed as e:
-        sys.stderr.write("%s\n" % e)
-        sys.exit(2)
+    sys.exit(main(sys.argv[1:]))

@@ -95,12 +95,13 @@ check "report: 8 express wires on K83550" 'stage wide | sed -n 3p | grep -qx "  
 
 # ---- pads ----
 
-# clocked NAME OTHERS [LINE...]: clk clocks a shift register of 20 stages
-# and OTHERS gates besides read clk; the LINEs place or mark clk (by default
-# on the clock pin 2 of the K837's pl68).
+# clocked NAME OTHERS INVERTED [LINE...]: clk clocks a shift register of 20
+# stages, OTHERS gates besides read clk and INVERTED gates read t <= not clk;
+# the LINEs place or mark clk (by default on the clock pin 2 of the K837's
+# pl68).
 clocked() {
-  local name=$1 others=$2 i
-  shift 2
+  local name=$1 others=$2 inverted=$3 i
+  shift 3
   [ $# -gt 0 ] || set -- "$(pins clk:2)"
   {
     echo "design $name"
@@ -108,12 +109,13 @@ clocked() {
     echo "port clk, a : in bit"
     echo "port y : out bit"
     [ "$others" -gt 0 ] && echo "port $(list "z#" 1 "$others") : out bit"
+    [ "$inverted" -gt 0 ] && echo "port $(list "w#" 1 "$inverted") : out bit"
     echo "attribute part_name of $name : entity is \"K837\""
     echo "attribute pad_gen : integer"
     printf '%s\n' "$@"
     echo "end $name"
     echo "architecture rtl of $name"
-    echo "signal $(list "r#" 1 20) : bit"
+    echo "signal t, $(list "r#" 1 20) : bit"
     echo "begin"
     echo "process p (clk)"
     echo "clause"
@@ -124,17 +126,19 @@ clocked() {
     echo "end process"
     echo "y <= r20"
     each "z# <= clk and r#" 1 "$others"
+    [ "$inverted" -gt 0 ] && echo "t <= not clk"
+    each "w# <= t and r#" 1 "$inverted"
     echo "end rtl"
   } | design "$name"
 }
-clocked clk20 0
+clocked clk20 0 0
 run clk20
 check "clock pin, 20 clocks: a clock pad" 'grep -qx "Created CLKPAD for signal '"'clk'"'" clk20.rpt'
 check "clock pin, 20 clocks: its count line" 'grep -qx "    Above signal drives 20 Clocks,  0 Set/Resets. Total = 20" clk20.rpt'
 check "clock pin, 20 clocks: no express wire" '! grep -q "express wire" clk20.rpt'
 check "clock pin, 20 clocks: a TGCKCELL at pin 2" 'grep -qx "	gate CLK_CKPAD master TGCKCELL cell IO2 end" clk20.qdf'
 proven clk20
-clocked clk25 5
+clocked clk25 5 0
 run clk25
 check "clock pin, 5 more loads: a clock pad" 'grep -qx "Created CLKPAD for signal '"'clk'"'" clk25.rpt'
 check "clock pin, 5 more loads: clocks counted apart" 'grep -qx "    Above signal drives 20 Clocks,  0 Set/Resets. Total = 20" clk25.rpt'
@@ -143,11 +147,22 @@ check "clock pin, 5 more loads: one express wire" 'grep -qx "    Above signal co
 check "clock pin, 5 more loads: CLK_IZ with the pad and 5 loads" '[ "$(terms CLK_IZ clk25.qdf)" = 6 ]'
 proven clk25
 # pad_gen 2 forces the clock pad of a port placed nowhere.
-clocked forced 5 "attribute pad_gen of clk : signal is 2"
+clocked forced 5 0 "attribute pad_gen of clk : signal is 2"
 run forced
 check "pad_gen 2: a clock pad" 'grep -qx "Created CLKPAD for signal '"'clk'"'" forced.rpt'
 check "pad_gen 2: placed by the fitter" 'grep -qx "	gate CLK_CKPAD master TGCKCELL end" forced.qdf'
 proven forced
+# Both polarities above max_load (t kept by -o0 as a recorded inverter):
+# the pad drives both through express wires, the inverter goes and is no
+# load of either.
+clocked both 14 14 "attribute pad_gen of clk : signal is 2"
+run both -o0
+check "both polarities: a clock pad" 'grep -qx "Created CLKPAD for signal '"'clk'"'" both.rpt'
+check "both polarities: the live loads" \
+  'grep -qx "    And  14 other inputs (active high), 14 other inputs (active low)." both.rpt'
+check "both polarities: two express wires" 'grep -qx "    Above signal consumed 2 express wires" both.rpt'
+check "both polarities: the inverter is gone" '! grep -q "^	gate T " both.qdf'
+proven both
 
 # fanout NAME N [PART [PAD_GEN]]: the input a feeds N gates (y_i <= a and b_i).
 fanout() {
