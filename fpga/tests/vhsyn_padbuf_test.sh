@@ -240,6 +240,11 @@ check "buffer_gen 1: 3 buffers" 'grep -qx "\[max_load = 13, fanout = 30\] Create
 check "buffer_gen 1: X_B0 to X_B2" '[ "$(grep -c "^	gate X_B[0-2] master AND4I2 end" tree.qdf)" = 3 ]'
 check "buffer_gen 1: 10 loads each" '[ "$(terms X_B0 tree.qdf) $(terms X_B1 tree.qdf) $(terms X_B2 tree.qdf)" = "11 11 11" ]'
 proven tree
+# -ym sets the default max_load.
+loaded ym 30 x "$register"
+run ym -ym10
+check "-ym10: 3 buffers" 'grep -qx "\[max_load = 10, fanout = 30\] Created 3 buffers \[Normal   \] for '"'x'"'" ym.rpt'
+proven ym
 loaded split 30 x "$register" "$(attrs 13 3)"
 run split
 check "buffer_gen 3: 2 buffers" 'grep -qx "\[max_load = 13, fanout = 30\] Created 2 buffers \[Split    \] for '"'x'"'" split.rpt'
