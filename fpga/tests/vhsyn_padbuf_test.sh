@@ -240,6 +240,21 @@ check "buffer_gen 1: 3 buffers" 'grep -qx "\[max_load = 13, fanout = 30\] Create
 check "buffer_gen 1: X_B0 to X_B2" '[ "$(grep -c "^	gate X_B[0-2] master AND4I2 end" tree.qdf)" = 3 ]'
 check "buffer_gen 1: 10 loads each" '[ "$(terms X_B0 tree.qdf) $(terms X_B1 tree.qdf) $(terms X_B2 tree.qdf)" = "11 11 11" ]'
 proven tree
+# Logic neither small nor an inverter (kept by -o0) is buffered, not copied.
+sum='x <= (a and b0 and c0) or (b1 and c1) or (b2 and not c2) or (b3 and c3 and not a)'
+loaded logic 30 x "$sum"
+run logic -o0
+check "logic: 3 buffers" 'grep -qx "\[max_load = 13, fanout = 30\] Created 3 buffers \[Normal   \] for '"'x'"'" logic.rpt'
+check "logic: no copy" '! grep -q "Duplicate" logic.rpt'
+proven logic
+# Folded into its loads, the same logic loads the inputs: three high-drive
+# pads, then a clock pad when the input pads are used up, and buffer trees.
+loaded crowd 30 x "$sum"
+run crowd
+check "crowd: three high-drive pads" '[ "$(grep -c "^Created HD1PAD  for signal " crowd.rpt)" = 3 ]'
+check "crowd: then a clock pad" 'grep -qx "Created CLKPAD for signal '"'c0'"'" crowd.rpt'
+check "crowd: buffer trees" 'grep -q "Created [0-9]* buffers \[Normal   \] for '"'b0_IN'"'" crowd.rpt'
+proven crowd
 # -ym sets the default max_load.
 loaded ym 30 x "$register"
 run ym -ym10
