@@ -43,6 +43,16 @@ differs() { mutants+=("$1" "$2" "$3"); }
 # stage NAME: the report from "Max resources." on.
 stage() { sed -n '/^Max resources\.$/,$p' "$1.rpt"; }
 
+# said NAME LINE: the report NAME.rpt holds the LINE. clock_pad NAME PORT,
+# hd_pads NAME COUNT PORT: the line of a pad made; made NAME MAX_LOAD
+# FANOUT COUNT LABEL SIGNAL: the line of a remedy of buffer generation.
+said() { grep -qxF -- "$2" "$1.rpt"; }
+clock_pad() { said "$1" "Created CLKPAD for signal '$2'"; }
+hd_pads() { said "$1" "Created HD$2PAD  for signal '$3'"; }
+made() {
+  said "$1" "$(printf "[max_load = %2d, fanout = %2d] Created %d buffers [%-9s] for '%s'" "$2" "$3" "$4" "$5" "$6")"
+}
+
 # terms NET FILE: the gate terms on the net NET of the netlist, its driver's
 # among them.
 terms() { sed -n "/^	net $1\$/,/^	end\$/p" "$2" | grep -c "^		gate "; }
@@ -75,10 +85,10 @@ run small
 stage small > stage.txt
 check "report: max resources" 'grep -qx "Max resources." stage.txt'
 check "report: 4 express wires on K837" '[ "$(sed -n 3p stage.txt)" = "    Express Wires = 4" ]'
-check "report: the PAD banner between dashes" \
-  '[ "$(grep -B1 -A1 -x "Begin PAD Generation." stage.txt)" = "$(printf "%s\nBegin PAD Generation.\n%s" "$dashes" "$dashes")" ]'
-check "report: the buffer banner between dashes" \
-  '[ "$(grep -B1 -A1 -x "Begin Buffer Generation." stage.txt)" = "$(printf "%s\nBegin Buffer Generation.\n%s" "$dashes" "$dashes")" ]'
+# framed TITLE: the line TITLE stands between lines of 58 dashes.
+framed() { [ "$(grep -B1 -A1 -xF "$1" stage.txt | tr '\n' '|')" = "$dashes|$1|$dashes|" ]; }
+check "report: the PAD banner between dashes" 'framed "Begin PAD Generation."'
+check "report: the buffer banner between dashes" 'framed "Begin Buffer Generation."'
 unused=$(grep -nx "Input/Clock PAD resources unused" stage.txt | cut -d: -f1)
 buffers=$(grep -nx "Begin Buffer Generation." stage.txt | cut -d: -f1)
 check "report: resources unused before the buffer banner" '[ -n "$unused" ] && [ "$unused" -lt "$buffers" ]'
@@ -133,23 +143,24 @@ clocked() {
 }
 clocked clk20 0 0
 run clk20
-check "clock pin, 20 clocks: a clock pad" 'grep -qx "Created CLKPAD for signal '"'clk'"'" clk20.rpt'
-check "clock pin, 20 clocks: its count line" 'grep -qx "    Above signal drives 20 Clocks,  0 Set/Resets. Total = 20" clk20.rpt'
+check "clock pin, 20 clocks: a clock pad" 'clock_pad clk20 clk'
+check "clock pin, 20 clocks: its count line" 'said clk20 "    Above signal drives 20 Clocks,  0 Set/Resets. Total = 20"'
 check "clock pin, 20 clocks: no express wire" '! grep -q "express wire" clk20.rpt'
 check "clock pin, 20 clocks: a TGCKCELL at pin 2" 'grep -qx "	gate CLK_CKPAD master TGCKCELL cell IO2 end" clk20.qdf'
 proven clk20
 clocked clk25 5 0
 run clk25
-check "clock pin, 5 more loads: a clock pad" 'grep -qx "Created CLKPAD for signal '"'clk'"'" clk25.rpt'
-check "clock pin, 5 more loads: clocks counted apart" 'grep -qx "    Above signal drives 20 Clocks,  0 Set/Resets. Total = 20" clk25.rpt'
-check "clock pin, 5 more loads: the other inputs" 'grep -qx "    And   5 other inputs (active high)." clk25.rpt'
-check "clock pin, 5 more loads: one express wire" 'grep -qx "    Above signal consumed 1 express wire" clk25.rpt'
+check "clock pin, 5 more loads: a clock pad" 'clock_pad clk25 clk'
+check "clock pin, 5 more loads: clocks counted apart" \
+  'said clk25 "    Above signal drives 20 Clocks,  0 Set/Resets. Total = 20"'
+check "clock pin, 5 more loads: the other inputs" 'said clk25 "    And   5 other inputs (active high)."'
+check "clock pin, 5 more loads: one express wire" 'said clk25 "    Above signal consumed 1 express wire"'
 check "clock pin, 5 more loads: CLK_IZ with the pad and 5 loads" '[ "$(terms CLK_IZ clk25.qdf)" = 6 ]'
 proven clk25
 # pad_gen 2 forces the clock pad of a port placed nowhere.
 clocked forced 5 0 "attribute pad_gen of clk : signal is 2"
 run forced
-check "pad_gen 2: a clock pad" 'grep -qx "Created CLKPAD for signal '"'clk'"'" forced.rpt'
+check "pad_gen 2: a clock pad" 'clock_pad forced clk'
 check "pad_gen 2: placed by the fitter" 'grep -qx "	gate CLK_CKPAD master TGCKCELL end" forced.qdf'
 proven forced
 # Both polarities above max_load (t kept by -o0 as a recorded inverter):
@@ -157,10 +168,10 @@ proven forced
 # load of either.
 clocked both 14 14 "attribute pad_gen of clk : signal is 2"
 run both -o0
-check "both polarities: a clock pad" 'grep -qx "Created CLKPAD for signal '"'clk'"'" both.rpt'
+check "both polarities: a clock pad" 'clock_pad both clk'
 check "both polarities: the live loads" \
-  'grep -qx "    And  14 other inputs (active high), 14 other inputs (active low)." both.rpt'
-check "both polarities: two express wires" 'grep -qx "    Above signal consumed 2 express wires" both.rpt'
+  'said both "    And  14 other inputs (active high), 14 other inputs (active low)."'
+check "both polarities: two express wires" 'said both "    Above signal consumed 2 express wires"'
 check "both polarities: the inverter is gone" '! grep -q "^	gate T " both.qdf'
 proven both
 
@@ -182,9 +193,9 @@ fanout() {
 }
 fanout fan13 13
 run fan13
-check "13 loads: an automatic high-drive pad" 'grep -qx "Created HD1PAD  for signal '"'a'"'" fan13.rpt'
+check "13 loads: an automatic high-drive pad" 'hd_pads fan13 1 a'
 check "13 loads: its count line" \
-  'grep -qx "    Above signal drives  0 Clocks,  0 Set/Resets, 13 other inputs. Total = 13" fan13.rpt'
+  'said fan13 "    Above signal drives  0 Clocks,  0 Set/Resets, 13 other inputs. Total = 13"'
 check "13 loads: a TGINCELL" 'grep -qx "	gate A_INPAD master TGINCELL end" fan13.qdf'
 proven fan13
 fanout fan12 12
@@ -193,12 +204,12 @@ check "12 loads: no pad" '! grep -q "^Created" fan12.rpt'
 fanout hd5 2 K83550 5
 run hd5
 check "K83550, pad_gen 5: (W1367)" 'grep -q "(W1367)" hd5.rpt'
-check "K83550, pad_gen 5: one high-drive pad" 'grep -qx "Created HD1PAD  for signal '"'a'"'" hd5.rpt'
+check "K83550, pad_gen 5: one high-drive pad" 'hd_pads hd5 1 a'
 proven hd5
 # pad_gen 4 on the K837: two high-drive pads on one net.
 fanout hd4 2 K837 4
 run hd4
-check "K837, pad_gen 4: two high-drive pads" 'grep -qx "Created HD2PAD  for signal '"'a'"'" hd4.rpt'
+check "K837, pad_gen 4: two high-drive pads" 'hd_pads hd4 2 a'
 check "K837, pad_gen 4: A_HD1 and A_HD2" \
   '[ "$(grep -c "^	gate A_HD[12] master TGINCELL end" hd4.qdf)" = 2 ]'
 check "K837, pad_gen 4: the note (N1347)" 'grep -q "(N1347)" hd4.rpt'
@@ -232,19 +243,22 @@ loaded() {
 }
 register=$'process p (clk)\nclause\nclock clk\nx <= a\nend clause\nend process'
 # attrs MAX_LOAD BUFFER_GEN [SIGNAL]: the attribute lines of x or SIGNAL.
-attrs() { printf '%s\n' "attribute max_load of ${3:-x} : signal is $1" "attribute buffer_gen of ${3:-x} : signal is $2"; }
+attrs() {
+  printf '%s\n' "attribute max_load of ${3:-x} : signal is $1" "attribute buffer_gen of ${3:-x} : signal is $2"
+}
 
 loaded tree 30 x "$register" "$(attrs 13 1)"
 run tree
-check "buffer_gen 1: 3 buffers" 'grep -qx "\[max_load = 13, fanout = 30\] Created 3 buffers \[Normal   \] for '"'x'"'" tree.rpt'
+check "buffer_gen 1: 3 buffers" 'made tree 13 30 3 Normal x'
 check "buffer_gen 1: X_B0 to X_B2" '[ "$(grep -c "^	gate X_B[0-2] master AND4I2 end" tree.qdf)" = 3 ]'
-check "buffer_gen 1: 10 loads each" '[ "$(terms X_B0 tree.qdf) $(terms X_B1 tree.qdf) $(terms X_B2 tree.qdf)" = "11 11 11" ]'
+check "buffer_gen 1: 10 loads each" \
+  '[ "$(terms X_B0 tree.qdf) $(terms X_B1 tree.qdf) $(terms X_B2 tree.qdf)" = "11 11 11" ]'
 proven tree
 # Logic neither small nor an inverter (kept by -o0) is buffered, not copied.
 sum='x <= (a and b0 and c0) or (b1 and c1) or (b2 and not c2) or (b3 and c3 and not a)'
 loaded logic 30 x "$sum"
 run logic -o0
-check "logic: 3 buffers" 'grep -qx "\[max_load = 13, fanout = 30\] Created 3 buffers \[Normal   \] for '"'x'"'" logic.rpt'
+check "logic: 3 buffers" 'made logic 13 30 3 Normal x'
 check "logic: no copy" '! grep -q "Duplicate" logic.rpt'
 proven logic
 # Folded into its loads, the same logic loads the inputs: three high-drive
@@ -252,24 +266,24 @@ proven logic
 loaded crowd 30 x "$sum"
 run crowd
 check "crowd: three high-drive pads" '[ "$(grep -c "^Created HD1PAD  for signal " crowd.rpt)" = 3 ]'
-check "crowd: then a clock pad" 'grep -qx "Created CLKPAD for signal '"'c0'"'" crowd.rpt'
+check "crowd: then a clock pad" 'clock_pad crowd c0'
 check "crowd: buffer trees" 'grep -q "Created [0-9]* buffers \[Normal   \] for '"'b0_IN'"'" crowd.rpt'
 proven crowd
 # -ym sets the default max_load.
 loaded ym 30 x "$register"
 run ym -ym10
-check "-ym10: 3 buffers" 'grep -qx "\[max_load = 10, fanout = 30\] Created 3 buffers \[Normal   \] for '"'x'"'" ym.rpt'
+check "-ym10: 3 buffers" 'made ym 10 30 3 Normal x'
 proven ym
 loaded split 30 x "$register" "$(attrs 13 3)"
 run split
-check "buffer_gen 3: 2 buffers" 'grep -qx "\[max_load = 13, fanout = 30\] Created 2 buffers \[Split    \] for '"'x'"'" split.rpt'
+check "buffer_gen 3: 2 buffers" 'made split 13 30 2 Split x'
 check "buffer_gen 3: 13 loads each" '[ "$(terms X_B0 split.qdf) $(terms X_B1 split.qdf)" = "14 14" ]'
 proven split
 # A register of 20 loads at max_load 8: copies while more than 7 are left,
 # named after its data signal (the input of port a).
 loaded copies 20 x "$register" "$(attrs 8 5)"
 run copies
-check "buffer_gen 5: 2 register copies" 'grep -qx "\[max_load =  8, fanout = 20\] Created 2 buffers \[Register \] for '"'x'"'" copies.rpt'
+check "buffer_gen 5: 2 register copies" 'made copies 8 20 2 Register x'
 check "buffer_gen 5: A_IN_B0 and A_IN_B1" '[ "$(grep -c "^	gate A_IN_B[01] master DSRFF end" copies.qdf)" = 2 ]'
 check "buffer_gen 5: 7, 7 and 6 loads" \
   '[ "$(terms A_IN_B0 copies.qdf) $(terms A_IN_B1 copies.qdf) $(terms X copies.qdf)" = "8 8 7" ]'
@@ -284,7 +298,7 @@ check "max_load 1, buffer_gen 2: no buffer" '! grep -q "Created" single.rpt && !
 # two copies of the inverter, which must not replace each other.
 loaded inverter 30 t "$register"$'\nt <= not x' "$(attrs 13 1 t)"
 run inverter -o0 -fl
-check "-fl inverter: 2 copies" 'grep -qx "\[max_load = 13, fanout = 30\] Created 2 buffers \[Duplicate\] for '"'t'"'" inverter.rpt'
+check "-fl inverter: 2 copies" 'made inverter 13 30 2 Duplicate t'
 check "-fl inverter: T_B0 and T_B1" '[ "$(grep -c "^	gate T_B[01] master AND4I2 end" inverter.qdf)" = 2 ]'
 proven inverter
 # Small logic reading its own output at max_load 1 (buffer_gen 1 and 4):
@@ -311,7 +325,8 @@ y2 <= s and c2
 end rtl
 R
   run loop$kind
-  check "self-reading logic, buffer_gen $kind: no copy" '! grep -q "Created" loop$kind.rpt && ! grep -q "S_B" loop$kind.qdf'
+  check "self-reading logic, buffer_gen $kind: no copy" \
+    '! grep -q "Created" loop$kind.rpt && ! grep -q "S_B" loop$kind.qdf'
 done
 
 # ---- latches and three-states ----
@@ -350,9 +365,8 @@ check "latch: its output has a driver (no W1357)" '! grep -q "(W1357)" latch.rpt
 check "latch: its loads buffered" 'grep -q "Created 3 buffers \[Normal   \] for '"'n'"'" latch.rpt'
 proven latch
 # Changed designs: the latch enabled by d, the three-state w enabled by b0.
-sed 's/^l1 : dsrlch port map (d, zero, r, e, n)$/l1 : dsrlch port map (d, zero, r, d, n)/; s/^design latch$/design latch2/' \
-  latch.recipe > latch2.recipe
-sed 's/^w <= (a and b0) enable oe$/w <= (a and b0) enable b0/; s/^design latch$/design latch3/' latch.recipe > latch3.recipe
+sed 's/^\(l1 : .*, r, \)e, n)$/\1d, n)/; s/^design latch$/design latch2/' latch.recipe > latch2.recipe
+sed 's/^\(w <= .*\) enable oe$/\1 enable b0/; s/^design latch$/design latch3/' latch.recipe > latch3.recipe
 for v in 2 3; do mkvif latch$v.recipe latch$v.vif || bad "mkvif latch$v"; done
 differs latch2 latch.blif "a latch on another enable"
 differs latch3 latch.blif "a three-state on another enable"
