@@ -8,11 +8,11 @@ cut.
 The design side is vhdlproof's: ghdl and yosys synthesize the VHDL that
 vifdump prints, every register is cut (in_NAME_Q its state, NEXT, C, AR, AP
 its functions), a three-state port gives its data (COMB) and enable (OE).
-An instance of the latch primitive dsrlch is bound to a model of the
-library's latch (reset before set); a latch is cut like a register, its
-enable being EN. Each state element is named by the port or signal it
-drives, through the plain assignments of ghdl's output (yosys keeps one of
-the names).
+A latch is cut like a register, its enable being EN: yosys's latch cells,
+and instances of the latch primitive dsrlch, which ghdl leaves as black
+boxes (no entity binds them). Each state element is named by the port or
+signal it drives, through the plain assignments of ghdl's output (yosys
+keeps one of the names).
 
 The netlist side takes qdif2blif's names: the output net of a register or
 latch is an input, its pins "NET.D", ".CLK", ".E", ".R", ".S" outputs; the
@@ -23,9 +23,9 @@ that register's state. A three-state pad gives "NET" and "NET.oe" and reads
 "NET.in". A registered port must show the state; a three-state port's data
 is compared where its enable is 1. A reset or preset only one side has is
 the constant 0 on the other. berkeley-abc's cec decides.
-Prints "equivalent" or "differs: why" ("WORK_DIR: " before it for each of
-several proofs, which share one start of the interpreter). Exit 0 when all
-are equivalent, else 1 when one is not, 2 when a tool fails.
+Prints "equivalent", "differs: why" or "failed: why" ("WORK_DIR: " before
+it for each of several proofs, which share one start of the interpreter).
+Exit 0 when all are equivalent, else 2 when a tool failed, else 1.
 """
 import os
 import re
@@ -59,8 +59,7 @@ LATCH = re.compile(r"^\$_DLATCH(SR)?_([PN01]+)_$")
 
 def cut_design(work):
     """vhdlproof's cut of WORK/design.blif, latches (yosys's cells and the
-    dsrlch black box, reset before set) cut as registers with the role EN
-    for their enable."""
+    dsrlch black box) cut as registers with the role EN for their enable."""
     latches = set()
     out = []
     for line in vhdlproof.blif_lines(os.path.join(work, "design.blif")):
@@ -100,7 +99,8 @@ def design_aliases(work):
 
 
 def synthesize(vif, work):
-    """vhdlproof's synthesis with the primitives bound; ghdl keeps latches."""
+    """vhdlproof's synthesis (WORK/design.blif) with the latch primitive
+    declared; ghdl may keep latches."""
     vhdl = vhdlproof.run(["vifdump", "--vhdl", vif])
     entity = re.findall(r"^ENTITY (\w+) IS", vhdl, flags=re.M)
     if not entity:
@@ -114,7 +114,8 @@ def synthesize(vif, work):
 
 
 def prove(vif, netlist, work):
-    """(0, "equivalent"), (1, why they differ)."""
+    """(0, "equivalent") or (1, why they differ); ToolFailed when a tool
+    fails."""
     os.makedirs(work, exist_ok=True)
     synthesize(vif, work)
     v_inputs, v_outs, network = cut_design(work)
@@ -236,6 +237,7 @@ def main(args):
 
 if __name__ == "__main__":
     if len(sys.argv) < 4 or (len(sys.argv) - 1) % 3:
-        sys.stderr.write("usage: qdf_regproof.py DESIGN.vif NETLIST.blif WORK_DIR [DESIGN.vif NETLIST.blif WORK_DIR]...\n")
+        sys.stderr.write("usage: qdf_regproof.py DESIGN.vif NETLIST.blif WORK_DIR"
+                         " [DESIGN.vif NETLIST.blif WORK_DIR]...\n")
         sys.exit(2)
     sys.exit(main(sys.argv[1:]))
