@@ -4,15 +4,7 @@
 # duplicated logic and registers; each netlist proven against ghdl's reading
 # of its design (qdf_regproof.py), registers, latches and three-states cut.
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
-require vhsyn
-require mkvif
-require qdif2blif
-require berkeley-abc
-require vifdump
-require ghdl
-require yosys
-require python3
-require timeout
+for tool in vhsyn mkvif qdif2blif berkeley-abc vifdump ghdl yosys python3 timeout; do require $tool; done
 
 proof="$ZYRA_SOURCE_DIR/fpga/tests/qdf_regproof.py"
 
