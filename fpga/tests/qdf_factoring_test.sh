@@ -5,14 +5,7 @@
 # (qdif2blif) proven by abc equal to ghdl's reading of the design
 # (qdf_regproof.py, registers cut).
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
-require vhsyn
-require mkvif
-require qdif2blif
-require berkeley-abc
-require vifdump
-require ghdl
-require yosys
-require python3
+for tool in vhsyn mkvif qdif2blif berkeley-abc vifdump ghdl yosys python3; do require $tool; done
 
 # design NAME "INPUTS" "OUTPUTS" DECLARATIONS STATEMENT...: NAME.vif on a K837.
 design() {
