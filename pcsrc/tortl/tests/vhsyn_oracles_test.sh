@@ -221,6 +221,19 @@ check "constant: the codes of its elements in the report" \
   'grep -A5 "^State encoding (user codes)" fsm.rpt | tr -d "\t" | tr "\n" " " | grep -q "is: idle :=\"001\"; run :=\"010\"; hold :=\"100\"; stop :=\"111\";"'
 check "constant: a vector of 3 bits" 'grep -q "^State variable .st. is represented by a Bit_vector (0 to 2)\.$" fsm.rpt'
 
+# Bad user codes end the run (status 255, no PLA): codes of two lengths
+# (E474), a letter in codes that do not name a constant (E449), fewer codes
+# than states (E450).
+for bad_codes in 'E474:000 001 0100 011' 'E449:00 0x 10 11' 'E450:00 01'; do
+  code=${bad_codes%%:*}
+  fsm_recipe 0 | sed "s/^attribute state_encoding .*/attribute enum_encoding of phase : type is \"${bad_codes#*:}\"/" > bad.recipe
+  rm -f bad.pla
+  mkvif bad.recipe bad.vif || bad "mkvif $code"
+  vhsyn bad -q > run_$code.txt 2>&1; status=$?
+  check "$code: the run ends with status 255 (got $status)" '[ $status -eq 255 ] && grep -q "($code)" run_$code.txt'
+  check "$code: no PLA" '[ ! -e bad.pla ]'
+done
+
 # two_recipe ENCODING: the machine written as two processes: a
 # combinational one holds the machine with the next-state object nx and
 # the outputs, now combinational (every state assigns them): w ('1' in run
