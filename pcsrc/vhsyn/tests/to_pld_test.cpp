@@ -959,6 +959,9 @@ TEST_F(Hierarchy_test, InstancesAreFlattenedOrKeptAsPrimitives) {
 // A design read without source names: the messages after rtlpkg is merged
 // still name the design, not the library's recipe.
 TEST_F(Hierarchy_test, MessagesAfterTheLibraryMergeNameTheDesign) {
+    // As in a run: the design is the first unit read, its nodes of file 0.
+    delete The_design_sources().names;
+    Reset_design_sources();
     Temp_dir dir("to_pld");
     Read_design d;
     Read_recipe(dir, Hierarchy_recipe, d);
