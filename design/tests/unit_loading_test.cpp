@@ -380,9 +380,8 @@ Text_msg Test_E9002("E9002", "Late message at '%s'.");
 // afterwards keeps its names for its own nodes and lends none to the
 // design's nodes or to nodes made later.
 TEST_F(Unit_loading, LibraryNamesStayOffAUnitWithoutSourceNames) {
-    library_unit("funcs", "fcell", "R4.05", {"rtlpkg.recipe"}, [](Design_unit& unit) {
-        unit.bodies->append(Body(Declare_function(*unit.symbols, "f"), 0));
-    });
+    library_unit("funcs", "fcell", "R4.05", {"rtlpkg.recipe"},
+                 [](Design_unit& unit) { unit.bodies->append(Body(Declare_function(*unit.symbols, "f"), 0)); });
     ASSERT_EQ(The_design_sources().names, nullptr);
     Design_unit top(new Symbol_table, Safe_strdup("top"));
     Arch_subprog_body* own = Body(Declare_function(*top.symbols, "g"), 0);
