@@ -503,13 +503,16 @@ TEST_F(Bool_translation, ElementsConvertToTheirObjectsOrASelection) {
     ASSERT_NE(selection.result, nullptr);
     EXPECT_EQ(Error_count, 0);
     Variable_symbol* bits = table->integer_bit_vector(object("i"));
-    for (int w = 0; w < 256; ++w) {
+    int l = 0, r = 0;
+    bits->range(l, r, 1);
+    int width = r - l + 1;
+    for (int w = 0; w < (16 << width); ++w) {
         Evaluator ev;
         for (auto& a : visitor.assigned) ev.generated[a.target] = a.value;
         for (int n = 0; n < 4; ++n) ev.inputs[element("a", n)] = (w >> n) & 1;
-        for (int n = 0; n < 4; ++n) ev.inputs[bits->element(n)] = (w >> (4 + n)) & 1;
-        int i = (w >> 4) & 7, sign = (w >> 7) & 1;
-        int index = sign ? i - 8 : i;
+        for (int n = 0; n < width; ++n) ev.inputs[bits->element(n)] = (w >> (4 + n)) & 1;
+        int index = w >> 4;
+        if (index & (1 << (width - 1))) index -= 1 << width;
         int want = index >= 0 && index <= 3 ? (w >> index) & 1 : 0;
         EXPECT_EQ(ev.bit(selection.result), want) << "a " << (w & 15) << ", i " << index;
         ASSERT_EQ(ev.failure, "");
