@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # chain_example.sh NAME [ARG...]: the chain example examples/NAME end to
-# end, its run given the ARGs (vhsyn, eqtune, devplace, and the proofs against ghdl's and yosys's synthesis of
-# the design's VHDL; a fitted design's JEDEC proof; on the FPGA path the
+# end, its run given the ARGs (vhsyn, eqtune, devplace, and the proofs
+# against ghdl's and yosys's synthesis of the design's VHDL; a fitted design's JEDEC proof; on the FPGA path the
 # QDIF netlist's proof): status 0 and every proof holds. Where it is cheap,
 # the proof must also find a changed design: with chain-counter a PLA
 # changed in one row (and a design the tools cannot read is a tool failure,
