@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # chain_example.sh NAME [ARG...]: the chain example examples/NAME end to
 # end, its run given the ARGs (vhsyn, eqtune, devplace, and the proofs
-# against ghdl's and yosys's synthesis of the design's VHDL; a fitted design's JEDEC proof; on the FPGA path the
-# QDIF netlist's proof): status 0 and every proof holds. Where it is cheap,
-# the proof must also find a changed design: with chain-counter a PLA
-# changed in one row (and a design the tools cannot read is a tool failure,
-# not a verdict; the sequential proof, forced, holds and finds the change);
-# with chain-bus a changed output enable; with chain-fsm a changed next state
-# under the sequential proof; with chain-qdif a changed design against the
-# netlist.
+# against ghdl's and yosys's synthesis of the design's VHDL; a fitted
+# design's JEDEC proof; on the FPGA path the QDIF netlist's proof): status 0
+# and every proof holds. Where it is cheap, the proof must also find a
+# changed design: with chain-counter a PLA changed in one row (and a design
+# the tools cannot read is a tool failure, not a verdict; the sequential
+# proof, forced, holds and finds the change); with chain-bus a changed
+# output enable; with chain-fsm a changed next state under the sequential
+# proof; with chain-qdif a changed design against the netlist.
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
 for t in vhsyn eqtune devplace mkvif vifdump ghdl yosys berkeley-abc chainrun qdifrun qdif2blif qdfregproof; do require $t; done
 
