@@ -5,8 +5,11 @@ design's own VHDL.
     vhdlproof.py DESIGN.vif [-e ENTITY] [--keep DIR] [--seq] -- [-r] A.pla [A2.pla ...]
 
 The VHDL that `vifdump --vhdl` prints for DESIGN.vif is made analysable
-(context clause, attribute lines left out, clock edges in plain VHDL),
-synthesized by `ghdl --synth --out=verilog` and read by yosys into BLIF.
+(context clause, attribute lines left out, clock edges in plain VHDL, see
+adapt; enumeration types the printers leave out declared, see
+declare_types), synthesized by `ghdl --synth --out=verilog` and read by
+yosys into BLIF (a CASE's missing Verilog default made explicit, see
+complete_cases).
 Every register is cut: its state becomes the primary input `in_NAME_Q`, its
 data the output `NEXT`, its clock `C`, its asynchronous reset and preset
 `AR` and `AP`; a three-state port gives its data as `COMB` and its enable
