@@ -25,9 +25,10 @@ encoded apart has other registers), or with --seq, the proof is sequential
 instead: both networks get their registers back, each starting in its
 reset state (0 under an asynchronous reset, 1 under a preset, else 0; the
 reset and preset act at the next clock edge on both sides), and
-berkeley-abc's `pdr` proves that the ports (combinational outputs, output
-enables, registers matched by name) agree in every reachable state. All
-registers must share one clock; the clock functions are compared too.
+berkeley-abc's `pdr` proves that the ports (each one's combinational
+function, or else the state of the register of its name; output enables)
+agree in every reachable state. All registers must share one clock; the
+clock functions are compared too.
 
 Prints "equivalent" or "differs: why"; exit 0 when equivalent, 1 when they
 differ, 2 when a tool fails (the reason on stderr). --keep DIR keeps the
