@@ -2,7 +2,7 @@
 # Ports without pins and kept nodes, through the staged programs. A design
 # for the K826 whose ports name no pin (the entity named after the device,
 # or with "part_name") keeps them as floating ports that devplace places;
-# pinned and floating ports mix. "synthesis_off" (TRUE, FALSE or a bit)
+# pinned and floating ports mix; instances drive floating ports. "synthesis_off" (TRUE, FALSE or a bit)
 # keeps an internal signal as a node of the PLA, which the proof of the PLA
 # against the design's own VHDL reads through. Oracles: berkeley-abc
 # (placec) against hand-written PLAs and against the decoded JEDEC file;
@@ -69,6 +69,43 @@ for stem in nopins partname mixed; do
 done
 check "nopins: every port floats" '[ "$(node_pins nopins.pla)" = "a b c d y z " ]'
 check "mixed: pinned ports keep their pins, the others float" '[ "$(node_pins mixed.pla)" = "a:2 b c d y:7 z " ]'
+
+# Floating ports on the outputs of instances: each node keeps its own name
+# (a name recorded for the float code renamed them all after the first).
+cat > regs.recipe <<'R'
+design regs
+entity blk
+port d, e, clk : in bit
+port q1, q2 : out bit
+attribute part_name of blk : entity is "k826"
+attribute order_code of blk : entity is "KV2K826-143JC"
+end blk
+architecture rtl of blk
+component dff
+port d, clk : in bit
+port q : out bit
+end dff
+begin
+f1 : dff port map (d => d, clk => clk, q => q1)
+f2 : dff port map (d => e, clk => clk, q => q2)
+end rtl
+R
+cat > regs_expected.pla <<'P'
+#$ NODE_PINS 5 d  e  clk  q1  q2
+.i 3
+.o 4
+.ilb d e clk
+.ob q1.d q2.d q1.c q2.c
+.p 3
+1-- 1000
+-1- 0100
+--1 0011
+.e
+P
+mkvif regs.recipe regs.vif > /dev/null || bad "mkvif regs"
+vhsyn regs -q > /dev/null 2>&1; status=$?
+check "instances on floating ports: status 0 (got $status)" '[ $status -eq 0 ]'
+check "instances on floating ports: PLA proven (placec)" 'placec regs.pla -- regs_expected.pla > regs.placec 2>&1'
 
 # ---- a node kept by synthesis_off ----
 # t feeds y and z; kept, it is a node of the PLA read by both.
