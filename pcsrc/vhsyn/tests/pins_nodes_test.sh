@@ -2,11 +2,12 @@
 # Ports without pins and kept nodes, through the staged programs. A design
 # for the K826 whose ports name no pin (the entity named after the device,
 # or with "part_name") keeps them as floating ports that devplace places;
-# pinned and floating ports mix; instances drive floating ports. "synthesis_off" (TRUE, FALSE or a bit)
-# keeps an internal signal as a node of the PLA, which the proof of the PLA
-# against the design's own VHDL reads through. Oracles: berkeley-abc
-# (placec) against hand-written PLAs and against the decoded JEDEC file;
-# ghdl and yosys (vhdlproof.py) for the kept node.
+# pinned and floating ports mix; instances drive floating ports.
+# "synthesis_off" (TRUE, FALSE or a bit) keeps an internal signal as a node
+# of the PLA, which the proof of the PLA against the design's own VHDL
+# reads through. Oracles: berkeley-abc (placec) against hand-written PLAs
+# and against the decoded JEDEC file; ghdl and yosys (vhdlproof.py) for
+# the kept node.
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
 for t in vhsyn mkvif eqtune devplace jeddecode placec vhdlproof.py ghdl yosys berkeley-abc; do require $t; done
 
