@@ -165,6 +165,14 @@ Design_unit* Design_unit::read_library_unit(const char* library, const char* ent
         return nullptr;
     }
     reader->set_translation(library_translation);
+    // Without a table of source names, the design's nodes carry file number
+    // 0, which names no file: the library's names go after it, so that
+    // messages at those nodes (and at nodes made later) keep naming the design.
+    Design_sources& sources = The_design_sources();
+    if (!sources.names) {
+        sources.names = new Source_names(nullptr);
+        sources.names->file_name(0);
+    }
     Clear_progress();
     {
         Report line;

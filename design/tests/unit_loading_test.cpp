@@ -373,4 +373,40 @@ TEST_F(Unit_loading, LibraryBodiesJoinUnlessTheSameSourceFileHoldsThem) {
     The_design_sources().names = nullptr;
 }
 
+Text_msg Test_E9002("E9002", "Late message at '%s'.");
+
+// A design read without source names: its nodes carry file number 0, which
+// names no file, so messages at them name the design.  A library merged
+// afterwards keeps its names for its own nodes and lends none to the
+// design's nodes or to nodes made later.
+TEST_F(Unit_loading, LibraryNamesStayOffAUnitWithoutSourceNames) {
+    library_unit("funcs", "fcell", "R4.05", {"rtlpkg.recipe"},
+                 [](Design_unit& unit) { unit.bodies->append(Body(Declare_function(*unit.symbols, "f"), 0)); });
+    ASSERT_EQ(The_design_sources().names, nullptr);
+    Design_unit top(new Symbol_table, Safe_strdup("top"));
+    Arch_subprog_body* own = Body(Declare_function(*top.symbols, "g"), 0);
+    own->line = 12;
+    top.bodies->append(own);
+
+    Tree_node_list* bodies = nullptr;
+    Design_unit* lib = nullptr;
+    Messages_of([&] { lib = Design_unit::read_library_unit("work", "fcell", 0, nullptr, &bodies); });
+    ASSERT_NE(lib, nullptr);
+    top.merge_library_unit(lib, bodies);
+    ASSERT_EQ(top.bodies->length(), 2);
+    EXPECT_STREQ(Source_file_name(top.bodies->nth(1)->file_number), "rtlpkg.recipe");
+    EXPECT_EQ(Source_file_name(own->file_number), nullptr);
+    Tree_node later;
+    EXPECT_EQ(Source_file_name(later.file_number), nullptr);
+
+    Set_source_name("design");
+    std::string out = Messages_of([&] { Tree_node::error(own, Test_E9002, "Late message at '%s'.", "g"); });
+    Set_source_name(nullptr);
+    EXPECT_EQ(out, "design (line 12, col 0):  (E9002) Late message at 'g'.\n");
+    top.bodies->release();
+    top.bodies = nullptr;
+    delete The_design_sources().names;
+    The_design_sources().names = nullptr;
+}
+
 }  // namespace

@@ -254,9 +254,10 @@ check "logic: 3 buffers" 'made logic 13 30 3 Normal x'
 check "logic: no copy" '! grep -q "Duplicate" logic.rpt'
 proven logic
 # Folded into its loads, the same logic loads the inputs: three high-drive
-# pads, then a clock pad when the input pads are used up, and buffer trees.
+# pads, then a clock pad when the input pads are used up, and buffer trees
+# (-o1: no mux factoring, which would spread the loads over other inputs).
 loaded crowd 30 x "$sum"
-run crowd
+run crowd -o1
 check "crowd: three high-drive pads" '[ "$(grep -c "^Created HD1PAD  for signal " crowd.rpt)" = 3 ]'
 check "crowd: then a clock pad" 'clock_pad crowd c0'
 check "crowd: buffer trees" 'grep -q "Created [0-9]* buffers \[Normal   \] for '"'b0_IN'"'" crowd.rpt'

@@ -297,8 +297,11 @@ int To_RTL::new_divisor_signal(Expr_node* equation_value, Variable_symbol** sign
     return index;
 }
 
-Variable_symbol* To_RTL::new_internal_signal(const char* name) {
+Variable_symbol* To_RTL::new_internal_signal(const char* name, bool under_path) {
+    std::vector<Component_info*> levels;
+    if (!under_path) levels.swap(instances);
     Variable_symbol* signal = new_local_signal(nullptr, name, symbols ? symbols->bit_type : nullptr, Kind_signal);
+    if (!under_path) levels.swap(instances);
     int index = index_of(signal);
     if (depth.size() <= static_cast<size_t>(index)) depth.resize(static_cast<size_t>(index) + 1, 0);
     depth[static_cast<size_t>(index)] = Depth_generated;

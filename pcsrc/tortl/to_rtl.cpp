@@ -344,7 +344,7 @@ void To_RTL::build_signal_equation(Object_array* conditions, int index, int is_s
     } else {
         Variable_symbol* target = signal_at(index);
         std::string name = std::string(target && target->name() ? target->name() : "") + (is_set ? "S" : "R");
-        signal = new_internal_signal(name.c_str());
+        signal = new_internal_signal(name.c_str(), false);
         clear_synthesis_attributes(signal, Role_set_or_reset);
         build_equation(signal, condition, nullptr, nullptr);
     }

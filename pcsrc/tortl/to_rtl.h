@@ -210,9 +210,11 @@ public:
     // Sets the nine synthesis attributes on the signal with no value for the
     // roles 0, 1 and 3 to 7; role 2 does nothing.
     void clear_synthesis_attributes(Variable_symbol* signal, int role);
-    // A new internal signal of the name under the current instance path,
-    // with the largest alias priority.
-    Variable_symbol* new_internal_signal(const char* name);
+    // A new internal signal of the name under the current instance path
+    // (outside any path when `under_path` is false: a name made from a
+    // flattened signal's name carries its path already), with the largest
+    // alias priority.
+    Variable_symbol* new_internal_signal(const char* name, bool under_path = true);
 
     // ---- the RTL process and the design's primitives ----
     void new_rtl_process();
@@ -297,6 +299,7 @@ public:
     int translate_state_graph(Aong* graph);
     void encode_binary_next_state(State_var_info* info, Aong* graph);
     void encode_one_hot_next_state(State_var_info* info, Aong* graph);
+    void translate_state_outputs(Aong* graph);
 
     // Latch synthesis is `Latch_Synth` (latch_synth.h), mux factoring
     // `Cmux_equation` (cmux_equation.h).

@@ -9,6 +9,7 @@
 #include "design/composite_variables.h"
 #include "design/cse.h"
 #include "design/literal_expr.h"
+#include "design/name_exprs.h"
 #include "design/node_reading.h"
 #include "design/operator_exprs.h"
 #include "design/sym_entry.h"
@@ -228,6 +229,7 @@ struct To_bool_info {
     }
     Expr_node* object(Var_expr* ref);
     Expr_node* object_of(Variable_symbol* x, const Tree_node* at, int flags);
+    Expr_node* element(Array_elem_expr* e);
     Expr_node* shared(Cse_node* node);
     Expr_node* unary(Unary_expr* e);
     Expr_node* binary(Binary_expr* e);
@@ -267,6 +269,8 @@ Expr_node* To_bool_info::convert(Expr_node* e) {
     if (Literal_expr* l = Cast_to<Literal_expr>(e)) return literal(l);
     if (Aggregate_expr* a = Cast_to<Aggregate_expr>(e)) return aggregate(a);
     if (Cse_node* c = Cast_to<Cse_node>(e)) return shared(c);
+    if (Array_elem_expr* a = Cast_to<Array_elem_expr>(e))
+        if (Expr_node* r = element(a)) return r;
     if (Char_literal_expr* c = Cast_to<Char_literal_expr>(e)) {
         Variable_symbol* literal = Cast_to<Variable_symbol>(c->symbol);
         if (literal && literal->kind == Kind_enum_literal) return object_of(literal, c, 0);
@@ -279,6 +283,24 @@ Expr_node* To_bool_info::convert(Expr_node* e) {
 }
 
 // ---- objects ----
+
+// An element named in a value, as a design file may hold it unevaluated
+// (q(0) of a vector port): a static index names the element object, which
+// the object rules take; any other index becomes the design model's
+// selection over the index range.  Null when neither gives anything.
+Expr_node* To_bool_info::element(Array_elem_expr* e) {
+    if (Variable_symbol* x = e->target_variable(0, nullptr)) return object_of(x, e, 0);
+    Expr_node* copy = e->clone();
+    Expr_node* selected = copy->evaluate(nullptr, 0);
+    if (selected == copy) {
+        copy->release();
+        return nullptr;
+    }
+    copy->release();
+    Expr_node* r = Cast_to<Array_elem_expr>(selected) ? nullptr : convert(selected);
+    selected->release();
+    return r;
+}
 
 Expr_node* To_bool_info::object_of(Variable_symbol* x, const Tree_node* at, int flags) {
     Var_expr* ref = new Var_expr(x, at, flags);

@@ -244,6 +244,15 @@ int To_pld::is_ignored_target(Variable_symbol* object) {
     if (symbols && object == symbols->open_symbol) return 1;
     if (object->mode_token() != Mode_out) return 0;
     if (object->kind == Kind_signal) return 0;
+    // A composite port has no node of its own: it is ignored only when
+    // every element is (a whole-vector assignment to pinned elements counts).
+    if (Cast_to<Composite_variable>(object)) {
+        for (int i = 0; Variable_symbol* element = object->element(i); ++i) {
+            Variable_symbol* end = element->final_mapped_to();
+            if (!is_ignored_target(end ? end : element)) return 0;
+        }
+        return 1;
+    }
     if (object->kind == Kind_port && port_pin_number(object, nullptr) != -1) return 0;
     if (object->flags & Var_no_initial_value) return 0;
     return 1;

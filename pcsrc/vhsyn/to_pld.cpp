@@ -1,6 +1,7 @@
 #include "pcsrc/vhsyn/to_pld.h"
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "design/aggregate_expr.h"
@@ -57,6 +58,19 @@ Expr_node* Bit_literal(Symbol_table* symbols, int bit, const Tree_node* at) {
     e->type = symbols ? symbols->bit_type : nullptr;
     return e;
 }
+
+// Hands every element of a composite's value to a function; the value's
+// reference is released after it.
+class Element_setter : public Value_setter {
+public:
+    explicit Element_setter(std::function<void(Variable_symbol*, Expr_node*)> each) : each(std::move(each)) {}
+    void set(Variable_symbol* target, Expr_node* value) override {
+        if (!value) return;
+        each(target, value);
+        value->release();
+    }
+    std::function<void(Variable_symbol*, Expr_node*)> each;
+};
 
 }  // namespace
 
@@ -274,7 +288,13 @@ void To_pld::async_branch(Expr_node* condition, Tree_node_list* statements) {
             async_literal(target, literal, value, guard);
         else if (base && base->code == Code_integer)
             async_integer(target, value, guard);
-        else
+        else if (Cast_to<Composite_variable>(target)) {
+            // A vector forced as a whole ("0000", others => '0'): each
+            // element takes the bit case with its own value.
+            Element_setter each([&](Variable_symbol* element, Expr_node* bit) { async_bit(element, bit, guard); });
+            value->acquire();
+            target->set_value(value, &each, 0);
+        } else
             async_bit(target, value, guard);
         value->release();
     }

@@ -76,6 +76,7 @@ const char* const Expressions[] = {
     "x",           "c and d",  "c",        "c xor d",  "(c and not d) or (d and not c) or (c and d)",
     "a * 3",       "a / b",    "a + c",    "c - b",    "a < c",
     "a & b",       "c & d",    "abs c",    "st and c", "(5 * 3) or c",
+    "a(2)",        "a(i)",
 };
 
 // Records each assignment handed over, with the generated-assignment
@@ -483,6 +484,38 @@ TEST_F(Bool_translation, ExpressionsWithoutBooleanFormReport) {
         for (const char* code : bad.codes) EXPECT_NE(out.find(code), std::string::npos) << out;
         EXPECT_EQ(Error_count, static_cast<int>(bad.codes.size())) << out;
         e->release();
+    }
+}
+
+// An element named in a value: a static index gives the element object
+// itself; any other index selects over the index range (0 outside it).
+TEST_F(Bool_translation, ElementsConvertToTheirObjectsOrASelection) {
+    Recorder visitor(unit);
+    Expr_node* fixed = parse("a(2)");
+    Bool_expr named(&visitor, fixed, 1);
+    fixed->release();
+    ASSERT_NE(named.result, nullptr);
+    EXPECT_EQ(named.result->named_variable(), element("a", 2));
+
+    Expr_node* chosen = parse("a(i)");
+    Bool_expr selection(&visitor, chosen, 1);
+    chosen->release();
+    ASSERT_NE(selection.result, nullptr);
+    EXPECT_EQ(Error_count, 0);
+    Variable_symbol* bits = table->integer_bit_vector(object("i"));
+    int l = 0, r = 0;
+    bits->range(l, r, 1);
+    int width = r - l + 1;
+    for (int w = 0; w < (16 << width); ++w) {
+        Evaluator ev;
+        for (auto& a : visitor.assigned) ev.generated[a.target] = a.value;
+        for (int n = 0; n < 4; ++n) ev.inputs[element("a", n)] = (w >> n) & 1;
+        for (int n = 0; n < width; ++n) ev.inputs[bits->element(n)] = (w >> (4 + n)) & 1;
+        int index = w >> 4;
+        if (index & (1 << (width - 1))) index -= 1 << width;
+        int want = index >= 0 && index <= 3 ? (w >> index) & 1 : 0;
+        EXPECT_EQ(ev.bit(selection.result), want) << "a " << (w & 15) << ", i " << index;
+        ASSERT_EQ(ev.failure, "");
     }
 }
 

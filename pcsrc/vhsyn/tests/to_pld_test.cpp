@@ -23,6 +23,7 @@
 #include "design/node_reading.h"
 #include "design/operator_exprs.h"
 #include "design/port_map.h"
+#include "design/source_position.h"
 #include "design/sym_exprs.h"
 #include "design/symbol_map.h"
 #include "design/symbol_table.h"
@@ -35,6 +36,7 @@
 #include "foundation/frame/text_utils.h"
 #include "foundation/store/pcontainers.h"
 #include "foundation/store/poly_read.h"
+#include "foundation/store/source_names.h"
 #include "pcsrc/vhsyn/flattening.h"
 #include "pcsrc/vhsyn/to_pld.h"
 #include "pcsrc/vhsyn/vhsyn_statements.h"
@@ -956,6 +958,33 @@ TEST_F(Hierarchy_test, InstancesAreFlattenedOrKeptAsPrimitives) {
     ASSERT_NE(f1, nullptr);
     EXPECT_EQ(f1->rtlpkg_bound, 1);
     EXPECT_EQ(f1->component->attribute_int("atomic_rtl"), 1);
+}
+
+// A design read without source names: the messages after rtlpkg is merged
+// still name the design, not the library's recipe.
+TEST_F(Hierarchy_test, MessagesAfterTheLibraryMergeNameTheDesign) {
+    // As in a run: the design is the first unit read, its nodes of file 0.
+    delete The_design_sources().names;
+    Reset_design_sources();
+    Temp_dir dir("to_pld");
+    Read_design d;
+    Read_recipe(dir, Hierarchy_recipe, d);
+    delete The_design_sources().names;
+    The_design_sources().names = nullptr;
+    Set_source_name("top");
+    std::string out;
+    walk(d, &out);
+    Set_source_name(nullptr);
+    delete The_design_sources().names;
+    The_design_sources().names = nullptr;
+    ASSERT_NE(out.find("rtlpkg.vif'."), std::string::npos) << out;
+    for (const char* code : {"(E467)", "(E429)"}) {
+        size_t at = out.find(code);
+        ASSERT_NE(at, std::string::npos) << out;
+        size_t line = out.rfind('\n', at);
+        line = line == std::string::npos ? 0 : line + 1;
+        EXPECT_EQ(out.compare(line, 10, "top (line "), 0) << out;
+    }
 }
 
 TEST_F(Hierarchy_test, BindingThatNamesAnArchitectureReportsBothNames) {
