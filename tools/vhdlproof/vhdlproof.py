@@ -523,6 +523,18 @@ def main(argv):
         # A preset or reset that one side does not have is the constant 0.
         optional = ("AP", "AR", "FORMS")
         v_names = {"out_%s_%s" % k: k for k in v_outs}
+        # A combinational node that the PLA keeps (a signal of the design,
+        # kept by "synthesis_off") is no port: its readers' input is wired
+        # to its logic, and it is not compared.
+        for n in [n for n in p_outputs if n not in v_names and n.endswith("_COMB")]:
+            node = n[len("out_"):-len("_COMB")]
+            read = [i for i in ("in_%s_PIN" % node, "in_%s_CMB" % node) if i in p_inputs and i not in v_inputs]
+            if not read:
+                continue
+            p_outputs.remove(n)
+            for i in read:
+                p_inputs.remove(i)
+                p_body.append(".names %s %s\n1 1" % (n, i))
         only_v = [n for n in v_names if n not in p_outputs and v_names[n][1] not in optional]
         only_p = [n for n in p_outputs if n not in v_names and n.rsplit("_", 1)[1] not in optional]
         if only_v or only_p:
