@@ -4,9 +4,9 @@ design's own VHDL.
 
     vhdlproof.py DESIGN.vif [-e ENTITY] -- [-r] A.pla [A2.pla ...]
 
-The VHDL that `vifdump --vhdl` prints for DESIGN.vif is made analysable
-(context clause, attribute lines left out, clock edges in plain VHDL),
-synthesized by `ghdl --synth --out=verilog` and read by yosys into BLIF.
+The VHDL that `vifdump --vhdl` prints for DESIGN.vif (a three-state bit
+port made std_logic, see adapt) is synthesized by `ghdl --synth
+--out=verilog` and read by yosys into BLIF.
 Every register is cut: its state becomes the primary input `in_NAME_Q`, its
 data the output `NEXT`, its clock `C`, its asynchronous reset and preset
 `AR` and `AP`; a three-state port gives its data as `COMB` and its enable
@@ -47,19 +47,19 @@ def run(cmd, out=None, cwd=None):
 
 
 def adapt(text):
-    """The printed VHDL as ghdl reads it: the printers leave out the context
-    clause, print attribute specifications of undeclared attributes, and
-    write a clock edge as (c = '1')'event AND (c = '1') = '1'."""
-    text = re.sub(r"^\s*ATTRIBUTE [^\n]*\n", "", text, flags=re.M | re.I)
-    text = re.sub(r"\((\w+) = '([01])'\)'event AND \(\1 = '\2'\) = '1'", r"\1'event AND \1 = '\2'", text)
-    # A three-state port: printed as a concurrent IF that drives 'Z' into a
-    # bit port; as VHDL, a conditional assignment to a std_logic port.
-    tri = re.compile(r"^IF (.+) THEN\n\s*(\w+) <= (.+);\nELSE\n\s*\2 <= 'Z';\nEND IF;", re.M)
-    for port in [m.group(2) for m in tri.finditer(text)]:
-        text = re.sub(r"^(\s*%s : OUT) bit\b" % port, r"\1 std_logic", text, flags=re.M)
-    text = tri.sub(r"\2 <= to_stdulogic(\3) WHEN \1 ELSE 'Z';", text)
-    context = "LIBRARY ieee;\nUSE ieee.std_logic_1164.all;\n"
-    return re.sub(r"^(ENTITY \w+ IS)", context + r"\1", text, flags=re.M)
+    """The printed VHDL as ghdl reads it. What the printed unit cannot carry:
+    a three-state driver of a bit port (printed `t <= x WHEN oe ELSE 'Z';`,
+    and bit has no 'Z'); the port becomes std_logic and the value is
+    converted. A std_logic port is left as printed."""
+    tri = re.compile(r"^(\w+) <= (.+) WHEN (.+) ELSE 'Z';$", re.M)
+    for port in set(m.group(1) for m in tri.finditer(text)):
+        declaration = re.compile(r"^(\s*%s : (?:OUT|INOUT) )bit\b" % port, re.M)
+        if not declaration.search(text):
+            continue
+        text = declaration.sub(r"\1std_logic", text)
+        text = re.sub(r"^%s <= (.+) WHEN (.+) ELSE 'Z';$" % port, r"%s <= to_stdulogic(\1) WHEN \2 ELSE 'Z';" % port,
+                      text, flags=re.M)
+    return text
 
 
 def blif_lines(path):
