@@ -35,6 +35,8 @@
 #include "design/vhdl_declarations.h"
 #include "design/vsymbol.h"
 #include "design/member_lists.h"
+#include "design/array_types.h"
+#include "design/range_types.h"
 #include "design/port_map.h"
 #include "design/statements.h"
 #include "design/variable_symbol.h"
@@ -91,13 +93,34 @@ struct Outside {
     }
     void attribute(Vsymbol* a) {
         if (!a || declared.count(a)) return;
-        if (a->type && !Is_standard_type(a->type->name())) want(a->type);
+        type(a->type);
         want(a);
+    }
+    // A type with the types it is made of before it; anonymous types stand
+    // for their parts.
+    void type(Vsymbol* t) {
+        if (!t || declared.count(t) || Is_standard_type(t->name()) || t->kind == Kind_enum_literal) return;
+        if (std::find(wanted.begin(), wanted.end(), t) != wanted.end()) return;
+        if (Array_type* a = t->as_array_type()) {
+            if (a->base_array && a->base_array != a) type(a->base_array);
+            type(a->type);
+        } else if (Record_type* r = Cast_to<Record_type>(t)) {
+            for (int i = 0; i < r->member_count(); ++i) type(r->member(i) ? r->member(i)->type : nullptr);
+        } else if (t->kind == Kind_subtype || Cast_to<Constrained_type>(t)) {
+            if (t->type != t) type(t->type);
+        }
+        if (t->kind == Kind_type || t->kind == Kind_subtype) want(t);
     }
     void statements(const Tree_node_list* list) {
         Tree_node_iterator it(list);
         while (Tree_node* node = it.next()) {
-            if (Port_map* instance = Cast_to<Port_map>(node)) want(instance->component);
+            Port_map* instance = Cast_to<Port_map>(node);
+            if (instance && instance->component && !declared.count(instance->component)) {
+                Member_iterator ports(instance->component, 1);
+                while (Vsymbol* m = ports.next())
+                    if (Cast_to<Variable_symbol>(m)) type(m->type);
+                want(instance->component);
+            }
             if (Block_statement* block = Cast_to<Block_statement>(node)) statements(block->body);
         }
     }
@@ -141,6 +164,9 @@ int Print_vhdl(const char* name) {
     }
     for (Vsymbol* s : units) {
         if (s->kind == Kind_entity) {
+            Member_iterator ports(s, 1);
+            while (Vsymbol* m = ports.next())
+                if (Cast_to<Variable_symbol>(m)) outside.type(m->type);
             Attributes_iterator it(s);
             Vsymbol* attribute;
             Expr_node* value;
@@ -154,6 +180,7 @@ int Print_vhdl(const char* name) {
             Member_iterator members(s, 1);
             while (Vsymbol* m = members.next()) {
                 if (m->kind != Kind_signal && m->kind != Kind_variable && m->kind != Kind_constant) continue;
+                outside.type(m->type);
                 Attributes_iterator it(m);
                 Vsymbol* attribute;
                 Expr_node* value;
