@@ -45,23 +45,13 @@ struct Statement_state {
 };
 Statement_state statement_state;
 
-std::ostream& Print_list_vhdl(std::ostream& os, const Tree_node_list* list) {
+// A list of statements; `concurrent` where concurrent statements stand (an
+// architecture's, a block's or a bare process's body).
+std::ostream& Print_list_vhdl(std::ostream& os, const Tree_node_list* list, bool concurrent = false) {
     Tree_node_iterator it(list);
     while (Tree_node* node = it.next()) {
         if (const Statement* s = Cast_to<Statement>(node))
-            s->print_vhdl(os);
-        else
-            node->dump(os, 0);
-    }
-    return os;
-}
-
-// The statements of an architecture, a block or a bare process.
-std::ostream& Print_concurrent_list_vhdl(std::ostream& os, const Tree_node_list* list) {
-    Tree_node_iterator it(list);
-    while (Tree_node* node = it.next()) {
-        if (const Statement* s = Cast_to<Statement>(node))
-            Print_concurrent_vhdl(os, s);
+            concurrent ? Print_concurrent_vhdl(os, s) : s->print_vhdl(os);
         else
             node->dump(os, 0);
     }
@@ -194,7 +184,7 @@ std::ostream& Block_statement::print_vhdl(std::ostream& os) const {
     } else {
         os << "BLOCK\nBEGIN\n";
     }
-    Print_concurrent_list_vhdl(os, body);
+    Print_list_vhdl(os, body, true);
     return os << "END " << (condition ? "GENERATE " : "BLOCK ") << Symbol_name(label_symbol) << ";\n";
 }
 
@@ -280,7 +270,7 @@ std::ostream& Process_statement::print_vhdl(std::ostream& os) const {
     // Equation processes of the synthesis come out as concurrent statements;
     // a process that starts or goes on with a WAIT needs its wrapper.
     bool waits = Cast_to<Wait_statement>(body.nth(0)) || Cast_to<Wait_statement>(body.nth(1));
-    if (!listed && !waits) return Print_concurrent_list_vhdl(os, &body);
+    if (!listed && !waits) return Print_list_vhdl(os, &body, true);
     if (label) os << label << ":";
     os << "PROCESS";
     if (listed) {
