@@ -29,10 +29,12 @@ bool Is_identifier(const char* n) {
 }
 
 // The range of an index or scalar constraint: "3 downto 0", or the name of
-// a type used as the range (an enumeration index).
-void Print_range(std::ostream& os, Vsymbol* constraint) {
-    if (Constrained_type* c = Cast_to<Constrained_type>(constraint)) {
-        Print_range(os, c->constraint);
+// a type used as the range (an enumeration index).  The depth bounds a
+// chain of constraints that a damaged file may close into a loop.
+void Print_range(std::ostream& os, Vsymbol* constraint, int depth = 0) {
+    Constrained_type* c = Cast_to<Constrained_type>(constraint);
+    if (c && depth < 16) {
+        Print_range(os, c->constraint, depth + 1);
     } else if (Range_type* r = Cast_to<Range_type>(constraint)) {
         if (r->name())
             os << r->name();

@@ -87,6 +87,7 @@ bool Is_standard_type(const char* n) {
 struct Outside {
     std::set<const Vsymbol*> declared;  // members of the printed architectures
     std::vector<Vsymbol*> wanted;
+    std::set<const Vsymbol*> seen;  // types looked at (a damaged file may loop)
     void want(Vsymbol* s) {
         if (s && !declared.count(s) && std::find(wanted.begin(), wanted.end(), s) == wanted.end())
             wanted.push_back(s);
@@ -99,8 +100,7 @@ struct Outside {
     // A type with the types it is made of before it; anonymous types stand
     // for their parts.
     void type(Vsymbol* t) {
-        if (!t || declared.count(t) || Is_standard_type(t->name()) || t->kind == Kind_enum_literal) return;
-        if (std::find(wanted.begin(), wanted.end(), t) != wanted.end()) return;
+        if (!t || declared.count(t) || Is_standard_type(t->name()) || !seen.insert(t).second) return;
         if (Array_type* a = t->as_array_type()) {
             if (a->base_array && a->base_array != a) type(a->base_array);
             type(a->type);
