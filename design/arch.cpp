@@ -287,15 +287,15 @@ std::ostream& Arch::print(std::ostream& os) const {
 
 std::ostream& Arch::print_vhdl(std::ostream& os) const {
     os << "ARCHITECTURE " << name() << " OF " << Symbol_name(get_entity()) << " IS\n";
-    // Types and attribute declarations first: an object's declaration
-    // carries its attribute specifications, which need the attribute
-    // declared before them.
     // The fields of a record type stand in the region's list as objects.
     std::set<const Vsymbol*> fields;
     Member_iterator all(symbol, 1);
     while (Vsymbol* m = all.next())
         if (Field_list* list = Cast_to<Field_list>(m))
             for (int i = 0; i < list->member_count(); ++i) fields.insert(list->member(i));
+    // Types and attribute declarations first: an object's declaration
+    // carries its attribute specifications, which need the attribute
+    // declared before them.
     for (int types = 1; types >= 0; --types) {
         Member_iterator members(symbol, 1);
         Vsymbol* m = members.next();
