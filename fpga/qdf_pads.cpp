@@ -52,6 +52,9 @@ Text_msg Qdf_W1368("W1368", W1368_TEXT);
 
 namespace {
 
+// The latch primitive dsrlch.
+constexpr int Latch_position = 26;
+
 bool Is_register(int kind) { return kind == 1 || kind == 8 || kind == 36 || kind == 37 || kind == 38; }
 
 bool Pin_is(const std::string& pin, std::initializer_list<const char*> names) {
@@ -155,8 +158,9 @@ void QDF_netstat::update(QDF* qdf, int flag) {
             }
         }
         // The network's own combinational cells have no position when the
-        // design's "atomic_rtl" type lists none for them.
-        if ((Is_register(k) || k == Position_none || k < 0) && Pin_is(pin, {"q"})) {
+        // design's "atomic_rtl" type lists none for them; the latch a
+        // design instantiates drives its q as a register does.
+        if ((Is_register(k) || k == Position_none || k < 0 || k == Latch_position) && Pin_is(pin, {"q"})) {
             if (!drive(g)) return fail();
             continue;
         }
@@ -244,6 +248,17 @@ int QDF::move_data_loads(QDF_netstat* stat, QDF_net* to, QDF_gate* new_pad) {
 
 // ---- clock and high-drive pads ----
 
+namespace {
+// The pins on a net besides the pad's own that belong to live gates: the
+// inverter a clock pad replaces is dead but keeps its connections.
+int Live_loads(const QDF_net* net, const QDF_gate* pad) {
+    int n = 0;
+    for (const QDF_connection& c : net->connections)
+        if (c.gate != pad && c.gate->alive) ++n;
+    return n;
+}
+}  // namespace
+
 QDF_gate* QDF::make_clock_pad(QDF_netstat* S, int express_allowed, const char* pin) {
     const int cs = S->clock_loads + S->set_reset_loads;
     const int o = S->other_loads;
@@ -285,9 +300,9 @@ QDF_gate* QDF::make_clock_pad(QDF_netstat* S, int express_allowed, const char* p
                     << " Set/Resets." << " Total = " << D2(cs) << "\n";
         if (iz || ini) {
             Report_file << "    And ";
-            if (iz) Report_file << " " << D2(net_of(iz)->connection_count() - 1) << " other inputs (active high)";
+            if (iz) Report_file << " " << D2(Live_loads(net_of(iz), pad)) << " other inputs (active high)";
             if (iz && ini) Report_file << ",";
-            if (ini) Report_file << " " << D2(ini_net->connection_count() - 1) << " other inputs (active low)";
+            if (ini) Report_file << " " << D2(Live_loads(ini_net, pad)) << " other inputs (active low)";
             Report_file << ".\n";
         }
         if (iz && ini)

@@ -94,10 +94,6 @@ void To_QDF::translate() {
     build_network(mux_cells);
 }
 
-// The FPGA factoring (mux factoring and its companions) is later work; no
-// equation is changed and no mux cell is built until then.
-int To_QDF::factor_for_cells() { return 0; }
-
 void To_QDF::split_xor_operands() {
     const int n = signal_count();
     for (int i = 0; i < n; ++i) {

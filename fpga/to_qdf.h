@@ -4,6 +4,8 @@
 // library cells with its pads and buffers, and the QDIF netlist.
 #pragma once
 
+#include <vector>
+
 #include "foundation/frame/text_msg.h"
 #include "fpga/fpga_device.h"
 #include "pcsrc/tortl/to_rtl.h"
@@ -40,8 +42,23 @@ public:
     // operand that is none becomes the equation of a new "<target>L" or
     // "<target>R" signal.
     void split_xor_operands();
-    // The FPGA factoring; answers the number of mux cells built.
+    // The FPGA factoring in its order (mux factoring; with -fl pre-factoring,
+    // OR-divisor inversion and mux factoring again; aliases; best-cube
+    // division; folding); answers the number of mux cells built.
     int factor_for_cells();
+    // Mux factoring of every equation whose level allows it; answers the
+    // number of tgfrag_m cells built.
+    int factor_muxes();
+    // Algebraic divisors "WFAC<n>" of the equations (with -fl); their
+    // indices are kept for invert_or_factors.
+    void prefactor_equations();
+    // The divisors of prefactor_equations that are the OR of two literals
+    // become the AND of the complements, read inverted.
+    void invert_or_factors();
+    // Division by the best common cube into "<target>_DIV<n>" signals.
+    void factor_best_cubes(int minimum);
+    // Small products and single-literal sums folded into their readers.
+    void collapse_small_factors();
     // The network of the design's instances and equations, simplified, with
     // its pads and buffers; the statistics in the report.
     void build_network(int mux_cells);
@@ -54,6 +71,8 @@ public:
 
     Fpga_device device;
     QDF* network = nullptr;  // owned; null until built
+    // The indices of the divisors the last pre-factoring made.
+    std::vector<int> factor_divisors;
 };
 
 // A new FPGA synthesizer (the synthesis entry's constructor call).

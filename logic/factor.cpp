@@ -405,9 +405,14 @@ int Factor_cubes::new_variable(Sum_of_cubes* eq) {
         v = new Variable_symbol(Safe_strdup(name), Kind_signal, nullptr, nullptr, 0, 0);
     }
     if (handler) v = handler->map_variable(v);
-    int index = static_cast<int>(table->count());
-    table->append(v);
-    if (v) v->map_index = index;
+    // A handler may enter the variable into the table itself (the RTL
+    // synthesizer's does); it keeps that index rather than a second entry.
+    int index = v ? v->map_index : -1;
+    if (index < 0 || index >= static_cast<int>(table->count()) || table->variable_at(index) != v) {
+        index = static_cast<int>(table->count());
+        table->append(v);
+        if (v) v->map_index = index;
+    }
     if (first_new < 0) first_new = index;
     new_variables[index - first_new] = v;
     new_equations[index - first_new] = eq;

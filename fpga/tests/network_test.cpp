@@ -923,6 +923,7 @@ TEST_F(Pads, ForcedPadsThatCannotBeMadeAndSeveralHighDrivePads) {
 TEST_F(Pads, ClockPadWithBothPolaritiesTakesTwoExpressWires) {
     // 20 clocks and 14 other loads on p, 14 on its complement: above
     // max_load on both sides, so the pad drives both through express wires.
+    // The inverter it replaces is no load of either side.
     Variable_symbol* x = port("p");
     clocks(x, 20);
     others(x, 14);
@@ -933,9 +934,9 @@ TEST_F(Pads, ClockPadWithBothPolaritiesTakesTwoExpressWires) {
     EXPECT_TRUE(Has(report,
                     "Created CLKPAD for signal 'p'\n"
                     "    Above signal drives 20 Clocks,  0 Set/Resets. Total = 20\n"
-                    "    And "))
+                    "    And  14 other inputs (active high), 14 other inputs (active low).\n"
+                    "    Above signal consumed 2 express wires\n"))
         << report;
-    EXPECT_TRUE(Has(report, " other inputs (active low).\n    Above signal consumed 2 express wires\n")) << report;
     EXPECT_EQ(q->express_wires_used, 2);
     EXPECT_EQ(gate("T")->alive, 0);
     EXPECT_EQ(q->stat_of(x)->linked->done, 1);

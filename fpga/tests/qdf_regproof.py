@@ -1,73 +1,217 @@
 #!/usr/bin/env python3
-"""qdf_regproof: proves a registered netlist (qdif2blif's BLIF of a .qdf)
-against ghdl's reading of the design, both with registers cut.
+"""qdf_regproof: proves a netlist with state (qdif2blif's BLIF of a .qdf)
+against ghdl's reading of the design, both with their registers and latches
+cut.
 
-    qdf_regproof.py DESIGN.vif NETLIST.blif WORK_DIR
+    qdf_regproof.py DESIGN.vif NETLIST.blif WORK_DIR [DESIGN.vif NETLIST.blif WORK_DIR]...
 
 The design side is vhdlproof's: ghdl and yosys synthesize the VHDL that
-vifdump prints, every register is cut and named by the port it drives
-(in_NAME_Q its state, NEXT, C, AR, AP its functions). The netlist side takes
-qdif2blif's names: a register's output net "NAME_OUT" is an input, its pins
-"NAME_OUT.D", ".CLK", ".R", ".S" outputs. The netlist is wrapped in those
-names; a registered port must show the register's state. A reset or preset
-only one side has is the constant 0 on the other. berkeley-abc's cec decides.
-Exit 0 when equivalent, 1 when not, 2 when a tool fails.
+vifdump prints, every register is cut (in_NAME_Q its state, NEXT, C, AR, AP
+its functions), a three-state port gives its data (COMB) and enable (OE).
+A latch is cut like a register, its enable being EN: yosys's latch cells,
+and instances of the latch primitive dsrlch, which ghdl leaves as black
+boxes (no entity binds them). Each state element is named by the port or
+signal it drives, through the plain assignments of ghdl's output (yosys
+keeps one of the names).
+
+The netlist side takes qdif2blif's names: the output net of a register or
+latch is an input, its pins "NET.D", ".CLK", ".E", ".R", ".S" outputs; the
+output net is the signal's name, or "PORT_OUT" for one that drives a port.
+A copy that buffer generation made of a register (a state element the
+design does not have, whose pins read the same nets as one it has) shares
+that register's state. A three-state pad gives "NET" and "NET.oe" and reads
+"NET.in". A registered port must show the state; a three-state port's data
+is compared where its enable is 1. A reset or preset only one side has is
+the constant 0 on the other. berkeley-abc's cec decides.
+Prints "equivalent", "differs: why" or "failed: why" ("WORK_DIR: " before
+it for each of several proofs, which share one start of the interpreter).
+Exit 0 when all are equivalent, else 2 when a tool failed, else 1.
 """
 import os
+import re
 import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "vhdlproof"))
 import vhdlproof  # noqa: E402
 
-ROLES = {"D": "NEXT", "CLK": "C", "R": "AR", "S": "AP"}
+ROLES = {"D": "NEXT", "CLK": "C", "E": "EN", "R": "AR", "S": "AP"}
+
+# The latch primitive: ghdl leaves an instance of a component that no
+# entity binds as a black box, cut below like a register.
+DSRLCH = "COMPONENT dsrlch\n\tPORT(d, s, r, e : IN bit; q : OUT bit);\nEND COMPONENT;\n"
+TIES = "PACKAGE regproof_ties IS\n\tCONSTANT zero : bit := '0';\n\tCONSTANT one : bit := '1';\nEND regproof_ties;\n"
 
 
-def main(vif, netlist, work):
+def with_primitives(text):
+    """Declares the latch primitive where the printed architecture uses it
+    undeclared, and gives the ties zero and one that the synthesis connects
+    to its primitives."""
+    if re.search(r"^\s*\w+\s*:\s*dsrlch\b", text, flags=re.M | re.I) and \
+            not re.search(r"^\s*COMPONENT dsrlch\b", text, flags=re.M | re.I):
+        text = re.sub(r"^(ARCHITECTURE \w+ OF \w+ IS\n)", r"\1" + DSRLCH, text, flags=re.M | re.I)
+    text = re.sub(r"^(ENTITY \w+ IS)", r"USE work.regproof_ties.all;\n\1", text, flags=re.M)
+    return TIES + text
+
+
+LATCH = re.compile(r"^\$_DLATCH(SR)?_([PN01]+)_$")
+
+
+def cut_design(work):
+    """vhdlproof's cut of WORK/design.blif, latches (yosys's cells and the
+    dsrlch black box) cut as registers with the role EN for their enable."""
+    latches = set()
+    out = []
+    for line in vhdlproof.blif_lines(os.path.join(work, "design.blif")):
+        w = line.split()
+        if w[0] == ".subckt" and len(w) > 1:
+            m = LATCH.match(w[1])
+            pins = dict(p.split("=", 1) for p in w[2:])
+            if w[1].lower() == "dsrlch":
+                pins = {"C": pins.get("e"), "D": pins.get("d"), "Q": pins.get("q"), "S": pins.get("s"),
+                        "R": pins.get("r")}
+                cell = "$_DFFSR_PPP_"
+            elif m:
+                pins = {"C" if p == "E" else p: n for p, n in pins.items()}
+                cell = "$_DFF%s_%s_" % (m.group(1) or "", m.group(2))
+            else:
+                cell = None
+            if cell:
+                if None in pins.values():
+                    raise vhdlproof.ToolFailed("a latch without all its pins: " + line)
+                latches.add(vhdlproof.clean(pins["Q"]))
+                line = " ".join([".subckt", cell] + ["%s=%s" % p for p in pins.items()])
+        out.append(line)
+    with open(os.path.join(work, "design_cut.blif"), "w") as f:
+        f.write("\n".join(out) + "\n")
+    inputs, outs, network = vhdlproof.cut(os.path.join(work, "design_cut.blif"))
+    return inputs, {(n, "EN" if role == "C" and n in latches else role): v for (n, role), v in outs.items()}, network
+
+
+def design_aliases(work):
+    """Name -> the names ghdl's output makes equal to it (assign a = b)."""
+    group = {}
+    for a, b in re.findall(r"^\s*assign (\w+) = (\w+);", open(os.path.join(work, "design.v")).read(), flags=re.M):
+        merged = group.get(a, {a}) | group.get(b, {b})
+        for n in merged:
+            group[n] = merged
+    return group
+
+
+def synthesize(vif, work):
+    """vhdlproof's synthesis (WORK/design.blif) with the latch primitive
+    declared; ghdl may keep latches."""
+    vhdl = vhdlproof.run(["vifdump", "--vhdl", vif])
+    entity = re.findall(r"^ENTITY (\w+) IS", vhdl, flags=re.M)
+    if not entity:
+        raise vhdlproof.ToolFailed("the printed VHDL holds no entity")
+    with open(os.path.join(work, "design.vhd"), "w") as f:
+        f.write(with_primitives(vhdlproof.adapt(vhdl)))
+    vhdlproof.run(["ghdl", "--synth", "--std=08", "--latches", "--out=verilog", "design.vhd", "-e", entity[-1]],
+                  out=os.path.join(work, "design.v"), cwd=work)
+    vhdlproof.run(["yosys", "-q", "-p", "read_verilog design.v; hierarchy -top %s; proc; flatten; tribuf; opt; "
+                   "techmap; opt; dffunmap; opt_clean -purge; write_blif design.blif" % entity[-1]], cwd=work)
+
+
+def prove(vif, netlist, work):
+    """(0, "equivalent") or (1, why they differ); ToolFailed when a tool
+    fails."""
     os.makedirs(work, exist_ok=True)
-    vhdlproof.synthesize(vif, None, work)
-    v_inputs, v_outs, network = vhdlproof.cut(os.path.join(work, "design.blif"))
+    synthesize(vif, work)
+    v_inputs, v_outs, network = cut_design(work)
+    ports = {vhdlproof.clean(x) for l in vhdlproof.blif_lines(os.path.join(work, "design.blif"))
+             if l.startswith(".outputs") for x in l.split()[1:]}
+    aliases = design_aliases(work)
+    states = sorted({name for name, role in v_outs if role == "NEXT"})
+
     lines = open(netlist).read().split("\n")
     n_inputs = next(l.split()[1:] for l in lines if l.startswith(".inputs"))
     n_outputs = next(l.split()[1:] for l in lines if l.startswith(".outputs"))
     body = [l for l in lines if not l.startswith((".model", ".inputs", ".outputs", ".end"))]
-    registers = {o.split(".")[0] for o in n_outputs if o.endswith(".D")}
+    pins = {}  # state net -> {pin: the net it reads}
+    for o in n_outputs:
+        net, _, pin = o.rpartition(".")
+        if net and pin in ROLES:
+            pins.setdefault(net, {})[pin] = None
+    for i, l in enumerate(body):
+        w = l.split()
+        if len(w) == 3 and w[0] == ".names" and i + 1 < len(body) and body[i + 1] == "1 1":
+            net, _, pin = w[2].rpartition(".")
+            if net in pins and pin in pins[net]:
+                pins[net][pin] = w[1]
 
-    wrap, n_outs = [], {}
+    # The design's state element of each netlist one: by name, else the one
+    # a register copy reads the same nets as (a pin on GND is no pin).
+    def design_name(net):
+        for n in (net.lower(), net.lower()[:-4] if net.lower().endswith("_out") else None):
+            for s in states:
+                if n and (n == s or n in aliases.get(s, ())):
+                    return s
+        return None
+
+    def reads(net):
+        return {p: n for p, n in pins[net].items() if n != "GND"}
+
+    state_of = {net: design_name(net) for net in pins}
+    copies = set()
+    for net in pins:
+        if state_of[net] is None:
+            for other in pins:
+                if design_name(other) and reads(other) == reads(net):
+                    state_of[net] = state_of[other]
+                    copies.add(net)
+                    break
+
+    wrap, n_outs, enables = [], {}, {}
     for x in n_inputs:
-        name = "in_%s_Q" % vhdlproof.clean(x[:-4]) if x in registers else "in_%s_PIN" % vhdlproof.clean(x)
+        if x in pins:
+            name = "in_%s_Q" % (state_of[x] or vhdlproof.clean(x))
+        elif x.endswith(".in"):
+            name = "in_%s_PIN" % vhdlproof.clean(x[:-3])
+        else:
+            name = "in_%s_PIN" % vhdlproof.clean(x)
         wrap.append(".names %s %s\n1 1" % (name, x))
     for o in n_outputs:
-        if "." in o:
-            reg, pin = o.split(".", 1)
-            n_outs["out_%s_%s" % (vhdlproof.clean(reg[:-4]), ROLES[pin])] = o
+        net, _, pin = o.rpartition(".")
+        if net in pins and pin in ROLES:
+            if net not in copies:
+                n_outs["out_%s_%s" % (state_of[net] or vhdlproof.clean(net), ROLES[pin])] = o
+        elif net and pin == "oe":
+            n_outs["out_%s_OE" % vhdlproof.clean(net)] = o
+            enables[vhdlproof.clean(net)] = True
         else:
             n_outs["out_%s_COMB" % vhdlproof.clean(o)] = o
     # The design side: every function of the cut, active high; a registered
-    # port shows the state.
+    # port shows the state. A three-state port's data counts where it is
+    # enabled: its COMB is data and OE on both sides.
     d_outs, d_lines = {}, []
     for (name, role), (net, high) in v_outs.items():
         if role == "FORMS":
             continue
         key = "out_%s_%s" % (name, role)
         d_outs[key] = True
-        d_lines.append(".names %s %s\n%s 1" % (net, key, "1" if high else "0"))
+        if role == "COMB" and name in enables:
+            d_lines.append(".names %s out_%s_OE %s\n%s1 1" % (net, name, key, "1" if high else "0"))
+        else:
+            d_lines.append(".names %s %s\n%s 1" % (net, key, "1" if high else "0"))
     for name, role in v_outs:
-        if role == "NEXT" and "out_%s_COMB" % name not in d_outs:
+        if role == "NEXT" and name in ports and "out_%s_COMB" % name not in d_outs:
             d_outs["out_%s_COMB" % name] = True
             d_lines.append(".names in_%s_Q out_%s_COMB\n1 1" % (name, name))
     for key in set(n_outs) - set(d_outs):
         if key.rsplit("_", 1)[1] not in ("AR", "AP"):
-            sys.stderr.write("only the netlist has %s\n" % key)
-            return 1
+            return 1, "differs: only the netlist has %s" % key
         d_lines.append(".names %s" % key)
     for key in set(d_outs) - set(n_outs):
         if key.rsplit("_", 1)[1] not in ("AR", "AP"):
-            sys.stderr.write("only the design has %s\n" % key)
-            return 1
+            return 1, "differs: only the design has %s" % key
         wrap.append(".names %s" % key)
     for key, o in n_outs.items():
-        wrap.append(".names %s %s\n1 1" % (o, key))
+        name = key[4:-5] if key.endswith("_COMB") else None
+        if name in enables:
+            wrap.append(".names %s %s %s\n11 1" % (o, n_outs["out_%s_OE" % name], key))
+        else:
+            wrap.append(".names %s %s\n1 1" % (o, key))
     inputs = sorted(set(v_inputs) | {l.split()[1] for l in wrap if l.startswith(".names in_")})
     outputs = sorted(set(d_outs) | set(n_outs))
     vhdlproof.write(os.path.join(work, "d.blif"), inputs, outputs, network + d_lines, [])
@@ -75,18 +219,25 @@ def main(vif, netlist, work):
     r = subprocess.run(["berkeley-abc", "-c", "cec d.blif n.blif"], cwd=work, stdout=subprocess.PIPE,
                        stderr=subprocess.STDOUT, text=True)
     if "Networks are equivalent" in r.stdout:
-        print("equivalent")
-        return 0
-    print("differs: " + r.stdout.strip()[-400:])
-    return 1
+        return 0, "equivalent"
+    return 1, "differs: " + r.stdout.strip()[-400:]
+
+
+def main(args):
+    status = 0
+    for i in range(0, len(args), 3):
+        try:
+            s, verdict = prove(*args[i:i + 3])
+        except vhdlproof.ToolFailed as e:
+            s, verdict = 2, "failed: %s" % e
+        status = max(status, s)
+        print(verdict if len(args) == 3 else "%s: %s" % (args[i + 2], verdict), flush=True)
+    return status
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 4:
-        sys.stderr.write("usage: qdf_regproof.py DESIGN.vif NETLIST.blif WORK_DIR\n")
+    if len(sys.argv) < 4 or (len(sys.argv) - 1) % 3:
+        sys.stderr.write("usage: qdf_regproof.py DESIGN.vif NETLIST.blif WORK_DIR"
+                         " [DESIGN.vif NETLIST.blif WORK_DIR]...\n")
         sys.exit(2)
-    try:
-        sys.exit(main(*sys.argv[1:]))
-    except vhdlproof.ToolFailed as e:
-        sys.stderr.write("%s\n" % e)
-        sys.exit(2)
+    sys.exit(main(sys.argv[1:]))

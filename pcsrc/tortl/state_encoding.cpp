@@ -235,11 +235,14 @@ int State_var_info::state_index(Variable_symbol* literal) const {
 }
 
 Expr_node* State_var_info::state_test(Variable_symbol* literal) const {
-    if (state_index(literal) < 0)
-        return new Binary_expr(Op_equal, new Var_expr(state_variable, nullptr), new Var_expr(literal, nullptr));
     // Codes and tests are stored by position (the index is one less for
-    // one-hot zero-state).
+    // one-hot zero-state).  The zero state of one-hot zero-state tests its
+    // all-zero code: compared with its own literal, its decode signal would
+    // read itself and have no logic where it is read before the graph is
+    // translated.
     int position = position_of(literal);
+    if (state_index(literal) < 0 && !(encoding == Encoding_one_hot_zero && position == 0))
+        return new Binary_expr(Op_equal, new Var_expr(state_variable, nullptr), new Var_expr(literal, nullptr));
     Expr_node* test =
         position < static_cast<int>(tests->count()) ? static_cast<Expr_node*>((*tests)[position]) : nullptr;
     if (test) test->acquire();

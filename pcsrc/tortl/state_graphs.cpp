@@ -16,6 +16,7 @@
 #include "design/sym_exprs.h"
 #include "design/symbol_map.h"
 #include "design/tokens.h"
+#include "design/tree_node_list.h"
 #include "design/variable_symbol.h"
 #include "foundation/frame/report.h"
 #include "foundation/store/pcontainers.h"
@@ -261,6 +262,102 @@ void To_RTL::encode_one_hot_next_state(State_var_info* info, Aong* graph) {
     }
 }
 
+// ---- outputs ----
+
+namespace {
+
+// The value of the last assignment of `object` in a node's outputs (a new
+// reference), or null.
+Expr_node* Last_value(const Aong_node* node, Variable_symbol* object) {
+    const Simple_assignment_statement* last = nullptr;
+    Tree_node_iterator it(node->outputs);
+    while (Tree_node* n = it.next()) {
+        Simple_assignment_statement* a = Cast_to<Simple_assignment_statement>(n);
+        if (a && a->value && a->target && a->target->target_variable(0, nullptr) == object) last = a;
+    }
+    return last ? Own_copy(last->value) : nullptr;
+}
+
+// The value of `object` at the end of a state (new reference), or null when
+// neither the state nor its transitions assign it: the state's last
+// assignment, then each leaving transition's under its condition, a later
+// one winning, as in the CASE the machine prints as; `entry` stands for the
+// value before.
+Expr_node* Value_in_state(Aong* graph, State_node* state, Variable_symbol* object, const Expr_node* entry) {
+    Expr_node* value = Last_value(state, object);
+    int cursor = 0;
+    Transition_node* t = nullptr;
+    for (State_node* to = graph->first_successor(state, cursor, t); to; to = graph->next_successor(cursor, t)) {
+        Expr_node* on_transition = Last_value(t, object);
+        if (!on_transition) continue;
+        Expr_node* before = value ? value : Own_copy(entry);
+        value = new Binary_expr(Op_or, new Binary_expr(Op_and, Copy(t->condition), on_transition),
+                                new Binary_expr(Op_and, new Unary_expr(Op_not, Copy(t->condition)), before));
+    }
+    return value;
+}
+
+}  // namespace
+
+// The assignments that the states and transitions hold: one assignment per
+// object, the OR over the states that assign it of (decode AND its value
+// at the end of the state), the object keeping its value in the other
+// states (no such term when every state of the type assigns it).  The
+// assignment goes the ordinary way, in the machine's context: under a clock
+// the object becomes a register.
+void To_RTL::translate_state_outputs(Aong* graph) {
+    std::vector<Simple_assignment_statement*> firsts;  // the first assignment of each object
+    for (Aong_node* n = graph->first_node(); n; n = graph->next_node(n)) {
+        Tree_node_iterator it(n->outputs);
+        while (Tree_node* node = it.next()) {
+            Simple_assignment_statement* a = Cast_to<Simple_assignment_statement>(node);
+            Variable_symbol* object = a && a->value && a->target ? a->target->target_variable(0, nullptr) : nullptr;
+            if (!object) continue;
+            bool seen = false;
+            for (Simple_assignment_statement* f : firsts) seen = seen || f->target->target_variable(0, nullptr) == object;
+            if (!seen) firsts.push_back(a);
+        }
+    }
+    for (Simple_assignment_statement* first : firsts) {
+        Variable_symbol* object = first->target->target_variable(0, nullptr);
+        Expr_node* entry = Own_copy(first->target);
+        Expr_node* value = nullptr;
+        Expr_node* rest = nullptr;
+        int assigning = 0, states = -1;
+        for (State_node* s : States_of(graph)) {
+            Expr_node* at_end = Value_in_state(graph, s, object, entry);
+            if (!at_end) continue;
+            Variable_symbol* variable = Variable_of(s);
+            Variable_symbol* decode = variable ? map_enum_literal(variable, s->state_value, s, graph) : nullptr;
+            if (!decode) {
+                at_end->release();
+                continue;
+            }
+            int left = 0, right = 0;
+            if (states < 0) states = variable->type && variable->type->range(left, right, 1) == 1 ? right - left + 1 : 0;
+            ++assigning;
+            value = Or(value, new Binary_expr(Op_and, new Var_expr(decode, first), at_end));
+            Expr_node* outside = new Unary_expr(Op_not, new Var_expr(decode, first));
+            rest = rest ? new Binary_expr(Op_and, rest, outside) : outside;
+        }
+        if (!value) {
+            entry->release();
+            continue;
+        }
+        if (assigning == states) {
+            rest->release();
+            entry->release();
+        } else {
+            value = new Binary_expr(Op_or, value, new Binary_expr(Op_and, rest, entry));
+        }
+        value->set_position(first);
+        Simple_assignment_vhsyn* statement = new Simple_assignment_vhsyn(Own_copy(first->target), value);
+        statement->set_position(first);
+        statement->accept(this);
+        statement->release();
+    }
+}
+
 int To_RTL::translate_state_graph(Aong* graph) {
     if (!graph || graph->has_no_transitions()) return 1;
     current_graph = graph;
@@ -286,6 +383,7 @@ int To_RTL::translate_state_graph(Aong* graph) {
             encode_binary_next_state(info, graph);
         info->done = 1;
     }
+    translate_state_outputs(graph);
     return examined;
 }
 

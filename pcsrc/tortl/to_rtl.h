@@ -297,6 +297,7 @@ public:
     int translate_state_graph(Aong* graph);
     void encode_binary_next_state(State_var_info* info, Aong* graph);
     void encode_one_hot_next_state(State_var_info* info, Aong* graph);
+    void translate_state_outputs(Aong* graph);
 
     // Latch synthesis is `Latch_Synth` (latch_synth.h), mux factoring
     // `Cmux_equation` (cmux_equation.h).

@@ -555,6 +555,9 @@ private:
             Variable_symbol* v =
                 t_->declare_variable(Safe_strdup(n.c_str()), kind, type, initial, mode, 0, signal_kind);
             if (!v) r.fail("'" + n + "' cannot be declared");
+            // The analyser writes a constant with its value (an array's
+            // elements then take theirs from it).
+            if (kind == Kind_constant && initial) v->initialize(nullptr);
         }
     }
 
@@ -595,6 +598,9 @@ private:
                 r.take();
                 r.take();
                 own_length = 1;
+            } else if (r.peek().kind == T_word && r.peek(1).text == ")") {
+                // Indexed by a whole discrete type (an enumeration).
+                index = named_type(r.word(), r);
             } else {
                 int left, direction, right;
                 range_bounds(r, left, direction, right);
@@ -993,6 +999,20 @@ private:
         }
         if (!state_) r.fail("a statement before the first state");
         Statement* s = sequential(r);
+        if (Simple_assignment_statement* a = Cast_to<Simple_assignment_statement>(s)) {
+            Variable_symbol* object = a->target->target_variable(0, nullptr);
+            const char* problem = nullptr;
+            if (!object)
+                problem = "an assignment to no object";
+            else if (a->enable)
+                problem = "a three-state assignment";
+            else if (object == machine_variable_ || object == machine_next_)
+                problem = "an assignment to the machine's state";
+            if (problem) {
+                s->release();
+                r.fail(std::string(problem) + " in a state machine");
+            }
+        }
         Aong_node* node = transition_ ? static_cast<Aong_node*>(transition_) : state_;
         if (!node->outputs) node->set_outputs(new Tree_node_list);
         node->outputs->append(s);

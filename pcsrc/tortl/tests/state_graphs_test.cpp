@@ -71,8 +71,9 @@ port go, halt, clk : in bit
 port y : out bit
 end fsm
 architecture rtl of fsm
-signal st, nx : phase
+signal st, nx, su : phase
 signal sp : pair
+signal z : bit
 begin
 process m1 (clk)
 machine st
@@ -106,6 +107,20 @@ process m3 (clk)
 machine sp
 state p0
 state p1
+end machine
+end process
+process m4 (clk)
+machine su
+state idle
+y <= '0'
+goto run when go = '1'
+y <= halt
+state run
+goto idle when go = '0'
+z <= '1'
+goto hold when go = '1' and halt = '1'
+z <= '0'
+y <= '1'
 end machine
 end process
 end rtl
@@ -324,6 +339,53 @@ TEST_F(Graph_fixture, NextStateLogicFollowsTheGraphInEveryEncoding) {
                 ASSERT_EQ(sim.failure, "");
                 EXPECT_EQ(Literal_of_code(info, next), expected)
                     << "from " << current->name() << " with go=" << (m & 1) << " halt=" << (m >> 1);
+            }
+        }
+    }
+}
+
+// The outputs held by states and transitions: one assignment per object,
+// which in every state of the graph and under every input gives the
+// state's value, then each taken transition's (a later one winning), and
+// the old value where neither assigns the object (hold assigns nothing).
+TEST_F(Graph_fixture, OutputsOfStatesAndTransitionsFollowTheGraphInEveryEncoding) {
+    for (int encoding : {0, 1, 2, 3}) {
+        SCOPED_TRACE("encoding " + std::to_string(encoding));
+        load(encoding);
+        Aong* graph = machine(3);
+        ASSERT_NE(graph, nullptr);
+        EXPECT_EQ(synth->translate_state_graph(graph), 1);
+        EXPECT_EQ(Error_count, 0);
+        Variable_symbol* su = object("su");
+        State_var_info* info = record(su);
+        ASSERT_NE(info, nullptr);
+        std::map<std::string, Expr_node*> outputs;
+        for (auto& a : synth->assigned)
+            if (a.first->name() && (std::string(a.first->name()) == "y" || std::string(a.first->name()) == "z"))
+                outputs[a.first->name()] = a.second;
+        ASSERT_EQ(outputs.size(), 2u);
+        Field_list* type = static_cast<Field_list*>(su->type);
+        for (int s = 0; s < type->member_count(); ++s) {
+            Variable_symbol* current = type->member(s);
+            std::string state = current->name();
+            // States outside the graph are never reached (the zero state of
+            // one-hot zero-state decodes as none of the graph's others).
+            if (!graph->find_state(su, current, nullptr)) continue;
+            for (int m = 0; m < 16; ++m) {
+                int go = m & 1, halt = (m >> 1) & 1, old_y = (m >> 2) & 1, old_z = (m >> 3) & 1;
+                Simulation sim{info, current, {{"go", go}, {"halt", halt}, {"y", old_y}, {"z", old_z}}, {}, ""};
+                std::string digits = State_var_info::code_digits(info->state_code(current));
+                if (info->state_index(current) < 0) digits = std::string(info->width, '0');
+                for (int k = 0; k < info->width; ++k) sim.state[info->state_vector->element(k)] = digits[k] == '1';
+                int y = old_y, z = old_z;
+                if (state == "idle") y = go ? halt : 0;
+                if (state == "run") {
+                    if (!go) z = 1;
+                    if (go && halt) z = 0, y = 1;
+                }
+                EXPECT_EQ(sim.bit(outputs["y"]), y) << state << " m=" << m;
+                EXPECT_EQ(sim.bit(outputs["z"]), z) << state << " m=" << m;
+                ASSERT_EQ(sim.failure, "");
             }
         }
     }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # End-to-end oracles of state encoding and latch synthesis through whole
-# vhsyn runs.  A state machine for the K826, in the sequential and one-hot
-# encodings: the PLA, clocked from reset through input sequences
-# (pla_sim.py), must give the outputs that ghdl gives for a hand-written
-# VHDL reference of the machine.  A latch written as logic for the K826 at
+# vhsyn runs.  A state machine for the K826 with outputs written under its
+# states and transitions, in the sequential, one-hot and gray encodings:
+# the PLA, clocked from reset through input sequences (pla_sim.py), must
+# give the outputs that ghdl gives for a hand-written VHDL reference of the
+# machine.  A latch written as logic for the K826 at
 # -o2 becomes a dsrlch (none with -yl), and the latch trace file's
 # "XOR_<n> = ORI_<n> ^ VER_<n>;" lines are proven 0 by truth tables.
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
@@ -14,10 +15,14 @@ require python3
 here="$src/pcsrc/tortl/tests"
 
 # ---- the state machine ----
-# fsm_recipe ENCODING: four states; y and z decode the state (so the trace
-# shows the state path); rst puts the machine into idle.  (The outputs
-# written under a machine's states and transitions are not synthesized; see
-# the disabled check below.)
+# fsm_recipe ENCODING: four states; y and z decode the state concurrently
+# (so the trace shows the state path); rst puts the machine into idle.
+# The outputs written under the states and transitions are registers (the
+# machine sits under the clock): w (set in run, cleared in hold, kept
+# elsewhere) and x ('1' in stop, '0' in every other state) are Moore
+# outputs; m ('0' in idle, '1' on idle -> run, kept elsewhere), n (set on
+# run -> hold, cleared on hold -> idle) and v ('0' in stop, '1' on
+# stop -> idle, so the transition wins over its state) are Mealy outputs.
 fsm_recipe() {
   cat <<R
 design fsm
@@ -25,9 +30,9 @@ type phase is (idle, run, hold, stop)
 attribute state_encoding of phase : type is $1
 entity k826
 port clk, rst, go, halt : in bit
-port y, z : out bit
+port y, z, w, x, m, n, v : out bit
 attribute order_code of k826 : entity is "KV2K826-143JC"
-$(pins clk:1 rst:2 go:3 halt:4 y:7 z:8)
+$(pins clk:1 rst:2 go:3 halt:4 y:7 z:8 w:9 x:10 m:11 n:12 v:13)
 end k826
 architecture rtl of k826
 signal st : phase
@@ -41,15 +46,27 @@ st <= idle
 clock clk = '1'
 machine st
 state idle
+m <= '0'
+x <= '0'
 goto run when go = '1'
+m <= '1'
 state run
+w <= '1'
+x <= '0'
 goto hold when halt = '1'
+n <= '1'
 goto stop when go = '0' and halt = '0'
 state hold
+w <= '0'
+x <= '0'
 goto run when halt = '0' and go = '1'
 goto idle when halt = '0' and go = '0'
+n <= '0'
 state stop
+x <= '1'
+v <= '0'
 goto idle when go = '1'
+v <= '1'
 end machine
 end clause
 end process
@@ -57,10 +74,11 @@ end rtl
 R
 }
 
-# The reference, written from the recipe: the same machine in VHDL.
-cat > ref.vhd <<'V'
+# The reference, written from the recipe: the same machine in VHDL, as the
+# CASE the machine prints as.
+cat > fsm_ref.vhd <<'V'
 entity fsm_ref is
-  port (clk, rst, go, halt : in bit; y, z : out bit);
+  port (clk, rst, go, halt : in bit; y, z, w, x, m, n, v : out bit);
 end fsm_ref;
 architecture ref of fsm_ref is
   type phase is (idle, run, hold, stop);
@@ -75,15 +93,23 @@ begin
     elsif clk'event and clk = '1' then
       case st is
         when idle =>
-          if go = '1' then st <= run; end if;
+          m <= '0';
+          x <= '0';
+          if go = '1' then st <= run; m <= '1'; end if;
         when run =>
-          if halt = '1' then st <= hold;
-          elsif go = '0' and halt = '0' then st <= stop; end if;
+          w <= '1';
+          x <= '0';
+          if halt = '1' then st <= hold; n <= '1'; end if;
+          if go = '0' and halt = '0' then st <= stop; end if;
         when hold =>
-          if halt = '0' and go = '1' then st <= run;
-          elsif halt = '0' and go = '0' then st <= idle; end if;
+          w <= '0';
+          x <= '0';
+          if halt = '0' and go = '1' then st <= run; end if;
+          if halt = '0' and go = '0' then st <= idle; n <= '0'; end if;
         when stop =>
-          if go = '1' then st <= idle; end if;
+          x <= '1';
+          v <= '0';
+          if go = '1' then st <= idle; v <= '1'; end if;
       end case;
     end if;
   end process;
@@ -99,15 +125,28 @@ for k in range(400):
     rst = 1 if r.random() < 0.03 else 0
     lines.append("rst=%d go=%d halt=%d" % (rst, r.randint(0, 1), r.randint(0, 1)))
 open("seq.txt", "w").write("\n".join(lines) + "\n")
+P
+mkdir ghdlwork
+
+# simulate REF OUT...: ghdl's trace of the reference entity REF (ports clk,
+# rst, go, halt, then the outputs) over seq.txt, one line "OUT..." a cycle,
+# into REF_trace.txt.
+simulate() {
+  local ref=$1
+  shift
+  OUTS="$*" REF=$ref python3 - <<'P'
+import os
+outs, ref = os.environ["OUTS"].split(), os.environ["REF"]
+lines = open("seq.txt").read().split("\n")[:-1]
 vec = ", ".join('"%s%s%s"' % tuple(w.split("=")[1] for w in l.split()) for l in lines)
-open("tb.vhd", "w").write("""use std.textio.all;
-entity tb is end tb;
-architecture sim of tb is
+open("tb_%s.vhd" % ref, "w").write("""use std.textio.all;
+entity tb_%s is end tb_%s;
+architecture sim of tb_%s is
   type steps is array (natural range <>) of bit_vector(0 to 2);
   constant seq : steps := (%s);
-  signal clk, rst, go, halt, y, z : bit;
+  signal clk, rst, go, halt, %s : bit;
 begin
-  dut : entity work.fsm_ref port map (clk, rst, go, halt, y, z);
+  dut : entity work.%s port map (clk, rst, go, halt, %s);
   process
     variable l : line;
   begin
@@ -116,7 +155,7 @@ begin
       wait for 1 ns;
       if seq(i)(0) = '0' then clk <= '1'; end if;
       wait for 1 ns;
-      write(l, bit'image(y)(2) & ' ' & bit'image(z)(2));
+      write(l, %s);
       writeline(output, l);
       clk <= '0'; rst <= '0';
       wait for 1 ns;
@@ -124,45 +163,181 @@ begin
     wait;
   end process;
 end sim;
-""" % vec)
+""" % (ref, ref, ref, vec, ", ".join(outs), ref, ", ".join(outs),
+       " & ' ' & ".join("bit'image(%s)(2)" % o for o in outs)))
 P
-mkdir ghdlwork
-ghdl -a --workdir=ghdlwork ref.vhd tb.vhd > ghdl.txt 2>&1 \
-  && ghdl -e --workdir=ghdlwork tb >> ghdl.txt 2>&1 \
-  && ghdl -r --workdir=ghdlwork tb > ref_trace.txt 2>> ghdl.txt
-check "ghdl: the reference simulates ($(tail -1 ghdl.txt))" '[ $(wc -l < ref_trace.txt) -eq 401 ]'
-# The reference reaches every state (y z).
-check "ghdl: the walk visits every state" '[ $(sort -u ref_trace.txt | wc -l) -eq 4 ]'
+  ghdl -a --workdir=ghdlwork $ref.vhd tb_$ref.vhd > ghdl_$ref.txt 2>&1 \
+    && ghdl -e --workdir=ghdlwork tb_$ref >> ghdl_$ref.txt 2>&1 \
+    && ghdl -r --workdir=ghdlwork tb_$ref > ${ref}_trace.txt 2>> ghdl_$ref.txt
+  check "ghdl: $ref simulates ($(tail -1 ghdl_$ref.txt))" '[ $(wc -l < ${ref}_trace.txt) -eq 401 ]'
+  # The walk reaches every state (y z), and every output takes both values.
+  check "ghdl: $ref visits every state" '[ $(cut -d" " -f1,2 ${ref}_trace.txt | sort -u | wc -l) -eq 4 ]'
+  local k
+  for k in $(seq 3 $#); do
+    check "ghdl: $ref's output $k takes both values" '[ $(cut -d" " -f$k ${ref}_trace.txt | sort -u | wc -l) -eq 2 ]'
+  done
+}
 
-# name encoding-number
-for enc in sequential:0:sequential one_hot_zero:1:one-hot\ zero-state one_hot_one:2:one-hot\ one-state gray:3:gray; do
-  name=${enc%%:*} code=${enc#*:} report=${enc#*:*:}
-  fsm_recipe ${code%%:*} > fsm.recipe
-  rm -f fsm.pla
-  mkvif fsm.recipe fsm.vif || bad "mkvif $name"
-  vhsyn fsm -q > run_$name.txt 2>&1; status=$?
-  check "$name: status 0 (got $status)" '[ $status -eq 0 ] && [ -s fsm.pla ]'
-  check "$name: the encoding report" 'grep -q "State encoding ($report) for .st. is:" fsm.rpt'
-  cp fsm.pla fsm_$name.pla
-  python3 "$here/pla_sim.py" fsm.pla clk rst y,z seq.txt > pla_trace_$name.txt 2> sim_$name.txt
-  check "$name: the PLA clocks like the reference ($(cat sim_$name.txt; diff ref_trace.txt pla_trace_$name.txt | head -2 | tr '\n' ' '))" \
-    'cmp -s ref_trace.txt pla_trace_$name.txt'
+# run_machine RECIPE-FUNCTION REF OUTS NAME:CODE:REPORT...: the recipe in
+# each encoding through mkvif and vhsyn; the PLA, stepped by pla_sim.py
+# over seq.txt (OUTS: its names, comma-separated), must give REF's trace.
+run_machine() {
+  local recipe=$1 ref=$2 outs=$3 enc name code report
+  shift 3
+  for enc in "$@"; do
+    name=${enc%%:*} code=${enc#*:} report=${enc#*:*:}
+    $recipe ${code%%:*} > fsm.recipe
+    rm -f fsm.pla fsm.vh2
+    mkvif fsm.recipe fsm.vif || bad "mkvif $ref $name"
+    vhsyn fsm -%C -q > run_${ref}_$name.txt 2>&1; status=$?
+    check "$ref $name: status 0 (got $status)" '[ $status -eq 0 ] && [ -s fsm.pla ]'
+    check "$ref $name: the encoding report" 'grep -q "State encoding ($report) for .st. is:" fsm.rpt'
+    # Every output written under the machine keeps its pin.
+    for o in w:9 x:10 m:11 n:12 v:13; do
+      case ",$outs," in *",${o%:*}"[,.]*) ;; *) continue ;; esac
+      check "$ref $name: ${o%:*} is synthesized on pin ${o#*:}" 'grep -q " $o " fsm.pla'
+    done
+    cp fsm.vh2 ${ref}_$name.vh2
+    python3 "$here/pla_sim.py" fsm.pla clk rst $outs seq.txt > pla_trace_${ref}_$name.txt 2> sim_${ref}_$name.txt
+    check "$ref $name: the PLA clocks like the reference ($(cat sim_${ref}_$name.txt; diff ${ref}_trace.txt pla_trace_${ref}_$name.txt | head -2 | tr '\n' ' '))" \
+      'cmp -s ${ref}_trace.txt pla_trace_${ref}_$name.txt'
+  done
+}
+
+simulate fsm_ref y z w x m n v
+run_machine fsm_recipe fsm_ref y,z,w.q,x.q,m.q,n.q,v.q "sequential:0:sequential" \
+  "one_hot_zero:1:one-hot zero-state" "one_hot_one:2:one-hot one-state" "gray:3:gray"
+
+# The user codes of an "enum_encoding" naming a constant (an array indexed
+# by the state type) whose elements are the codes.
+constant_recipe() {
+  fsm_recipe 0 | sed -e '/^attribute state_encoding /c\
+type codes_t is array (phase) of bit_vector(2 downto 0)\
+constant my_codes : codes_t := ("001", "010", "100", "111")\
+attribute enum_encoding of phase : type is "My_Codes"'
+}
+run_machine constant_recipe fsm_ref y,z,w.q,x.q,m.q,n.q,v.q "constant:0:user codes"
+check "constant: the codes of its elements in the report" \
+  'grep -A5 "^State encoding (user codes)" fsm.rpt | tr -d "\t" | tr "\n" " " | grep -q "is: idle :=\"001\"; run :=\"010\"; hold :=\"100\"; stop :=\"111\";"'
+check "constant: a vector of 3 bits" 'grep -q "^State variable .st. is represented by a Bit_vector (0 to 2)\.$" fsm.rpt'
+
+# Bad user codes end the run (status 255, no PLA): codes of two lengths
+# (E474), a letter in codes that do not name a constant (E449), fewer codes
+# than states (E450).
+for bad_codes in 'E474:000 001 0100 011' 'E449:00 0x 10 11' 'E450:00 01'; do
+  code=${bad_codes%%:*}
+  fsm_recipe 0 | sed "s/^attribute state_encoding .*/attribute enum_encoding of phase : type is \"${bad_codes#*:}\"/" > bad.recipe
+  rm -f bad.pla
+  mkvif bad.recipe bad.vif || bad "mkvif $code"
+  vhsyn bad -q > run_$code.txt 2>&1; status=$?
+  check "$code: the run ends with status 255 (got $status)" '[ $status -eq 255 ] && grep -q "($code)" run_$code.txt'
+  check "$code: no PLA" '[ ! -e bad.pla ]'
 done
 
-# Disabled: the statements written under a machine's states and
-# transitions (mkvif's outputs of "state" and "goto") make no logic in a
-# vhsyn run: the state graph translation builds only the next-state logic
-# (no code reads State_node/Transition_node outputs), so a port assigned
-# only there is dropped without a message (no logic, no pin in the PLA).
-# Enable once the outputs are synthesized.
-# (ZYRA_STATE_OUTPUTS=1 runs it: w, written '1' in state run, is missing.)
-if [ -n "${ZYRA_STATE_OUTPUTS:-}" ]; then
-  fsm_recipe 0 | sed -e 's/^port y, z : out bit$/port y, z, w : out bit/' -e '/^state run$/a w <= '"'1'" \
-    -e '/pin_numbers of z /a attribute pin_numbers of w : signal is "9"' > fsm.recipe
-  mkvif fsm.recipe fsm.vif || bad "mkvif state outputs"
-  vhsyn fsm -%C -q > /dev/null 2>&1
-  check "state outputs: w is synthesized" 'grep -q "^w <= " fsm.vh2 && grep -q " w:9 " fsm.pla'
-fi
+# two_recipe ENCODING: the machine written as two processes: a
+# combinational one holds the machine with the next-state object nx and
+# the outputs, now combinational (every state assigns them): w ('1' in run
+# and stop, '0' in idle and hold) is a Moore output, m ('0' in every state,
+# '1' on idle -> run and on hold -> idle) a Mealy output; a clocked one
+# takes nx into st.
+two_recipe() {
+  cat <<R
+design fsm
+type phase is (idle, run, hold, stop)
+attribute state_encoding of phase : type is $1
+entity k826
+port clk, rst, go, halt : in bit
+port y, z, w, m : out bit
+attribute order_code of k826 : entity is "KV2K826-143JC"
+$(pins clk:1 rst:2 go:3 halt:4 y:7 z:8 w:9 m:11)
+end k826
+architecture rtl of k826
+signal st, nx : phase
+begin
+y <= (st = run) or (st = stop)
+z <= (st = hold) or (st = stop)
+process comb (st, go, halt)
+machine st next nx
+state idle
+w <= '0'
+m <= '0'
+goto run when go = '1'
+m <= '1'
+state run
+w <= '1'
+m <= '0'
+goto hold when halt = '1'
+goto stop when go = '0' and halt = '0'
+state hold
+w <= '0'
+m <= '0'
+goto run when halt = '0' and go = '1'
+goto idle when halt = '0' and go = '0'
+m <= '1'
+state stop
+w <= '1'
+m <= '0'
+goto idle when go = '1'
+end machine
+end process
+process regs (clk, rst)
+clause
+branch rst = '1'
+st <= idle
+clock clk = '1'
+st <= nx
+end clause
+end process
+end rtl
+R
+}
+
+cat > two_ref.vhd <<'V'
+entity two_ref is
+  port (clk, rst, go, halt : in bit; y, z, w, m : out bit);
+end two_ref;
+architecture ref of two_ref is
+  type phase is (idle, run, hold, stop);
+  signal st, nx : phase;
+begin
+  y <= '1' when st = run or st = stop else '0';
+  z <= '1' when st = hold or st = stop else '0';
+  comb : process (st, go, halt)
+  begin
+    nx <= st;
+    case st is
+      when idle =>
+        w <= '0';
+        m <= '0';
+        if go = '1' then nx <= run; m <= '1'; end if;
+      when run =>
+        w <= '1';
+        m <= '0';
+        if halt = '1' then nx <= hold; end if;
+        if go = '0' and halt = '0' then nx <= stop; end if;
+      when hold =>
+        w <= '0';
+        m <= '0';
+        if halt = '0' and go = '1' then nx <= run; end if;
+        if halt = '0' and go = '0' then nx <= idle; m <= '1'; end if;
+      when stop =>
+        w <= '1';
+        m <= '0';
+        if go = '1' then nx <= idle; end if;
+    end case;
+  end process;
+  regs : process (clk, rst)
+  begin
+    if rst = '1' then
+      st <= idle;
+    elsif clk'event and clk = '1' then
+      st <= nx;
+    end if;
+  end process;
+end ref;
+V
+simulate two_ref y z w m
+run_machine two_recipe two_ref y,z,w,m "sequential:0:sequential" "one_hot_zero:1:one-hot zero-state"
 
 # ---- the latch ----
 cat > lat.recipe <<R

@@ -16,6 +16,7 @@
 #include "design/aong.h"
 #include "design/arch.h"
 #include "design/arch_signature.h"
+#include "design/array_types.h"
 #include "design/composite_variables.h"
 #include "design/compound_statements.h"
 #include "design/design_classes.h"
@@ -398,6 +399,8 @@ const char* const Encoding_recipe =
     "type listed_t is (a1, a2)\n"
     "attribute enum_encoding of listed_t : type is \"0 1\"\n"
     "constant not_array : integer := 3\n"
+    "type by_state_t is array (state_t) of bit_vector(0 to 1)\n"
+    "constant by_state : by_state_t := (\"01\", \"10\", \"11\")\n"
     "type plain_t is (p1, p2)\n"
     "attribute enum_encoding of plain_t : type is \"not_array\"\n"
     "type lost_t is (l1)\n"
@@ -427,6 +430,22 @@ TEST_F(Mkvif, EncodingConstantsAndStateBitVectors) {
     ASSERT_NE(constant, nullptr);
     EXPECT_STREQ(constant->name(), "state_codes");
     EXPECT_EQ(width, 3);
+    // An array indexed by the enumeration: a constant's elements, one per
+    // literal, carry its values.
+    Array_variable* by_state = Cast_to<Array_variable>(object("by_state"));
+    ASSERT_NE(by_state, nullptr);
+    Array_type* by_state_type = by_state->type->as_array_type();
+    ASSERT_NE(by_state_type, nullptr);
+    EXPECT_EQ(by_state_type->index, t->lookup("state_t"));
+    std::string values;
+    for (int i = 0; i < 4; ++i) {
+        Variable_symbol* element = by_state->element(i);
+        if (!element) break;
+        std::ostringstream text;
+        if (element->value) element->value->print_vhdl(text, 1);
+        values += text.str() + " ";
+    }
+    EXPECT_EQ(values, "01 10 11 ");
     // Literal codes name no constant.
     EXPECT_EQ(find_encoding_constant(object("listed"), "0 1", nullptr, width), nullptr);
     EXPECT_EQ(width, -1);
@@ -656,6 +675,10 @@ TEST_F(Mkvif, BadInstancesAndMachinesAreRefusedWithTheirLine) {
         {head + "process\nmachine s\nstate a2\n", "bad.recipe:15: 'a2' is no literal of 's_t'"},
         {head + "process\nmachine s\nstate a0\ngoto a1 when\n", "an expression expected"},
         {head + "process\nmachine s\nstate a0\nend process\n", "bad.recipe:16: 'machine' expected"},
+        {head + "process\nmachine s\nstate a0\no <= i enable i\n",
+         "bad.recipe:16: a three-state assignment in a state machine"},
+        {head + "process\nmachine s\nstate a0\ngoto a1\ns <= a1\n",
+         "bad.recipe:17: an assignment to the machine's state in a state machine"},
         {head + "process\nmachine s\nstate a0\n", "'end' missing for 'r'"},
         {"entity e\ncomponent c\n", "bad.recipe:2: a component inside 'e'"},
         {"entity e\nentity f\n", "bad.recipe:2: an entity inside 'e'"},

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The whole chain beside the flow a user would pick instead, on generated
+# designs of growing size (bench/chaingen.py: counters, state machines in the
+# one-hot and the sequential encoding, adders, random logic). Per design it
+# prints the product terms, literals and registers of eqtune's final PLA and
+# of yosys's sum-of-products cover of ghdl's synthesis of the same VHDL, the
+# fit on the K826, the proof of the final PLA against that VHDL, and the CPU
+# seconds of vhsyn, eqtune, the minimizer between eqtune's passes, devplace,
+# ghdl and yosys, with the ratio of our chain to the peer flow; it writes the
+# table, a CSV file and a PNG plot (python3-matplotlib) into the output
+# directory (default build/bench-chain). The default size set runs in a few
+# minutes; --size large goes up to 64 state bits, 32-bit adders and 32
+# outputs (and takes much longer: each program has --timeout seconds, default
+# 120, before its design is reported as giving no result).
+# Usage: bench/chain.sh [--size smoke|small|large] [--timeout S] [--no-proof]
+#                       [--no-plot] [--out DIR] [build-dir]
+set -u
+root=$(cd "$(dirname "$0")/.." && pwd)
+args=()
+out=
+build=
+while [ $# -gt 0 ]; do
+  case $1 in
+    --size|--timeout) args+=("$1" "${2:?$1 needs a value}"); shift 2 ;;
+    --no-proof|--no-plot) args+=("$1"); shift ;;
+    --out) out=${2:?--out needs a directory}; shift 2 ;;
+    -*) echo "usage: bench/chain.sh [--size smoke|small|large] [--timeout S] [--no-proof] [--no-plot] [--out DIR] [build-dir]" >&2; exit 2 ;;
+    *) build=$1; shift ;;
+  esac
+done
+build=$(cd "${build:-$root/build}" && pwd) || exit 2
+[ -x "$build/stage/bin/vhsyn" ] || { echo "chain.sh: no vhsyn in $build/stage/bin (build first)" >&2; exit 2; }
+export VANTREL_DIR="$build/stage"
+export PATH="$build/stage/bin:$build/tools/bin:$PATH"
+py=python3
+[ -x /usr/bin/python3 ] && py=/usr/bin/python3
+exec "$py" "$root/bench/chain.py" "${args[@]}" "${out:-$build/bench-chain}"
