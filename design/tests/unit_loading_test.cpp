@@ -299,6 +299,9 @@ TEST_F(Unit_loading, OtherVersionsAndDamagedFilesStayUnbound) {
         // A version refused is not used.
         EXPECT_EQ(out.find("Using") == std::string::npos, c.expected.find("E361") == std::string::npos) << out;
     }
+    // The table of names the loader started for a design without one.
+    delete The_design_sources().names;
+    The_design_sources().names = nullptr;
 }
 
 // Damaged copies of a library file: every load ends with the unit merged, an

@@ -222,8 +222,9 @@ void Assign(To_RTL* visitor, Variable_symbol* target, Expr_node* value) {
     Expr_node* simplified = value->evaluate(nullptr, 0);
     if (simplified != value) value->release();
     Simple_assignment_vhsyn* statement = new Simple_assignment_vhsyn(new Var_expr(target, nullptr), simplified);
-    Expr_node* result = visitor->visit_simple_assignment(statement, target);
-    if (result) result->release();
+    // The answer is the statement's own value (borrowed): the statement
+    // gives it back.
+    visitor->visit_simple_assignment(statement, target);
     statement->release();
 }
 
