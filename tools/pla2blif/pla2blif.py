@@ -1203,7 +1203,9 @@ class Design:
         if s_oe and self.constant_value(s_oe[0]) != 1 and not ("INTERNAL_CMB_FB" in self.options and not w_oe) \
                 and any(self.use.get(j) for j in self.inputs_named(w, PIN)):
             return
-        self.take_over(s_name, w, comb, lit, "SWOP_PST_RST" in self.options)
+        swop = "SWOP_PST_RST" in self.options
+        qfb = bool({"+QFB&POLARITYAFTERREG", "-QFB&POLARITYAFTERREG"} & self.options)
+        self.take_over(s_name, w, comb, lit, swop, moved=not swop and not qfb)
 
     def take_over(self, s_name, w, comb, lit, swop, moved=False):
         """S, whose combinational function `comb` is the literal `lit` of an
