@@ -121,6 +121,9 @@ void LABFIT::ShowPreplacementErrors() {
     SavePinTable();
     if (!overFull) {
         for (int l = 1; l <= LabCount; ++l) {
+            // The silent tests before left the bank set-up current; built
+            // again, a preset/reset or output-enable conflict is reported too.
+            Lab(l)->infoCurrent = 0;
             if (!Lab(l)->LAB_OutOfBounds(-1, nullptr, 0)) continue;
             if (!open) continue;
             if (!Lab(l)->ptAllocate) Lab(l)->ptAllocate = new PT_ALLOCATE;

@@ -196,7 +196,11 @@ int APAR::Fix_PinNodeWire(SignalRec* chain, int noPin) {
         int cmb = ILBList->FindSignal(s.c_str(), LT_CMB);
         if (cmb) ILBList->UpdateSignal(cmb, POLARITY_ANY, LT_PIN);
     }
-    if (Options.swopPstRst && f == 0 && !(passNumber == 1 && InputDialect == DIALECT_ABEL4)) SwapPresetReset(sf);
+    // Read inverted, S's register now holds the complement of W's: what set
+    // W clears S and the other way round.
+    if ((Options.swopPstRst || !Options.qfbPolarityAfterReg) && f == 0 &&
+        !(passNumber == 1 && InputDialect == DIALECT_ABEL4))
+        SwapPresetReset(sf);
     return 1;
 }
 

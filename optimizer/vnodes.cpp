@@ -773,9 +773,12 @@ int VNODES::ExpandCOMPLEX(UsedVnode* u) {
         uf->LRptr[s] = LogicRec::kopyLR(vFunctions->LRptr[s]);
     }
     if (inverted) {
-        // The register now holds the user's value: the complement of V's.
+        // The register now holds the user's value: the complement of V's. So
+        // what set V clears it and what cleared V sets it; kept as they were,
+        // a preset would show the user's value 1 after reset where V's wire
+        // showed 0.
         APAR::InvertRegisterLogic(uf);
-        if (!Options.qfbPolarityAfterReg && (Options.swopPstRst || SwapAparOnAL)) APAR::SwapPresetReset(uf);
+        if (!Options.qfbPolarityAfterReg) APAR::SwapPresetReset(uf);
     }
     // V's inputs become the user's, each reading what it read.
     int plain = ILBList->FindSignal(uName.c_str(), LT_PIN);

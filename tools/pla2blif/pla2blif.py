@@ -148,6 +148,10 @@ class Design:
         self.pla_type = "f"
         self.options = set()     # option keywords of the device (upper case) that the passes read
         self.inverted = set()    # names whose logic shows its complement (see remove_invert_pin_node)
+        # Names that took over a virtual register read inverted, whose preset
+        # and reset the model keeps as the register's (see take_over).
+        self.moved = set()
+        self.shown_presets = False
         self.commands = []       # COMMAND texts
         self.substituted = set() # eliminated virtual names: read through their logic, not compared
         self.uncompared = set()  # names the other side substituted: not compared either
@@ -1097,9 +1101,9 @@ class Design:
                     wires.append((name not in other_next, name, comb, wl))
             if wires:
                 _, name, comb, wl = min(wires)
-                swop = not ({"+QFB&POLARITYAFTERREG", "-QFB&POLARITYAFTERREG"} & self.options) and \
-                    ("SWOP_PST_RST" in self.options or "SWAP_APAR_ON_AL" in self.options)
-                self.take_over(name, v, comb, wl, swop)
+                qfb = bool({"+QFB&POLARITYAFTERREG", "-QFB&POLARITYAFTERREG"} & self.options)
+                swop = not qfb and ("SWOP_PST_RST" in self.options or "SWAP_APAR_ON_AL" in self.options)
+                self.take_over(name, v, comb, wl, swop, moved=not qfb and not swop)
                 self.virtual.discard(v)
             elif other is not None and not any(lower(other.outputs[i].name) == v for i in other.kept()):
                 # Deleted: eqtune found no use that needs it (a term that
@@ -1199,12 +1203,16 @@ class Design:
         if s_oe and self.constant_value(s_oe[0]) != 1 and not ("INTERNAL_CMB_FB" in self.options and not w_oe) \
                 and any(self.use.get(j) for j in self.inputs_named(w, PIN)):
             return
-        self.take_over(s_name, w, comb, lit, "SWOP_PST_RST" in self.options)
+        swop = "SWOP_PST_RST" in self.options
+        qfb = bool({"+QFB&POLARITYAFTERREG", "-QFB&POLARITYAFTERREG"} & self.options)
+        self.take_over(s_name, w, comb, lit, swop, moved=not swop and not qfb)
 
-    def take_over(self, s_name, w, comb, lit, swop):
+    def take_over(self, s_name, w, comb, lit, swop, moved=False):
         """S, whose combinational function `comb` is the literal `lit` of an
         input of W, takes W's outputs and inputs over; swop: preset and
-        reset exchange where S reads W inverted."""
+        reset exchange where S reads W inverted. moved: where S reads W
+        inverted, S joins `moved` (eqtune's register then holds S's value,
+        and what preset W resets it)."""
         kept = self.kept()
         mine = [i for i in kept if lower(self.outputs[i].name) == s_name]
         theirs = [i for i in kept if lower(self.outputs[i].name) == w]
@@ -1249,6 +1257,8 @@ class Design:
                 self.float_pins[s_name] = self.float_nodes.pop(s_name)
             for j in self.inputs_named(s_name, CMB):
                 self.inputs[j].type = PIN
+        if moved and swap:
+            self.moved.add(s_name)
         if swop and swap:
             for i in self.out_slots(s_display):
                 t = self.outputs[i].type
@@ -1352,6 +1362,10 @@ def roles(design):
             role = "GATE"  # LE, or LH complemented
         else:
             role = SUFFIX[s.type]
+            if design.shown_presets and lower(s.name) in design.moved:
+                # The model's state of such a name is the complement of the
+                # register's: its preset is what resets the value shown.
+                role = {"AP": "AR", "AR": "AP", "SP": "SR", "SR": "SP"}.get(role, role)
         result.setdefault((lower(s.name), role), []).append(i)
     return result
 
@@ -1515,10 +1529,14 @@ def input_keys(design):
     return keys
 
 
-def convert(a_files, b_files, a_requests, b_requests, a_blif, b_blif, path=None):
-    """Writes both models; returns the list of output differences."""
+def convert(a_files, b_files, a_requests, b_requests, a_blif, b_blif, path=None, shown_presets=False):
+    """Writes both models; returns the list of output differences.
+    shown_presets: the presets and resets of the names in `moved` are
+    compared as those of the value they show; a caller that gives the
+    inverted names' registers their reset state itself leaves it off."""
     a = read_design(a_files, a_requests, path)
     b = read_design(b_files, b_requests, path)
+    a.shown_presets = b.shown_presets = shown_presets
     # Virtual registers may become input registers: pairs after that.
     a.soft_cells(b)
     b.soft_cells(a)
@@ -1571,7 +1589,8 @@ def main():
             stem, a_words, b_words = line.rstrip("\n").split("\t")
             (a_files, a_req), (b_files, b_req) = side(a_words.split()), side(b_words.split())
             try:
-                diffs = convert(a_files, b_files, a_req, b_req, stem + ".a.blif", stem + ".b.blif", args.path)
+                diffs = convert(a_files, b_files, a_req, b_req, stem + ".a.blif", stem + ".b.blif", args.path,
+                                shown_presets=True)
             except (Refused, NotModelled) as e:
                 print("%s differs: %s: %s" % (stem, type(e).__name__.lower(), e))
                 status = status or 2
@@ -1582,7 +1601,8 @@ def main():
     if not (args.a and args.b and args.a_blif and args.b_blif):
         ap.error("--a, --b, --a-blif and --b-blif are needed without --batch")
     try:
-        diffs = convert(args.a, args.b, args.a_requests, args.b_requests, args.a_blif, args.b_blif, args.path)
+        diffs = convert(args.a, args.b, args.a_requests, args.b_requests, args.a_blif, args.b_blif, args.path,
+                        shown_presets=True)
     except (Refused, NotModelled) as e:
         sys.stderr.write("pla2blif: %s: %s\n" % (type(e).__name__.lower(), e))
         return 2

@@ -235,4 +235,27 @@ check "JEDECFILE beside the input" 'grep -qx "JedecFile    : sub/comb.jed" "$rep
 run comb.pla -path "$data" -rpt nodir/x.rpt
 check "no report file exits 2" '[ $rc -eq 2 ] && grep -q "Can not open file nodir/x.rpt" out.txt'
 
+# Two registers fixed in logic block A, one with a preset and one with a
+# reset: the block's one preset and one reset term cannot serve both. The
+# run stops before partitioning and says why (it stopped without a word).
+cat >banks.pla <<'EOF'
+#$ DEVICE k826
+#$ PINS 5 clk:1 rst:2 a:3 q1:7 q2:8
+.i 3
+.o 6
+.ilb clk rst a
+.ob q1.D q1.C q1.AP q2.D q2.C q2.AR
+.p 3
+--1 100100
+1-- 010010
+-1- 001001
+.e
+EOF
+run banks.pla -path "$data" -NoJEDEC
+check "conflicting banks exit 2" '[ $rc -eq 2 ]'
+check "conflicting banks: the reason in the report" \
+  'grep -qx "  Error: Preplaced signals use too many register AP/AR signals in Logic Block A." "$report"'
+check "conflicting banks: the reason on the console" 'grep -q "too many register AP/AR signals in Logic Block A" out.txt'
+check "conflicting banks: the run ends with errors" '[ "$(tail -n 1 "$report")" = "Errors Detected." ]'
+
 finish
