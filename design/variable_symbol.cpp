@@ -244,6 +244,10 @@ void Variable_symbol::set_attribute(Vsymbol* attribute, Expr_node* v, int flag) 
     if (n && std::strcmp(n, "synthesis_off") == 0) {
         if (v) {
             int bit = v->bit_value();
+            // The attribute is declared boolean: TRUE and FALSE, which are no
+            // bits, count by their position.
+            Vsymbol* type = attribute ? attribute->type : nullptr;
+            if (bit == -1 && type && type->code == Code_boolean && !type->static_value(v, bit, 0)) bit = -1;
             if (bit == 0 || bit == 1) set_synthesis_off(bit);
         } else {
             set_synthesis_off(0);

@@ -2,11 +2,14 @@
 """vhdlproof: proves a design's PLA against an independent synthesis of the
 design's own VHDL.
 
-    vhdlproof.py DESIGN.vif [-e ENTITY] -- [-r] A.pla [A2.pla ...]
+    vhdlproof.py DESIGN.vif [-e ENTITY] [--keep DIR] [--seq] -- [-r] A.pla [A2.pla ...]
 
 The VHDL that `vifdump --vhdl` prints for DESIGN.vif is made analysable
-(context clause, attribute lines left out, clock edges in plain VHDL),
-synthesized by `ghdl --synth --out=verilog` and read by yosys into BLIF.
+(context clause, attribute lines left out, clock edges in plain VHDL, see
+adapt; enumeration types the printers leave out declared, see
+declare_types), synthesized by `ghdl --synth --out=verilog` and read by
+yosys into BLIF (a CASE's missing Verilog default made explicit, see
+complete_cases).
 Every register is cut: its state becomes the primary input `in_NAME_Q`, its
 data the output `NEXT`, its clock `C`, its asynchronous reset and preset
 `AR` and `AP`; a three-state port gives its data as `COMB` and its enable
@@ -16,12 +19,24 @@ pla2blif's model of the PLA (-r: its .phase lines are requests to the
 minimizer), whose inputs and outputs use the same names. berkeley-abc's
 `cec` then proves the two networks equivalent.
 
+Registers are matched by name. Where they cannot be (a register of an
+internal signal gets a name of ghdl's own, like n30_q; a state machine
+encoded apart has other registers), or with --seq, the proof is sequential
+instead: both networks get their registers back, each starting in its
+reset state (0 under an asynchronous reset, 1 under a preset, else 0; the
+reset and preset act at the next clock edge on both sides), and
+berkeley-abc's `pdr` proves that the ports (each one's combinational
+function, or else the state of the register of its name; output enables)
+agree in every reachable state. All registers must share one clock; the
+clock functions are compared too.
+
 Prints "equivalent" or "differs: why"; exit 0 when equivalent, 1 when they
 differ, 2 when a tool fails (the reason on stderr). --keep DIR keeps the
 work files in DIR; a later run with the same DIR reuses the synthesized
 network (DIR/design.blif) while it is newer than the design file, so that
 several PLA files of one design pay for ghdl and yosys once.
 """
+import importlib.util
 import os
 import re
 import shutil
@@ -37,7 +52,11 @@ class ToolFailed(Exception):
 
 
 def run(cmd, out=None, cwd=None):
-    r = subprocess.run(cmd, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        r = subprocess.run(cmd, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                           errors="replace")
+    except OSError as e:
+        raise ToolFailed("%s: %s" % (cmd[0], e.strerror))
     if r.returncode != 0:
         raise ToolFailed("%s failed (status %d): %s" % (cmd[0], r.returncode, (r.stderr or r.stdout).strip()[:2000]))
     if out:
@@ -178,30 +197,300 @@ def write(path, inputs, outputs, network, buffers):
         f.write("\n".join(network + buffers) + "\n.end\n")
 
 
+# Enumeration types VHDL and ieee declare themselves (and the prelude's own).
+STANDARD_TYPES = {"bit", "boolean", "character", "severity_level", "std_ulogic", "x01z", "atomic_rtl",
+                  "fileio_builtin", "file_open_kind", "file_open_status"}
+
+
+def declare_types(vhdl, vif):
+    """The printers print no type declarations: the enumeration types of
+    the design file (as `vifdump -p` lists them) that the VHDL names
+    without declaring go into a package that every entity uses."""
+    listing = run(["vifdump", "-p", vif]).split("\n")
+    types = {}
+    for i, line in enumerate(listing[:-2]):
+        if line.strip().endswith(" Enumeration_type") and listing[i + 2] == "List of:":
+            name = listing[i + 1].split("\t", 1)[0]
+            literals = []
+            for lit in listing[i + 3:]:
+                if not lit.startswith("\t"):
+                    break
+                literals.append(lit.strip())
+            types[name.lower()] = literals
+    wanted = [t for t in sorted(types) if t not in STANDARD_TYPES and types[t] and
+              re.search(r"\b%s\b" % re.escape(t), vhdl, flags=re.I) and
+              not re.search(r"^\s*TYPE %s IS" % re.escape(t), vhdl, flags=re.I | re.M)]
+    if not wanted:
+        return vhdl
+    package = "PACKAGE vhdlproof_types IS\n%sEND vhdlproof_types;\n\n" % "".join(
+        "TYPE %s IS (%s);\n" % (t, ", ".join(types[t])) for t in wanted)
+    return package + re.sub(r"^(ENTITY \w+ IS)", r"USE work.vhdlproof_types.all;\n\1", vhdl, flags=re.M)
+
+
+def pla_model(plas, requests, work):
+    """pla2blif's model of the PLA files: WORK/pla.blif. Returns the names
+    whose register the model shows complemented (the reader's active-low
+    pins and nodes turned active high: the model's state is the complement
+    of the register's, so that a preset gives it 0), or None where the
+    device exchanges their preset and reset (the model keeps no record of
+    what such a name's preset gives)."""
+    conv = os.path.join(here, "pla2blif.py")
+    if not os.path.exists(conv):
+        conv = shutil.which("pla2blif.py") or conv
+    spec = importlib.util.spec_from_file_location("pla2blif", conv)
+    pla2blif = importlib.util.module_from_spec(spec)
+    try:
+        spec.loader.exec_module(pla2blif)
+    except OSError as e:
+        raise ToolFailed("pla2blif.py: %s" % e.strerror)
+    designs = []
+    model = pla2blif.model
+
+    def keep(design, *args):
+        designs.append(design)
+        return model(design, *args)
+    pla2blif.model = keep
+    try:
+        pla2blif.convert(plas, plas, requests, requests, os.path.join(work, "pla.blif"),
+                         os.path.join(work, "pla2.blif"))
+    except (pla2blif.Refused, pla2blif.NotModelled) as e:
+        raise ToolFailed("pla2blif: %s: %s" % (type(e).__name__.lower(), e))
+    except OSError as e:
+        raise ToolFailed("pla2blif: %s: %s" % (e.filename, e.strerror))
+    d = designs[0]
+    if d.inverted and (d.swap_apar or "SWOP_PST_RST" in d.options):
+        return None
+    return {clean(n) for n in d.inverted}
+
+
+def complete_cases(verilog):
+    """ghdl writes a VHDL CASE as a Verilog case over a one-hot word of the
+    choices, without a default, in an always @* block; yosys would make a
+    latch of the missing default. VHDL's choices cover every value, so the
+    default is never taken: it becomes 'bx."""
+    def complete(m):
+        body = m.group(0)
+        if re.search(r"^\s*default\s*:", body, flags=re.M):
+            return body
+        target = re.search(r":\s*(\S+)\s*<=", body)
+        return body if not target else body[:-len("endcase")] + "default: %s <= 'bx;\n    endcase" % target.group(1)
+    return re.sub(r"always @\*\s*\n\s*case \(.*?endcase", complete, verilog, flags=re.S)
+
+
 def synthesize(vif, entity, work):
     """vifdump, ghdl and yosys: WORK/design.blif."""
     vhdl = run(["vifdump", "--vhdl", vif])
     with open(os.path.join(work, "design.vhd"), "w") as f:
-        f.write(adapt(vhdl))
+        f.write(declare_types(adapt(vhdl), vif))
     if entity is None:
         found = re.findall(r"^ENTITY (\w+) IS", vhdl, flags=re.M)
         if not found:
             raise ToolFailed("the printed VHDL holds no entity")
         entity = found[-1]
-    run(["ghdl", "--synth", "--std=08", "--out=verilog", "design.vhd", "-e", entity],
-        out=os.path.join(work, "design.v"), cwd=work)
+    verilog = run(["ghdl", "--synth", "--std=08", "--out=verilog", "design.vhd", "-e", entity], cwd=work)
+    with open(os.path.join(work, "design.v"), "w") as f:
+        f.write(complete_cases(verilog))
     run(["yosys", "-q", "-p", "read_verilog design.v; hierarchy -top %s; proc; flatten; tribuf; opt; techmap; opt; "
          "dffunmap; opt_clean -purge; write_blif design.blif" % entity], cwd=work)
 
 
+# The roles of a register's functions in the cut.
+REGISTER_ROLES = ("NEXT", "C", "AR", "AP", "FORMS")
+
+
+def role_of(output):
+    """The (name, role) of an output "out_NAME_ROLE"."""
+    name, role = output[4:].rsplit("_", 1)
+    return name, role
+
+
+def gate(ins, out, rows):
+    return ".names %s %s\n%s" % (" ".join(ins), out, "\n".join(rows))
+
+
+def active(high, on=True):
+    """The row character of a net that is `on` (active when `high`)."""
+    return "1" if high == on else "0"
+
+
+def reclose(prefix, regs, ports, body):
+    """One side as a sequential network: `regs` {name: {role: (net, high)}}
+    get latches on their state inputs in_NAME_Q, starting in their reset
+    state; `ports` {output: (net, high)} are the outputs. Returns (outputs
+    {name: net}, network lines)."""
+    lines = list(body)
+    outs = {}
+    for out, (net, high) in ports.items():
+        outs[out] = "%s_%s" % (prefix, out)
+        lines.append(gate([net], outs[out], [active(high) + " 1"]))
+    clocks = []
+    for name in sorted(regs):
+        fn = regs[name]
+        d = "%s_d_%s" % (prefix, name)
+        # Under the reset the register holds 0, else under the preset 1,
+        # else it takes the next state; a state held complemented ("INV")
+        # shows the complements.
+        flip = fn.get("INV", False)
+        ins, calm, rows = [], "", []
+        for role, value in (("AR", 0), ("AP", 1)):
+            if role in fn:
+                net, high = fn[role]
+                ins.append(net)
+                if value != flip:
+                    rows.append(calm + active(high))
+                calm += active(high, False)
+        nxt, high = fn["NEXT"]
+        ins.append(nxt)
+        rows.append(calm + active(high))
+        rows = [r[:len(ins)] + "-" * (len(ins) - len(r)) + " 1" for r in rows]
+        lines.append(gate(ins, d, rows))
+        # It starts in its reset state.
+        forced = [value != flip for role, value in (("AR", 0), ("AP", 1)) if role in fn]
+        init = "1" if forced and forced[0] else "0"
+        lines.append(".latch %s in_%s_Q %s" % (d, name, init))
+        if "C" in fn:
+            clocks.append(fn["C"])
+    # The clock of the first register, and 1 where every register has it.
+    if clocks:
+        first, high = clocks[0]
+        outs["out__clock"] = "%s_clock" % prefix
+        lines.append(gate([first], outs["out__clock"], [active(high) + " 1"]))
+        agree = []
+        for k, (net, h) in enumerate(clocks):
+            a = "%s_clock%d" % (prefix, k)
+            lines.append(gate([first, net], a, [active(high) + active(h) + " 1",
+                                                active(high, False) + active(h, False) + " 1"]))
+            agree.append(a)
+        outs["out__clocks"] = "%s_clocks" % prefix
+        lines.append(gate(agree, outs["out__clocks"], ["1" * len(agree) + " 1"]))
+    return outs, lines
+
+
+def never_active(work, inputs, lines, controls):
+    """The keys of `controls` {key: (net, high)} whose net is never active
+    (berkeley-abc's fraig finds the constants): a reset output the PLA keeps
+    without terms is no reset."""
+    keys = sorted(controls)
+    outs = ["ctl%d" % k for k in range(len(keys))]
+    write(os.path.join(work, "controls.blif"), inputs, outs, lines,
+          [gate([controls[key][0]], o, [active(controls[key][1]) + " 1"]) for key, o in zip(keys, outs)])
+    run(["berkeley-abc", "-c", "read controls.blif; strash; fraig; write_blif controls_fraig.blif"], cwd=work)
+    lines = blif_lines(os.path.join(work, "controls_fraig.blif"))
+    zero = set()
+    for k, line in enumerate(lines):
+        w = line.split()
+        if w[0] == ".names" and len(w) == 2 and (k + 1 == len(lines) or lines[k + 1].startswith(".") or
+                                                 lines[k + 1] == "0"):
+            zero.add(w[1])
+    return {key for key, o in zip(keys, outs) if o in zero}
+
+
+def prove_sequentially(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_body, inverted):
+    """The sequential proof (see the head of this file): 0 equivalent, 1
+    differs; prints the verdict. `inverted`: the PLA's registers whose
+    state the model shows complemented (see pla_model)."""
+    v_regs, v_comb = {}, {}
+    for (name, role), (net, high) in v_outs.items():
+        if role in REGISTER_ROLES:
+            if role != "FORMS":
+                v_regs.setdefault(name, {})[role] = (net, high)
+        else:
+            v_comb["out_%s_%s" % (name, role)] = (net, high)
+    p_regs, p_comb, p_forms = {}, {}, []
+    for o in p_outputs:
+        name, role = role_of(o)
+        if role == "FORMS":
+            p_forms.append(o)
+        elif role in REGISTER_ROLES:
+            p_regs.setdefault(name, {})[role] = (o, True)
+        else:
+            p_comb[o] = (o, True)
+    for regs, side in ((v_regs, "VHDL"), (p_regs, "PLA")):
+        for name, fn in regs.items():
+            if "NEXT" not in fn:
+                raise ToolFailed("the %s's register %s has no next state" % (side, name))
+    if inverted is None:
+        raise ToolFailed("the device exchanges the preset and reset of active-low registers: "
+                         "their reset state is not modelled")
+    for name in inverted & set(p_regs):
+        p_regs[name]["INV"] = True
+    # A reset or preset that is never active is none (its register's reset
+    # state is then given by the other one).
+    for regs, inputs, lines, tag in ((v_regs, v_inputs, network, "v"), (p_regs, p_inputs, p_body, "p")):
+        controls = {(n, r): fn[r] for n, fn in regs.items() for r in ("AR", "AP") if r in fn}
+        for n, r in never_active(os.path.join(work), inputs, lines, controls) if controls else ():
+            del regs[n][r]
+    v_clocks = {v_regs[n]["C"] for n in v_regs if "C" in v_regs[n]}
+    if len(v_clocks) > 1:
+        raise ToolFailed("a sequential proof needs one clock; the VHDL has %d" % len(v_clocks))
+    # A port's value: its combinational function, or else the state of the
+    # register of its name (on either side: eqtune may put a state register
+    # onto a port that decodes it). The VHDL's ports are yosys's outputs.
+    ports = {clean(o) for o in next((l.split()[1:] for l in blif_lines(os.path.join(work, "design.blif"))
+                                      if l.startswith(".outputs")), [])}
+    v_ports, p_ports, missing = {}, {}, []
+    for name in sorted(ports | {role_of(o)[0] for o in p_comb}):
+        for comb, regs, out, side in ((v_comb, v_regs, v_ports, "VHDL"), (p_comb, p_regs, p_ports, "PLA")):
+            key = "out_%s_COMB" % name
+            if key in comb:
+                out[key] = comb[key]
+            elif name in regs:
+                out[key] = ("in_%s_Q" % name, True)
+            elif "out_%s_OE" % name not in comb:
+                missing.append("port %s only in the %s" % (name, "PLA" if side == "VHDL" else "VHDL"))
+            key = "out_%s_OE" % name
+            if key in comb:
+                out[key] = comb[key]
+    missing += ["%s only in the %s" % (n, "VHDL" if n in v_ports else "PLA") for n in sorted(set(v_ports) ^ set(p_ports))
+                if role_of(n)[1] == "OE"]
+    if missing:
+        print("differs: " + "; ".join(missing))
+        return 1
+    # 1 where the PLA's register forms disagree; the VHDL has one form.
+    v_lines, p_lines = list(network), list(p_body)
+    if p_forms:
+        p_ports["out__forms"] = ("p_forms", True)
+        p_lines.append(gate(p_forms, "p_forms", ["0" * len(p_forms) + " 0"]))
+        v_ports["out__forms"] = ("v_forms", True)
+        v_lines.append(".names v_forms")
+    v_o, v_lines = reclose("v", v_regs, v_ports, v_lines)
+    p_o, p_lines = reclose("p", p_regs, p_ports, p_lines)
+    if set(v_o) != set(p_o):
+        print("differs: clocked registers on one side only")
+        return 1
+    outputs = sorted(v_o)
+    # The PLA's model drives the out_ names itself: the ports are seq_.
+    po = ["seq" + o[3:] for o in outputs]
+    states = {"in_%s_Q" % n for n in v_regs} | {"in_%s_Q" % n for n in p_regs}
+    inputs = sorted((set(v_inputs) | set(p_inputs)) - states)
+    for path, outs, lines in (("vhdl_seq.blif", v_o, v_lines), ("pla_seq.blif", p_o, p_lines)):
+        write(os.path.join(work, path), inputs, po, lines,
+              [gate([outs[o]], x, ["1 1"]) for o, x in zip(outputs, po)])
+    verdict = run(["berkeley-abc", "-c", "miter -m vhdl_seq.blif pla_seq.blif; pdr -T 300"], cwd=work)
+    unmatched = "registers not matched by name: %s (VHDL), %s (PLA)" % (
+        " ".join(sorted(set(v_regs) - set(p_regs))) or "none", " ".join(sorted(set(p_regs) - set(v_regs))) or "none")
+    if "Property proved" in verdict:
+        print("equivalent (sequentially from the reset state; %s)" % unmatched)
+        return 0
+    m = re.search(r"Output (\d+) of miter .* was asserted in frame (\d+)", verdict)
+    if m:
+        print("differs (sequentially from the reset state): %s in clock cycle %s; %s" % (
+            outputs[int(m.group(1))], m.group(2), unmatched))
+        return 1
+    raise ToolFailed("berkeley-abc's pdr gave no verdict: " + verdict.strip()[-500:])
+
+
 def main(argv):
     keep = None
+    seq = "--seq" in argv
+    if seq:
+        argv = [a for a in argv if a != "--seq"]
     if "--keep" in argv:
         k = argv.index("--keep")
         keep = os.path.abspath(argv[k + 1])
         del argv[k:k + 2]
     if "--" not in argv or argv.index("--") != 1 and argv.index("--") != 3:
-        sys.stderr.write("usage: vhdlproof.py DESIGN.vif [-e ENTITY] [--keep DIR] -- [-r] A.pla...\n")
+        sys.stderr.write("usage: vhdlproof.py DESIGN.vif [-e ENTITY] [--keep DIR] [--seq] -- [-r] A.pla...\n")
         return 2
     vif = os.path.abspath(argv[0])
     entity = argv[2] if argv[1] == "-e" else None
@@ -220,22 +509,32 @@ def main(argv):
             synthesize(vif, entity, work)
         v_inputs, v_outs, network = cut(synthesized)
 
-        conv = os.path.join(here, "pla2blif.py")
-        if not os.path.exists(conv):
-            conv = shutil.which("pla2blif.py") or conv
-        cmd = [sys.executable, conv, "--a"] + plas + ["--b"] + plas + [
-            "--a-blif", os.path.join(work, "pla.blif"), "--b-blif", os.path.join(work, "pla2.blif")]
-        if requests:
-            cmd += ["--a-requests", "--b-requests"]
-        run(cmd, cwd=work)
+        inverted = pla_model(plas, requests, work)
         p_lines = open(os.path.join(work, "pla.blif")).read().split("\n")
         p_inputs = next(l.split()[1:] for l in p_lines if l.startswith(".inputs"))
         p_outputs = next(l.split()[1:] for l in p_lines if l.startswith(".outputs"))
         p_body = [l for l in p_lines if not l.startswith((".model", ".inputs", ".outputs", ".end"))]
 
+        # Registers that cannot be matched by name: the sequential proof.
+        v_regs = {k[0] for k in v_outs if k[1] == "NEXT"}
+        p_regs = {role_of(o)[0] for o in p_outputs if role_of(o)[1] == "NEXT"}
+        if seq or v_regs != p_regs:
+            return prove_sequentially(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_body, inverted)
         # A preset or reset that one side does not have is the constant 0.
         optional = ("AP", "AR", "FORMS")
         v_names = {"out_%s_%s" % k: k for k in v_outs}
+        # A combinational node that the PLA keeps (a signal of the design,
+        # kept by "synthesis_off") is no port: its readers' input is wired
+        # to its logic, and it is not compared.
+        for n in [n for n in p_outputs if n not in v_names and n.endswith("_COMB")]:
+            node = n[len("out_"):-len("_COMB")]
+            read = [i for i in ("in_%s_PIN" % node, "in_%s_CMB" % node) if i in p_inputs and i not in v_inputs]
+            if not read:
+                continue
+            p_outputs.remove(n)
+            for i in read:
+                p_inputs.remove(i)
+                p_body.append(".names %s %s\n1 1" % (n, i))
         only_v = [n for n in v_names if n not in p_outputs and v_names[n][1] not in optional]
         only_p = [n for n in p_outputs if n not in v_names and n.rsplit("_", 1)[1] not in optional]
         if only_v or only_p:
