@@ -208,17 +208,6 @@ def peer(d, name, timeout, notes):
         notes.append(s.why("vifdump --vhdl", timeout))
         return res
     vhdl = vhdlproof.adapt(s.text)
-    # The printed VHDL leaves out the architecture's enumeration types (a state
-    # machine's); a user's own source has them, so the peer gets them back
-    # from the recipe, and the table says so.
-    recipe = open(os.path.join(d, name + ".recipe")).read()
-    missing = [m for m in re.finditer(r"^type (\w+) is (\(.*\))$", recipe, re.M)
-               if not re.search(r"^\s*TYPE %s IS" % m.group(1), vhdl, re.M | re.I)]
-    if missing:
-        decls = "".join("TYPE %s IS %s;\n" % (m.group(1), m.group(2)) for m in missing)
-        vhdl = re.sub(r"^(ARCHITECTURE \w+ OF \w+ IS\n)", lambda a: a.group(1) + decls, vhdl, count=1, flags=re.M)
-        notes.append("peer: the declaration of type %s added to the printed VHDL, which leaves it out" %
-                     ", ".join(m.group(1) for m in missing))
     with open(os.path.join(d, "design.vhd"), "w") as f:
         f.write(vhdl)
     s = Step(["ghdl", "--synth", "--std=08", "--out=verilog", "design.vhd", "-e", "k826"], d, timeout, apart=True)
