@@ -1,5 +1,6 @@
 #include "pcsrc/vhsyn/bool_expr.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ostream>
@@ -153,6 +154,41 @@ struct Parallel_walk {
     Expr_node* y(size_t k) const { return k < rp.size() ? rp[k]->value : re; }
 };
 
+// Whether an expression as written has an integer value, whose bits the
+// translation lists least significant first.  Any other vector value (an
+// array object, a string literal, an aggregate, an operation on arrays)
+// lists its leftmost element first, and in arithmetic and ordering the
+// leftmost element is the most significant whatever the index direction.
+bool Integer_valued(const Expr_node* e) {
+    if (!e) return false;
+    if (const Literal_expr* l = Cast_to<Literal_expr>(e)) {
+        int v = 0;
+        return !l->text || l->int_value(&v);
+    }
+    if (const Var_expr* r = Cast_to<Var_expr>(e)) {
+        Variable_symbol* x = r->variable();
+        Vsymbol* base = x ? x->base_type() : nullptr;
+        return base && base->code == Code_integer;
+    }
+    if (const Binary_expr* b = Cast_to<Binary_expr>(e)) {
+        bool numeric = b->op == Op_plus || b->op == Op_minus || b->op == Op_multiply || b->op == Op_divide ||
+                       b->op == Op_mod || b->op == Op_rem;
+        return numeric && Integer_valued(b->operand) && Integer_valued(b->right);
+    }
+    if (const Unary_expr* u = Cast_to<Unary_expr>(e)) return u->op == Op_minus && Integer_valued(u->operand);
+    if (const Cse_node* c = Cast_to<Cse_node>(e)) return Integer_valued(c->expression);
+    return false;
+}
+
+// The bit positions of a converted vector (0 for a bit).
+size_t Width(const Expr_node* e) {
+    const Aggregate_expr* a = Cast_to<Aggregate_expr>(e);
+    if (!a) return 0;
+    Vec v;
+    Split(a, v);
+    return v.positions().size();
+}
+
 }  // namespace
 
 void Reset_bool_expr_state() { bool_state = Bool_state(); }
@@ -218,6 +254,10 @@ struct To_bool_info {
     }
 
     Expr_node* convert(Expr_node* e);
+    // An array value's aggregate (leftmost first) as least significant
+    // first, and back at a width; both take over the reference.
+    Expr_node* lsb_first(Expr_node* v, const Tree_node* at);
+    Expr_node* array_order(Expr_node* v, size_t width, const Tree_node* at);
     // The conversion as a node of its own (a copy when unchanged), folded.
     Expr_node* converted_copy(Expr_node* e) {
         Expr_node* value = convert(e);
@@ -280,6 +320,43 @@ Expr_node* To_bool_info::convert(Expr_node* e) {
     char text[100];
     e->to_text(text, sizeof text);
     Tree_node::fatal(e, Bool_E512, BOOL_E512_TEXT, text);
+}
+
+Expr_node* To_bool_info::lsb_first(Expr_node* v, const Tree_node* at) {
+    Aggregate_expr* a = Cast_to<Aggregate_expr>(v);
+    if (!a) return v;
+    Vec in, out;
+    Split(a, in);
+    v->release();
+    for (size_t k = in.elems.size(); k-- > 0;)
+        if (in.elems[k].kind != Others) {
+            out.add(in.elems[k].value, in.elems[k].kind);
+            in.elems[k].value = nullptr;
+        }
+    for (Elem& e : in.elems)
+        if (e.kind == Others && e.value) {
+            out.add(e.value, Others);
+            e.value = nullptr;
+        }
+    return build(out, at);
+}
+
+// An array result is as wide as its widest array operand (the carry out is
+// dropped, a narrower value extended), its leftmost element the most
+// significant.
+Expr_node* To_bool_info::array_order(Expr_node* v, size_t width, const Tree_node* at) {
+    Aggregate_expr* a = Cast_to<Aggregate_expr>(v);
+    if (!a) return v;
+    Vec in, out;
+    Split(a, in);
+    v->release();
+    std::vector<const Elem*> p = in.positions();
+    Expr_node* ext = in.extension();
+    for (size_t k = width; k-- > 0;) {
+        Expr_node* bit_k = k < p.size() ? p[k]->value : ext;
+        out.add(bit_k ? Own(bit_k) : bit(0, at), Plain);
+    }
+    return build(out, at);
 }
 
 // ---- objects ----
@@ -630,13 +707,16 @@ Expr_node* To_bool_info::unary(Unary_expr* e) {
     if (!x) return Own(e);
     Vsymbol* type = result_type;
     if (e->op == Op_minus) {
+        bool array = !Integer_valued(e->operand);
+        size_t width = array ? Width(x) : 0;
+        if (array) x = lsb_first(x, e);
         Vec zero;
         zero.add(bit(0, e), Others);
         Expr_node* z = build(zero, e);
         Expr_node* r = arithmetic(Op_minus, z, x, e);
         z->release();
         x->release();
-        return r;
+        return array ? array_order(r, width, e) : r;
     }
     if (e->op == Op_not) {
         if (!check(x, type)) result_type = bit_type();
@@ -712,11 +792,28 @@ Expr_node* To_bool_info::binary(Binary_expr* e) {
         return Own(e);
     }
     result_type = lt;
+    // Arithmetic and ordering take an array operand's leftmost element as
+    // the most significant: such operands are turned least significant
+    // first, and an arithmetic result back.  Equality too, so that vectors
+    // of unequal widths and integers compare by value.
+    bool li = Integer_valued(e->operand), ri = Integer_valued(e->right);
+    bool numeric = op == Op_plus || op == Op_minus || op == Op_less || op == Op_greater || op == Op_less_equal ||
+                   op == Op_greater_equal || op == Op_equal || op == Op_not_equal;
+    size_t width = 0;
+    if (numeric && !li) {
+        width = Width(l);
+        l = lsb_first(l, e);
+    }
+    if (numeric && !ri) {
+        width = std::max(width, Width(r));
+        r = lsb_first(r, e);
+    }
     Expr_node* result = nullptr;
     switch (op) {
         case Op_plus:
         case Op_minus:
             result = arithmetic(op, l, r, e);
+            if (!li || !ri) result = array_order(result, width, e);
             break;
         case Op_equal:
         case Op_not_equal: {
@@ -924,6 +1021,12 @@ Expr_node* To_bool_info::shift(Binary_expr* e) {
         result_type = nullptr;
         return Own(e->operand);
     }
+    bool array = !Integer_valued(vector_operand);
+    size_t width = Width(a);
+    if (array) {
+        v = lsb_first(v, e);
+        a = Cast_to<Aggregate_expr>(v);
+    }
     Vec in, out;
     Split(a, in);
     v->release();
@@ -959,7 +1062,9 @@ Expr_node* To_bool_info::shift(Binary_expr* e) {
         out.add(bit(0, e), Others);
     }
     result_type = vector_type();
-    return build(out, e);
+    // An array times a natural is twice as wide; a quotient or remainder as wide.
+    Expr_node* made = build(out, e);
+    return array ? array_order(made, op == Op_multiply ? 2 * width : width, e) : made;
 }
 
 // ---- Bool_expr ----

@@ -306,4 +306,120 @@ check "inst: u1_t_0S and u2_t_1R, named once by their instance" \
   'grep -q "^SIGNAL u1_t_0S : bit;" inst/inst.vh2 && grep -q "^SIGNAL u2_t_1R : bit;" inst/inst.vh2'
 check "inst: no name carries an instance path twice" '! grep -Eq "u([12])_u\1_" inst/inst.vh2'
 
+
+# ---- arithmetic and ordering: the leftmost element is the most significant
+# whatever the index direction; a string literal operand reads leftmost
+# first, an integer literal is a number.  Counters on a "downto" and a "to"
+# vector (asynchronous reset), the second counting by a string literal.
+cat > count.recipe <<R
+design count
+entity k826
+port clk, rst : in bit
+port q : out bit_vector(3 downto 0)
+port r : out bit_vector(0 to 3)
+$k826
+attribute pin_numbers of k826 : entity is "clk:1 rst:2 q(0):7 q(1):8 q(2):9 q(3):10 r(0):11 r(1):12 r(2):13 r(3):24"
+end k826
+architecture rtl of k826
+begin
+process p (clk, rst)
+clause
+branch rst = '1'
+q <= "0000"
+r <= "0000"
+clock clk = '1'
+q <= q + 1
+r <= r + "0011"
+end clause
+end process
+end rtl
+R
+cat > count.spec <<'S'
+clock clk
+reset rst
+in clk : bit
+in rst : bit
+out q : bit_vector(3 downto 0)
+out r : bit_vector(0 to 3)
+S
+cat > count.vhd <<'V'
+library ieee;
+use ieee.numeric_bit.all;
+entity ref is
+  port (clk, rst : in bit; q : out bit_vector(3 downto 0); r : out bit_vector(0 to 3));
+end ref;
+architecture ref of ref is
+  signal cq : unsigned(3 downto 0);
+  signal cr : unsigned(0 to 3);
+begin
+  process (clk, rst)
+  begin
+    if rst = '1' then
+      cq <= "0000";
+      cr <= "0000";
+    elsif clk'event and clk = '1' then
+      cq <= cq + 1;
+      cr <= cr + unsigned'("0011");
+    end if;
+  end process;
+  q <= bit_vector(cq);
+  r <= bit_vector(cr);
+end ref;
+V
+run count
+
+# ---- combinational: an adder and a subtractor of two "downto" vectors, the
+# orderings a < b and a >= "011", equality with an integer, and an adder on
+# "to" vectors.
+cat > addcmp.recipe <<R
+design addcmp
+entity k826
+port a, b : in bit_vector(2 downto 0)
+port c : in bit_vector(0 to 2)
+port s, d : out bit_vector(2 downto 0)
+port t : out bit_vector(0 to 2)
+port lt, ge, eq : out bit
+$k826
+attribute pin_numbers of k826 : entity is "a(0):2 a(1):3 a(2):4 b(0):5 b(1):6 b(2):7 c(0):8 c(1):9 c(2):10 s(0):11 s(1):12 s(2):13 d(0):24 d(1):25 d(2):26 t(0):27 t(1):44 t(2):17 lt:18 ge:19 eq:20"
+end k826
+architecture rtl of k826
+begin
+s <= a + b
+d <= a - b
+t <= c + 3
+lt <= a < b
+ge <= a >= "011"
+eq <= b = 6
+end rtl
+R
+cat > addcmp.spec <<'S'
+in a : bit_vector(2 downto 0)
+in b : bit_vector(2 downto 0)
+in c : bit_vector(0 to 2)
+out s : bit_vector(2 downto 0)
+out d : bit_vector(2 downto 0)
+out t : bit_vector(0 to 2)
+out lt : bit
+out ge : bit
+out eq : bit
+S
+cat > addcmp.vhd <<'V'
+library ieee;
+use ieee.numeric_bit.all;
+entity ref is
+  port (a, b : in bit_vector(2 downto 0); c : in bit_vector(0 to 2);
+        s, d : out bit_vector(2 downto 0); t : out bit_vector(0 to 2); lt, ge, eq : out bit);
+end ref;
+architecture ref of ref is
+begin
+  s <= bit_vector(unsigned(a) + unsigned(b));
+  d <= bit_vector(unsigned(a) - unsigned(b));
+  t <= bit_vector(unsigned(c) + 3);
+  lt <= '1' when a < b else '0';
+  ge <= '1' when a >= "011" else '0';
+  eq <= '1' when unsigned(b) = 6 else '0';
+end ref;
+V
+run addcmp
+
 finish

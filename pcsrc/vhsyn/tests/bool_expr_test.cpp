@@ -161,6 +161,26 @@ struct Evaluator {
         }
         return ext ? v - (1L << n) : v;
     }
+
+    // An array value: its positions leftmost (most significant) first, and
+    // how many there are.
+    long array(const Expr_node* e, int* width) {
+        const Aggregate_expr* a = Cast_to<Aggregate_expr>(e);
+        *width = 0;
+        if (!a) return bit(e);
+        long v = 0;
+        for (int k = 0; k < a->element_count(); ++k) {
+            const Expr_node* el = a->element(k);
+            const Binary_expr* as = As_association(el);
+            if (as) {
+                failure = "an array value has no choices";
+                continue;
+            }
+            v = v << 1 | bit(el);
+            ++*width;
+        }
+        return v;
+    }
 };
 
 struct Bool_translation : testing::Test {
@@ -250,7 +270,8 @@ TEST_F(Bool_translation, ConvertedExpressionsAgreeWithIntegerArithmeticOnEveryIn
         {"a = b", "a", "b", false, [](long p, long q) { return p == q; }},
         {"a /= x", "a", "x", false, [](long p, long q) { return p != q; }},
         {"a and b", "a", "b", false, [](long p, long q) { return p & q; }},
-        {"a or x", "a", "x", false, [](long p, long q) { return p | q; }},
+        // Logical operators pair the elements from the left.
+        {"a or x", "a", "x", false, [](long p, long q) { return p | q << 1; }},
         {"a xor b", "a", "b", false, [](long p, long q) { return p ^ q; }},
         {"a nand b", "a", "b", false, [](long p, long q) { return Bits(~(p & q), 4); }},
         {"a xnor b", "a", "b", false, [](long p, long q) { return Bits(~(p ^ q), 4); }},
@@ -299,15 +320,18 @@ TEST_F(Bool_translation, ConvertedExpressionsAgreeWithIntegerArithmeticOnEveryIn
             for (int w = 0; w < (1 << inputs); ++w) {
                 Evaluator ev;
                 for (auto& a : visitor.assigned) ev.generated[a.target] = a.value;
+                // An integer's bit vector counts from its least significant
+                // bit; an array's leftmost element is its most significant.
+                auto weight = [&](size_t n, size_t size) { return k.is_signed ? n : size - 1 - n; };
                 long p = 0, q = 0;
                 for (size_t n = 0; n < left.size(); ++n) {
                     ev.inputs[left[n]] = (w >> n) & 1;
-                    p |= static_cast<long>((w >> n) & 1) << n;
+                    p |= static_cast<long>((w >> n) & 1) << weight(n, left.size());
                 }
                 for (size_t n = 0; n < right.size(); ++n) {
                     int b = (w >> (left.size() + n)) & 1;
                     ev.inputs[right[n]] = b;
-                    q |= static_cast<long>(b) << n;
+                    q |= static_cast<long>(b) << weight(n, right.size());
                 }
                 for (Variable_symbol* z : zero) ev.inputs[z] = 0;
                 if (k.is_signed) {
@@ -315,7 +339,21 @@ TEST_F(Bool_translation, ConvertedExpressionsAgreeWithIntegerArithmeticOnEveryIn
                     if (!right.empty() && (q & (1L << (right.size() - 1)))) q -= 1L << right.size();
                 }
                 long want = k.expected ? k.expected(p, q) : p + q;
-                long got = ev.vector(converted.result);
+                long got = 0;
+                if (k.is_signed) {
+                    got = ev.vector(converted.result);
+                } else {
+                    // An array result is as wide as the widest array
+                    // operand (twice that for '*'), the carry dropped.
+                    int width = 0;
+                    got = ev.array(converted.result, &width);
+                    if (Cast_to<Aggregate_expr>(converted.result)) {
+                        size_t wide = std::max(left.size(), right.size());
+                        if (std::string(k.text).find('*') != std::string::npos) wide *= 2;
+                        ASSERT_EQ(static_cast<size_t>(width), wide);
+                        want = Bits(want, width);
+                    }
+                }
                 ASSERT_EQ(ev.failure, "");
                 ASSERT_EQ(got, want) << "inputs " << p << ", " << q;
             }
@@ -343,7 +381,7 @@ TEST_F(Bool_translation, GeneratedSignalsAreNumberedAndMadeOnlyWhereBothBitsVary
     int l = 0, r = 0;
     ic0->range(l, r, 1);
     EXPECT_EQ(r - l + 1, 4);
-    // x has three bits: the fourth position adds a(3) to a constant.
+    // x has three bits: a's most significant position adds a constant.
     EXPECT_EQ(convert("a + x"), (std::vector<std::string>{"IC1(0)", "IC1(1)", "IC1(2)"}));
     EXPECT_TRUE(convert("a + 5").empty());
     EXPECT_NE(object("IC2"), nullptr);
@@ -569,7 +607,8 @@ TEST_F(Bool_translation, GhdlAgreesWithTheConvertedBitsOnEveryInput) {
         {"a = b", "a", "b", false, "boolean'pos(t_p = t_q)"},
         {"a /= x", "a", "x", false, "boolean'pos(t_p /= t_q)"},
         {"a and b", "a", "b", false, "to_integer(to_unsigned(t_p, 4) and to_unsigned(t_q, 4))"},
-        {"a or x", "a", "x", false, "to_integer(to_unsigned(t_p, 4) or to_unsigned(t_q, 4))"},
+        // Logical operators pair the elements from the left.
+        {"a or x", "a", "x", false, "to_integer(to_unsigned(t_p, 4) or to_unsigned(t_q * 2, 4))"},
         {"a xor b", "a", "b", false, "to_integer(to_unsigned(t_p, 4) xor to_unsigned(t_q, 4))"},
         {"a nand b", "a", "b", false, "to_integer(to_unsigned(t_p, 4) nand to_unsigned(t_q, 4))"},
         {"a xnor b", "a", "b", false, "to_integer(to_unsigned(t_p, 4) xnor to_unsigned(t_q, 4))"},
@@ -618,10 +657,13 @@ TEST_F(Bool_translation, GhdlAgreesWithTheConvertedBitsOnEveryInput) {
                 return k.is_signed ? std::to_string(-(1 << (width - 1))) + " to " + std::to_string((1 << (width - 1)) - 1)
                                    : "0 to " + std::to_string((1 << width) - 1);
             };
+            // An integer's bit vector counts from its least significant bit;
+            // an array's leftmost element is its most significant.
             auto bits = [&](const std::string& vector, int width, const char* value) {
+                std::string weight = k.is_signed ? "t_k" : "(" + std::to_string(width - 1) + " - t_k)";
                 return "          t_u := (" + std::string(value) + " + " + std::to_string(1 << width) + ") mod " +
                        std::to_string(1 << width) + ";\n          for t_k in 0 to " + std::to_string(width - 1) +
-                       " loop " + vector + "(t_k) := bit'val((t_u / 2**t_k) mod 2); end loop;\n";
+                       " loop " + vector + "(t_k) := bit'val((t_u / 2**" + weight + ") mod 2); end loop;\n";
             };
             // Names of generated and input elements, declared as vectors.
             auto note_names = [&](const Expr_node* x) {
@@ -648,9 +690,12 @@ TEST_F(Bool_translation, GhdlAgreesWithTheConvertedBitsOnEveryInput) {
                 vectors[base] = std::max(vectors.count(base) ? vectors[base] : 0, index);
                 checks << "          " << a.target->name() << " := " << Printed_vhdl(a.value) << ";\n";
             }
-            // The converted value: plain and optional bits from the least
-            // significant one, then the value of every higher bit.
+            // The converted value: an integer's plain and optional bits from
+            // the least significant one, then the value of every higher bit;
+            // an array's bits from the most significant, the value taken
+            // modulo its width.
             checks << "          t_got := 0;\n";
+            bool array = !k.is_signed && Cast_to<Aggregate_expr>(converted.result);
             std::vector<const Expr_node*> plain;
             const Expr_node* others = nullptr;
             if (const Aggregate_expr* agg = Cast_to<Aggregate_expr>(converted.result)) {
@@ -667,15 +712,18 @@ TEST_F(Bool_translation, GhdlAgreesWithTheConvertedBitsOnEveryInput) {
             }
             for (size_t m = 0; m < plain.size(); ++m) {
                 note_names(plain[m]);
-                checks << "          if bit'(" << Printed_vhdl(plain[m]) << ") = '1' then t_got := t_got + " << (1L << m)
+                long weight = array ? 1L << (plain.size() - 1 - m) : 1L << m;
+                checks << "          if bit'(" << Printed_vhdl(plain[m]) << ") = '1' then t_got := t_got + " << weight
                        << "; end if;\n";
             }
+            ASSERT_FALSE(array && others) << "an array value has no others";
+            std::string want = array ? "(" + std::string(k.vhdl) + ") mod " + std::to_string(1L << plain.size()) : k.vhdl;
             if (others) {
                 note_names(others);
                 checks << "          if bit'(" << Printed_vhdl(others) << ") = '1' then t_got := t_got - " << (1L << plain.size())
                        << "; end if;\n";
             }
-            checks << "          assert t_got = " << k.vhdl << " report \"" << k.text << (xor_mode ? " -xor" : "")
+            checks << "          assert t_got = " << want << " report \"" << k.text << (xor_mode ? " -xor" : "")
                    << ": \" & integer'image(t_p) & \", \" & integer'image(t_q) & \" gives \" & integer'image(t_got)"
                       " severity failure;\n";
             checks << "        end loop;\n      end loop;\n";
