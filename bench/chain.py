@@ -49,13 +49,18 @@ PEER_SCRIPT = "read_verilog design.v; synth -top k826; dffunmap; abc -sop; opt_c
 
 
 class Step:
-    """One program run: status, CPU seconds, output text; None status on a time-out."""
+    """One program run: status, CPU seconds, output text; None status on a time-out.
+    With apart set, the diagnostics stay out of the text (a program whose output is a file)."""
 
-    def __init__(self, cmd, cwd, timeout, stdout=None):
+    def __init__(self, cmd, cwd, timeout, stdout=None, apart=False):
         before = resource.getrusage(resource.RUSAGE_CHILDREN)
+        err = subprocess.PIPE if apart else subprocess.STDOUT
+        self.errors = ""
         try:
-            r = subprocess.run(cmd, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
+            r = subprocess.run(cmd, cwd=cwd, stdout=subprocess.PIPE, stderr=err, timeout=timeout)
             self.status, self.text = r.returncode, r.stdout.decode("latin-1")
+            if apart:
+                self.errors = r.stderr.decode("latin-1")
         except subprocess.TimeoutExpired as e:
             self.status, self.text = None, (e.stdout or b"").decode("latin-1")
         after = resource.getrusage(resource.RUSAGE_CHILDREN)
@@ -70,7 +75,7 @@ class Step:
     def why(self, program, timeout):
         if self.status is None:
             return "%s: no result within %d s" % (program, timeout)
-        lines = [l.strip() for l in self.text.splitlines() if re.search(r"error|fatal|failed|^[\w.]+:\d+:\d+:", l, re.I)]
+        lines = [l.strip() for l in (self.errors + self.text).splitlines() if re.search(r"error|fatal|failed|^[\w.]+:\d+:\d+:", l, re.I)]
         return "%s: status %d%s" % (program, self.status, (": " + lines[0][:150]) if lines else "")
 
 
@@ -203,20 +208,9 @@ def peer(d, name, timeout, notes):
         notes.append(s.why("vifdump --vhdl", timeout))
         return res
     vhdl = vhdlproof.adapt(s.text)
-    # The printed VHDL leaves out the architecture's enumeration types (a state
-    # machine's); a user's own source has them, so the peer gets them back
-    # from the recipe, and the table says so.
-    recipe = open(os.path.join(d, name + ".recipe")).read()
-    missing = [m for m in re.finditer(r"^type (\w+) is (\(.*\))$", recipe, re.M)
-               if not re.search(r"^\s*TYPE %s IS" % m.group(1), vhdl, re.M | re.I)]
-    if missing:
-        decls = "".join("TYPE %s IS %s;\n" % (m.group(1), m.group(2)) for m in missing)
-        vhdl = re.sub(r"^(ARCHITECTURE \w+ OF \w+ IS\n)", lambda a: a.group(1) + decls, vhdl, count=1, flags=re.M)
-        notes.append("peer: the declaration of type %s added to the printed VHDL, which leaves it out" %
-                     ", ".join(m.group(1) for m in missing))
     with open(os.path.join(d, "design.vhd"), "w") as f:
         f.write(vhdl)
-    s = Step(["ghdl", "--synth", "--std=08", "--out=verilog", "design.vhd", "-e", "k826"], d, timeout)
+    s = Step(["ghdl", "--synth", "--std=08", "--out=verilog", "design.vhd", "-e", "k826"], d, timeout, apart=True)
     res["ghdl"] = s.cpu
     if s.failed():
         notes.append(s.why("ghdl --synth", timeout))

@@ -1,6 +1,7 @@
 #include "design/arch.h"
 
 #include <ostream>
+#include <set>
 
 #include "design/arch_signature.h"
 #include "design/cond_control.h"
@@ -17,6 +18,7 @@
 #include "design/tokens.h"
 #include "design/tree_node_list.h"
 #include "design/variable_symbol.h"
+#include "design/vhdl_declarations.h"
 #include "foundation/frame/options.h"
 #include "foundation/frame/text_utils.h"
 #include "foundation/store/pcontainers.h"
@@ -285,11 +287,28 @@ std::ostream& Arch::print(std::ostream& os) const {
 
 std::ostream& Arch::print_vhdl(std::ostream& os) const {
     os << "ARCHITECTURE " << name() << " OF " << Symbol_name(get_entity()) << " IS\n";
-    Member_iterator members(symbol, 1);
-    while (Vsymbol* m = members.next()) m->print_declaration(os);
+    // The fields of a record type stand in the region's list as objects.
+    std::set<const Vsymbol*> fields;
+    Member_iterator all(symbol, 1);
+    while (Vsymbol* m = all.next())
+        if (Field_list* list = Cast_to<Field_list>(m))
+            for (int i = 0; i < list->member_count(); ++i) fields.insert(list->member(i));
+    // Types and attribute declarations first: an object's declaration
+    // carries its attribute specifications, which need the attribute
+    // declared before them.
+    for (int types = 1; types >= 0; --types) {
+        Member_iterator members(symbol, 1);
+        Vsymbol* m = members.next();
+        while (m) {
+            Vsymbol* next = members.next();
+            if (Is_type_or_attribute(m) == (types == 1) && !Is_integer_companion(m, next) && !fields.count(m))
+                m->print_declaration(os);
+            m = next;
+        }
+    }
     os << "BEGIN\n\n";
     Arch_iterator it(this);
-    while (Statement* s = it.next()) s->print_vhdl(os);
+    while (Statement* s = it.next()) Print_concurrent_vhdl(os, s);
     return os << "\nEND " << name() << ";\n";
 }
 
@@ -305,25 +324,6 @@ const char* Mode_word(int mode) {
             return "";
     }
 }
-
-namespace {
-
-// One interface clause ("\tPORT(" or "\tGENERIC(") of the entity's objects of
-// one kind; nothing when it has none.
-void Print_interface_clause(std::ostream& os, Vsymbol* entity, const char* word, bool generics) {
-    int printed = 0;
-    Member_iterator members(entity, 1);
-    while (Vsymbol* m = members.next()) {
-        Variable_symbol* v = Cast_to<Variable_symbol>(m);
-        if (!v || (v->kind == Kind_generic) != generics) continue;
-        os << (printed++ ? ";" : word) << "\n\t\t" << Symbol_name(v) << " : " << Mode_word(v->mode_token())
-           << Symbol_name(v->type);
-        if (generics && v->initial_value) v->initial_value->print_vhdl(os << " := ", 0);
-    }
-    if (printed) os << "\n\t);\n";
-}
-
-}  // namespace
 
 std::ostream& Arch::print_entity_vhdl(std::ostream& os) const {
     Vsymbol* entity = get_entity();

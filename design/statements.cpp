@@ -11,6 +11,7 @@
 #include "design/sym_exprs.h"
 #include "design/tokens.h"
 #include "design/variable_symbol.h"
+#include "design/vhdl_declarations.h"
 #include "design/vsymbol.h"
 #include "foundation/frame/allocator.h"
 #include "foundation/frame/text_msg.h"
@@ -44,11 +45,13 @@ struct Statement_state {
 };
 Statement_state statement_state;
 
-std::ostream& Print_list_vhdl(std::ostream& os, const Tree_node_list* list) {
+// A list of statements; `concurrent` where concurrent statements stand (an
+// architecture's, a block's or a bare process's body).
+std::ostream& Print_list_vhdl(std::ostream& os, const Tree_node_list* list, bool concurrent = false) {
     Tree_node_iterator it(list);
     while (Tree_node* node = it.next()) {
         if (const Statement* s = Cast_to<Statement>(node))
-            s->print_vhdl(os);
+            concurrent ? Print_concurrent_vhdl(os, s) : s->print_vhdl(os);
         else
             node->dump(os, 0);
     }
@@ -181,7 +184,7 @@ std::ostream& Block_statement::print_vhdl(std::ostream& os) const {
     } else {
         os << "BLOCK\nBEGIN\n";
     }
-    Print_list_vhdl(os, body);
+    Print_list_vhdl(os, body, true);
     return os << "END " << (condition ? "GENERATE " : "BLOCK ") << Symbol_name(label_symbol) << ";\n";
 }
 
@@ -267,7 +270,7 @@ std::ostream& Process_statement::print_vhdl(std::ostream& os) const {
     // Equation processes of the synthesis come out as concurrent statements;
     // a process that starts or goes on with a WAIT needs its wrapper.
     bool waits = Cast_to<Wait_statement>(body.nth(0)) || Cast_to<Wait_statement>(body.nth(1));
-    if (!listed && !waits) return Print_list_vhdl(os, &body);
+    if (!listed && !waits) return Print_list_vhdl(os, &body, true);
     if (label) os << label << ":";
     os << "PROCESS";
     if (listed) {
@@ -370,7 +373,11 @@ std::ostream& Process_clause::print_vhdl(std::ostream& os) const {
         os << (i ? "ELSIF " : "IF ") << condition << " THEN\n";
         Print_list_vhdl(os, list);
     }
-    if (clock) os << (n ? "ELSIF " : "IF ") << clock << "'event AND " << clock << " = '1' THEN \n";
+    if (clock) {
+        os << (n ? "ELSIF " : "IF ");
+        Print_clock_edge(os, clock);
+        os << " THEN \n";
+    }
     Print_list_vhdl(os, &sync_body);
     if (n || clock) os << "END IF;\n";
     return os;
@@ -476,6 +483,13 @@ std::ostream& Simple_assignment_statement::print_vhdl(std::ostream& os) const {
     }
     bool variable = target && target->symbol_kind() == Kind_variable;
     return os << target << (variable ? " := " : " <= ") << shown << ";\n\n";
+}
+
+std::ostream& Print_concurrent_vhdl(std::ostream& os, const Statement* statement) {
+    const Simple_assignment_statement* a = Cast_to<Simple_assignment_statement>(statement);
+    if (!a || !a->enable) return statement->print_vhdl(os);
+    const Expr_node* shown = a->value ? a->value : a->value_list;
+    return os << a->target << " <= " << shown << " WHEN " << a->enable << " ELSE 'Z';\n\n";
 }
 
 void Simple_assignment_statement::collect_read_variables(Object_array* list) const {

@@ -341,6 +341,11 @@ public:
 // Shared by the statement modules: a list's dump (nothing for none).
 void Dump_list(std::ostream& os, const Tree_node_list* list, int indent);
 
+// A statement where concurrent statements stand: an assignment with an
+// enable as a conditional assignment (a concurrent IF is no VHDL), any
+// other statement as its print_vhdl.
+std::ostream& Print_concurrent_vhdl(std::ostream& os, const Statement* statement);
+
 // Starts the run-wide numbering of labelled statements afresh (tests).
 void Reset_statement_state();
 

@@ -12,6 +12,7 @@
 #include "design/member_lists.h"
 #include "design/node_reading.h"
 #include "design/range_types.h"
+#include "design/vhdl_declarations.h"
 #include "design/sym_exprs.h"
 #include "design/symbol_table.h"
 #include "design/tokens.h"
@@ -244,6 +245,10 @@ void Variable_symbol::set_attribute(Vsymbol* attribute, Expr_node* v, int flag) 
     if (n && std::strcmp(n, "synthesis_off") == 0) {
         if (v) {
             int bit = v->bit_value();
+            // The attribute is declared boolean: TRUE and FALSE, which are no
+            // bits, count by their position.
+            Vsymbol* type = attribute ? attribute->type : nullptr;
+            if (bit == -1 && type && type->code == Code_boolean && !type->static_value(v, bit, 0)) bit = -1;
             if (bit == 0 || bit == 1) set_synthesis_off(bit);
         } else {
             set_synthesis_off(0);
@@ -257,10 +262,13 @@ void Variable_symbol::print_declaration(std::ostream& os) {
                                                          : kind == Kind_signal     ? "SIGNAL "
                                                                                    : nullptr;
     if (!word) return;
-    os << word << Name_or_empty(this) << " : " << Name_or_empty(type);
+    os << word << Name_or_empty(this) << " : ";
+    Print_subtype_indication(os, type);
     int guarded = signal_kind_token();
     if (guarded == Signal_kind_bus) os << " BUS";
     if (guarded == Signal_kind_register) os << " REGISTER";
+    // A constant of an architecture is not deferred: VHDL wants its value.
+    if (kind == Kind_constant && initial_value) initial_value->print_vhdl(os << " := ", 0);
     os << ";\n";
     print_attribute_specs(os);
 }

@@ -11,6 +11,7 @@
 #include "design/symbol_table.h"
 #include "design/tokens.h"
 #include "design/tree_node_list.h"
+#include "design/vhdl_declarations.h"
 #include "design/vsymbol_messages.h"
 #include "foundation/frame/allocator.h"
 #include "foundation/frame/report.h"
@@ -136,7 +137,7 @@ void Vsymbol::set_attribute(Vsymbol* attribute, Expr_node* value, int) {
     if (value) attributes->append(new Attribute(attribute, value));
 }
 
-void Vsymbol::print_declaration(std::ostream&) {}
+void Vsymbol::print_declaration(std::ostream& os) { Print_symbol_declaration(os, this); }
 
 void Vsymbol::initialize(Handle_function*) {}
 

@@ -296,7 +296,9 @@ int To_RTL::signal_index_with_name(Variable_symbol* object, const char* node) {
     if ((object->flags & Var_explicit_node) && object->node_number >= 0) return object->node_number;
     int pin = port_pin_number(object, nullptr);
     if (pin == -1) return pin;
-    if (node && !node_names.count(pin)) node_names[pin] = node;
+    // A floating port has no pin of its own to name: recorded under the
+    // float code, the first name would rename every floating node.
+    if (node && pin != Pin_float && !node_names.count(pin)) node_names[pin] = node;
     return pin;
 }
 

@@ -153,6 +153,11 @@ void To_pld::make_rtl_entity(Vsymbol* entity) {
     Variable_symbol* port;
     while (it.next(element, port)) {
         element->map_index = -1;
+        // A port that names no pin floats, as the ports of a "part_name"
+        // entity do, so that the fitter places it; left without a node it
+        // would flatten to a plain signal that the device step removes.
+        if (element->node_number == -1 && port_pin_number(element, entity) == -1)
+            element->set_node_number(No_pin_node, 0);
         Variable_symbol* copy = new_local_signal(element, nullptr, element->type, 0);
         if (!copy) continue;
         if (!copy->pin_numbers()) {

@@ -4,12 +4,10 @@ design's own VHDL.
 
     vhdlproof.py DESIGN.vif [-e ENTITY] [--keep DIR] [--seq] -- [-r] A.pla [A2.pla ...]
 
-The VHDL that `vifdump --vhdl` prints for DESIGN.vif is made analysable
-(context clause, attribute lines left out, clock edges in plain VHDL, see
-adapt; enumeration types the printers leave out declared, see
-declare_types), synthesized by `ghdl --synth --out=verilog` and read by
-yosys into BLIF (a CASE's missing Verilog default made explicit, see
-complete_cases).
+The VHDL that `vifdump --vhdl` prints for DESIGN.vif (a three-state bit
+port made std_logic, see adapt) is synthesized by `ghdl --synth
+--out=verilog` and read by yosys into BLIF (a CASE's missing Verilog default
+made explicit, see complete_cases).
 Every register is cut: its state becomes the primary input `in_NAME_Q`, its
 data the output `NEXT`, its clock `C`, its asynchronous reset and preset
 `AR` and `AP`; a three-state port gives its data as `COMB` and its enable
@@ -66,19 +64,24 @@ def run(cmd, out=None, cwd=None):
 
 
 def adapt(text):
-    """The printed VHDL as ghdl reads it: the printers leave out the context
-    clause, print attribute specifications of undeclared attributes, and
-    write a clock edge as (c = '1')'event AND (c = '1') = '1'."""
-    text = re.sub(r"^\s*ATTRIBUTE [^\n]*\n", "", text, flags=re.M | re.I)
-    text = re.sub(r"\((\w+) = '([01])'\)'event AND \(\1 = '\2'\) = '1'", r"\1'event AND \1 = '\2'", text)
-    # A three-state port: printed as a concurrent IF that drives 'Z' into a
-    # bit port; as VHDL, a conditional assignment to a std_logic port.
-    tri = re.compile(r"^IF (.+) THEN\n\s*(\w+) <= (.+);\nELSE\n\s*\2 <= 'Z';\nEND IF;", re.M)
-    for port in [m.group(2) for m in tri.finditer(text)]:
-        text = re.sub(r"^(\s*%s : OUT) bit\b" % port, r"\1 std_logic", text, flags=re.M)
-    text = tri.sub(r"\2 <= to_stdulogic(\3) WHEN \1 ELSE 'Z';", text)
-    context = "LIBRARY ieee;\nUSE ieee.std_logic_1164.all;\n"
-    return re.sub(r"^(ENTITY \w+ IS)", context + r"\1", text, flags=re.M)
+    """The printed VHDL as ghdl reads it. What the printed unit cannot carry:
+    a three-state driver of a bit port (printed `t <= x WHEN oe ELSE 'Z';`,
+    and bit has no 'Z'); the port becomes std_logic and the value is
+    converted. A std_logic port is left as printed. Attribute
+    specifications are left out (ghdl's synthesis drops them with a
+    warning)."""
+    tri = re.compile(r"^(\w+) <= (.+) WHEN (.+) ELSE 'Z';$", re.M)
+    for port in set(m.group(1) for m in tri.finditer(text)):
+        declaration = re.compile(r"^(\s*%s : (?:OUT|INOUT) )bit\b" % port, re.M)
+        if not declaration.search(text):
+            continue
+        text = declaration.sub(r"\1std_logic", text)
+        text = re.sub(r"^%s <= (.+) WHEN (.+) ELSE 'Z';$" % port, r"%s <= to_stdulogic(\1) WHEN \2 ELSE 'Z';" % port,
+                      text, flags=re.M)
+    # ghdl's synthesis keeps no attribute specification in its netlist and
+    # warns of each on its output, which callers that merge its two streams
+    # (bench/chain.py) read as Verilog.
+    return re.sub(r"^\s*ATTRIBUTE \w+ of [^\n]*\n", "", text, flags=re.M | re.I)
 
 
 def blif_lines(path):
@@ -197,36 +200,6 @@ def write(path, inputs, outputs, network, buffers):
         f.write("\n".join(network + buffers) + "\n.end\n")
 
 
-# Enumeration types VHDL and ieee declare themselves (and the prelude's own).
-STANDARD_TYPES = {"bit", "boolean", "character", "severity_level", "std_ulogic", "x01z", "atomic_rtl",
-                  "fileio_builtin", "file_open_kind", "file_open_status"}
-
-
-def declare_types(vhdl, vif):
-    """The printers print no type declarations: the enumeration types of
-    the design file (as `vifdump -p` lists them) that the VHDL names
-    without declaring go into a package that every entity uses."""
-    listing = run(["vifdump", "-p", vif]).split("\n")
-    types = {}
-    for i, line in enumerate(listing[:-2]):
-        if line.strip().endswith(" Enumeration_type") and listing[i + 2] == "List of:":
-            name = listing[i + 1].split("\t", 1)[0]
-            literals = []
-            for lit in listing[i + 3:]:
-                if not lit.startswith("\t"):
-                    break
-                literals.append(lit.strip())
-            types[name.lower()] = literals
-    wanted = [t for t in sorted(types) if t not in STANDARD_TYPES and types[t] and
-              re.search(r"\b%s\b" % re.escape(t), vhdl, flags=re.I) and
-              not re.search(r"^\s*TYPE %s IS" % re.escape(t), vhdl, flags=re.I | re.M)]
-    if not wanted:
-        return vhdl
-    package = "PACKAGE vhdlproof_types IS\n%sEND vhdlproof_types;\n\n" % "".join(
-        "TYPE %s IS (%s);\n" % (t, ", ".join(types[t])) for t in wanted)
-    return package + re.sub(r"^(ENTITY \w+ IS)", r"USE work.vhdlproof_types.all;\n\1", vhdl, flags=re.M)
-
-
 def pla_model(plas, requests, work):
     """pla2blif's model of the PLA files: WORK/pla.blif. Returns the names
     whose register the model shows complemented (the reader's active-low
@@ -281,7 +254,7 @@ def synthesize(vif, entity, work):
     """vifdump, ghdl and yosys: WORK/design.blif."""
     vhdl = run(["vifdump", "--vhdl", vif])
     with open(os.path.join(work, "design.vhd"), "w") as f:
-        f.write(declare_types(adapt(vhdl), vif))
+        f.write(adapt(vhdl))
     if entity is None:
         found = re.findall(r"^ENTITY (\w+) IS", vhdl, flags=re.M)
         if not found:
@@ -523,6 +496,18 @@ def main(argv):
         # A preset or reset that one side does not have is the constant 0.
         optional = ("AP", "AR", "FORMS")
         v_names = {"out_%s_%s" % k: k for k in v_outs}
+        # A combinational node that the PLA keeps (a signal of the design,
+        # kept by "synthesis_off") is no port: its readers' input is wired
+        # to its logic, and it is not compared.
+        for n in [n for n in p_outputs if n not in v_names and n.endswith("_COMB")]:
+            node = n[len("out_"):-len("_COMB")]
+            read = [i for i in ("in_%s_PIN" % node, "in_%s_CMB" % node) if i in p_inputs and i not in v_inputs]
+            if not read:
+                continue
+            p_outputs.remove(n)
+            for i in read:
+                p_inputs.remove(i)
+                p_body.append(".names %s %s\n1 1" % (n, i))
         only_v = [n for n in v_names if n not in p_outputs and v_names[n][1] not in optional]
         only_p = [n for n in p_outputs if n not in v_names and n.rsplit("_", 1)[1] not in optional]
         if only_v or only_p:

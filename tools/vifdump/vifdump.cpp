@@ -9,10 +9,17 @@
 // file as vhsyn does (the subprogram bodies, then the design unit) and
 // prints its design units in declaration order through the design model's
 // printers: entities and architectures as VHDL; a package, which has no
-// printer, as a comment naming it.  A damaged file stops with the reader's
+// printer, as a comment naming it.  Each unit gets the context clause that
+// the design's predefined region stands for (std_logic_1164), and what the
+// units use but the design declares outside them (the synthesis attributes,
+// components declared outside any unit) goes into a package "vantrel" that
+// comes first, as the installation's package of that name does for the
+// post-synthesis model.  A damaged file stops with the reader's
 // fatal message and status 255; a file whose third group holds no design
 // unit gives status 1.
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <iostream>
 #include <set>
 #include <vector>
@@ -25,7 +32,14 @@
 #include "design/symbol_table.h"
 #include "design/tokens.h"
 #include "design/tree_node_list.h"
+#include "design/vhdl_declarations.h"
 #include "design/vsymbol.h"
+#include "design/member_lists.h"
+#include "design/array_types.h"
+#include "design/range_types.h"
+#include "design/port_map.h"
+#include "design/statements.h"
+#include "design/variable_symbol.h"
 #include "foundation/frame/entry.h"
 #include "foundation/store/store_registry.h"
 #include "foundation/store/pcontainers.h"
@@ -58,6 +72,70 @@ Arch* Arch_for(Design_unit* unit, Vsymbol* symbol) {
     return arch;
 }
 
+// Names the context clause makes visible: STD.STANDARD and std_logic_1164.
+bool Is_standard_type(const char* n) {
+    static const char* const names[] = {"bit", "boolean", "integer", "natural", "positive", "bit_vector",
+                                        "character", "string", "severity_level", "std_ulogic", "std_logic",
+                                        "std_ulogic_vector", "std_logic_vector", "real", "time"};
+    for (const char* s : names)
+        if (n && std::strcmp(n, s) == 0) return true;
+    return false;
+}
+
+// The declarations that the printed units use and no printed region holds,
+// in order of first use.
+struct Outside {
+    std::set<const Vsymbol*> declared;  // members of the printed architectures
+    std::vector<Vsymbol*> wanted;
+    std::set<const Vsymbol*> seen;  // types looked at (a damaged file may loop)
+    void want(Vsymbol* s) {
+        if (s && !declared.count(s) && std::find(wanted.begin(), wanted.end(), s) == wanted.end())
+            wanted.push_back(s);
+    }
+    void attribute(Vsymbol* a) {
+        if (!a || declared.count(a)) return;
+        type(a->type);
+        want(a);
+    }
+    // A type with the types it is made of before it; anonymous types stand
+    // for their parts.
+    void type(Vsymbol* t) {
+        if (!t || declared.count(t) || Is_standard_type(t->name()) || !seen.insert(t).second) return;
+        if (Array_type* a = t->as_array_type()) {
+            if (a->base_array && a->base_array != a) type(a->base_array);
+            type(a->type);
+        } else if (Record_type* r = Cast_to<Record_type>(t)) {
+            for (int i = 0; i < r->member_count(); ++i) type(r->member(i) ? r->member(i)->type : nullptr);
+        } else if (t->kind == Kind_subtype || Cast_to<Constrained_type>(t)) {
+            if (t->type != t) type(t->type);
+        }
+        if (t->kind == Kind_type || t->kind == Kind_subtype) want(t);
+    }
+    void statements(const Tree_node_list* list) {
+        Tree_node_iterator it(list);
+        while (Tree_node* node = it.next()) {
+            Port_map* instance = Cast_to<Port_map>(node);
+            if (instance && instance->component && !declared.count(instance->component)) {
+                Member_iterator ports(instance->component, 1);
+                while (Vsymbol* m = ports.next())
+                    if (Cast_to<Variable_symbol>(m)) type(m->type);
+                want(instance->component);
+            }
+            if (Block_statement* block = Cast_to<Block_statement>(node)) statements(block->body);
+        }
+    }
+    void print(std::ostream& os) {
+        for (Vsymbol* s : wanted) {
+            if (s->kind == Kind_entity)
+                Print_component_declaration(os, s);
+            else
+                Print_symbol_declaration(os, s);
+        }
+    }
+};
+
+const char* const Context_clause = "LIBRARY ieee;\nUSE ieee.std_logic_1164.all;\n";
+
 int Print_vhdl(const char* name) {
     Poly_read* reader = new Poly_read(name);
     reader->check(nullptr);
@@ -78,10 +156,52 @@ int Print_vhdl(const char* name) {
     while (Sym_entry* e = it.next())
         if (Vsymbol* s = Cast_to<Vsymbol>(e))
             if (s->kind == Kind_entity || s->kind == Kind_package || s->kind == Kind_architecture) units.push_back(s);
+    Outside outside;
+    for (Vsymbol* s : units) {
+        if (s->kind != Kind_architecture) continue;
+        Member_iterator members(s, 1);
+        while (Vsymbol* m = members.next()) outside.declared.insert(m);
+    }
+    for (Vsymbol* s : units) {
+        if (s->kind == Kind_entity) {
+            Member_iterator ports(s, 1);
+            while (Vsymbol* m = ports.next())
+                if (Cast_to<Variable_symbol>(m)) outside.type(m->type);
+            Attributes_iterator it(s);
+            Vsymbol* attribute;
+            Expr_node* value;
+            while (it.next(attribute, value)) {
+                const char* n = Symbol_name(attribute);
+                if (value && (!std::strcmp(n, "part_name") || !std::strcmp(n, "pin_numbers") ||
+                              !std::strcmp(n, "order_code")))
+                    outside.attribute(attribute);
+            }
+        } else if (s->kind == Kind_architecture) {
+            Member_iterator members(s, 1);
+            while (Vsymbol* m = members.next()) {
+                if (m->kind != Kind_signal && m->kind != Kind_variable && m->kind != Kind_constant) continue;
+                outside.type(m->type);
+                Attributes_iterator it(m);
+                Vsymbol* attribute;
+                Expr_node* value;
+                while (it.next(attribute, value))
+                    if (value) outside.attribute(attribute);
+            }
+            outside.statements(Arch_for(unit, s)->statements);
+        }
+    }
+    std::string context = Context_clause;
+    if (!outside.wanted.empty()) {
+        std::cout << context << "PACKAGE vantrel IS\n";
+        outside.print(std::cout);
+        std::cout << "END vantrel;\n\n";
+        context += "USE work.vantrel.all;\n";
+    }
     for (Vsymbol* s : units) {
         if (s->kind == Kind_package) {
             std::cout << "-- PACKAGE " << (s->name() ? s->name() : "") << "\n\n";
         } else if (s->kind == Kind_architecture) {
+            std::cout << context;
             Arch_for(unit, s)->print_vhdl(std::cout);
             std::cout << "\n";
         } else {
@@ -93,6 +213,7 @@ int Print_vhdl(const char* name) {
                     break;
                 }
             if (!arch) arch = Arch::create_for_entity(unit, "vifdump", s);
+            std::cout << context;
             arch->print_entity_vhdl(std::cout);
             std::cout << "\n";
         }

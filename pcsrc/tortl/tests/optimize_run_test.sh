@@ -112,8 +112,8 @@ check "wide -v1: soft nodes" 'grep -q "has been made a (soft) node." wide-v1.rpt
 check "wide -v11: none soft" '! grep -q "(soft) node" wide-v11.rpt && grep -qx "	Maximum expansion cost was set at infinity." wide-v11.rpt'
 check "wide: the wires m1, m2, m3 give way to x" 'grep -q "^Removing Lhs of wire m3\[[0-9]*\] = x\[" wide-v10.rpt'
 
-# Ports without a pin number are flattened into plain signals; their logic
-# stays all the same (y is read by z and expanded into it, and kept).
+# Ports without a pin number float; their logic stays all the same (y is
+# read by z and expanded into it, and kept).
 cat > nopin.recipe <<'R'
 design nopin
 entity k826

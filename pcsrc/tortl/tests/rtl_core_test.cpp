@@ -567,11 +567,14 @@ TEST_F(Rtl_test, PrimitiveInstancesBecomeConnectedNodes) {
     ASSERT_NE(port, nullptr);
     EXPECT_EQ(port->pin, 12);
     EXPECT_STREQ(port->node_name, "q_pin12");
-    // The first name recorded for a pin stays; a signal without a pin has
-    // none; a fixed node number is the answer without a name.
+    // The first name recorded for a pin stays; a floating port (no pin
+    // named) answers the float code and records no name, which would name
+    // every floating node; a fixed node number is the answer without a name.
     EXPECT_EQ(v.signal_index_with_name(v.signal_at(q), "other"), 12);
     EXPECT_STREQ(v.node_name(12), "q_pin12");
-    EXPECT_EQ(v.signal_index_with_name(v.signal_at(Index(v, "a")), "a_name"), -1);
+    EXPECT_EQ(v.signal_index_with_name(v.signal_at(Index(v, "a")), "a_name"), Pin_float);
+    EXPECT_EQ(v.node_name(Pin_float), nullptr);
+    EXPECT_STREQ(v.node_at(Index(v, "y"))->node_name, "y");
     Variable_symbol* fixed = v.signal_at(Index(v, "b"));
     fixed->set_node_number(30, 1);
     EXPECT_EQ(v.signal_index_with_name(fixed, "b_name"), 30);

@@ -600,15 +600,16 @@ TEST_F(Visitor_test, RtlEntityGivesEveryPortElementItsFlattenedSignal) {
     EXPECT_EQ(d.unit->symbols->lookup("top_RTL"), v.rtl_entity);
 
     // Every scalar element is mapped to its copy; a port with a node number
-    // is a port of the RTL entity with its mode, the others are signals.
+    // is a port of the RTL entity with its mode. A port that names no pin
+    // floats (3201) and stays a port; a "pin<n>" name gives a signal on pin n.
     struct Case {
         const char* port;
         const char* copy;
         int kind;
         int node;
     } cases[] = {
-        {"pin12", "pin12", Kind_signal, 12}, {"pina", "pina", Kind_signal, -1}, {"x", "x", Kind_port, 7},
-        {"io", "io", Kind_signal, -1},       {"b", "b", Kind_signal, -1},
+        {"pin12", "pin12", Kind_signal, 12}, {"pina", "pina", Kind_port, 3201}, {"x", "x", Kind_port, 7},
+        {"io", "io", Kind_port, 3201},       {"b", "b", Kind_port, 3201},
     };
     for (const Case& c : cases) {
         Variable_symbol* port = Port(entity, c.port);
@@ -623,12 +624,14 @@ TEST_F(Visitor_test, RtlEntityGivesEveryPortElementItsFlattenedSignal) {
     Variable_symbol* x_copy = x->final_mapped_to();
     EXPECT_EQ(x_copy->mode_token(), Mode_in);
     EXPECT_STREQ(x_copy->pin_numbers(), "7");
-    EXPECT_EQ(v.rtl_entity->port_list()->member(0), x_copy);
+    EXPECT_EQ(v.rtl_entity->port_list()->member(0), Port(entity, "pina")->final_mapped_to());
+    EXPECT_EQ(Port(entity, "b")->final_mapped_to()->mode_token(), Mode_buffer);
     EXPECT_NE(pin12->final_mapped_to()->flags & Var_explicit_node, 0);
-    // The composite port by element.
-    Variable_symbol* v1 = Member(v.rtl_arch, "v_1");
-    Variable_symbol* v0 = Member(v.rtl_arch, "v_0");
+    // The composite port by element, each a port of the RTL entity.
+    Variable_symbol* v1 = Port(v.rtl_entity, "v_1");
+    Variable_symbol* v0 = Port(v.rtl_entity, "v_0");
     ASSERT_TRUE(v1 && v0);
+    EXPECT_EQ(v1->mode_token(), Mode_out);
 
     // The three-state INOUT port has its feedback signal, the other none.
     Variable_symbol* io_copy = io->final_mapped_to();
@@ -691,8 +694,9 @@ end rtl
         EXPECT_EQ(std::string(port->name()), std::string(element->name()).substr(0, port->name() ? std::strlen(port->name()) : 0));
     }
     // The state bits have a node but no pin (3201) and so stay ports of the
-    // RTL entity; the integer's bit vector is marked as a whole, not its bits.
-    EXPECT_EQ(names, (std::vector<std::string>{"stSBV_0 3201", "stSBV_1 3201", "n_IBV_0 -1", "n_IBV_1 -1", "x -1"}));
+    // RTL entity; so do the integer's bits and x, which name no pin.
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"stSBV_0 3201", "stSBV_1 3201", "n_IBV_0 3201", "n_IBV_1 3201", "x 3201"}));
     EXPECT_EQ(v.rtl_entity->port_list()->member(0)->node_number, 3201);
     EXPECT_EQ(Error_count, 0);
 }

@@ -86,10 +86,8 @@ b <= not a
 end rtl
 R
 mkvif pair.recipe top.vif || bad "mkvif pair"
-context='library ieee; use ieee.std_logic_1164.all;'
-component='COMPONENT cell PORT(a : IN std_logic; b : OUT std_logic); END COMPONENT;'
-{ echo "$context"; vifdump --vhdl cell.vif; echo "$context"
-  vifdump --vhdl top.vif | sed "/^ARCHITECTURE rtl OF top IS\$/a $component"; } > pair.vhd
+# As printed: each unit with its context clause, the component declared.
+{ vifdump --vhdl cell.vif; vifdump --vhdl top.vif; } > pair.vhd
 check "pair: top prints its instance" 'grep -qx "u1:cell" pair.vhd'
 check "pair: cell prints its architecture" 'grep -qx "ARCHITECTURE rtl OF cell IS" pair.vhd'
 if command -v ghdl >/dev/null; then

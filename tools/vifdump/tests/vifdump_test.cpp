@@ -1,11 +1,12 @@
 // vifdump --vhdl: the design units of design files made by mkvif, printed
-// through the design model's printers; ghdl analyses the entities and
-// architectures printed once the context clause is prepended.
+// through the design model's printers; ghdl analyses what it prints as it
+// stands, synthesizes it and simulates it against testbenches.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "design/design_classes.h"
 #include "design/tests/design_test_util.h"
@@ -64,12 +65,180 @@ TEST_F(Vifdump, EntitiesAndArchitecturesPrintAsVhdlThatGhdlAnalyses) {
     EXPECT_NE(cell.find("ENTITY cell IS\n\tGENERIC(\n\t\twidth : integer := 2\n\t);\n"), std::string::npos) << cell;
 
     if (std::system("command -v ghdl >/dev/null 2>&1") != 0) GTEST_SKIP() << "ghdl is not installed";
-    const std::string context = "library ieee;\nuse ieee.std_logic_1164.all;\n";
     for (const std::string& unit : {gates, cell}) {
-        Write_file(dir.file("unit.vhd"), context + unit);
+        Write_file(dir.file("unit.vhd"), unit);
         EXPECT_EQ(run("cd " + dir.path() + " && ghdl -a --std=93c unit.vhd >ghdl.log 2>&1"), 0)
-            << Read_file(dir.file("ghdl.log")) << context + unit;
+            << Read_file(dir.file("ghdl.log")) << unit;
     }
+}
+
+// One construct of the printed VHDL: a recipe, texts its VHDL must hold, the
+// entity ghdl synthesizes (or none) and a testbench that simulates it (or
+// none; it reports "done" at its end).
+struct Vhdl_case {
+    const char* name;
+    const char* recipe;
+    std::vector<const char*> expected;
+    const char* top;
+    const char* bench;
+};
+
+const Vhdl_case Vhdl_cases[] = {
+    {"clock edges",
+     "design clocked\n"
+     "entity clocked\nport clk, rst, d : in bit\nport q, p, r : out bit\nend clocked\n"
+     "architecture rtl of clocked\nsignal qs, ps : bit\nbegin\n"
+     "process rise (clk, rst)\nclause\nbranch rst = '1'\nqs <= '0'\nclock clk = '1'\nqs <= d\nend clause\n"
+     "end process\n"
+     "process fall (clk)\nclause\nclock clk = '0'\nps <= d\nend clause\nend process\n"
+     "process plain (clk)\nclause\nclock clk\nr <= d\nend clause\nend process\n"
+     "q <= qs\np <= ps\nend rtl\n",
+     {"ELSIF clk'event AND (clk = '1') THEN \n", "IF clk'event AND (clk = '0') THEN \n",
+      "IF clk'event AND clk = '1' THEN \n"},
+     "clocked",
+     "entity tb is end tb;\narchitecture sim of tb is\n  signal clk, rst, d, q, p, r : bit;\nbegin\n"
+     "  dut : entity work.clocked port map (clk => clk, rst => rst, d => d, q => q, p => p, r => r);\n"
+     "  process begin\n"
+     "    d <= '1'; wait for 1 ns; clk <= '1'; wait for 1 ns;\n"
+     "    assert q = '1' and r = '1' and p = '0' report \"rising edge\" severity failure;\n"
+     "    d <= '0'; wait for 1 ns; clk <= '0'; wait for 1 ns;\n"
+     "    assert q = '1' and r = '1' and p = '0' report \"falling edge\" severity failure;\n"
+     "    d <= '1'; wait for 1 ns; clk <= '1'; wait for 1 ns; clk <= '0'; wait for 1 ns;\n"
+     "    assert p = '1' report \"falling edge takes d\" severity failure;\n"
+     "    rst <= '1'; wait for 1 ns;\n"
+     "    assert q = '0' report \"reset\" severity failure;\n"
+     "    report \"done\"; wait;\n  end process;\nend sim;\n"},
+    {"three-state drivers",
+     "design tri\n"
+     "entity tri\nport oe, d : in std_logic\nport y, z : out std_logic\nend tri\n"
+     "architecture rtl of tri\nbegin\n"
+     "y <= d enable oe\n"
+     "process drive (oe, d)\nz <= d enable oe = '1'\nend process\n"
+     "end rtl\n",
+     {"\ny <= d WHEN oe ELSE 'Z';\n", "IF (oe = '1') THEN\n\tz <= d;\nELSE\n\tz <= 'Z';\nEND IF;\n"}, "tri",
+     "library ieee;\nuse ieee.std_logic_1164.all;\n"
+     "entity tb is end tb;\narchitecture sim of tb is\n  signal oe, d, y, z : std_logic;\nbegin\n"
+     "  dut : entity work.tri port map (oe => oe, d => d, y => y, z => z);\n"
+     "  process begin\n"
+     "    oe <= '0'; d <= '1'; wait for 1 ns;\n"
+     "    assert y = 'Z' and z = 'Z' report \"disabled\" severity failure;\n"
+     "    oe <= '1'; wait for 1 ns;\n"
+     "    assert y = '1' and z = '1' report \"enabled\" severity failure;\n"
+     "    d <= '0'; wait for 1 ns;\n"
+     "    assert y = '0' and z = '0' report \"enabled, 0\" severity failure;\n"
+     "    report \"done\"; wait;\n  end process;\nend sim;\n"},
+    // The attribute declared after the signal it is given to: the
+    // declaration must still come first.
+    {"attributes",
+     "design atts\n"
+     "entity atts\nport a, b : in bit\nport y : out bit\n"
+     "attribute part_name of atts : entity is \"K826\"\nend atts\n"
+     "architecture rtl of atts\nsignal t : bit\nattribute weight : integer\n"
+     "attribute weight of t : signal is 3\nattribute dont_touch of t : signal is true\n"
+     "begin\nt <= a and b\ny <= not t\nend rtl\n",
+     {"PACKAGE vantrel IS\nATTRIBUTE part_name : string;\nATTRIBUTE dont_touch : boolean;\nEND vantrel;\n",
+      "USE work.vantrel.all;\nENTITY atts IS\n", "\tATTRIBUTE part_name of atts:ENTITY IS \"K826\";\n",
+      "ARCHITECTURE rtl OF atts IS\nATTRIBUTE weight : integer;\nSIGNAL t : bit;\n"
+      "ATTRIBUTE weight of t:SIGNAL IS 3;\nATTRIBUTE dont_touch of t:SIGNAL IS true;\nBEGIN\n"},
+     "atts", nullptr},
+    // Constrained array subtypes of ports and signals, declared types, a
+    // constant, a type declared outside any unit, an integer port (whose
+    // bit vector companion is no port of the design).
+    {"types and constrained subtypes",
+     "design types\ntype mode_t is (idle, busy)\n"
+     "entity types\nport clk : in bit\nport d : in bit_vector(3 downto 0)\n"
+     "port q : out bit_vector(3 downto 0)\nport n : out integer range 0 to 15\n"
+     "attribute part_name of types : entity is \"K826\"\nend types\n"
+     "architecture rtl of types\n"
+     "type nib is array (3 downto 0) of bit\ntype word is array (natural range <>) of bit\n"
+     "type pair is record lo : bit; hi : bit; end record\nsubtype small is integer range 0 to 7\n"
+     "type count is range 0 to 9\n"
+     "constant zero4 : bit_vector(3 downto 0) := \"0000\"\n"
+     "signal v : bit_vector(3 downto 0)\nsignal w : word(7 downto 0)\nsignal x : nib\nsignal s : small\n"
+     "signal m : integer range 0 to 15\nsignal pr : pair\nsignal md : mode_t\nsignal k : count\n"
+     "begin\n"
+     "process regs (clk)\nclause\nclock clk = '1'\nv <= d\nend clause\nend process\n"
+     "q <= v\nn <= 5\nend rtl\n",
+     {"PACKAGE vantrel IS\nATTRIBUTE part_name : string;\nTYPE mode_t IS (idle, busy);\nEND vantrel;\n",
+      "\t\td : IN bit_vector(3 downto 0);\n", "\t\tq : OUT bit_vector(3 downto 0);\n\t\tn : OUT integer RANGE 0 to 15\n",
+      "TYPE nib IS ARRAY (3 downto 0) OF bit;\nTYPE word IS ARRAY (natural RANGE <>) OF bit;\n"
+      "TYPE pair IS RECORD\n\tlo : bit;\n\thi : bit;\nEND RECORD;\nSUBTYPE small IS integer RANGE 0 to 7;\n"
+      "TYPE count IS RANGE 0 to 9;\n",
+      "CONSTANT zero4 : bit_vector(3 downto 0) := \"0000\";\nSIGNAL v : bit_vector(3 downto 0);\n"
+      "SIGNAL w : word(7 downto 0);\nSIGNAL x : nib;\nSIGNAL s : small;\nSIGNAL m : integer RANGE 0 to 15;\n"
+      "SIGNAL pr : pair;\nSIGNAL md : mode_t;\nSIGNAL k : count;\nBEGIN\n"},
+     "types", nullptr},
+    // A component declared in the architecture, one declared outside any
+    // unit, an instance of an entity, positional and named maps; bound to
+    // the entities of the same names.
+    {"components and instances",
+     "design comps\n"
+     "component inv\nport a : in bit\nport y : out bit\nend inv\n"
+     "entity inv\nport a : in bit\nport y : out bit\nend inv\n"
+     "architecture rtl of inv\nbegin\ny <= not a\nend rtl\n"
+     "entity half\nport a, b : in bit\nport s, c : out bit\nend half\n"
+     "architecture rtl of half\nbegin\ns <= a xor b\nc <= a and b\nend rtl\n"
+     "entity pass\nport a : in bit\nport y : out bit\nend pass\n"
+     "architecture rtl of pass\nbegin\ny <= a\nend rtl\n"
+     "entity comps\nport a, b, ci : in bit\nport s, co, nc, sp : out bit\nend comps\n"
+     "architecture rtl of comps\nsignal s1, c1, c2 : bit\n"
+     "component half\nport a, b : in bit\nport s, c : out bit\nend half\n"
+     "begin\n"
+     "u1 : half port map (a => a, b => b, s => s1, c => c1)\n"
+     "u2 : half port map (s1, ci, s, c2)\n"
+     "u3 : inv port map (a => c1, y => nc)\n"
+     "u4 : pass port map (a => s1, y => sp)\n"
+     "co <= c1 or c2\nend rtl\n",
+     {"PACKAGE vantrel IS\nCOMPONENT inv\n\tPORT(\n\t\ta : IN bit;\n\t\ty : OUT bit\n\t);\nEND COMPONENT;\n"
+      "COMPONENT pass\n\tPORT(\n\t\ta : IN bit;\n\t\ty : OUT bit\n\t);\nEND COMPONENT;\nEND vantrel;\n",
+      "SIGNAL c2 : bit;\nCOMPONENT half\n\tPORT(\n\t\ta : IN bit;\n\t\tb : IN bit;\n\t\ts : OUT bit;\n"
+      "\t\tc : OUT bit\n\t);\nEND COMPONENT;\nBEGIN\n",
+      "u2:half\n\tPORT MAP(a=>s1, b=>ci, s=>s, c=>c2)\n;\n"},
+     "comps",
+     "library ieee;\nuse ieee.numeric_bit.all;\n"
+     "entity tb is end tb;\narchitecture sim of tb is\n  signal a, b, ci, s, co, nc, sp : bit;\nbegin\n"
+     "  dut : entity work.comps port map (a => a, b => b, ci => ci, s => s, co => co, nc => nc, sp => sp);\n"
+     "  process\n    variable v : bit_vector(2 downto 0);\n  begin\n"
+     "    for i in 0 to 7 loop\n"
+     "      v := bit_vector(to_unsigned(i, 3)); a <= v(0); b <= v(1); ci <= v(2); wait for 1 ns;\n"
+     "      assert s = (a xor b xor ci) report \"sum\" severity failure;\n"
+     "      assert co = ((a and b) or (ci and (a xor b))) report \"carry\" severity failure;\n"
+     "      assert nc = not (a and b) report \"inverter\" severity failure;\n"
+     "      assert sp = (a xor b) report \"entity instance\" severity failure;\n"
+     "    end loop;\n"
+     "    report \"done\"; wait;\n  end process;\nend sim;\n"},
+};
+
+// Every construct prints as VHDL that ghdl takes as it stands: analysed,
+// synthesized, and where a testbench is given simulated as the recipe says.
+TEST_F(Vifdump, EveryConstructPrintsVhdlThatGhdlTakesAsItStands) {
+    bool ghdl = std::system("command -v ghdl >/dev/null 2>&1") == 0;
+    for (const Vhdl_case& c : Vhdl_cases) {
+        SCOPED_TRACE(c.name);
+        std::string stem = c.top;
+        Write_file(dir.file(stem + ".recipe"), c.recipe);
+        std::string vhdl = printed(dir.file(stem + ".recipe"), stem);
+        for (const char* expected : c.expected)
+            EXPECT_NE(vhdl.find(expected), std::string::npos) << expected << "\nin:\n" << vhdl;
+        EXPECT_EQ(vhdl.find("_IBV"), std::string::npos) << vhdl;
+        if (!ghdl) continue;
+        std::string work = dir.file(stem + "-work");
+        Write_file(dir.file(stem + ".vhd"), vhdl);
+        std::string ghdl_in = "cd " + dir.path() + " && mkdir -p " + work + " && ghdl ";
+        std::string options = " --std=08 --workdir=" + work + " ";
+        std::string log = " >" + dir.file(stem + ".log") + " 2>&1";
+        ASSERT_EQ(run(ghdl_in + "-a" + options + stem + ".vhd" + log), 0) << Read_file(dir.file(stem + ".log")) << vhdl;
+        EXPECT_EQ(run(ghdl_in + "--synth" + options + c.top + log), 0) << Read_file(dir.file(stem + ".log"));
+        if (!c.bench) continue;
+        Write_file(dir.file(stem + "_tb.vhd"), c.bench);
+        EXPECT_EQ(run(ghdl_in + "-a" + options + stem + "_tb.vhd && ghdl -e" + options + "tb && ghdl -r" + options +
+                      "tb" + log),
+                  0)
+            << Read_file(dir.file(stem + ".log"));
+        EXPECT_NE(Read_file(dir.file(stem + ".log")).find("done"), std::string::npos)
+            << Read_file(dir.file(stem + ".log"));
+    }
+    if (!ghdl) GTEST_SKIP() << "ghdl is not installed";
 }
 
 // A file without a design unit in its third group gives a message and
