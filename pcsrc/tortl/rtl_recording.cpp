@@ -146,6 +146,19 @@ void To_RTL::record_assignment(Variable_symbol* signal, Expr_node* value, Expr_n
         Variable_symbol* read = value->named_variable();
         if (read && (read == signal || read == rtl || read->final_mapped_to() == signal)) return;
     }
+    // An asynchronous branch that does not force the register leaves it
+    // unchanged: next value = hold ? itself : value.  A register that only
+    // ever loads one constant is taken as that constant all the same.
+    int constant = value->bit_value();
+    if (Expr_node* hold = clock && constant != 0 && constant != 1 ? hold_condition(signal) : nullptr) {
+        value->acquire();
+        Expr_node* held =
+            new Binary_expr(Op_or, new Binary_expr(Op_and, hold, new Var_expr(signal, value)),
+                            new Binary_expr(Op_and, new Unary_expr(Op_not, hold->clone()), value));
+        build_equation(rtl, held, enable, dont_care);
+        held->release();
+        return;
+    }
     build_equation(rtl, value, enable, dont_care);
 }
 

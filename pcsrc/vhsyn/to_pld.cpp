@@ -1,5 +1,6 @@
 #include "pcsrc/vhsyn/to_pld.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -246,12 +247,46 @@ void To_pld::visit_process_clause(Process_clause* clause) {
         }
         ++statement_count;
     }
+    if (clock) collect_holds(clause);
     accept_all(&clause->sync_body, 1);
+    release_holds();
     Replace_node_ref<Expr_node>(nullptr, clock);
     Expr_node* condition;
     Tree_node_list* statements;
     for (int i = 0; clause->get_branch(i, condition, statements); ++i) async_branch(condition, statements);
     statement_count = saved - 1;
+}
+
+// Scans the branches without recording anything or reporting: the
+// branches themselves are handled after the synchronous statements.
+void To_pld::collect_holds(Process_clause* clause) {
+    Expr_node* condition;
+    Tree_node_list* statements;
+    for (int i = 0; clause->get_branch(i, condition, statements); ++i) {
+        if (!condition) continue;
+        async_holds.emplace_back();
+        collecting = &async_holds.back();
+        async_branch(condition, statements);
+        collecting = nullptr;
+    }
+}
+
+void To_pld::release_holds() {
+    for (Async_hold& hold : async_holds)
+        if (hold.condition) hold.condition->release();
+    async_holds.clear();
+}
+
+Expr_node* To_pld::hold_condition(Variable_symbol* signal) {
+    Expr_node* hold = nullptr;
+    for (Async_hold& branch : async_holds) {
+        if (!branch.condition) continue;
+        if (std::find(branch.forced.begin(), branch.forced.end(), signal) != branch.forced.end()) continue;
+        branch.condition->acquire();
+        hold = hold ? new Binary_expr(Op_or, hold, branch.condition, symbols ? symbols->bit_type : nullptr)
+                    : branch.condition;
+    }
+    return hold;
 }
 
 Expr_node* To_pld::boolean_condition(Expr_node* condition) {
@@ -269,11 +304,15 @@ Expr_node* To_pld::boolean_condition(Expr_node* condition) {
 void To_pld::async_branch(Expr_node* condition, Tree_node_list* statements) {
     if (!condition) return;
     Expr_node* guard = boolean_condition(condition);
+    if (collecting) {
+        guard->acquire();
+        collecting->condition = guard;
+    }
     Tree_node_iterator it(statements);
     while (Tree_node* node = it.next()) {
         Simple_assignment_statement* assignment = Cast_to<Simple_assignment_statement>(node);
         if (!assignment) {
-            Tree_node::error(node, To_pld_E453, TO_PLD_E453_TEXT);
+            if (!collecting) Tree_node::error(node, To_pld_E453, TO_PLD_E453_TEXT);
             continue;
         }
         Variable_symbol* target = assignment->target ? assignment->target->target_variable(0, nullptr) : nullptr;
@@ -284,7 +323,13 @@ void To_pld::async_branch(Expr_node* condition, Tree_node_list* statements) {
         value->set_position(assignment);
         Vsymbol* base = target->base_type();
         Variable_symbol* literal = (target->flags & Var_state_candidate) ? target->enum_literal_of(value) : nullptr;
-        if (literal)
+        if (collecting && (literal || (base && base->code == Code_integer))) {
+            // Its bits are only named when the branch is recorded; the
+            // object stands for them (a hold too many is harmless, as the
+            // forcing overrides the register).
+            Variable_symbol* end = target->final_mapped_to();
+            collecting->forced.push_back(end ? end : target);
+        } else if (literal)
             async_literal(target, literal, value, guard);
         else if (base && base->code == Code_integer)
             async_integer(target, value, guard);
@@ -359,6 +404,10 @@ void To_pld::async_integer(Variable_symbol* target, Expr_node* value, Expr_node*
 void To_pld::async_bit(Variable_symbol* target, Expr_node* value, Expr_node* condition) {
     if (Variable_symbol* end = target->final_mapped_to()) target = end;
     if (symbols && target == symbols->open_symbol) return;
+    if (collecting) {
+        collecting->forced.push_back(target);
+        return;
+    }
     int bit = value->bit_value();
     if (bit != 0 && bit != 1) {
         Tree_node::error(value, To_pld_E433, TO_PLD_E433_TEXT, target->name() ? target->name() : "");

@@ -188,6 +188,17 @@ public:
     Set* async_signals = nullptr;
     int16_t eqkey = 0;
 
+    // While the synchronous statements of a clocked clause are walked: each
+    // asynchronous branch's condition and the objects it forces.  A taken
+    // branch that does not force a register leaves it unchanged (IF rst ...
+    // ELSIF clock edge), so its next value must hold under that condition.
+    struct Async_hold {
+        Expr_node* condition = nullptr;  // one reference
+        std::vector<Variable_symbol*> forced;
+    };
+    std::vector<Async_hold> async_holds;
+    Async_hold* collecting = nullptr;  // the branch being scanned, or null
+
     // Primitive codes that are no primitive: an ordinary component, and a
     // component that must not be instantiated.
     static constexpr int Not_rtl = 40;
@@ -206,9 +217,14 @@ protected:
     // The boolean form of an asynchronous branch's condition, vectors
     // folded by OR (one reference).
     virtual Expr_node* boolean_condition(Expr_node* condition);
+    // The OR of the conditions of the current clause's branches that do
+    // not force `signal` (one reference), or null.
+    Expr_node* hold_condition(Variable_symbol* signal);
 
 private:
     void async_branch(Expr_node* condition, Tree_node_list* statements);
+    void collect_holds(Process_clause* clause);
+    void release_holds();
     void async_bit(Variable_symbol* target, Expr_node* value, Expr_node* condition);
     void async_literal(Variable_symbol* target, Variable_symbol* literal, Expr_node* value, Expr_node* condition);
     void async_integer(Variable_symbol* target, Expr_node* value, Expr_node* condition);

@@ -763,9 +763,11 @@ TEST_F(Rtl_test, InstancesInsideComponentsConditionsAndEquivalentInstances) {
     EXPECT_STREQ(set->name(), "qS");
     EXPECT_EQ(v.depth[static_cast<size_t>(Index(v, "qS"))], To_pld::Depth_generated);
     Expect_truth_table(v, "qS", {"c", "e"}, [](const std::vector<int>& x) { return x[0] & x[1]; });
-    // Both registers carry their clock and the data d.
+    // Both registers carry their clock and the data d; r, which the first
+    // branch does not force, keeps its value while that branch is taken.
     EXPECT_NE(v.clock_of(q), nullptr);
-    Expect_truth_table(v, "r", {"d"}, [](const std::vector<int>& x) { return x[0]; });
+    Expect_truth_table(v, "r", {"d", "c", "e", "r"},
+                       [](const std::vector<int>& x) { return x[1] & x[2] ? x[3] : x[0]; });
 }
 
 TEST_F(Rtl_test, DontCaresAttributesAndFeedbackPorts) {

@@ -127,7 +127,7 @@ TEST_F(Synthesis_test, ConstantRegistersBecomeTheirConstant) {
     } cases[] = {{"one_q", 1, nullptr, nullptr},
                  {"zero_q", 0, nullptr, nullptr},
                  {"kept", -1, "dsrff", "zero"},
-                 {"plain", -1, "dff", "x"}};
+                 {"plain", -1, "dff", "plainD"}};
     for (const Case& c : cases) {
         int i = Index(v, c.name);
         ASSERT_GE(i, 0) << c.name;

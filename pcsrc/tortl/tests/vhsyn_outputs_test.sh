@@ -115,7 +115,8 @@ check "ghdl: the model simulates as designed ($(tail -1 ghdl.txt))" 'grep -q "te
 vhsyn top -%Q -q > /dev/null 2>&1
 check "-%Q: top.bl1 written" '[ -s top.bl1 ]'
 check "-%Q: size lines" 'grep -qP "^z\t\t:size:size_inv = \t2:2 $" top.bl1 && grep -qP "^qD\t\t:size:size_inv = \t2:2 $" top.bl1'
-check "-%Q: equations" 'grep -qx "rD = (a\*b);" top.bl1'
+# r, which the reset does not force, keeps its value under it.
+check "-%Q: equations" 'grep -A1 -x "rD = (!rst \* a\*b)" top.bl1 | grep -qx "+ (rst\*r);"'
 
 # PLA groups and commands of the options.
 vhsyn top -fbA1 -o0 -fuh -q > /dev/null 2>&1
@@ -281,13 +282,20 @@ cat > k_expected.pla <<'P'
 -1 01
 .e
 .i 2
-.o 2
+.o 1
 .ilb a b
-.ob q.d r.d
-.p 3
-10 10
-01 10
-11 01
+.ob q.d
+.p 2
+10 1
+01 1
+.e
+.i 4
+.o 1
+.ilb rst a b r.q
+.ob r.d
+.p 2
+011- 1
+1--1 1
 .e
 .i 2
 .o 3
