@@ -294,7 +294,7 @@ std::ostream& Arch::print_vhdl(std::ostream& os) const {
         if (Field_list* list = Cast_to<Field_list>(m))
             for (int i = 0; i < list->member_count(); ++i) fields.insert(list->member(i));
     // Types and attribute declarations first: an object's declaration
-    // carries its attribute specifications, which need the attribute
+    // carries its ATTRIBUTE lines, which need the attribute
     // declared before them.
     for (int types = 1; types >= 0; --types) {
         Member_iterator members(symbol, 1);

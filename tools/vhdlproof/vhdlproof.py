@@ -67,9 +67,8 @@ def adapt(text):
     """The printed VHDL as ghdl reads it. What the printed unit cannot carry:
     a three-state driver of a bit port (printed `t <= x WHEN oe ELSE 'Z';`,
     and bit has no 'Z'); the port becomes std_logic and the value is
-    converted. A std_logic port is left as printed. Attribute
-    specifications are left out (ghdl's synthesis drops them with a
-    warning)."""
+    converted. A std_logic port is left as printed. ATTRIBUTE lines are
+    left out (ghdl's synthesis drops them with a warning)."""
     tri = re.compile(r"^(\w+) <= (.+) WHEN (.+) ELSE 'Z';$", re.M)
     for port in set(m.group(1) for m in tri.finditer(text)):
         declaration = re.compile(r"^(\s*%s : (?:OUT|INOUT) )bit\b" % port, re.M)
@@ -78,9 +77,8 @@ def adapt(text):
         text = declaration.sub(r"\1std_logic", text)
         text = re.sub(r"^%s <= (.+) WHEN (.+) ELSE 'Z';$" % port, r"%s <= to_stdulogic(\1) WHEN \2 ELSE 'Z';" % port,
                       text, flags=re.M)
-    # ghdl's synthesis keeps no attribute specification in its netlist and
-    # warns of each on its output, which callers that merge its two streams
-    # (bench/chain.py) read as Verilog.
+    # ghdl's synthesis keeps none of these attributes in its netlist; without
+    # them its diagnostics carry no warning per attribute.
     return re.sub(r"^\s*ATTRIBUTE \w+ of [^\n]*\n", "", text, flags=re.M | re.I)
 
 
