@@ -23,6 +23,8 @@ class Symbol_map;
 const uint8_t Cube_absent = 0;
 const uint8_t Cube_negative = 1;
 const uint8_t Cube_positive = 2;
+// The literal of the other polarity (absent counts as negative).
+inline uint8_t Opposite_literal(int v) { return v == Cube_positive ? Cube_negative : Cube_positive; }
 
 class Cmux_sop : public Dobject {
 public:

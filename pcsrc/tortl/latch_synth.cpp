@@ -71,8 +71,6 @@ void Read_debug_settings(To_RTL* synthesizer) {
     if (!Latch_module.trace_file.is_open()) Latch_module.debug_level &= ~Latch_debug_file;
 }
 
-uint8_t Other_value(int v) { return v == Cube_positive ? Cube_negative : Cube_positive; }
-
 }  // namespace
 
 Latch_Synth::~Latch_Synth() {
@@ -217,7 +215,7 @@ int Latch_Synth::and_factor(Cmux_sop& list, int a, int va, int b, int vb) {
             c[n] = Cube_positive;
             changed = 1;
         }
-    const uint8_t na = Other_value(va), nb = Other_value(vb);
+    const uint8_t na = Opposite_literal(va), nb = Opposite_literal(vb);
     make_copy();
     for (int j = 0; j < copy->cube_count; ++j) {
         const uint8_t* cj = copy->cube(j);
@@ -267,7 +265,7 @@ int Latch_Synth::xor_factor(Cmux_sop& list, int a, int b) {
             const uint8_t* cj = copy->cube(j);
             if (!cj[a] || !cj[b] || !copy->cubes_equal_except(i, j, a, b)) continue;
             // a b + not a not b, or not a b + a not b.
-            if (cj[a] != Other_value(ci[a]) || cj[b] != Other_value(ci[b])) continue;
+            if (cj[a] != Opposite_literal(ci[a]) || cj[b] != Opposite_literal(ci[b])) continue;
             int is_xnor = ci[a] == ci[b];
             uint8_t* c = copy->cube(i);
             c[a] = c[b] = Cube_absent;
@@ -362,7 +360,7 @@ void Latch_Synth::decompose(Cmux_sop& list, int feedback) {
             if (!holds[0]) holds[0] = Cube_negative, holds[1] = Cube_positive;
             for (int h : holds) {
                 if (!h) continue;
-                const uint8_t e = Other_value(h);
+                const uint8_t e = Opposite_literal(h);
                 Latch_candidate candidate;
                 candidate.selection.assign(cubes, 0);
                 candidate.taken.assign(cubes, 0);

@@ -20,8 +20,6 @@
 
 namespace {
 
-uint8_t Other(uint8_t b) { return b == Cube_positive ? Cube_negative : Cube_positive; }
-
 // The flags cover every column of the list.
 void Mark_binate(const Cmux_sop& list, int column) {
     std::vector<uint8_t>& flags = Mux_module.binate;
@@ -126,7 +124,7 @@ int Cmux_equation::and_factor(Cmux_sop& list, int p, int a, int o, int b, int pa
         ++j;
     }
     if (!work) return 0;
-    const uint8_t not_a = Other(static_cast<uint8_t>(a)), not_b = Other(static_cast<uint8_t>(b));
+    const uint8_t not_a = Opposite_literal(a), not_b = Opposite_literal(b);
     for (int l = 0; l < work->cube_count; ++l) {
         const uint8_t* c = work->cube(l);
         bool first_kind = c[p] == not_a && c[o] == Cube_absent;
@@ -256,8 +254,8 @@ int Cmux_equation::xor_factor(Cmux_sop& list, int p, int o, int pass) {
             if (cj[p] == Cube_absent || cj[o] == Cube_absent) continue;
             if (!l.cubes_equal_except(i, j, p, o)) continue;
             bool same = ci[p] == ci[o];
-            bool pair_equivalence = same && cj[p] == Other(ci[p]) && cj[o] == Other(ci[o]);
-            bool pair_exclusive = !same && cj[p] != cj[o] && cj[p] == Other(ci[p]);
+            bool pair_equivalence = same && cj[p] == Opposite_literal(ci[p]) && cj[o] == Opposite_literal(ci[o]);
+            bool pair_exclusive = !same && cj[p] != cj[o] && cj[p] == Opposite_literal(ci[p]);
             if (!pair_equivalence && !pair_exclusive) continue;
             if (!work) {
                 if (pass == 0) {
