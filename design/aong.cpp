@@ -192,8 +192,7 @@ void Aong::remove_transition(Transition_node* transition) {
 }
 
 void Aong::remove_state(State_node* state) {
-    if (!graph || !state || !graph->is_live(state->node_number) || graph->node_at(state->node_number) != state)
-        return;
+    if (!graph || !state || !graph->is_live(state->node_number) || graph->node_at(state->node_number) != state) return;
     // Collected first: removing a node changes the lists walked.  A
     // transition from the state back to itself is on both sides, once here.
     std::vector<Transition_node*> transitions;

@@ -350,6 +350,4 @@ Statement* Arch_iterator::next() {
     return nullptr;
 }
 
-void Register_arch_classes() {
-    Enroll_class<Arch>("Arch");
-}
+void Register_arch_classes() { Enroll_class<Arch>("Arch"); }

@@ -122,8 +122,8 @@ public:
     // Working state, not persistent.
     Block_statement* current_block = nullptr;
     Process_statement* current_process = nullptr;
-    Dobject_list* deferred = nullptr;     // owned, of statements
-    Cse* shared_subexpressions = nullptr;  // owned
+    Dobject_list* deferred = nullptr;              // owned, of statements
+    Cse* shared_subexpressions = nullptr;          // owned
     Mod_gen_hash_table* shared_modules = nullptr;  // owned
     Loop_execute loops;
     Cond_control* frame = nullptr;  // innermost condition frame, owned with those it encloses

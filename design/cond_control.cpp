@@ -318,9 +318,7 @@ Expr_node* Path_condition(const Cond_control* frame, bool outside_state) {
 
 Expr_node* Cond_control::path_condition(const Cond_control* frame) { return Path_condition(frame, false); }
 
-Expr_node* Cond_control::path_condition_outside_state(const Cond_control* frame) {
-    return Path_condition(frame, true);
-}
+Expr_node* Cond_control::path_condition_outside_state(const Cond_control* frame) { return Path_condition(frame, true); }
 
 Object* Cond_control::current_state_choice(const Cond_control* frame) {
     for (const Cond_control* f = frame; f; f = f->enclosing) {

@@ -4,10 +4,10 @@
 
 #include "design/arch.h"
 #include "design/device_kind.h"
-#include "design/vsymbol.h"
 #include "design/node_reading.h"
 #include "design/symbol_table.h"
 #include "design/tree_node_list.h"
+#include "design/vsymbol.h"
 #include "foundation/frame/allocator.h"
 #include "foundation/store/pcontainers.h"
 #include "foundation/store/poly_read.h"

@@ -76,7 +76,8 @@ Variable_symbol* Select(Symbol_table* table, Field_list* ports, Vsymbol* object,
                         const Tree_node* node, bool& malformed) {
     size_t at = name.find_first_of("(.");
     std::string port_name = name.substr(0, at);
-    Variable_symbol* selected = ports ? Cast_to<Variable_symbol>(ports->find_member(port_name.c_str(), nullptr)) : nullptr;
+    Variable_symbol* selected =
+        ports ? Cast_to<Variable_symbol>(ports->find_member(port_name.c_str(), nullptr)) : nullptr;
     if (!selected) {
         Tree_node::error(node, Pins_E1101, PINS_E1101_TEXT, port_name.c_str(),
                          object && object->name() ? object->name() : "");

@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <iosfwd>
 
-#include "design/tree_node.h"
 #include "design/symbol_names.h"
+#include "design/tree_node.h"
 #include "design/tree_node_list.h"
 
 class Aggregate_expr;

@@ -3,8 +3,8 @@
 // table is given; is_compatible answers whether a node can take a type.
 // Without a table no compatibility checks are made and nothing is reported
 // (evaluation asks that way).
-#include "design/symbol_names.h"
 #include "design/typecheck.h"
+#include "design/symbol_names.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -117,14 +117,14 @@ Vsymbol* Concatenation_type(Symbol_table* table, Vsymbol* l, Vsymbol* r, Vsymbol
         Vsymbol* e = expected;
         if (!e) {
             int code = Code_of(l);
-            e = code == Code_bit ? (table ? table->bit_vector_type : nullptr)
+            e = code == Code_bit         ? (table ? table->bit_vector_type : nullptr)
                 : code == Code_character ? (table ? table->string_type : nullptr)
                                          : nullptr;
         }
         Vsymbol* element = Element_type(e);
         if (!e || !element) return nullptr;
-        if (table && (!Types_compatible(table, element, l, nullptr, ln) ||
-                      !Types_compatible(table, element, r, nullptr, rn)))
+        if (table &&
+            (!Types_compatible(table, element, l, nullptr, ln) || !Types_compatible(table, element, r, nullptr, rn)))
             return nullptr;
         base = Base(e);
         direction = Array_direction(e);
@@ -303,8 +303,10 @@ Vsymbol* Var_expr::typecheck(Symbol_table*, int access, Vsymbol* expected) {
         if (mode == Mode_linkage && access != 0) Tree_node::error(this, Type_E618, TYPE_E618_TEXT, name);
         if (access == -1 && mode == Mode_out) Tree_node::error(this, Type_E608, TYPE_E608_TEXT, name);
         if (access == 1) {
-            if (v->kind == Kind_constant) Tree_node::error(this, Type_E615, TYPE_E615_TEXT, name);
-            else if (mode == Mode_in) Tree_node::error(this, Type_E609, TYPE_E609_TEXT, name);
+            if (v->kind == Kind_constant)
+                Tree_node::error(this, Type_E615, TYPE_E615_TEXT, name);
+            else if (mode == Mode_in)
+                Tree_node::error(this, Type_E609, TYPE_E609_TEXT, name);
         }
     }
     if (type) return type;
@@ -543,8 +545,10 @@ Vsymbol* Function_call::typecheck(Symbol_table* table, int access, Vsymbol* expe
     while (Tree_node* n = it.next()) {
         Expr_node* e = Cast_to<Expr_node>(n);
         if (Binary_expr* a = As_association(e)) e = a->right;
-        if (count == 0) first = e;
-        else if (count == 1) second = e;
+        if (count == 0)
+            first = e;
+        else if (count == 1)
+            second = e;
         ++count;
     }
     if (!first) return nullptr;

@@ -101,8 +101,8 @@ Arch* Design_unit::find_generic_arch(const char* entity, const char* architectur
     return nullptr;
 }
 
-Arch* Design_unit::find_instance_arch(Vsymbol* scope, Vsymbol* second_scope, Port_map* instance,
-                                      const char** entity, const char** architecture) {
+Arch* Design_unit::find_instance_arch(Vsymbol* scope, Vsymbol* second_scope, Port_map* instance, const char** entity,
+                                      const char** architecture) {
     instance->binding_names(scope, second_scope, entity, architecture);
     if (instance->signature) return find_generic_arch(*entity, *architecture, instance->signature);
     return find_arch(*entity, *architecture);

@@ -12,15 +12,15 @@
 #include "design/member_lists.h"
 #include "design/node_reading.h"
 #include "design/range_types.h"
-#include "design/vhdl_declarations.h"
 #include "design/sym_exprs.h"
 #include "design/symbol_table.h"
 #include "design/tokens.h"
 #include "design/tree_node_list.h"
 #include "design/variable_messages.h"
+#include "design/vhdl_declarations.h"
 #include "foundation/frame/allocator.h"
-#include "foundation/frame/text_utils.h"
 #include "foundation/frame/options.h"
+#include "foundation/frame/text_utils.h"
 #include "foundation/store/pcontainers.h"
 #include "foundation/store/poly_read.h"
 #include "foundation/store/poly_write.h"
@@ -258,9 +258,10 @@ void Variable_symbol::set_attribute(Vsymbol* attribute, Expr_node* v, int flag) 
 }
 
 void Variable_symbol::print_declaration(std::ostream& os) {
-    const char* word = kind == Kind_constant ? "CONSTANT " : kind == Kind_variable ? "VARIABLE "
-                                                         : kind == Kind_signal     ? "SIGNAL "
-                                                                                   : nullptr;
+    const char* word = kind == Kind_constant   ? "CONSTANT "
+                       : kind == Kind_variable ? "VARIABLE "
+                       : kind == Kind_signal   ? "SIGNAL "
+                                               : nullptr;
     if (!word) return;
     os << word << Name_or_empty(this) << " : ";
     Print_subtype_indication(os, type);
@@ -402,7 +403,8 @@ Variable_symbol* Variable_symbol::final_mapped_to() {
             circular = v == slow;
         }
         if (circular) {
-            std::cerr << "\nWarning: circular mapped_to reference on " << Name_or_empty(v) << "\n ..approximating ...\n";
+            std::cerr << "\nWarning: circular mapped_to reference on " << Name_or_empty(v)
+                      << "\n ..approximating ...\n";
             std::cerr.flush();
             return this;
         }

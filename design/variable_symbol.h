@@ -81,14 +81,14 @@ public:
     // mappings and node numbers dropped unless permanent or explicit.
     void initialize(Handle_function* handler) override;
 
-    virtual int copy_pin_data(Variable_symbol* other);                              // slot 27
-    virtual void set_flags(int bits, int on);                                       // 28
-    virtual int set_node_number(int number, int is_explicit);                       // 29
-    virtual int value_changed();                                                    // 30
+    virtual int copy_pin_data(Variable_symbol* other);         // slot 27
+    virtual void set_flags(int bits, int on);                  // 28
+    virtual int set_node_number(int number, int is_explicit);  // 29
+    virtual int value_changed();                               // 30
     // Stores the value (its reference taken over), or hands it to the setter.
     virtual void set_value(Expr_node* value, Value_setter* setter, int use_default);  // 31
-    virtual void set_mapped_to(Variable_symbol* target, int permanent);             // 32
-    virtual void fix_initial_values();                                              // 33
+    virtual void set_mapped_to(Variable_symbol* target, int permanent);               // 32
+    virtual void fix_initial_values();                                                // 33
     // The element that an index expression selects; a scalar object has none
     // (error E103 at the index).
     virtual Variable_symbol* element_at(Expr_node* index);  // 34
@@ -98,8 +98,8 @@ public:
     // A reference to the object as an aggregate of element references, or
     // the reference itself.
     virtual Expr_node* expand_reference(Expr_node* reference, Handle_function* handler);  // 37
-    virtual int index_count();                                                          // 38
-    virtual Vsymbol* effective_type();                                                  // 39
+    virtual int index_count();                                                            // 38
+    virtual Vsymbol* effective_type();                                                    // 39
 
     void set_mode(int mode);
     int mode_token() const;

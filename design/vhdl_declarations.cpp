@@ -89,8 +89,7 @@ void Print_array(std::ostream& os, Array_type* a) {
 // side of a condition that compares it with a literal.
 const Expr_node* Edge_signal(const Expr_node* e) {
     if (Cast_to<Char_literal_expr>(e)) return nullptr;
-    if (Cast_to<Sym_expr>(e) || Cast_to<Array_elem_expr>(e))
-        return e;
+    if (Cast_to<Sym_expr>(e) || Cast_to<Array_elem_expr>(e)) return e;
     return nullptr;
 }
 

@@ -19,9 +19,11 @@ namespace {
 // dimension for an array type, an array object or a slice, else S itself.
 Vsymbol* Index_type(Vsymbol* s, int dimension) {
     if (Array_type* array = s->as_array_type()) return Index_type_of_dimension(array, dimension);
-    if (Array_variable* object = Cast_to<Array_variable>(s)) return Index_type_of_dimension(object->array_type(), dimension);
+    if (Array_variable* object = Cast_to<Array_variable>(s))
+        return Index_type_of_dimension(object->array_type(), dimension);
     if (Slice_variable* slice = Cast_to<Slice_variable>(s)) {
-        Array_variable* sliced = slice->prefix ? Cast_to<Array_variable>(slice->prefix->target_variable(0, nullptr)) : nullptr;
+        Array_variable* sliced =
+            slice->prefix ? Cast_to<Array_variable>(slice->prefix->target_variable(0, nullptr)) : nullptr;
         return sliced ? Index_type_of_dimension(sliced->array_type(), dimension) : nullptr;
     }
     return s;

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "fitter/setup.h"
 #include "fitter/rules_file.h"
+#include "fitter/setup.h"
 #include "plamodel/design_tables.h"
 #include "plamodel/equation.h"
 #include "plamodel/groups.h"

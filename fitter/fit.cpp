@@ -16,8 +16,6 @@
 #include "plamodel/signal_list.h"
 #include "plamodel/str_list.h"
 
-
-
 namespace {
 
 const int Closed = -9999;
@@ -183,8 +181,10 @@ int FIT::TryPlacement(int n) {
         }
         SignalRec::AddFloatRec(moved);
     }
-    if (!vanished) records.Restore();
-    else records.Keep();
+    if (!vanished)
+        records.Restore();
+    else
+        records.Keep();
     return vanished ? -n : 0;
 }
 

@@ -81,7 +81,9 @@ void SETUP::AssignGroupSignalsToLAB(int mode) {
     for (int lab = 1; lab <= LabCount && lab <= 26; ++lab) {
         BLK_DATA* d = LabData[static_cast<size_t>(lab)];
         const BLK_LIMITS* l = LabLimits[static_cast<size_t>(lab)];
-        const CountedList& allowed = mode == 1 ? l->lowMacrocells : mode == 2 ? l->highMacrocells : l->macrocellPositions;
+        const CountedList& allowed = mode == 1   ? l->lowMacrocells
+                                     : mode == 2 ? l->highMacrocells
+                                                 : l->macrocellPositions;
         CountedList* half = mode == 1 ? &d->lockedLow : mode == 2 ? &d->lockedHigh : nullptr;
         std::string groupName = UseLabName(lab, mode);
         for (GroupRec* g = DesignGroups->GetNextGroup(nullptr); g; g = DesignGroups->GetNextGroup(g)) {
@@ -99,7 +101,8 @@ void SETUP::AssignGroupSignalsToLAB(int mode) {
                     ++GroupAssignedCount;
                     Lock(d, chain, name.c_str(), half);
                 } else if (allowed.Contains(p)) {
-                    SignalRec* chain = p < static_cast<int>(PinNodeSRP.size()) ? PinNodeSRP[static_cast<size_t>(p)] : nullptr;
+                    SignalRec* chain =
+                        p < static_cast<int>(PinNodeSRP.size()) ? PinNodeSRP[static_cast<size_t>(p)] : nullptr;
                     Lock(d, chain, name.c_str(), half);
                 } else {
                     MESSAGE::Message(MSG_WARNING, 16, groupName.c_str(), name.c_str());

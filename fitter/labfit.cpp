@@ -69,9 +69,7 @@ bool LABFIT::OpenRules() {
     return ReadFile::Open(path.c_str(), 0) != 0;
 }
 
-void LABFIT::SavePinTable() {
-    savedLogicPT.assign(LogicPTList.data(), LogicPTList.data() + LogicPTList.Count() + 1);
-}
+void LABFIT::SavePinTable() { savedLogicPT.assign(LogicPTList.data(), LogicPTList.data() + LogicPTList.Count() + 1); }
 
 void LABFIT::RestorePinTable() {
     for (int k = 1; k < static_cast<int>(savedLogicPT.size()) && k <= LogicPTList.Count(); ++k)
@@ -215,8 +213,8 @@ void LABFIT::PlaceSignalsInLAB(int lab) {
     auto bankNodeEmpty = [](int node) {
         return node > 0 && static_cast<size_t>(node) < PinNodeSRP.size() && !PinNodeSRP[static_cast<size_t>(node)];
     };
-    for (FloatRec* f = d->AssignedSignals;
-         f && (bankNodeEmpty(limits->apNode) || bankNodeEmpty(limits->arNode)); f = f->next) {
+    for (FloatRec* f = d->AssignedSignals; f && (bankNodeEmpty(limits->apNode) || bankNodeEmpty(limits->arNode));
+         f = f->next) {
         SignalRec* out = GetOutputSRP(f->head);
         if (!out || !out->FRptr) continue;
         for (auto [node, slot] : {std::pair<int, int>{limits->apNode, SLOT_AP}, {limits->arNode, SLOT_AR}}) {

@@ -53,7 +53,8 @@ void BLK_DATA::UserDesignInformationBLK() {
         char head[16];
         std::snprintf(head, sizeof head, " %3d ", pin);
         const char* name = PinNodeList->GetSignalName(pin);
-        int polarity = k < static_cast<int>(clockPolarity.size()) ? clockPolarity[static_cast<size_t>(k)] : CLOCK_UNUSED;
+        int polarity =
+            k < static_cast<int>(clockPolarity.size()) ? clockPolarity[static_cast<size_t>(k)] : CLOCK_UNUSED;
         std::string line = std::string("CLK pin") + head;
         if (!name || polarity == CLOCK_UNUSED)
             line += ": <not used>\n";
@@ -88,9 +89,9 @@ void BLK_DATA::ShowDesignInformationBLK() {
     for (int k = 1; k <= limits->clockPins.Count(); ++k) {
         int pin = limits->clockPins[k];
         int polarity = k < static_cast<int>(clockPolarity.size()) ? clockPolarity[static_cast<size_t>(k)] : -1;
-        const char* state = polarity == CLOCK_AH   ? "AH"
-                            : polarity == CLOCK_AL ? "AL"
-                            : polarity == CLOCK_BOTH ? "PRG"
+        const char* state = polarity == CLOCK_AH       ? "AH"
+                            : polarity == CLOCK_AL     ? "AL"
+                            : polarity == CLOCK_BOTH   ? "PRG"
                             : polarity == CLOCK_UNUSED ? "NoPOL"
                                                        : "?????";
         MESSAGE::MessageStrInt(MSG_REPORT, 2, "CLK pin", pin, (std::string(":polarity=") + state).c_str());

@@ -16,8 +16,8 @@
 #include "fitter/route.h"
 #include "fitter/rules_file.h"
 #include "fitter/setup.h"
-#include "plamodel/design_tables.h"
 #include "plamodel/algebra.h"
+#include "plamodel/design_tables.h"
 #include "plamodel/message.h"
 #include "plamodel/pla_in.h"
 #include "plamodel/plcxref.h"
@@ -194,8 +194,7 @@ int LABFIT::ReworkInput(int lab, const char* name, int position, int owner, int 
             if (other <= 0 || !Lab(other)->ptAllocate) continue;
             if (!Lab(other)->ptAllocate->FitInputToFixedNode(p, SrpAt(position))) continue;
             if (other != owner) {
-                while (Lab(owner)->RemoveSignal(own.c_str())) {
-                }
+                while (Lab(owner)->RemoveSignal(own.c_str())) {}
             }
             MoveMergedInput(position, p);
             RefreshLab(other);
@@ -250,25 +249,25 @@ int LABFIT::ReworkDedicatedInput(int lab, const char* name, int position, int so
         bool seeded = there && PlainInput(there->GetName()) && Lab(lab)->Seed.Contains(PlainInput(there->GetName()));
         int grade = 0;
         switch (PinTypeOf(p)) {
-        case 'I':
-            if (!there)
-                grade = isReachable(p) ? 2 : 12;
-            else if (!seeded)
-                grade = 3;
-            break;
-        case 'B':
-            if (!there) {
-                grade = isReachable(p) ? 1 : 11;
-            } else {
-                bool output = OBList && OBList->FindSignal(there->GetName(), 0) != 0;
-                if (!output && !seeded)
-                    grade = 4;
-                else if (output && isPIN(there) != 1)
-                    grade = isReachable(p) ? 5 : 15;
-            }
-            break;
-        default:
-            break;
+            case 'I':
+                if (!there)
+                    grade = isReachable(p) ? 2 : 12;
+                else if (!seeded)
+                    grade = 3;
+                break;
+            case 'B':
+                if (!there) {
+                    grade = isReachable(p) ? 1 : 11;
+                } else {
+                    bool output = OBList && OBList->FindSignal(there->GetName(), 0) != 0;
+                    if (!output && !seeded)
+                        grade = 4;
+                    else if (output && isPIN(there) != 1)
+                        grade = isReachable(p) ? 5 : 15;
+                }
+                break;
+            default:
+                break;
         }
         if (!grade) continue;
         candidates.Append(p);

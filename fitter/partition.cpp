@@ -78,8 +78,8 @@ CountedList MovableOutputs(int lab) {
 }
 
 void ResetPartitionLists() {
-    for (FloatRec** list : {&InputRegisterSignals, &CombinatorialOutputs, &DisjointOutputs, &NodeSignals,
-                            &SpecialClockOutputs}) {
+    for (FloatRec** list :
+         {&InputRegisterSignals, &CombinatorialOutputs, &DisjointOutputs, &NodeSignals, &SpecialClockOutputs}) {
         DeleteFloatList(*list);
         *list = nullptr;
     }

@@ -44,7 +44,8 @@ int PARTITION::EnsureSolutionForPTM() {
             if (CheckAllocator->CheckPTM(l, nullptr)) break;
             std::vector<std::string> names;
             for (const OP_DATA& d : CheckAllocator->datain)
-                if (d.placed == 0 && d.outputRec && d.outputRec->signal) names.push_back(d.outputRec->signal->GetName());
+                if (d.placed == 0 && d.outputRec && d.outputRec->signal)
+                    names.push_back(d.outputRec->signal->GetName());
             int removed = 0;
             for (const std::string& name : names)
                 if (SignalRec* chain = Lab(l)->RemoveSignal(name.c_str())) {
@@ -279,8 +280,7 @@ int PARTITION::DivideFloatLogic() {
         current = CountOfUnplacedOutputs();
     }
     if (UnplacedOutputs(0) || optimize || HeavyRouting(36)) {
-        while (SwitchLabsForNODEandPIN()) {
-        }
+        while (SwitchLabsForNODEandPIN()) {}
         AssignFloatEqnsToLABs_2(0, 1);
         previous = MaxPinNode;
         current = CountOfUnplacedOutputs();
@@ -300,8 +300,7 @@ int PARTITION::DivideFloatLogic() {
         MergeSide(NodeSignals);
         AssignFloatEqnsToLABs_2(0, 1);
     }
-    while (SwitchLabsForNODEandPIN()) {
-    }
+    while (SwitchLabsForNODEandPIN()) {}
     AssignFloatEqnsToLABs_2(0, 1);
     if (FitDebugLevel != 3) UseAllOEBanks = 1;
     if (UnplacedOutputs(0) || optimize || HeavyRouting(36)) {

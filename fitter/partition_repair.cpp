@@ -371,11 +371,12 @@ void PARTITION::CompactMCELLsBySwopping() {
             int sl = labs[s];
             Lab(sl)->UpdateInformationBLK(0);
             CountedList b = MovableOutputs(sl);
-            SwapEach(a, tl, b, sl, [&] { return !LabFails(sl) && Lab(sl)->Seed.Count() < inputs[s] && !LabFails(tl); },
-                     [&] {
-                         inputs.At(t) = Lab(tl)->Seed.Count();
-                         inputs.At(s) = Lab(sl)->Seed.Count();
-                     });
+            SwapEach(
+                a, tl, b, sl, [&] { return !LabFails(sl) && Lab(sl)->Seed.Count() < inputs[s] && !LabFails(tl); },
+                [&] {
+                    inputs.At(t) = Lab(tl)->Seed.Count();
+                    inputs.At(s) = Lab(sl)->Seed.Count();
+                });
         }
     }
     EndTimed(start);
@@ -456,11 +457,12 @@ void PARTITION::ReduceInterconnectinLabsWithFreeMCELLsBySwopping() {
             int m = labs[j];
             Lab(m)->UpdateInformationBLK(0);
             CountedList b = MovableOutputs(m);
-            SwapEach(a, l, b, m, [&] { return !LabFails(l) && Lab(l)->Seed.Count() < before && !LabFails(m); },
-                     [&] {
-                         swapped = true;
-                         before = Lab(l)->Seed.Count();
-                     });
+            SwapEach(
+                a, l, b, m, [&] { return !LabFails(l) && Lab(l)->Seed.Count() < before && !LabFails(m); },
+                [&] {
+                    swapped = true;
+                    before = Lab(l)->Seed.Count();
+                });
         }
     }
     if (swapped) AssignFloatEqnsToLABs(0, 0);

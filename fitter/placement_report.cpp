@@ -281,18 +281,33 @@ void MacrocellUtilization(const CountedList* positions, int lab) {
         std::string word = TypeWord(k);
         int kind;
         switch (word.empty() ? 0 : word[0]) {
-        case 'I': kind = Dedicated; break;
-        case 'C': kind = Clock; break;
-        case 'E': kind = Enable; break;
-        case 'O': kind = Output; break;
-        case 'B': kind = InOut; break;
-        case 'N': kind = Buried; break;
-        case 'P': kind = Pim; break;
-        case 'X':
-            kind = Expander;
-            if (ExpanderNodeStart == 0) ExpanderNodeStart = position;
-            break;
-        default: continue;
+            case 'I':
+                kind = Dedicated;
+                break;
+            case 'C':
+                kind = Clock;
+                break;
+            case 'E':
+                kind = Enable;
+                break;
+            case 'O':
+                kind = Output;
+                break;
+            case 'B':
+                kind = InOut;
+                break;
+            case 'N':
+                kind = Buried;
+                break;
+            case 'P':
+                kind = Pim;
+                break;
+            case 'X':
+                kind = Expander;
+                if (ExpanderNodeStart == 0) ExpanderNodeStart = position;
+                break;
+            default:
+                continue;
         }
         ++maximum[kind];
         if (!SignalAt(position)) continue;

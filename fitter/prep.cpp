@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "fitter/rules_file.h"
 #include "fitter/labfit.h"
+#include "fitter/rules_file.h"
 #include "fitter/setup.h"
 #include "plamodel/design_tables.h"
 #include "plamodel/equation.h"
@@ -162,8 +162,9 @@ void PREP::ExtractOutputInfo(SignalRec* chain) {
     }
     Equation* oe = fr->LRptr[SLOT_OE] ? fr->LRptr[SLOT_OE]->eptr : nullptr;
     int o = SignalRec::GetLogicOB(chain);
-    const CountedList* inputs =
-        o > 0 && o < static_cast<int>(InputsUsedbyOutputs.size()) ? &InputsUsedbyOutputs[static_cast<size_t>(o)] : nullptr;
+    const CountedList* inputs = o > 0 && o < static_cast<int>(InputsUsedbyOutputs.size())
+                                    ? &InputsUsedbyOutputs[static_cast<size_t>(o)]
+                                    : nullptr;
     for (GLOBAL_TERMS* t = termList; t; t = t->next) {
         if (!t->EqualGlobalTerm(out, p, r, oe)) continue;
         for (int k = 1; inputs && k <= inputs->Count(); ++k) t->inputs.AddUnique((*inputs)[k]);
@@ -337,8 +338,9 @@ void PREP::UserShowGlobalTerms() {
         }
         if (real) Line("Used by Logic Blocks: ", t->labs.Empty() ? "NONE" : Letters(t->labs).c_str(), "\n");
         MESSAGE::MessageStrInt(MSG_REPORT, 2, "Total unique inputs = ", t->inputs.Count(), "\n");
-        MESSAGE::MessageStrInt(MSG_REPORT, 2, real ? "count of registered equations = " : "count of combinatorial equations = ",
-                               t->useCount, "\n");
+        MESSAGE::MessageStrInt(
+            MSG_REPORT, 2,
+            real ? "count of registered equations = " : "count of combinatorial equations = ", t->useCount, "\n");
         for (const OE_TERMS* oe = t->oeTerms; oe; oe = oe->next) {
             Line("==>OE: ");
             if (oe->equation && !GroundOrVcc(oe->equation)) {

@@ -22,9 +22,7 @@ const int MacrocellWeight[PT_ALLOCATE::Macrocells] = {1, 2, 3, 4, 4, 4, 4, 4, 4,
 
 const char* NameOf(const SignalRec* r) { return r && r->signal ? r->signal->GetName() : ""; }
 
-bool IsPinSignal(SignalRec* chain) {
-    return chain && (isPIN(chain->signal) == 1 || SignalRec::GetPinILB(chain) != 0);
-}
+bool IsPinSignal(SignalRec* chain) { return chain && (isPIN(chain->signal) == 1 || SignalRec::GetPinILB(chain) != 0); }
 
 void InternalError(const char* where, const std::string& detail = "") {
     MESSAGE::Message(MSG_INTERNAL_ERROR, 0, where, detail.c_str(), "");
@@ -290,7 +288,8 @@ bool PT_ALLOCATE::SetupDatain(SignalRec* candidate) {
     for (size_t i = 0; i + 1 < datain.size(); ++i)
         for (size_t j = i + 1; j < datain.size(); ++j) {
             const OP_DATA &a = datain[i], &b = datain[j];
-            if (b.Terms() > a.Terms() || (b.Terms() == a.Terms() && b.outputNo < a.outputNo)) std::swap(datain[i], datain[j]);
+            if (b.Terms() > a.Terms() || (b.Terms() == a.Terms() && b.outputNo < a.outputNo))
+                std::swap(datain[i], datain[j]);
         }
     totalPT = 0;
     for (const OP_DATA& r : datain) totalPT += r.Terms();
@@ -309,8 +308,10 @@ int PT_ALLOCATE::McellOOB(int m, int r) const {
                PtOwner[static_cast<size_t>(position)]) {
         return 1;
     }
-    const BLK_DATA* data = lab >= 1 && lab < static_cast<int>(LabData.size()) ? LabData[static_cast<size_t>(lab)] : nullptr;
-    const BLK_LIMITS* limits = lab >= 1 && lab < static_cast<int>(LabLimits.size()) ? LabLimits[static_cast<size_t>(lab)] : nullptr;
+    const BLK_DATA* data =
+        lab >= 1 && lab < static_cast<int>(LabData.size()) ? LabData[static_cast<size_t>(lab)] : nullptr;
+    const BLK_LIMITS* limits =
+        lab >= 1 && lab < static_cast<int>(LabLimits.size()) ? LabLimits[static_cast<size_t>(lab)] : nullptr;
     if (data && limits) {
         if (data->lockedLow.Contains(d.outputNo) && !limits->lowMacrocells.Contains(position)) return 1;
         if (data->lockedHigh.Contains(d.outputNo) && !limits->highMacrocells.Contains(position)) return 1;
@@ -460,11 +461,13 @@ void PT_ALLOCATE::SetupUserFixedMcells() {
     occupied_.Clear();
     for (int m = 0; m < Macrocells; ++m) {
         int position = Position(m);
-        SignalRec* chain =
-            position > 0 && position < static_cast<int>(PinNodeSRP.size()) ? PinNodeSRP[static_cast<size_t>(position)] : nullptr;
+        SignalRec* chain = position > 0 && position < static_cast<int>(PinNodeSRP.size())
+                               ? PinNodeSRP[static_cast<size_t>(position)]
+                               : nullptr;
         const char* name = PinNodeList ? PinNodeList->GetSignalName(position) : nullptr;
         bool inputOnly = chain && !GetOutputSRP(chain);
-        bool stray = !chain && name && !(OBList && OBList->FindSignal(name, 0)) && !(ILBList && ILBList->FindSignal(name, 0));
+        bool stray =
+            !chain && name && !(OBList && OBList->FindSignal(name, 0)) && !(ILBList && ILBList->FindSignal(name, 0));
         if (inputOnly || stray) pinlessMcells.AddUnique(m);
     }
     for (int r = 0; r < datainct; ++r)
@@ -901,8 +904,7 @@ void PT_ALLOCATE::RipoutMcellForward(int n) {
             };
             // A lower macrocell with placed terms that takes the slot keeps it.
             bool keep = false;
-            for (int u = x - ShareUp(x, p); u < x && !keep; ++u)
-                keep = u >= 0 && TermsPlaced(u) && usesAny(u);
+            for (int u = x - ShareUp(x, p); u < x && !keep; ++u) keep = u >= 0 && TermsPlaced(u) && usesAny(u);
             if (keep) continue;
             for (int u = x + 1; u <= x + ShareDown(x, p) && u < Macrocells; ++u)
                 if (TermsPlaced(u) && usesAny(u)) work.AddUnique(u);

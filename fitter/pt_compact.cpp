@@ -358,8 +358,7 @@ int PT_ALLOCATE::ShuffleDownMCELL(int m, int last) {
     for (;; ++k) {
         if (h + k > last) return 0;
         bool allowed = true;
-        for (int s = m; s <= h && allowed; ++s)
-            allowed = !Occupied(s) || !McellOOB(s + k, dp[s]);
+        for (int s = m; s <= h && allowed; ++s) allowed = !Occupied(s) || !McellOOB(s + k, dp[s]);
         if (allowed) break;
     }
     for (int s = h; s >= m; --s) {
@@ -577,7 +576,8 @@ void PT_ALLOCATE::PlaceSignalsInPTM() {
                 if (!owner)
                     owner = position;
                 else if (owner != position)
-                    MESSAGE::Message(MSG_INTERNAL_ERROR, 0, "PT_ALLOCATE::PlaceSignalsInPTM_1", NameOf(d.outputRec), "");
+                    MESSAGE::Message(MSG_INTERNAL_ERROR, 0, "PT_ALLOCATE::PlaceSignalsInPTM_1", NameOf(d.outputRec),
+                                     "");
             }
             continue;
         }
@@ -659,10 +659,8 @@ void Merge(BLK_DATA* data, int position, const std::string& input, const std::st
         if (SameSignalName(OBList->GetSignalName(o), output.c_str()))
             OBList->RenameSignal(o, input.c_str(), POLARITY_ANY, LOGIC_TYPE_ANY);
     // The LAB lets go of both signals before the position's old chain goes.
-    while (data->RemoveSignal(output.c_str())) {
-    }
-    while (data->RemoveSignal(input.c_str())) {
-    }
+    while (data->RemoveSignal(output.c_str())) {}
+    while (data->RemoveSignal(input.c_str())) {}
     SignalRec*& at = PinNodeSRP[static_cast<size_t>(position)];
     DeleteSignalChain(at);
     at = combined;

@@ -55,7 +55,8 @@ void PT_ALLOCATE::ShowMap() {
         if (record) {
             ++outputs;
             row = std::string("|") + label + (record->placed == 1 ? ">|" : " |");
-            SignalRec* at = p > 0 && p < static_cast<int>(PinNodeSRP.size()) ? PinNodeSRP[static_cast<size_t>(p)] : nullptr;
+            SignalRec* at =
+                p > 0 && p < static_cast<int>(PinNodeSRP.size()) ? PinNodeSRP[static_cast<size_t>(p)] : nullptr;
             row += at ? ReportName(at, p) : ReportName(record->outputRec, p);
         } else {
             row = std::string("|") + label + " |";

@@ -14,17 +14,17 @@
 
 namespace {
 
-const Primitive_port And4i2_ports[] = {
-    {"a1", Mode_in}, {"a1i", Mode_in}, {"a2", Mode_in}, {"a2i", Mode_in}, {"q", Mode_out}, {nullptr, 0}};
-const Primitive_port And6i3_ports[] = {{"a1", Mode_in},  {"a1i", Mode_in}, {"a2", Mode_in}, {"a2i", Mode_in},
-                                       {"a3", Mode_in},  {"a3i", Mode_in}, {"q", Mode_out}, {nullptr, 0}};
+const Primitive_port And4i2_ports[] = {{"a1", Mode_in},  {"a1i", Mode_in}, {"a2", Mode_in},
+                                       {"a2i", Mode_in}, {"q", Mode_out},  {nullptr, 0}};
+const Primitive_port And6i3_ports[] = {{"a1", Mode_in}, {"a1i", Mode_in}, {"a2", Mode_in}, {"a2i", Mode_in},
+                                       {"a3", Mode_in}, {"a3i", Mode_in}, {"q", Mode_out}, {nullptr, 0}};
 const Primitive_port Xor2_ports[] = {{"a1", Mode_in}, {"a2", Mode_in}, {"b", Mode_in}, {"q", Mode_out}, {nullptr, 0}};
 const Primitive_port Xor2i1_ports[] = {
     {"a1i", Mode_in}, {"a2i", Mode_in}, {"b", Mode_in}, {"q", Mode_out}, {nullptr, 0}};
 const Primitive_port Xor2i2_ports[] = {
     {"a1i", Mode_in}, {"a2i", Mode_in}, {"bi", Mode_in}, {"q", Mode_out}, {nullptr, 0}};
-const Primitive_port Tgbicell_ports[] = {
-    {"ie", Mode_in}, {"i1", Mode_in}, {"i2", Mode_in}, {"iz", Mode_out}, {"ip", Mode_inout}, {nullptr, 0}};
+const Primitive_port Tgbicell_ports[] = {{"ie", Mode_in},  {"i1", Mode_in},    {"i2", Mode_in},
+                                         {"iz", Mode_out}, {"ip", Mode_inout}, {nullptr, 0}};
 const Primitive_port Tgincell_ports[] = {{"ip", Mode_inout}, {"ini", Mode_out}, {"iz", Mode_out}, {nullptr, 0}};
 const Primitive_port Tgckcell_ports[] = {
     {"ip", Mode_inout}, {"ini", Mode_out}, {"iz", Mode_out}, {"ic", Mode_out}, {nullptr, 0}};
@@ -58,7 +58,8 @@ Vsymbol* Qdf_cell_component(Symbol_table* table, Qdf_cell cell) {
     Qdf_state::Cached& c = Qdf_module.cells[cell];
     if (!c.component || c.table != table) {
         const Cell_row& row = Cell_of(cell);
-        c.component = Declare_primitive_component(row.name, table, row.position, row.ports, row.position == Position_none);
+        c.component =
+            Declare_primitive_component(row.name, table, row.position, row.ports, row.position == Position_none);
         c.table = table;
     }
     return c.component;

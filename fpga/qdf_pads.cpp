@@ -265,8 +265,8 @@ QDF_gate* QDF::make_clock_pad(QDF_netstat* S, int express_allowed, const char* p
     QDF_netstat* L = S->linked;
     const int d = L ? L->total() : 0;
     if (o + d != 0 && express_wires_used >= express_wires) return nullptr;
-    const bool e = d > 0 && express_allowed && d > S->max_load && S->max_load < o &&
-                   express_wires - express_wires_used >= 2;
+    const bool e =
+        d > 0 && express_allowed && d > S->max_load && S->max_load < o && express_wires - express_wires_used >= 2;
     const bool via = !e && d > 0 && d >= o;
     Variable_symbol* port = S->port();
     Variable_symbol* iz = e || (!via && o > 0) ? new_signal(Qdf_with_name("%s_IZ", port->name()).c_str()) : nullptr;
@@ -297,7 +297,8 @@ QDF_gate* QDF::make_clock_pad(QDF_netstat* S, int express_allowed, const char* p
     if (Report_file.is_open()) {
         Report_file << "Created CLKPAD for signal '" << port->name() << "'\n"
                     << "    Above signal drives " << D2(S->clock_loads) << " Clocks, " << D2(S->set_reset_loads)
-                    << " Set/Resets." << " Total = " << D2(cs) << "\n";
+                    << " Set/Resets."
+                    << " Total = " << D2(cs) << "\n";
         if (iz || ini) {
             Report_file << "    And ";
             if (iz) Report_file << " " << D2(Live_loads(net_of(iz), pad)) << " other inputs (active high)";
@@ -422,8 +423,8 @@ void QDF::make_high_drive_pin_pads() {
         int c = -1;
         for (int i = 0; i < p && c < 0; ++i)
             if (is_clock_pin(h->pins[size_t(i)].c_str())) c = i;
-        const int express = free_wires > 0 && p > 1 && c >= 0 && S->other_loads > S->max_load && L &&
-                            L->total() > S->max_load;
+        const int express =
+            free_wires > 0 && p > 1 && c >= 0 && S->other_loads > S->max_load && L && L->total() > S->max_load;
         QDF_gate* ck = nullptr;
         if (c >= 0) {
             ck = S->source ? make_clock_pad(S, express, h->pins[size_t(c)].c_str()) : nullptr;
@@ -609,7 +610,8 @@ void QDF::generate_pads_and_buffers() {
         if (!n || n->alias || n->signal == vcc || n->signal == gnd) continue;
         auto s = std::make_unique<QDF_netstat>(n);
         s->update(this, 0);
-        if (s->total() > 0 && (s->source || s->data_load || s->total() > s->max_load)) net_stats.push_back(std::move(s));
+        if (s->total() > 0 && (s->source || s->data_load || s->total() > s->max_load))
+            net_stats.push_back(std::move(s));
     }
     const size_t listed = net_stats.size();
     for (size_t i = 0; i < listed; ++i) {

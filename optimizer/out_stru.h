@@ -18,89 +18,89 @@ class Equation;
 
 // One row of a section: a product term and the section's outputs that use it.
 class OutPLA {
- public:
-  OutPLA() = default;
-  virtual ~OutPLA();
-  OutPLA(const OutPLA&) = delete;
-  OutPLA& operator=(const OutPLA&) = delete;
+public:
+    OutPLA() = default;
+    virtual ~OutPLA();
+    OutPLA(const OutPLA&) = delete;
+    OutPLA& operator=(const OutPLA&) = delete;
 
-  int cover = 1;            // 1 ON-set, 0 OFF-set
-  int* term = nullptr;      // the equation's literal list: shared, not copied
-  int* outputs = nullptr;   // counted list of 1-based output positions
-  int capacity = 0;         // room in outputs
-  OutPLA* next = nullptr;
+    int cover = 1;           // 1 ON-set, 0 OFF-set
+    int* term = nullptr;     // the equation's literal list: shared, not copied
+    int* outputs = nullptr;  // counted list of 1-based output positions
+    int capacity = 0;        // room in outputs
+    OutPLA* next = nullptr;
 
-  // Appends an output position, growing the list by 5 when full.
-  void AddOutput(int position);
+    // Appends an output position, growing the list by 5 when full.
+    void AddOutput(int position);
 };
 
 class PLA_OUT : public OutPLA {
- public:
-  PLA_OUT();
-  ~PLA_OUT() override;
+public:
+    PLA_OUT();
+    ~PLA_OUT() override;
 
-  // Opens the output file; 1 on success, else error 0 and 0.
-  int OpenPLA(const char* name);
-  void ClosePLA();
-  // Writes the current OBList as one or more sections; typeIndex selects the
-  // .type text ("f", "fr", "-").
-  void OutputPLA(int typeIndex);
-  void OutputPLAHeader();
-  // One section after output slot a; returns the last output slot written.
-  int OutputPLAData(int a);
-  // Builds the section's rows from output slots a+1, a+2, ...; returns the
-  // last slot taken.
-  int FormF_PLA(int a);
-  // Writes a signal list into line (see out_stru.cpp); returns the count.
-  int OutputSignals(int first, int last, IndexedSignalList* indexed, LinkedSignalList* linked, bool header);
-  // The two halves of a row.
-  std::string GetAND(const OutPLA* row) const;
-  std::string GetOR(const OutPLA* row, int outputs);
-  std::string GetGND(int outputs) const;
+    // Opens the output file; 1 on success, else error 0 and 0.
+    int OpenPLA(const char* name);
+    void ClosePLA();
+    // Writes the current OBList as one or more sections; typeIndex selects the
+    // .type text ("f", "fr", "-").
+    void OutputPLA(int typeIndex);
+    void OutputPLAHeader();
+    // One section after output slot a; returns the last output slot written.
+    int OutputPLAData(int a);
+    // Builds the section's rows from output slots a+1, a+2, ...; returns the
+    // last slot taken.
+    int FormF_PLA(int a);
+    // Writes a signal list into line (see out_stru.cpp); returns the count.
+    int OutputSignals(int first, int last, IndexedSignalList* indexed, LinkedSignalList* linked, bool header);
+    // The two halves of a row.
+    std::string GetAND(const OutPLA* row) const;
+    std::string GetOR(const OutPLA* row, int outputs);
+    std::string GetGND(int outputs) const;
 
-  int rowLimit = 10;
-  int rowCount = 0;
-  OutPLA* head = nullptr;
-  OutPLA* tail = nullptr;
-  std::string line;
-  int lastSlot = 0;
-  // Per input slot: 0 left out of the section, 1 used, -1 not yet used;
-  // element 0 the number of inputs kept.
-  std::vector<int> inputMap;
-  int typeIndex = 0;
+    int rowLimit = 10;
+    int rowCount = 0;
+    OutPLA* head = nullptr;
+    OutPLA* tail = nullptr;
+    std::string line;
+    int lastSlot = 0;
+    // Per input slot: 0 left out of the section, 1 used, -1 not yet used;
+    // element 0 the number of inputs kept.
+    std::vector<int> inputMap;
+    int typeIndex = 0;
 
- private:
-  void FreeRows();
-  void WriteLine();
+private:
+    void FreeRows();
+    void WriteLine();
 
-  // What the header consumed: the pin and node Signals taken out of
-  // PinNodeList and the detached pin, node and VIRTUAL lists. They are freed
-  // with the writer (the run is over by then).
-  std::set<Signal*> released_;
-  std::vector<LinkedSignalList*> detached_;
+    // What the header consumed: the pin and node Signals taken out of
+    // PinNodeList and the detached pin, node and VIRTUAL lists. They are freed
+    // with the writer (the run is over by then).
+    std::set<Signal*> released_;
+    std::vector<LinkedSignalList*> detached_;
 };
 
 class OUT_STRU : public SignalRec, public FunctionRec, public LogicRec, public PLA_OUT {
- public:
-  OUT_STRU();
-  ~OUT_STRU() override;
+public:
+    OUT_STRU();
+    ~OUT_STRU() override;
 
-  // Writes the whole output file. With messageFlag set every block is
-  // listed in the report.
-  void OUTPUT_PLA(const char* outputName, int messageFlag);
-  // Fills OBList and OBEquations with the outputs of the current block.
-  void UpdatePLA_OUT();
-  void UpdatePLA(SignalRec* chain);
-  int UpdateOB(SignalRec* record);
+    // Writes the whole output file. With messageFlag set every block is
+    // listed in the report.
+    void OUTPUT_PLA(const char* outputName, int messageFlag);
+    // Fills OBList and OBEquations with the outputs of the current block.
+    void UpdatePLA_OUT();
+    void UpdatePLA(SignalRec* chain);
+    int UpdateOB(SignalRec* record);
 
-  int block = 0;  // 0..4
+    int block = 0;  // 0..4
 
- private:
-  void AppendOutput(const char* name, int polarity, int type, Equation* equation);
-  void ListBlock();
-  // Empties OBList and OBEquations for the next block, freeing the Signals
-  // and Equations that no record holds.
-  void ClearOutputs();
+private:
+    void AppendOutput(const char* name, int polarity, int type, Equation* equation);
+    void ListBlock();
+    // Empties OBList and OBEquations for the next block, freeing the Signals
+    // and Equations that no record holds.
+    void ClearOutputs();
 };
 
 // The suffix the writer prints for a logic type (".?DP" for a retired entry).

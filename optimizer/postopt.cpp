@@ -290,13 +290,15 @@ Equation* POSTOPT::DivideEquation(const Equation* equation, int keepOne) {
     std::vector<std::set<int>> inputs(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         int count = IntListCount(terms[static_cast<size_t>(i)]);
-        for (int k = 1; k <= count; ++k) inputs[static_cast<size_t>(i)].insert(std::abs(terms[static_cast<size_t>(i)][k]));
+        for (int k = 1; k <= count; ++k)
+            inputs[static_cast<size_t>(i)].insert(std::abs(terms[static_cast<size_t>(i)][k]));
     }
     // Terms by input count, the largest first; this order settles every tie.
     std::vector<int> order(static_cast<size_t>(n));
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return inputs[static_cast<size_t>(a)].size() < inputs[static_cast<size_t>(b)].size(); });
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return inputs[static_cast<size_t>(a)].size() < inputs[static_cast<size_t>(b)].size();
+    });
     std::reverse(order.begin(), order.end());
     auto common = [](const std::set<int>& a, const std::set<int>& b) {
         int c = 0;

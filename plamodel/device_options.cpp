@@ -63,92 +63,93 @@ const char* const class_words[] = {"OPT_NO_CHANGE", "OPT_ACTIVE_LOW", "OPT_ACTIV
 }  // namespace
 
 const DeviceOptionKeyword* FindDeviceOption(const char* keyword) {
-  if (!keyword) return nullptr;
-  for (const DeviceOptionKeyword& k : option_table) {
-    if (k.caseBlind ? strcasecmp(k.keyword, keyword) == 0 : std::string(k.keyword) == keyword) return &k;
-  }
-  return nullptr;
+    if (!keyword) return nullptr;
+    for (const DeviceOptionKeyword& k : option_table) {
+        if (k.caseBlind ? strcasecmp(k.keyword, keyword) == 0 : std::string(k.keyword) == keyword) return &k;
+    }
+    return nullptr;
 }
 
 int OptionClassWord(const char* word) {
-  if (!word) return -1;
-  for (int i = 0; i < 5; ++i)
-    if (strcasecmp(class_words[i], word) == 0) return i;
-  return -1;
+    if (!word) return -1;
+    for (int i = 0; i < 5; ++i)
+        if (strcasecmp(class_words[i], word) == 0) return i;
+    return -1;
 }
 
 int FindDeviceSection(const char* device, int* pins, int* nodes) {
-  if (!ReadFile::FindSection(device)) return 0;
-  // A damaged head (a negative count, or one beyond what the tables of the
-  // readers hold) makes the section unusable rather than the lists sized by it.
-  const long long kMaxHeadCount = 65535;
-  bool usable = true;
-  std::string word;
-  for (int* count : {pins, nodes}) {
-    if (!count) continue;
-    long long value = ReadFile::GetWord(word) ? std::strtoll(word.c_str(), nullptr, 10) : 0;
-    if (value < 0 || value > kMaxHeadCount) {
-      if (usable) MESSAGE::MessageStrInt(MSG_INTERNAL_ERROR, 1, (std::string("pld.opt ") + device).c_str(),
-                                         static_cast<int>(kMaxHeadCount));
-      usable = false;
-      value = 0;
+    if (!ReadFile::FindSection(device)) return 0;
+    // A damaged head (a negative count, or one beyond what the tables of the
+    // readers hold) makes the section unusable rather than the lists sized by it.
+    const long long kMaxHeadCount = 65535;
+    bool usable = true;
+    std::string word;
+    for (int* count : {pins, nodes}) {
+        if (!count) continue;
+        long long value = ReadFile::GetWord(word) ? std::strtoll(word.c_str(), nullptr, 10) : 0;
+        if (value < 0 || value > kMaxHeadCount) {
+            if (usable)
+                MESSAGE::MessageStrInt(MSG_INTERNAL_ERROR, 1, (std::string("pld.opt ") + device).c_str(),
+                                       static_cast<int>(kMaxHeadCount));
+            usable = false;
+            value = 0;
+        }
+        *count = static_cast<int>(value);
     }
-    *count = static_cast<int>(value);
-  }
-  return usable ? 1 : 0;
+    return usable ? 1 : 0;
 }
 
 int FirstOptionWord(std::string& word) {
-  // Word by word rather than to the next '!' anywhere: a section without
-  // options must not take the options of the section after it.
-  while (ReadFile::GetWord(word)) {
-    if (word[0] == '!') return 1;
-    if (word[0] == '$') return 0;
-  }
-  return 0;
+    // Word by word rather than to the next '!' anywhere: a section without
+    // options must not take the options of the section after it.
+    while (ReadFile::GetWord(word)) {
+        if (word[0] == '!') return 1;
+        if (word[0] == '$') return 0;
+    }
+    return 0;
 }
 
 void ExtractDeviceInfo(int& pinLimit) {
-  MESSAGE::Trace("PLA_IN::ExtractDeviceInfo");
-  if (PinCount != 9999) return;
-  if (DeviceName.empty()) {
-    if (MaxPinNode == 0) MESSAGE::Message(MSG_ERROR, 19);
-    PinCount = MaxPinNode = pinLimit = 9999;
-    if (!PinNodeList) PinNodeList = new IndexedSignalList(10000);
-    return;
-  }
-  ReaderBookmark bookmark = ReadFile::SuspendFile();
-  std::string path = ReadFile::FindDataPath(DeviceOptionsFileName) + DeviceOptionsFileName;
-  int pins = 0, nodes = 0;
-  bool found = false;
-  if (ReadFile::Open(path.c_str(), 0) != 0) {
-    ReadFile::CheckRevision(path.c_str());
-    found = FindDeviceSection(DeviceName.c_str(), &pins, &nodes) != 0;
-  }
-  if (found) {
-    PinCount = pins;
-    pinLimit = PinCount;
-    MaxPinNode = pins + nodes;
-    std::string word;
-    if (FirstOptionWord(word)) {
-      while (word == "!") {
-        std::string keyword;
-        if (!ReadFile::GetWord(keyword)) break;
-        if (IsEqtune() && strcasecmp(keyword.c_str(), "SWAP_APAR_ON_AL") == 0) SwapAparOnAL = 1;
-        ReadFile::SkipTo(0, 0);
-        if (!ReadFile::GetWord(word)) break;
-      }
+    MESSAGE::Trace("PLA_IN::ExtractDeviceInfo");
+    if (PinCount != 9999) return;
+    if (DeviceName.empty()) {
+        if (MaxPinNode == 0) MESSAGE::Message(MSG_ERROR, 19);
+        PinCount = MaxPinNode = pinLimit = 9999;
+        if (!PinNodeList) PinNodeList = new IndexedSignalList(10000);
+        return;
     }
-  } else {
-    MESSAGE::Message(MSG_ERROR, 16, DeviceName.c_str());
-  }
-  ReadFile::Close();
-  ReadFile::ResumeFile(bookmark, CurrentInputFile.c_str());
-  if (!found) PinCount = MaxPinNode = pinLimit = 9999;
-  // A list made earlier (a header line before the device was known) keeps
-  // the signals placed in it and grows when the device needs more slots.
-  if (!PinNodeList)
-    PinNodeList = new IndexedSignalList(MaxPinNode + 1);
-  else if (PinNodeList->GetSize() < MaxPinNode + 1)
-    PinNodeList->IncreaseSize(MaxPinNode + 1 - PinNodeList->GetSize());
+    ReaderBookmark bookmark = ReadFile::SuspendFile();
+    std::string path = ReadFile::FindDataPath(DeviceOptionsFileName) + DeviceOptionsFileName;
+    int pins = 0, nodes = 0;
+    bool found = false;
+    if (ReadFile::Open(path.c_str(), 0) != 0) {
+        ReadFile::CheckRevision(path.c_str());
+        found = FindDeviceSection(DeviceName.c_str(), &pins, &nodes) != 0;
+    }
+    if (found) {
+        PinCount = pins;
+        pinLimit = PinCount;
+        MaxPinNode = pins + nodes;
+        std::string word;
+        if (FirstOptionWord(word)) {
+            while (word == "!") {
+                std::string keyword;
+                if (!ReadFile::GetWord(keyword)) break;
+                if (IsEqtune() && strcasecmp(keyword.c_str(), "SWAP_APAR_ON_AL") == 0) SwapAparOnAL = 1;
+                ReadFile::SkipTo(0, 0);
+                if (!ReadFile::GetWord(word)) break;
+            }
+        }
+    } else {
+        MESSAGE::Message(MSG_ERROR, 16, DeviceName.c_str());
+    }
+    ReadFile::Close();
+    ReadFile::ResumeFile(bookmark, CurrentInputFile.c_str());
+    if (!found) PinCount = MaxPinNode = pinLimit = 9999;
+    // A list made earlier (a header line before the device was known) keeps
+    // the signals placed in it and grows when the device needs more slots.
+    if (!PinNodeList)
+        PinNodeList = new IndexedSignalList(MaxPinNode + 1);
+    else if (PinNodeList->GetSize() < MaxPinNode + 1)
+        PinNodeList->IncreaseSize(MaxPinNode + 1 - PinNodeList->GetSize());
 }

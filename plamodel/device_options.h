@@ -16,21 +16,21 @@ extern const char* const DeviceOptionsFileName;  // "pld.opt"
 
 // The values an option keyword takes before its ";".
 enum DeviceOptionForm {
-  OPTION_NO_VALUE,     // none
-  OPTION_CLASS_WORD,   // OPT_NO_CHANGE, OPT_ACTIVE_LOW, OPT_ACTIVE_HIGH, OPT_BEST or NO_OPT
-  OPTION_INTEGER,      // one integer
-  OPTION_ZERO_OR_ONE,  // 0 or 1
-  OPTION_THREE_INTEGERS,
-  OPTION_WORD,         // one word
-  OPTION_TWO_WORDS,
-  OPTION_INTEGER_LIST, // a count n, n integers
-  OPTION_PIN_TABLE     // package, pin count, report type, entries number:label
+    OPTION_NO_VALUE,     // none
+    OPTION_CLASS_WORD,   // OPT_NO_CHANGE, OPT_ACTIVE_LOW, OPT_ACTIVE_HIGH, OPT_BEST or NO_OPT
+    OPTION_INTEGER,      // one integer
+    OPTION_ZERO_OR_ONE,  // 0 or 1
+    OPTION_THREE_INTEGERS,
+    OPTION_WORD,  // one word
+    OPTION_TWO_WORDS,
+    OPTION_INTEGER_LIST,  // a count n, n integers
+    OPTION_PIN_TABLE      // package, pin count, report type, entries number:label
 };
 
 struct DeviceOptionKeyword {
-  const char* keyword;
-  DeviceOptionForm form;
-  bool caseBlind;  // compared without regard to case (six keywords)
+    const char* keyword;
+    DeviceOptionForm form;
+    bool caseBlind;  // compared without regard to case (six keywords)
 };
 
 // The keyword's entry of the option table, or null for an unknown keyword.

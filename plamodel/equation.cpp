@@ -10,199 +10,198 @@
 // ---------------------------------------------------------------- Equation
 
 Equation::~Equation() {
-  ORterm* term = first;
-  while (term) {
-    ORterm* next = term->next;
-    FreeIntList(term->literals);
-    delete term;
-    term = next;
-  }
+    ORterm* term = first;
+    while (term) {
+        ORterm* next = term->next;
+        FreeIntList(term->literals);
+        delete term;
+        term = next;
+    }
 }
 
 namespace {
 
 ORterm* TermAt(const Equation* equation, int n) {
-  ORterm* term = equation->first;
-  for (int i = 1; term && i < n; ++i) term = term->next;
-  return term;
+    ORterm* term = equation->first;
+    for (int i = 1; term && i < n; ++i) term = term->next;
+    return term;
 }
 
 }  // namespace
 
 int* Equation::GetPTadr(int n) const {
-  ORterm* term = TermAt(this, n);
-  if (!term) {
-    MESSAGE::ForceMessage(MSG_INTERNAL_ERROR, 0, "GetPTadr");
-    return nullptr;
-  }
-  return term->literals;
+    ORterm* term = TermAt(this, n);
+    if (!term) {
+        MESSAGE::ForceMessage(MSG_INTERNAL_ERROR, 0, "GetPTadr");
+        return nullptr;
+    }
+    return term->literals;
 }
 
 int Equation::GetPTcover(int n) const {
-  ORterm* term = TermAt(this, n);
-  if (!term) {
-    MESSAGE::ForceMessage(MSG_INTERNAL_ERROR, 0, "GetPTcover");
-    return 1;
-  }
-  return term->cover;
+    ORterm* term = TermAt(this, n);
+    if (!term) {
+        MESSAGE::ForceMessage(MSG_INTERNAL_ERROR, 0, "GetPTcover");
+        return 1;
+    }
+    return term->cover;
 }
 
 void Equation::AddPT(int* literals, int cover, int force) {
-  if (!literals) return;
-  if (literals[0] == 0 && count > 0) {
-    FreeIntList(literals);
-    return;
-  }
-  ORterm** link = &first;
-  if (IsDevplace()) {
-    // Ordered by falling literal count; a new term goes behind those of the
-    // same count, the constant-1 term (count -1) always last.
-    for (; *link && (*link)->literals[0] >= literals[0]; link = &(*link)->next) {
-      if (!force && CheckEqualPT(literals, (*link)->literals)) {
+    if (!literals) return;
+    if (literals[0] == 0 && count > 0) {
         FreeIntList(literals);
         return;
-      }
     }
-  } else {
-    for (; *link; link = &(*link)->next) {
-      if (!force && CheckEqualPT(literals, (*link)->literals)) {
-        FreeIntList(literals);
-        return;
-      }
+    ORterm** link = &first;
+    if (IsDevplace()) {
+        // Ordered by falling literal count; a new term goes behind those of the
+        // same count, the constant-1 term (count -1) always last.
+        for (; *link && (*link)->literals[0] >= literals[0]; link = &(*link)->next) {
+            if (!force && CheckEqualPT(literals, (*link)->literals)) {
+                FreeIntList(literals);
+                return;
+            }
+        }
+    } else {
+        for (; *link; link = &(*link)->next) {
+            if (!force && CheckEqualPT(literals, (*link)->literals)) {
+                FreeIntList(literals);
+                return;
+            }
+        }
     }
-  }
-  ORterm* term = new ORterm;
-  term->cover = cover;
-  term->literals = literals;
-  term->next = *link;
-  *link = term;
-  if (!term->next) last = term;
-  ++count;
+    ORterm* term = new ORterm;
+    term->cover = cover;
+    term->literals = literals;
+    term->next = *link;
+    *link = term;
+    if (!term->next) last = term;
+    ++count;
 }
 
 void Equation::DeleteORstruct() {
-  ORterm* term = first;
-  while (term) {
-    ORterm* next = term->next;
-    delete term;
-    term = next;
-  }
-  first = last = nullptr;
-  count = 0;
+    ORterm* term = first;
+    while (term) {
+        ORterm* next = term->next;
+        delete term;
+        term = next;
+    }
+    first = last = nullptr;
+    count = 0;
 }
 
 int Equation::SignalUsed(int n) const {
-  int input = std::abs(n);
-  for (ORterm* term = first; term; term = term->next)
-    for (int k = 1; k <= IntListCount(term->literals); ++k)
-      if (std::abs(term->literals[k]) == input) return 1;
-  return 0;
+    int input = std::abs(n);
+    for (ORterm* term = first; term; term = term->next)
+        for (int k = 1; k <= IntListCount(term->literals); ++k)
+            if (std::abs(term->literals[k]) == input) return 1;
+    return 0;
 }
 
 int Equation::IsNullPT(const int* literals) {
-  if (!literals || literals[0] == 0) return 1;
-  int n = IntListCount(literals);
-  for (int i = 1; i <= n; ++i)
-    for (int j = i + 1; j <= n; ++j)
-      if (literals[i] == -literals[j]) return 1;
-  return 0;
+    if (!literals || literals[0] == 0) return 1;
+    int n = IntListCount(literals);
+    for (int i = 1; i <= n; ++i)
+        for (int j = i + 1; j <= n; ++j)
+            if (literals[i] == -literals[j]) return 1;
+    return 0;
 }
 
 void Equation::DbgShowEquation() const {
-  bool always = IsDevplace();
-  if (!always && !MESSAGE::GetTraceLevel()) return;
-  for (ORterm* term = first; term; term = term->next) {
-    std::string line = term->cover ? "\nON :" : "\nOFF:";
-    line += ":OR: " + std::to_string(term->literals ? term->literals[0] : 0);
-    for (int k = 1; k <= IntListCount(term->literals); ++k) line += " " + std::to_string(term->literals[k]);
-    if (always)
-      MESSAGE::Message(MSG_REPORT, 0, line.c_str(), "", "");
-    else
-      MESSAGE::DebugMessage(MSG_REPORT, 0, line.c_str(), "", "");
-  }
+    bool always = IsDevplace();
+    if (!always && !MESSAGE::GetTraceLevel()) return;
+    for (ORterm* term = first; term; term = term->next) {
+        std::string line = term->cover ? "\nON :" : "\nOFF:";
+        line += ":OR: " + std::to_string(term->literals ? term->literals[0] : 0);
+        for (int k = 1; k <= IntListCount(term->literals); ++k) line += " " + std::to_string(term->literals[k]);
+        if (always)
+            MESSAGE::Message(MSG_REPORT, 0, line.c_str(), "", "");
+        else
+            MESSAGE::DebugMessage(MSG_REPORT, 0, line.c_str(), "", "");
+    }
 }
 
 // ---------------------------------------------------------------- free functions
 
 int IsVCCEquation(const Equation* equation) {
-  return equation && equation->count == 1 && equation->first && equation->first->literals &&
-         equation->first->literals[0] == -1;
+    return equation && equation->count == 1 && equation->first && equation->first->literals &&
+           equation->first->literals[0] == -1;
 }
 
 int IsGNDEquation(const Equation* equation) {
-  if (!equation) return 1;
-  return equation->count == 1 && equation->first && equation->first->literals &&
-         equation->first->literals[0] == 0;
+    if (!equation) return 1;
+    return equation->count == 1 && equation->first && equation->first->literals && equation->first->literals[0] == 0;
 }
 
 Equation* newVCC() {
-  Equation* equation = new Equation;
-  equation->AddPT(NewVCCTerm(), 1, 1);
-  return equation;
+    Equation* equation = new Equation;
+    equation->AddPT(NewVCCTerm(), 1, 1);
+    return equation;
 }
 
 Equation* newGND() {
-  Equation* equation = new Equation;
-  equation->AddPT(NewIntList(0), 1, 1);
-  return equation;
+    Equation* equation = new Equation;
+    equation->AddPT(NewIntList(0), 1, 1);
+    return equation;
 }
 
 int SingleInputEquation(const Equation* equation) {
-  if (!equation || equation->count != 1 || !equation->first || !equation->first->literals) return 0;
-  const int* literals = equation->first->literals;
-  return literals[0] == 1 ? std::abs(literals[1]) : 0;
+    if (!equation || equation->count != 1 || !equation->first || !equation->first->literals) return 0;
+    const int* literals = equation->first->literals;
+    return literals[0] == 1 ? std::abs(literals[1]) : 0;
 }
 
 int CheckEqualPT(int* a, const int* b) {
-  if (!a || !b) return 0;
-  if (IsEqtune()) RemoveDuplicateInts(a);
-  if (a[0] != b[0]) return 0;
-  for (int i = 1; i <= IntListCount(a); ++i) {
-    bool found = false;
-    for (int j = 1; j <= b[0] && !found; ++j) found = a[i] == b[j];
-    if (!found) return 0;
-  }
-  return 1;
+    if (!a || !b) return 0;
+    if (IsEqtune()) RemoveDuplicateInts(a);
+    if (a[0] != b[0]) return 0;
+    for (int i = 1; i <= IntListCount(a); ++i) {
+        bool found = false;
+        for (int j = 1; j <= b[0] && !found; ++j) found = a[i] == b[j];
+        if (!found) return 0;
+    }
+    return 1;
 }
 
 int CheckEqualEquations(Equation* a, Equation* b) {
-  if (!a && !b) return 1;
-  if (!a || !b) return 0;
-  if (a->count != b->count) return 0;
-  for (ORterm* ta = a->first; ta; ta = ta->next) {
-    bool found = false;
-    for (ORterm* tb = b->first; tb && !found; tb = tb->next) found = CheckEqualPT(ta->literals, tb->literals);
-    if (!found) return 0;
-  }
-  return 1;
+    if (!a && !b) return 1;
+    if (!a || !b) return 0;
+    if (a->count != b->count) return 0;
+    for (ORterm* ta = a->first; ta; ta = ta->next) {
+        bool found = false;
+        for (ORterm* tb = b->first; tb && !found; tb = tb->next) found = CheckEqualPT(ta->literals, tb->literals);
+        if (!found) return 0;
+    }
+    return 1;
 }
 
 int* kopyPT(const int* literals) {
-  if (!literals) return nullptr;
-  if (literals[0] < 0) return NewVCCTerm();
-  int* copy = NewIntList(literals[0]);
-  for (int k = 0; k <= literals[0]; ++k) copy[k] = literals[k];
-  return copy;
+    if (!literals) return nullptr;
+    if (literals[0] < 0) return NewVCCTerm();
+    int* copy = NewIntList(literals[0]);
+    for (int k = 0; k <= literals[0]; ++k) copy[k] = literals[k];
+    return copy;
 }
 
 int* RemoveDuplicateInts(int* list) {
-  if (!list) return nullptr;
-  int n = IntListCount(list);
-  int kept = 0;
-  for (int i = 1; i <= n; ++i) {
-    bool seen = false;
-    for (int j = 1; j <= kept && !seen; ++j) seen = list[j] == list[i];
-    if (!seen) list[++kept] = list[i];
-  }
-  if (list[0] > 0) list[0] = kept;
-  return list;
+    if (!list) return nullptr;
+    int n = IntListCount(list);
+    int kept = 0;
+    for (int i = 1; i <= n; ++i) {
+        bool seen = false;
+        for (int j = 1; j <= kept && !seen; ++j) seen = list[j] == list[i];
+        if (!seen) list[++kept] = list[i];
+    }
+    if (list[0] > 0) list[0] = kept;
+    return list;
 }
 
 Equation* kopyequ(const Equation* equation) {
-  if (!equation) return nullptr;
-  Equation* copy = new Equation;
-  for (ORterm* term = equation->first; term; term = term->next) copy->AddPT(kopyPT(term->literals), term->cover, 1);
-  return copy;
+    if (!equation) return nullptr;
+    Equation* copy = new Equation;
+    for (ORterm* term = equation->first; term; term = term->next) copy->AddPT(kopyPT(term->literals), term->cover, 1);
+    return copy;
 }
 
 // ---------------------------------------------------------------- IndexedEquationList
@@ -210,80 +209,80 @@ Equation* kopyequ(const Equation* equation) {
 IndexedEquationList::IndexedEquationList(int n) { AddEquations(n); }
 
 IndexedEquationList::~IndexedEquationList() {
-  for (int i = 0; i < count; ++i) delete slots[i];
-  delete[] slots;
+    for (int i = 0; i < count; ++i) delete slots[i];
+    delete[] slots;
 }
 
 Equation* IndexedEquationList::GetEquation(int i) const { return i >= 0 && i < count ? slots[i] : nullptr; }
 
 void IndexedEquationList::SetEquation(int i, Equation* equation) {
-  if (i >= 0 && i < count) slots[i] = equation;
+    if (i >= 0 && i < count) slots[i] = equation;
 }
 
 void IndexedEquationList::AddEquations(int n) {
-  if (n <= 0) return;
-  Equation** grown = new Equation*[static_cast<unsigned>(count + n)];
-  for (int i = 0; i < count; ++i) grown[i] = slots[i];
-  for (int i = count; i < count + n; ++i) grown[i] = new Equation;
-  delete[] slots;
-  slots = grown;
-  count += n;
+    if (n <= 0) return;
+    Equation** grown = new Equation*[static_cast<unsigned>(count + n)];
+    for (int i = 0; i < count; ++i) grown[i] = slots[i];
+    for (int i = count; i < count + n; ++i) grown[i] = new Equation;
+    delete[] slots;
+    slots = grown;
+    count += n;
 }
 
 void IndexedEquationList::ResetEquation(int i) {
-  if (i < 0 || i >= count) return;
-  delete slots[i];
-  slots[i] = new Equation;
+    if (i < 0 || i >= count) return;
+    delete slots[i];
+    slots[i] = new Equation;
 }
 
 void IndexedEquationList::FPLA_AddPT(const char* phase, const int* inputMap, const char* inputPart,
                                      const int* outputMap, const char* outputPart) {
-  MESSAGE::Trace("IndexedEquationList::FPLA_AddPT");
-  if (!inputPart || !outputPart) return;
-  // Only '0' and '1' make literals, so the count is that of the literals stored.
-  int literalCount = 0;
-  for (const char* c = inputPart; *c; ++c)
-    if (*c == '0' || *c == '1') ++literalCount;
-  int* term = NewIntList(literalCount);
-  bool question = false;
-  for (int column = 1; inputPart[column - 1]; ++column) {
-    char c = inputPart[column - 1];
-    if (c == '1')
-      term[++term[0]] = inputMap[column];
-    else if (c == '0')
-      term[++term[0]] = -inputMap[column];
-    else if (c == '?')
-      question = true;
-  }
-  std::size_t phaseLength = phase ? std::string(phase).size() : 0;
-  bool constantOne = false;
-  for (int k = 1; outputPart[k - 1]; ++k) {
-    char c = outputPart[k - 1];
-    if (c == '0') continue;
-    if (c != '1') {
-      char word[2] = {c, 0};
-      MESSAGE::ForceMessage(MSG_INTERNAL_ERROR, IsDevplace() ? 4 : 2, word, "FPLA_AddPT");
-      continue;
+    MESSAGE::Trace("IndexedEquationList::FPLA_AddPT");
+    if (!inputPart || !outputPart) return;
+    // Only '0' and '1' make literals, so the count is that of the literals stored.
+    int literalCount = 0;
+    for (const char* c = inputPart; *c; ++c)
+        if (*c == '0' || *c == '1') ++literalCount;
+    int* term = NewIntList(literalCount);
+    bool question = false;
+    for (int column = 1; inputPart[column - 1]; ++column) {
+        char c = inputPart[column - 1];
+        if (c == '1')
+            term[++term[0]] = inputMap[column];
+        else if (c == '0')
+            term[++term[0]] = -inputMap[column];
+        else if (c == '?')
+            question = true;
     }
-    int polarity = static_cast<std::size_t>(k) <= phaseLength && phase[k - 1] == '0' ? 0 : 1;
-    if (term[0] == 0 && ((polarity == 1 && !question) || (polarity == 0 && question))) constantOne = true;
-    Equation* equation = GetEquation(outputMap[k]);
-    if (!equation) continue;
-    // A term that is dropped (empty behind other terms, or a repeat) leaves
-    // the polarity as it was: it adds nothing to the function, and taking its
-    // polarity would invert every term already there.
-    int before = equation->GetPTcount();
-    equation->AddPT(constantOne ? NewVCCTerm() : kopyPT(term), polarity, 0);
-    if (equation->GetPTcount() > before) equation->SetPolarity(polarity);
-  }
-  FreeIntList(term);
+    std::size_t phaseLength = phase ? std::string(phase).size() : 0;
+    bool constantOne = false;
+    for (int k = 1; outputPart[k - 1]; ++k) {
+        char c = outputPart[k - 1];
+        if (c == '0') continue;
+        if (c != '1') {
+            char word[2] = {c, 0};
+            MESSAGE::ForceMessage(MSG_INTERNAL_ERROR, IsDevplace() ? 4 : 2, word, "FPLA_AddPT");
+            continue;
+        }
+        int polarity = static_cast<std::size_t>(k) <= phaseLength && phase[k - 1] == '0' ? 0 : 1;
+        if (term[0] == 0 && ((polarity == 1 && !question) || (polarity == 0 && question))) constantOne = true;
+        Equation* equation = GetEquation(outputMap[k]);
+        if (!equation) continue;
+        // A term that is dropped (empty behind other terms, or a repeat) leaves
+        // the polarity as it was: it adds nothing to the function, and taking its
+        // polarity would invert every term already there.
+        int before = equation->GetPTcount();
+        equation->AddPT(constantOne ? NewVCCTerm() : kopyPT(term), polarity, 0);
+        if (equation->GetPTcount() > before) equation->SetPolarity(polarity);
+    }
+    FreeIntList(term);
 }
 
 void IndexedEquationList::DbgShowEquation(int i) const {
-  Equation* equation = GetEquation(i);
-  if (!MESSAGE::GetTraceLevel() || !equation) return;
-  std::string head = "\n\nEquation # " + std::to_string(i) + " : Pol = " + (equation->polarity ? "AH" : "AL") +
-                     " : PT #" + std::to_string(equation->count);
-  MESSAGE::DebugMessage(MSG_REPORT, 0, head.c_str(), "", "");
-  equation->DbgShowEquation();
+    Equation* equation = GetEquation(i);
+    if (!MESSAGE::GetTraceLevel() || !equation) return;
+    std::string head = "\n\nEquation # " + std::to_string(i) + " : Pol = " + (equation->polarity ? "AH" : "AL") +
+                       " : PT #" + std::to_string(equation->count);
+    MESSAGE::DebugMessage(MSG_REPORT, 0, head.c_str(), "", "");
+    equation->DbgShowEquation();
 }

@@ -7,52 +7,52 @@
 #pragma once
 
 class ORterm {
- public:
-  ORterm() = default;
-  // 1 when the term belongs to the ON-set, 0 for the OFF-set.
-  int cover = 1;
-  // Owned by the equation that holds the term; not freed by ~ORterm.
-  int* literals = nullptr;
-  ORterm* next = nullptr;
+public:
+    ORterm() = default;
+    // 1 when the term belongs to the ON-set, 0 for the OFF-set.
+    int cover = 1;
+    // Owned by the equation that holds the term; not freed by ~ORterm.
+    int* literals = nullptr;
+    ORterm* next = nullptr;
 };
 
 class Equation {
- public:
-  Equation() = default;
-  // Deletes every term with its literal list.
-  virtual ~Equation();
-  Equation(const Equation&) = delete;
-  Equation& operator=(const Equation&) = delete;
+public:
+    Equation() = default;
+    // Deletes every term with its literal list.
+    virtual ~Equation();
+    Equation(const Equation&) = delete;
+    Equation& operator=(const Equation&) = delete;
 
-  int GetPolarity() const { return polarity; }
-  void SetPolarity(int value) { polarity = value; }
-  int GetPTcount() const { return count; }
-  ORterm* GetFirstPT() const { return first; }
+    int GetPolarity() const { return polarity; }
+    void SetPolarity(int value) { polarity = value; }
+    int GetPTcount() const { return count; }
+    ORterm* GetFirstPT() const { return first; }
 
-  // The literal list (resp. cover) of term n counted from 1 (n <= 0: the
-  // first). Past the last term: internal error, null (resp. 1).
-  int* GetPTadr(int n) const;
-  int GetPTcover(int n) const;
+    // The literal list (resp. cover) of term n counted from 1 (n <= 0: the
+    // first). Past the last term: internal error, null (resp. 1).
+    int* GetPTadr(int n) const;
+    int GetPTcover(int n) const;
 
-  // Takes ownership of the literal list. An empty term is dropped when the
-  // equation has terms; unless force is set, a term equal to an existing one
-  // is dropped. eqtune appends at the tail; devplace keeps the terms in order
-  // of falling literal count.
-  void AddPT(int* literals, int cover, int force);
-  // Unlinks every term but leaves the literal lists to the caller.
-  void DeleteORstruct();
-  // 1 when some term holds input |n| in either polarity.
-  int SignalUsed(int n) const;
-  // 1 for the empty term and for a term holding a literal and its complement.
-  static int IsNullPT(const int* literals);
-  // Term dump as report text: eqtune only while tracing, devplace always.
-  void DbgShowEquation() const;
+    // Takes ownership of the literal list. An empty term is dropped when the
+    // equation has terms; unless force is set, a term equal to an existing one
+    // is dropped. eqtune appends at the tail; devplace keeps the terms in order
+    // of falling literal count.
+    void AddPT(int* literals, int cover, int force);
+    // Unlinks every term but leaves the literal lists to the caller.
+    void DeleteORstruct();
+    // 1 when some term holds input |n| in either polarity.
+    int SignalUsed(int n) const;
+    // 1 for the empty term and for a term holding a literal and its complement.
+    static int IsNullPT(const int* literals);
+    // Term dump as report text: eqtune only while tracing, devplace always.
+    void DbgShowEquation() const;
 
-  // 1 active high ("AH"), 0 active low ("AL").
-  int polarity = 1;
-  int count = 0;
-  ORterm* first = nullptr;
-  ORterm* last = nullptr;
+    // 1 active high ("AH"), 0 active low ("AL").
+    int polarity = 1;
+    int count = 0;
+    ORterm* first = nullptr;
+    ORterm* last = nullptr;
 };
 
 int IsVCCEquation(const Equation* equation);
@@ -71,27 +71,27 @@ int* RemoveDuplicateInts(int* list);
 Equation* kopyequ(const Equation* equation);
 
 class IndexedEquationList {
- public:
-  // n slots, each holding a new empty equation.
-  explicit IndexedEquationList(int n);
-  virtual ~IndexedEquationList();
-  IndexedEquationList(const IndexedEquationList&) = delete;
-  IndexedEquationList& operator=(const IndexedEquationList&) = delete;
+public:
+    // n slots, each holding a new empty equation.
+    explicit IndexedEquationList(int n);
+    virtual ~IndexedEquationList();
+    IndexedEquationList(const IndexedEquationList&) = delete;
+    IndexedEquationList& operator=(const IndexedEquationList&) = delete;
 
-  // Slot numbers outside the list read as null and are ignored by the setters.
-  Equation* GetEquation(int i) const;
-  // Overwrites the slot; the old equation is not deleted.
-  void SetEquation(int i, Equation* equation);
-  // The highest slot number (number of slots minus 1).
-  int GetCount() const { return count - 1; }
-  void AddEquations(int n);
-  void ResetEquation(int i);
-  // Adds one cube row of PLA data: inputMap and outputMap map columns
-  // (counted from 1) to input numbers and equation slots.
-  void FPLA_AddPT(const char* phase, const int* inputMap, const char* inputPart, const int* outputMap,
-                  const char* outputPart);
-  void DbgShowEquation(int i) const;
+    // Slot numbers outside the list read as null and are ignored by the setters.
+    Equation* GetEquation(int i) const;
+    // Overwrites the slot; the old equation is not deleted.
+    void SetEquation(int i, Equation* equation);
+    // The highest slot number (number of slots minus 1).
+    int GetCount() const { return count - 1; }
+    void AddEquations(int n);
+    void ResetEquation(int i);
+    // Adds one cube row of PLA data: inputMap and outputMap map columns
+    // (counted from 1) to input numbers and equation slots.
+    void FPLA_AddPT(const char* phase, const int* inputMap, const char* inputPart, const int* outputMap,
+                    const char* outputPart);
+    void DbgShowEquation(int i) const;
 
-  int count = 0;
-  Equation** slots = nullptr;
+    int count = 0;
+    Equation** slots = nullptr;
 };

@@ -10,7 +10,7 @@
 namespace plamodel_frame {
 
 void ConsoleWrite(const std::string& text) {
-  if (!text.empty()) Con_printf("%s", text.c_str());
+    if (!text.empty()) Con_printf("%s", text.c_str());
 }
 
 void ExitRun(int status) { Exit_program(status); }
@@ -18,10 +18,10 @@ void ExitRun(int status) { Exit_program(status); }
 void OnEndOfRun(void (*function)(int)) { Set_exit_hook(function, 0); }
 
 int MakeFileRemovedOnCloseSignal(std::string& pattern) {
-  Close_signals_blocked guard;
-  int fd = mkstemp(&pattern[0]);
-  if (fd >= 0) Set_close_signal_file(pattern.c_str());
-  return fd;
+    Close_signals_blocked guard;
+    int fd = mkstemp(&pattern[0]);
+    if (fd >= 0) Set_close_signal_file(pattern.c_str());
+    return fd;
 }
 
 void KeepOnCloseSignal() { Set_close_signal_file(nullptr); }

@@ -13,19 +13,19 @@
 namespace {
 
 struct MessageState {
-  std::FILE* report = nullptr;
-  int reportState = 0;
-  int outputSwitch = 1;
-  int traceLevel = 1;
-  int consoleEcho = 1;
-  int zyra = 0;
-  int internalErrors = 0;
-  int errors = 0;
-  int warnings = 0;
-  int informations = 0;
-  int reportTexts = 0;
-  int messages = 0;
-  std::string format;
+    std::FILE* report = nullptr;
+    int reportState = 0;
+    int outputSwitch = 1;
+    int traceLevel = 1;
+    int consoleEcho = 1;
+    int zyra = 0;
+    int internalErrors = 0;
+    int errors = 0;
+    int warnings = 0;
+    int informations = 0;
+    int reportTexts = 0;
+    int messages = 0;
+    std::string format;
 };
 
 MessageState state;
@@ -35,9 +35,9 @@ const char* const kind_prefix[] = {"  Internal Error: ", "  Error: ", "  Warning
 
 // One argument of a message: a text or an integer.
 struct MsgArg {
-  bool isText;
-  const char* text;
-  long long value;
+    bool isText;
+    const char* text;
+    long long value;
 };
 
 MsgArg Text(const char* t) { return MsgArg{true, t, 0}; }
@@ -48,255 +48,253 @@ MsgArg Int(long long v) { return MsgArg{false, nullptr, v}; }
 // takes it the sensible way (an integer as its decimal text, a text as 0), and
 // a conversion beyond the arguments takes an empty text or 0.
 std::string FormatLine(const std::string& fmt, const std::vector<MsgArg>& args) {
-  std::string out;
-  size_t next = 0;
-  auto take = [&]() -> MsgArg {
-    if (next < args.size()) return args[next++];
-    return MsgArg{false, nullptr, 0};
-  };
-  size_t i = 0;
-  while (i < fmt.size()) {
-    char c = fmt[i];
-    if (c != '%') {
-      out += c;
-      ++i;
-      continue;
+    std::string out;
+    size_t next = 0;
+    auto take = [&]() -> MsgArg {
+        if (next < args.size()) return args[next++];
+        return MsgArg{false, nullptr, 0};
+    };
+    size_t i = 0;
+    while (i < fmt.size()) {
+        char c = fmt[i];
+        if (c != '%') {
+            out += c;
+            ++i;
+            continue;
+        }
+        size_t start = i++;
+        if (i < fmt.size() && fmt[i] == '%') {
+            out += '%';
+            ++i;
+            continue;
+        }
+        std::string spec = "%";
+        while (i < fmt.size() && std::string("-+ #0").find(fmt[i]) != std::string::npos) spec += fmt[i++];
+        if (i < fmt.size() && fmt[i] == '*') {
+            MsgArg a = take();
+            spec += std::to_string(a.isText ? 0 : a.value);
+            ++i;
+        } else {
+            while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9') spec += fmt[i++];
+        }
+        if (i < fmt.size() && fmt[i] == '.') {
+            spec += fmt[i++];
+            if (i < fmt.size() && fmt[i] == '*') {
+                MsgArg a = take();
+                long long p = a.isText ? 0 : a.value;
+                spec += std::to_string(p < 0 ? 0 : p);
+                ++i;
+            } else {
+                while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9') spec += fmt[i++];
+            }
+        }
+        while (i < fmt.size() && std::string("hlLqjzt").find(fmt[i]) != std::string::npos) ++i;
+        if (i >= fmt.size()) {
+            out.append(fmt, start, std::string::npos);
+            break;
+        }
+        char conv = fmt[i++];
+        switch (conv) {
+            case 's': {
+                MsgArg a = take();
+                std::string text;
+                if (a.isText)
+                    text = a.text ? a.text : "(null)";
+                else
+                    text = std::to_string(a.value);
+                out += Format_string((spec + "s").c_str(), text.c_str());
+                break;
+            }
+            case 'd':
+            case 'i': {
+                MsgArg a = take();
+                out += Format_string((spec + "lld").c_str(), a.isText ? 0LL : a.value);
+                break;
+            }
+            case 'u':
+            case 'o':
+            case 'x':
+            case 'X': {
+                MsgArg a = take();
+                unsigned long long v = a.isText ? 0ULL : static_cast<unsigned long long>(a.value);
+                out += Format_string((spec + "ll" + conv).c_str(), v);
+                break;
+            }
+            case 'c': {
+                MsgArg a = take();
+                int v = a.isText ? (a.text && a.text[0] ? static_cast<unsigned char>(a.text[0]) : ' ')
+                                 : static_cast<int>(a.value);
+                out += Format_string((spec + "c").c_str(), v);
+                break;
+            }
+            case 'e':
+            case 'E':
+            case 'f':
+            case 'F':
+            case 'g':
+            case 'G':
+            case 'a':
+            case 'A': {
+                MsgArg a = take();
+                out += Format_string((spec + conv).c_str(), a.isText ? 0.0 : static_cast<double>(a.value));
+                break;
+            }
+            case 'n':
+            case 'p':
+                take();
+                break;
+            default:
+                // Not a conversion: keep the text as it stands.
+                out.append(fmt, start, i - start);
+                break;
+        }
     }
-    size_t start = i++;
-    if (i < fmt.size() && fmt[i] == '%') {
-      out += '%';
-      ++i;
-      continue;
-    }
-    std::string spec = "%";
-    while (i < fmt.size() && std::string("-+ #0").find(fmt[i]) != std::string::npos) spec += fmt[i++];
-    if (i < fmt.size() && fmt[i] == '*') {
-      MsgArg a = take();
-      spec += std::to_string(a.isText ? 0 : a.value);
-      ++i;
-    } else {
-      while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9') spec += fmt[i++];
-    }
-    if (i < fmt.size() && fmt[i] == '.') {
-      spec += fmt[i++];
-      if (i < fmt.size() && fmt[i] == '*') {
-        MsgArg a = take();
-        long long p = a.isText ? 0 : a.value;
-        spec += std::to_string(p < 0 ? 0 : p);
-        ++i;
-      } else {
-        while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9') spec += fmt[i++];
-      }
-    }
-    while (i < fmt.size() && std::string("hlLqjzt").find(fmt[i]) != std::string::npos) ++i;
-    if (i >= fmt.size()) {
-      out.append(fmt, start, std::string::npos);
-      break;
-    }
-    char conv = fmt[i++];
-    switch (conv) {
-      case 's': {
-        MsgArg a = take();
-        std::string text;
-        if (a.isText)
-          text = a.text ? a.text : "(null)";
-        else
-          text = std::to_string(a.value);
-        out += Format_string((spec + "s").c_str(), text.c_str());
-        break;
-      }
-      case 'd':
-      case 'i': {
-        MsgArg a = take();
-        out += Format_string((spec + "lld").c_str(), a.isText ? 0LL : a.value);
-        break;
-      }
-      case 'u':
-      case 'o':
-      case 'x':
-      case 'X': {
-        MsgArg a = take();
-        unsigned long long v = a.isText ? 0ULL : static_cast<unsigned long long>(a.value);
-        out += Format_string((spec + "ll" + conv).c_str(), v);
-        break;
-      }
-      case 'c': {
-        MsgArg a = take();
-        int v = a.isText ? (a.text && a.text[0] ? static_cast<unsigned char>(a.text[0]) : ' ')
-                         : static_cast<int>(a.value);
-        out += Format_string((spec + "c").c_str(), v);
-        break;
-      }
-      case 'e':
-      case 'E':
-      case 'f':
-      case 'F':
-      case 'g':
-      case 'G':
-      case 'a':
-      case 'A': {
-        MsgArg a = take();
-        out += Format_string((spec + conv).c_str(), a.isText ? 0.0 : static_cast<double>(a.value));
-        break;
-      }
-      case 'n':
-      case 'p':
-        take();
-        break;
-      default:
-        // Not a conversion: keep the text as it stands.
-        out.append(fmt, start, i - start);
-        break;
-    }
-  }
-  return out;
+    return out;
 }
 
 bool EchoesToConsole(int kind) {
-  return state.consoleEcho || (state.zyra && (kind == MSG_INTERNAL_ERROR || kind == MSG_ERROR));
+    return state.consoleEcho || (state.zyra && (kind == MSG_INTERNAL_ERROR || kind == MSG_ERROR));
 }
 
 void Counted(int kind, int number, const std::vector<MsgArg>& args) {
-  if (state.reportState == 0) return;
-  std::string line = FormatLine(MESSAGE::SetupMessage(kind, number), args);
-  if (!state.outputSwitch) return;
-  if (EchoesToConsole(kind)) plamodel_frame::ConsoleWrite(line);
-  MESSAGE::WriteReport(line);
-  ++state.messages;
+    if (state.reportState == 0) return;
+    std::string line = FormatLine(MESSAGE::SetupMessage(kind, number), args);
+    if (!state.outputSwitch) return;
+    if (EchoesToConsole(kind)) plamodel_frame::ConsoleWrite(line);
+    MESSAGE::WriteReport(line);
+    ++state.messages;
 }
 
 void Debug(int kind, int number, const std::vector<MsgArg>& args) {
-  if (state.traceLevel == 0 || state.reportState == 0) return;
-  std::string line = FormatLine(MESSAGE::SetupMessage(kind, number), args);
-  MESSAGE::WriteReport(line);
-  if (EchoesToConsole(kind)) plamodel_frame::ConsoleWrite(line);
+    if (state.traceLevel == 0 || state.reportState == 0) return;
+    std::string line = FormatLine(MESSAGE::SetupMessage(kind, number), args);
+    MESSAGE::WriteReport(line);
+    if (EchoesToConsole(kind)) plamodel_frame::ConsoleWrite(line);
 }
 
 void Forced(int kind, int number, const std::vector<MsgArg>& args) {
-  std::string line = FormatLine(MESSAGE::SetupMessage(kind, number), args);
-  if (EchoesToConsole(kind)) plamodel_frame::ConsoleWrite(line);
-  MESSAGE::WriteReport(line);
+    std::string line = FormatLine(MESSAGE::SetupMessage(kind, number), args);
+    if (EchoesToConsole(kind)) plamodel_frame::ConsoleWrite(line);
+    MESSAGE::WriteReport(line);
 }
 
 [[noreturn]] void DefaultEndRun(int status, int summary) {
-  if (summary) MESSAGE::Message(MSG_SUMMARY, 0);
-  MESSAGE::CloseReportFile();
-  plamodel_frame::ExitRun(status);
+    if (summary) MESSAGE::Message(MSG_SUMMARY, 0);
+    MESSAGE::CloseReportFile();
+    plamodel_frame::ExitRun(status);
 }
 
 }  // namespace
 
 void MESSAGE::Message(int kind, int number, const char* text1, const char* text2, const char* text3) {
-  Counted(kind, number, {Text(text1), Text(text2), Text(text3)});
+    Counted(kind, number, {Text(text1), Text(text2), Text(text3)});
 }
 
 void MESSAGE::MessageInt(int kind, int number, int int1, int int2, int int3, int int4) {
-  Counted(kind, number, {Int(int1), Int(int2), Int(int3), Int(int4)});
+    Counted(kind, number, {Int(int1), Int(int2), Int(int3), Int(int4)});
 }
 
 void MESSAGE::MessageStrInt(int kind, int number, const char* text1, int int1, const char* text2, int int2) {
-  Counted(kind, number, {Text(text1), Int(int1), Text(text2), Int(int2)});
+    Counted(kind, number, {Text(text1), Int(int1), Text(text2), Int(int2)});
 }
 
 void MESSAGE::DebugMessage(int kind, int number, const char* text1, const char* text2, const char* text3) {
-  Debug(kind, number, {Text(text1), Text(text2), Text(text3)});
+    Debug(kind, number, {Text(text1), Text(text2), Text(text3)});
 }
 
 void MESSAGE::DebugMessageInt(int kind, int number, int int1, int int2, int int3, int int4) {
-  Debug(kind, number, {Int(int1), Int(int2), Int(int3), Int(int4)});
+    Debug(kind, number, {Int(int1), Int(int2), Int(int3), Int(int4)});
 }
 
-void MESSAGE::DebugMessageStrInt(int kind, int number, const char* text1, int int1, const char* text2,
-                                 int int2) {
-  Debug(kind, number, {Text(text1), Int(int1), Text(text2), Int(int2)});
+void MESSAGE::DebugMessageStrInt(int kind, int number, const char* text1, int int1, const char* text2, int int2) {
+    Debug(kind, number, {Text(text1), Int(int1), Text(text2), Int(int2)});
 }
 
 void MESSAGE::ForceMessage(int kind, int number, const char* text1, const char* text2, const char* text3) {
-  Forced(kind, number, {Text(text1), Text(text2), Text(text3)});
+    Forced(kind, number, {Text(text1), Text(text2), Text(text3)});
 }
 
-void MESSAGE::ForceMessageStrInt(int kind, int number, const char* text1, int int1, const char* text2,
-                                 int int2) {
-  Forced(kind, number, {Text(text1), Int(int1), Text(text2), Int(int2)});
+void MESSAGE::ForceMessageStrInt(int kind, int number, const char* text1, int int1, const char* text2, int int2) {
+    Forced(kind, number, {Text(text1), Int(int1), Text(text2), Int(int2)});
 }
 
 const std::string& MESSAGE::SetupMessage(int kind, int number) {
-  state.format.clear();
-  switch (kind) {
-    case MSG_INTERNAL_ERROR:
-      ++state.internalErrors;
-      ++state.errors;
-      break;
-    case MSG_ERROR:
-      ++state.errors;
-      break;
-    case MSG_WARNING:
-      ++state.warnings;
-      break;
-    case MSG_INFORMATION:
-      ++state.informations;
-      break;
-    case MSG_REPORT:
-      ++state.reportTexts;
-      break;
-    case MSG_SUMMARY: {
-      // The whole text, filled with the counts: it holds no conversions.
-      char line[160];
-      std::snprintf(line, sizeof line,
-                    "\n\nSummary:\n                 Error Count = %d      Warning Count = %d\n", state.errors,
-                    state.warnings);
-      state.format = line;
-      return state.format;
+    state.format.clear();
+    switch (kind) {
+        case MSG_INTERNAL_ERROR:
+            ++state.internalErrors;
+            ++state.errors;
+            break;
+        case MSG_ERROR:
+            ++state.errors;
+            break;
+        case MSG_WARNING:
+            ++state.warnings;
+            break;
+        case MSG_INFORMATION:
+            ++state.informations;
+            break;
+        case MSG_REPORT:
+            ++state.reportTexts;
+            break;
+        case MSG_SUMMARY: {
+            // The whole text, filled with the counts: it holds no conversions.
+            char line[160];
+            std::snprintf(line, sizeof line,
+                          "\n\nSummary:\n                 Error Count = %d      Warning Count = %d\n", state.errors,
+                          state.warnings);
+            state.format = line;
+            return state.format;
+        }
+        default:
+            return state.format;
     }
-    default:
-      return state.format;
-  }
-  state.format = kind_prefix[kind];
-  const char* text = MessageText(kind, number);
-  if (text)
-    state.format += text;
-  else
-    state.format += std::to_string(number);
-  return state.format;
+    state.format = kind_prefix[kind];
+    const char* text = MessageText(kind, number);
+    if (text)
+        state.format += text;
+    else
+        state.format += std::to_string(number);
+    return state.format;
 }
 
 void MESSAGE::WriteReport(const std::string& line) {
-  if (state.reportState != 1 || !state.report || line.empty()) return;
-  size_t written = std::fwrite(line.data(), 1, line.size(), state.report);
-  // Flushed at once, so that a full disk is noticed at the line that did not fit.
-  if (written != line.size() || std::fflush(state.report) != 0) {
-    if (state.consoleEcho || state.zyra) {
-      const char* text = MessageText(MSG_ERROR, 3);
-      plamodel_frame::ConsoleWrite(std::string("  Error : ") + (text ? text : "") + "\n");
+    if (state.reportState != 1 || !state.report || line.empty()) return;
+    size_t written = std::fwrite(line.data(), 1, line.size(), state.report);
+    // Flushed at once, so that a full disk is noticed at the line that did not fit.
+    if (written != line.size() || std::fflush(state.report) != 0) {
+        if (state.consoleEcho || state.zyra) {
+            const char* text = MessageText(MSG_ERROR, 3);
+            plamodel_frame::ConsoleWrite(std::string("  Error : ") + (text ? text : "") + "\n");
+        }
+        plamodel_frame::ExitRun(1);
     }
-    plamodel_frame::ExitRun(1);
-  }
 }
 
 int MESSAGE::OpenReportFile(const char* name, int isNew) {
-  CloseReportFile();
-  state.report = name ? std::fopen(name, isNew ? "w" : "a") : nullptr;
-  if (!state.report) {
-    state.reportState = -1;
-    ForceMessage(MSG_ERROR, 0, name ? name : "");
-    return 0;
-  }
-  if (!isNew) std::fseek(state.report, 0, SEEK_END);
-  state.reportState = 1;
-  return 1;
+    CloseReportFile();
+    state.report = name ? std::fopen(name, isNew ? "w" : "a") : nullptr;
+    if (!state.report) {
+        state.reportState = -1;
+        ForceMessage(MSG_ERROR, 0, name ? name : "");
+        return 0;
+    }
+    if (!isNew) std::fseek(state.report, 0, SEEK_END);
+    state.reportState = 1;
+    return 1;
 }
 
 void MESSAGE::CloseReportFile() {
-  if (state.report) {
-    std::fclose(state.report);
-    state.report = nullptr;
-  }
+    if (state.report) {
+        std::fclose(state.report);
+        state.report = nullptr;
+    }
 }
 
 int MESSAGE::ErrorCount(int n) {
-  int old = state.errors;
-  if (n >= 0) state.errors = n;
-  return old;
+    int old = state.errors;
+    if (n >= 0) state.errors = n;
+    return old;
 }
 
 int MESSAGE::GetMessageCount() { return state.messages; }
@@ -306,51 +304,51 @@ int MESSAGE::GetInformationCount() { return state.informations; }
 int MESSAGE::GetReportTextCount() { return state.reportTexts; }
 
 int MESSAGE::ToggleReportOutput(int on) {
-  Trace("MESSAGE::ToggleReportOutput");
-  int old = state.outputSwitch;
-  if (on < 0)
-    state.outputSwitch = !state.outputSwitch;
-  else
-    state.outputSwitch = on ? 1 : 0;
-  return old;
+    Trace("MESSAGE::ToggleReportOutput");
+    int old = state.outputSwitch;
+    if (on < 0)
+        state.outputSwitch = !state.outputSwitch;
+    else
+        state.outputSwitch = on ? 1 : 0;
+    return old;
 }
 
 // The local time now, written by strftime; each caller keeps its own buffer,
 // so that a time and a date can be held at once.
 static const char* LocalNow(const char* format, char* buffer, size_t size) {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  std::strftime(buffer, size, format, &local);
-  return buffer;
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(buffer, size, format, &local);
+    return buffer;
 }
 
 const char* MESSAGE::GetTime() {
-  static char buffer[30];
-  return LocalNow("%H:%M:%S", buffer, sizeof buffer);
+    static char buffer[30];
+    return LocalNow("%H:%M:%S", buffer, sizeof buffer);
 }
 
 const char* MESSAGE::GetDate() {
-  static char buffer[30];
-  return LocalNow("%m/%d/%y", buffer, sizeof buffer);
+    static char buffer[30];
+    return LocalNow("%m/%d/%y", buffer, sizeof buffer);
 }
 
 void MESSAGE::Trace(const char* name) {
-  if (state.traceLevel == 1)
-    DebugMessage(MSG_REPORT, 1, "->", name, "");
-  else if (state.traceLevel == 2)
-    DebugMessage(MSG_REPORT, 1, "->", name, GetTime());
+    if (state.traceLevel == 1)
+        DebugMessage(MSG_REPORT, 1, "->", name, "");
+    else if (state.traceLevel == 2)
+        DebugMessage(MSG_REPORT, 1, "->", name, GetTime());
 }
 
 void MESSAGE::OutOfMemory() {
-  Message(MSG_ERROR, 2);
-  ShowMemoryAvailable();
-  EndRun(2, 0);
+    Message(MSG_ERROR, 2);
+    ShowMemoryAvailable();
+    EndRun(2, 0);
 }
 
 void MESSAGE::ShowMemoryAvailable() {
-  std::string figure = std::to_string(plamodel_frame::MemoryAvailable());
-  Message(MSG_REPORT, 0, "Memory Available =", figure.c_str(), "");
+    std::string figure = std::to_string(plamodel_frame::MemoryAvailable());
+    Message(MSG_REPORT, 0, "Memory Available =", figure.c_str(), "");
 }
 
 void MESSAGE::EndSection() {}
@@ -364,24 +362,24 @@ int MESSAGE::GetTraceLevel() { return state.traceLevel; }
 int MESSAGE::GetReportState() { return state.reportState; }
 
 const char* MESSAGE::MessageText(int kind, int number) {
-  MessageTable table = ProgramMessageTable(GetPlaProgram(), kind);
-  if (number < 0 || number >= table.size) return nullptr;
-  return table.texts[number];
+    MessageTable table = ProgramMessageTable(GetPlaProgram(), kind);
+    if (number < 0 || number >= table.size) return nullptr;
+    return table.texts[number];
 }
 
 int MESSAGE::MessageTableSize(int kind) { return ProgramMessageTable(GetPlaProgram(), kind).size; }
 
 void MESSAGE::ResetState() {
-  CloseReportFile();
-  state = MessageState();
+    CloseReportFile();
+    state = MessageState();
 }
 
 void SetEndRun(EndRunFunction function) { end_run_function = function; }
 
 void EndRun(int status, int summary) {
-  if (end_run_function) {
-    end_run_function(status, summary);
-    plamodel_frame::ExitRun(status);
-  }
-  DefaultEndRun(status, summary);
+    if (end_run_function) {
+        end_run_function(status, summary);
+        plamodel_frame::ExitRun(status);
+    }
+    DefaultEndRun(status, summary);
 }

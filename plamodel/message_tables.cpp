@@ -416,16 +416,17 @@ const char* const devplace_kind4[] = {
 };
 
 template <std::size_t N>
-constexpr MessageTable Table(const char* const (&texts)[N]) { return MessageTable{texts, static_cast<int>(N)}; }
+constexpr MessageTable Table(const char* const (&texts)[N]) {
+    return MessageTable{texts, static_cast<int>(N)};
+}
 
 }  // namespace
 
 MessageTable ProgramMessageTable(PlaProgram program, int kind) {
-  static const MessageTable eqtune_tables[5] = {
-      Table(eqtune_kind0), Table(eqtune_kind1), Table(eqtune_kind2), Table(eqtune_kind3), Table(eqtune_kind4)};
-  static const MessageTable devplace_tables[5] = {
-      Table(devplace_kind0), Table(devplace_kind1), Table(devplace_kind2), Table(devplace_kind3),
-      Table(devplace_kind4)};
-  if (kind < 0 || kind > 4) return MessageTable{nullptr, 0};
-  return program == PlaProgram::devplace ? devplace_tables[kind] : eqtune_tables[kind];
+    static const MessageTable eqtune_tables[5] = {Table(eqtune_kind0), Table(eqtune_kind1), Table(eqtune_kind2),
+                                                  Table(eqtune_kind3), Table(eqtune_kind4)};
+    static const MessageTable devplace_tables[5] = {Table(devplace_kind0), Table(devplace_kind1), Table(devplace_kind2),
+                                                    Table(devplace_kind3), Table(devplace_kind4)};
+    if (kind < 0 || kind > 4) return MessageTable{nullptr, 0};
+    return program == PlaProgram::devplace ? devplace_tables[kind] : eqtune_tables[kind];
 }

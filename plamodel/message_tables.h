@@ -4,8 +4,8 @@
 #include "plamodel/program.h"
 
 struct MessageTable {
-  const char* const* texts;
-  int size;
+    const char* const* texts;
+    int size;
 };
 
 // The table of one message kind (0 internal error .. 4 report text) of a

@@ -27,284 +27,284 @@ int Txt(int n) { return IsDevplace() && n >= 11 ? n + 4 : n; }
 int ErrorsCounted() { return MESSAGE::ErrorCount(-1); }
 
 void Completion() {
-  if (ErrorsCounted())
-    MESSAGE::Message(MSG_REPORT, 6);
-  else
-    MESSAGE::Message(MSG_REPORT, 5, "", "");
-  MESSAGE::EndSection();
+    if (ErrorsCounted())
+        MESSAGE::Message(MSG_REPORT, 6);
+    else
+        MESSAGE::Message(MSG_REPORT, 5, "", "");
+    MESSAGE::EndSection();
 }
 
 void Write(const std::string& text) { MESSAGE::Message(MSG_REPORT, 0, text.c_str(), "", ""); }
 
 void AddOnce(STR_LIST*& list, const char* name) {
-  if (!list) list = new STR_LIST;
-  if (!list->FindString(name)) list->AddString(name);
+    if (!list) list = new STR_LIST;
+    if (!list->FindString(name)) list->AddString(name);
 }
 
 // Takes the name out of VirtualList and frees its entry.
 void DropVirtual(const char* name) {
-  SignalNode* node = ::VirtualList ? ::VirtualList->RemoveLinkedSignal(name, POLARITY_ANY, 0) : nullptr;
-  if (!node) return;
-  delete node->signal;
-  delete node;
+    SignalNode* node = ::VirtualList ? ::VirtualList->RemoveLinkedSignal(name, POLARITY_ANY, 0) : nullptr;
+    if (!node) return;
+    delete node->signal;
+    delete node;
 }
 
 bool HasOutput(const char* name) { return OBList && OBList->FindSignal(name, 0) != 0; }
 
 // Renumbers input `from` to input `to` in every output equation.
 void RenumberInput(int from, int to) {
-  for (int i = 1; OBEquations && i <= OBEquations->GetCount(); ++i)
-    MatchEquation(2, OBEquations->GetEquation(i), from, to, 0, 1);
+    for (int i = 1; OBEquations && i <= OBEquations->GetCount(); ++i)
+        MatchEquation(2, OBEquations->GetEquation(i), from, to, 0, 1);
 }
 
 // The literal of an equation that is one term of one literal, else 0.
 int SingleLiteral(const Equation* e) {
-  if (!e || e->GetPTcount() != 1 || !e->GetFirstPT()) return 0;
-  const int* t = e->GetFirstPT()->literals;
-  return t && t[0] == 1 ? t[1] : 0;
+    if (!e || e->GetPTcount() != 1 || !e->GetFirstPT()) return 0;
+    const int* t = e->GetFirstPT()->literals;
+    return t && t[0] == 1 ? t[1] : 0;
 }
 
 // Renames the name's outputs of the given types.
 void RenameOutputs(const char* name, const int* types, int n, const char* newName) {
-  std::string old = name;
-  for (int i = 1; i <= OBCount; ++i) {
-    if (!SameSignalName(OBList->GetSignalName(i), old.c_str())) continue;
-    int t = OBList->GetSignalType(i);
-    for (int k = 0; k < n; ++k)
-      if (t == types[k]) OBList->RenameSignal(i, newName, POLARITY_ANY, LOGIC_TYPE_ANY);
-  }
+    std::string old = name;
+    for (int i = 1; i <= OBCount; ++i) {
+        if (!SameSignalName(OBList->GetSignalName(i), old.c_str())) continue;
+        int t = OBList->GetSignalType(i);
+        for (int k = 0; k < n; ++k)
+            if (t == types[k]) OBList->RenameSignal(i, newName, POLARITY_ANY, LOGIC_TYPE_ANY);
+    }
 }
 
 }  // namespace
 
 void PLA_IN::ClosePLA(int flag) {
-  MESSAGE::Trace("PLA_IN::ClosePLA");
-  if (OBCount == 0 || ILBCount == 0) MESSAGE::Message(MSG_ERROR, 4);
-  if (flag) {
-    MESSAGE::Message(MSG_SUMMARY, 0);
-    Completion();
-  }
-  if (ErrorsCounted()) return;
-  ProcessK899();
-  Process_DI();
-  ProcessQDQT();
-  ProcessABEL4();
-  int floatKind = GroupList::GetGroupKind("FLOAT");
-  if (FloatAll) DesignGroups->AddGroup(nullptr, floatKind);
-  GROUP_Float(floatKind);
-  GROUP_Float(GroupList::GetGroupKind("FLOAT_NODES"));
-  BuildIregPinNodeList();
-  RemoveInvertPIN_NODE();
-  if (IsDevplace() ? flag != 0 : (passNumber == 1 || flag)) SummaryReport();
+    MESSAGE::Trace("PLA_IN::ClosePLA");
+    if (OBCount == 0 || ILBCount == 0) MESSAGE::Message(MSG_ERROR, 4);
+    if (flag) {
+        MESSAGE::Message(MSG_SUMMARY, 0);
+        Completion();
+    }
+    if (ErrorsCounted()) return;
+    ProcessK899();
+    Process_DI();
+    ProcessQDQT();
+    ProcessABEL4();
+    int floatKind = GroupList::GetGroupKind("FLOAT");
+    if (FloatAll) DesignGroups->AddGroup(nullptr, floatKind);
+    GROUP_Float(floatKind);
+    GROUP_Float(GroupList::GetGroupKind("FLOAT_NODES"));
+    BuildIregPinNodeList();
+    RemoveInvertPIN_NODE();
+    if (IsDevplace() ? flag != 0 : (passNumber == 1 || flag)) SummaryReport();
 }
 
 void PLA_IN::ProcessK899() {
-  if (!SameText(DeviceName, "K899") && !SameText(DeviceName, "KV2K899") && !SameText(DeviceName, "P0587")) return;
-  bool conflict = false;
-  int first = 0;
-  for (int i = 1; i <= OBCount && !conflict; ++i) {
-    int t = OBList->GetSignalType(i);
-    if (t < LT_CI || t > LT_LH) continue;
-    Equation* e = OBEquations->GetEquation(i);
-    if (!e) continue;
-    int literal = SingleLiteral(e);
-    int input = std::abs(literal);
-    if (!literal || ILBList->GetSignalType(input) != LT_PIN ||
-        (input < static_cast<int>(ILBUse.size()) && ILBUse[static_cast<size_t>(input)] == 'B')) {
-      conflict = true;
-      break;
+    if (!SameText(DeviceName, "K899") && !SameText(DeviceName, "KV2K899") && !SameText(DeviceName, "P0587")) return;
+    bool conflict = false;
+    int first = 0;
+    for (int i = 1; i <= OBCount && !conflict; ++i) {
+        int t = OBList->GetSignalType(i);
+        if (t < LT_CI || t > LT_LH) continue;
+        Equation* e = OBEquations->GetEquation(i);
+        if (!e) continue;
+        int literal = SingleLiteral(e);
+        int input = std::abs(literal);
+        if (!literal || ILBList->GetSignalType(input) != LT_PIN ||
+            (input < static_cast<int>(ILBUse.size()) && ILBUse[static_cast<size_t>(input)] == 'B')) {
+            conflict = true;
+            break;
+        }
+        if (t == LT_LE) literal = -literal;
+        if (!first)
+            first = literal;
+        else if (literal != first)
+            conflict = true;
     }
-    if (t == LT_LE) literal = -literal;
-    if (!first)
-      first = literal;
-    else if (literal != first)
-      conflict = true;
-  }
-  DeviceName += conflict ? "A" : "S";
+    DeviceName += conflict ? "A" : "S";
 }
 
 void PLA_IN::Process_DI() {
-  MESSAGE::Trace("PLA_IN::Process_DI");
-  static const int iregControls[] = {LT_CI, LT_SRI, LT_SPI, LT_ARI, LT_API};
-  for (int i = 1; i <= OBCount; ++i) {
-    if (OBList->GetSignalType(i) != LT_DI) continue;
-    std::string q = OBList->GetSignalName(i);
-    int literal = SingleLiteral(OBEquations->GetEquation(i));
-    if (!literal) {
-      MESSAGE::Message(MSG_ERROR, 11, ".DI", q.c_str());
-      return;
-    }
-    int input = std::abs(literal);
-    std::string p = ILBList->GetSignalName(input) ? ILBList->GetSignalName(input) : "";
-    int qReg = ILBList->FindSignal(q.c_str(), LT_QI);
-    if (ILBList->FindSignal(p.c_str(), LT_QI)) {
-      // The pin has an input register already: this one becomes an output register.
-      if (::VirtualList->FindSignal(q.c_str())) {
+    MESSAGE::Trace("PLA_IN::Process_DI");
+    static const int iregControls[] = {LT_CI, LT_SRI, LT_SPI, LT_ARI, LT_API};
+    for (int i = 1; i <= OBCount; ++i) {
+        if (OBList->GetSignalType(i) != LT_DI) continue;
+        std::string q = OBList->GetSignalName(i);
+        int literal = SingleLiteral(OBEquations->GetEquation(i));
+        if (!literal) {
+            MESSAGE::Message(MSG_ERROR, 11, ".DI", q.c_str());
+            return;
+        }
+        int input = std::abs(literal);
+        std::string p = ILBList->GetSignalName(input) ? ILBList->GetSignalName(input) : "";
+        int qReg = ILBList->FindSignal(q.c_str(), LT_QI);
+        if (ILBList->FindSignal(p.c_str(), LT_QI)) {
+            // The pin has an input register already: this one becomes an output register.
+            if (::VirtualList->FindSignal(q.c_str())) {
+                DropVirtual(q.c_str());
+                FloatNodeList->AddSignal(q.c_str(), POLARITY_HIGH, 0);
+                if (IsDevplace())
+                    Write("  Information: Virtual signal " + q + " must be used as device Node signal.\n");
+                else
+                    MESSAGE::Message(MSG_INFORMATION, 19, q.c_str());
+            }
+            MESSAGE::Message(MSG_INFORMATION, IsDevplace() ? 35 : 24, q.c_str());
+            static const int from[] = {LT_DI, LT_CI, LT_SRI, LT_SPI, LT_ARI, LT_API};
+            static const int to[] = {LT_D, LT_C, LT_SR, LT_SP, LT_AR, LT_AP};
+            for (int j = 1; j <= OBCount; ++j) {
+                if (!SameSignalName(OBList->GetSignalName(j), q.c_str())) continue;
+                for (int k = 0; k < 6; ++k)
+                    if (OBList->GetSignalType(j) == from[k]) {
+                        OBList->UpdateSignal(j, POLARITY_ANY, to[k]);
+                        break;
+                    }
+            }
+            if (qReg) ILBList->UpdateSignal(qReg, POLARITY_ANY, LT_Q);
+            return;
+        }
+        // The register is the pin's own input register.
+        if (qReg) {
+            int polarity = ILBList->GetSignalPolarity(input);
+            if (literal < 0) polarity = InvertPolarity(polarity);
+            ILBList->RenameSignal(qReg, p.c_str(), polarity, LT_QI);
+        }
+        OBList->UpdateSignal(i, POLARITY_ANY, LT_RETIRED);
+        RenameOutputs(q.c_str(), iregControls, 5, p.c_str());
         DropVirtual(q.c_str());
-        FloatNodeList->AddSignal(q.c_str(), POLARITY_HIGH, 0);
-        if (IsDevplace())
-          Write("  Information: Virtual signal " + q + " must be used as device Node signal.\n");
-        else
-          MESSAGE::Message(MSG_INFORMATION, 19, q.c_str());
-      }
-      MESSAGE::Message(MSG_INFORMATION, IsDevplace() ? 35 : 24, q.c_str());
-      static const int from[] = {LT_DI, LT_CI, LT_SRI, LT_SPI, LT_ARI, LT_API};
-      static const int to[] = {LT_D, LT_C, LT_SR, LT_SP, LT_AR, LT_AP};
-      for (int j = 1; j <= OBCount; ++j) {
-        if (!SameSignalName(OBList->GetSignalName(j), q.c_str())) continue;
-        for (int k = 0; k < 6; ++k)
-          if (OBList->GetSignalType(j) == from[k]) {
-            OBList->UpdateSignal(j, POLARITY_ANY, to[k]);
-            break;
-          }
-      }
-      if (qReg) ILBList->UpdateSignal(qReg, POLARITY_ANY, LT_Q);
-      return;
     }
-    // The register is the pin's own input register.
-    if (qReg) {
-      int polarity = ILBList->GetSignalPolarity(input);
-      if (literal < 0) polarity = InvertPolarity(polarity);
-      ILBList->RenameSignal(qReg, p.c_str(), polarity, LT_QI);
-    }
-    OBList->UpdateSignal(i, POLARITY_ANY, LT_RETIRED);
-    RenameOutputs(q.c_str(), iregControls, 5, p.c_str());
-    DropVirtual(q.c_str());
-  }
 }
 
 void PLA_IN::ProcessQDQT() {
-  MESSAGE::Trace("PLA_IN::ProcessQDQT");
-  if (!QDQTList) return;
-  for (SignalNode* n = QDQTList->GetNextNode(nullptr); n; n = QDQTList->GetNextNode(n)) {
-    std::string p = n->signal->GetName();
-    int type = n->signal->GetType();
-    const char* suffix = type == LT_D ? ".QD" : ".QT";
-    int comb = OBList ? OBList->FindSignal(p.c_str(), LT_COMB) : 0;
-    if (!comb) {
-      MESSAGE::Message(MSG_ERROR, 18, p.c_str(), suffix);
-      continue;
+    MESSAGE::Trace("PLA_IN::ProcessQDQT");
+    if (!QDQTList) return;
+    for (SignalNode* n = QDQTList->GetNextNode(nullptr); n; n = QDQTList->GetNextNode(n)) {
+        std::string p = n->signal->GetName();
+        int type = n->signal->GetType();
+        const char* suffix = type == LT_D ? ".QD" : ".QT";
+        int comb = OBList ? OBList->FindSignal(p.c_str(), LT_COMB) : 0;
+        if (!comb) {
+            MESSAGE::Message(MSG_ERROR, 18, p.c_str(), suffix);
+            continue;
+        }
+        std::string node = "Q_" + p;
+        FloatNodeList->AddSignal(node.c_str(), POLARITY_HIGH, 0);
+        ++OBCount;
+        ++OutputSlotCount;
+        while (OBCount >= OBList->GetSize()) {
+            OBList->IncreaseSize(OBCount);
+            OBEquations->AddEquations(OBCount);
+        }
+        OBList->AddSignal(OBCount, node.c_str(), OBList->GetSignalPolarity(comb), type);
+        Equation* source = OBEquations->GetEquation(comb);
+        Equation* copy = kopyequ(source);
+        if (copy && source) copy->SetPolarity(source->GetPolarity());
+        delete OBEquations->GetEquation(OBCount);
+        OBEquations->SetEquation(OBCount, copy);
+        int q = ILBList->FindSignal(p.c_str(), LT_Q);
+        if (q) ILBList->RenameSignal(q, node.c_str(), POLARITY_ANY, LT_Q);
+        static const int controls[] = {LT_C, LT_AR, LT_AP, LT_SR, LT_SP};
+        RenameOutputs(p.c_str(), controls, 5, node.c_str());
     }
-    std::string node = "Q_" + p;
-    FloatNodeList->AddSignal(node.c_str(), POLARITY_HIGH, 0);
-    ++OBCount;
-    ++OutputSlotCount;
-    while (OBCount >= OBList->GetSize()) {
-      OBList->IncreaseSize(OBCount);
-      OBEquations->AddEquations(OBCount);
-    }
-    OBList->AddSignal(OBCount, node.c_str(), OBList->GetSignalPolarity(comb), type);
-    Equation* source = OBEquations->GetEquation(comb);
-    Equation* copy = kopyequ(source);
-    if (copy && source) copy->SetPolarity(source->GetPolarity());
-    delete OBEquations->GetEquation(OBCount);
-    OBEquations->SetEquation(OBCount, copy);
-    int q = ILBList->FindSignal(p.c_str(), LT_Q);
-    if (q) ILBList->RenameSignal(q, node.c_str(), POLARITY_ANY, LT_Q);
-    static const int controls[] = {LT_C, LT_AR, LT_AP, LT_SR, LT_SP};
-    RenameOutputs(p.c_str(), controls, 5, node.c_str());
-  }
-  delete QDQTList;
-  QDQTList = nullptr;
+    delete QDQTList;
+    QDQTList = nullptr;
 }
 
 void PLA_IN::ProcessABEL4() {
-  if (InputDialect != DIALECT_ABEL4) return;
-  MESSAGE::Trace("PLA_IN::ProcessABEL4");
-  for (int i = 1; i <= OBCount; ++i) {
-    const char* name = OBList->GetSignalName(i);
-    if (!name) continue;
-    int t = OBList->GetSignalType(i);
-    Signal* entry = GetPinNodeSignalPtr(name);
-    if (t == LT_COMB && entry && entry->GetPolarity() == 0) entry->SetPolarity(1);
-    if (entry && entry->GetPolarity() == 0) AddOnce(Abel4LowNames, name);
-    if (t == LT_D || t == LT_DX1 || t == LT_DX2) AddOnce(Abel4DRegNames, name);
-    if (t >= LT_ABEL_REG && t <= LT_ABEL_REG_X2) {
-      static const int plain[] = {LT_D, LT_DX1, LT_DX2};
-      t = plain[t - LT_ABEL_REG];
-      int polarity = OBList->GetSignalPolarity(i);
-      if (entry && entry->GetPolarity() == 0) polarity = InvertPolarity(polarity);
-      OBList->UpdateSignal(i, polarity, t);
+    if (InputDialect != DIALECT_ABEL4) return;
+    MESSAGE::Trace("PLA_IN::ProcessABEL4");
+    for (int i = 1; i <= OBCount; ++i) {
+        const char* name = OBList->GetSignalName(i);
+        if (!name) continue;
+        int t = OBList->GetSignalType(i);
+        Signal* entry = GetPinNodeSignalPtr(name);
+        if (t == LT_COMB && entry && entry->GetPolarity() == 0) entry->SetPolarity(1);
+        if (entry && entry->GetPolarity() == 0) AddOnce(Abel4LowNames, name);
+        if (t == LT_D || t == LT_DX1 || t == LT_DX2) AddOnce(Abel4DRegNames, name);
+        if (t >= LT_ABEL_REG && t <= LT_ABEL_REG_X2) {
+            static const int plain[] = {LT_D, LT_DX1, LT_DX2};
+            t = plain[t - LT_ABEL_REG];
+            int polarity = OBList->GetSignalPolarity(i);
+            if (entry && entry->GetPolarity() == 0) polarity = InvertPolarity(polarity);
+            OBList->UpdateSignal(i, polarity, t);
+        }
+        if (isPIN(name) == 0 && ((t >= LT_D && t <= LT_S) || (t >= LT_DX1 && t <= LT_TX2))) {
+            int in = ILBList->FindSignal(name, LT_PIN);
+            if (in) ILBList->UpdateSignal(in, POLARITY_ANY, LT_Q);
+        }
     }
-    if (isPIN(name) == 0 && ((t >= LT_D && t <= LT_S) || (t >= LT_DX1 && t <= LT_TX2))) {
-      int in = ILBList->FindSignal(name, LT_PIN);
-      if (in) ILBList->UpdateSignal(in, POLARITY_ANY, LT_Q);
+    for (int j = 1; j <= ILBCount; ++j) {
+        const char* name = ILBList->GetSignalName(j);
+        if (!name) continue;
+        int t = ILBList->GetSignalType(j);
+        Signal* entry = GetPinNodeSignalPtr(name);
+        bool low = entry && entry->GetPolarity() == 0;
+        if (t == LT_PIN && low) {
+            if (HasOutput(name))
+                ILBList->UpdateSignal(j, InvertPolarity(ILBList->GetSignalPolarity(j)), LOGIC_TYPE_ANY);
+            else
+                entry->SetPolarity(1);
+        } else if (t == LT_ABEL_FB) {
+            bool comb = OBList->FindSignal(name, LT_COMB) != 0;
+            int target = ILBList->FindSignal(name, comb ? LT_PIN : LT_Q);
+            if (target) {
+                ILBList->UpdateSignal(j, POLARITY_ANY, LT_RETIRED);
+                RenumberInput(j, target);
+            } else {
+                ILBList->UpdateSignal(j, POLARITY_ANY, comb ? LT_PIN : LT_Q);
+            }
+            if (low) ILBList->UpdateSignal(j, InvertPolarity(ILBList->GetSignalPolarity(j)), LOGIC_TYPE_ANY);
+        }
     }
-  }
-  for (int j = 1; j <= ILBCount; ++j) {
-    const char* name = ILBList->GetSignalName(j);
-    if (!name) continue;
-    int t = ILBList->GetSignalType(j);
-    Signal* entry = GetPinNodeSignalPtr(name);
-    bool low = entry && entry->GetPolarity() == 0;
-    if (t == LT_PIN && low) {
-      if (HasOutput(name))
-        ILBList->UpdateSignal(j, InvertPolarity(ILBList->GetSignalPolarity(j)), LOGIC_TYPE_ANY);
-      else
-        entry->SetPolarity(1);
-    } else if (t == LT_ABEL_FB) {
-      bool comb = OBList->FindSignal(name, LT_COMB) != 0;
-      int target = ILBList->FindSignal(name, comb ? LT_PIN : LT_Q);
-      if (target) {
-        ILBList->UpdateSignal(j, POLARITY_ANY, LT_RETIRED);
-        RenumberInput(j, target);
-      } else {
-        ILBList->UpdateSignal(j, POLARITY_ANY, comb ? LT_PIN : LT_Q);
-      }
-      if (low) ILBList->UpdateSignal(j, InvertPolarity(ILBList->GetSignalPolarity(j)), LOGIC_TYPE_ANY);
-    }
-  }
 }
 
 void PLA_IN::GROUP_Float(int kind) {
-  if (!kind || !DesignGroups || !PinNodeList) return;
-  bool nodesOnly = kind != GroupList::GetGroupKind("FLOAT");
-  for (GroupRec* g = DesignGroups->GetNextGroup(nullptr); g; g = DesignGroups->GetNextGroup(g)) {
-    if (g->kind != kind) continue;
-    if (!g->members) {
-      for (int s = nodesOnly ? MaxPinUsed + 1 : 1; s <= MaxPinNode; ++s) {
-        Signal* signal = PinNodeList->GetSignal(s);
-        if (!signal) continue;
-        PinNodeList->ClearSignal(s);
-        (s > MaxPinUsed ? FloatNodeList : FloatPinList)->LinkSignal(signal);
-      }
-      continue;
+    if (!kind || !DesignGroups || !PinNodeList) return;
+    bool nodesOnly = kind != GroupList::GetGroupKind("FLOAT");
+    for (GroupRec* g = DesignGroups->GetNextGroup(nullptr); g; g = DesignGroups->GetNextGroup(g)) {
+        if (g->kind != kind) continue;
+        if (!g->members) {
+            for (int s = nodesOnly ? MaxPinUsed + 1 : 1; s <= MaxPinNode; ++s) {
+                Signal* signal = PinNodeList->GetSignal(s);
+                if (!signal) continue;
+                PinNodeList->ClearSignal(s);
+                (s > MaxPinUsed ? FloatNodeList : FloatPinList)->LinkSignal(signal);
+            }
+            continue;
+        }
+        for (SignalNode* n = g->members->GetNextNode(nullptr); n; n = g->members->GetNextNode(n)) {
+            int s = PinNodeList->FindSignal(g->members->GetNodeName(n), 0);
+            if (!s) continue;
+            Signal* signal = PinNodeList->GetSignal(s);
+            if (s > PinCount) {
+                FloatNodeList->LinkSignal(signal);
+            } else if (!nodesOnly) {
+                FloatPinList->LinkSignal(signal);
+            } else {
+                continue;
+            }
+            PinNodeList->ClearSignal(s);
+        }
     }
-    for (SignalNode* n = g->members->GetNextNode(nullptr); n; n = g->members->GetNextNode(n)) {
-      int s = PinNodeList->FindSignal(g->members->GetNodeName(n), 0);
-      if (!s) continue;
-      Signal* signal = PinNodeList->GetSignal(s);
-      if (s > PinCount) {
-        FloatNodeList->LinkSignal(signal);
-      } else if (!nodesOnly) {
-        FloatPinList->LinkSignal(signal);
-      } else {
-        continue;
-      }
-      PinNodeList->ClearSignal(s);
-    }
-  }
 }
 
 void PLA_IN::BuildIregPinNodeList() {
-  delete IregPinNodePairs;
-  IregPinNodePairs = new STR_LIST;
-  ReadFile::SaveLine();
-  for (int k = CommandCount - 1; k >= 0; --k) {
-    const std::string& text = CommandTable[static_cast<size_t>(k)];
-    if (text.find("IREG_PinNode") == std::string::npos) continue;
-    std::string words[4];
-    if (!ReadCommandWords(text, words)) continue;
-    IregPinNodePairs->AddString(words[2].c_str());
-    IregPinNodePairs->AddString(words[3].c_str());
-  }
-  ReadFile::RestoreLine();
+    delete IregPinNodePairs;
+    IregPinNodePairs = new STR_LIST;
+    ReadFile::SaveLine();
+    for (int k = CommandCount - 1; k >= 0; --k) {
+        const std::string& text = CommandTable[static_cast<size_t>(k)];
+        if (text.find("IREG_PinNode") == std::string::npos) continue;
+        std::string words[4];
+        if (!ReadCommandWords(text, words)) continue;
+        IregPinNodePairs->AddString(words[2].c_str());
+        IregPinNodePairs->AddString(words[3].c_str());
+    }
+    ReadFile::RestoreLine();
 }
 
 void PLA_IN::InvertILB(const char* name) {
-  for (int j = 1; ILBList && j <= ILBCount; ++j)
-    if (SameSignalName(ILBList->GetSignalName(j), name))
-      ILBList->UpdateSignal(j, InvertPolarity(ILBList->GetSignalPolarity(j)), LOGIC_TYPE_ANY);
+    for (int j = 1; ILBList && j <= ILBCount; ++j)
+        if (SameSignalName(ILBList->GetSignalName(j), name))
+            ILBList->UpdateSignal(j, InvertPolarity(ILBList->GetSignalPolarity(j)), LOGIC_TYPE_ANY);
 }
 
 namespace {
@@ -312,280 +312,281 @@ namespace {
 // The value of an output entry as an equation of ON terms: its equation,
 // complemented when the entry and the equation together read it inverted.
 Equation* EntryValue(int entry) {
-  Equation* e = kopyequ(OBEquations->GetEquation(entry));
-  int polarity = OBList->GetSignalPolarity(entry);
-  Equation* listed = OBEquations->GetEquation(entry);
-  if (listed && listed->GetPolarity() == 0) polarity = InvertPolarity(polarity);
-  for (ORterm* t = e->first; t; t = t->next) t->cover = 1;
-  if (polarity) return e;
-  Equation* value = ALGEBRA::Compl2(e);
-  delete e;
-  return value;
+    Equation* e = kopyequ(OBEquations->GetEquation(entry));
+    int polarity = OBList->GetSignalPolarity(entry);
+    Equation* listed = OBEquations->GetEquation(entry);
+    if (listed && listed->GetPolarity() == 0) polarity = InvertPolarity(polarity);
+    for (ORterm* t = e->first; t; t = t->next) t->cover = 1;
+    if (polarity) return e;
+    Equation* value = ALGEBRA::Compl2(e);
+    delete e;
+    return value;
 }
 
 }  // namespace
 
 int PLA_IN::InvertLogicOB(const char* name) {
-  if (!OBList) return 0;
-  auto invert = [](int slot) {
-    if (slot) OBList->UpdateSignal(slot, InvertPolarity(OBList->GetSignalPolarity(slot)), LOGIC_TYPE_ANY);
-  };
-  int slot = OBList->FindSignal(name, LT_COMB);
-  if (!slot) slot = OBList->FindSignal(name, LT_D);
-  if (slot) {
-    invert(slot);
-    return slot;
-  }
-  static const int pairs[][2] = {{LT_X1, LT_X2}, {LT_DX1, LT_DX2}, {LT_T, 0}, {LT_J, LT_K}, {LT_R, LT_S}};
-  for (const auto& pair : pairs) {
-    slot = OBList->FindSignal(name, pair[0]);
-    if (!slot) continue;
-    int second = pair[1] ? OBList->FindSignal(name, pair[1]) : 0;
-    if (InputDialect == DIALECT_ABEL4) {
-      // The -abel4 conversions of J-K and R-S registers count on both
-      // entries of a pair inverted.
-      invert(slot);
-      invert(second);
-      return slot;
+    if (!OBList) return 0;
+    auto invert = [](int slot) {
+        if (slot) OBList->UpdateSignal(slot, InvertPolarity(OBList->GetSignalPolarity(slot)), LOGIC_TYPE_ANY);
+    };
+    int slot = OBList->FindSignal(name, LT_COMB);
+    if (!slot) slot = OBList->FindSignal(name, LT_D);
+    if (slot) {
+        invert(slot);
+        return slot;
     }
-    // The output now shows the complement of what it showed, and its inputs
-    // (the register's .Q among them) are read inverted. One operand of an
-    // XOR carries the complement; a toggle stays the same (Q' xor T is the
-    // complement of Q xor T); J and K exchange their places; so do set and
-    // reset, the new set only where the old one did not set, as the set
-    // dominates (next = S + R'.Q).
-    if (pair[0] == LT_X1 || pair[0] == LT_DX1) {
-      invert(slot);
-    } else if (pair[0] == LT_J) {
-      OBList->UpdateSignal(slot, POLARITY_ANY, LT_K);
-      if (second) OBList->UpdateSignal(second, POLARITY_ANY, LT_J);
-    } else if (pair[0] == LT_R) {
-      if (second && OBEquations) {
-        Equation* reset = EntryValue(slot);
-        Equation* set = EntryValue(second);
-        Equation* notSet = ALGEBRA::Compl2(set);
-        delete set;
-        delete OBEquations->GetEquation(slot);
-        OBEquations->SetEquation(slot, ALGEBRA::AND2equ(reset, notSet));
-        OBList->UpdateSignal(slot, 1, LT_S);
-        OBList->UpdateSignal(second, POLARITY_ANY, LT_R);
-      } else {
-        OBList->UpdateSignal(slot, POLARITY_ANY, LT_S);
-      }
+    static const int pairs[][2] = {{LT_X1, LT_X2}, {LT_DX1, LT_DX2}, {LT_T, 0}, {LT_J, LT_K}, {LT_R, LT_S}};
+    for (const auto& pair : pairs) {
+        slot = OBList->FindSignal(name, pair[0]);
+        if (!slot) continue;
+        int second = pair[1] ? OBList->FindSignal(name, pair[1]) : 0;
+        if (InputDialect == DIALECT_ABEL4) {
+            // The -abel4 conversions of J-K and R-S registers count on both
+            // entries of a pair inverted.
+            invert(slot);
+            invert(second);
+            return slot;
+        }
+        // The output now shows the complement of what it showed, and its inputs
+        // (the register's .Q among them) are read inverted. One operand of an
+        // XOR carries the complement; a toggle stays the same (Q' xor T is the
+        // complement of Q xor T); J and K exchange their places; so do set and
+        // reset, the new set only where the old one did not set, as the set
+        // dominates (next = S + R'.Q).
+        if (pair[0] == LT_X1 || pair[0] == LT_DX1) {
+            invert(slot);
+        } else if (pair[0] == LT_J) {
+            OBList->UpdateSignal(slot, POLARITY_ANY, LT_K);
+            if (second) OBList->UpdateSignal(second, POLARITY_ANY, LT_J);
+        } else if (pair[0] == LT_R) {
+            if (second && OBEquations) {
+                Equation* reset = EntryValue(slot);
+                Equation* set = EntryValue(second);
+                Equation* notSet = ALGEBRA::Compl2(set);
+                delete set;
+                delete OBEquations->GetEquation(slot);
+                OBEquations->SetEquation(slot, ALGEBRA::AND2equ(reset, notSet));
+                OBList->UpdateSignal(slot, 1, LT_S);
+                OBList->UpdateSignal(second, POLARITY_ANY, LT_R);
+            } else {
+                OBList->UpdateSignal(slot, POLARITY_ANY, LT_S);
+            }
+        }
+        return slot;
     }
-    return slot;
-  }
-  slot = OBList->FindSignal(name, LT_S);
-  if (slot && InputDialect != DIALECT_ABEL4) {
-    OBList->UpdateSignal(slot, POLARITY_ANY, LT_R);
-    return slot;
-  }
-  return 0;
+    slot = OBList->FindSignal(name, LT_S);
+    if (slot && InputDialect != DIALECT_ABEL4) {
+        OBList->UpdateSignal(slot, POLARITY_ANY, LT_R);
+        return slot;
+    }
+    return 0;
 }
 
 void PLA_IN::RemoveInvertPIN_NODE() {
-  MESSAGE::Trace("PLA_IN::RemoveInvertPIN_NODE");
-  if (InputDialect != DIALECT_NONE) SwapAparOnAL = 0;
-  auto activeHigh = [this](Signal* s) {
-    if (!s || s->GetPolarity() != 0) return;
-    std::string name = s->GetName();
-    InvertILB(name.c_str());
-    InvertLogicOB(name.c_str());
-    s->SetPolarity(1);
-    if (SwapAparOnAL && IsEqtune() && OBList) {
-      int ap = OBList->FindSignal(name.c_str(), LT_AP);
-      int ar = OBList->FindSignal(name.c_str(), LT_AR);
-      if (ap) OBList->UpdateSignal(ap, POLARITY_ANY, LT_AR);
-      if (ar) OBList->UpdateSignal(ar, POLARITY_ANY, LT_AP);
-    }
-  };
-  for (int s = 1; PinNodeList && s <= MaxPinNode; ++s) activeHigh(PinNodeList->GetSignal(s));
-  for (LinkedSignalList* list : {FloatPinList, FloatNodeList})
-    for (SignalNode* n = list ? list->GetNextNode(nullptr) : nullptr; n; n = list->GetNextNode(n))
-      activeHigh(n->signal);
+    MESSAGE::Trace("PLA_IN::RemoveInvertPIN_NODE");
+    if (InputDialect != DIALECT_NONE) SwapAparOnAL = 0;
+    auto activeHigh = [this](Signal* s) {
+        if (!s || s->GetPolarity() != 0) return;
+        std::string name = s->GetName();
+        InvertILB(name.c_str());
+        InvertLogicOB(name.c_str());
+        s->SetPolarity(1);
+        if (SwapAparOnAL && IsEqtune() && OBList) {
+            int ap = OBList->FindSignal(name.c_str(), LT_AP);
+            int ar = OBList->FindSignal(name.c_str(), LT_AR);
+            if (ap) OBList->UpdateSignal(ap, POLARITY_ANY, LT_AR);
+            if (ar) OBList->UpdateSignal(ar, POLARITY_ANY, LT_AP);
+        }
+    };
+    for (int s = 1; PinNodeList && s <= MaxPinNode; ++s) activeHigh(PinNodeList->GetSignal(s));
+    for (LinkedSignalList* list : {FloatPinList, FloatNodeList})
+        for (SignalNode* n = list ? list->GetNextNode(nullptr) : nullptr; n; n = list->GetNextNode(n))
+            activeHigh(n->signal);
 }
 
 void PLA_IN::SummaryReport() {
-  MESSAGE::Trace("PLA_IN::SummaryReport");
-  if (ErrorsCounted()) return;
-  MESSAGE::Message(MSG_REPORT, 3);
-  MESSAGE::Message(MSG_REPORT, 4, ProgramBanner.c_str());
-  MESSAGE::Message(MSG_REPORT, 9, MESSAGE::GetTime());
-  if (InputFiles) {
-    InputFiles->ResetStringListPtr();
-    std::string line = "Input File(s): ";
-    const char* name = InputFiles->GetNext();
-    if (name) line += name;
-    while ((name = InputFiles->GetNext())) {
-      std::string piece = std::string(" +") + name;
-      if (line.size() + piece.size() > 70) {
+    MESSAGE::Trace("PLA_IN::SummaryReport");
+    if (ErrorsCounted()) return;
+    MESSAGE::Message(MSG_REPORT, 3);
+    MESSAGE::Message(MSG_REPORT, 4, ProgramBanner.c_str());
+    MESSAGE::Message(MSG_REPORT, 9, MESSAGE::GetTime());
+    if (InputFiles) {
+        InputFiles->ResetStringListPtr();
+        std::string line = "Input File(s): ";
+        const char* name = InputFiles->GetNext();
+        if (name) line += name;
+        while ((name = InputFiles->GetNext())) {
+            std::string piece = std::string(" +") + name;
+            if (line.size() + piece.size() > 70) {
+                Write(line + "\n");
+                line.assign(15, ' ');
+            }
+            line += piece;
+        }
         Write(line + "\n");
-        line.assign(15, ' ');
-      }
-      line += piece;
     }
-    Write(line + "\n");
-  }
-  const std::string* values[] = {&DeviceName, &DesignPackage, &DesignDate, &ReportFileName, &JedecFileName,
-                                 &HexFileName};
-  for (int k = 0; k < 6; ++k)
-    if (!values[k]->empty()) MESSAGE::Message(MSG_REPORT, Txt(17 + k), values[k]->c_str());
-  MESSAGE::Message(MSG_REPORT, Txt(23));
-  int commands = 0;
-  for (int k = 0; k < CommandCount; ++k) {
-    const std::string& text = CommandTable[static_cast<size_t>(k)];
-    if (text.empty()) continue;
-    MESSAGE::Message(MSG_REPORT, Txt(24), text.c_str(), "");
-    ++commands;
-  }
-  if (!commands) MESSAGE::Message(MSG_REPORT, Txt(13));
-  MESSAGE::Message(MSG_REPORT, Txt(25));
-  if (!DesignGroups || DesignGroups->GetCount() == 0) MESSAGE::Message(MSG_REPORT, Txt(13));
-  for (GroupRec* g = DesignGroups ? DesignGroups->GetNextGroup(nullptr) : nullptr; g;
-       g = DesignGroups->GetNextGroup(g)) {
-    MESSAGE::Message(MSG_REPORT, Txt(26), GroupList::GetGroupName(g->kind));
-    if (!g->members) {
-      Write("ALL\n");
-      continue;
+    const std::string* values[] = {&DeviceName,     &DesignPackage, &DesignDate,
+                                   &ReportFileName, &JedecFileName, &HexFileName};
+    for (int k = 0; k < 6; ++k)
+        if (!values[k]->empty()) MESSAGE::Message(MSG_REPORT, Txt(17 + k), values[k]->c_str());
+    MESSAGE::Message(MSG_REPORT, Txt(23));
+    int commands = 0;
+    for (int k = 0; k < CommandCount; ++k) {
+        const std::string& text = CommandTable[static_cast<size_t>(k)];
+        if (text.empty()) continue;
+        MESSAGE::Message(MSG_REPORT, Txt(24), text.c_str(), "");
+        ++commands;
     }
-    std::string line;
-    int width = 10;
-    for (SignalNode* n = g->members->GetNextNode(nullptr); n; n = g->members->GetNextNode(n)) {
-      std::string name = g->members->GetNodeName(n);
-      int add = static_cast<int>(name.size()) + 1;
-      if (width + add > 72) {
-        line += "\n          ";
-        width = 10;
-      }
-      line += name + " ";
-      width += add;
+    if (!commands) MESSAGE::Message(MSG_REPORT, Txt(13));
+    MESSAGE::Message(MSG_REPORT, Txt(25));
+    if (!DesignGroups || DesignGroups->GetCount() == 0) MESSAGE::Message(MSG_REPORT, Txt(13));
+    for (GroupRec* g = DesignGroups ? DesignGroups->GetNextGroup(nullptr) : nullptr; g;
+         g = DesignGroups->GetNextGroup(g)) {
+        MESSAGE::Message(MSG_REPORT, Txt(26), GroupList::GetGroupName(g->kind));
+        if (!g->members) {
+            Write("ALL\n");
+            continue;
+        }
+        std::string line;
+        int width = 10;
+        for (SignalNode* n = g->members->GetNextNode(nullptr); n; n = g->members->GetNextNode(n)) {
+            std::string name = g->members->GetNodeName(n);
+            int add = static_cast<int>(name.size()) + 1;
+            if (width + add > 72) {
+                line += "\n          ";
+                width = 10;
+            }
+            line += name + " ";
+            width += add;
+        }
+        Write(line + "\n");
     }
-    Write(line + "\n");
-  }
-  Completion();
+    Completion();
 }
 
 void PLA_IN::EquationReport() {
-  MESSAGE::Trace("PLA_IN::EquationReport");
-  if (ErrorsCounted()) return;
-  MESSAGE::Message(MSG_REPORT, 3);
-  MESSAGE::Message(MSG_REPORT, 4, ProgramBanner.c_str());
-  MESSAGE::Message(MSG_REPORT, Txt(27), MESSAGE::GetTime());
-  for (int i = 1; OBList && i <= OBCount; ++i) {
-    const char* outName = OBList->GetSignalName(i);
-    int t = OBList->GetSignalType(i);
-    if (!outName || t == LT_RETIRED) continue;
-    int polarity = OBList->GetSignalPolarity(i);
-    if (!(t >= LT_AP && t <= LT_ES) && GetPinNodePolarity(outName) == 0) polarity = InvertPolarity(polarity);
-    std::string shown = outName;
-    if (IsDevplace() && (t == LT_LE || t == LT_LH) && ILBList && ILBList->FindSignal(outName, LT_QI))
-      shown = GetIregNodeName(outName);
-    Write(std::string("\n    ") + (polarity ? "" : "/") + shown + LogicTypeSuffix(t) + " =\n");
-    Equation* e = OBEquations ? OBEquations->GetEquation(i) : nullptr;
-    if (!e || !e->GetFirstPT()) {
-      Write("          GND\n");
-      continue;
-    }
-    bool earlierLiterals = false;
-    for (ORterm* term = e->GetFirstPT(); term; term = term->next) {
-      const int* lit = term->literals;
-      if (lit && lit[0] < 0) {
-        Write("          VCC\n");
-        continue;
-      }
-      int count = IntListCount(lit);
-      if (count == 0) {
-        Write("          GND\n");
-        continue;
-      }
-      std::string line = earlierLiterals ? "        + " : "          ";
-      earlierLiterals = true;
-      for (int k = 1; k <= count; ++k) {
-        int input = std::abs(lit[k]);
-        const char* inName = ILBList ? ILBList->GetSignalName(input) : nullptr;
-        if (!inName) inName = "";
-        int p = ILBList ? ILBList->GetSignalPolarity(input) : 1;
-        if (GetPinNodePolarity(inName) == 0) p = InvertPolarity(p);
-        if (lit[k] < 0) p = InvertPolarity(p);
-        std::string item = std::string(p ? "" : "/") + inName + LogicTypeSuffix(ILBList->GetSignalType(input)) + " ";
-        if (k > 1) item = "* " + item;
-        if (line.size() + item.size() > 75) {
-          Write(line + "\n");
-          line.assign(10, ' ');
+    MESSAGE::Trace("PLA_IN::EquationReport");
+    if (ErrorsCounted()) return;
+    MESSAGE::Message(MSG_REPORT, 3);
+    MESSAGE::Message(MSG_REPORT, 4, ProgramBanner.c_str());
+    MESSAGE::Message(MSG_REPORT, Txt(27), MESSAGE::GetTime());
+    for (int i = 1; OBList && i <= OBCount; ++i) {
+        const char* outName = OBList->GetSignalName(i);
+        int t = OBList->GetSignalType(i);
+        if (!outName || t == LT_RETIRED) continue;
+        int polarity = OBList->GetSignalPolarity(i);
+        if (!(t >= LT_AP && t <= LT_ES) && GetPinNodePolarity(outName) == 0) polarity = InvertPolarity(polarity);
+        std::string shown = outName;
+        if (IsDevplace() && (t == LT_LE || t == LT_LH) && ILBList && ILBList->FindSignal(outName, LT_QI))
+            shown = GetIregNodeName(outName);
+        Write(std::string("\n    ") + (polarity ? "" : "/") + shown + LogicTypeSuffix(t) + " =\n");
+        Equation* e = OBEquations ? OBEquations->GetEquation(i) : nullptr;
+        if (!e || !e->GetFirstPT()) {
+            Write("          GND\n");
+            continue;
         }
-        line += item;
-      }
-      Write(line + "\n");
+        bool earlierLiterals = false;
+        for (ORterm* term = e->GetFirstPT(); term; term = term->next) {
+            const int* lit = term->literals;
+            if (lit && lit[0] < 0) {
+                Write("          VCC\n");
+                continue;
+            }
+            int count = IntListCount(lit);
+            if (count == 0) {
+                Write("          GND\n");
+                continue;
+            }
+            std::string line = earlierLiterals ? "        + " : "          ";
+            earlierLiterals = true;
+            for (int k = 1; k <= count; ++k) {
+                int input = std::abs(lit[k]);
+                const char* inName = ILBList ? ILBList->GetSignalName(input) : nullptr;
+                if (!inName) inName = "";
+                int p = ILBList ? ILBList->GetSignalPolarity(input) : 1;
+                if (GetPinNodePolarity(inName) == 0) p = InvertPolarity(p);
+                if (lit[k] < 0) p = InvertPolarity(p);
+                std::string item =
+                    std::string(p ? "" : "/") + inName + LogicTypeSuffix(ILBList->GetSignalType(input)) + " ";
+                if (k > 1) item = "* " + item;
+                if (line.size() + item.size() > 75) {
+                    Write(line + "\n");
+                    line.assign(10, ' ');
+                }
+                line += item;
+            }
+            Write(line + "\n");
+        }
     }
-  }
-  Write("\n");
-  Completion();
+    Write("\n");
+    Completion();
 }
 
 void ForceCombNodeFb() {
-  MESSAGE::Trace("ForceCombNodeFb");
-  for (int j = 1; ILBList && OBList && j <= ILBCount; ++j) {
-    Signal* s = ILBList->GetSignal(j);
-    if (!s || s->GetType() != LT_PIN || isPIN(s) == 1) continue;
-    if (!OBList->FindSignal(s->GetName(), LT_COMB)) continue;
-    int cmb = ILBList->FindSignal(s->GetName(), LT_CMB);
-    if (!cmb) {
-      s->SetType(LT_CMB);
-    } else {
-      s->SetType(LT_RETIRED);
-      RenumberInput(j, cmb);
+    MESSAGE::Trace("ForceCombNodeFb");
+    for (int j = 1; ILBList && OBList && j <= ILBCount; ++j) {
+        Signal* s = ILBList->GetSignal(j);
+        if (!s || s->GetType() != LT_PIN || isPIN(s) == 1) continue;
+        if (!OBList->FindSignal(s->GetName(), LT_COMB)) continue;
+        int cmb = ILBList->FindSignal(s->GetName(), LT_CMB);
+        if (!cmb) {
+            s->SetType(LT_CMB);
+        } else {
+            s->SetType(LT_RETIRED);
+            RenumberInput(j, cmb);
+        }
     }
-  }
 }
 
 void PLA_IN::ProcessPinPlacementFile(const std::string& placementFile, bool pinOption) {
-  MESSAGE::Trace("PLA_IN::ProcessPinPlacementFile");
-  if (!pinOption || !ReadFile::FileExists(placementFile.c_str())) return;
-  if (ReadFile::Open(placementFile.c_str(), 0) == 0) return;
-  std::string word;
-  pending_.clear();
-  while (NextWord(word)) {
-    if (word[0] != '#') continue;
-    if (!SameText(word, "#VNT") && !SameText(word, "#$") && !SameText(word, "#MINC")) {
-      ReadFile::SkipTo(0, 0);
-      continue;
+    MESSAGE::Trace("PLA_IN::ProcessPinPlacementFile");
+    if (!pinOption || !ReadFile::FileExists(placementFile.c_str())) return;
+    if (ReadFile::Open(placementFile.c_str(), 0) == 0) return;
+    std::string word;
+    pending_.clear();
+    while (NextWord(word)) {
+        if (word[0] != '#') continue;
+        if (!SameText(word, "#VNT") && !SameText(word, "#$") && !SameText(word, "#MINC")) {
+            ReadFile::SkipTo(0, 0);
+            continue;
+        }
+        if (!NextWord(word) || !SameText(word, "PINS")) continue;
+        if (!NextWord(word)) break;
+        int count = std::atoi(word.c_str());
+        if (count <= 0) {
+            MESSAGE::Message(MSG_ERROR, 7, "PIN/NODE", "");
+            continue;
+        }
+        for (int k = 0; k < count; ++k) {
+            if (!NextListWord(word)) break;
+            size_t start = word.find_first_not_of('#');
+            std::string entry = start == std::string::npos ? std::string() : word.substr(start);
+            size_t colon = entry.find(':');
+            std::string name = entry.substr(0, colon);
+            int number = colon == std::string::npos ? 0 : std::atoi(entry.c_str() + colon + 1);
+            if (number <= 0) continue;
+            if (isPIN(name.c_str()) == 0) {
+                MESSAGE::Message(MSG_WARNING, 11, name.c_str(), placementFile.c_str());
+                continue;
+            }
+            if (number > PinCount || !PinNodeList || number >= PinNodeList->GetSize()) {
+                MESSAGE::Message(MSG_WARNING, 2, name.c_str());
+                MESSAGE::MessageInt(MSG_REPORT, Txt(11), number, PinCount);
+                continue;
+            }
+            Signal* there = PinNodeList->GetSignal(number);
+            if (there) {
+                if (!SameSignalName(there->GetName(), name.c_str()))
+                    MESSAGE::Message(MSG_ERROR, 9, there->GetName(), name.c_str());
+                continue;
+            }
+            Signal* floating = FloatPinList ? FloatPinList->FindSignal(name.c_str()) : nullptr;
+            if (floating)
+                PinNodeList->SetSignal(number, floating);
+            else
+                MESSAGE::Message(MSG_WARNING, 11, name.c_str(), placementFile.c_str());
+        }
     }
-    if (!NextWord(word) || !SameText(word, "PINS")) continue;
-    if (!NextWord(word)) break;
-    int count = std::atoi(word.c_str());
-    if (count <= 0) {
-      MESSAGE::Message(MSG_ERROR, 7, "PIN/NODE", "");
-      continue;
-    }
-    for (int k = 0; k < count; ++k) {
-      if (!NextListWord(word)) break;
-      size_t start = word.find_first_not_of('#');
-      std::string entry = start == std::string::npos ? std::string() : word.substr(start);
-      size_t colon = entry.find(':');
-      std::string name = entry.substr(0, colon);
-      int number = colon == std::string::npos ? 0 : std::atoi(entry.c_str() + colon + 1);
-      if (number <= 0) continue;
-      if (isPIN(name.c_str()) == 0) {
-        MESSAGE::Message(MSG_WARNING, 11, name.c_str(), placementFile.c_str());
-        continue;
-      }
-      if (number > PinCount || !PinNodeList || number >= PinNodeList->GetSize()) {
-        MESSAGE::Message(MSG_WARNING, 2, name.c_str());
-        MESSAGE::MessageInt(MSG_REPORT, Txt(11), number, PinCount);
-        continue;
-      }
-      Signal* there = PinNodeList->GetSignal(number);
-      if (there) {
-        if (!SameSignalName(there->GetName(), name.c_str()))
-          MESSAGE::Message(MSG_ERROR, 9, there->GetName(), name.c_str());
-        continue;
-      }
-      Signal* floating = FloatPinList ? FloatPinList->FindSignal(name.c_str()) : nullptr;
-      if (floating)
-        PinNodeList->SetSignal(number, floating);
-      else
-        MESSAGE::Message(MSG_WARNING, 11, name.c_str(), placementFile.c_str());
-    }
-  }
-  ReadFile::Close();
+    ReadFile::Close();
 }

@@ -23,12 +23,44 @@ class IndexedSignalList;
 // ------------------------------------------------------------ logic types
 // Types 34..38 occur only while reading.
 enum {
-  LT_PIN = 1, LT_Q = 2, LT_QI = 3, LT_CMB = 4, LT_COMB = 5, LT_D = 6, LT_T = 7, LT_J = 8, LT_K = 9,
-  LT_R = 10, LT_S = 11, LT_TBAR = 12, LT_AP = 13, LT_AR = 14, LT_SP = 15, LT_SR = 16, LT_API = 17,
-  LT_ARI = 18, LT_SPI = 19, LT_SRI = 20, LT_CI = 21, LT_C = 22, LT_LE = 23, LT_LH = 24, LT_OE = 25,
-  LT_ES = 26, LT_X1 = 27, LT_X2 = 28, LT_DX1 = 29, LT_DX2 = 30, LT_TX1 = 31, LT_TX2 = 32,
-  LT_RETIRED = 33, LT_ABEL_FB = 34, LT_ABEL_REG = 35, LT_ABEL_REG_X1 = 36, LT_ABEL_REG_X2 = 37,
-  LT_DI = 38
+    LT_PIN = 1,
+    LT_Q = 2,
+    LT_QI = 3,
+    LT_CMB = 4,
+    LT_COMB = 5,
+    LT_D = 6,
+    LT_T = 7,
+    LT_J = 8,
+    LT_K = 9,
+    LT_R = 10,
+    LT_S = 11,
+    LT_TBAR = 12,
+    LT_AP = 13,
+    LT_AR = 14,
+    LT_SP = 15,
+    LT_SR = 16,
+    LT_API = 17,
+    LT_ARI = 18,
+    LT_SPI = 19,
+    LT_SRI = 20,
+    LT_CI = 21,
+    LT_C = 22,
+    LT_LE = 23,
+    LT_LH = 24,
+    LT_OE = 25,
+    LT_ES = 26,
+    LT_X1 = 27,
+    LT_X2 = 28,
+    LT_DX1 = 29,
+    LT_DX2 = 30,
+    LT_TX1 = 31,
+    LT_TX2 = 32,
+    LT_RETIRED = 33,
+    LT_ABEL_FB = 34,
+    LT_ABEL_REG = 35,
+    LT_ABEL_REG_X1 = 36,
+    LT_ABEL_REG_X2 = 37,
+    LT_DI = 38
 };
 
 // The suffix of a logic type as the reports print it ("" for 1 and 5,
@@ -99,81 +131,81 @@ int IsInputUsed(int slot);
 void ForceCombNodeFb();
 
 class PLA_IN : public ALGEBRA {
- public:
-  PLA_IN();
-  ~PLA_IN() override;
-  PLA_IN(const PLA_IN&) = delete;
-  PLA_IN& operator=(const PLA_IN&) = delete;
+public:
+    PLA_IN();
+    ~PLA_IN() override;
+    PLA_IN(const PLA_IN&) = delete;
+    PLA_IN& operator=(const PLA_IN&) = delete;
 
-  // Opens CurrentInputFile; with echo set the report section is opened and
-  // every line read is copied into the report.
-  void OpenPLA(int echo);
-  // Reads the open file to its end, closes it and checks it. Returns 0.
-  int ReadPLA();
-  // After the last file: error 4 without data, the section end (flag), the
-  // fix-ups and the header summary.
-  void ClosePLA(int flag);
-  void EquationReport();
-  void SummaryReport();
-  // devplace under -pin: the PINS list of the placement file is placed.
-  void ProcessPinPlacementFile(const std::string& placementFile, bool pinOption);
-  // One product term as report text: "NULL", "VCC", "GND" or its literals
-  // ("/a* b ..." over the input names with their suffixes), lines of at most
-  // 75 characters, continuation lines indented by 8 blanks.
-  static void DisplayPT(const int* term);
+    // Opens CurrentInputFile; with echo set the report section is opened and
+    // every line read is copied into the report.
+    void OpenPLA(int echo);
+    // Reads the open file to its end, closes it and checks it. Returns 0.
+    int ReadPLA();
+    // After the last file: error 4 without data, the section end (flag), the
+    // fix-ups and the header summary.
+    void ClosePLA(int flag);
+    void EquationReport();
+    void SummaryReport();
+    // devplace under -pin: the PINS list of the placement file is placed.
+    void ProcessPinPlacementFile(const std::string& placementFile, bool pinOption);
+    // One product term as report text: "NULL", "VCC", "GND" or its literals
+    // ("/a* b ..." over the input names with their suffixes), lines of at most
+    // 75 characters, continuation lines indented by 8 blanks.
+    static void DisplayPT(const int* term);
 
-  // eqtune's pass number (the header summary is written in pass 1).
-  int passNumber = 1;
+    // eqtune's pass number (the header summary is written in pass 1).
+    int passNumber = 1;
 
-  // Fix-ups of ClosePLA, in their order.
-  void ProcessK899();
-  void Process_DI();
-  void ProcessQDQT();
-  void ProcessABEL4();
-  void GROUP_Float(int kind);
-  void BuildIregPinNodeList();
-  void RemoveInvertPIN_NODE();
-  void InvertILB(const char* name);
-  // The name's output logic shows its complement from now on (its inputs
-  // are read inverted by InvertILB): the first found of the combinational
-  // output or D (inverted), the X1/X2 or D.X1/D.X2 pair (X1 inverted), T
-  // (unchanged), J/K (exchanged), R/S (exchanged, the new set without the
-  // old set). Under -abel4 every entry of the pair, and T, is inverted.
-  // Returns the slot found, 0 when none.
-  int InvertLogicOB(const char* name);
+    // Fix-ups of ClosePLA, in their order.
+    void ProcessK899();
+    void Process_DI();
+    void ProcessQDQT();
+    void ProcessABEL4();
+    void GROUP_Float(int kind);
+    void BuildIregPinNodeList();
+    void RemoveInvertPIN_NODE();
+    void InvertILB(const char* name);
+    // The name's output logic shows its complement from now on (its inputs
+    // are read inverted by InvertILB): the first found of the combinational
+    // output or D (inverted), the X1/X2 or D.X1/D.X2 pair (X1 inverted), T
+    // (unchanged), J/K (exchanged), R/S (exchanged, the new set without the
+    // old set). Under -abel4 every entry of the pair, and T, is inverted.
+    // Returns the slot found, 0 when none.
+    int InvertLogicOB(const char* name);
 
- private:
-  bool NextWord(std::string& word);
-  bool NextListWord(std::string& word);
-  void SkipSection();
-  void ReadGLOBAL_DATA();
-  void PLA_PinNodeList(bool pins);
-  void GroupList(int kind, const std::string& kindWord);
-  void VirtualList();
-  void BuildPinNodeList();
-  void ResolvePinNode(const std::string& entry, bool pin);
-  Signal* CheckFIXED_PinNode(IndexedSignalList* list, int number, const std::string& name, int polarity, int type);
-  Signal* CheckFLOAT_PinNode(LinkedSignalList* list, const std::string& name, int polarity, int type);
-  void ReadPLA_ILB();
-  void ReadPLA_OB();
-  void ReadPLA_p();
-  void ConsistencyChecks();
-  bool VerifySignal(const char* name) const;
-  void GrabTEXT(std::string& value);
-  void Grab_PARAMETER(std::string& value);
+private:
+    bool NextWord(std::string& word);
+    bool NextListWord(std::string& word);
+    void SkipSection();
+    void ReadGLOBAL_DATA();
+    void PLA_PinNodeList(bool pins);
+    void GroupList(int kind, const std::string& kindWord);
+    void VirtualList();
+    void BuildPinNodeList();
+    void ResolvePinNode(const std::string& entry, bool pin);
+    Signal* CheckFIXED_PinNode(IndexedSignalList* list, int number, const std::string& name, int polarity, int type);
+    Signal* CheckFLOAT_PinNode(LinkedSignalList* list, const std::string& name, int polarity, int type);
+    void ReadPLA_ILB();
+    void ReadPLA_OB();
+    void ReadPLA_p();
+    void ConsistencyChecks();
+    bool VerifySignal(const char* name) const;
+    void GrabTEXT(std::string& value);
+    void Grab_PARAMETER(std::string& value);
 
-  STR_LIST* pinWords_ = nullptr;
-  STR_LIST* nodeWords_ = nullptr;
-  LinkedSignalList* QDQTList = nullptr;
-  int pinLimit_ = 9999;
-  std::vector<int> inputMap_;
-  std::string inputInvert_;
-  std::vector<int> outputMap_;
-  std::string outputInvert_;
-  bool inputsRead_ = false;
-  bool outputsRead_ = false;
-  int distinctInputs_ = 0;
-  int distinctOutputs_ = 0;
-  int messageCount_ = 0;
-  std::string pending_;  // a word read ahead and handed back to the main loop
+    STR_LIST* pinWords_ = nullptr;
+    STR_LIST* nodeWords_ = nullptr;
+    LinkedSignalList* QDQTList = nullptr;
+    int pinLimit_ = 9999;
+    std::vector<int> inputMap_;
+    std::string inputInvert_;
+    std::vector<int> outputMap_;
+    std::string outputInvert_;
+    bool inputsRead_ = false;
+    bool outputsRead_ = false;
+    int distinctInputs_ = 0;
+    int distinctOutputs_ = 0;
+    int messageCount_ = 0;
+    std::string pending_;  // a word read ahead and handed back to the main loop
 };

@@ -18,19 +18,38 @@ class IndexedSignalList;
 
 // Record kinds (SignalRec::type).
 enum {
-  REC_INPUT = 1,
-  REC_INPUT_REGISTER = 2,
-  REC_REGISTER_FEEDBACK = 3,
-  REC_INTERNAL_FEEDBACK = 4,
-  REC_OUTPUT_EQUATION = 5
+    REC_INPUT = 1,
+    REC_INPUT_REGISTER = 2,
+    REC_REGISTER_FEEDBACK = 3,
+    REC_INTERNAL_FEEDBACK = 4,
+    REC_OUTPUT_EQUATION = 5
 };
 
 // FunctionRec slots.
 enum {
-  SLOT_COMB = 0, SLOT_D, SLOT_T, SLOT_J, SLOT_K, SLOT_R, SLOT_S, SLOT_TBAR,
-  SLOT_AP, SLOT_AR, SLOT_SP, SLOT_SR, SLOT_API, SLOT_ARI, SLOT_SPI, SLOT_SRI,
-  SLOT_CI, SLOT_C, SLOT_LE, SLOT_LH, SLOT_OE, SLOT_ES,
-  SLOT_COUNT = 22,  // also "no slot": FunctionRec's entry 22 always stays null
+    SLOT_COMB = 0,
+    SLOT_D,
+    SLOT_T,
+    SLOT_J,
+    SLOT_K,
+    SLOT_R,
+    SLOT_S,
+    SLOT_TBAR,
+    SLOT_AP,
+    SLOT_AR,
+    SLOT_SP,
+    SLOT_SR,
+    SLOT_API,
+    SLOT_ARI,
+    SLOT_SPI,
+    SLOT_SRI,
+    SLOT_CI,
+    SLOT_C,
+    SLOT_LE,
+    SLOT_LH,
+    SLOT_OE,
+    SLOT_ES,
+    SLOT_COUNT = 22,  // also "no slot": FunctionRec's entry 22 always stays null
 };
 
 // Feedback kinds (LogicRec::fb, FeedbackRec::GetFeedbackType).
@@ -51,144 +70,144 @@ int ControlSlotOfType(int logicType);
 const char* RecordKindName(int kind);
 
 class FeedbackRec {
- public:
-  FeedbackRec() = default;
-  virtual ~FeedbackRec() = default;
+public:
+    FeedbackRec() = default;
+    virtual ~FeedbackRec() = default;
 
-  int GetInternal() const { return Internal; }
-  int GetQ() const { return Q; }
-  int GetPin() const { return Pin; }
-  int GetSignal() const { return signal; }
-  // The flags as a bit set: pin 1, Q 2, internal 4.
-  int GetFeedbackType() const;
-  // Kind 0 succeeds doing nothing; kind 1, 2 or 4 sets its flag and stores
-  // the signal when no flag of any kind is set yet (1), else fails (0).
-  int SetFeedback(int kind, int signalNumber);
-  void DbgShowFeedback(int n) const;
+    int GetInternal() const { return Internal; }
+    int GetQ() const { return Q; }
+    int GetPin() const { return Pin; }
+    int GetSignal() const { return signal; }
+    // The flags as a bit set: pin 1, Q 2, internal 4.
+    int GetFeedbackType() const;
+    // Kind 0 succeeds doing nothing; kind 1, 2 or 4 sets its flag and stores
+    // the signal when no flag of any kind is set yet (1), else fails (0).
+    int SetFeedback(int kind, int signalNumber);
+    void DbgShowFeedback(int n) const;
 
-  int Internal = 0;
-  int Q = 0;
-  int Pin = 0;
-  int signal = 0;
+    int Internal = 0;
+    int Q = 0;
+    int Pin = 0;
+    int signal = 0;
 };
 
 class LogicRec {
- public:
-  LogicRec() = default;
-  // The equations are not deleted: whoever replaces or drops a LogicRec
-  // deletes them.
-  virtual ~LogicRec() = default;
-  LogicRec(const LogicRec&) = delete;
-  LogicRec& operator=(const LogicRec&) = delete;
+public:
+    LogicRec() = default;
+    // The equations are not deleted: whoever replaces or drops a LogicRec
+    // deletes them.
+    virtual ~LogicRec() = default;
+    LogicRec(const LogicRec&) = delete;
+    LogicRec& operator=(const LogicRec&) = delete;
 
-  // A new LogicRec with the source's flag words, deep copies of both
-  // equations and its Espresso class; null for a null source.
-  static LogicRec* kopyLR(const LogicRec* source);
-  // 1 when the other exists and both its equations equal this one's.
-  int CheckEqualLR(const LogicRec* other) const;
+    // A new LogicRec with the source's flag words, deep copies of both
+    // equations and its Espresso class; null for a null source.
+    static LogicRec* kopyLR(const LogicRec* source);
+    // 1 when the other exists and both its equations equal this one's.
+    int CheckEqualLR(const LogicRec* other) const;
 
-  int Examined = 0;
-  int CheckRHS = 0;
-  int CheckPol = 0;
-  int CheckFB = 0;
-  // 1 active high, 0 active low.
-  int LHSpol = 1;
-  // Feedback kinds under which the signal itself is an input (FB_*).
-  int fb = 0;
-  Equation* eptr = nullptr;
-  // The second operand of an XOR (eptr XOR x2ptr), else null.
-  Equation* x2ptr = nullptr;
-  // Minimization class: 0 keep polarity, 1 active low, 2 active high,
-  // 3 best polarity, 4 do not minimize.
-  int Espresso = 4;
+    int Examined = 0;
+    int CheckRHS = 0;
+    int CheckPol = 0;
+    int CheckFB = 0;
+    // 1 active high, 0 active low.
+    int LHSpol = 1;
+    // Feedback kinds under which the signal itself is an input (FB_*).
+    int fb = 0;
+    Equation* eptr = nullptr;
+    // The second operand of an XOR (eptr XOR x2ptr), else null.
+    Equation* x2ptr = nullptr;
+    // Minimization class: 0 keep polarity, 1 active low, 2 active high,
+    // 3 best polarity, 4 do not minimize.
+    int Espresso = 4;
 };
 
 class FunctionRec {
- public:
-  FunctionRec();
-  // Deletes the LogicRecs of the 22 slots.
-  virtual ~FunctionRec();
-  FunctionRec(const FunctionRec&) = delete;
-  FunctionRec& operator=(const FunctionRec&) = delete;
+public:
+    FunctionRec();
+    // Deletes the LogicRecs of the 22 slots.
+    virtual ~FunctionRec();
+    FunctionRec(const FunctionRec&) = delete;
+    FunctionRec& operator=(const FunctionRec&) = delete;
 
-  // The main function: the first non-empty of COMB, D, T, J, R; null if none.
-  LogicRec* GetLogicLRP() const;
-  // Its logic type: 5 COMB, 6 D, 7 T, 8 J, 10 R; 0 if none.
-  int GetLogicType() const;
-  // 1 when every slot but OE is empty in both or holds equal functions.
-  int CheckEqualFR(const FunctionRec* other) const;
+    // The main function: the first non-empty of COMB, D, T, J, R; null if none.
+    LogicRec* GetLogicLRP() const;
+    // Its logic type: 5 COMB, 6 D, 7 T, 8 J, 10 R; 0 if none.
+    int GetLogicType() const;
+    // 1 when every slot but OE is empty in both or holds equal functions.
+    int CheckEqualFR(const FunctionRec* other) const;
 
-  // Indexed by slot; entry SLOT_COUNT stays null.
-  LogicRec* LRptr[SLOT_COUNT + 1];
+    // Indexed by slot; entry SLOT_COUNT stays null.
+    LogicRec* LRptr[SLOT_COUNT + 1];
 };
 
 class SignalRec {
- public:
-  SignalRec(Signal* signal, int kind);
-  // Deletes the FunctionRec only, never the rest of the chain.
-  virtual ~SignalRec();
-  SignalRec(const SignalRec&) = delete;
-  SignalRec& operator=(const SignalRec&) = delete;
+public:
+    SignalRec(Signal* signal, int kind);
+    // Deletes the FunctionRec only, never the rest of the chain.
+    virtual ~SignalRec();
+    SignalRec(const SignalRec&) = delete;
+    SignalRec& operator=(const SignalRec&) = delete;
 
-  void UpdateSignalRec(Signal* newSignal, int kind);
-  // A new record in front of the chain; returns the new head.
-  static SignalRec* AddSignalRec(SignalRec* chain, Signal* signal, int kind);
-  // A new record with the same signal and kind, no next, and copies of the
-  // record's logic functions.
-  static SignalRec* kopySRP(const SignalRec* record);
-  // Entries 1..count of the list named A get a new Signal named B (old
-  // polarity and type; the old Signal is deleted). Returns the counted list
-  // of the entries changed.
-  static int* ChangeSignalName(IndexedSignalList* list, int count, const char* a, const char* b);
-  // The entries of such a list get a new Signal named A again.
-  static void RestoreSignalName(IndexedSignalList* list, const int* entries, const char* a);
-  // The record's input-list number (type 1), looked up once; 0 for null.
-  static int GetPinILB(SignalRec* record);
-  // The output-list number of the chain's main equation, looked up once.
-  static int GetLogicOB(SignalRec* chain);
-  // The first output-list number of the name whose type is a main function
-  // (5..12) or the first operand of an XOR (27, 29, 31); 0 if none.
-  static int FindLogicOB(const char* name);
-  // A new FloatRec for the chain at the head of FloatList.
-  static void AddFloatRec(SignalRec* chain);
-  // Removes the named signal from FloatList and deletes its whole chain.
-  static void DeleteFloatRec(const char* name);
-  static void DbgShowSignalRec(const SignalRec* chain);
+    void UpdateSignalRec(Signal* newSignal, int kind);
+    // A new record in front of the chain; returns the new head.
+    static SignalRec* AddSignalRec(SignalRec* chain, Signal* signal, int kind);
+    // A new record with the same signal and kind, no next, and copies of the
+    // record's logic functions.
+    static SignalRec* kopySRP(const SignalRec* record);
+    // Entries 1..count of the list named A get a new Signal named B (old
+    // polarity and type; the old Signal is deleted). Returns the counted list
+    // of the entries changed.
+    static int* ChangeSignalName(IndexedSignalList* list, int count, const char* a, const char* b);
+    // The entries of such a list get a new Signal named A again.
+    static void RestoreSignalName(IndexedSignalList* list, const int* entries, const char* a);
+    // The record's input-list number (type 1), looked up once; 0 for null.
+    static int GetPinILB(SignalRec* record);
+    // The output-list number of the chain's main equation, looked up once.
+    static int GetLogicOB(SignalRec* chain);
+    // The first output-list number of the name whose type is a main function
+    // (5..12) or the first operand of an XOR (27, 29, 31); 0 if none.
+    static int FindLogicOB(const char* name);
+    // A new FloatRec for the chain at the head of FloatList.
+    static void AddFloatRec(SignalRec* chain);
+    // Removes the named signal from FloatList and deletes its whole chain.
+    static void DeleteFloatRec(const char* name);
+    static void DbgShowSignalRec(const SignalRec* chain);
 
-  // Building the records from the PLA lists (build_records.cpp): records
-  // for entries 1..count of ILBList or OBList, with their logic attached.
-  static void BuildSTRUCT(IndexedSignalList* list, int count);
-  static SignalRec* BuildSignalRec(IndexedSignalList* list, int i);
-  static void AttachOutputData(IndexedSignalList* list, int i, SignalRec* record);
-  // Folds an XOR with a constant operand into the polarity; 1 when a real
-  // XOR remains.
-  static int RemovePolarityXOR(SignalRec* record, LogicRec* logic, int slot);
-  // A new chain of copies of the pin chain's and the node chain's records.
-  static SignalRec* CombineSRP(SignalRec* pinChain, SignalRec* nodeChain);
-  // Merges the logic of nodes into the pins paired with them. eqtune takes
-  // the pairs from the MERGE_PinNode COMMAND texts; devplace takes the
-  // device's (node, pin) pairs and appends each merged pin and node name to
-  // mergedNames.
-  static void Validate_Merge_PinNode(const std::vector<std::pair<int, int>>* pairs = nullptr,
-                                     STR_LIST* mergedNames = nullptr);
+    // Building the records from the PLA lists (build_records.cpp): records
+    // for entries 1..count of ILBList or OBList, with their logic attached.
+    static void BuildSTRUCT(IndexedSignalList* list, int count);
+    static SignalRec* BuildSignalRec(IndexedSignalList* list, int i);
+    static void AttachOutputData(IndexedSignalList* list, int i, SignalRec* record);
+    // Folds an XOR with a constant operand into the polarity; 1 when a real
+    // XOR remains.
+    static int RemovePolarityXOR(SignalRec* record, LogicRec* logic, int slot);
+    // A new chain of copies of the pin chain's and the node chain's records.
+    static SignalRec* CombineSRP(SignalRec* pinChain, SignalRec* nodeChain);
+    // Merges the logic of nodes into the pins paired with them. eqtune takes
+    // the pairs from the MERGE_PinNode COMMAND texts; devplace takes the
+    // device's (node, pin) pairs and appends each merged pin and node name to
+    // mergedNames.
+    static void Validate_Merge_PinNode(const std::vector<std::pair<int, int>>* pairs = nullptr,
+                                       STR_LIST* mergedNames = nullptr);
 
-  int logicOB = 0;   // 0: not yet looked up
-  int pinILB = -1;   // -1: not yet looked up
-  Signal* signal;    // shared, not owned
-  int status = 0;
-  int type;          // record kind REC_*
-  FunctionRec* FRptr = nullptr;  // owned
-  SignalRec* next = nullptr;     // not owned
+    int logicOB = 0;  // 0: not yet looked up
+    int pinILB = -1;  // -1: not yet looked up
+    Signal* signal;   // shared, not owned
+    int status = 0;
+    int type;                      // record kind REC_*
+    FunctionRec* FRptr = nullptr;  // owned
+    SignalRec* next = nullptr;     // not owned
 };
 
 class FloatRec {
- public:
-  FloatRec() = default;
-  virtual ~FloatRec() = default;
+public:
+    FloatRec() = default;
+    virtual ~FloatRec() = default;
 
-  SignalRec* head = nullptr;  // not owned
-  int value = 0;
-  FloatRec* next = nullptr;
+    SignalRec* head = nullptr;  // not owned
+    int value = 0;
+    FloatRec* next = nullptr;
 };
 
 // Deletes every record of a chain.

@@ -15,28 +15,28 @@ enum { LOGIC_TYPE_ANY = 0, LOGIC_TYPE_RETIRED = 33 };
 bool SameSignalName(const char* a, const char* b);
 
 class Signal {
- public:
-  Signal(const char* name, int polarity, int type, int pinState = 0);
-  virtual ~Signal();
-  Signal(const Signal&) = delete;
-  Signal& operator=(const Signal&) = delete;
+public:
+    Signal(const char* name, int polarity, int type, int pinState = 0);
+    virtual ~Signal();
+    Signal(const Signal&) = delete;
+    Signal& operator=(const Signal&) = delete;
 
-  // The name stays valid until the next SetName or the Signal's destruction.
-  const char* GetName() const { return name_.c_str(); }
-  int GetPolarity() const { return polarity_; }
-  int GetType() const { return type_; }
-  // 0 not yet known, 1 a pin, 2 not a pin.
-  int GetPinState() const { return pinState_; }
-  void SetPolarity(int polarity) { polarity_ = polarity; }
-  void SetType(int type) { type_ = type; }
-  void SetPinState(int pinState) { pinState_ = pinState; }
-  void SetName(const char* name);
+    // The name stays valid until the next SetName or the Signal's destruction.
+    const char* GetName() const { return name_.c_str(); }
+    int GetPolarity() const { return polarity_; }
+    int GetType() const { return type_; }
+    // 0 not yet known, 1 a pin, 2 not a pin.
+    int GetPinState() const { return pinState_; }
+    void SetPolarity(int polarity) { polarity_ = polarity; }
+    void SetType(int type) { type_ = type; }
+    void SetPinState(int pinState) { pinState_ = pinState; }
+    void SetName(const char* name);
 
- private:
-  std::string name_;
-  int polarity_;
-  int type_;
-  int pinState_;
+private:
+    std::string name_;
+    int polarity_;
+    int type_;
+    int pinState_;
 };
 
 // A fixed-size array of Signals addressed by number. The list does not own
@@ -44,88 +44,88 @@ class Signal {
 // there answers 0). A slot number outside the list reads as an empty slot and
 // is ignored by the setters.
 class IndexedSignalList {
- public:
-  explicit IndexedSignalList(int n);
-  virtual ~IndexedSignalList();
-  IndexedSignalList(const IndexedSignalList&) = delete;
-  IndexedSignalList& operator=(const IndexedSignalList&) = delete;
+public:
+    explicit IndexedSignalList(int n);
+    virtual ~IndexedSignalList();
+    IndexedSignalList(const IndexedSignalList&) = delete;
+    IndexedSignalList& operator=(const IndexedSignalList&) = delete;
 
-  int GetSize() const { return static_cast<int>(slots_.size()); }
-  void SetSignal(int i, Signal* signal);
-  void ClearSignal(int i);
-  Signal* GetSignal(int i) const;
-  void IncreaseSize(int n);
+    int GetSize() const { return static_cast<int>(slots_.size()); }
+    void SetSignal(int i, Signal* signal);
+    void ClearSignal(int i);
+    Signal* GetSignal(int i) const;
+    void IncreaseSize(int n);
 
-  // A new Signal (pin state 0) in slot i; internal error when the slot is out
-  // of the list or occupied (the slot keeps its Signal). Returns the Signal
-  // stored, or null.
-  Signal* AddSignal(int i, const char* name, int polarity, int type);
-  // Stores an existing Signal in an empty slot (same errors); 1 when stored.
-  int AddSignal(int i, Signal* signal);
+    // A new Signal (pin state 0) in slot i; internal error when the slot is out
+    // of the list or occupied (the slot keeps its Signal). Returns the Signal
+    // stored, or null.
+    Signal* AddSignal(int i, const char* name, int polarity, int type);
+    // Stores an existing Signal in an empty slot (same errors); 1 when stored.
+    int AddSignal(int i, Signal* signal);
 
-  void UpdateSignal(int i, int polarity, int type);
-  void RenameSignal(int i, const char* name, int polarity, int type);
-  void RenameAll(const char* name, const char* newName);
+    void UpdateSignal(int i, int polarity, int type);
+    void RenameSignal(int i, const char* name, int polarity, int type);
+    void RenameAll(const char* name, const char* newName);
 
-  int FindSignal(const char* name, int type) const;
-  int FindType(int type) const;
-  int FindSignalInTypeRange(const char* name, int low, int high) const;
-  // From slot start upwards, the first slot with the name whose number is in
-  // the literal list term as +slot (polarity 1) or -slot (otherwise).
-  int FindSignalInTerm(const char* name, const int* term, int polarity, int start) const;
-  // One past the highest occupied slot; 0 when every slot is empty.
-  int GetEnd() const;
+    int FindSignal(const char* name, int type) const;
+    int FindType(int type) const;
+    int FindSignalInTypeRange(const char* name, int low, int high) const;
+    // From slot start upwards, the first slot with the name whose number is in
+    // the literal list term as +slot (polarity 1) or -slot (otherwise).
+    int FindSignalInTerm(const char* name, const int* term, int polarity, int start) const;
+    // One past the highest occupied slot; 0 when every slot is empty.
+    int GetEnd() const;
 
-  const char* GetSignalName(int i) const;  // null for an empty slot
-  int GetSignalPolarity(int i) const;      // 1 for an empty slot
-  int GetSignalType(int i) const;          // 0 for an empty slot
-  void DbgShowSignal(int i) const;
+    const char* GetSignalName(int i) const;  // null for an empty slot
+    int GetSignalPolarity(int i) const;      // 1 for an empty slot
+    int GetSignalType(int i) const;          // 0 for an empty slot
+    void DbgShowSignal(int i) const;
 
- private:
-  std::vector<Signal*> slots_;
+private:
+    std::vector<Signal*> slots_;
 };
 
 struct SignalNode {
-  Signal* signal = nullptr;
-  SignalNode* next = nullptr;
+    Signal* signal = nullptr;
+    SignalNode* next = nullptr;
 };
 
 // An unordered list of Signals by name. It owns its nodes and their Signals
 // (a Signal linked into two lists must be unlinked from one of them first).
 class LinkedSignalList {
- public:
-  LinkedSignalList();
-  virtual ~LinkedSignalList();
-  LinkedSignalList(const LinkedSignalList&) = delete;
-  LinkedSignalList& operator=(const LinkedSignalList&) = delete;
+public:
+    LinkedSignalList();
+    virtual ~LinkedSignalList();
+    LinkedSignalList(const LinkedSignalList&) = delete;
+    LinkedSignalList& operator=(const LinkedSignalList&) = delete;
 
-  int GetCount() const { return count_; }
-  // A new Signal (pin state 0) in a new node at the head.
-  Signal* AddSignal(const char* name, int polarity, int type);
-  // An existing Signal in a new node at the head (shared, not copied).
-  void LinkSignal(Signal* signal);
-  // Links a node (and whatever follows it) at the tail.
-  void AppendNode(SignalNode* node);
-  void UpdateSignal(Signal* signal, int polarity, int type);
-  Signal* FindSignal(const char* name) const;
+    int GetCount() const { return count_; }
+    // A new Signal (pin state 0) in a new node at the head.
+    Signal* AddSignal(const char* name, int polarity, int type);
+    // An existing Signal in a new node at the head (shared, not copied).
+    void LinkSignal(Signal* signal);
+    // Links a node (and whatever follows it) at the tail.
+    void AppendNode(SignalNode* node);
+    void UpdateSignal(Signal* signal, int polarity, int type);
+    Signal* FindSignal(const char* name) const;
 
-  // Walk: start with null, stop at null.
-  SignalNode* GetNextNode(SignalNode* node) const;
-  Signal* GetNodeSignal(SignalNode* node) const;
-  const char* GetNodeName(SignalNode* node) const;
-  const char* GetSignalName(Signal* signal) const;
-  int GetSignalPolarity(Signal* signal) const;
-  int GetSignalType(Signal* signal) const;
+    // Walk: start with null, stop at null.
+    SignalNode* GetNextNode(SignalNode* node) const;
+    Signal* GetNodeSignal(SignalNode* node) const;
+    const char* GetNodeName(SignalNode* node) const;
+    const char* GetSignalName(Signal* signal) const;
+    int GetSignalPolarity(Signal* signal) const;
+    int GetSignalType(Signal* signal) const;
 
-  // Unlinks and returns the first node whose Signal has the name and matching
-  // polarity (3 on either side matches) and type (0 on either side matches);
-  // the node is the caller's; null when none.
-  SignalNode* RemoveLinkedSignal(const char* name, int polarity, int type);
-  // As RemoveLinkedSignal, then frees the node; the Signal stays. 1 when found.
-  int DeleteLinkedSignal(const char* name, int polarity, int type);
-  void DbgShowSignal(Signal* signal) const;
+    // Unlinks and returns the first node whose Signal has the name and matching
+    // polarity (3 on either side matches) and type (0 on either side matches);
+    // the node is the caller's; null when none.
+    SignalNode* RemoveLinkedSignal(const char* name, int polarity, int type);
+    // As RemoveLinkedSignal, then frees the node; the Signal stays. 1 when found.
+    int DeleteLinkedSignal(const char* name, int polarity, int type);
+    void DbgShowSignal(Signal* signal) const;
 
- private:
-  int count_;
-  SignalNode* head_;
+private:
+    int count_;
+    SignalNode* head_;
 };

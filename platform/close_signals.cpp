@@ -2,29 +2,26 @@
 
 #include "platform/shell_link.h"
 
+#include <unistd.h>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 namespace {
 
 // The file to remove; read by the handler, so a lock-free pointer.
 std::atomic<char*> doomed_file{nullptr};
 
-void on_close_signal(int)
-{
-    if (char* path = doomed_file.load())
-        unlink(path);
+void on_close_signal(int) {
+    if (char* path = doomed_file.load()) unlink(path);
     Shell_link_send_abort_status();
     _exit(255);
 }
 
-} // namespace
+}  // namespace
 
-void Install_close_signals()
-{
+void Install_close_signals() {
     struct sigaction action = {};
     action.sa_handler = on_close_signal;
     sigemptyset(&action.sa_mask);
@@ -36,20 +33,17 @@ void Install_close_signals()
     sigaction(SIGHUP, &action, nullptr);
 }
 
-void Set_close_signal_file(const char* path)
-{
+void Set_close_signal_file(const char* path) {
     char* copy = nullptr;
     if (path) {
         size_t n = std::strlen(path) + 1;
         copy = static_cast<char*>(std::malloc(n));
-        if (copy)
-            std::memcpy(copy, path, n);
+        if (copy) std::memcpy(copy, path, n);
     }
     std::free(doomed_file.exchange(copy));
 }
 
-Close_signals_blocked::Close_signals_blocked()
-{
+Close_signals_blocked::Close_signals_blocked() {
     sigset_t s;
     sigemptyset(&s);
     sigaddset(&s, SIGINT);

@@ -126,12 +126,12 @@ TEST_F(Aongs, FindStateMatchesVariablesAndNextVariables) {
         Variable_symbol *v, *s, *x;
         State_node* expected;
     } cases[] = {
-        {st, literal(0), nullptr, first},   // any next variable: the first node
-        {st, literal(0), n2, second},       // the matching next variable
-        {nullptr, literal(0), n2, second},  // by next variable alone
-        {nullptr, literal(1), n2, nullptr}, // the bare node has no next variable to match
-        {st, literal(1), n2, bare},         // and takes n2
-        {st, literal(2), nullptr, loose},   // the loose node takes st
+        {st, literal(0), nullptr, first},    // any next variable: the first node
+        {st, literal(0), n2, second},        // the matching next variable
+        {nullptr, literal(0), n2, second},   // by next variable alone
+        {nullptr, literal(1), n2, nullptr},  // the bare node has no next variable to match
+        {st, literal(1), n2, bare},          // and takes n2
+        {st, literal(2), nullptr, loose},    // the loose node takes st
     };
     for (const Case& c : cases)
         EXPECT_EQ(a->find_state(c.v, c.s, c.x), c.expected) << c.s->name() << " " << (c.x ? c.x->name() : "-");

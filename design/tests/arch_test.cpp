@@ -65,7 +65,8 @@ struct Arch_fixture : testing::Test {
                 for (const char* g : generics)
                     t->declare_variable(Safe_strdup(g), Kind_generic, bit, Chr('1'), 0, 1, 0);
             else
-                for (auto [port, mode] : ports) t->declare_variable(Safe_strdup(port), Kind_port, bit, nullptr, mode, 1, 0);
+                for (auto [port, mode] : ports)
+                    t->declare_variable(Safe_strdup(port), Kind_port, bit, nullptr, mode, 1, 0);
             Mark_sym_list *open, *close;
             t->close_scope_as_list(open, close);
             Field_list* list = new Field_list(nullptr, open, close, kind, nullptr);
@@ -428,8 +429,8 @@ TEST_F(Merge_world, MergedIfValuesAgreeWithTheBranchesOnEveryInput) {
                 ++constructs;
                 bool any = false;
                 for (Assign k : assigns) any |= k != None;
-                std::string label = std::to_string(branches) + (has_else ? " with ELSE, combo " : ", combo ") +
-                                    std::to_string(combo);
+                std::string label =
+                    std::to_string(branches) + (has_else ? " with ELSE, combo " : ", combo ") + std::to_string(combo);
                 if (!any) {
                     // Nothing recorded: the object keeps its entry value.
                     EXPECT_EQ(x->value, nullptr) << label;
@@ -476,11 +477,8 @@ TEST_F(Merge_world, ThreeStateAndDontCareBranchesBecomeEnableAndDontCare) {
         std::vector<Assign> assigns;
         bool has_else;
     } cases[] = {
-        {{Input, HighZ}, true},
-        {{HighZ, One}, true},
-        {{DontCare, Input}, true},
-        {{Input, DontCare, HighZ}, true},
-        {{HighZ}, false},
+        {{Input, HighZ}, true},           {{HighZ, One}, true}, {{DontCare, Input}, true},
+        {{Input, DontCare, HighZ}, true}, {{HighZ}, false},
     };
     for (const Case& c : cases) {
         x->set_value(nullptr, nullptr, 0);
@@ -823,8 +821,9 @@ TEST_F(Arch_fixture, EntityPrintsPortsModesGenericsAndDeviceAttributes) {
     entity->set_attribute(part, Text("\"C22V10\""), 0);
     std::ostringstream with;
     a->print_entity_vhdl(with);
-    EXPECT_TRUE(Has(with.str(), "\tATTRIBUTE part_name of top:ENTITY IS \"C22V10\";\n"
-                                "\tATTRIBUTE order_code of top:ENTITY IS \"x\";\nEND top;\n"))
+    EXPECT_TRUE(Has(with.str(),
+                    "\tATTRIBUTE part_name of top:ENTITY IS \"C22V10\";\n"
+                    "\tATTRIBUTE order_code of top:ENTITY IS \"x\";\nEND top;\n"))
         << with.str();
 }
 

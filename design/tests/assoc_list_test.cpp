@@ -39,7 +39,8 @@ struct Association_lists : Table_fixture {
         for (const Port& p : list) object(p.name, p.type, Kind_port, p.mode, p.initial);
         Mark_sym_list *open, *close;
         t.close_scope_as_list(open, close);
-        return Cast_to<Field_list>(t.add_symbol(new Field_list(Safe_strdup("u1"), open, close, Kind_port_list, nullptr), 1));
+        return Cast_to<Field_list>(
+            t.add_symbol(new Field_list(Safe_strdup("u1"), open, close, Kind_port_list, nullptr), 1));
     }
 
     // The list built (level 1) and the messages it gave; the elements are
@@ -72,7 +73,8 @@ bool Has(const std::string& text, const std::string& part) { return text.find(pa
 TEST_F(Association_lists, PositionalAndNamed) {
     Variable_symbol* a = object("a", bit);
     Variable_symbol* b = object("b", bit);
-    Field_list* formals = ports({{"x", bit, Mode_in, nullptr}, {"y", bit, Mode_in, nullptr}, {"z", bit, Mode_out, nullptr}});
+    Field_list* formals =
+        ports({{"x", bit, Mode_in, nullptr}, {"y", bit, Mode_in, nullptr}, {"z", bit, Mode_out, nullptr}});
     std::string m;
     Assoc_list* list = build(formals, Elements(Ref(a), Ref(b), Ref(a), Ref(b)), &m);
     EXPECT_TRUE(Has(m, "(E79) 'u1' has fewer formals than actuals: 'b' has none.")) << m;
@@ -108,7 +110,9 @@ TEST_F(Association_lists, PositionalAndNamed) {
 
 TEST_F(Association_lists, DefaultsAndOpen) {
     Variable_symbol* a = object("a", bit);
-    Field_list* formals = ports({{"i", bit, Mode_in, Chr('1')}, {"o", bit, Mode_out, nullptr}, {"j", bit, Mode_in, nullptr},
+    Field_list* formals = ports({{"i", bit, Mode_in, Chr('1')},
+                                 {"o", bit, Mode_out, nullptr},
+                                 {"j", bit, Mode_in, nullptr},
                                  {"io", bit, Mode_inout, nullptr}});
     std::string m;
     Assoc_list* list = build(formals, Elements(), &m);
@@ -133,7 +137,8 @@ TEST_F(Association_lists, ChecksAndConversions) {
     Variable_symbol* in_port = object("pin", bit, Kind_port, Mode_in);
     Variable_symbol* k = object("k", bit, Kind_constant);
     Variable_symbol* v4 = object("v4", bits(0, 3));
-    Field_list* formals = ports({{"x", bit, Mode_in, nullptr}, {"y", bit, Mode_out, nullptr}, {"w", bits(0, 2), Mode_in, nullptr}});
+    Field_list* formals =
+        ports({{"x", bit, Mode_in, nullptr}, {"y", bit, Mode_out, nullptr}, {"w", bits(0, 2), Mode_in, nullptr}});
     std::string m;
     Assoc_list* list = build(formals, Elements(Ref(n), Ref(in_port), Ref(v4)), &m);
     EXPECT_TRUE(Has(m, "(E70) The actual 'n' of type 'integer' does not fit the formal 'x' of type 'bit'.")) << m;
@@ -166,11 +171,11 @@ TEST_F(Association_lists, PartialFormals) {
     Variable_symbol* p = formals->member(0);
     Variable_symbol* q = formals->member(1);
     std::string m;
-    Assoc_list* list = build(formals,
-                             Elements(Assoc(new Array_elem_expr(Ref(p), Int(0)), Ref(a)),
-                                      Assoc(new Array_elem_expr(Ref(p), Int(1)), Ref(b)),
-                                      Assoc(new Array_elem_expr(Ref(q), Int(1)), Ref(a))),
-                             &m);
+    Assoc_list* list = build(
+        formals,
+        Elements(Assoc(new Array_elem_expr(Ref(p), Int(0)), Ref(a)), Assoc(new Array_elem_expr(Ref(p), Int(1)), Ref(b)),
+                 Assoc(new Array_elem_expr(Ref(q), Int(1)), Ref(a))),
+        &m);
     EXPECT_EQ(Trimmed(actual_text(list, 0)), "(a, b)");
     EXPECT_TRUE(Has(m, "(E133) The element 'q(0)' of a formal associated in part has no actual.")) << m;
     // The run-wide counter numbers the temporaries 000 and 001.

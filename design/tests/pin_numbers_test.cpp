@@ -19,8 +19,8 @@ struct Pins : Table_fixture {
         Set_primary_symbol_table(&t);
         t.add_symbol(New_symbol("pin_numbers", Kind_attribute));
         Vsymbol* rec = Declare_record(t, "rec", {{"f", bit}, {"g", bit}});
-        ent = Declare_entity(t, "ent",
-                             {{"clk", bit}, {"d", bit}, {"e", bit}, {"v", bits(3, 0)}, {"n", subtype(0, 3)}, {"r", rec}});
+        ent = Declare_entity(
+            t, "ent", {{"clk", bit}, {"d", bit}, {"e", bit}, {"v", bits(3, 0)}, {"n", subtype(0, 3)}, {"r", rec}});
     }
     void TearDown() override {
         if (Primary_symbol_table() == &t) Set_primary_symbol_table(nullptr);
@@ -113,9 +113,11 @@ TEST_F(Pins, PartPortsWithoutANumberGetTheFreeNode) {
     Entity_iterator it(&t, ent, nullptr, 0);
     std::string text;
     Variable_symbol *element, *port;
-    while (it.next(element, port)) text += std::string(element->name()) + "=" + std::to_string(element->node_number) + " ";
-    EXPECT_EQ(text, "clk=5 d=3201 e=3201 v(3)=3201 v(2)=6 v(1)=3201 v(0)=3201 n_IBV(0)=3201 n_IBV(1)=3201 r.f=3201 "
-                    "r.g=3201 ");
+    while (it.next(element, port))
+        text += std::string(element->name()) + "=" + std::to_string(element->node_number) + " ";
+    EXPECT_EQ(text,
+              "clk=5 d=3201 e=3201 v(3)=3201 v(2)=6 v(1)=3201 v(0)=3201 n_IBV(0)=3201 n_IBV(1)=3201 r.f=3201 "
+              "r.g=3201 ");
 }
 
 }  // namespace

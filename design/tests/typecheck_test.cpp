@@ -51,7 +51,8 @@ struct Typecheck : Table_fixture {
         std::string out = Messages_of([&] { result = e->typecheck(&t, access, expected); });
         e->release();
         if (type) *type = result;
-        return std::string(result ? (result->name() ? result->name() : "?") : "null") + (out.empty() ? "" : " | " + out);
+        return std::string(result ? (result->name() ? result->name() : "?") : "null") +
+               (out.empty() ? "" : " | " + out);
     }
 };
 
@@ -73,12 +74,14 @@ TEST_F(Typecheck, AccessChecksOnEveryCall) {
         Variable_symbol* v;
         int access;
         const char* code;  // "" for none
-    } cases[] = {{out, 1, ""},      {in, -1, ""},      {in, 1, "(E609)"},  {k, 1, "(E615)"},
-                 {k, -1, ""},       {link, -1, "(E618)"}, {link, 0, ""}, {out, 0, ""}};
+    } cases[] = {{out, 1, ""}, {in, -1, ""},         {in, 1, "(E609)"}, {k, 1, "(E615)"},
+                 {k, -1, ""},  {link, -1, "(E618)"}, {link, 0, ""},     {out, 0, ""}};
     for (const Case& c : cases) {
         std::string r = check(Ref(c.v), c.access);
-        if (*c.code) EXPECT_TRUE(Has(r, c.code)) << c.v->name() << " " << c.access << ": " << r;
-        else EXPECT_EQ(r, "bit") << c.v->name() << " " << c.access;
+        if (*c.code)
+            EXPECT_TRUE(Has(r, c.code)) << c.v->name() << " " << c.access << ": " << r;
+        else
+            EXPECT_EQ(r, "bit") << c.v->name() << " " << c.access;
     }
 }
 
@@ -94,8 +97,7 @@ TEST_F(Typecheck, Operators) {
     EXPECT_EQ(check(Bin(Op_or, Ref(x), Ref(z))), x->type->name());
     EXPECT_EQ(check(Bin(Op_or, Agg(Ref(b), Ref(b)), Ref(y))), y->type->name());  // aggregate type: any length
     std::string r = check(Bin(Op_and, Ref(x), Ref(y)));
-    EXPECT_TRUE(Has(r, "null | ") && Has(r, "(E600) Operands of 4 and 3 elements do not fit the operator 'AND'."))
-        << r;
+    EXPECT_TRUE(Has(r, "null | ") && Has(r, "(E600) Operands of 4 and 3 elements do not fit the operator 'AND'.")) << r;
     EXPECT_EQ(check(Bin(Op_plus, Ref(n), Int(1))), "integer");
     r = check(Bin(Op_plus, Ref(n), Ref(b)));
     EXPECT_TRUE(Has(r, "(E601) Operands of types 'integer' and 'bit' do not fit the operator '+'.")) << r;

@@ -172,7 +172,7 @@ TEST_F(Unit_loading, ArchitecturesAreFiledFoundByNameAndSignatureAndPrinted) {
     struct By_name {
         const char *entity, *architecture;
         Arch* expected;
-    } names[] = {{"cell", nullptr, a.rtl}, {"cell", "fast", a.fast}, {"K165", nullptr, a.top},
+    } names[] = {{"cell", nullptr, a.rtl},   {"cell", "fast", a.fast},  {"K165", nullptr, a.top},
                  {"CELL", nullptr, nullptr}, {"cell", "slow", nullptr}, {"cell", "top", nullptr}};
     for (const By_name& n : names)
         EXPECT_EQ(unit.find_arch(n.entity, n.architecture), n.expected)
@@ -209,9 +209,8 @@ TEST_F(Unit_loading, ArchitecturesAreFiledFoundByNameAndSignatureAndPrinted) {
 }
 
 TEST_F(Unit_loading, UnitOfWorkIsLoadedOnDemandNotedAndMerged) {
-    std::string file = library_unit("cells", "cell", "R4.05", {"cells.vhd"}, [](Design_unit& unit) {
-        Cell_archs archs(unit);
-    });
+    std::string file =
+        library_unit("cells", "cell", "R4.05", {"cells.vhd"}, [](Design_unit& unit) { Cell_archs archs(unit); });
     add_keys("-f '" + home + "/cells.vif' entity:K165 generic:cell:3.1:cell");
     Source_names* names = new Source_names;
     names->add("top.vhd");
@@ -281,10 +280,10 @@ TEST_F(Unit_loading, OtherVersionsAndDamagedFilesStayUnbound) {
         const char* entity;
         std::string expected;
     };
-    for (const Case& c : {Case{"oldcell", "(E360) '" + old + "' is no design file of program version R4.05.\n"},
-                          Case{"cutcell", "(E360) '" + cut + "'"},
-                          Case{"oddcell", "(E361) The design file '" + odd + "' cannot be read.\n"},
-                          Case{"nowhere", ""}}) {
+    for (const Case& c :
+         {Case{"oldcell", "(E360) '" + old + "' is no design file of program version R4.05.\n"},
+          Case{"cutcell", "(E360) '" + cut + "'"},
+          Case{"oddcell", "(E361) The design file '" + odd + "' cannot be read.\n"}, Case{"nowhere", ""}}) {
         Error_count = 0;
         Design_unit top(new Symbol_table, Safe_strdup("top"));
         Arch* arch = nullptr;

@@ -73,12 +73,12 @@ TEST_F(Vectors, ComparisonsAgreeWithIntegersUpToSixBits) {
                         ps[i]->set_value(Chr((x >> (width - 1 - i)) & 1 ? '1' : '0'), nullptr, 0);
                         qs[i]->set_value(Chr((y >> (width - 1 - i)) & 1 ? '1' : '0'), nullptr, 0);
                     }
-                    bool expected = op == Op_less      ? x < y
-                                    : op == Op_greater ? x > y
-                                    : op == Op_less_equal  ? x <= y
+                    bool expected = op == Op_less            ? x < y
+                                    : op == Op_greater       ? x > y
+                                    : op == Op_less_equal    ? x <= y
                                     : op == Op_greater_equal ? x >= y
-                                    : op == Op_equal       ? x == y
-                                                           : x != y;
+                                    : op == Op_equal         ? x == y
+                                                             : x != y;
                     Expr_node* copy = formula->clone();
                     Expr_node* value = copy->evaluate(nullptr, 1);
                     ASSERT_EQ(value->bit_value(), expected ? 1 : 0)
@@ -117,8 +117,7 @@ TEST_F(Vectors, ElementWiseOperations) {
                             Agg(Chr('1'), Chr('1'), Chr('0'), Ref(w.a)))),
               "((('1' AND a) AND '1') AND (b = a))");
     EXPECT_EQ(Evaluated(Bin(Op_not_equal, Agg(Ref(w.a), Ref(w.b)), Agg(Ref(w.b), Ref(w.a)))), "((a /= b) OR (b /= a))");
-    EXPECT_EQ(Evaluated(Bin(Op_equal, Agg(Chr('1'), Chr('0'), Chr('1'), Chr('1')),
-                            Agg(Chr('1'), Chr('0'), Chr('0'))),
+    EXPECT_EQ(Evaluated(Bin(Op_equal, Agg(Chr('1'), Chr('0'), Chr('1'), Chr('1')), Agg(Chr('1'), Chr('0'), Chr('0'))),
                         &messages),
               "'0'");
     EXPECT_NE(messages.find("(W163) Vectors of 4 and 3 elements are compared with '='"), std::string::npos) << messages;
@@ -195,8 +194,8 @@ TEST_F(Vectors, NonStaticIndexSelection) {
     } cases[] = {{0, 7, 8}, {7, 0, 8}, {0, 200, 201}, {0, 201, -1}, {5, 5, 1}};
     for (const Case& c : cases) {
         std::string name = "v" + std::to_string(c.left) + "_" + std::to_string(c.right);
-        Variable_symbol* v = t.declare_variable(Safe_strdup(name.c_str()), Kind_signal, bits(c.left, c.right), nullptr,
-                                                0, 1, 0);
+        Variable_symbol* v =
+            t.declare_variable(Safe_strdup(name.c_str()), Kind_signal, bits(c.left, c.right), nullptr, 0, 1, 0);
         ASSERT_TRUE(Cast_to<Array_variable>(v));
         Expr_node* node = new Array_elem_expr(Ref(v), Ref(i));
         std::string messages;
@@ -213,7 +212,8 @@ TEST_F(Vectors, NonStaticIndexSelection) {
             EXPECT_EQ(Count_ops(r, Op_and), c.terms);
             std::string text = Vhdl(r);
             // The leftmost value of the range comes first.
-            std::string first = "((i = " + std::to_string(c.left) + ") AND " + name + "(" + std::to_string(c.left) + "))";
+            std::string first =
+                "((i = " + std::to_string(c.left) + ") AND " + name + "(" + std::to_string(c.left) + "))";
             EXPECT_NE(text.find(first), std::string::npos) << text.substr(0, 200);
             r->release();
         }

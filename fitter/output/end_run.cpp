@@ -15,7 +15,6 @@ std::string PlacementFileName = "$DEVPLACE.PLC";
 int TryMode = 0;
 int PlacementReadBack = 0;
 
-
 namespace {
 
 const size_t MaxLine = 78;

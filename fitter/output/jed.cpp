@@ -280,8 +280,7 @@ void JED::OutputJedecHeader() {
     WriteJedecString(Padded("F0*", 20) + " Note: Default fuse setting 0*", TEXT, 0, LINE_END);
     WriteJedecString(Padded("G0*", 20) + " Note: Security bit Unprogrammed*", TEXT, 0, LINE_END);
     if (!DeviceName.empty()) WriteJedecString("NOTE DEVICE " + NoteSafe(DeviceName) + "*", TEXT, 0, LINE_END);
-    if (!DesignPackage.empty())
-        WriteJedecString("NOTE PACKAGE " + NoteSafe(DesignPackage) + "*", TEXT, 0, LINE_END);
+    if (!DesignPackage.empty()) WriteJedecString("NOTE PACKAGE " + NoteSafe(DesignPackage) + "*", TEXT, 0, LINE_END);
     OutputSignalList("NOTE PINS  ");
     WriteJedecString("*", TEXT, 0, LINE_END);
     if (MaxPinNode > PinCount) {

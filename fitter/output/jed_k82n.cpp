@@ -196,6 +196,7 @@ const std::string& JED::K82n_LabClkPol() {
         MESSAGE::Message(MSG_INTERNAL_ERROR, 6, word.c_str(), "LABCLKPOL");
         return Value("0");
     }
-    int p = k < static_cast<int>(data->clockPolarity.size()) ? data->clockPolarity[static_cast<size_t>(k)] : CLOCK_UNUSED;
+    int p =
+        k < static_cast<int>(data->clockPolarity.size()) ? data->clockPolarity[static_cast<size_t>(k)] : CLOCK_UNUSED;
     return PolarityRule(c, p);
 }

@@ -74,8 +74,7 @@ const std::string& JED::GetPT(const int* term, int pin, int report) {
                 p = next ? next : own;
             }
         }
-        if (!carried && own != 0 && report)
-            MESSAGE::Message(MSG_ERROR, 65, name ? name : "", SignalLabel.c_str());
+        if (!carried && own != 0 && report) MESSAGE::Message(MSG_ERROR, 65, name ? name : "", SignalLabel.c_str());
     }
     return PtRow;
 }
@@ -221,8 +220,7 @@ void JED::UpdatePT() {
         if (!name || !ILBList->FindSignal(name, LT_PIN)) continue;
         for (int j = 1; j <= ILBCount; ++j) {
             int type = ILBList->GetSignalType(j);
-            if ((type == LT_Q || type == LT_CMB) && SameSignalName(ILBList->GetSignalName(j), name) &&
-                IsInputUsed(j))
+            if ((type == LT_Q || type == LT_CMB) && SameSignalName(ILBList->GetSignalName(j), name) && IsInputUsed(j))
                 MESSAGE::Message(MSG_INTERNAL_ERROR, 0, "JED::UpdatePT", name);
         }
         if (column < 0) p = -p;

@@ -84,11 +84,9 @@ Equation* JED::LookForEquation(const std::string& q, int n) {
         const char* word;
         int slots[3];
     } plain[] = {
-        {"CI", {SLOT_CI, SLOT_LH, SLOT_LE}},   {"CLK", {SLOT_C, SLOT_LH, SLOT_LE}},
-        {"AP", {SLOT_AP, -1, -1}},            {"AR", {SLOT_AR, -1, -1}},
-        {"API", {SLOT_API, -1, -1}},          {"ARI", {SLOT_ARI, -1, -1}},
-        {"ES", {SLOT_ES, -1, -1}},            {"SPI", {SLOT_API, -1, -1}},
-        {"SRI", {SLOT_ARI, -1, -1}},
+        {"CI", {SLOT_CI, SLOT_LH, SLOT_LE}}, {"CLK", {SLOT_C, SLOT_LH, SLOT_LE}}, {"AP", {SLOT_AP, -1, -1}},
+        {"AR", {SLOT_AR, -1, -1}},           {"API", {SLOT_API, -1, -1}},         {"ARI", {SLOT_ARI, -1, -1}},
+        {"ES", {SLOT_ES, -1, -1}},           {"SPI", {SLOT_API, -1, -1}},         {"SRI", {SLOT_ARI, -1, -1}},
     };
     int kind = -1;  // 0 PIN/NODE, 1 XOR1, 2 OE, 3 + index of plain
     if (Is(q, "PIN") || Is(q, "NODE"))
@@ -128,8 +126,7 @@ Equation* JED::LookForEquation(const std::string& q, int n) {
             }
             if (!main) return nullptr;
             const char* name = curSRP->signal ? curSRP->signal->GetName() : "";
-            if ((curSRP->signal && isPIN(curSRP->signal) == 1) || ILBList->FindSignal(name, LT_PIN))
-                return VccEquation;
+            if ((curSRP->signal && isPIN(curSRP->signal) == 1) || ILBList->FindSignal(name, LT_PIN)) return VccEquation;
             return Own(newGND());
         }
         default:
@@ -528,7 +525,8 @@ const std::string& JED::CIPOLmux() {
     if (!chain || !chain->signal) return Value("0");
     const char* name = chain->signal->GetName();
     int i = ILBList->FindSignal(name, LT_PIN);
-    if (i <= 0 || i >= static_cast<int>(OutputsUsingInputs.size()) || OutputsUsingInputs[static_cast<size_t>(i)].Empty())
+    if (i <= 0 || i >= static_cast<int>(OutputsUsingInputs.size()) ||
+        OutputsUsingInputs[static_cast<size_t>(i)].Empty())
         return Value("0");
     int q = 3;
     const CountedList& outputs = OutputsUsingInputs[static_cast<size_t>(i)];

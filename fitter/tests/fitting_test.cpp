@@ -424,9 +424,10 @@ TEST_F(FittingTest, OneLabLevelsAndSwapsNothing) {
     labfit.ReduceBySwoppingSignals();
     LabCount = labs;
     std::string tail = std::regex_replace(Report().substr(mark), std::regex(R"(\d\d:\d\d:\d\d)"), "T");
-    EXPECT_EQ("  Information: Levelling resources.\n  \nStart=T  End=T\n"
-              "  Information: Minimizing interconnect between Logic Blocks.\n  \nStart=T  End=T\n",
-              tail);
+    EXPECT_EQ(
+        "  Information: Levelling resources.\n  \nStart=T  End=T\n"
+        "  Information: Minimizing interconnect between Logic Blocks.\n  \nStart=T  End=T\n",
+        tail);
 }
 
 }  // namespace
@@ -448,7 +449,8 @@ TEST_F(FittingTest, ReworkMovesTheFailedSignalOncePerPosition) {
     EXPECT_EQ(0, Errors()) << Report();
     std::string report = Report();
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(report, m, std::regex(R"(Information: Reworking routing for signal (\w+)\[(\d+)\] in LAB (\d)\.)")))
+    ASSERT_TRUE(std::regex_search(
+        report, m, std::regex(R"(Information: Reworking routing for signal (\w+)\[(\d+)\] in LAB (\d)\.)")))
         << report;
     EXPECT_EQ(std::string::npos, report.find("Routing Failed on LAB"));
     EXPECT_NE(std::string::npos, report.find("Routing signals to Logic Blocks.", static_cast<size_t>(m.position(0))));

@@ -209,7 +209,8 @@ TEST_F(PrepareTest, FailuresAndTheirStatuses) {
         for (int k = 0; k < distinctEnables; ++k) pins += " e" + std::to_string(k);
         pla.Line(pins);
         for (int k = 0; k < count; ++k) {
-            std::string r = "r" + std::to_string(k), e = "e" + std::to_string(k % (distinctEnables ? distinctEnables : 1));
+            std::string r = "r" + std::to_string(k),
+                        e = "e" + std::to_string(k % (distinctEnables ? distinctEnables : 1));
             std::string p = "p" + std::to_string(k % distinctPresets);
             pla.Out(r + ".d", {"a"}).Out(r + ".c", {"clk"}).Out(r + ".ap", {p});
             if (distinctEnables) pla.Out(r + ".oe", {e});
@@ -250,23 +251,38 @@ TEST_F(PrepareTest, FailuresAndTheirStatuses) {
     PlaBuilder all("K826");
     all.Line("#$ NODE_PINS 1 a:2").Line("#$ PINS 1 y").Line("#$ GROUP USELAB_A ALL").Out("y", {"a"});
     const Case cases[] = {
-        {"clock of two inputs", 1, {"Error: Asynchronous logic function not allowed for signal y.C."}, gatedClock.Text(),
+        {"clock of two inputs",
+         1,
+         {"Error: Asynchronous logic function not allowed for signal y.C."},
+         gatedClock.Text(),
          true},
         {"clock from an output", 1, {"Error: Output signal x can not be used by y.C."}, outputClock.Text(), true},
-        {"USELAB group of all signals", 1, {"Error: Request 'GROUP USELAB_A ALL' is illegal, specify individual signals."},
+        {"USELAB group of all signals",
+         1,
+         {"Error: Request 'GROUP USELAB_A ALL' is illegal, specify individual signals."},
          all.Text()},
-        {"too many inputs", 2,
+        {"too many inputs",
+         2,
          {"Error: Signal y uses too many input signals,(logic+OE+AR+AP).\n         Found = 26  ,  Maximum = 24\n"},
          wide.Text()},
-        {"too many output pins", 2, {"Error: Too many output PIN signals required.", "Output PIN signals"},
+        {"too many output pins",
+         2,
+         {"Error: Too many output PIN signals required.", "Output PIN signals"},
          many("PINS", "y", 30, 5)},
-        {"too many macrocells", 2, {"Error: Too many output macrocells required.", "Macrocells Used"},
+        {"too many macrocells",
+         2,
+         {"Error: Too many output macrocells required.", "Macrocells Used"},
          many("NODES", "n", 33, 6)},
-        {"too many pins", 2, {"Error: Too many PIN signals required in design to fit device.", "Total PIN signals"},
+        {"too many pins",
+         2,
+         {"Error: Too many PIN signals required in design to fit device.", "Total PIN signals"},
          many("PINS", "y", 20, 0)},
-        {"too many preset/reset classes", 2, {"Error: Too many different PRESET/RESET combinations required by design."},
+        {"too many preset/reset classes",
+         2,
+         {"Error: Too many different PRESET/RESET combinations required by design."},
          registers(3, 3, 0)},
-        {"too many output enables", 2,
+        {"too many output enables",
+         2,
          {"Error: Too many different OUTPUT ENABLE combinations required by design."},
          registers(6, 1, 6)},
     };
@@ -404,8 +420,9 @@ TEST_F(PrepareTest, AGroupForABlockHalf) {
     ASSERT_EQ(0, Prepare(pla.Text())) << Report();
     std::string section = Partition();
     EXPECT_TRUE(Has(section, "  Information: Assigning GROUP MC[0->7] requests to Logic Blocks.\n")) << section;
-    EXPECT_TRUE(Has(section, "  Warning: 'GROUP USELAB_B1' request for signal z,\n         conflicts with signal "
-                             "pre-placement and is ignored.\n"))
+    EXPECT_TRUE(Has(section,
+                    "  Warning: 'GROUP USELAB_B1' request for signal z,\n         conflicts with signal "
+                    "pre-placement and is ignored.\n"))
         << section;
     int y = OBList->FindSignal("y", 0), z = OBList->FindSignal("z", 0), w = OBList->FindSignal("w", 0);
     EXPECT_TRUE(LabData[2]->lockedLow.Contains(y));
@@ -570,8 +587,9 @@ TEST_F(PrepareTest, EightyDistinctProductTermsFitALab) {
         PT_ALLOCATE allocator;
         allocator.ProcessPTM(1);
         std::string r = Report();
-        bool refused = Has(r, "  Error: Too many unique product terms allocated to Logic Block 1.\n"
-                              "         Found = 81  ,  Maximum = 80\n");
+        bool refused = Has(r,
+                           "  Error: Too many unique product terms allocated to Logic Block 1.\n"
+                           "         Found = 81  ,  Maximum = 80\n");
         EXPECT_EQ(extra == 1, refused) << r;
         EXPECT_EQ(80 + extra, allocator.labPTIDs.Count());
         FreshDesign();

@@ -50,7 +50,8 @@ Demands DemandsOf(int lab) {
         Demand& d = demands[name];
         d.fixedCell = cells.Find(PinNodeList->FindSignal(name.c_str(), 0)) - 1;
         Equation* oe = out->FRptr && out->FRptr->LRptr[SLOT_OE] ? out->FRptr->LRptr[SLOT_OE]->eptr : nullptr;
-        d.needsPin = isPIN(f->head->signal) == 1 || ILBList->FindSignal(name.c_str(), LT_PIN) || (oe && !IsGNDEquation(oe));
+        d.needsPin =
+            isPIN(f->head->signal) == 1 || ILBList->FindSignal(name.c_str(), LT_PIN) || (oe && !IsGNDEquation(oe));
     }
     return demands;
 }
@@ -75,7 +76,8 @@ std::vector<std::string> CheckAllocation(const PT_ALLOCATE& a, int lab, Demands 
         if (d.placed != 0 && !d.assigned) bad(who + " is placed without a macrocell");
         if (d.ptidsPlaced && !d.assigned) bad(who + " has its terms placed without a macrocell");
         // Fixed signals stay where the user put them.
-        if (demand.fixedCell >= 0 && (d.placed != 1 || d.mcell != demand.fixedCell)) bad(who + " left its fixed macrocell");
+        if (demand.fixedCell >= 0 && (d.placed != 1 || d.mcell != demand.fixedCell))
+            bad(who + " left its fixed macrocell");
         if (!d.assigned) continue;
         int m = d.mcell;
         if (m < 0 || m >= PT_ALLOCATE::Macrocells) {
@@ -89,7 +91,8 @@ std::vector<std::string> CheckAllocation(const PT_ALLOCATE& a, int lab, Demands 
         SignalRec* out = GetOutputSRP(d.outputRec);
         Equation* oe = out && out->FRptr && out->FRptr->LRptr[SLOT_OE] ? out->FRptr->LRptr[SLOT_OE]->eptr : nullptr;
         if (demand.needsPin) {
-            SignalRec* there = position < static_cast<int>(PinNodeSRP.size()) ? PinNodeSRP[static_cast<size_t>(position)] : nullptr;
+            SignalRec* there =
+                position < static_cast<int>(PinNodeSRP.size()) ? PinNodeSRP[static_cast<size_t>(position)] : nullptr;
             if (position > PinCount) bad(who + " needs a pin and sits on node " + std::to_string(position));
             if (there && !GetOutputSRP(there)) bad(who + " needs a pin that serves an input");
         }
@@ -117,7 +120,8 @@ std::vector<std::string> CheckAllocation(const PT_ALLOCATE& a, int lab, Demands 
                 int partner = Partner(s);
                 found = partner < 0 || a.ptidVal[partner] == -1 || d.ptids->Contains(a.ptidVal[partner]);
             }
-            if (!found) bad(who + " on macrocell " + std::to_string(m) + " finds no slot for PTID " + std::to_string(t));
+            if (!found)
+                bad(who + " on macrocell " + std::to_string(m) + " finds no slot for PTID " + std::to_string(t));
         }
     }
     return problems;
@@ -310,9 +314,9 @@ TEST_F(AllocatorTest, TheCheckerHoldsOnEveryLabOfTheHarness) {
     // From light to beyond capacity: outputs, terms, the pool they share,
     // fixed pins and nodes, percent locked, percent with an output enable.
     const Knobs knobs[] = {
-        {4, 4, 30, 0, 0, 0, 0},   {8, 6, 40, 2, 1, 20, 20}, {12, 6, 50, 3, 1, 20, 30},
-        {16, 5, 80, 0, 0, 0, 0},  {16, 8, 60, 4, 2, 30, 30}, {16, 12, 120, 2, 1, 20, 20},
-        {14, 16, 200, 2, 2, 10, 10}, {10, 4, 30, 1, 0, 0, 0, 1}, {12, 5, 50, 1, 0, 10, 70, 0, 4},
+        {4, 4, 30, 0, 0, 0, 0},         {8, 6, 40, 2, 1, 20, 20},   {12, 6, 50, 3, 1, 20, 30},
+        {16, 5, 80, 0, 0, 0, 0},        {16, 8, 60, 4, 2, 30, 30},  {16, 12, 120, 2, 1, 20, 20},
+        {14, 16, 200, 2, 2, 10, 10},    {10, 4, 30, 1, 0, 0, 0, 1}, {12, 5, 50, 1, 0, 10, 70, 0, 4},
         {16, 4, 60, 0, 0, 0, 60, 0, 3},
     };
     int runs = 0, full = 0, placedAll = 0, refused = 0, merges = 0;
@@ -390,7 +394,8 @@ TEST_F(AllocatorTest, TheCheckerFindsWhatBreaksTheRules) {
         {"output y0 left its fixed macrocell", [](PT_ALLOCATE& a) { move(a, find(a, "y0"), 5); }},
         {"output y1 is locked to macrocells 0-7", [](PT_ALLOCATE& a) { move(a, find(a, "y1"), 12); }},
         {"output y2 needs a pin and sits on node 45", [](PT_ALLOCATE& a) { move(a, find(a, "y2"), 15); }},
-        {"output n on macrocell", [](PT_ALLOCATE& a) {
+        {"output n on macrocell",
+         [](PT_ALLOCATE& a) {
              // A term of n moves out of its window.
              OP_DATA& n = find(a, "n");
              int t = (*n.ptids)[1];
@@ -404,7 +409,8 @@ TEST_F(AllocatorTest, TheCheckerFindsWhatBreaksTheRules) {
                  }
          }},
         {"no PTID of the LAB", [](PT_ALLOCATE& a) { a.ptidVal[79] = 999; }},
-        {"output y2 has an output enable that neither bank of its half carries", [](PT_ALLOCATE& a) {
+        {"output y2 has an output enable that neither bank of its half carries",
+         [](PT_ALLOCATE& a) {
              // Both banks of y2's half take y0's logic instead of y2's enable.
              int half = find(a, "y2").mcell < 8 ? 1 : 3;
              Equation* other = OBEquations->GetEquation(OBList->FindSignal("y0", 0));
@@ -435,13 +441,13 @@ TEST_F(AllocatorTest, TheCheckerFindsWhatBreaksTheRules) {
     }
 }
 
-
 // An output of more than 16 distinct terms keeps all their identifiers, finds
 // no macrocell and stays unplaced; the others are placed as usual. Our rules
 // bound an output to 16 terms: a copy of them takes 20.
 TEST_F(AllocatorTest, AnOutputOfSeventeenTermsStaysUnplaced) {
     std::string rules = Read_file(source_ + "/data/" + RulesFileName);
-    for (size_t at; (at = rules.find("PT [ 16 : PRG ]")) != std::string::npos;) rules.replace(at, 15, "PT [ 20 : PRG ]");
+    for (size_t at; (at = rules.find("PT [ 16 : PRG ]")) != std::string::npos;)
+        rules.replace(at, 15, "PT [ 20 : PRG ]");
     Write(RulesFileName, rules);
     for (const char* f : {"pld.opt", "k82x.fit"}) Write(f, Read_file(source_ + "/data/" + f));
     UseDataDir(dir_);
@@ -477,7 +483,6 @@ TEST_F(AllocatorTest, AnOutputOfSeventeenTermsStaysUnplaced) {
     PT_ALLOCATE trial;
     EXPECT_EQ(0, trial.CheckPTM(1, nullptr));
 }
-
 
 // A LAB has 16 macrocells: a 17th output is an internal error, and the
 // trial does not call such a LAB a fit.

@@ -23,8 +23,8 @@ TEST_F(ReportTest, ProductTermMapPercentages) {
     ReadDesign(pla.Text());
     // Used slots and the line: whole percent, then hundredths (0, 25, 50, 75).
     const std::pair<int, const char*> cases[] = {
-        {0, "=   0 /  80   = 0.0  %"},   {1, "=   1 /  80   = 1.25 %"},  {2, "=   2 /  80   = 2.50 %"},
-        {3, "=   3 /  80   = 3.75 %"},   {4, "=   4 /  80   = 5.0  %"},  {79, "=  79 /  80   = 98.75 %"},
+        {0, "=   0 /  80   = 0.0  %"},    {1, "=   1 /  80   = 1.25 %"}, {2, "=   2 /  80   = 2.50 %"},
+        {3, "=   3 /  80   = 3.75 %"},    {4, "=   4 /  80   = 5.0  %"}, {79, "=  79 /  80   = 98.75 %"},
         {80, "=  80 /  80   = 100.0  %"},
     };
     for (auto [used, line] : cases) {
@@ -36,7 +36,8 @@ TEST_F(ReportTest, ProductTermMapPercentages) {
         map.ShowMap();
         std::string text = Report().substr(mark);
         EXPECT_NE(std::string::npos, text.find(std::string("Max Product Terms used / available   ") + line + "\n\n"))
-            << used << "\n" << text;
+            << used << "\n"
+            << text;
         // No output sits on a macrocell: every row "UNUSED", the windows '+'.
         EXPECT_EQ(std::string::npos, text.find('X')) << used;
         EXPECT_NE(std::string::npos, text.find("|15 |UNUSED\n" + std::string(64, '.') + std::string(16, '+') + "\n"));
@@ -88,8 +89,8 @@ TEST_F(ReportTest, PlccWithoutASideShowsThePinTable) {
     mark = Report().size();
     ShowDevicePlacement("Logic Block A");
     std::string table = Report().substr(mark);
-    EXPECT_EQ(0u, table.find("\nDevice:  K826\nPackage: KV2K826-143JC\n\n" + std::string(15, ' ') + "   1  :  Not Used\n" +
-                             std::string(15, ' ') + "   2  :  a\n"))
+    EXPECT_EQ(0u, table.find("\nDevice:  K826\nPackage: KV2K826-143JC\n\n" + std::string(15, ' ') +
+                             "   1  :  Not Used\n" + std::string(15, ' ') + "   2  :  a\n"))
         << table;
     EXPECT_NE(std::string::npos, table.find(std::string(15, ' ') + "  21  :  y\n")) << table;
 }
@@ -108,10 +109,10 @@ TEST_F(ReportTest, LabDumpAndAllocatorDumps) {
     size_t mark = Report().size();
     lab->ShowDesignInformationBLK();
     std::string dump = Report().substr(mark);
-    for (const char* part : {"\nDesign Status for LAB  1 \n------------\n", "SignalCount =  2 \n", "PinCt       =  2 \n",
-                             "CLK pin 1 :polarity=AH :clk\n", "CLK pin 23 :polarity=NoPOL :<clock not used>\n",
-                             "Seed...[ 2 ] ILB\n", "\nOutputSignals...[ 2 ] OB\n", "RESET: NULL\n", "OE3: NULL\n",
-                             "AssignedSignals:\n"})
+    for (const char* part :
+         {"\nDesign Status for LAB  1 \n------------\n", "SignalCount =  2 \n", "PinCt       =  2 \n",
+          "CLK pin 1 :polarity=AH :clk\n", "CLK pin 23 :polarity=NoPOL :<clock not used>\n", "Seed...[ 2 ] ILB\n",
+          "\nOutputSignals...[ 2 ] OB\n", "RESET: NULL\n", "OE3: NULL\n", "AssignedSignals:\n"})
         EXPECT_NE(std::string::npos, dump.find(part)) << part << "\n" << dump;
     // The allocator's dumps are written only at a nonzero trace level.
     PT_ALLOCATE allocator;
@@ -127,9 +128,9 @@ TEST_F(ReportTest, LabDumpAndAllocatorDumps) {
     allocator.DbgShowMcellPTIDs();
     MESSAGE::SetTraceLevel(0);
     dump = Report().substr(mark);
-    for (const char* part : {"<<PT ALLOCATE input data structure>> : datainct = 2", " : mcell = ", " : user locked",
-                             "<<PT_DATA>>", "use      ->:", "\nshare_dwn->:", "<<PTID lists allocated to Mcells>>",
-                             ">>>mcell#"})
+    for (const char* part :
+         {"<<PT ALLOCATE input data structure>> : datainct = 2", " : mcell = ", " : user locked", "<<PT_DATA>>",
+          "use      ->:", "\nshare_dwn->:", "<<PTID lists allocated to Mcells>>", ">>>mcell#"})
         EXPECT_NE(std::string::npos, dump.find(part)) << part << "\n" << dump;
 }
 
@@ -153,8 +154,8 @@ TEST_F(ReportTest, ProductTermTable) {
     EXPECT_EQ("  Information: Output Logic Product Term Utilization.\n\n" + indent +
                   " Node#  Output Signal Name  Used   Max\n" + indent + std::string(40, '_') + "\n" + indent +
                   "|  7  |  y               |   2  |  16  |\n" + indent + "|  8  |  Used As Input   |   0  |  16  |\n" +
-                  indent + "|  9  |  Unused          |   0  |  16  |\n" + indent + std::string(40, '_') + "\n" + indent +
-                  std::string(27, ' ') + "  2  /  48   = 4   %\n",
+                  indent + "|  9  |  Unused          |   0  |  16  |\n" + indent + std::string(40, '_') + "\n" +
+                  indent + std::string(27, ' ') + "  2  /  48   = 4   %\n",
               text);
 }
 

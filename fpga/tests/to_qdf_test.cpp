@@ -37,10 +37,10 @@
 #include "fpga/to_qdf.h"
 #include "logic/sum_of_cubes.h"
 #include "pcsrc/tortl/rtl_primitives.h"
+#include "pcsrc/tortl/tests/rtl_design.h"
 #include "pcsrc/vhsyn/flattening.h"
 #include "pcsrc/vhsyn/vhsyn_statements.h"
 #include "tests/support/test_support.h"
-#include "pcsrc/tortl/tests/rtl_design.h"
 
 namespace {
 

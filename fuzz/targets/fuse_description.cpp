@@ -15,11 +15,11 @@
 #include "plamodel/read_file.h"
 #include "tests/support/test_support.h"
 
-
 ZYRA_FUZZ_TARGET(fuse_description) {
     Fuzz_work_dir dir;
     const std::string source = Fuzz_source_dir() + "/data/";
-    for (const char* name : {"pld.opt", "k82x.fit", "k82x.drc"}) dir.write(std::string("data/") + name, Read_file(source + name));
+    for (const char* name : {"pld.opt", "k82x.fit", "k82x.drc"})
+        dir.write(std::string("data/") + name, Read_file(source + name));
     dir.write("data/k82x.phy", data, size);
     // Pins, a register with a clock and a preset, an output enable, a node.
     const std::string pla = dir.write("design.pla",

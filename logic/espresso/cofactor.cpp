@@ -9,43 +9,43 @@
 
 namespace {
 // A list with room for n cubes; the caller fills slots 2.. and ends them.
-cube_pointer_list new_list(int n, const set_word *cof) {
+cube_pointer_list new_list(int n, const set_word* cof) {
     cube_pointer_list T = minimizer_new_array<set>(size_t(n) + 3);
     T[0] = cof ? bits_save(cof) : cube_new();
     return T;
 }
-void end_list(cube_pointer_list T, set *end) {
+void end_list(cube_pointer_list T, set* end) {
     *end++ = nullptr;
     T[1] = reinterpret_cast<set>(end);
 }
-set *add_family(set *out, const cube_family *A) {
-    FAMILY_FOREACH(A, p) *out++ = p;
+set* add_family(set* out, const cube_family* A) {
+    FAMILY_FOREACH(A, p)* out++ = p;
     return out;
 }
 }  // namespace
 
-cube_pointer_list make_pointer_list(const cube_family *A) {
+cube_pointer_list make_pointer_list(const cube_family* A) {
     cube_pointer_list T = new_list(A->count, nullptr);
     end_list(T, add_family(T + 2, A));
     return T;
 }
 
-cube_pointer_list make_pointer_list_pair(const cube_family *A, const cube_family *B) {
+cube_pointer_list make_pointer_list_pair(const cube_family* A, const cube_family* B) {
     cube_pointer_list T = new_list(A->count + B->count, nullptr);
     end_list(T, add_family(add_family(T + 2, A), B));
     return T;
 }
 
-cube_pointer_list make_pointer_list_triple(const cube_family *A, const cube_family *B, const cube_family *C) {
+cube_pointer_list make_pointer_list_triple(const cube_family* A, const cube_family* B, const cube_family* C) {
     cube_pointer_list T = new_list(A->count + B->count + C->count, nullptr);
     end_list(T, add_family(add_family(add_family(T + 2, A), B), C));
     return T;
 }
 
-cube_family *pointer_list_to_cover(cube_pointer_list T) {
-    cube_family *R = family_new(pointer_list_count(T), cube_layout.size);
+cube_family* pointer_list_to_cover(cube_pointer_list T) {
+    cube_family* R = family_new(pointer_list_count(T), cube_layout.size);
     set cof = T[0];
-    for (set *p = pointer_list_first(T); *p; p++) {
+    for (set* p = pointer_list_first(T); *p; p++) {
         // A fresh slot holds no flags yet; the OR keeps the slot's own flag bits.
         set r = family_set(R, R->count++);
         r[0] = 0;
@@ -56,43 +56,43 @@ cube_family *pointer_list_to_cover(cube_pointer_list T) {
 
 cube_pointer_list join_pointer_lists(cube_pointer_list T1, cube_pointer_list T2) {
     cube_pointer_list T = new_list(pointer_list_count(T1) + pointer_list_count(T2), T1[0]);
-    set *out = T + 2;
-    for (set *p = pointer_list_first(T1); *p; p++) *out++ = *p;
-    for (set *p = pointer_list_first(T2); *p; p++) *out++ = *p;
+    set* out = T + 2;
+    for (set* p = pointer_list_first(T1); *p; p++) *out++ = *p;
+    for (set* p = pointer_list_first(T2); *p; p++) *out++ = *p;
     end_list(T, out);
     return T;
 }
 
 void collect_relatively_essential(cube_pointer_list T1, cube_pointer_list T2, cube_pointer_list R) {
     bits_copy(R[0], T1[0]);
-    set *out = R + 2;
-    for (set *p = pointer_list_first(T1); *p; p++)
+    set* out = R + 2;
+    for (set* p = pointer_list_first(T1); *p; p++)
         if (set_has_flag(*p, REL_ESSENTIAL)) *out++ = *p;
-    for (set *p = pointer_list_first(T2); *p; p++) *out++ = *p;
+    for (set* p = pointer_list_first(T2); *p; p++) *out++ = *p;
     end_list(R, out);
 }
 
-cube_pointer_list cofactor(cube_pointer_list T, const set_word *c) {
+cube_pointer_list cofactor(cube_pointer_list T, const set_word* c) {
     cube_pointer_list R = new_list(pointer_list_count(T), nullptr);
     set cof = R[0];
     bits_diff(cof, cube_layout.full_cube, c);
     bits_or(cof, cof, T[0]);
-    set *out = R + 2;
-    for (set *p = pointer_list_first(T); *p; p++)
+    set* out = R + 2;
+    for (set* p = pointer_list_first(T); *p; p++)
         if (*p != c && cube_distance_zero(*p, c)) *out++ = *p;
     end_list(R, out);
     return R;
 }
 
-cube_pointer_list plain_cofactor(cube_pointer_list T, const set_word *c, int v) {
+cube_pointer_list plain_cofactor(cube_pointer_list T, const set_word* c, int v) {
     cube_pointer_list R = new_list(pointer_list_count(T), nullptr);
     set cof = R[0];
     bits_diff(cof, cube_layout.full_cube, c);
     bits_or(cof, cof, T[0]);
-    const set_word *m = cube_layout.var_part_mask[v];
+    const set_word* m = cube_layout.var_part_mask[v];
     int w0 = cube_layout.word_first[v], w1 = cube_layout.word_last[v];
-    set *out = R + 2;
-    for (set *p = pointer_list_first(T); *p; p++) {
+    set* out = R + 2;
+    for (set* p = pointer_list_first(T); *p; p++) {
         if (*p == c) continue;
         for (int w = w0; w <= w1; w++)
             if ((*p)[w] & c[w] & m[w]) {
@@ -105,13 +105,13 @@ cube_pointer_list plain_cofactor(cube_pointer_list T, const set_word *c, int v) 
 }
 
 void column_counts(cube_pointer_list T) {
-    Cube_layout &L = cube_layout;
-    Column_census &C = column_census;
+    Cube_layout& L = cube_layout;
+    Column_census& C = column_census;
     for (int i = 0; i < L.size; i++) C.part_zero_counts[i] = 0;
     const set_word *full = L.full_cube, *cof = T[0];
     int n = set_word_count(full);
-    for (set *pp = pointer_list_first(T); *pp; pp++) {
-        const set_word *p = *pp;
+    for (set* pp = pointer_list_first(T); *pp; pp++) {
+        const set_word* p = *pp;
         for (int i = 1; i <= n; i++) {
             set_word x = full[i] & ~(p[i] | cof[i]);
             while (x) {
@@ -178,19 +178,19 @@ int binate_split_select(cube_pointer_list T, set cl, set cr, int trace_flag) {
     return v;
 }
 
-int cube_covered_by(cube_pointer_list T, const set_word *c) { return tautology(cofactor(T, c)); }
+int cube_covered_by(cube_pointer_list T, const set_word* c) { return tautology(cofactor(T, c)); }
 
-int pointer_list_partition(cube_pointer_list T, cube_pointer_list *A, cube_pointer_list *B, int trace) {
+int pointer_list_partition(cube_pointer_list T, cube_pointer_list* A, cube_pointer_list* B, int trace) {
     int n = pointer_list_count(T);
-    set *first = pointer_list_first(T);
+    set* first = pointer_list_first(T);
     if (n == 0) return 0;
-    for (set *p = first; *p; p++) set_clear_flag(*p, COVERED);
+    for (set* p = first; *p; p++) set_clear_flag(*p, COVERED);
     set seed = cube_save(first[0]);
     set_add_flag(first[0], COVERED);
     int d = 1;
     for (bool added = true; added;) {
         added = false;
-        for (set *p = first; *p; p++) {
+        for (set* p = first; *p; p++) {
             if (set_has_flag(*p, COVERED)) continue;
             if (cubes_common_active(seed, *p, T[0])) {
                 bits_and(seed, seed, *p);
@@ -205,7 +205,7 @@ int pointer_list_partition(cube_pointer_list T, cube_pointer_list *A, cube_point
     if (d == n) return 0;
     cube_pointer_list a = new_list(d, T[0]), b = new_list(n - d, T[0]);
     set *oa = a + 2, *ob = b + 2;
-    for (set *p = first; *p; p++) {
+    for (set* p = first; *p; p++) {
         if (set_has_flag(*p, COVERED))
             *oa++ = *p;
         else

@@ -22,19 +22,19 @@ inline bool debug_compl() { return (esp_settings.debug & DBG_COMPL) != 0; }
 // Cofactor OR every cube of T.
 set list_ceiling(cube_pointer_list T, set r) {
     bits_copy(r, T[0]);
-    for (set *p = pointer_list_first(T); *p; p++) bits_or(r, r, *p);
+    for (set* p = pointer_list_first(T); *p; p++) bits_or(r, r, *p);
     return r;
 }
 
 // A cube p of T with p OR cofactor full.
 bool has_full_row(cube_pointer_list T) {
-    for (set *p = pointer_list_first(T); *p; p++)
+    for (set* p = pointer_list_first(T); *p; p++)
         if (matrix_full_row(*p, T[0])) return true;
     return false;
 }
 
-cube_family *single_cube_cover(const set_word *c) {
-    cube_family *R = family_new(1, cube_layout.size);
+cube_family* single_cube_cover(const set_word* c) {
+    cube_family* R = family_new(1, cube_layout.size);
     family_add_set(R, c);
     return R;
 }
@@ -44,8 +44,8 @@ int highest_bit(int n) { return n ? 31 - __builtin_clz(unsigned(n)) : -1; }
 // Lifts the active cubes of A against the cubes of B: a cube whose
 // variable-v parts, replaced by those of bcube, fit inside a cube of B
 // gains bcube's parts of v.
-void complement_lift(cube_family *A, cube_family *B, const set_word *bcube, int v) {
-    const set_word *mask = cube_layout.var_part_mask[v];
+void complement_lift(cube_family* A, cube_family* B, const set_word* bcube, int v) {
+    const set_word* mask = cube_layout.var_part_mask[v];
     set lift = cube_layout.scratch_cubes[4], parts = cube_layout.scratch_cubes[5];
     bits_and(parts, bcube, mask);
     FAMILY_FOREACH(A, a) {
@@ -62,8 +62,8 @@ void complement_lift(cube_family *A, cube_family *B, const set_word *bcube, int 
 }
 
 // Lifts the active cubes of A as far as they stay disjoint from the ON-set.
-void complement_lift_onset(cube_family *A, cube_family *T, const set_word *bcube, int v) {
-    const set_word *mask = cube_layout.var_part_mask[v];
+void complement_lift_onset(cube_family* A, cube_family* T, const set_word* bcube, int v) {
+    const set_word* mask = cube_layout.var_part_mask[v];
     set lift = cube_layout.scratch_cubes[4], parts = cube_layout.scratch_cubes[5];
     bits_and(parts, bcube, mask);
     FAMILY_FOREACH(A, a) {
@@ -81,7 +81,7 @@ void complement_lift_onset(cube_family *A, cube_family *T, const set_word *bcube
 }
 
 // Merges cubes of the two sorted lists that agree outside variable v.
-void complement_d1merge(set *left, set *right) {
+void complement_d1merge(set* left, set* right) {
     while (*left && *right) {
         int c = distance1_order(*left, *right);
         if (c < 0) {
@@ -98,7 +98,7 @@ void complement_d1merge(set *left, set *right) {
 
 }  // namespace
 
-cube_family *compl_merge(cube_pointer_list T, cube_family *L, cube_family *R, set cl, set cr, int v, int mode) {
+cube_family* compl_merge(cube_pointer_list T, cube_family* L, cube_family* R, set cl, set cr, int v, int mode) {
     if (debug_compl()) {
         printf("compl_merge: left %d, right %d\n", L->count, R->count);
         printf("%s (cl)\n%s (cr)\nLeft is\n", cube_chars(cl), cube_chars_short(cr));
@@ -118,8 +118,8 @@ cube_family *compl_merge(cube_pointer_list T, cube_family *L, cube_family *R, se
     }
 
     bits_copy(cube_layout.scratch_cubes[0], cube_layout.var_part_mask[v]);
-    set *l1 = family_to_pointer_list(L);
-    set *r1 = family_to_pointer_list(R);
+    set* l1 = family_to_pointer_list(L);
+    set* r1 = family_to_pointer_list(R);
     sort_set_list(l1, L->count, distance1_order);
     sort_set_list(r1, R->count, distance1_order);
     complement_d1merge(l1, r1);
@@ -130,13 +130,13 @@ cube_family *compl_merge(cube_pointer_list T, cube_family *L, cube_family *R, se
         complement_lift(L, R, cr, v);
         complement_lift(R, L, cl, v);
     } else {
-        cube_family *onset = pointer_list_to_cover(T);
+        cube_family* onset = pointer_list_to_cover(T);
         complement_lift_onset(L, onset, cr, v);
         complement_lift_onset(R, onset, cl, v);
         family_free(onset);
     }
 
-    cube_family *result = family_new(L->count + R->count, cube_layout.size);
+    cube_family* result = family_new(L->count + R->count, cube_layout.size);
     FAMILY_FOREACH(L, p) family_add_set(result, p);
     FAMILY_FOREACH(R, p) if (set_has_flag(p, ACTIVE)) family_add_set(result, p);
     if (debug_compl()) {
@@ -152,7 +152,7 @@ namespace {
 enum Special { DECIDED, UNDECIDED };
 
 // The easy cases of complement; *result holds the answer when decided.
-Special complement_special_cases(cube_pointer_list T, cube_family **result) {
+Special complement_special_cases(cube_pointer_list T, cube_family** result) {
     int n = pointer_list_count(T);
     if (n == 0) {
         *result = single_cube_cover(cube_layout.full_cube);
@@ -175,7 +175,7 @@ Special complement_special_cases(cube_pointer_list T, cube_family **result) {
         set keep = cube_save(ceil);
         bits_diff(cube_layout.scratch_cubes[1], cube_layout.full_cube, keep);
         bits_or(T[0], T[0], cube_layout.scratch_cubes[1]);
-        cube_family *rest = complement(T);
+        cube_family* rest = complement(T);
         *result = sf_append(rest, complement_cube(keep));
         bits_free(keep);
         return DECIDED;
@@ -205,12 +205,12 @@ struct Split_cubes {
 };
 }  // namespace
 
-cube_family *complement_cube(const set_word *q) {
-    Cube_layout &Lay = cube_layout;
-    cube_family *R = family_new(Lay.num_vars, Lay.size);
+cube_family* complement_cube(const set_word* q) {
+    Cube_layout& Lay = cube_layout;
+    cube_family* R = family_new(Lay.num_vars, Lay.size);
     set c = Lay.scratch_cubes[7];
     for (int v = 0; v < Lay.num_vars; v++) {
-        const set_word *m = Lay.var_part_mask[v];
+        const set_word* m = Lay.var_part_mask[v];
         bool full = true;
         for (int w = Lay.word_first[v]; w <= Lay.word_last[v]; w++)
             if ((q[w] & m[w]) != m[w]) full = false;
@@ -222,18 +222,18 @@ cube_family *complement_cube(const set_word *q) {
     return R;
 }
 
-cube_family *complement(cube_pointer_list T) {
+cube_family* complement(cube_pointer_list T) {
     int level = compl_level;
     if (debug_compl()) {
         pointer_list_trace(T, "COMPLEMENT", level);
         compl_level++;
     }
-    cube_family *result;
+    cube_family* result;
     if (complement_special_cases(T, &result) == UNDECIDED) {
         Split_cubes s;
         int v = binate_split_select(T, s.cl, s.cr, DBG_COMPL);
-        cube_family *L = complement(plain_cofactor(T, s.cl, v));
-        cube_family *R = complement(plain_cofactor(T, s.cr, v));
+        cube_family* L = complement(plain_cofactor(T, s.cl, v));
+        cube_family* R = complement(plain_cofactor(T, s.cr, v));
         int n = pointer_list_count(T);
         int mode = (long long)L->count * R->count > (long long)(L->count + R->count) * n ? 1 : 0;
         result = compl_merge(T, L, R, s.cl, s.cr, v, mode);
@@ -247,7 +247,7 @@ cube_family *complement(cube_pointer_list T) {
     return result;
 }
 
-void simpcomp(cube_pointer_list T, cube_family **Fnew, cube_family **Fbar) {
+void simpcomp(cube_pointer_list T, cube_family** Fnew, cube_family** Fbar) {
     int level = simpcomp_level;
     if (debug_compl()) {
         pointer_list_trace(T, "SIMPCOMP", level);
@@ -314,14 +314,14 @@ void simpcomp(cube_pointer_list T, cube_family **Fnew, cube_family **Fbar) {
     *Fbar = fbar;
 }
 
-cube_family *simplify(cube_pointer_list T) {
+cube_family* simplify(cube_pointer_list T) {
     int level = simplify_level;
     if (debug_compl()) {
         pointer_list_trace(T, "SIMPLIFY", level);
         simplify_level++;
     }
     int n = pointer_list_count(T);
-    cube_family *result;
+    cube_family* result;
     if (n == 0) {
         result = family_new(0, cube_layout.size);
         free_pointer_list(T);
@@ -351,8 +351,8 @@ cube_family *simplify(cube_pointer_list T) {
             } else {
                 Split_cubes s;
                 int v = binate_split_select(T, s.cl, s.cr, DBG_COMPL);
-                cube_family *L = simplify(plain_cofactor(T, s.cl, v));
-                cube_family *R = simplify(plain_cofactor(T, s.cr, v));
+                cube_family* L = simplify(plain_cofactor(T, s.cl, v));
+                cube_family* R = simplify(plain_cofactor(T, s.cr, v));
                 result = compl_merge(T, L, R, s.cl, s.cr, v, 0);
                 if (result->count > n) {
                     family_free(result);
@@ -372,9 +372,9 @@ cube_family *simplify(cube_pointer_list T) {
 
 // ---- unate complement ------------------------------------------------------
 
-cube_family *cover_to_unate_map(cube_pointer_list T) {
-    Cube_layout &L = cube_layout;
-    const int *zeros = column_census.part_zero_counts;
+cube_family* cover_to_unate_map(cube_pointer_list T) {
+    Cube_layout& L = cube_layout;
+    const int* zeros = column_census.part_zero_counts;
     int columns = 0;
     for (int i = 0; i < L.size; i++)
         if (zeros[i] > 0) columns++;
@@ -384,8 +384,8 @@ cube_family *cover_to_unate_map(cube_pointer_list T) {
         fprintf(stderr, "Assertion failed: file %s, line %d\n", "unate", 29);
         minimizer_abort(1);
     }
-    cube_family *A = family_new(pointer_list_count(T), columns);
-    for (set *pp = pointer_list_first(T); *pp; pp++) {
+    cube_family* A = family_new(pointer_list_count(T), columns);
+    for (set* pp = pointer_list_first(T); *pp; pp++) {
         set q = bits_clear(family_set(A, A->count++), columns);
         int col = 0;
         for (int i = 0; i < L.size; i++) {
@@ -397,16 +397,16 @@ cube_family *cover_to_unate_map(cube_pointer_list T) {
     return A;
 }
 
-cube_family *unate_map_to_cover(cube_family *A) {
-    Cube_layout &L = cube_layout;
-    const int *zeros = column_census.part_zero_counts;
+cube_family* unate_map_to_cover(cube_family* A) {
+    Cube_layout& L = cube_layout;
+    const int* zeros = column_census.part_zero_counts;
     // Column -> variable of the part it stands for.
-    int *column_var = minimizer_new_array<int>(size_t(L.size) + 1);
+    int* column_var = minimizer_new_array<int>(size_t(L.size) + 1);
     int columns = 0;
     for (int v = 0; v < L.num_vars; v++)
         for (int i = L.part_first[v]; i <= L.part_last[v]; i++)
             if (zeros[i] > 0) column_var[columns++] = v;
-    cube_family *R = family_new(A->count, L.size);
+    cube_family* R = family_new(A->count, L.size);
     FAMILY_FOREACH(A, p) {
         set c = bits_copy(family_set(R, R->count++), L.full_cube);
         for (int j = 0; j < columns && j < A->sf_size; j++) {
@@ -421,25 +421,25 @@ cube_family *unate_map_to_cover(cube_family *A) {
     return R;
 }
 
-cube_family *complement_unate_cover(cube_family *A) {
+cube_family* complement_unate_cover(cube_family* A) {
     FAMILY_FOREACH(A, p) set_put_number(p, bits_count(p));
     return family_drop_containing(complement_unate_family(A));
 }
 
-cube_family *covered_weight(const cube_family *A, int j) {
-    cube_family *R = family_new(A->count, A->sf_size);
+cube_family* covered_weight(const cube_family* A, int j) {
+    cube_family* R = family_new(A->count, A->sf_size);
     FAMILY_FOREACH(A, p) if (!set_has_element(p, j)) family_add_set(R, p);
     return R;
 }
 
-cube_family *covered_weight_many(const cube_family *A, const set_word *s) {
-    cube_family *R = family_new(A->count, A->sf_size);
+cube_family* covered_weight_many(const cube_family* A, const set_word* s) {
+    cube_family* R = family_new(A->count, A->sf_size);
     FAMILY_FOREACH(A, p) if (bits_disjoint(p, s)) family_add_set(R, p);
     return R;
 }
 
-int abs_select_restricted(const cube_family *A, const set_word *r) {
-    int *weight = family_column_counts_restricted(A, r);
+int abs_select_restricted(const cube_family* A, const set_word* r) {
+    int* weight = family_column_counts_restricted(A, r);
     int best = -1, best_weight = 0;
     for (int i = 0; i < A->sf_size; i++)
         if (set_has_element(r, i) && weight[i] > best_weight) {
@@ -451,8 +451,8 @@ int abs_select_restricted(const cube_family *A, const set_word *r) {
     return best;
 }
 
-cube_family *complement_unate_family(cube_family *A) {
-    cube_family *R;
+cube_family* complement_unate_family(cube_family* A) {
+    cube_family* R;
     if (A->count == 0) {
         R = family_new(1, A->sf_size);
         bits_clear(family_set(R, 0), A->sf_size);

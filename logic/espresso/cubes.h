@@ -2,5 +2,5 @@
 // cofactors, complement, simplification and tautology.
 #pragma once
 
-#include "logic/espresso/contain.h"
 #include "logic/espresso/cofactor.h"
+#include "logic/espresso/contain.h"

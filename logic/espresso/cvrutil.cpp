@@ -4,13 +4,12 @@
 #include "logic/espresso/minimize.h"
 #include "logic/espresso/settings.h"
 
-
 #include <cstdio>
 #include <vector>
 
 namespace {
 
-void unravel_one_cube(cube_family *B, const set_word *c, int first, int last, const set_word *mask, int factor) {
+void unravel_one_cube(cube_family* B, const set_word* c, int first, int last, const set_word* mask, int factor) {
     set base = cube_new();
     bits_copy(base, mask);
     for (int v = first; v <= last; v++) {
@@ -38,23 +37,23 @@ void unravel_one_cube(cube_family *B, const set_word *c, int first, int last, co
     }
 }
 
-cube_family *sort_by_keys(cube_family *F, set_order order) {
-    set *list = family_to_pointer_list(F);
+cube_family* sort_by_keys(cube_family* F, set_order order) {
+    set* list = family_to_pointer_list(F);
     sort_set_list(list, F->count, order);
-    cube_family *R = family_from_pointer_list(list, F->count, F->sf_size);
+    cube_family* R = family_from_pointer_list(list, F->count, F->sf_size);
     family_free(F);
     return R;
 }
 
 // The cover being collected by the output-by-output minimization, and the
 // phase of "so_both".
-cube_family *so_result;
+cube_family* so_result;
 set so_phase;
 int so_strategy;
 
 // Minimizes X against the don't-cares D and the off-set Y by the chosen
 // strategy, tracing the step as "ESPRESSO-<phase>(i)" or "EXACT-<phase>(i)".
-cube_family *so_minimize_phase(cube_family *X, cube_family *D, cube_family *Y, const char *phase, int i) {
+cube_family* so_minimize_phase(cube_family* X, cube_family* D, cube_family* Y, const char* phase, int i) {
     esp_settings.skip_make_sparse_flag = 1;
     char label[32];
     int64_t t = Clock_ms();
@@ -69,24 +68,24 @@ cube_family *so_minimize_phase(cube_family *X, cube_family *D, cube_family *Y, c
     return X;
 }
 
-int so_minimize_one(PLA *pla, int i) {
+int so_minimize_one(PLA* pla, int i) {
     pla->F = so_minimize_phase(pla->F, pla->D, pla->R, "POS", i);
     return 1;
 }
 
-int so_collect(PLA *pla, int i) {
+int so_collect(PLA* pla, int i) {
     so_result = sf_append(so_result, pla->F);
     pla->F = family_new(0, cube_layout.size);
     return 1;
 }
 
-int so_both_one(PLA *pla, int i) {
+int so_both_one(PLA* pla, int i) {
     so_minimize_one(pla, i);
     pla->R = so_minimize_phase(pla->R, pla->D, pla->F, "NEG", i);
     return 1;
 }
 
-int so_both_collect(PLA *pla, int i) {
+int so_both_collect(PLA* pla, int i) {
     if (pla->R->count < pla->F->count) {
         family_free(pla->F);
         pla->F = pla->R;
@@ -100,7 +99,7 @@ int so_both_collect(PLA *pla, int i) {
 
 }  // namespace
 
-cube_family *unravel_part_range(cube_family *F, int first, int last) {
+cube_family* unravel_part_range(cube_family* F, int first, int last) {
     set mask = bits_fill(cube_new(), cube_layout.size);
     for (int v = first; v <= last; v++) bits_diff(mask, mask, cube_layout.var_part_mask[v]);
     long total = 0;
@@ -115,7 +114,7 @@ cube_family *unravel_part_range(cube_family *F, int first, int last) {
         factors.push_back(int(factor));
         total += factor;
     }
-    cube_family *B = family_new(int(total), F->sf_size);
+    cube_family* B = family_new(int(total), F->sf_size);
     int i = 0;
     FAMILY_FOREACH(F, p) unravel_one_cube(B, p, first, last, mask, factors[i++]);
     bits_free(mask);
@@ -123,25 +122,25 @@ cube_family *unravel_part_range(cube_family *F, int first, int last) {
     return B;
 }
 
-cube_family *unravel(cube_family *F, int first) { return unravel_part_range(F, first, cube_layout.num_vars - 1); }
+cube_family* unravel(cube_family* F, int first) { return unravel_part_range(F, first, cube_layout.num_vars - 1); }
 
-cube_family *lexical_sort(cube_family *F) {
-    set *list = family_to_pointer_list(F);
+cube_family* lexical_sort(cube_family* F) {
+    set* list = family_to_pointer_list(F);
     sort_set_list(list, F->count, lexical_order);
-    cube_family *R = family_from_pointer_list(list, F->count, F->sf_size);
+    cube_family* R = family_from_pointer_list(list, F->count, F->sf_size);
     family_free(F);
     return R;
 }
 
-cube_family *size_order_sort(cube_family *F) {
-    set *list = family_sort(F, descending_key);
-    cube_family *R = family_from_pointer_list(list, F->count, F->sf_size);
+cube_family* size_order_sort(cube_family* F) {
+    set* list = family_sort(F, descending_key);
+    cube_family* R = family_from_pointer_list(list, F->count, F->sf_size);
     family_free(F);
     return R;
 }
 
-cube_family *minimum_sort(cube_family *F, set_order order) {
-    int *count = family_column_counts(F);
+cube_family* minimum_sort(cube_family* F, set_order order) {
+    int* count = family_column_counts(F);
     FAMILY_FOREACH(F, p) {
         int key = 0;
         for (int e = 0; e < F->sf_size; e++)
@@ -152,7 +151,7 @@ cube_family *minimum_sort(cube_family *F, set_order order) {
     return sort_by_keys(F, order);
 }
 
-cube_family *reduce_order_sort(cube_family *F) {
+cube_family* reduce_order_sort(cube_family* F) {
     if (F->count == 0) return F;
     set largest = nullptr;
     int best = -1;
@@ -173,7 +172,7 @@ cube_family *reduce_order_sort(cube_family *F) {
     return sort_by_keys(F, descending_key);
 }
 
-cube_family *pseudo_random_order(cube_family *F) {
+cube_family* pseudo_random_order(cube_family* F) {
     int w = F->set_words;
     std::vector<set_word> tmp(w);
     for (int n = F->count - 1; n >= 1; n--) {
@@ -188,9 +187,9 @@ cube_family *pseudo_random_order(cube_family *F) {
     return F;
 }
 
-cube_family *output_cofactor(const cube_family *F, int part) {
+cube_family* output_cofactor(const cube_family* F, int part) {
     int out = cube_layout.output;
-    cube_family *R = family_new(F->count, F->sf_size);
+    cube_family* R = family_new(F->count, F->sf_size);
     set t = cube_new();
     FAMILY_FOREACH(F, p) {
         if (!set_has_element(p, part)) continue;
@@ -202,7 +201,7 @@ cube_family *output_cofactor(const cube_family *F, int part) {
     return R;
 }
 
-cube_family *output_uncofactor(cube_family *F, int part) {
+cube_family* output_uncofactor(cube_family* F, int part) {
     if (!F) return F;
     int out = cube_layout.output;
     FAMILY_FOREACH(F, p) {
@@ -212,13 +211,13 @@ cube_family *output_uncofactor(cube_family *F, int part) {
     return F;
 }
 
-void per_output_function(PLA *pla, int (*act1)(PLA *, int), int (*act2)(PLA *, int)) {
+void per_output_function(PLA* pla, int (*act1)(PLA*, int), int (*act2)(PLA*, int)) {
     int out = cube_layout.output;
     if (out < 0) return;
     int nout = cube_layout.part_last[out] - cube_layout.part_first[out] + 1;
     for (int i = 0; i < nout; i++) {
         int part = cube_layout.part_first[out] + i;
-        PLA *q = PLA_new();
+        PLA* q = PLA_new();
         q->F = output_cofactor(pla->F, part);
         q->R = output_cofactor(pla->R, part);
         q->D = output_cofactor(pla->D, part);
@@ -234,7 +233,7 @@ void per_output_function(PLA *pla, int (*act1)(PLA *, int), int (*act2)(PLA *, i
     }
 }
 
-void so_espresso(PLA *pla, int strategy) {
+void so_espresso(PLA* pla, int strategy) {
     so_strategy = strategy;
     so_result = family_new(pla->F->count, cube_layout.size);
     per_output_function(pla, so_minimize_one, so_collect);
@@ -243,7 +242,7 @@ void so_espresso(PLA *pla, int strategy) {
     so_result = nullptr;
 }
 
-void so_both_minimize(PLA *pla, int strategy) {
+void so_both_minimize(PLA* pla, int strategy) {
     so_strategy = strategy;
     so_phase = cube_save(cube_layout.full_cube);
     so_result = family_new(pla->F->count, cube_layout.size);
@@ -256,19 +255,25 @@ void so_both_minimize(PLA *pla, int strategy) {
     so_phase = nullptr;
 }
 
-int equivalence_check(const cube_family *A, const cube_family *B) {
+int equivalence_check(const cube_family* A, const cube_family* B) {
     int ok = 1;
     cube_pointer_list TA = make_pointer_list(A);
-    FAMILY_FOREACH(B, p) if (!cube_covered_by(TA, p)) { ok = 0; break; }
+    FAMILY_FOREACH(B, p) if (!cube_covered_by(TA, p)) {
+        ok = 0;
+        break;
+    }
     free_pointer_list(TA);
     if (!ok) return 0;
     cube_pointer_list TB = make_pointer_list(B);
-    FAMILY_FOREACH(A, p) if (!cube_covered_by(TB, p)) { ok = 0; break; }
+    FAMILY_FOREACH(A, p) if (!cube_covered_by(TB, p)) {
+        ok = 0;
+        break;
+    }
     free_pointer_list(TB);
     return ok;
 }
 
-void equivalent_outputs(PLA *pla) {
+void equivalent_outputs(PLA* pla) {
     make_labels(pla);
     int out = cube_layout.output;
     if (out < 0) {
@@ -277,7 +282,7 @@ void equivalent_outputs(PLA *pla) {
     }
     int first = cube_layout.part_first[out];
     int nout = cube_layout.part_last[out] - first + 1;
-    std::vector<cube_family *> on(nout), off(nout);
+    std::vector<cube_family*> on(nout), off(nout);
     for (int j = 0; j < nout; j++) {
         off[j] = output_cofactor(pla->R, first + j);
         on[j] = complement(make_pointer_list(off[j]));
@@ -286,11 +291,15 @@ void equivalent_outputs(PLA *pla) {
     for (int i = 0; i < nout; i++) {
         for (int j = i + 1; j < nout; j++) {
             const char *li = pla->label[first + i], *lj = pla->label[first + j];
-            const char *fmt = nullptr;
-            if (equivalence_check(on[i], on[j])) fmt = "# Outputs %d and %d (%s and %s) are equivalent\n";
-            else if (equivalence_check(on[i], off[j])) fmt = "# Outputs %d and NOT %d (%s and %s) are equivalent\n";
-            else if (equivalence_check(off[i], on[j])) fmt = "# Outputs NOT %d and %d (%s and %s) are equivalent\n";
-            else if (equivalence_check(off[i], off[j])) fmt = "# Outputs NOT %d and NOT %d (%s and %s) are equivalent\n";
+            const char* fmt = nullptr;
+            if (equivalence_check(on[i], on[j]))
+                fmt = "# Outputs %d and %d (%s and %s) are equivalent\n";
+            else if (equivalence_check(on[i], off[j]))
+                fmt = "# Outputs %d and NOT %d (%s and %s) are equivalent\n";
+            else if (equivalence_check(off[i], on[j]))
+                fmt = "# Outputs NOT %d and %d (%s and %s) are equivalent\n";
+            else if (equivalence_check(off[i], off[j]))
+                fmt = "# Outputs NOT %d and NOT %d (%s and %s) are equivalent\n";
             if (fmt) {
                 std::printf(fmt, i, j, li, lj);
                 found = 1;
@@ -304,7 +313,7 @@ void equivalent_outputs(PLA *pla) {
     }
 }
 
-void write_layout_header(std::ostream &out) {
+void write_layout_header(std::ostream& out) {
     int nonbinary = cube_layout.num_vars - cube_layout.num_binary_vars;
     if (nonbinary > 1) {
         out << ".mv " << cube_layout.num_vars << " " << cube_layout.num_binary_vars;
@@ -319,4 +328,4 @@ void write_layout_header(std::ostream &out) {
     }
 }
 
-const char *listing_base_name() { return "ISTREAM"; }
+const char* listing_base_name() { return "ISTREAM"; }

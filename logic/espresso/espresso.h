@@ -12,21 +12,21 @@
 // Status: 0 success; 1 option error, no PLA, fatal error or failed
 // comparison; 2 time limit or size guard; -1 symbolic variable too small.
 // argv is not modified.  Not re-entrant.
-int Espresso_main(int argc, char **argv, std::istream &in, std::ostream &out);
+int Espresso_main(int argc, char** argv, std::istream& in, std::ostream& out);
 
-void Espresso_backward_compatibility(int *argc, char **argv, int *subcommand, int *output_type);
+void Espresso_backward_compatibility(int* argc, char** argv, int* subcommand, int* output_type);
 // Reads one PLA for the subcommand; "Unable to find PLA" ends the call.
-void Read_input_pla(int *index, char **argv, int subcommand, PLA **pla, int output_type, std::istream &in);
+void Read_input_pla(int* index, char** argv, int subcommand, PLA** pla, int output_type, std::istream& in);
 // Books the time since start and one call to the category and computes the
 // cost of F (into cost when given); with trace writes the time line.
-void totals(int64_t start_ms, int category, cube_family *F, cost_record *cost);
+void totals(int64_t start_ms, int category, cube_family* F, cost_record* cost);
 void Print_statistics();
-void Print_usage(const char *program);
+void Print_usage(const char* program);
 void Print_subcommand_names();
 
 // Accumulated statistics of one category (never reset).
 struct Time_category {
-    const char *name;
+    const char* name;
     int calls;
     int64_t time_ms;
 };

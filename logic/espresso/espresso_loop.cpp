@@ -4,19 +4,18 @@
 #include "logic/espresso/minimize.h"
 #include "logic/espresso/settings.h"
 
-
 #include <cstdio>
 
 namespace {
 
-cube_family *minimize_once(cube_family *F, cube_family *D1, cube_family *R) {
+cube_family* minimize_once(cube_family* F, cube_family* D1, cube_family* R) {
     cost_record cost, best;
-    cube_family *D = family_save(D1);
+    cube_family* D = family_save(D1);
     int64_t t;
 
     if (esp_settings.recompute_onset_flag) {
         t = Clock_ms();
-        cube_family *S = simplify(make_pointer_list(F));
+        cube_family* S = simplify(make_pointer_list(F));
         family_free(F);
         F = S;
         if (esp_settings.trace) trace_step(F, "SIMPLIFY   ", Clock_ms() - t);
@@ -40,7 +39,7 @@ cube_family *minimize_once(cube_family *F, cube_family *D1, cube_family *R) {
     totals(t, IRRED_TIME, F, &cost);
 
     if (!esp_settings.single_expand_flag) {
-        cube_family *E;
+        cube_family* E;
         if (esp_settings.remove_essential_flag) {
             t = Clock_ms();
             E = essential(&F, &D);
@@ -81,11 +80,11 @@ cube_family *minimize_once(cube_family *F, cube_family *D1, cube_family *R) {
 
 }  // namespace
 
-cube_family *espresso(cube_family *F, cube_family *D1, cube_family *R) {
+cube_family* espresso(cube_family* F, cube_family* D1, cube_family* R) {
     // When the result is larger than the input, the input is minimized once
     // more without unwrapping the outputs; after that the smaller cover wins.
     for (int pass = 0;; pass++) {
-        cube_family *Fsave = family_save(F);
+        cube_family* Fsave = family_save(F);
         F = minimize_once(F, D1, R);
         if (Fsave->count < F->count) {
             family_free(F);
@@ -99,7 +98,7 @@ cube_family *espresso(cube_family *F, cube_family *D1, cube_family *R) {
     }
 }
 
-cube_family *make_sparse(cube_family *F, cube_family *D, cube_family *R) {
+cube_family* make_sparse(cube_family* F, cube_family* D, cube_family* R) {
     cost_record old_cost, new_cost;
     cost_of_cover(F, &old_cost);
     do {

@@ -1,9 +1,9 @@
 // Expansion of every cube of a cover into a prime implicant against the
 // OFF-set, covering as many other cubes as it can on the way.
-#include "logic/espresso/minimize.h"
 #include "logic/espresso/cubes.h"
-#include "logic/espresso/settings.h"
+#include "logic/espresso/minimize.h"
 #include "logic/espresso/pla.h"
+#include "logic/espresso/settings.h"
 
 #include <cstdio>
 #include <vector>
@@ -12,21 +12,21 @@
 
 namespace {
 
-void deactivate(cube_family *A, set p) {
+void deactivate(cube_family* A, set p) {
     set_clear_flag(p, ACTIVE);
     A->active_sets--;
 }
 
 // Drops the OFF-set cubes that the expansion can no longer reach and the
 // ON-set cubes it can no longer cover.
-void elim_lowering(cube_family *BB, cube_family *CC, set RAISE, set FREESET) {
+void elim_lowering(cube_family* BB, cube_family* CC, set RAISE, set FREESET) {
     set r = bits_or(cube_new(), RAISE, FREESET);
     FOREACH_ACTIVE(BB, p) if (!cube_distance_zero(p, r)) deactivate(BB, p);
     if (CC) FOREACH_ACTIVE(CC, p) if (!bits_implies(p, r)) deactivate(CC, p);
     bits_free(r);
 }
 
-void select_feasible(cube_family *BB, cube_family *CC, set RAISE, set FREESET, set SUPER, int *num_covered) {
+void select_feasible(cube_family* BB, cube_family* CC, set RAISE, set FREESET, set SUPER, int* num_covered) {
     std::vector<set> feas, lower;
     for (;;) {
         essen_raising(BB, RAISE, FREESET);
@@ -74,7 +74,7 @@ void select_feasible(cube_family *BB, cube_family *CC, set RAISE, set FREESET, s
 }
 
 // The part of FREESET held by the most active cubes of CC (lowest on ties).
-int most_frequent(cube_family *CC, set FREESET) {
+int most_frequent(cube_family* CC, set FREESET) {
     std::vector<int> count(cube_layout.size, 0);
     if (CC) FOREACH_ACTIVE(CC, p) bits_add_counts(p, count.data(), 1);
     int best = -1, best_count = -1;
@@ -89,8 +89,8 @@ int most_frequent(cube_family *CC, set FREESET) {
 }
 
 // Lowers by a minimum set of parts that keeps every remaining OFF-set cube out.
-void mincov_expand(cube_family *BB, set RAISE, set FREESET) {
-    cube_family *B = family_new(BB->active_sets, cube_layout.size);
+void mincov_expand(cube_family* BB, set RAISE, set FREESET) {
+    cube_family* B = family_new(BB->active_sets, cube_layout.size);
     set xlower = cube_new();
     FOREACH_ACTIVE(BB, p) {
         bits_clear(xlower, cube_layout.size);
@@ -147,7 +147,7 @@ void mincov_expand(cube_family *BB, set RAISE, set FREESET) {
 }  // namespace
 
 // Lowers the parts that any raise would make intersect an OFF-set cube.
-void essen_parts(cube_family *BB, cube_family *CC, set RAISE, set FREESET) {
+void essen_parts(cube_family* BB, cube_family* CC, set RAISE, set FREESET) {
     set xlower = cube_new();
     FOREACH_ACTIVE(BB, p) {
         int d = cube_distance_01(p, RAISE);
@@ -169,7 +169,7 @@ void essen_parts(cube_family *BB, cube_family *CC, set RAISE, set FREESET) {
 }
 
 // Raises the parts that no active OFF-set cube holds.
-void essen_raising(cube_family *BB, set RAISE, set FREESET) {
+void essen_raising(cube_family* BB, set RAISE, set FREESET) {
     set xraise = cube_new();
     FOREACH_ACTIVE(BB, p) bits_or(xraise, xraise, p);
     bits_diff(xraise, FREESET, xraise);
@@ -182,7 +182,7 @@ void essen_raising(cube_family *BB, set RAISE, set FREESET) {
     }
 }
 
-int feasibly_covered(cube_family *BB, const set_word *c, set RAISE, set new_lower) {
+int feasibly_covered(cube_family* BB, const set_word* c, set RAISE, set new_lower) {
     set r = bits_or(cube_new(), RAISE, c);
     bits_clear(new_lower, cube_layout.size);
     int ok = 1;
@@ -198,8 +198,8 @@ int feasibly_covered(cube_family *BB, const set_word *c, set RAISE, set new_lowe
     return ok;
 }
 
-void expand1(cube_family *BB, cube_family *CC, set RAISE, set FREESET, set OVEREXPANDED, set SUPER, set INIT_LOWER,
-             int *num_covered, set c) {
+void expand1(cube_family* BB, cube_family* CC, set RAISE, set FREESET, set OVEREXPANDED, set SUPER, set INIT_LOWER,
+             int* num_covered, set c) {
     if (esp_settings.debug & DBG_EXPAND1) std::printf("\nEXPAND1:    \t%s\n", cube_chars(c));
     set_add_flag(c, PRIME);
     BB->active_sets = 0;
@@ -238,9 +238,11 @@ void expand1(cube_family *BB, cube_family *CC, set RAISE, set FREESET, set OVERE
     bits_or(RAISE, RAISE, FREESET);
 }
 
-cube_family *expand(cube_family *F, cube_family *R, int nonsparse) {
-    if (esp_settings.random_order_flag) F = pseudo_random_order(F);
-    else F = minimum_sort(F, ascending_key);
+cube_family* expand(cube_family* F, cube_family* R, int nonsparse) {
+    if (esp_settings.random_order_flag)
+        F = pseudo_random_order(F);
+    else
+        F = minimum_sort(F, ascending_key);
 
     set INIT_LOWER = cube_new();
     if (nonsparse)
@@ -282,15 +284,15 @@ cube_family *expand(cube_family *F, cube_family *R, int nonsparse) {
     return F;
 }
 
-set matrix_cover_search(const cube_family *A) {
-    sparse_matrix *M = matrix_alloc();
+set matrix_cover_search(const cube_family* A) {
+    sparse_matrix* M = matrix_alloc();
     int i = 0;
     FAMILY_FOREACH(A, p) {
         for (int e = 0; e < A->sf_size; e++)
             if (set_has_element(p, e)) matrix_insert(M, i, e);
         i++;
     }
-    matrix_row *cover = matrix_minimum_cover(M, nullptr, 1, 0);
+    matrix_row* cover = matrix_minimum_cover(M, nullptr, 1, 0);
     set result = bits_new(A->sf_size);
     sm_foreach_row_element(cover, e) set_insert(result, e->col_num);
     matrix_row_free(cover);

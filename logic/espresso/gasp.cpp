@@ -4,14 +4,13 @@
 #include "logic/espresso/minimize.h"
 #include "logic/espresso/settings.h"
 
-
 #include <cstdio>
 
 namespace {
 
 // Every cube reduced against the others of F and D, F left as it is.
-cube_family *reduce_gasp(cube_family *F, cube_family *D) {
-    cube_family *G = family_new(F->count, cube_layout.size);
+cube_family* reduce_gasp(cube_family* F, cube_family* D) {
+    cube_family* G = family_new(F->count, cube_layout.size);
     cube_pointer_list FD = make_pointer_list_pair(F, D);
     FAMILY_FOREACH(F, p) {
         set u = reduce_one_cube(FD, p);
@@ -33,7 +32,7 @@ cube_family *reduce_gasp(cube_family *F, cube_family *D) {
     return G;
 }
 
-void activate_all(cube_family *A) {
+void activate_all(cube_family* A) {
     A->active_sets = 0;
     FAMILY_FOREACH(A, p) {
         set_add_flag(p, ACTIVE);
@@ -42,8 +41,8 @@ void activate_all(cube_family *A) {
 }
 
 // New primes that cover the reduced cube i together with another reduced cube.
-cube_family *expand_gasp(cube_family *F, cube_family *D, cube_family *R, cube_family *G) {
-    cube_family *G1 = family_new(G->count, cube_layout.size);
+cube_family* expand_gasp(cube_family* F, cube_family* D, cube_family* R, cube_family* G) {
+    cube_family* G1 = family_new(G->count, cube_layout.size);
     set RAISE = cube_new(), FREESET = cube_new(), lower = cube_new(), t = cube_new();
     for (int i = 0; i < G->count; i++) {
         set gi = family_set(G, i);
@@ -67,7 +66,7 @@ cube_family *expand_gasp(cube_family *F, cube_family *D, cube_family *R, cube_fa
             set q = family_set(G, j);
             if (!set_has_flag(q, ACTIVE)) continue;
             if (!bits_implies(q, RAISE) && !feasibly_covered(R, q, RAISE, lower)) continue;
-            cube_family *F1 = family_save(F);
+            cube_family* F1 = family_save(F);
             bits_copy(family_set(F1, i), gi);
             cube_pointer_list FD = make_pointer_list_pair(F1, D);
             set qr = reduce_one_cube(FD, family_set(F1, j));
@@ -90,8 +89,8 @@ cube_family *expand_gasp(cube_family *F, cube_family *D, cube_family *R, cube_fa
 
 // Every prime that contains a cube of G, found by the exact covering of its
 // lowering problem.
-cube_family *all_primes(cube_family *G, cube_family *R) {
-    cube_family *P = family_new(G->count, cube_layout.size);
+cube_family* all_primes(cube_family* G, cube_family* R) {
+    cube_family* P = family_new(G->count, cube_layout.size);
     set RAISE = cube_new(), FREESET = cube_new(), t = cube_new();
     FAMILY_FOREACH(G, p) {
         if (set_has_flag(p, PRIME)) {
@@ -109,14 +108,14 @@ cube_family *all_primes(cube_family *G, cube_family *R) {
             family_add_set(P, t);
             continue;
         }
-        cube_family *B = family_new(R->active_sets, cube_layout.size);
+        cube_family* B = family_new(R->active_sets, cube_layout.size);
         FAMILY_FOREACH(R, b) {
             if (!set_has_flag(b, ACTIVE)) continue;
             bits_clear(t, cube_layout.size);
             family_add_set(B, lower_into_cover(t, b, RAISE));
         }
         B = family_drop_containing(unravel(B, cube_layout.num_binary_vars));
-        cube_family *S = exact_cover_search(B);
+        cube_family* S = exact_cover_search(B);
         family_free(B);
         FAMILY_FOREACH(S, s) {
             bits_diff(t, FREESET, s);
@@ -134,12 +133,12 @@ cube_family *all_primes(cube_family *G, cube_family *R) {
 
 }  // namespace
 
-cube_family *last_gasp_pass(cube_family *F, cube_family *D, cube_family *R, cost_record *cost) {
+cube_family* last_gasp_pass(cube_family* F, cube_family* D, cube_family* R, cost_record* cost) {
     int64_t t = Clock_ms();
-    cube_family *G = reduce_gasp(F, D);
+    cube_family* G = reduce_gasp(F, D);
     totals(t, GREDUCE_TIME, G, cost);
     t = Clock_ms();
-    cube_family *G1 = expand_gasp(F, D, R, G);
+    cube_family* G1 = expand_gasp(F, D, R, G);
     family_free(G);
     G1 = expand(family_drop_duplicates(G1), R, 0);
     totals(t, GEXPAND_TIME, G1, cost);
@@ -154,12 +153,12 @@ cube_family *last_gasp_pass(cube_family *F, cube_family *D, cube_family *R, cost
     return F;
 }
 
-cube_family *super_gasp(cube_family *F, cube_family *D, cube_family *R, cost_record *cost) {
+cube_family* super_gasp(cube_family* F, cube_family* D, cube_family* R, cost_record* cost) {
     int64_t t = Clock_ms();
-    cube_family *G = reduce_gasp(F, D);
+    cube_family* G = reduce_gasp(F, D);
     totals(t, GREDUCE_TIME, G, cost);
     t = Clock_ms();
-    cube_family *G1 = all_primes(G, R);
+    cube_family* G1 = all_primes(G, R);
     family_free(G);
     totals(t, GEXPAND_TIME, G1, cost);
     G = family_drop_duplicates(sf_append(F, G1));

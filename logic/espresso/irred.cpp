@@ -1,10 +1,10 @@
 // Irredundant cover: split the cover into relatively essential, totally
 // redundant and partially redundant cubes, build the table of the ways the
 // partially redundant cubes' minterms are covered, and keep a small cover.
-#include "logic/espresso/minimize.h"
 #include "logic/espresso/cubes.h"
-#include "logic/espresso/settings.h"
+#include "logic/espresso/minimize.h"
 #include "logic/espresso/pla.h"
+#include "logic/espresso/settings.h"
 
 #include <cstdio>
 #include <vector>
@@ -13,7 +13,7 @@ namespace {
 
 int current_redundant_index;
 
-cube_pointer_list new_list(const set_word *cof, const std::vector<set> &cubes) {
+cube_pointer_list new_list(const set_word* cof, const std::vector<set>& cubes) {
     size_t n = cubes.size();
     cube_pointer_list T = minimizer_new_array<set>(n + 3);
     T[0] = cube_save(cof);
@@ -25,14 +25,15 @@ cube_pointer_list new_list(const set_word *cof, const std::vector<set> &cubes) {
 
 // Adds the rows that say how the minterms of the current redundant cube
 // inside the subspace of T are covered.
-void ftautology(cube_pointer_list T, sparse_matrix *table, int level) {
+void ftautology(cube_pointer_list T, sparse_matrix* table, int level) {
     const bool trace = esp_settings.debug & DBG_TAUT;
     if (trace) pointer_list_trace(T, "FIND_TAUTOLOGY", level);
     for (;;) {
         set cof = T[0];
-        for (set *pp = pointer_list_first(T); *pp; pp++) {
+        for (set* pp = pointer_list_first(T); *pp; pp++) {
             if (!set_has_flag(*pp, REDUNDANT) && matrix_full_row(*pp, cof)) {
-                if (trace) std::printf("exit FIND_TAUTOLOGY[%d]: table is %d by %d\n", level, table->nrows, table->ncols);
+                if (trace)
+                    std::printf("exit FIND_TAUTOLOGY[%d]: table is %d by %d\n", level, table->nrows, table->ncols);
                 free_pointer_list(T);
                 return;
             }
@@ -41,7 +42,7 @@ void ftautology(cube_pointer_list T, sparse_matrix *table, int level) {
         if (column_census.unate_var_total == column_census.active_var_total) {
             int row = table->last_row ? table->last_row->num + 1 : 0;
             matrix_insert(table, row, current_redundant_index);
-            for (set *pp = pointer_list_first(T); *pp; pp++)
+            for (set* pp = pointer_list_first(T); *pp; pp++)
                 if (set_has_flag(*pp, REDUNDANT) && matrix_full_row(*pp, cof))
                     matrix_insert(table, row, set_number(*pp));
             free_pointer_list(T);
@@ -55,7 +56,7 @@ void ftautology(cube_pointer_list T, sparse_matrix *table, int level) {
                 if (column_census.unate_flags[v]) bits_or(mask, mask, cube_layout.var_part_mask[v]);
             std::vector<set> keep;
             set tmp = cube_new();
-            for (set *pp = pointer_list_first(T); *pp; pp++) {
+            for (set* pp = pointer_list_first(T); *pp; pp++) {
                 bits_or(tmp, *pp, cof);
                 if (bits_implies(mask, tmp)) keep.push_back(*pp);
             }
@@ -83,9 +84,9 @@ void ftautology(cube_pointer_list T, sparse_matrix *table, int level) {
 
 }  // namespace
 
-void irred_split_cover(cube_family *F, cube_family *D, cube_family **E, cube_family **Rt, cube_family **Rp) {
+void irred_split_cover(cube_family* F, cube_family* D, cube_family** E, cube_family** Rt, cube_family** Rp) {
     const bool trace = esp_settings.debug & DBG_IRRED1;
-    cube_family *R = family_new(F->count, cube_layout.size);
+    cube_family* R = family_new(F->count, cube_layout.size);
     *E = family_new(10, cube_layout.size);
     *Rt = family_new(10, cube_layout.size);
     *Rp = family_new(10, cube_layout.size);
@@ -120,13 +121,13 @@ void irred_split_cover(cube_family *F, cube_family *D, cube_family **E, cube_fam
     family_free(R);
 }
 
-sparse_matrix *irred_derive_table(cube_family *D, cube_family *E, cube_family *Rp) {
+sparse_matrix* irred_derive_table(cube_family* D, cube_family* E, cube_family* Rp) {
     const bool trace = esp_settings.debug & DBG_IRRED1;
     FAMILY_FOREACH(D, p) set_clear_flag(p, REDUNDANT);
     FAMILY_FOREACH(E, p) set_clear_flag(p, REDUNDANT);
     FAMILY_FOREACH(Rp, p) set_add_flag(p, REDUNDANT);
     cube_pointer_list T = make_pointer_list_triple(D, E, Rp);
-    sparse_matrix *table = matrix_alloc();
+    sparse_matrix* table = matrix_alloc();
     int reduced_at = 0, index = 0;
     FAMILY_FOREACH(Rp, p) {
         current_redundant_index = set_number(p);
@@ -146,13 +147,13 @@ sparse_matrix *irred_derive_table(cube_family *D, cube_family *E, cube_family *R
     return table;
 }
 
-void mark_irredundant_cubes(cube_family *F, cube_family *D) {
+void mark_irredundant_cubes(cube_family* F, cube_family* D) {
     int i = 0;
     FAMILY_FOREACH(F, p) set_put_number(p, i++);
     cube_family *E, *Rt, *Rp;
     irred_split_cover(F, D, &E, &Rt, &Rp);
-    sparse_matrix *table = irred_derive_table(D, E, Rp);
-    matrix_row *cover = matrix_minimum_cover(table, nullptr, 1, 0);
+    sparse_matrix* table = irred_derive_table(D, E, Rp);
+    matrix_row* cover = matrix_minimum_cover(table, nullptr, 1, 0);
 
     FAMILY_FOREACH(F, p) {
         set_clear_flag(p, ACTIVE);
@@ -183,7 +184,7 @@ void mark_irredundant_cubes(cube_family *F, cube_family *D) {
     family_free(Rp);
 }
 
-cube_family *irredundant(cube_family *F, cube_family *D) {
+cube_family* irredundant(cube_family* F, cube_family* D) {
     mark_irredundant_cubes(F, D);
     return family_drop_inactive(F);
 }

@@ -15,36 +15,36 @@ int gray(int x) { return x ^ (x >> 1); }
 
 int map_index(int j, int k) {
     int gk = gray(k / 4), gj = gray(j / 4);
-    return gray(k % 4) + 4 * gray(j % 4) + 16 * (gk & 1) + 64 * ((gk >> 1) & 1) + 32 * (gj & 1) +
-           128 * ((gj >> 1) & 1);
+    return gray(k % 4) + 4 * gray(j % 4) + 16 * (gk & 1) + 64 * ((gk >> 1) & 1) + 32 * (gj & 1) + 128 * ((gj >> 1) & 1);
 }
 
 int part_count(int v) { return cube_layout.part_last[v] - cube_layout.part_first[v] + 1; }
 
 // Marks every minterm of cube c; variable 0 is the least significant digit.
-void mark_minterms(const set_word *c, int v, long base, long weight, std::vector<char> &m) {
+void mark_minterms(const set_word* c, int v, long base, long weight, std::vector<char>& m) {
     if (v == cube_layout.num_vars) {
         m[size_t(base)] = 1;
         return;
     }
     int n = part_count(v);
     for (int i = 0; i < n; i++)
-        if (set_has_element(c, cube_layout.part_first[v] + i)) mark_minterms(c, v + 1, base + i * weight, weight * n, m);
+        if (set_has_element(c, cube_layout.part_first[v] + i))
+            mark_minterms(c, v + 1, base + i * weight, weight * n, m);
 }
 
 // Puts labels in place of the PLA's label array, freeing the old entries
 // (the first count) that were not moved across and the old array itself.
-void install_labels(PLA *pla, char **labels, int count) {
-    char **old = pla->label;
+void install_labels(PLA* pla, char** labels, int count) {
+    char** old = pla->label;
     for (int e = 0; e < count; e++)
         if (old[e]) minimizer_free(old[e]);
     minimizer_free(old);
     pla->label = labels;
 }
 
-void set_layout(const std::vector<int> &counts, int num_binary) {
+void set_layout(const std::vector<int>& counts, int num_binary) {
     layout_teardown();
-    int *c = minimizer_new_array<int>(counts.size() ? counts.size() : 1);
+    int* c = minimizer_new_array<int>(counts.size() ? counts.size() : 1);
     for (size_t i = 0; i < counts.size(); i++) c[i] = counts[i];
     minimizer_free(cube_layout.var_part_count);
     cube_layout.var_part_count = c;
@@ -59,13 +59,13 @@ std::vector<int> current_counts() {
     return c;
 }
 
-int group_length(const Symbolic_group *g) { return g->symbolic_list_length; }
+int group_length(const Symbolic_group* g) { return g->symbolic_list_length; }
 
 // Labels each group's new columns from labels[to] on (the group's symbolic
 // names in order, "X<n>" where none is left) and returns the next free index.
-int append_group_labels(char **labels, int to, Symbolic_group *groups) {
-    for (Symbolic_group *g = groups; g; g = g->next) {
-        Symbolic_name *name = g->symbolic_label;
+int append_group_labels(char** labels, int to, Symbolic_group* groups) {
+    for (Symbolic_group* g = groups; g; g = g->next) {
+        Symbolic_name* name = g->symbolic_label;
         for (int x = 0; x < (1 << group_length(g)); x++) {
             if (name) {
                 labels[to++] = save_string(name->label);
@@ -81,9 +81,9 @@ int append_group_labels(char **labels, int to, Symbolic_group *groups) {
 }
 
 // Sets base + value for every value of the group's variables that cube p allows.
-void form_bitvector(const set_word *p, int base, const Symbolic_group *g, set r) {
+void form_bitvector(const set_word* p, int base, const Symbolic_group* g, set r) {
     std::vector<int> vars;
-    for (Symbolic_entry *e = g->symbolic_list; e; e = e->next) vars.push_back(e->variable);
+    for (Symbolic_entry* e = g->symbolic_list; e; e = e->next) vars.push_back(e->variable);
     std::vector<int> values = {0};
     for (int v : vars) {
         bool zero = set_has_element(p, 2 * v), one = set_has_element(p, 2 * v + 1);
@@ -98,12 +98,12 @@ void form_bitvector(const set_word *p, int base, const Symbolic_group *g, set r)
     for (int x : values) set_insert(r, base + x);
 }
 
-cube_family *symbolic_new_F;
+cube_family* symbolic_new_F;
 
-void find_inputs(PLA *pla, cube_family *A, const std::vector<int> &list, size_t at, int base, int value) {
+void find_inputs(PLA* pla, cube_family* A, const std::vector<int>& list, size_t at, int base, int value) {
     if (at == list.size()) {
         if (!A) return;
-        cube_family *X = cover_intersect(A, pla->F);
+        cube_family* X = cover_intersect(A, pla->F);
         FAMILY_FOREACH(X, p) set_insert(p, base + value);
         symbolic_new_F = sf_append(symbolic_new_F, X);
         return;
@@ -111,8 +111,8 @@ void find_inputs(PLA *pla, cube_family *A, const std::vector<int> &list, size_t 
     int q = list[at];
     set outmask = cube_layout.var_part_mask[cube_layout.output];
     for (int phase = 0; phase < 2; phase++) {
-        cube_family *src = phase == 0 ? pla->R : pla->F;
-        cube_family *S = family_new(src->count, cube_layout.size);
+        cube_family* src = phase == 0 ? pla->R : pla->F;
+        cube_family* S = family_new(src->count, cube_layout.size);
         set t = cube_new();
         FAMILY_FOREACH(src, p) {
             if (!set_has_element(p, q)) continue;
@@ -122,7 +122,7 @@ void find_inputs(PLA *pla, cube_family *A, const std::vector<int> &list, size_t 
         }
         bits_free(t);
         if (A) {
-            cube_family *I = cover_intersect(S, A);
+            cube_family* I = cover_intersect(S, A);
             family_free(S);
             S = I;
         }
@@ -133,7 +133,7 @@ void find_inputs(PLA *pla, cube_family *A, const std::vector<int> &list, size_t 
 
 }  // namespace
 
-void map(const cube_family *F) {
+void map(const cube_family* F) {
     long total = 1;
     for (int v = 0; v < cube_layout.num_vars; v++) total *= part_count(v);
     std::vector<char> m(size_t(total), 0);
@@ -167,13 +167,13 @@ void map(const cube_family *F) {
     std::fflush(stdout);
 }
 
-void map_symbolic_inputs(PLA *pla) {
+void map_symbolic_inputs(PLA* pla) {
     if (!pla->symbolic) return;
     int nbin = cube_layout.num_binary_vars;
     std::vector<bool> listed(size_t(nbin), false);
     int added = 0;
-    for (Symbolic_group *g = pla->symbolic; g; g = g->next) {
-        for (Symbolic_entry *e = g->symbolic_list; e; e = e->next) {
+    for (Symbolic_group* g = pla->symbolic; g; g = g->next) {
+        for (Symbolic_entry* e = g->symbolic_list; e; e = e->next) {
             if (e->variable < 0 || e->variable >= nbin) minimizer_fatal(".symbolic requires binary variables");
             listed[size_t(e->variable)] = true;
         }
@@ -192,12 +192,12 @@ void map_symbolic_inputs(PLA *pla) {
         }
 
     // Widen the covers and fill the new variables.
-    auto widen = [&](cube_family *X) -> cube_family * {
+    auto widen = [&](cube_family* X) -> cube_family* {
         if (!X) return X;
         X = family_add_columns(X, insert, added);
         FAMILY_FOREACH(X, p) {
             int base = insert;
-            for (Symbolic_group *g = pla->symbolic; g; g = g->next) {
+            for (Symbolic_group* g = pla->symbolic; g; g = g->next) {
                 form_bitvector(p, base, g, p);
                 base += 1 << group_length(g);
             }
@@ -214,12 +214,12 @@ void map_symbolic_inputs(PLA *pla) {
     int last = cube_layout.num_vars - 1;
     for (int v = nbin; v < cube_layout.num_vars; v++)
         if (v != cube_layout.output) counts.push_back(part_count(v));
-    for (Symbolic_group *g = pla->symbolic; g; g = g->next) counts.push_back(1 << group_length(g));
+    for (Symbolic_group* g = pla->symbolic; g; g = g->next) counts.push_back(1 << group_length(g));
     if (cube_layout.output >= 0) counts.push_back(part_count(last));
 
     if (pla->label) {
-        char **old = pla->label;
-        char **labels = label_array_new(new_size > old_size ? new_size : old_size);
+        char** old = pla->label;
+        char** labels = label_array_new(new_size > old_size ? new_size : old_size);
         int to = 0;
         for (int e = 0; e < insert; e++) {
             if (e < 2 * nbin && listed[size_t(e / 2)]) continue;
@@ -237,19 +237,19 @@ void map_symbolic_inputs(PLA *pla) {
     set_layout(counts, nbin - deleted);
 }
 
-void map_symbolic_outputs(PLA *pla) {
+void map_symbolic_outputs(PLA* pla) {
     if (!pla->symbolic_output) return;
     if (cube_layout.output < 0) minimizer_fatal("symbolic-output index out of range");
     if (pla->D && pla->D->count > 0) {
-        cube_family *F = complement(make_pointer_list_pair(pla->D, pla->R));
+        cube_family* F = complement(make_pointer_list_pair(pla->D, pla->R));
         family_free(pla->F);
         pla->F = F;
     }
     int nout = part_count(cube_layout.output);
     int out0 = cube_layout.part_first[cube_layout.output];
     int total = 0;
-    for (Symbolic_group *g = pla->symbolic_output; g; g = g->next) {
-        for (Symbolic_entry *e = g->symbolic_list; e; e = e->next)
+    for (Symbolic_group* g = pla->symbolic_output; g; g = g->next) {
+        for (Symbolic_entry* e = g->symbolic_list; e; e = e->next)
             if (e->pos < 0 || e->pos >= nout) minimizer_fatal("symbolic-output index out of range");
         total += 1 << group_length(g);
     }
@@ -262,9 +262,9 @@ void map_symbolic_outputs(PLA *pla) {
 
     int base = out0;
     std::vector<int> all_listed;
-    for (Symbolic_group *g = pla->symbolic_output; g; g = g->next) {
+    for (Symbolic_group* g = pla->symbolic_output; g; g = g->next) {
         std::vector<int> list;
-        for (Symbolic_entry *e = g->symbolic_list; e; e = e->next) {
+        for (Symbolic_entry* e = g->symbolic_list; e; e = e->next) {
             list.push_back(out0 + total + e->pos);
             all_listed.push_back(out0 + total + e->pos);
         }
@@ -288,8 +288,8 @@ void map_symbolic_outputs(PLA *pla) {
     counts = current_counts();
     counts.back() -= removed;
     if (pla->label) {
-        char **old = pla->label;
-        char **labels = label_array_new(old_size);
+        char** old = pla->label;
+        char** labels = label_array_new(old_size);
         int to = 0;
         for (int e = 0; e < out0; e++) {
             labels[to++] = old[e];
@@ -309,7 +309,7 @@ void map_symbolic_outputs(PLA *pla) {
     bits_free(compress);
     set_layout(counts, cube_layout.num_binary_vars);
     if (cube_layout.size != pla->F->sf_size) minimizer_fatal("error");
-    auto clean = [](cube_family *X) {
+    auto clean = [](cube_family* X) {
         X = family_drop_contained(X);
         for (int v = 0; v < cube_layout.num_vars; v++) X = d1merge(X, v);
         return family_drop_contained(X);
@@ -320,15 +320,15 @@ void map_symbolic_outputs(PLA *pla) {
     pla->R = family_new(0, cube_layout.size);
 }
 
-void map_dont_care_set(PLA *pla) {
+void map_dont_care_set(PLA* pla) {
     if (!pla->label) return;
     int var = -1;
     for (int v = 0; v < cube_layout.num_binary_vars && var < 0; v++) {
         for (int k = 0; k < 2; k++) {
-            const char *l = pla->label[2 * v + k];
+            const char* l = pla->label[2 * v + k];
             if (!l) continue;
-            if (!std::strncmp(l, "DONT_CARE", 9) || !std::strncmp(l, "dont_care", 9) || !std::strncmp(l, "DONTCARE", 8) ||
-                !std::strncmp(l, "dontcare", 8)) {
+            if (!std::strncmp(l, "DONT_CARE", 9) || !std::strncmp(l, "dont_care", 9) ||
+                !std::strncmp(l, "DONTCARE", 8) || !std::strncmp(l, "dontcare", 8)) {
                 var = v;
                 break;
             }
@@ -348,13 +348,13 @@ void map_dont_care_set(PLA *pla) {
     if (esp_settings.trace) trace_step(Tminus, "simpcomp-", Clock_ms() - t);
     free_pointer_list(T);
     t = Clock_ms();
-    cube_family *term1 = cover_intersect(Tplus, Tminusbar);
+    cube_family* term1 = cover_intersect(Tplus, Tminusbar);
     if (esp_settings.trace) trace_step(term1, "term1    ", Clock_ms() - t);
     t = Clock_ms();
-    cube_family *term2 = cover_intersect(Tminus, Tplusbar);
+    cube_family* term2 = cover_intersect(Tminus, Tplusbar);
     if (esp_settings.trace) trace_step(term2, "term2    ", Clock_ms() - t);
     t = Clock_ms();
-    cube_family *dcset = family_union(term1, term2);
+    cube_family* dcset = family_union(term1, term2);
     if (esp_settings.trace) trace_step(dcset, "union     ", Clock_ms() - t);
     family_free(Tplus);
     family_free(Tplusbar);
@@ -366,7 +366,7 @@ void map_dont_care_set(PLA *pla) {
     if (esp_settings.trace) trace_step(D, "simplify", Clock_ms() - t);
     family_free(dcset);
     t = Clock_ms();
-    cube_family *F = cover_intersect(pla->F, dcsetbar);
+    cube_family* F = cover_intersect(pla->F, dcsetbar);
     if (esp_settings.trace) trace_step(F, "separate  ", Clock_ms() - t);
     family_free(dcsetbar);
     family_free(pla->F);
@@ -389,8 +389,8 @@ void map_dont_care_set(PLA *pla) {
     int old_size = cube_layout.size;
     std::vector<int> counts = current_counts();
     counts.erase(counts.begin() + var);
-    char **old = pla->label;
-    char **labels = label_array_new(old_size);
+    char** old = pla->label;
+    char** labels = label_array_new(old_size);
     int to = 0;
     for (int e = 0; e < old_size; e++) {
         if (e == 2 * var || e == 2 * var + 1) continue;
@@ -403,7 +403,7 @@ void map_dont_care_set(PLA *pla) {
     pla->D = family_delete_columns(D, 2 * var, 2 * var + 1);
 }
 
-void disassemble_pla(PLA *pla, int verbose) {
+void disassemble_pla(PLA* pla, int verbose) {
     auto explain = []() {
         std::fprintf(stderr, "use .symbolic and .symbolic-output to specify\n");
         std::fprintf(stderr, "the present state and next state field information\n");
@@ -423,12 +423,12 @@ void disassemble_pla(PLA *pla, int verbose) {
     set next = cube_new();
     for (int i = 0; i < states; i++) set_insert(next, n0 + i);
     set statemask = bits_or(cube_new(), present, next);
-    cube_family *result = family_new(pla->F->count, cube_layout.size);
+    cube_family* result = family_new(pla->F->count, cube_layout.size);
     set t = cube_new();
 
-    auto minimize_alone = [&](cube_family *X) {
-        cube_family *R = complement(make_pointer_list(X));
-        cube_family *D = family_new(0, cube_layout.size);
+    auto minimize_alone = [&](cube_family* X) {
+        cube_family* R = complement(make_pointer_list(X));
+        cube_family* D = family_new(0, cube_layout.size);
         X = espresso(X, D, R);
         family_free(R);
         family_free(D);
@@ -436,7 +436,7 @@ void disassemble_pla(PLA *pla, int verbose) {
     };
 
     for (int i = 0; i < states; i++) {
-        cube_family *X = family_new(pla->F->count, cube_layout.size);
+        cube_family* X = family_new(pla->F->count, cube_layout.size);
         FAMILY_FOREACH(pla->F, p) if (bits_implies(present, p) && set_has_element(p, n0 + i)) family_add_set(X, p);
         int before = X->count;
         if (before > 0) {
@@ -448,7 +448,7 @@ void disassemble_pla(PLA *pla, int verbose) {
             family_free(X);
         }
     }
-    cube_family *X = family_new(pla->F->count, cube_layout.size);
+    cube_family* X = family_new(pla->F->count, cube_layout.size);
     FAMILY_FOREACH(pla->F, p) if (bits_disjoint(p, next)) family_add_set(X, p);
     int before = X->count;
     X = unravel_part_range(X, present_var, present_var);
@@ -457,7 +457,7 @@ void disassemble_pla(PLA *pla, int verbose) {
 
     for (int i = 0; i < states; i++) {
         for (int j = 0; j < states; j++) {
-            cube_family *Y = family_new(pla->F->count, cube_layout.size);
+            cube_family* Y = family_new(pla->F->count, cube_layout.size);
             FAMILY_FOREACH(pla->F, p) {
                 if (bits_implies(present, p) || !set_has_element(p, p0 + i) || !set_has_element(p, n0 + j)) continue;
                 bits_diff(t, p, statemask);

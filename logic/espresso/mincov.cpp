@@ -1,10 +1,10 @@
 // Minimum cover of a sparse 0/1 matrix: branch and bound with essential
 // columns, dominance, Gimpel's reduction, block partitioning and an
 // independent-row lower bound; the heuristic form never takes the second branch.
-#include "logic/espresso/sparse.h"
-#include "logic/espresso/runtime.h"
-#include "logic/espresso/streams.h"
 #include <cstdio>
+#include "logic/espresso/runtime.h"
+#include "logic/espresso/sparse.h"
+#include "logic/espresso/streams.h"
 
 #include <climits>
 #include <vector>
@@ -26,18 +26,18 @@ struct cover_search_stats {
 };
 cover_search_stats stats;
 
-int col_weight(const int *weight, int col) { return weight ? weight[col] : 1; }
+int col_weight(const int* weight, int col) { return weight ? weight[col] : 1; }
 
-const char *elapsed_text() { return Time_text(Clock_ms() - stats.start_time); }
+const char* elapsed_text() { return Time_text(Clock_ms() - stats.start_time); }
 
-solution *min_cover(sparse_matrix *A, solution *select, const int *weight, int lb, int bound, int depth);
+solution* min_cover(sparse_matrix* A, solution* select, const int* weight, int lb, int bound, int depth);
 
 // Accepts the single columns of all rows of length 1 and deletes dominated
 // rows and columns until nothing changes. Returns 0 when the cost reached bound.
-int select_essentials(sparse_matrix *A, solution *select, const int *weight, int bound) {
+int select_essentials(sparse_matrix* A, solution* select, const int* weight, int bound) {
     for (;;) {
         int changed = matrix_column_dominance(A, weight);
-        matrix_row *essen = matrix_row_alloc();
+        matrix_row* essen = matrix_row_alloc();
         sm_foreach_row(A, r) if (r->length == 1) matrix_row_insert(essen, r->first->col_num);
         std::vector<int> cols;
         sm_foreach_row_element(essen, e) cols.push_back(e->col_num);
@@ -53,10 +53,10 @@ int select_essentials(sparse_matrix *A, solution *select, const int *weight, int
 }
 
 // Gimpel's reduction for a row {c1, c2} whose column c1 has exactly two rows.
-solution *gimpel_reduce(sparse_matrix *A, solution *select, const int *weight, int lb, int bound, int depth,
-                        int *applied) {
+solution* gimpel_reduce(sparse_matrix* A, solution* select, const int* weight, int lb, int bound, int depth,
+                        int* applied) {
     *applied = 0;
-    matrix_row *prow = nullptr;
+    matrix_row* prow = nullptr;
     int c1 = -1, c2 = -1;
     sm_foreach_row(A, r) {
         if (r->length != 2) continue;
@@ -75,10 +75,10 @@ solution *gimpel_reduce(sparse_matrix *A, solution *select, const int *weight, i
     }
     if (!prow) return nullptr;
     *applied = 1;
-    matrix_column *col1 = A->cols[c1];
+    matrix_column* col1 = A->cols[c1];
     int primary = prow->num;
     int secondary = col1->first->row_num == primary ? col1->last->row_num : col1->first->row_num;
-    matrix_row *save_sec = matrix_row_duplicate(A->rows[secondary]);
+    matrix_row* save_sec = matrix_row_duplicate(A->rows[secondary]);
     matrix_row_remove(save_sec, c1);
     std::vector<int> c2_rows;
     sm_foreach_col_element(A->cols[c2], e) if (e->row_num != primary) c2_rows.push_back(e->row_num);
@@ -89,11 +89,13 @@ solution *gimpel_reduce(sparse_matrix *A, solution *select, const int *weight, i
     matrix_delete_row(A, secondary);
     stats.gimpel_count++;
     stats.gimpel++;
-    solution *best = min_cover(A, select, weight, lb - 1, bound - 1, depth);
+    solution* best = min_cover(A, select, weight, lb - 1, bound - 1, depth);
     stats.gimpel--;
     if (best) {
-        if (matrix_rows_intersect(best->row, save_sec)) solution_add(best, weight, c2);
-        else solution_add(best, weight, c1);
+        if (matrix_rows_intersect(best->row, save_sec))
+            solution_add(best, weight, c2);
+        else
+            solution_add(best, weight, c1);
     }
     matrix_row_free(save_sec);
     return best;
@@ -102,11 +104,11 @@ solution *gimpel_reduce(sparse_matrix *A, solution *select, const int *weight, i
 // The column to branch on: the highest sum of 100000 div (row length - 1)
 // over its rows, divided by its weight; candidates are the columns of the
 // independent rows.
-int select_column(sparse_matrix *A, const int *weight, const solution *indep) {
-    matrix_row *cand = matrix_row_alloc();
+int select_column(sparse_matrix* A, const int* weight, const solution* indep) {
+    matrix_row* cand = matrix_row_alloc();
     if (indep && indep->row->length > 0) {
         sm_foreach_row_element(indep->row, e) {
-            matrix_row *r = matrix_get_row(A, e->col_num);
+            matrix_row* r = matrix_get_row(A, e->col_num);
             if (r) sm_foreach_row_element(r, f) matrix_row_insert(cand, f->col_num);
         }
     } else {
@@ -115,7 +117,7 @@ int select_column(sparse_matrix *A, const int *weight, const solution *indep) {
     int best_col = -1;
     long best_value = -1;
     sm_foreach_row_element(cand, e) {
-        matrix_column *c = A->cols[e->col_num];
+        matrix_column* c = A->cols[e->col_num];
         long value = 0;
         sm_foreach_col_element(c, f) {
             int len = A->rows[f->row_num]->length;
@@ -131,7 +133,7 @@ int select_column(sparse_matrix *A, const int *weight, const solution *indep) {
     return best_col;
 }
 
-solution *min_cover(sparse_matrix *A, solution *select, const int *weight, int lb, int bound, int depth) {
+solution* min_cover(sparse_matrix* A, solution* select, const int* weight, int lb, int bound, int depth) {
     stats.nodes++;
     if (depth > stats.max_depth) stats.max_depth = depth;
     int debug = stats.debug && depth <= stats.max_print_depth;
@@ -143,11 +145,11 @@ solution *min_cover(sparse_matrix *A, solution *select, const int *weight, int l
     }
     if (!weight) {
         int applied;
-        solution *g = gimpel_reduce(A, select, weight, lb, bound, depth, &applied);
+        solution* g = gimpel_reduce(A, select, weight, lb, bound, depth, &applied);
         if (applied) return g;
     }
 
-    solution *indep = matrix_independent_rows(A, weight);
+    solution* indep = matrix_independent_rows(A, weight);
     int lb_new = select->cost + indep->cost;
     if (lb > lb_new) lb_new = lb;
     int pick = select_column(A, weight, indep);
@@ -157,7 +159,7 @@ solution *min_cover(sparse_matrix *A, solution *select, const int *weight, int l
     if (debug) {
         std::printf("ABSMIN[%2d]%s", depth, stats.component ? "*" : " ");
         std::printf(" %3dx%3d sel=%3d bnd=%3d lb=%3d %12s ", A->nrows, A->ncols, select->cost + stats.gimpel,
-                       bound + stats.gimpel, lb_new + stats.gimpel, elapsed_text());
+                    bound + stats.gimpel, lb_new + stats.gimpel, elapsed_text());
     }
     if (lb_new >= bound) {
         if (debug) std::printf("bounded\n");
@@ -169,7 +171,7 @@ solution *min_cover(sparse_matrix *A, solution *select, const int *weight, int l
         if (debug) std::printf("BEST\n");
         if (stats.debug && stats.component == 0)
             std::printf("new 'best' solution %d at level %d (time is %s)\n", select->cost + stats.gimpel, depth,
-                           elapsed_text());
+                        elapsed_text());
         matrix_free(A);
         return select;
     }
@@ -181,7 +183,7 @@ solution *min_cover(sparse_matrix *A, solution *select, const int *weight, int l
         matrix_free(A);
         stats.comp_count++;
         stats.component++;
-        solution *part = min_cover(L, solution_alloc(), weight, 0, bound - select->cost, depth + 1);
+        solution* part = min_cover(L, solution_alloc(), weight, 0, bound - select->cost, depth + 1);
         stats.component--;
         if (!part) {
             matrix_free(R);
@@ -194,10 +196,10 @@ solution *min_cover(sparse_matrix *A, solution *select, const int *weight, int l
     }
 
     if (debug) std::printf("pick=%d\n", pick);
-    sparse_matrix *A1 = matrix_duplicate(A);
-    solution *s1 = solution_dup(select);
+    sparse_matrix* A1 = matrix_duplicate(A);
+    solution* s1 = solution_dup(select);
     solution_accept(s1, A1, weight, pick);
-    solution *best1 = min_cover(A1, s1, weight, lb_new, bound, depth + 1);
+    solution* best1 = min_cover(A1, s1, weight, lb_new, bound, depth + 1);
     if (best1 && best1->cost < bound) bound = best1->cost;
     if (stats.no_branching || (best1 && best1->cost == lb_new)) {
         matrix_free(A);
@@ -205,7 +207,7 @@ solution *min_cover(sparse_matrix *A, solution *select, const int *weight, int l
         return best1;
     }
     solution_reject(select, A, weight, pick);
-    solution *best2 = min_cover(A, select, weight, lb_new, bound, depth + 1);
+    solution* best2 = min_cover(A, select, weight, lb_new, bound, depth + 1);
     if (!best1) return best2;
     if (!best2) return best1;
     if (best2->cost < best1->cost) {
@@ -218,50 +220,50 @@ solution *min_cover(sparse_matrix *A, solution *select, const int *weight, int l
 
 }  // namespace
 
-solution *solution_alloc() {
-    solution *s = static_cast<solution *>(minimizer_alloc(sizeof(solution)));
+solution* solution_alloc() {
+    solution* s = static_cast<solution*>(minimizer_alloc(sizeof(solution)));
     s->row = matrix_row_alloc();
     s->cost = 0;
     return s;
 }
 
-void solution_free(solution *s) {
+void solution_free(solution* s) {
     if (!s) return;
     matrix_row_free(s->row);
     minimizer_free(s);
 }
 
-solution *solution_dup(const solution *s) {
-    solution *d = static_cast<solution *>(minimizer_alloc(sizeof(solution)));
+solution* solution_dup(const solution* s) {
+    solution* d = static_cast<solution*>(minimizer_alloc(sizeof(solution)));
     d->row = matrix_row_duplicate(s->row);
     d->cost = s->cost;
     return d;
 }
 
-void solution_add(solution *s, const int *weight, int col) {
+void solution_add(solution* s, const int* weight, int col) {
     if (matrix_row_find(s->row, col)) return;
     matrix_row_insert(s->row, col);
     s->cost += col_weight(weight, col);
 }
 
-void solution_accept(solution *s, sparse_matrix *A, const int *weight, int col) {
+void solution_accept(solution* s, sparse_matrix* A, const int* weight, int col) {
     solution_add(s, weight, col);
-    matrix_column *c = matrix_get_col(A, col);
+    matrix_column* c = matrix_get_col(A, col);
     if (!c) return;
     std::vector<int> rows;
     sm_foreach_col_element(c, e) rows.push_back(e->row_num);
     for (int r : rows) matrix_delete_row(A, r);
 }
 
-void solution_reject(solution *s, sparse_matrix *A, const int *weight, int col) { matrix_delete_column(A, col); }
+void solution_reject(solution* s, sparse_matrix* A, const int* weight, int col) { matrix_delete_column(A, col); }
 
-solution *matrix_independent_rows(sparse_matrix *A, const int *weight) {
-    sparse_matrix *B = matrix_alloc();
+solution* matrix_independent_rows(sparse_matrix* A, const int* weight) {
+    sparse_matrix* B = matrix_alloc();
     sm_foreach_row(A, r) sm_foreach_row_element(r, e) sm_foreach_col_element(A->cols[e->col_num], f)
         matrix_insert(B, r->num, f->row_num);
-    solution *indep = solution_alloc();
+    solution* indep = solution_alloc();
     while (B->nrows > 0) {
-        matrix_row *shortest = B->first_row;
+        matrix_row* shortest = B->first_row;
         sm_foreach_row(B, r) if (r->length < shortest->length) shortest = r;
         int cost = 1;
         if (weight) {
@@ -281,17 +283,17 @@ solution *matrix_independent_rows(sparse_matrix *A, const int *weight) {
     return indep;
 }
 
-int matrix_row_dominance(sparse_matrix *A) {
+int matrix_row_dominance(sparse_matrix* A) {
     int before = A->nrows;
-    for (matrix_row *r = A->first_row; r; r = r->next) {
-        matrix_column *least = nullptr;
+    for (matrix_row* r = A->first_row; r; r = r->next) {
+        matrix_column* least = nullptr;
         sm_foreach_row_element(r, e) {
-            matrix_column *c = A->cols[e->col_num];
+            matrix_column* c = A->cols[e->col_num];
             if (!least || c->length < least->length) least = c;
         }
-        for (matrix_entry *e = least->first; e;) {
-            matrix_entry *next = e->next_in_col;
-            matrix_row *s = A->rows[e->row_num];
+        for (matrix_entry* e = least->first; e;) {
+            matrix_entry* next = e->next_in_col;
+            matrix_row* s = A->rows[e->row_num];
             if (s != r && (s->length > r->length || (s->length == r->length && s->num > r->num)) &&
                 matrix_row_contains(r, s))
                 matrix_delete_row(A, s->num);
@@ -301,17 +303,17 @@ int matrix_row_dominance(sparse_matrix *A) {
     return before - A->nrows;
 }
 
-int matrix_column_dominance(sparse_matrix *A, const int *weight) {
+int matrix_column_dominance(sparse_matrix* A, const int* weight) {
     int before = A->ncols;
-    for (matrix_column *c = A->first_col; c;) {
-        matrix_column *next = c->next;
-        matrix_row *least = nullptr;
+    for (matrix_column* c = A->first_col; c;) {
+        matrix_column* next = c->next;
+        matrix_row* least = nullptr;
         sm_foreach_col_element(c, e) {
-            matrix_row *r = A->rows[e->row_num];
+            matrix_row* r = A->rows[e->row_num];
             if (!least || r->length < least->length) least = r;
         }
         sm_foreach_row_element(least, e) {
-            matrix_column *k = A->cols[e->col_num];
+            matrix_column* k = A->cols[e->col_num];
             if (k == c) continue;
             if (weight && weight[c->num] < weight[k->num]) continue;
             if (!(c->length < k->length || (c->length == k->length && c->num < k->num))) continue;
@@ -324,7 +326,7 @@ int matrix_column_dominance(sparse_matrix *A, const int *weight) {
     return before - A->ncols;
 }
 
-matrix_row *matrix_minimum_cover(sparse_matrix *A, const int *weight, int heuristic, int trace_depth) {
+matrix_row* matrix_minimum_cover(sparse_matrix* A, const int* weight, int heuristic, int trace_depth) {
     if (A->nrows == 0) return matrix_row_alloc();
     stats = cover_search_stats();
     stats.debug = trace_depth > 0;
@@ -336,7 +338,7 @@ matrix_row *matrix_minimum_cover(sparse_matrix *A, const int *weight, int heuris
 
     int bound = 1;
     sm_foreach_col(A, c) bound += col_weight(weight, c->num);
-    solution *best = min_cover(matrix_duplicate(A), solution_alloc(), weight, 0, bound, 0);
+    solution* best = min_cover(matrix_duplicate(A), solution_alloc(), weight, 0, bound, 0);
 
     if (stats.debug) {
         if (stats.no_branching) {
@@ -352,14 +354,14 @@ matrix_row *matrix_minimum_cover(sparse_matrix *A, const int *weight, int heuris
         std::printf("max_depth  = %d\n", stats.max_depth);
     }
 
-    matrix_row *result = best ? matrix_row_duplicate(best->row) : matrix_row_alloc();
+    matrix_row* result = best ? matrix_row_duplicate(best->row) : matrix_row_alloc();
     solution_free(best);
     // A row the result does not meet means the search itself went wrong:
     // end this minimizer call, not the program.
     sm_foreach_row(A, r) {
         if (!matrix_rows_intersect(r, result)) {
             std::fprintf(stderr, "Fatal error: file %s, line %d\n%s\n", "mincov", 82,
-                            "mincov: internal error -- cover verification failed\n");
+                         "mincov: internal error -- cover verification failed\n");
             minimizer_abort(1);
         }
     }

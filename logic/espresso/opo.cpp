@@ -13,7 +13,9 @@ int opo_exact;
 int opo_repeated;
 int opo_level;
 
-int output_count() { return cube_layout.part_last[cube_layout.output] - cube_layout.part_first[cube_layout.output] + 1; }
+int output_count() {
+    return cube_layout.part_last[cube_layout.output] - cube_layout.part_first[cube_layout.output] + 1;
+}
 
 // An output variable of no parts leaves no phase to choose.
 bool has_outputs() { return cube_layout.output >= 0 && output_count() > 0; }
@@ -26,14 +28,14 @@ void resize_output(int n) {
 }
 
 // A copy of c widened to the current cube size.
-void widen(set r, const set_word *c, int old_size) {
+void widen(set r, const set_word* c, int old_size) {
     bits_clear(r, cube_layout.size);
     for (int e = 0; e < old_size; e++)
         if (set_has_element(c, e)) set_insert(r, e);
 }
 
-cube_family *opo_recur(const cube_family *T, const set_word *select, int offset, int first, int last, int level) {
-    cube_family *result;
+cube_family* opo_recur(const cube_family* T, const set_word* select, int offset, int first, int last, int level) {
+    cube_family* result;
     opo_level++;
     int out0 = cube_layout.part_first[cube_layout.output];
     if (first == last) {
@@ -53,8 +55,8 @@ cube_family *opo_recur(const cube_family *T, const set_word *select, int offset,
         bits_free(b);
     } else {
         int middle = (first + last) / 2;
-        cube_family *L = opo_recur(T, select, offset, first, middle, level + 1);
-        cube_family *R = opo_recur(T, select, offset, middle + 1, last, level + 1);
+        cube_family* L = opo_recur(T, select, offset, first, middle, level + 1);
+        cube_family* R = opo_recur(T, select, offset, middle + 1, last, level + 1);
         result = intersect_unate(L, R, level == 0);
         if (esp_settings.trace) {
             std::printf("# OPO[%d]: %4d = %4d x %4d, time = %s\n", opo_level - 1, result->count, L->count, R->count,
@@ -68,7 +70,7 @@ cube_family *opo_recur(const cube_family *T, const set_word *select, int offset,
     return result;
 }
 
-cube_family *opo(set phase, cube_family *T, cube_family *D, cube_family *R, int first) {
+cube_family* opo(set phase, cube_family* T, cube_family* D, cube_family* R, int first) {
     int out0 = cube_layout.part_first[cube_layout.output];
     set select = bits_fill(bits_new(T->count), T->count);
     int i = 0;
@@ -82,10 +84,10 @@ cube_family *opo(set phase, cube_family *T, cube_family *D, cube_family *R, int 
     }
     int offset = (output_count() - first) / 2;
     int last = first + offset - 1;
-    cube_family *family = opo_recur(T, select, offset, first, last, 0);
+    cube_family* family = opo_recur(T, select, offset, first, last, 0);
     bits_free(select);
 
-    cube_family *chosen = family_new(T->count, cube_layout.size);
+    cube_family* chosen = family_new(T->count, cube_layout.size);
     set keep = family->count > 0 ? family_set(family, 0) : nullptr;
     i = 0;
     FAMILY_FOREACH(T, p) {
@@ -94,9 +96,10 @@ cube_family *opo(set phase, cube_family *T, cube_family *D, cube_family *R, int 
     }
     family_free(family);
 
-    cube_family *compl_ = complement(make_pointer_list(chosen));
+    cube_family* compl_ = complement(make_pointer_list(chosen));
     set not_covered = cube_new(), t = cube_new();
-    FAMILY_FOREACH(T, p) FAMILY_FOREACH(compl_, c) if (cube_distance_zero(p, c)) bits_or(not_covered, not_covered, bits_and(t, p, c));
+    FAMILY_FOREACH(T, p)
+    FAMILY_FOREACH(compl_, c) if (cube_distance_zero(p, c)) bits_or(not_covered, not_covered, bits_and(t, p, c));
     for (int k = first; k <= last; k++) {
         if (!set_has_element(not_covered, out0 + k)) continue;
         if (set_has_element(not_covered, out0 + k + offset)) minimizer_fatal("error in output phase assignment");
@@ -109,9 +112,9 @@ cube_family *opo(set phase, cube_family *T, cube_family *D, cube_family *R, int 
     return T;
 }
 
-set find_phase(PLA *pla, int first, const set_word *phase1) {
+set find_phase(PLA* pla, int first, const set_word* phase1) {
     set phase = cube_save(cube_layout.full_cube);
-    PLA *copy = PLA_new();
+    PLA* copy = PLA_new();
     copy->F = family_save(pla->F);
     copy->R = family_save(pla->R);
     copy->D = family_save(pla->D);
@@ -134,7 +137,7 @@ set find_phase(PLA *pla, int first, const set_word *phase1) {
 
 }  // namespace
 
-void apply_phase(PLA *pla) {
+void apply_phase(PLA* pla) {
     if (!pla->phase) return;
     set outmask = cube_layout.var_part_mask[cube_layout.num_vars - 1];
     set phase1 = bits_diff(cube_new(), outmask, pla->phase);
@@ -143,19 +146,19 @@ void apply_phase(PLA *pla) {
     int nf = pla->F ? pla->F->count : 0, nr = pla->R ? pla->R->count : 0;
     cube_family *F1 = family_new(nf + nr, cube_layout.size), *R1 = family_new(nf + nr, cube_layout.size);
     set t = cube_new();
-    auto put = [&](cube_family *X, const set_word *p, const set_word *ph) {
+    auto put = [&](cube_family* X, const set_word* p, const set_word* ph) {
         bits_and(t, p, ph);
         t[0] &= SET_WORDS_MASK;
         if (!bits_disjoint(t, outmask)) family_add_set(X, t);
     };
     if (pla->F) FAMILY_FOREACH(pla->F, p) {
-        put(F1, p, pla->phase);
-        put(R1, p, phase1);
-    }
+            put(F1, p, pla->phase);
+            put(R1, p, phase1);
+        }
     if (pla->R) FAMILY_FOREACH(pla->R, p) {
-        put(R1, p, pla->phase);
-        put(F1, p, phase1);
-    }
+            put(R1, p, pla->phase);
+            put(F1, p, phase1);
+        }
     bits_free(t);
     bits_free(phase1);
     bits_free(inputs);
@@ -165,7 +168,7 @@ void apply_phase(PLA *pla) {
     pla->R = R1;
 }
 
-void output_phase_setup(PLA *pla, int first) {
+void output_phase_setup(PLA* pla, int first) {
     if (!has_outputs()) minimizer_fatal("output_phase_setup: must have an output");
     int old_size = cube_layout.size;
     int out0 = cube_layout.part_first[cube_layout.output];
@@ -180,10 +183,10 @@ void output_phase_setup(PLA *pla, int first) {
 
     int nf = pla->F->count, nr = pla->R->count;
     cube_family *F = family_new(nf + nr, cube_layout.size), *R = family_new(nf + nr, cube_layout.size);
-    cube_family *D = family_new(pla->D->count, cube_layout.size);
+    cube_family* D = family_new(pla->D->count, cube_layout.size);
     set w = cube_new(), t = cube_new();
     // Builds (m AND p) plus p's outputs from f0 on, shifted and/or unshifted.
-    auto build = [&](const set_word *m, bool unshifted, bool shifted) -> bool {
+    auto build = [&](const set_word* m, bool unshifted, bool shifted) -> bool {
         bits_and(t, m, w);
         t[0] &= SET_WORDS_MASK;
         bool any = false;
@@ -224,9 +227,9 @@ void output_phase_setup(PLA *pla, int first) {
     pla->D = D;
 }
 
-void minimize_output_phase(PLA *pla) {
+void minimize_output_phase(PLA* pla) {
     int64_t t = Clock_ms();
-    const char *label;
+    const char* label;
     if (opo_exact) {
         pla->F = exact_minimize(pla->F, pla->D, pla->R, 1);
         label = "EXACT";
@@ -237,7 +240,7 @@ void minimize_output_phase(PLA *pla) {
     if (esp_settings.summary) trace_step(pla->F, label, Clock_ms() - t);
 }
 
-void assign_phases(PLA *pla, int strategy) {
+void assign_phases(PLA* pla, int strategy) {
     esp_settings.skip_make_sparse_flag = strategy & 1;
     opo_repeated = (strategy >> 1) & 1;
     opo_exact = (strategy >> 2) & 1;
@@ -269,7 +272,7 @@ void assign_phases(PLA *pla, int strategy) {
     minimize_output_phase(pla);
 }
 
-void opoall(PLA *pla, int first, int last, int exact) {
+void opoall(PLA* pla, int first, int last, int exact) {
     opo_exact = exact;
     if (!has_outputs()) minimizer_fatal("output_phase_setup: must have an output");
     int out0 = cube_layout.part_first[cube_layout.output];

@@ -10,13 +10,13 @@
 Option_scanner esp_getopt;
 int pla_line_number = 1;
 
-int Espresso_getopt(int argc, char **argv, const char *optstring) {
-    Option_scanner &s = esp_getopt;
+int Espresso_getopt(int argc, char** argv, const char* optstring) {
+    Option_scanner& s = esp_getopt;
     s.optarg = nullptr;
     if (!s.place || !*s.place) {
         if (s.index == 0) s.index = 1;
         if (s.index >= argc) return -1;
-        const char *w = argv[s.index];
+        const char* w = argv[s.index];
         if (w[0] != '-' || w[1] == '\0') return -1;
         s.index++;
         if (strcmp(w, "--") == 0) {
@@ -26,7 +26,7 @@ int Espresso_getopt(int argc, char **argv, const char *optstring) {
         s.place = w + 1;
     }
     int c = (unsigned char)*s.place++;
-    const char *o = c == ':' ? nullptr : strchr(optstring, c);
+    const char* o = c == ':' ? nullptr : strchr(optstring, c);
     if (!o) {
         fflush(stdout);
         fprintf(stderr, "%s: unknown option %c\n", argv[0], c);
@@ -43,13 +43,13 @@ int Espresso_getopt(int argc, char **argv, const char *optstring) {
     return c;
 }
 
-void Delete_argument(int *argc, char **argv, int index) {
+void Delete_argument(int* argc, char** argv, int index) {
     for (int i = index; i < *argc - 1; i++) argv[i] = argv[i + 1];
     (*argc)--;
     argv[*argc] = nullptr;
 }
 
-int take_word_option(int *argc, char **argv, const char *word) {
+int take_word_option(int* argc, char** argv, const char* word) {
     for (int i = 1; i < *argc; i++)
         if (strcmp(argv[i], word) == 0) {
             Delete_argument(argc, argv, i);
@@ -58,15 +58,14 @@ int take_word_option(int *argc, char **argv, const char *word) {
     return 0;
 }
 
-int skip_rest_of_line(std::istream &in) {
+int skip_rest_of_line(std::istream& in) {
     int c;
-    while ((c = Stream_getc(in)) != -1 && c != '\n') {
-    }
+    while ((c = Stream_getc(in)) != -1 && c != '\n') {}
     pla_line_number++;
     return c;
 }
 
-char *read_word(std::istream &in, char *buffer, size_t size) {
+char* read_word(std::istream& in, char* buffer, size_t size) {
     int c;
     while ((c = Stream_getc(in)) != -1 && isspace(c)) {
         if (c == '\n') pla_line_number++;

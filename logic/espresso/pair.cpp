@@ -11,16 +11,16 @@
 
 namespace {
 
-Pair_record *pairing_new(int n) {
-    Pair_record *p = static_cast<Pair_record *>(minimizer_alloc(sizeof(Pair_record)));
+Pair_record* pairing_new(int n) {
+    Pair_record* p = static_cast<Pair_record*>(minimizer_alloc(sizeof(Pair_record)));
     p->cnt = 0;
     p->var1 = minimizer_new_array<int>(size_t(n > 0 ? n : 1));
     p->var2 = minimizer_new_array<int>(size_t(n > 0 ? n : 1));
     return p;
 }
 
-[[maybe_unused]] Pair_record *pairing_save(const Pair_record *q) {
-    Pair_record *p = pairing_new(q->cnt);
+[[maybe_unused]] Pair_record* pairing_save(const Pair_record* q) {
+    Pair_record* p = pairing_new(q->cnt);
     p->cnt = q->cnt;
     for (int i = 0; i < q->cnt; i++) {
         p->var1[i] = q->var1[i];
@@ -29,14 +29,14 @@ Pair_record *pairing_new(int n) {
     return p;
 }
 
-void pairing_free(Pair_record *p) {
+void pairing_free(Pair_record* p) {
     if (!p) return;
     minimizer_free(p->var1);
     minimizer_free(p->var2);
     minimizer_free(p);
 }
 
-std::string pairing_text(const Pair_record *p) {
+std::string pairing_text(const Pair_record* p) {
     std::string s = "pair is";
     char buf[32];
     for (int i = 0; i < p->cnt; i++) {
@@ -60,9 +60,9 @@ Layout_snapshot snapshot() {
     return s;
 }
 
-void restore(const Layout_snapshot &s) {
+void restore(const Layout_snapshot& s) {
     layout_teardown();
-    int *counts = minimizer_new_array<int>(size_t(s.num_vars));
+    int* counts = minimizer_new_array<int>(size_t(s.num_vars));
     for (int i = 0; i < s.num_vars; i++) counts[i] = s.part_count[i];
     minimizer_free(cube_layout.var_part_count);
     cube_layout.var_part_count = counts;
@@ -75,11 +75,9 @@ struct Saved_covers {
     cube_family *F, *D, *R;
 };
 
-Saved_covers save_covers(PLA *pla) {
-    return {family_save(pla->F), family_save(pla->D), family_save(pla->R)};
-}
+Saved_covers save_covers(PLA* pla) { return {family_save(pla->F), family_save(pla->D), family_save(pla->R)}; }
 
-void put_covers(PLA *pla, Saved_covers s) {
+void put_covers(PLA* pla, Saved_covers s) {
     family_free(pla->F);
     family_free(pla->D);
     family_free(pla->R);
@@ -88,15 +86,15 @@ void put_covers(PLA *pla, Saved_covers s) {
     pla->R = s.R;
 }
 
-void apply_trial_pairing(PLA *pla, Pair_record *p) {
-    Pair_record *old = pla->pair;
+void apply_trial_pairing(PLA* pla, Pair_record* p) {
+    Pair_record* old = pla->pair;
     pla->pair = p;
     apply_pairing_labels(pla, 0);
     pla->pair = old;
 }
 
 // Calls action for every pairing of the candidates (pairs of 1-based numbers).
-void generate_all_pairs(Pair_record *pair, std::vector<int> candidates, const std::function<void()> &action) {
+void generate_all_pairs(Pair_record* pair, std::vector<int> candidates, const std::function<void()>& action) {
     if (candidates.size() < 2) {
         action();
         return;
@@ -121,8 +119,8 @@ void generate_all_pairs(Pair_record *pair, std::vector<int> candidates, const st
 
 }  // namespace
 
-void apply_pairing_labels(PLA *pla, int adjust_labels) {
-    Pair_record *pair = pla->pair;
+void apply_pairing_labels(PLA* pla, int adjust_labels) {
+    Pair_record* pair = pla->pair;
     if (!pair) return;
     if (adjust_labels) make_labels(pla);
     int nbin = cube_layout.num_binary_vars;
@@ -132,13 +130,12 @@ void apply_pairing_labels(PLA *pla, int adjust_labels) {
         if (a < 1 || a > nbin || b < 1 || b > nbin) minimizer_fatal("can only pair binary-valued variables");
         // A variable in two pairs (or paired with itself) would leave fewer
         // binary variables than the new layout counts on.
-        if (a == b || paired[size_t(a - 1)] || paired[size_t(b - 1)])
-            minimizer_fatal("can pair a variable only once");
+        if (a == b || paired[size_t(a - 1)] || paired[size_t(b - 1)]) minimizer_fatal("can pair a variable only once");
         paired[size_t(a - 1)] = paired[size_t(b - 1)] = true;
     }
     int insert = cube_layout.num_vars > nbin ? cube_layout.part_first[cube_layout.num_vars - 1] : cube_layout.size;
     int n = pair->cnt;
-    auto transform = [&](cube_family *X) -> cube_family * {
+    auto transform = [&](cube_family* X) -> cube_family* {
         if (!X) return X;
         X = family_add_columns(X, insert, 4 * n);
         FAMILY_FOREACH(X, p) {
@@ -167,7 +164,7 @@ void apply_pairing_labels(PLA *pla, int adjust_labels) {
     int old_size = cube_layout.size;
     int new_binary = nbin - 2 * n;
     int new_vars = cube_layout.num_vars - n;
-    int *counts = minimizer_new_array<int>(size_t(new_vars));
+    int* counts = minimizer_new_array<int>(size_t(new_vars));
     int k = 0;
     for (int v = 0; v < new_binary; v++) counts[k++] = 2;
     for (int i = 0; i < n; i++) counts[k++] = 4;
@@ -176,8 +173,8 @@ void apply_pairing_labels(PLA *pla, int adjust_labels) {
     if (adjust_labels && pla->label) {
         // Parts of pair k, in the order the cube bits above use them. Each
         // pair's four parts take the place of its two variables' four.
-        char **old = pla->label;
-        char **labels = label_array_new(old_size);
+        char** old = pla->label;
+        char** labels = label_array_new(old_size);
         int to = 0;
         for (int v = 0; v < nbin; v++) {
             if (paired[size_t(v)]) continue;
@@ -187,11 +184,11 @@ void apply_pairing_labels(PLA *pla, int adjust_labels) {
         }
         for (int i = 0; i < n; i++) {
             int a = pair->var1[i] - 1, b = pair->var2[i] - 1;
-            const char *combos[4][2] = {{old[2 * a + 1], old[2 * b + 1]},
+            const char* combos[4][2] = {{old[2 * a + 1], old[2 * b + 1]},
                                         {old[2 * a + 1], old[2 * b]},
                                         {old[2 * a], old[2 * b + 1]},
                                         {old[2 * a], old[2 * b]}};
-            for (auto &c : combos) {
+            for (auto& c : combos) {
                 std::string s = std::string(c[0] ? c[0] : "") + "+" + (c[1] ? c[1] : "");
                 labels[to++] = save_string(s.c_str());
             }
@@ -215,18 +212,18 @@ void apply_pairing_labels(PLA *pla, int adjust_labels) {
     for (int i = 0; i < n; i++) cube_layout.sparse[new_binary + i] = 0;
 }
 
-void apply_pairing(PLA *pla) { apply_pairing_labels(pla, 1); }
+void apply_pairing(PLA* pla) { apply_pairing_labels(pla, 1); }
 
-void optimal_pairing(PLA *pla, int strategy) {
+void optimal_pairing(PLA* pla, int strategy) {
     int n = cube_layout.num_binary_vars;
     std::vector<std::vector<int>> cost(size_t(n), std::vector<int>(size_t(n), 0));
-    Pair_record *one = pairing_new(1);
+    Pair_record* one = pairing_new(1);
     one->cnt = 1;
     for (int i = 0; i < n - 1; i++) {
         for (int j = i + 1; j < n; j++) {
             if (strategy == 0) {
                 set mask = bits_or(cube_new(), cube_layout.var_part_mask[i], cube_layout.var_part_mask[j]);
-                cube_family *F1 = distance_merge(family_save(pla->F), mask);
+                cube_family* F1 = distance_merge(family_save(pla->F), mask);
                 cost[size_t(i)][size_t(j)] = pla->F->count - F1->count;
                 family_free(F1);
                 bits_free(mask);
@@ -264,7 +261,7 @@ void optimal_pairing(PLA *pla, int strategy) {
         }
     }
 
-    Pair_record *best = pairing_new(n / 2 + 1);
+    Pair_record* best = pairing_new(n / 2 + 1);
     if (n > 14) {
         std::vector<bool> used(size_t(n), false);
         for (;;) {
@@ -287,7 +284,7 @@ void optimal_pairing(PLA *pla, int strategy) {
             best->cnt++;
         }
     } else {
-        Pair_record *work = pairing_new(n / 2 + 1);
+        Pair_record* work = pairing_new(n / 2 + 1);
         int best_cost = -1;
         bool have = false;
         std::vector<int> cand;
@@ -316,13 +313,13 @@ void optimal_pairing(PLA *pla, int strategy) {
     if (esp_settings.summary) trace_step(pla->F, "ESPRESSO  ", Clock_ms() - t);
 }
 
-void pair_all_variables(PLA *pla, int strategy) {
+void pair_all_variables(PLA* pla, int strategy) {
     int n = cube_layout.num_binary_vars;
     int best_cost = pla->F->count + 1;
-    Pair_record *best = pairing_new(n / 2 + 1);
+    Pair_record* best = pairing_new(n / 2 + 1);
     set best_phase = nullptr;
     Saved_covers best_covers = {nullptr, nullptr, nullptr};
-    Pair_record *work = pairing_new(n / 2 + 1);
+    Pair_record* work = pairing_new(n / 2 + 1);
     std::vector<int> cand;
     for (int i = 0; i < n; i++) cand.push_back(i);
     generate_all_pairs(work, cand, [&]() {

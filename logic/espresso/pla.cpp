@@ -8,23 +8,23 @@
 #include "logic/espresso/settings.h"
 #include "logic/espresso/streams.h"
 
-PLA *PLA_new() {
-    PLA *pla = minimizer_new_array<PLA>(1);
+PLA* PLA_new() {
+    PLA* pla = minimizer_new_array<PLA>(1);
     memset(pla, 0, sizeof *pla);
     return pla;
 }
 
 namespace {
-void free_groups(Symbolic_group *g) {
+void free_groups(Symbolic_group* g) {
     while (g) {
-        Symbolic_group *next = g->next;
-        for (Symbolic_entry *e = g->symbolic_list; e;) {
-            Symbolic_entry *n = e->next;
+        Symbolic_group* next = g->next;
+        for (Symbolic_entry* e = g->symbolic_list; e;) {
+            Symbolic_entry* n = e->next;
             minimizer_free(e);
             e = n;
         }
-        for (Symbolic_name *s = g->symbolic_label; s;) {
-            Symbolic_name *n = s->next;
+        for (Symbolic_name* s = g->symbolic_label; s;) {
+            Symbolic_name* n = s->next;
             minimizer_free(s->label);
             minimizer_free(s);
             s = n;
@@ -35,7 +35,7 @@ void free_groups(Symbolic_group *g) {
 }
 }  // namespace
 
-void PLA_free(PLA *pla) {
+void PLA_free(PLA* pla) {
     if (!pla) return;
     if (pla->F) family_free(pla->F);
     if (pla->D) family_free(pla->D);
@@ -56,17 +56,17 @@ void PLA_free(PLA *pla) {
     minimizer_free(pla);
 }
 
-char **label_array_new(int n) {
-    char **labels = minimizer_new_array<char *>(size_t(n) + 1);
+char** label_array_new(int n) {
+    char** labels = minimizer_new_array<char*>(size_t(n) + 1);
     for (int i = 0; i <= n; i++) labels[i] = nullptr;
     return labels;
 }
 
-void PLA_make_label_array(PLA *pla) { pla->label = label_array_new(cube_layout.size); }
+void PLA_make_label_array(PLA* pla) { pla->label = label_array_new(cube_layout.size); }
 
-void make_labels(PLA *pla) {
+void make_labels(PLA* pla) {
     if (!pla->label) PLA_make_label_array(pla);
-    Cube_layout &L = cube_layout;
+    Cube_layout& L = cube_layout;
     char buf[16];
     for (int v = 0; v < L.num_vars; v++) {
         for (int i = L.part_first[v]; i <= L.part_last[v]; i++) {
@@ -83,10 +83,10 @@ void make_labels(PLA *pla) {
 
 // ---- cost ------------------------------------------------------------------
 
-int cost_of_cover(cube_family *F, cost_record *cost) {
+int cost_of_cover(cube_family* F, cost_record* cost) {
     memset(cost, 0, sizeof *cost);
     if (!F || !cube_layout.full_cube) return 0;
-    Cube_layout &L = cube_layout;
+    Cube_layout& L = cube_layout;
     cube_pointer_list T = make_pointer_list(F);
     column_counts(T);
     free_pointer_list(T);
@@ -106,7 +106,7 @@ int cost_of_cover(cube_family *F, cost_record *cost) {
     return cost->total;
 }
 
-const char *cost_text(const cost_record *c) {
+const char* cost_text(const cost_record* c) {
     static char buf[200];
     int all_binary = cube_layout.output == -1 ? cube_layout.num_vars == cube_layout.num_binary_vars
                                               : cube_layout.num_binary_vars == cube_layout.num_vars - 1;
@@ -114,25 +114,24 @@ const char *cost_text(const cost_record *c) {
         snprintf(buf, sizeof buf, "c=%d(%d) in=%d out=%d tot=%d", c->cubes, c->cubes - c->primes, c->in, c->out,
                  c->total);
     else
-        snprintf(buf, sizeof buf, "c=%d(%d) in=%d mv=%d out=%d", c->cubes, c->cubes - c->primes, c->in, c->mv,
-                 c->out);
+        snprintf(buf, sizeof buf, "c=%d(%d) in=%d mv=%d out=%d", c->cubes, c->cubes - c->primes, c->in, c->mv, c->out);
     return buf;
 }
 
-const char *cost_of_cover_text(cube_family *F) {
+const char* cost_of_cover_text(cube_family* F) {
     cost_record c;
     cost_of_cover(F, &c);
     return cost_text(&c);
 }
 
-void cost_copy(cost_record *to, const cost_record *from) { *to = *from; }
+void cost_copy(cost_record* to, const cost_record* from) { *to = *from; }
 
-void stamp_text(cube_family *F, const char *label) {
+void stamp_text(cube_family* F, const char* label) {
     printf("# %s\tCost is %s\n", label, cost_of_cover_text(F));
     fflush(stdout);
 }
 
-void trace_step(cube_family *F, const char *label, int64_t elapsed_ms) {
+void trace_step(cube_family* F, const char* label, int64_t elapsed_ms) {
     std::string t = Time_text(elapsed_ms);
     printf("# %s\tTime was %s, cost is %s\n", label, t.c_str(), cost_of_cover_text(F));
     fflush(stdout);
@@ -141,8 +140,8 @@ void trace_step(cube_family *F, const char *label, int64_t elapsed_ms) {
 // ---- cube texts ------------------------------------------------------------
 
 namespace {
-void cube_text(const set_word *c, std::string &s) {
-    Cube_layout &L = cube_layout;
+void cube_text(const set_word* c, std::string& s) {
+    Cube_layout& L = cube_layout;
     s.clear();
     for (int v = 0; v < L.num_binary_vars; v++) {
         int i = L.part_first[v];
@@ -155,35 +154,35 @@ void cube_text(const set_word *c, std::string &s) {
 }
 }  // namespace
 
-const char *cube_chars(const set_word *c) {
+const char* cube_chars(const set_word* c) {
     static std::string s;
     cube_text(c, s);
     return s.c_str();
 }
 
-const char *cube_chars_short(const set_word *c) {
+const char* cube_chars_short(const set_word* c) {
     static std::string s;
     cube_text(c, s);
     return s.c_str();
 }
 
-void print_cover_counts(cube_family *F) {
+void print_cover_counts(cube_family* F) {
     if (!F) return;
     FAMILY_FOREACH(F, p) printf("%s\n", cube_chars(p));
 }
 
-void pointer_list_trace(set *T, const char *name, int level) {
+void pointer_list_trace(set* T, const char* name, int level) {
     printf("%s[%d]: ord(T)=%d\n", name, level, pointer_list_count(T));
     if (!esp_settings.verbose_debug) return;
     if (level == 0) printf("\n");
     printf("cofactor=%s\n", cube_chars(T[0]));
     set tmp = cube_new();
     int i = 1;
-    for (set *p = pointer_list_first(T); *p; p++) printf("%4d. %s\n", i++, cube_chars(bits_and(tmp, *p, T[0])));
+    for (set* p = pointer_list_first(T); *p; p++) printf("%4d. %s\n", i++, cube_chars(bits_and(tmp, *p, T[0])));
     bits_free(tmp);
 }
 
-void trace_cover(cube_family *F, const char *name, int level) {
+void trace_cover(cube_family* F, const char* name, int level) {
     printf("%s[%d]: ord(T)=%d\n", name, level, F ? F->count : 0);
     if (!esp_settings.verbose_debug || !F) return;
     if (level == 0) printf("\n");
@@ -191,13 +190,13 @@ void trace_cover(cube_family *F, const char *name, int level) {
     FAMILY_FOREACH(F, p) printf("%4d. %s\n", i++, cube_chars(p));
 }
 
-void PLA_describe(PLA *pla) {
-    Cube_layout &L = cube_layout;
+void PLA_describe(PLA* pla) {
+    Cube_layout& L = cube_layout;
     printf("# PLA is %s", pla->filename ? pla->filename : "");
     if (L.num_binary_vars == L.num_vars - 1) {
-        printf(" with %d inputs and %d outputs\n", L.num_binary_vars, L.var_part_count[L.num_vars - 1] < 0
-                                                                        ? -L.var_part_count[L.num_vars - 1]
-                                                                        : L.var_part_count[L.num_vars - 1]);
+        printf(" with %d inputs and %d outputs\n", L.num_binary_vars,
+               L.var_part_count[L.num_vars - 1] < 0 ? -L.var_part_count[L.num_vars - 1]
+                                                    : L.var_part_count[L.num_vars - 1]);
     } else {
         printf(" with %d variables (%d binary, mv sizes", L.num_vars, L.num_binary_vars);
         for (int v = L.num_binary_vars; v < L.num_vars; v++) printf(" %d", L.part_last[v] - L.part_first[v] + 1);
@@ -212,14 +211,14 @@ void PLA_describe(PLA *pla) {
         for (int i = 0; i < pla->pair->cnt; i++) printf(" (%d %d)", pla->pair->var1[i], pla->pair->var2[i]);
         printf("\n");
     }
-    for (Symbolic_group *g = pla->symbolic; g; g = g->next) {
+    for (Symbolic_group* g = pla->symbolic; g; g = g->next) {
         printf("# symbolic: ");
-        for (Symbolic_entry *e = g->symbolic_list; e; e = e->next) printf(" %d", e->variable);
+        for (Symbolic_entry* e = g->symbolic_list; e; e = e->next) printf(" %d", e->variable);
         printf("\n");
     }
-    for (Symbolic_group *g = pla->symbolic_output; g; g = g->next) {
+    for (Symbolic_group* g = pla->symbolic_output; g; g = g->next) {
         printf("# output symbolic: ");
-        for (Symbolic_entry *e = g->symbolic_list; e; e = e->next) printf(" %d", e->pos);
+        for (Symbolic_entry* e = g->symbolic_list; e; e = e->next) printf(" %d", e->pos);
         printf("\n");
     }
     fflush(stdout);

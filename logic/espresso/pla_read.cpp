@@ -6,14 +6,14 @@
 #include <string>
 
 #include "logic/espresso/cofactor.h"
-#include "logic/espresso/contain.h"
 #include "logic/espresso/commands.h"
+#include "logic/espresso/contain.h"
 #include "logic/espresso/options.h"
 #include "logic/espresso/pla.h"
 #include "logic/espresso/settings.h"
 #include "logic/espresso/streams.h"
 
-void totals(int64_t start_ms, int category, cube_family *F, cost_record *cost);
+void totals(int64_t start_ms, int category, cube_family* F, cost_record* cost);
 
 namespace {
 
@@ -24,15 +24,15 @@ constexpr int MAX_VARS = SET_MAX_WORDS * 32;
 
 void silly() { minimizer_fatal("cube size is silly, error in .i/.o or .mv"); }
 
-void warn(const char *text) {
+void warn(const char* text) {
     fflush(stdout);
     fputs(text, stderr);
     fflush(stderr);
 }
 
 struct Reader {
-    std::istream &in;
-    PLA *pla;
+    std::istream& in;
+    PLA* pla;
     // The second PLA of a call, read in the first one's layout.
     bool second = false;
     bool layout_ready = false;
@@ -40,9 +40,9 @@ struct Reader {
     bool span_warned = false;
     char word[WORD_SIZE];
 
-    Reader(std::istream &s, PLA *p) : in(s), pla(p) {}
+    Reader(std::istream& s, PLA* p) : in(s), pla(p) {}
 
-    const char *next_word() { return read_word(in, word, sizeof word); }
+    const char* next_word() { return read_word(in, word, sizeof word); }
     bool at_end_word() const { return (unsigned char)word[0] == 0xFF && word[1] == '\0'; }
 
     // A second PLA of the same call reuses the cube structure of the first;
@@ -56,11 +56,11 @@ struct Reader {
         pla->R = family_new(10, cube_layout.size);
     }
 
-    void keyword(const char *kw);
-    bool second_pla_keyword(const char *kw);
+    void keyword(const char* kw);
+    bool second_pla_keyword(const char* kw);
     void read_cube_line();
-    bool read_symbolic_group(Symbolic_group **list);
-    int get_cube_char(bool *newline_seen);
+    bool read_symbolic_group(Symbolic_group** list);
+    int get_cube_char(bool* newline_seen);
 };
 
 int part_count(int v) {
@@ -68,7 +68,7 @@ int part_count(int v) {
     return n < 0 ? -n : n;
 }
 
-char *label_copy(const char *text) { return save_string(text); }
+char* label_copy(const char* text) { return save_string(text); }
 
 [[noreturn]] void layout_differs() { minimizer_fatal("the second PLA's layout differs from the first PLA's"); }
 
@@ -76,8 +76,8 @@ char *label_copy(const char *text) { return save_string(text); }
 // must be that layout (then the declaration is extra, as a repeated one is),
 // and what would change the layout after the first PLA was read is refused.
 // True when the keyword is left to the usual reading.
-bool Reader::second_pla_keyword(const char *kw) {
-    Cube_layout &L = cube_layout;
+bool Reader::second_pla_keyword(const char* kw) {
+    Cube_layout& L = cube_layout;
     int n, nb;
     if (strcmp(kw, "i") == 0) {
         if (!Stream_read_int(in, &n)) minimizer_fatal("error reading .i");
@@ -108,8 +108,8 @@ bool Reader::second_pla_keyword(const char *kw) {
     return false;
 }
 
-void Reader::keyword(const char *kw) {
-    Cube_layout &L = cube_layout;
+void Reader::keyword(const char* kw) {
+    Cube_layout& L = cube_layout;
     int n;
     if (second && !second_pla_keyword(kw)) return;
     if (strcmp(kw, "i") == 0) {
@@ -167,13 +167,13 @@ void Reader::keyword(const char *kw) {
     } else if (strcmp(kw, "type") == 0) {
         next_word();
         static const struct {
-            const char *name;
+            const char* name;
             int type;
-        } types[] = {{"f", 1},     {"r", 4},     {"d", 2},      {"fd", 3},       {"fr", 5},      {"dr", 6},
-                     {"fdr", 7},   {"fc", 257},  {"rc", 260},   {"dc", 258},     {"fdc", 259},   {"frc", 261},
-                     {"drc", 262}, {"fdrc", 263}, {"pleasure", 8}, {"eqn", 16}, {"eqntott", 16}, {"kiss", 128},
-                     {"cons", 256}, {"scons", 512}};
-        for (auto &t : types)
+        } types[] = {{"f", 1},     {"r", 4},        {"d", 2},      {"fd", 3},     {"fr", 5},
+                     {"dr", 6},    {"fdr", 7},      {"fc", 257},   {"rc", 260},   {"dc", 258},
+                     {"fdc", 259}, {"frc", 261},    {"drc", 262},  {"fdrc", 263}, {"pleasure", 8},
+                     {"eqn", 16},  {"eqntott", 16}, {"kiss", 128}, {"cons", 256}, {"scons", 512}};
+        for (auto& t : types)
             if (strcmp(word, t.name) == 0) {
                 pla->pla_type = t.type;
                 return;
@@ -223,8 +223,7 @@ void Reader::keyword(const char *kw) {
             return;
         }
         int c;
-        while ((c = Stream_getc(in)) == ' ' || c == '\t') {
-        }
+        while ((c = Stream_getc(in)) == ' ' || c == '\t') {}
         Stream_ungetc(c, in);
         pla->phase = bits_fill(cube_new(), L.size);
         int v = L.num_vars - 1;
@@ -243,7 +242,7 @@ void Reader::keyword(const char *kw) {
         }
         if (!layout_ready || !Stream_read_int(in, &n) || n < 0 || n > L.num_vars)
             minimizer_fatal("syntax error in .pair");
-        Pair_record *pair = minimizer_new_array<Pair_record>(1);
+        Pair_record* pair = minimizer_new_array<Pair_record>(1);
         pair->cnt = n;
         pair->var1 = minimizer_new_array<int>(size_t(n) + 1);
         pair->var2 = minimizer_new_array<int>(size_t(n) + 1);
@@ -251,7 +250,7 @@ void Reader::keyword(const char *kw) {
         for (int k = 0; k < n; k++) {
             int var, pos;
             next_word();
-            const char *w = word[0] == '(' ? word + 1 : word;
+            const char* w = word[0] == '(' ? word + 1 : word;
             if (!label_position(pla, w, &var, &pos)) minimizer_fatal("syntax error in .pair");
             pair->var1[k] = var + 1;
             next_word();
@@ -266,21 +265,21 @@ void Reader::keyword(const char *kw) {
     }
 }
 
-bool Reader::read_symbolic_group(Symbolic_group **list) {
+bool Reader::read_symbolic_group(Symbolic_group** list) {
     if (!layout_ready) return false;
-    Symbolic_group *g = minimizer_new_array<Symbolic_group>(1);
+    Symbolic_group* g = minimizer_new_array<Symbolic_group>(1);
     memset(g, 0, sizeof *g);
-    Symbolic_group **tail = list;
+    Symbolic_group** tail = list;
     while (*tail) tail = &(*tail)->next;
     *tail = g;
-    Symbolic_entry **etail = &g->symbolic_list;
+    Symbolic_entry** etail = &g->symbolic_list;
     for (;;) {
         next_word();
         if (at_end_word()) return false;
         if (strcmp(word, ";") == 0) break;
         int var, pos;
         if (!label_position(pla, word, &var, &pos)) return false;
-        Symbolic_entry *e = minimizer_new_array<Symbolic_entry>(1);
+        Symbolic_entry* e = minimizer_new_array<Symbolic_entry>(1);
         e->variable = var;
         e->pos = pos;
         e->next = nullptr;
@@ -288,12 +287,12 @@ bool Reader::read_symbolic_group(Symbolic_group **list) {
         etail = &e->next;
         g->symbolic_list_length++;
     }
-    Symbolic_name **ntail = &g->symbolic_label;
+    Symbolic_name** ntail = &g->symbolic_label;
     for (;;) {
         next_word();
         if (at_end_word()) return false;
         if (strcmp(word, ";") == 0) break;
-        Symbolic_name *s = minimizer_new_array<Symbolic_name>(1);
+        Symbolic_name* s = minimizer_new_array<Symbolic_name>(1);
         s->label = save_string(word);
         s->next = nullptr;
         *ntail = s;
@@ -304,7 +303,7 @@ bool Reader::read_symbolic_group(Symbolic_group **list) {
 }
 
 // Next significant character of a cube line; newlines continue the cube.
-int Reader::get_cube_char(bool *newline_seen) {
+int Reader::get_cube_char(bool* newline_seen) {
     for (;;) {
         int c = Stream_getc(in);
         if (c == ' ' || c == '\t' || c == '|' || c == '\r') continue;
@@ -323,7 +322,7 @@ int Reader::get_cube_char(bool *newline_seen) {
 }
 
 void Reader::read_cube_line() {
-    Cube_layout &L = cube_layout;
+    Cube_layout& L = cube_layout;
     set cf = cube_layout.scratch_cubes[2], cr = cube_layout.scratch_cubes[3], cd = cube_layout.scratch_cubes[4];
     bits_clear(cf, L.size);
     bool newline_seen = false;
@@ -344,15 +343,22 @@ void Reader::read_cube_line() {
         int c = get_cube_char(&newline_seen);
         int i = L.part_first[v];
         switch (c) {
-        case '-':
-        case '2':
-            set_insert(cf, i);
-            set_insert(cf, i + 1);
-            break;
-        case '0': set_insert(cf, i); break;
-        case '1': set_insert(cf, i + 1); break;
-        case '?': break;
-        default: bad_line(c); return;
+            case '-':
+            case '2':
+                set_insert(cf, i);
+                set_insert(cf, i + 1);
+                break;
+            case '0':
+                set_insert(cf, i);
+                break;
+            case '1':
+                set_insert(cf, i + 1);
+                break;
+            case '?':
+                break;
+            default:
+                bad_line(c);
+                return;
         }
     }
     int last = L.output >= 0 ? L.num_vars - 1 : L.num_vars;
@@ -425,20 +431,23 @@ void Reader::read_cube_line() {
     for (int i = L.part_first[v]; i <= L.part_last[v]; i++) {
         int c = get_cube_char(&newline_seen);
         switch (c) {
-        case '1':
-        case '4':
-            if (type & F_TYPE) set_insert(cf, i), on = true;
-            break;
-        case '0':
-        case '3':
-            if (type & R_TYPE) set_insert(cr, i), off = true;
-            break;
-        case '-':
-        case '2':
-            if (type & D_TYPE) set_insert(cd, i), dc = true;
-            break;
-        case '~': break;
-        default: bad_line(c); return;
+            case '1':
+            case '4':
+                if (type & F_TYPE) set_insert(cf, i), on = true;
+                break;
+            case '0':
+            case '3':
+                if (type & R_TYPE) set_insert(cr, i), off = true;
+                break;
+            case '-':
+            case '2':
+                if (type & D_TYPE) set_insert(cd, i), dc = true;
+                break;
+            case '~':
+                break;
+            default:
+                bad_line(c);
+                return;
         }
     }
     if (esp_settings.kiss) {
@@ -453,8 +462,8 @@ void Reader::read_cube_line() {
 
 }  // namespace
 
-int label_position(PLA *pla, const char *word, int *variable, int *position) {
-    Cube_layout &L = cube_layout;
+int label_position(PLA* pla, const char* word, int* variable, int* position) {
+    Cube_layout& L = cube_layout;
     if (pla->label) {
         for (int v = 0; v < L.num_vars; v++)
             for (int i = L.part_first[v]; i <= L.part_last[v]; i++)
@@ -464,7 +473,7 @@ int label_position(PLA *pla, const char *word, int *variable, int *position) {
                     return 1;
                 }
     }
-    char *end;
+    char* end;
     long n = strtol(word, &end, 10);
     if (end != word && *end == '\0' && n >= 0 && n < L.num_vars) {
         *variable = int(n);
@@ -474,8 +483,8 @@ int label_position(PLA *pla, const char *word, int *variable, int *position) {
     return 0;
 }
 
-int read_pla_text(std::istream &in, int needs_dcset, int needs_offset, int pla_type, PLA **out) {
-    PLA *pla = PLA_new();
+int read_pla_text(std::istream& in, int needs_dcset, int needs_offset, int pla_type, PLA** out) {
+    PLA* pla = PLA_new();
     *out = pla;
     pla->pla_type = pla_type;
     int64_t start = Clock_ms();
@@ -490,36 +499,43 @@ int read_pla_text(std::istream &in, int needs_dcset, int needs_offset, int pla_t
     for (bool done = false; !done;) {
         int c = Stream_getc(in);
         switch (c) {
-        case -1: done = true; break;
-        case ' ':
-        case '\t':
-        case '\f':
-        case '\r': break;
-        case '\n': pla_line_number++; break;
-        case '#': skip_rest_of_line(in); break;
-        case '.': {
-            char kw[WORD_SIZE];
-            read_word(in, kw, sizeof kw);
-            if (strcmp(kw, "e") == 0 || strcmp(kw, "end") == 0)
+            case -1:
                 done = true;
-            else
-                r.keyword(kw);
-            break;
-        }
-        default:
-            if (r.layout_ready) {
-                Stream_ungetc(c, in);
-                r.read_cube_line();
-            } else {
-                if (esp_settings.echo_comment_lines) putchar('#');
-                Stream_ungetc(c, in);
+                break;
+            case ' ':
+            case '\t':
+            case '\f':
+            case '\r':
+                break;
+            case '\n':
+                pla_line_number++;
+                break;
+            case '#':
                 skip_rest_of_line(in);
+                break;
+            case '.': {
+                char kw[WORD_SIZE];
+                read_word(in, kw, sizeof kw);
+                if (strcmp(kw, "e") == 0 || strcmp(kw, "end") == 0)
+                    done = true;
+                else
+                    r.keyword(kw);
+                break;
             }
+            default:
+                if (r.layout_ready) {
+                    Stream_ungetc(c, in);
+                    r.read_cube_line();
+                } else {
+                    if (esp_settings.echo_comment_lines) putchar('#');
+                    Stream_ungetc(c, in);
+                    skip_rest_of_line(in);
+                }
         }
     }
     if (!r.found_cube) return -1;
 
-    Cube_layout &L = cube_layout;
+    Cube_layout& L = cube_layout;
     for (int v = 0; v < L.num_vars; v++)
         if (L.var_part_count[v] < 0) L.var_part_count[v] = -L.var_part_count[v];
 
@@ -540,8 +556,8 @@ int read_pla_text(std::istream &in, int needs_dcset, int needs_offset, int pla_t
         }
         int v3 = L.num_vars - 3, v2 = L.num_vars - 2;
         for (int i = 0; i < part_count(v3); i++) {
-            char *&dst = pla->label[L.part_first[v2] + i];
-            const char *src = pla->label[L.part_first[v3] + i];
+            char*& dst = pla->label[L.part_first[v2] + i];
+            const char* src = pla->label[L.part_first[v3] + i];
             minimizer_free(dst);
             dst = src ? save_string(src) : nullptr;
         }
@@ -568,7 +584,7 @@ int read_pla_text(std::istream &in, int needs_dcset, int needs_offset, int pla_t
         complemented = true;
     } else if (needs_dcset && type == FR_TYPE) {
         family_free(pla->D);
-        cube_family *FR = sf_join(pla->F, pla->R);
+        cube_family* FR = sf_join(pla->F, pla->R);
         pla->D = complement(make_pointer_list(d1merge(FR, L.num_vars - 1)));
         complemented = true;
     } else if (type == R_TYPE || type == DR_TYPE) {
@@ -579,7 +595,7 @@ int read_pla_text(std::istream &in, int needs_dcset, int needs_offset, int pla_t
     if (complemented && esp_settings.trace) totals(t, COMPL_TIME, pla->R, nullptr);
 
     if (esp_settings.pos) {
-        cube_family *tmp = pla->F;
+        cube_family* tmp = pla->F;
         pla->F = pla->R;
         pla->R = tmp;
         if (!pla->phase) pla->phase = cube_new();

@@ -11,8 +11,8 @@
 namespace {
 inline int parts_of(int v) { return cube_layout.part_last[v] - cube_layout.part_first[v] + 1; }
 
-void write_header(std::ostream &out, PLA *pla, int type) {
-    Cube_layout &L = cube_layout;
+void write_header(std::ostream& out, PLA* pla, int type) {
+    Cube_layout& L = cube_layout;
     if (type != F_TYPE) {
         out << ".type ";
         if (type & F_TYPE) out << 'f';
@@ -32,7 +32,7 @@ void write_header(std::ostream &out, PLA *pla, int type) {
         // A part without a label in a printed line gets the made-up name, so
         // that the line still has one word per part and reads back.
         char made_up[32];
-        auto name = [&](int v, int i) -> const char * {
+        auto name = [&](int v, int i) -> const char* {
             if (pla->label[i]) return pla->label[i];
             int pos = i - L.part_first[v];
             if (v < L.num_binary_vars)
@@ -66,13 +66,13 @@ void write_header(std::ostream &out, PLA *pla, int type) {
     }
 }
 
-void write_rows(std::ostream &out, cube_family *F, const char *map) {
+void write_rows(std::ostream& out, cube_family* F, const char* map) {
     if (!F) return;
     FAMILY_FOREACH(F, p) write_cube_row(out, p, map);
 }
 
-void write_pleasure(PLA *pla) {
-    Cube_layout &L = cube_layout;
+void write_pleasure(PLA* pla) {
+    Cube_layout& L = cube_layout;
     printf(".option unmerged\n");
     make_labels(pla);
     printf(".label");
@@ -130,17 +130,18 @@ void write_pleasure(PLA *pla) {
     printf(".end\n");
 }
 
-void write_eqntott(PLA *pla) {
-    Cube_layout &L = cube_layout;
+void write_eqntott(PLA* pla) {
+    Cube_layout& L = cube_layout;
     if (L.output < 0) minimizer_fatal("Cannot have no-output function for EQNTOTT output mode");
-    if (L.num_binary_vars != L.num_vars - 1) minimizer_fatal("Must have binary-valued function for EQNTOTT output mode");
+    if (L.num_binary_vars != L.num_vars - 1)
+        minimizer_fatal("Must have binary-valued function for EQNTOTT output mode");
     make_labels(pla);
     for (int o = L.part_first[L.output]; o <= L.part_last[L.output]; o++) {
         std::string head = std::string(pla->label[o]) + " = ";
         printf("%s", head.c_str());
         int col = int(head.size());
         bool first = true;
-        auto put = [&](const std::string &tok) {
+        auto put = [&](const std::string& tok) {
             if (col + int(tok.size()) > 72) {
                 printf("\n    ");
                 col = 4;
@@ -172,8 +173,8 @@ void write_eqntott(PLA *pla) {
 }
 
 // One character a binary input: '0', '1', '-' or '?' for the empty pair.
-void append_binary_inputs(std::string &s, const set_word *c) {
-    const Cube_layout &L = cube_layout;
+void append_binary_inputs(std::string& s, const set_word* c) {
+    const Cube_layout& L = cube_layout;
     for (int v = 0; v < L.num_binary_vars; v++) {
         int i = L.part_first[v];
         s += "?01-"[set_has_element(c, i) | (set_has_element(c, i + 1) << 1)];
@@ -181,8 +182,8 @@ void append_binary_inputs(std::string &s, const set_word *c) {
 }
 
 // The output part after a blank, map[1] for a part present, map[0] else.
-void append_outputs(std::string &s, const set_word *c, const char *map) {
-    const Cube_layout &L = cube_layout;
+void append_outputs(std::string& s, const set_word* c, const char* map) {
+    const Cube_layout& L = cube_layout;
     if (L.output >= 0) {
         s += ' ';
         for (int i = L.part_first[L.output]; i <= L.part_last[L.output]; i++)
@@ -196,8 +197,8 @@ struct Constraint_row {
 };
 }  // namespace
 
-void write_cube_row(std::ostream &out, const set_word *c, const char *map) {
-    Cube_layout &L = cube_layout;
+void write_cube_row(std::ostream& out, const set_word* c, const char* map) {
+    Cube_layout& L = cube_layout;
     std::string s;
     append_binary_inputs(s, c);
     for (int v = L.num_binary_vars; v < L.num_vars; v++) {
@@ -210,8 +211,8 @@ void write_cube_row(std::ostream &out, const set_word *c, const char *map) {
     out << s;
 }
 
-void kiss_line(std::ostream &out, const set_word *c, const char *map, PLA *pla) {
-    Cube_layout &L = cube_layout;
+void kiss_line(std::ostream& out, const set_word* c, const char* map, PLA* pla) {
+    Cube_layout& L = cube_layout;
     std::string s;
     append_binary_inputs(s, c);
     for (int v = L.num_binary_vars; v < L.num_vars; v++) {
@@ -234,8 +235,8 @@ void kiss_line(std::ostream &out, const set_word *c, const char *map, PLA *pla) 
     out << s;
 }
 
-void write_symbolic_constraints(std::ostream &out, PLA *pla, int symbolic_form) {
-    Cube_layout &L = cube_layout;
+void write_symbolic_constraints(std::ostream& out, PLA* pla, int symbolic_form) {
+    Cube_layout& L = cube_layout;
     if (L.mv_var_count < 2 || !pla->F) return;
     for (int v = L.num_binary_vars; v < L.num_vars - 1; v++) {
         int n = parts_of(v), unconstrained = 0;
@@ -261,17 +262,17 @@ void write_symbolic_constraints(std::ostream &out, PLA *pla, int symbolic_form) 
             Stream_printf(out, "# Symbolic constraints for variable %d (Numeric form)\n", v);
             Stream_printf(out, "# unconstrained weight = %d\n", unconstrained);
             Stream_printf(out, "num_codes=%d\n", n);
-            for (auto &r : rows) {
+            for (auto& r : rows) {
                 Stream_printf(out, "weight=%d: ", r.weight);
                 for (int i : r.parts) Stream_printf(out, " %d", i);
                 out << '\n';
             }
         } else {
             Stream_printf(out, "# Symbolic constraints for variable %d (Symbolic form)\n", v);
-            for (auto &r : rows) {
+            for (auto& r : rows) {
                 Stream_printf(out, "#   w=%d: (", r.weight);
                 for (int i : r.parts) {
-                    const char *l = pla->label ? pla->label[L.part_first[v] + i] : nullptr;
+                    const char* l = pla->label ? pla->label[L.part_first[v] + i] : nullptr;
                     out << ' ' << (l ? l : "");
                 }
                 out << " )\n";
@@ -280,7 +281,7 @@ void write_symbolic_constraints(std::ostream &out, PLA *pla, int symbolic_form) 
     }
 }
 
-void write_pla(std::ostream &out, PLA *pla, int type) {
+void write_pla(std::ostream& out, PLA* pla, int type) {
     if (type & CONSTRAINTS_TYPE) {
         write_symbolic_constraints(out, pla, 0);
         type &= ~CONSTRAINTS_TYPE;

@@ -1,9 +1,9 @@
 // Essential primes, the reduction of cubes to the smallest cube that keeps
 // the function covered, and the sparse reduction of multiple-valued variables.
-#include "logic/espresso/minimize.h"
 #include "logic/espresso/cubes.h"
-#include "logic/espresso/settings.h"
+#include "logic/espresso/minimize.h"
 #include "logic/espresso/pla.h"
+#include "logic/espresso/settings.h"
 
 #include <cstdio>
 #include <vector>
@@ -15,7 +15,7 @@ namespace {
 bool reduce_toggle = true;
 
 // The complement of a cube that is not full in exactly one variable, ANDed into result.
-set sccc_single(set result, const set_word *c) {
+set sccc_single(set result, const set_word* c) {
     int v = cube_active_variable(c);
     if (v >= 0) {
         set t = bits_xor(cube_new(), c, cube_layout.var_part_mask[v]);
@@ -31,18 +31,18 @@ set sccc_body(cube_pointer_list T, int level) {
     set cof = T[0];
     int n = pointer_list_count(T);
     if (n == 0) return cube_save(cube_layout.full_cube);
-    for (set *pp = pointer_list_first(T); *pp; pp++)
+    for (set* pp = pointer_list_first(T); *pp; pp++)
         if (matrix_full_row(*pp, cof)) return cube_new();
     column_counts(T);
     if (column_census.unate_var_total == column_census.active_var_total || n == 1) {
         set r = cube_save(cube_layout.full_cube);
         set t = cube_new();
-        for (set *pp = pointer_list_first(T); *pp; pp++) sccc_single(r, bits_or(t, *pp, cof));
+        for (set* pp = pointer_list_first(T); *pp; pp++) sccc_single(r, bits_or(t, *pp, cof));
         bits_free(t);
         return r;
     }
     set ceiling = cube_save(cof);
-    for (set *pp = pointer_list_first(T); *pp; pp++) bits_or(ceiling, ceiling, *pp);
+    for (set* pp = pointer_list_first(T); *pp; pp++) bits_or(ceiling, ceiling, *pp);
     if (!bits_equal(ceiling, cube_layout.full_cube)) {
         set u = sccc_single(cube_save(cube_layout.full_cube), ceiling);
         if (bits_equal(u, cube_layout.full_cube)) {
@@ -94,16 +94,19 @@ set sccc_rec(cube_pointer_list T, int level) {
 
 set sccc(cube_pointer_list T) { return sccc_rec(T, 0); }
 
-set reduce_one_cube(cube_pointer_list FD, const set_word *p) {
+set reduce_one_cube(cube_pointer_list FD, const set_word* p) {
     set r = sccc(cofactor(FD, p));
     bits_and(r, r, p);
     return r;
 }
 
-cube_family *reduce(cube_family *F, cube_family *D) {
-    if (esp_settings.random_order_flag) F = pseudo_random_order(F);
-    else if (reduce_toggle) F = reduce_order_sort(F);
-    else F = minimum_sort(F, descending_key);
+cube_family* reduce(cube_family* F, cube_family* D) {
+    if (esp_settings.random_order_flag)
+        F = pseudo_random_order(F);
+    else if (reduce_toggle)
+        F = reduce_order_sort(F);
+    else
+        F = minimum_sort(F, descending_key);
     reduce_toggle = !reduce_toggle;
 
     cube_pointer_list FD = make_pointer_list_pair(F, D);
@@ -130,8 +133,8 @@ cube_family *reduce(cube_family *F, cube_family *D) {
     return family_drop_inactive(F);
 }
 
-cube_family *cube_consensus(const cube_family *T, const set_word *c) {
-    cube_family *R = family_new(2 * T->count + 1, cube_layout.size);
+cube_family* cube_consensus(const cube_family* T, const set_word* c) {
+    cube_family* R = family_new(2 * T->count + 1, cube_layout.size);
     set t = cube_new(), pc = cube_new(), outside = cube_new();
     FAMILY_FOREACH(T, p) {
         if (p == c) continue;
@@ -160,9 +163,9 @@ cube_family *cube_consensus(const cube_family *T, const set_word *c) {
     return R;
 }
 
-int essential_cube_test(const cube_family *F, const cube_family *D, const set_word *c) {
-    cube_family *FD = sf_join(F, D);
-    cube_family *H = cube_consensus(FD, c);
+int essential_cube_test(const cube_family* F, const cube_family* D, const set_word* c) {
+    cube_family* FD = sf_join(F, D);
+    cube_family* H = cube_consensus(FD, c);
     family_free(FD);
     cube_pointer_list T = make_pointer_list_pair(H, D);
     int covered = cube_covered_by(T, c);
@@ -171,14 +174,14 @@ int essential_cube_test(const cube_family *F, const cube_family *D, const set_wo
     return !covered;
 }
 
-cube_family *essential(cube_family **Fp, cube_family **Dp) {
+cube_family* essential(cube_family** Fp, cube_family** Dp) {
     cube_family *F = *Fp, *D = *Dp;
     F->active_sets = 0;
     FAMILY_FOREACH(F, p) {
         set_add_flag(p, ACTIVE);
         F->active_sets++;
     }
-    cube_family *E = family_new(10, cube_layout.size);
+    cube_family* E = family_new(10, cube_layout.size);
     FAMILY_FOREACH(F, p) {
         if (set_has_flag(p, NONESSENTIAL) || !set_has_flag(p, REL_ESSENTIAL)) continue;
         if (essential_cube_test(F, D, p)) {
@@ -194,13 +197,13 @@ cube_family *essential(cube_family **Fp, cube_family **Dp) {
     return E;
 }
 
-cube_family *mv_reduce(cube_family *F, cube_family *D) {
+cube_family* mv_reduce(cube_family* F, cube_family* D) {
     for (int v = 0; v < cube_layout.num_vars; v++) {
         if (!cube_layout.sparse[v]) continue;
         set mask = cube_layout.var_part_mask[v];
         for (int i = cube_layout.part_first[v]; i <= cube_layout.part_last[v]; i++) {
             std::vector<int> from;
-            cube_family *F1 = family_new(F->count, cube_layout.size);
+            cube_family* F1 = family_new(F->count, cube_layout.size);
             set t = cube_new();
             int k = 0;
             FAMILY_FOREACH(F, p) {
@@ -212,7 +215,7 @@ cube_family *mv_reduce(cube_family *F, cube_family *D) {
                 }
                 k++;
             }
-            cube_family *D1 = family_new(D->count, cube_layout.size);
+            cube_family* D1 = family_new(D->count, cube_layout.size);
             FAMILY_FOREACH(D, p) {
                 if (set_has_element(p, i)) {
                     bits_diff(t, p, mask);

@@ -10,7 +10,7 @@
 
 void minimizer_abort(int status) { throw Minimizer_abort{status}; }
 
-void minimizer_fatal(const char *message) {
+void minimizer_fatal(const char* message) {
     fflush(stdout);
     fprintf(stderr, "espresso: %s\n", message);
     fflush(stderr);
@@ -21,46 +21,46 @@ void minimizer_fatal(const char *message) {
 // 16-byte aligned) so that the whole call's storage can be released at once.
 namespace {
 struct Block_link {
-    Block_link *prev;
-    Block_link *next;
+    Block_link* prev;
+    Block_link* next;
 };
 static_assert(sizeof(Block_link) == 16, "block header keeps 16-byte alignment");
 
 Block_link live_blocks = {&live_blocks, &live_blocks};
 size_t live_count = 0;
-std::vector<void (*)()> &reset_functions() {
+std::vector<void (*)()>& reset_functions() {
     static std::vector<void (*)()> v;
     return v;
 }
 
-inline void link_block(Block_link *b) {
+inline void link_block(Block_link* b) {
     b->next = live_blocks.next;
     b->prev = &live_blocks;
     live_blocks.next->prev = b;
     live_blocks.next = b;
     live_count++;
 }
-inline void unlink_block(Block_link *b) {
+inline void unlink_block(Block_link* b) {
     b->prev->next = b->next;
     b->next->prev = b->prev;
     live_count--;
 }
 }  // namespace
 
-void *minimizer_alloc(size_t bytes) {
+void* minimizer_alloc(size_t bytes) {
     if (bytes > SIZE_MAX - sizeof(Block_link)) throw std::bad_alloc();
-    auto *b = static_cast<Block_link *>(malloc(sizeof(Block_link) + (bytes ? bytes : 1)));
+    auto* b = static_cast<Block_link*>(malloc(sizeof(Block_link) + (bytes ? bytes : 1)));
     if (!b) throw std::bad_alloc();
     link_block(b);
     return b + 1;
 }
 
-void *minimizer_realloc(void *block, size_t bytes) {
+void* minimizer_realloc(void* block, size_t bytes) {
     if (!block) return minimizer_alloc(bytes);
     if (bytes > SIZE_MAX - sizeof(Block_link)) throw std::bad_alloc();
-    Block_link *old = static_cast<Block_link *>(block) - 1;
+    Block_link* old = static_cast<Block_link*>(block) - 1;
     unlink_block(old);
-    auto *b = static_cast<Block_link *>(realloc(old, sizeof(Block_link) + (bytes ? bytes : 1)));
+    auto* b = static_cast<Block_link*>(realloc(old, sizeof(Block_link) + (bytes ? bytes : 1)));
     if (!b) {
         link_block(old);
         throw std::bad_alloc();
@@ -69,17 +69,17 @@ void *minimizer_realloc(void *block, size_t bytes) {
     return b + 1;
 }
 
-void minimizer_free(void *block) {
+void minimizer_free(void* block) {
     if (!block) return;
-    Block_link *b = static_cast<Block_link *>(block) - 1;
+    Block_link* b = static_cast<Block_link*>(block) - 1;
     unlink_block(b);
     free(b);
 }
 
 void minimizer_release_all() {
-    Block_link *b = live_blocks.next;
+    Block_link* b = live_blocks.next;
     while (b != &live_blocks) {
-        Block_link *next = b->next;
+        Block_link* next = b->next;
         free(b);
         b = next;
     }

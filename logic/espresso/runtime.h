@@ -22,16 +22,16 @@ struct Minimizer_abort {
 [[noreturn]] void minimizer_abort(int status);
 
 // Writes "espresso: <message>" to the error stream and ends the call with status 1.
-[[noreturn]] void minimizer_fatal(const char *message);
+[[noreturn]] void minimizer_fatal(const char* message);
 
 // Call-scoped storage.  A failed allocation is the fatal "out of memory"
 // of the program (std::bad_alloc propagates to the program's handler).
-void *minimizer_alloc(size_t bytes);
-void *minimizer_realloc(void *block, size_t bytes);  // null block allocates
-void minimizer_free(void *block);                    // null is ignored
+void* minimizer_alloc(size_t bytes);
+void* minimizer_realloc(void* block, size_t bytes);  // null block allocates
+void minimizer_free(void* block);                    // null is ignored
 template <class T>
-inline T *minimizer_new_array(size_t n) {
-    return static_cast<T *>(minimizer_alloc(n * sizeof(T)));
+inline T* minimizer_new_array(size_t n) {
+    return static_cast<T*>(minimizer_alloc(n * sizeof(T)));
 }
 
 // Frees every call-scoped block still allocated and then runs the reset

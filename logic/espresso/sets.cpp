@@ -11,7 +11,7 @@ Cube_layout cube_layout;
 Column_census column_census;
 
 namespace {
-cube_family *free_headers = nullptr;
+cube_family* free_headers = nullptr;
 Cube_layout saved_layout;
 Column_census saved_census;
 
@@ -50,7 +50,7 @@ set bits_new(int size) {
 
 void bits_free(set s) { minimizer_free(s); }
 
-set bits_save(const set_word *a) {
+set bits_save(const set_word* a) {
     int n = set_word_count(a);
     set r = minimizer_new_array<set_word>(n + 1);
     return bits_copy(r, a);
@@ -71,7 +71,7 @@ set bits_fill(set r, int size) {
     return r;
 }
 
-int bits_is_full(const set_word *a, int size) {
+int bits_is_full(const set_word* a, int size) {
     int n = set_word_count(a);
     if (a[n] != (size == 0 ? 0 : last_word_mask(size))) return 0;
     for (int i = n - 1; i > 0; i--)
@@ -79,7 +79,7 @@ int bits_is_full(const set_word *a, int size) {
     return 1;
 }
 
-void bits_add_counts(const set_word *a, int *counts, int w) {
+void bits_add_counts(const set_word* a, int* counts, int w) {
     int n = set_word_count(a);
     for (int i = 1; i <= n; i++) {
         set_word x = a[i];
@@ -95,7 +95,7 @@ namespace {
 std::string text_buffer;
 }
 
-const char *bits_text(const set_word *a) {
+const char* bits_text(const set_word* a) {
     text_buffer = "[";
     int n = set_word_count(a);
     bool first = true;
@@ -115,14 +115,14 @@ const char *bits_text(const set_word *a) {
     return text_buffer.c_str();
 }
 
-const char *bits_digit_text(const set_word *a, int len) {
+const char* bits_digit_text(const set_word* a, int len) {
     text_buffer.assign(size_t(len < 0 ? 0 : len), '0');
     for (int e = 0; e < len; e++)
         if (set_has_element(a, e)) text_buffer[size_t(e)] = '1';
     return text_buffer.c_str();
 }
 
-void bits_write(std::ostream &out, const set_word *a) {
+void bits_write(std::ostream& out, const set_word* a) {
     int n = set_word_count(a);
     char word[16];
     for (int i = 0; i <= n; i++) {
@@ -135,11 +135,11 @@ void bits_write(std::ostream &out, const set_word *a) {
 
 // ---- set families -----------------------------------------------------
 
-cube_family *family_new(int capacity, int size) {
+cube_family* family_new(int capacity, int size) {
     check_time_limit();
     check_set_size(size);
     if (capacity < 0) capacity = 0;
-    cube_family *A;
+    cube_family* A;
     if (free_headers) {
         A = free_headers;
         free_headers = A->next;
@@ -156,11 +156,9 @@ cube_family *family_new(int capacity, int size) {
     return A;
 }
 
-cube_family *family_save(const cube_family *A) {
-    return family_copy(family_new(A->count, A->sf_size), A);
-}
+cube_family* family_save(const cube_family* A) { return family_copy(family_new(A->count, A->sf_size), A); }
 
-cube_family *family_copy(cube_family *R, const cube_family *A) {
+cube_family* family_copy(cube_family* R, const cube_family* A) {
     R->set_words = A->set_words;
     R->sf_size = A->sf_size;
     R->count = A->count;
@@ -169,7 +167,7 @@ cube_family *family_copy(cube_family *R, const cube_family *A) {
     return R;
 }
 
-void family_free(cube_family *A) {
+void family_free(cube_family* A) {
     check_time_limit();
     if (!A) return;
     minimizer_free(A->data);
@@ -182,17 +180,17 @@ void family_free(cube_family *A) {
 
 void family_release_all() {
     while (free_headers) {
-        cube_family *next = free_headers->next;
+        cube_family* next = free_headers->next;
         minimizer_free(free_headers);
         free_headers = next;
     }
 }
 
-cube_family *family_add_set(cube_family *A, const set_word *s) {
+cube_family* family_add_set(cube_family* A, const set_word* s) {
     if (A->count >= A->capacity) {
         A->capacity = A->capacity + A->capacity / 2 + 1;
-        A->data = static_cast<set>(
-            minimizer_realloc(A->data, sizeof(set_word) * size_t(A->capacity) * size_t(A->set_words)));
+        A->data =
+            static_cast<set>(minimizer_realloc(A->data, sizeof(set_word) * size_t(A->capacity) * size_t(A->set_words)));
     }
     set p = family_set(A, A->count);
     // A set of the family's size has set_words - 1 data words.
@@ -201,14 +199,14 @@ cube_family *family_add_set(cube_family *A, const set_word *s) {
     return A;
 }
 
-void family_delete_set(cube_family *A, int i) {
+void family_delete_set(cube_family* A, int i) {
     A->count--;
     if (i != A->count) memcpy(family_set(A, i), family_set(A, A->count), sizeof(set_word) * size_t(A->set_words));
 }
 
-cube_family *sf_join(const cube_family *A, const cube_family *B) {
+cube_family* sf_join(const cube_family* A, const cube_family* B) {
     if (A->sf_size != B->sf_size) minimizer_fatal("sf_join: sf_size mismatch");
-    cube_family *R = family_new(A->count + B->count, A->sf_size);
+    cube_family* R = family_new(A->count + B->count, A->sf_size);
     size_t wa = size_t(A->count) * A->set_words, wb = size_t(B->count) * B->set_words;
     if (wa) memcpy(R->data, A->data, sizeof(set_word) * wa);
     if (wb) memcpy(R->data + wa, B->data, sizeof(set_word) * wb);
@@ -217,7 +215,7 @@ cube_family *sf_join(const cube_family *A, const cube_family *B) {
     return R;
 }
 
-cube_family *sf_append(cube_family *A, cube_family *B) {
+cube_family* sf_append(cube_family* A, cube_family* B) {
     if (A->sf_size != B->sf_size) minimizer_fatal("sf_append: sf_size mismatch");
     int total = A->count + B->count;
     A->data = static_cast<set>(minimizer_realloc(A->data, sizeof(set_word) * size_t(total) * size_t(A->set_words)));
@@ -230,13 +228,13 @@ cube_family *sf_append(cube_family *A, cube_family *B) {
     return A;
 }
 
-cube_family *family_activate_all(cube_family *A) {
+cube_family* family_activate_all(cube_family* A) {
     FAMILY_FOREACH(A, p) set_add_flag(p, ACTIVE);
     A->active_sets = A->count;
     return A;
 }
 
-cube_family *family_drop_inactive(cube_family *A) {
+cube_family* family_drop_inactive(cube_family* A) {
     check_time_limit();
     set out = A->data;
     int kept = 0;
@@ -252,27 +250,27 @@ cube_family *family_drop_inactive(cube_family *A) {
     return A;
 }
 
-set family_or(const cube_family *A) {
+set family_or(const cube_family* A) {
     set r = bits_new(A->sf_size);
     FAMILY_FOREACH(A, p) bits_or(r, r, p);
     return r;
 }
 
-set family_and(const cube_family *A) {
+set family_and(const cube_family* A) {
     set r = bits_fill(bits_new(A->sf_size), A->sf_size);
     FAMILY_FOREACH(A, p) bits_and(r, r, p);
     return r;
 }
 
-int *family_column_counts(const cube_family *A) {
-    int *counts = minimizer_new_array<int>(size_t(A->sf_size) + 1);
+int* family_column_counts(const cube_family* A) {
+    int* counts = minimizer_new_array<int>(size_t(A->sf_size) + 1);
     memset(counts, 0, sizeof(int) * (size_t(A->sf_size) + 1));
     FAMILY_FOREACH(A, p) bits_add_counts(p, counts, 1);
     return counts;
 }
 
-int *family_column_counts_restricted(const cube_family *A, const set_word *r) {
-    int *counts = minimizer_new_array<int>(size_t(A->sf_size) + 1);
+int* family_column_counts_restricted(const cube_family* A, const set_word* r) {
+    int* counts = minimizer_new_array<int>(size_t(A->sf_size) + 1);
     memset(counts, 0, sizeof(int) * (size_t(A->sf_size) + 1));
     set tmp = bits_new(A->sf_size);
     FAMILY_FOREACH(A, p) {
@@ -285,9 +283,9 @@ int *family_column_counts_restricted(const cube_family *A, const set_word *r) {
     return counts;
 }
 
-cube_family *family_delete_column_range(cube_family *A, int first, int n) {
+cube_family* family_delete_column_range(cube_family* A, int first, int n) {
     int size = A->sf_size - n;
-    cube_family *R = family_new(A->count, size);
+    cube_family* R = family_new(A->count, size);
     int from = n >= 1 ? first + n : first;
     FAMILY_FOREACH(A, p) {
         set q = family_set(R, R->count++);
@@ -301,11 +299,11 @@ cube_family *family_delete_column_range(cube_family *A, int first, int n) {
     return R;
 }
 
-cube_family *family_delete_columns(cube_family *A, int first, int last) {
+cube_family* family_delete_columns(cube_family* A, int first, int last) {
     return family_delete_column_range(A, first, last - first + 1);
 }
 
-cube_family *family_add_columns(cube_family *A, int first, int n) {
+cube_family* family_add_columns(cube_family* A, int first, int n) {
     if (first == A->sf_size && (A->set_words - 1) * 32 >= A->sf_size + n) {
         A->sf_size += n;
         return A;
@@ -313,9 +311,9 @@ cube_family *family_add_columns(cube_family *A, int first, int n) {
     return family_delete_column_range(A, first, -n);
 }
 
-cube_family *family_compress(cube_family *A, const set_word *keep) {
+cube_family* family_compress(cube_family* A, const set_word* keep) {
     int size = bits_count(keep);
-    cube_family *R = family_new(A->count, size);
+    cube_family* R = family_new(A->count, size);
     FAMILY_FOREACH(A, p) {
         set q = family_set(R, R->count++);
         bits_clear(q, size);
@@ -330,8 +328,8 @@ cube_family *family_compress(cube_family *A, const set_word *keep) {
     return R;
 }
 
-cube_family *family_transpose(cube_family *A) {
-    cube_family *R = family_new(A->sf_size, A->count);
+cube_family* family_transpose(cube_family* A) {
+    cube_family* R = family_new(A->sf_size, A->count);
     for (int j = 0; j < A->sf_size; j++) bits_clear(family_set(R, j), A->count);
     R->count = A->sf_size;
     int i = 0;
@@ -344,8 +342,8 @@ cube_family *family_transpose(cube_family *A) {
     return R;
 }
 
-cube_family *family_permute(cube_family *A, const int *perm, int np) {
-    cube_family *R = family_new(A->count, np);
+cube_family* family_permute(cube_family* A, const int* perm, int np) {
+    cube_family* R = family_new(A->count, np);
     FAMILY_FOREACH(A, p) {
         set q = family_set(R, R->count++);
         bits_clear(q, np);
@@ -356,26 +354,26 @@ cube_family *family_permute(cube_family *A, const int *perm, int np) {
     return R;
 }
 
-void family_print(const cube_family *A) {
+void family_print(const cube_family* A) {
     int i = 0;
     FAMILY_FOREACH(A, p) printf("A[%d] = %s\n", i++, bits_text(p));
 }
 
-void family_print_bitmatrix(const cube_family *A) {
+void family_print_bitmatrix(const cube_family* A) {
     int i = 0;
     FAMILY_FOREACH(A, p) printf("[%4d] %s\n", i++, bits_digit_text(p, A->sf_size));
 }
 
-void family_write(std::ostream &out, const cube_family *A) {
+void family_write(std::ostream& out, const cube_family* A) {
     out << A->count << ' ' << A->sf_size << '\n';
     FAMILY_FOREACH(A, p) bits_write(out, p);
     out.flush();
 }
 
-cube_family *family_read(std::istream &in) {
+cube_family* family_read(std::istream& in) {
     int count = 0, size = 0;
     if (!(in >> count >> size) || count < 0) minimizer_fatal("Error reading set family");
-    cube_family *A = family_new(count, size);
+    cube_family* A = family_new(count, size);
     for (int k = 0; k < count; k++) {
         set p = family_set(A, k);
         unsigned long w = 0;
@@ -393,10 +391,10 @@ cube_family *family_read(std::istream &in) {
     return A;
 }
 
-cube_family *family_read_bitmatrix(std::istream &in) {
+cube_family* family_read_bitmatrix(std::istream& in) {
     int rows = 0, columns = 0;
     if (!(in >> rows >> columns) || rows < 0 || columns < 0) minimizer_fatal("Error reading set family");
-    cube_family *A = family_new(rows, columns);
+    cube_family* A = family_new(rows, columns);
     for (int r = 0; r < rows; r++) {
         set p = bits_clear(family_set(A, A->count++), columns);
         in >> std::ws;
@@ -417,7 +415,7 @@ cube_family *family_read_bitmatrix(std::istream &in) {
 // ---- cube layout ------------------------------------------------------
 
 void layout_setup() {
-    Cube_layout &L = cube_layout;
+    Cube_layout& L = cube_layout;
     if (L.num_binary_vars < 0 || L.num_vars < L.num_binary_vars)
         minimizer_fatal("cube size is silly, error in .i/.o or .mv");
     L.mv_var_count = L.num_vars - L.num_binary_vars;
@@ -469,7 +467,7 @@ void layout_setup() {
     L.full_cube = bits_fill(bits_new(L.size), L.size);
     L.empty_cube = bits_new(L.size);
 
-    Column_census &C = column_census;
+    Column_census& C = column_census;
     C.part_zero_counts = minimizer_new_array<int>(size_t(L.size) + 1);
     C.var_zero_counts = minimizer_new_array<int>(size_t(nv) + 1);
     C.active_part_counts = minimizer_new_array<int>(size_t(nv) + 1);
@@ -477,7 +475,7 @@ void layout_setup() {
 }
 
 void layout_teardown() {
-    Cube_layout &L = cube_layout;
+    Cube_layout& L = cube_layout;
     minimizer_free(L.part_first);
     minimizer_free(L.part_last);
     minimizer_free(L.word_first);
@@ -497,7 +495,7 @@ void layout_teardown() {
     L.binary_part_mask = L.mv_part_mask = L.full_cube = L.empty_cube = nullptr;
     L.var_part_mask = L.scratch_cubes = nullptr;
 
-    Column_census &C = column_census;
+    Column_census& C = column_census;
     minimizer_free(C.part_zero_counts);
     minimizer_free(C.var_zero_counts);
     minimizer_free(C.active_part_counts);
@@ -508,11 +506,11 @@ void layout_teardown() {
 void layout_save() {
     saved_layout = cube_layout;
     saved_census = column_census;
-    Cube_layout &L = cube_layout;
+    Cube_layout& L = cube_layout;
     L.part_first = L.part_last = L.word_first = L.word_last = L.sparse = nullptr;
     L.binary_part_mask = L.mv_part_mask = L.full_cube = L.empty_cube = nullptr;
     L.var_part_mask = L.scratch_cubes = nullptr;
-    Column_census &C = column_census;
+    Column_census& C = column_census;
     C.part_zero_counts = C.var_zero_counts = C.active_part_counts = C.unate_flags = nullptr;
 }
 

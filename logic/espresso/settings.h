@@ -42,16 +42,16 @@ enum : int {
 };
 
 struct Espresso_settings {
-    int subcommand = 0;        // key of the -D table (0 = ESPRESSO)
-    int output_type = 1;       // type bits of the written PLA
-    int input_type = 3;        // persists: changed only by -f, -fr, -fdr
-    int debug = 0;             // DBG_* flags
+    int subcommand = 0;   // key of the -D table (0 = ESPRESSO)
+    int output_type = 1;  // type bits of the written PLA
+    int input_type = 3;   // persists: changed only by -f, -fr, -fdr
+    int debug = 0;        // DBG_* flags
     int verbose_debug = 0;
     int print_solution = 1;
     int summary = 0;
     int trace = 0;
     int strategy = 0;
-    int first = -1, last = -1; // -r range
+    int first = -1, last = -1;  // -r range
     int echo_comment_lines = 1;
     int echo_unknown_keywords = 1;
     int single_expand_flag = 0;

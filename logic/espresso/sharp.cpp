@@ -7,13 +7,12 @@
 
 namespace {
 
-cube_family *cube_sharp_range(const set_word *c, const cube_family *B, int first, int last, int level,
-                              int64_t start) {
+cube_family* cube_sharp_range(const set_word* c, const cube_family* B, int first, int last, int level, int64_t start) {
     if (first == last) return sharp(c, family_set(B, first));
     int middle = (first + last) / 2;
-    cube_family *L = cube_sharp_range(c, B, first, middle, level + 1, start);
-    cube_family *R = cube_sharp_range(c, B, middle + 1, last, level + 1, start);
-    cube_family *T = cover_intersect(L, R);
+    cube_family* L = cube_sharp_range(c, B, first, middle, level + 1, start);
+    cube_family* R = cube_sharp_range(c, B, middle + 1, last, level + 1, start);
+    cube_family* T = cover_intersect(L, R);
     if ((esp_settings.debug & DBG_SHARP) && level < 4) {
         std::printf("# SHARP[%d]: %4d = %4d x %4d, time = %s\n", level, T->count, L->count, R->count,
                     Time_text(Clock_ms() - start));
@@ -24,20 +23,20 @@ cube_family *cube_sharp_range(const set_word *c, const cube_family *B, int first
     return T;
 }
 
-cube_family *cube_sharp(const set_word *c, const cube_family *B) {
+cube_family* cube_sharp(const set_word* c, const cube_family* B) {
     if (B->count == 0) {
-        cube_family *R = family_new(1, cube_layout.size);
+        cube_family* R = family_new(1, cube_layout.size);
         family_add_set(R, c);
         return R;
     }
     return cube_sharp_range(c, B, 0, B->count - 1, 0, Clock_ms());
 }
 
-cube_family *cube_disjoint_sharp(const set_word *c, const cube_family *B) {
-    cube_family *Y = family_new(1, cube_layout.size);
+cube_family* cube_disjoint_sharp(const set_word* c, const cube_family* B) {
+    cube_family* Y = family_new(1, cube_layout.size);
     family_add_set(Y, c);
     FAMILY_FOREACH(B, b) {
-        cube_family *U = family_new(0, cube_layout.size);
+        cube_family* U = family_new(0, cube_layout.size);
         FAMILY_FOREACH(Y, y) U = family_union(U, dsharp(y, b));
         family_free(Y);
         Y = U;
@@ -47,8 +46,8 @@ cube_family *cube_disjoint_sharp(const set_word *c, const cube_family *B) {
 
 }  // namespace
 
-cube_family *sharp(const set_word *a, const set_word *b) {
-    cube_family *R = family_new(cube_layout.num_vars, cube_layout.size);
+cube_family* sharp(const set_word* a, const set_word* b) {
+    cube_family* R = family_new(cube_layout.num_vars, cube_layout.size);
     if (!cube_distance_zero(a, b)) {
         family_add_set(R, a);
         return R;
@@ -67,8 +66,8 @@ cube_family *sharp(const set_word *a, const set_word *b) {
     return R;
 }
 
-cube_family *dsharp(const set_word *a, const set_word *b) {
-    cube_family *R = family_new(cube_layout.num_vars, cube_layout.size);
+cube_family* dsharp(const set_word* a, const set_word* b) {
+    cube_family* R = family_new(cube_layout.num_vars, cube_layout.size);
     if (!cube_distance_zero(a, b)) {
         family_add_set(R, a);
         return R;
@@ -95,27 +94,27 @@ cube_family *dsharp(const set_word *a, const set_word *b) {
     return R;
 }
 
-cube_family *cover_sharp(const cube_family *A, const cube_family *B) {
-    cube_family *R = family_new(0, cube_layout.size);
+cube_family* cover_sharp(const cube_family* A, const cube_family* B) {
+    cube_family* R = family_new(0, cube_layout.size);
     FAMILY_FOREACH(A, a) R = family_union(R, cube_sharp(a, B));
     return R;
 }
 
-cube_family *cover_disjoint_sharp(const cube_family *A, const cube_family *B) {
-    cube_family *R = family_new(0, cube_layout.size);
+cube_family* cover_disjoint_sharp(const cube_family* A, const cube_family* B) {
+    cube_family* R = family_new(0, cube_layout.size);
     FAMILY_FOREACH(A, a) R = family_union(R, cube_disjoint_sharp(a, B));
     return R;
 }
 
-cube_family *make_cover_disjoint(const cube_family *A) {
-    cube_family *R = family_new(0, cube_layout.size);
+cube_family* make_cover_disjoint(const cube_family* A) {
+    cube_family* R = family_new(0, cube_layout.size);
     FAMILY_FOREACH(A, a) R = sf_append(R, cube_disjoint_sharp(a, R));
     return R;
 }
 
-cube_family *cover_intersect(const cube_family *A, const cube_family *B) {
-    cube_family *result = family_new(0, cube_layout.size);
-    cube_family *temp = family_new(500, cube_layout.size);
+cube_family* cover_intersect(const cube_family* A, const cube_family* B) {
+    cube_family* result = family_new(0, cube_layout.size);
+    cube_family* temp = family_new(500, cube_layout.size);
     set t = cube_new();
     FAMILY_FOREACH(A, a) {
         FAMILY_FOREACH(B, b) {

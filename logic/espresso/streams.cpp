@@ -10,12 +10,12 @@
 
 #include "logic/espresso/runtime.h"
 
-int Stream_getc(std::istream &in) {
+int Stream_getc(std::istream& in) {
     int c = in.get();
     return c == std::char_traits<char>::eof() ? -1 : (c & 0xFF);
 }
 
-void Stream_ungetc(int c, std::istream &in) {
+void Stream_ungetc(int c, std::istream& in) {
     if (c < 0) return;
     in.clear(in.rdstate() & ~(std::ios::eofbit | std::ios::failbit));
     if (in.putback(char(c))) return;
@@ -25,12 +25,12 @@ void Stream_ungetc(int c, std::istream &in) {
     if (!in) in.clear(in.rdstate() & ~(std::ios::badbit | std::ios::failbit));
 }
 
-int Stream_read_int(std::istream &in, int *value) {
+int Stream_read_int(std::istream& in, int* value) {
     in >> *value;
     return (in.rdstate() & (std::ios::failbit | std::ios::badbit)) ? 0 : 1;
 }
 
-int Stream_read_word(std::istream &in, char *buffer, size_t size) {
+int Stream_read_word(std::istream& in, char* buffer, size_t size) {
     std::string word;
     in >> word;
     if (size) {
@@ -41,11 +41,11 @@ int Stream_read_word(std::istream &in, char *buffer, size_t size) {
     return (in.rdstate() & (std::ios::failbit | std::ios::badbit)) ? 0 : 1;
 }
 
-void Stream_putc(int c, std::ostream &out) { out.put(char(c)); }
+void Stream_putc(int c, std::ostream& out) { out.put(char(c)); }
 
-void Stream_puts(const char *text, std::ostream &out) { out << text; }
+void Stream_puts(const char* text, std::ostream& out) { out << text; }
 
-void Stream_printf(std::ostream &out, const char *format, ...) {
+void Stream_printf(std::ostream& out, const char* format, ...) {
     char buffer[256];
     va_list ap;
     va_start(ap, format);
@@ -56,14 +56,14 @@ void Stream_printf(std::ostream &out, const char *format, ...) {
     out.write(buffer, n);
 }
 
-char *save_string(const char *text) {
+char* save_string(const char* text) {
     size_t n = strlen(text);
-    char *copy = static_cast<char *>(minimizer_alloc(n + 1));
+    char* copy = static_cast<char*>(minimizer_alloc(n + 1));
     memcpy(copy, text, n + 1);
     return copy;
 }
 
-const char *Time_text(int64_t ms) {
+const char* Time_text(int64_t ms) {
     static char buffer[64];
     snprintf(buffer, sizeof buffer, "%ld.%02ld sec", long(ms / 1000), long((ms % 1000) / 10));
     return buffer;

@@ -18,11 +18,11 @@ struct Register_reset {
 enum Answer { FALSE_, TRUE_, MAYBE_ };
 
 Answer tautology_special_cases(cube_pointer_list T) {
-    for (set *p = pointer_list_first(T); *p; p++)
+    for (set* p = pointer_list_first(T); *p; p++)
         if (matrix_full_row(*p, T[0])) return TRUE_;
     for (;;) {
         set ceil = bits_copy(cube_layout.scratch_cubes[0], T[0]);
-        for (set *p = pointer_list_first(T); *p; p++) bits_or(ceil, ceil, *p);
+        for (set* p = pointer_list_first(T); *p; p++) bits_or(ceil, ceil, *p);
         if (!bits_equal(ceil, cube_layout.full_cube)) return FALSE_;
         column_counts(T);
         if (column_census.unate_var_total == column_census.active_var_total) return FALSE_;
@@ -33,8 +33,8 @@ Answer tautology_special_cases(cube_pointer_list T) {
         for (int v = 0; v < cube_layout.num_vars; v++)
             if (column_census.unate_flags[v]) bits_or(unate, unate, cube_layout.var_part_mask[v]);
         set tmp = cube_layout.scratch_cubes[2];
-        set *out = pointer_list_first(T);
-        for (set *p = pointer_list_first(T); *p; p++)
+        set* out = pointer_list_first(T);
+        for (set* p = pointer_list_first(T); *p; p++)
             if (bits_implies(unate, bits_or(tmp, *p, T[0]))) *out++ = *p;
         *out++ = nullptr;
         T[1] = reinterpret_cast<set>(out);

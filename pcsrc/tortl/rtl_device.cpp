@@ -62,18 +62,47 @@ void To_RTL::build_device() {
     Init_primitive_types();
     const char* order = order_code;
     switch (device_code) {
-        case 2: device = new Pld_77q65(0, "K77Q65", nullptr, order); break;
-        case 3: device = new Pld_77q65(0, "K77QP65", nullptr, order); break;
-        case 4: device = new Pld_871(0, "K165", nullptr, order); break;
-        case 5: device = new Pld_885(0, "K885", nullptr, order); break;
-        case 6: device = new Pld_888(0, "K888", nullptr, order); break;
-        case 8: device = new Pld_899(0, "K899A", nullptr, order); break;
-        case 9: device = new Pld_899(0, "K899S", nullptr, order); break;
-        case 10: device = new Pld_880(0, "K880", nullptr, order); break;
-        case 12: Fatal(Generic_device_msg, "dev_generic is going away ...");
-        case 21: device = new Pld_703(0, "K703", nullptr, order); break;
-        case 22: device = new Pld_704(0, "K704", nullptr, order); break;
-        case 13: case 14: case 15: case 16: case 17: case 18: case 19: case 20: case 23: {
+        case 2:
+            device = new Pld_77q65(0, "K77Q65", nullptr, order);
+            break;
+        case 3:
+            device = new Pld_77q65(0, "K77QP65", nullptr, order);
+            break;
+        case 4:
+            device = new Pld_871(0, "K165", nullptr, order);
+            break;
+        case 5:
+            device = new Pld_885(0, "K885", nullptr, order);
+            break;
+        case 6:
+            device = new Pld_888(0, "K888", nullptr, order);
+            break;
+        case 8:
+            device = new Pld_899(0, "K899A", nullptr, order);
+            break;
+        case 9:
+            device = new Pld_899(0, "K899S", nullptr, order);
+            break;
+        case 10:
+            device = new Pld_880(0, "K880", nullptr, order);
+            break;
+        case 12:
+            Fatal(Generic_device_msg, "dev_generic is going away ...");
+        case 21:
+            device = new Pld_703(0, "K703", nullptr, order);
+            break;
+        case 22:
+            device = new Pld_704(0, "K704", nullptr, order);
+            break;
+        case 13:
+        case 14:
+        case 15:
+        case 16:
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 23: {
             // The name that selected the device: look again, the entity may
             // not have been the last one asked about.
             Vsymbol* entity = source_arch ? source_arch->get_entity() : nullptr;
@@ -83,7 +112,8 @@ void To_RTL::build_device() {
             device = new Pld_table_driven(0, name.c_str(), nullptr, order);
             break;
         }
-        default: return;  // no PLD of this code: nothing to map
+        default:
+            return;  // no PLD of this code: nothing to map
     }
     device->type_f = 1;
     device->type_r = 0;
@@ -217,7 +247,9 @@ void To_RTL::connect_primitive_node(int index, Port_map* instance) {
 void To_RTL::add_pld_cube(Expr_node* value, int index, int qualifier) {
     Nodea* node = node_at(index);
     if (!value) {
-        std::cerr << "WARNING: add_pld_cube: Eqn has form:\n" << "(null)" << "\n";
+        std::cerr << "WARNING: add_pld_cube: Eqn has form:\n"
+                  << "(null)"
+                  << "\n";
         return;
     }
     if (!node) return;

@@ -152,9 +152,8 @@ void To_RTL::record_assignment(Variable_symbol* signal, Expr_node* value, Expr_n
     int constant = value->bit_value();
     if (Expr_node* hold = clock && constant != 0 && constant != 1 ? hold_condition(signal) : nullptr) {
         value->acquire();
-        Expr_node* held =
-            new Binary_expr(Op_or, new Binary_expr(Op_and, hold, new Var_expr(signal, value)),
-                            new Binary_expr(Op_and, new Unary_expr(Op_not, hold->clone()), value));
+        Expr_node* held = new Binary_expr(Op_or, new Binary_expr(Op_and, hold, new Var_expr(signal, value)),
+                                          new Binary_expr(Op_and, new Unary_expr(Op_not, hold->clone()), value));
         build_equation(rtl, held, enable, dont_care);
         held->release();
         return;
@@ -299,8 +298,8 @@ Variable_symbol* To_RTL::feedback_signal(Variable_symbol* signal) {
 
 int To_RTL::new_divisor_signal(Expr_node* equation_value, Variable_symbol** signal_out, const char* base) {
     std::string name = Format_string("%s_DIV%d", base ? base : "TMP", ++Counters().divisor_signals);
-    Variable_symbol* declared =
-        new Variable_symbol(Safe_strdup(name.c_str()), Kind_signal, symbols ? symbols->bit_type : nullptr, nullptr, 0, 0);
+    Variable_symbol* declared = new Variable_symbol(Safe_strdup(name.c_str()), Kind_signal,
+                                                    symbols ? symbols->bit_type : nullptr, nullptr, 0, 0);
     if (symbols) symbols->add_symbol(declared, 1);
     Variable_symbol* signal = new_local_signal(declared, nullptr, nullptr, 0);
     if (signal_out) *signal_out = signal;

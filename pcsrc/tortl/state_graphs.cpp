@@ -315,7 +315,8 @@ void To_RTL::translate_state_outputs(Aong* graph) {
             Variable_symbol* object = a && a->value && a->target ? a->target->target_variable(0, nullptr) : nullptr;
             if (!object) continue;
             bool seen = false;
-            for (Simple_assignment_statement* f : firsts) seen = seen || f->target->target_variable(0, nullptr) == object;
+            for (Simple_assignment_statement* f : firsts)
+                seen = seen || f->target->target_variable(0, nullptr) == object;
             if (!seen) firsts.push_back(a);
         }
     }
@@ -335,7 +336,8 @@ void To_RTL::translate_state_outputs(Aong* graph) {
                 continue;
             }
             int left = 0, right = 0;
-            if (states < 0) states = variable->type && variable->type->range(left, right, 1) == 1 ? right - left + 1 : 0;
+            if (states < 0)
+                states = variable->type && variable->type->range(left, right, 1) == 1 ? right - left + 1 : 0;
             ++assigning;
             value = Or(value, new Binary_expr(Op_and, new Var_expr(decode, first), at_end));
             Expr_node* outside = new Unary_expr(Op_not, new Var_expr(decode, first));

@@ -151,9 +151,7 @@ void To_RTL::set_primitive_instance(int index, Port_map* instance) {
     Store_reference(primitive_instances, index, instance);
 }
 
-Port_map* To_RTL::instance_driver(int index) const {
-    return static_cast<Port_map*>(Entry(instance_drivers, index));
-}
+Port_map* To_RTL::instance_driver(int index) const { return static_cast<Port_map*>(Entry(instance_drivers, index)); }
 void To_RTL::set_instance_driver(int index, Port_map* instance) {
     if (index >= 0) (*instance_drivers)[index] = instance;
 }
@@ -305,7 +303,7 @@ int To_RTL::signal_index_with_name(Variable_symbol* object, const char* node) {
 void To_RTL::clear_synthesis_attributes(Variable_symbol* signal, int role) {
     assert(role >= Role_register_data && role <= Role_xor);
     if (role == Role_keep || !signal || !symbols) return;
-    static const char* const names[] = {"opt_level", "synthesis_off", "polarity",      "ff_type",  "soft",
+    static const char* const names[] = {"opt_level", "synthesis_off", "polarity",      "ff_type", "soft",
                                         "mcell",     "lab_force",     "flipflop_type", "fixed_ff"};
     for (const char* attribute_name : names)
         if (Vsymbol* attribute = symbols->lookup_of_kind(attribute_name, Kind_attribute))

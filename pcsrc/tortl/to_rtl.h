@@ -112,16 +112,16 @@ public:
     ~To_RTL() override;  // 7
 
     // ---- the visitor's slots ----
-    void translate() override;                                                                       // 8
-    void write(int listing) override;                                                                // 9
-    Expr_node* expr_signal(Expr_node* left, Expr_node* right) override;                              // 12
-    int reuse_equivalent_component(Port_map* instance, Arch* bound) override;                        // 13
-    int signal_index_with_name(Variable_symbol* object, const char* name) override;                  // 16
-    void build_signal_equation(Object_array* conditions, int index, int polarity) override;          // 20
-    void visit_rtl_primitive(Port_map* instance, int code) override;                                 // 23
-    Expr_node* visit_simple_assignment(Simple_assignment_statement* statement,                       //
-                                       Variable_symbol* target) override;                            // 24
-    void visit_wait(Wait_statement* wait) override;                                                  // 25
+    void translate() override;                                                               // 8
+    void write(int listing) override;                                                        // 9
+    Expr_node* expr_signal(Expr_node* left, Expr_node* right) override;                      // 12
+    int reuse_equivalent_component(Port_map* instance, Arch* bound) override;                // 13
+    int signal_index_with_name(Variable_symbol* object, const char* name) override;          // 16
+    void build_signal_equation(Object_array* conditions, int index, int polarity) override;  // 20
+    void visit_rtl_primitive(Port_map* instance, int code) override;                         // 23
+    Expr_node* visit_simple_assignment(Simple_assignment_statement* statement,               //
+                                       Variable_symbol* target) override;                    // 24
+    void visit_wait(Wait_statement* wait) override;                                          // 25
     // A "bufoe" instance: references to x, oe, y and yfb.
     virtual Port_map_vhsyn* make_tristate_buffer(const char* label, Variable_symbol* x, Variable_symbol* oe,
                                                  Variable_symbol* y, Variable_symbol* yfb);  // 27

@@ -145,7 +145,8 @@ void To_pld::make_rtl_entity(Vsymbol* entity) {
     if (!rtl_entity) rtl_entity = ports;
     rtl_entity->copy_attributes(entity, 0);
     // The flattened ports carry the pins; the entity itself names none.
-    if (Vsymbol* pins = symbols->lookup_of_kind("pin_numbers", Kind_attribute)) rtl_entity->set_attribute(pins, nullptr, 0);
+    if (Vsymbol* pins = symbols->lookup_of_kind("pin_numbers", Kind_attribute))
+        rtl_entity->set_attribute(pins, nullptr, 0);
     rtl_arch = Arch::create_for_entity(design_unit, Legalize_name("R_T_L").c_str(), rtl_entity);
 
     Pld_entity_iterator it(this, entity);

@@ -432,7 +432,6 @@ void To_pld::visit_aong(Aong* graph) {
     Tree_node::error(graph, To_pld_E432, TO_PLD_E432_TEXT, name);
 }
 
-
 Expr_node* To_pld::visit_simple_assignment(Simple_assignment_statement* statement, Variable_symbol*) {
     Visit_depth depth_guard(this);
     if (!statement->value) return nullptr;

@@ -5,193 +5,194 @@
 using V = std::vector<std::string>;
 
 TEST_F(PlaTest, DataInputFromAPinFoldsTheRegisterIntoThePin) {
-  Read({Fixture("di.pla")});
-  ASSERT_EQ(Errors(), 0) << Report();
-  EXPECT_EQ(Entries(ILBList, ILBCount), (V{"p.QI#3", "p#1", "clk#1"}));
-  EXPECT_EQ(Entries(OBList, OBCount), (V{"y#5", "ir*ERROR*#33", "p.CI#21"}));
-  EXPECT_TRUE(Names(VirtualList).empty());
+    Read({Fixture("di.pla")});
+    ASSERT_EQ(Errors(), 0) << Report();
+    EXPECT_EQ(Entries(ILBList, ILBCount), (V{"p.QI#3", "p#1", "clk#1"}));
+    EXPECT_EQ(Entries(OBList, OBCount), (V{"y#5", "ir*ERROR*#33", "p.CI#21"}));
+    EXPECT_TRUE(Names(VirtualList).empty());
 }
 
 TEST_F(PlaTest, DataInputFromAnInputRegisterMakesAnOutputRegister) {
-  ReadText(
-      "#$ DEVICE K820\n#$ VIRTUAL 1 ir\n#$ NODE_PINS 3 clk:1 p:5 y:20\n"
-      ".i 2\n.o 1\n.ilb ir.qi p.qi\n.ob y\n.p 1\n11 1\n.e\n"
-      ".i 1\n.o 1\n.ilb p.qi\n.ob ir.di\n.p 1\n1 1\n.e\n"
-      ".i 1\n.o 1\n.ilb clk\n.ob ir.ci\n.p 1\n1 1\n.e\n");
-  ASSERT_EQ(Errors(), 0) << Report();
-  EXPECT_EQ(Entries(ILBList, ILBCount), (V{"ir.Q#2", "p.QI#3", "clk#1"}));
-  EXPECT_EQ(Entries(OBList, OBCount), (V{"y#5", "ir.D#6", "ir.C#22"}));
-  EXPECT_EQ(Names(FloatNodeList), V{"ir"});
-  std::string report = Report();
-  EXPECT_NE(report.find("  Information: Virtual signal ir must be used as device Node signal."), std::string::npos);
-  EXPECT_NE(report.find("  Information: Signal ir is converted to an Output Register."), std::string::npos);
+    ReadText(
+        "#$ DEVICE K820\n#$ VIRTUAL 1 ir\n#$ NODE_PINS 3 clk:1 p:5 y:20\n"
+        ".i 2\n.o 1\n.ilb ir.qi p.qi\n.ob y\n.p 1\n11 1\n.e\n"
+        ".i 1\n.o 1\n.ilb p.qi\n.ob ir.di\n.p 1\n1 1\n.e\n"
+        ".i 1\n.o 1\n.ilb clk\n.ob ir.ci\n.p 1\n1 1\n.e\n");
+    ASSERT_EQ(Errors(), 0) << Report();
+    EXPECT_EQ(Entries(ILBList, ILBCount), (V{"ir.Q#2", "p.QI#3", "clk#1"}));
+    EXPECT_EQ(Entries(OBList, OBCount), (V{"y#5", "ir.D#6", "ir.C#22"}));
+    EXPECT_EQ(Names(FloatNodeList), V{"ir"});
+    std::string report = Report();
+    EXPECT_NE(report.find("  Information: Virtual signal ir must be used as device Node signal."), std::string::npos);
+    EXPECT_NE(report.find("  Information: Signal ir is converted to an Output Register."), std::string::npos);
 }
 
 TEST_F(PlaTest, RegisterFeedbackShorthandBuildsABuriedRegister) {
-  ReadText(
-      "#$ DEVICE K820\n#$ NODE_PINS 3 a:2 clk:1 x:20\n"
-      ".i 2\n.o 1\n.ilb a x.QD\n.ob x\n.p 2\n1- 1\n-1 1\n.e\n"
-      ".i 2\n.o 1\n.ilb clk x.QD\n.ob x.c\n.p 1\n1- 1\n.e\n");
-  ASSERT_EQ(Errors(), 0) << Report();
-  EXPECT_EQ(Entries(ILBList, ILBCount), (V{"a#1", "Q_x.Q#2", "clk#1"}));
-  EXPECT_EQ(Entries(OBList, OBCount), (V{"x#5", "Q_x.C#22", "Q_x.D#6"}));
-  EXPECT_EQ(OutEq("Q_x", 6), OutEq("x", 5));
-  EXPECT_EQ(OutputSlotCount, 3);
-  EXPECT_EQ(Names(FloatNodeList), V{"Q_x"});
+    ReadText(
+        "#$ DEVICE K820\n#$ NODE_PINS 3 a:2 clk:1 x:20\n"
+        ".i 2\n.o 1\n.ilb a x.QD\n.ob x\n.p 2\n1- 1\n-1 1\n.e\n"
+        ".i 2\n.o 1\n.ilb clk x.QD\n.ob x.c\n.p 1\n1- 1\n.e\n");
+    ASSERT_EQ(Errors(), 0) << Report();
+    EXPECT_EQ(Entries(ILBList, ILBCount), (V{"a#1", "Q_x.Q#2", "clk#1"}));
+    EXPECT_EQ(Entries(OBList, OBCount), (V{"x#5", "Q_x.C#22", "Q_x.D#6"}));
+    EXPECT_EQ(OutEq("Q_x", 6), OutEq("x", 5));
+    EXPECT_EQ(OutputSlotCount, 3);
+    EXPECT_EQ(Names(FloatNodeList), V{"Q_x"});
 }
 
 TEST_F(PlaTest, RegisterFeedbackShorthandNeedsACombinationalOutput) {
-  ReadText("#$ DEVICE K820\n#$ NODE_PINS 2 a:2 x:20\n.i 2\n.o 1\n.ilb a x.QT\n.ob x.d\n.p 1\n11 1\n.e\n");
-  EXPECT_NE(Report().find("  Error: Expected combinatorial equation for x.QT is not found."), std::string::npos);
+    ReadText("#$ DEVICE K820\n#$ NODE_PINS 2 a:2 x:20\n.i 2\n.o 1\n.ilb a x.QT\n.ob x.d\n.p 1\n11 1\n.e\n");
+    EXPECT_NE(Report().find("  Error: Expected combinatorial equation for x.QT is not found."), std::string::npos);
 }
 
 TEST_F(PlaTest, OneClockPinNamesTheK899Flavour) {
-  ReadText(
-      "#$ DEVICE K820\n#$ NODE_PINS 4 clk:1 d:2 q:20 r:21\n"
-      ".i 2\n.o 3\n.ilb clk d\n.ob q.d q.c r.c\n.p 2\n-1 100\n1- 011\n.e\n");
-  ASSERT_EQ(Errors(), 0) << Report();
-  DeviceName = "KV2K899";
-  reader_->ProcessK899();
-  EXPECT_EQ(DeviceName, "KV2K899S");
-  // The same pin as a latch enable of the same sense conflicts.
-  OBList->UpdateSignal(3, POLARITY_ANY, LT_LE);
-  DeviceName = "K899";
-  reader_->ProcessK899();
-  EXPECT_EQ(DeviceName, "K899A");
+    ReadText(
+        "#$ DEVICE K820\n#$ NODE_PINS 4 clk:1 d:2 q:20 r:21\n"
+        ".i 2\n.o 3\n.ilb clk d\n.ob q.d q.c r.c\n.p 2\n-1 100\n1- 011\n.e\n");
+    ASSERT_EQ(Errors(), 0) << Report();
+    DeviceName = "KV2K899";
+    reader_->ProcessK899();
+    EXPECT_EQ(DeviceName, "KV2K899S");
+    // The same pin as a latch enable of the same sense conflicts.
+    OBList->UpdateSignal(3, POLARITY_ANY, LT_LE);
+    DeviceName = "K899";
+    reader_->ProcessK899();
+    EXPECT_EQ(DeviceName, "K899A");
 }
 
 TEST_F(PlaTest, Abel4RegistersFeedbackAndActiveLowPins) {
-  InputDialect = DIALECT_ABEL4;
-  ReadText(
-      "#$ DEVICE K820\n#$ NODE_PINS 3 a:2 o-:20 c-:21\n"
-      ".i 2\n.o 2\n.ilb a o.FB\n.ob o.REG c\n.p 2\n1- 10\n-1 01\n.e\n");
-  ASSERT_EQ(Errors(), 0) << Report();
-  EXPECT_EQ(Entries(ILBList, ILBCount), (V{"a#1", "o.Q#2"}));
-  EXPECT_EQ(Entries(OBList, OBCount), (V{"o.D#6", "c#5"}));
-  ASSERT_NE(Abel4LowNames, nullptr);
-  EXPECT_NE(Abel4LowNames->FindString("o"), nullptr);
-  EXPECT_EQ(Abel4LowNames->FindString("c"), nullptr);
-  EXPECT_EQ(PinNodeList->GetSignalPolarity(20), 1);
+    InputDialect = DIALECT_ABEL4;
+    ReadText(
+        "#$ DEVICE K820\n#$ NODE_PINS 3 a:2 o-:20 c-:21\n"
+        ".i 2\n.o 2\n.ilb a o.FB\n.ob o.REG c\n.p 2\n1- 10\n-1 01\n.e\n");
+    ASSERT_EQ(Errors(), 0) << Report();
+    EXPECT_EQ(Entries(ILBList, ILBCount), (V{"a#1", "o.Q#2"}));
+    EXPECT_EQ(Entries(OBList, OBCount), (V{"o.D#6", "c#5"}));
+    ASSERT_NE(Abel4LowNames, nullptr);
+    EXPECT_NE(Abel4LowNames->FindString("o"), nullptr);
+    EXPECT_EQ(Abel4LowNames->FindString("c"), nullptr);
+    EXPECT_EQ(PinNodeList->GetSignalPolarity(20), 1);
 }
 
 TEST_F(PlaTest, FloatRequests) {
-  ReadText(
-      "#$ DEVICE K820\n#$ NODE_PINS 3 a:2 b:3 y:20\n#$ NODES 1 n:50\n#$ GROUP FLOAT 2 y n\n"
-      ".i 2\n.o 2\n.ilb a b\n.ob y n\n.p 1\n11 11\n.e\n");
-  ASSERT_EQ(Errors(), 0) << Report();
-  EXPECT_EQ(PinNodeList->GetSignal(20), nullptr);
-  EXPECT_EQ(PinNodeList->GetSignal(50), nullptr);
-  EXPECT_EQ(Names(FloatPinList), V{"y"});
-  EXPECT_EQ(Names(FloatNodeList), V{"n"});
-  EXPECT_EQ(isPIN("y"), -1);
-  EXPECT_EQ(isPIN("n"), 0);
-  EXPECT_EQ(isPIN("a"), 2);
-  reader_.reset();
+    ReadText(
+        "#$ DEVICE K820\n#$ NODE_PINS 3 a:2 b:3 y:20\n#$ NODES 1 n:50\n#$ GROUP FLOAT 2 y n\n"
+        ".i 2\n.o 2\n.ilb a b\n.ob y n\n.p 1\n11 11\n.e\n");
+    ASSERT_EQ(Errors(), 0) << Report();
+    EXPECT_EQ(PinNodeList->GetSignal(20), nullptr);
+    EXPECT_EQ(PinNodeList->GetSignal(50), nullptr);
+    EXPECT_EQ(Names(FloatPinList), V{"y"});
+    EXPECT_EQ(Names(FloatNodeList), V{"n"});
+    EXPECT_EQ(isPIN("y"), -1);
+    EXPECT_EQ(isPIN("n"), 0);
+    EXPECT_EQ(isPIN("a"), 2);
+    reader_.reset();
 
-  MESSAGE::ErrorCount(0);
-  FloatAll = 1;
-  Read({Fixture("comb.pla")});
-  ASSERT_EQ(Errors(), 0) << Report();
-  for (int s = 1; s <= MaxPinNode; ++s) EXPECT_EQ(PinNodeList->GetSignal(s), nullptr) << s;
-  EXPECT_EQ(FloatPinList->GetCount(), 4);
+    MESSAGE::ErrorCount(0);
+    FloatAll = 1;
+    Read({Fixture("comb.pla")});
+    ASSERT_EQ(Errors(), 0) << Report();
+    for (int s = 1; s <= MaxPinNode; ++s) EXPECT_EQ(PinNodeList->GetSignal(s), nullptr) << s;
+    EXPECT_EQ(FloatPinList->GetCount(), 4);
 }
 
 TEST_F(PlaTest, ActiveLowRegisterSwapsPresetAndResetWhereTheDeviceAsks) {
-  // K816 carries SWAP_APAR_ON_AL.
-  ReadText(
-      "#$ DEVICE K816\n#$ NODE_PINS 3 a:2 b:3 q-:20\n"
-      ".i 2\n.o 3\n.ilb a q.q\n.ob q.d q.ap q.ar\n.p 2\n1- 110\n-1 001\n.e\n");
-  ASSERT_EQ(Errors(), 0) << Report();
-  EXPECT_EQ(Entries(ILBList, ILBCount), (V{"a#1", "/q.Q#2"}));
-  EXPECT_EQ(Entries(OBList, OBCount), (V{"/q.D#6", "q.AR#14", "q.AP#13"}));
-  reader_.reset();
+    // K816 carries SWAP_APAR_ON_AL.
+    ReadText(
+        "#$ DEVICE K816\n#$ NODE_PINS 3 a:2 b:3 q-:20\n"
+        ".i 2\n.o 3\n.ilb a q.q\n.ob q.d q.ap q.ar\n.p 2\n1- 110\n-1 001\n.e\n");
+    ASSERT_EQ(Errors(), 0) << Report();
+    EXPECT_EQ(Entries(ILBList, ILBCount), (V{"a#1", "/q.Q#2"}));
+    EXPECT_EQ(Entries(OBList, OBCount), (V{"/q.D#6", "q.AR#14", "q.AP#13"}));
+    reader_.reset();
 
-  // A file from another tool (-cupl) keeps its preset and reset.
-  MESSAGE::ErrorCount(0);
-  InputDialect = DIALECT_CUPL;
-  Read({Write("t.pla", "#$ DEVICE K816\n#$ NODE_PINS 3 a:2 b:3 q-:20\n"
-                       ".i 2\n.o 3\n.ilb a q.q\n.ob q.d q.ap q.ar\n.p 2\n1- 110\n-1 001\n.e\n")});
-  ASSERT_EQ(Errors(), 0) << Report();
-  EXPECT_EQ(Entries(OBList, OBCount), (V{"/q.D#6", "q.AP#13", "q.AR#14"}));
+    // A file from another tool (-cupl) keeps its preset and reset.
+    MESSAGE::ErrorCount(0);
+    InputDialect = DIALECT_CUPL;
+    Read({Write("t.pla",
+                "#$ DEVICE K816\n#$ NODE_PINS 3 a:2 b:3 q-:20\n"
+                ".i 2\n.o 3\n.ilb a q.q\n.ob q.d q.ap q.ar\n.p 2\n1- 110\n-1 001\n.e\n")});
+    ASSERT_EQ(Errors(), 0) << Report();
+    EXPECT_EQ(Entries(OBList, OBCount), (V{"/q.D#6", "q.AP#13", "q.AR#14"}));
 }
 
 TEST_F(PlaTest, HeaderSummaryAndEquationReport) {
-  Read({Fixture("groups.pla")});
-  ASSERT_EQ(Errors(), 0) << Report();
-  reader_->EquationReport();
-  std::string report = Report();
-  EXPECT_NE(report.find("DESIGN HEADER INFORMATION  ("), std::string::npos);
-  EXPECT_NE(report.find("Input File(s): " + Fixture("groups.pla") + "\n"), std::string::npos);
-  EXPECT_NE(report.find("Device       : K820\n"), std::string::npos);
-  EXPECT_NE(report.find("\nProgram Controls:\n    COMMAND ShowEquations \n    COMMAND IREG_PinNode 2 a a_QI_node \n"),
-            std::string::npos)
-      << report;
-  EXPECT_NE(report.find("\nSignal Requests:\n    GROUP RESERVE_PINS 31 30 \n"), std::string::npos) << report;
-  EXPECT_NE(report.find("    GROUP FLOAT_NODES ALL\n"), std::string::npos);
-  EXPECT_NE(report.find("DESIGN EQUATIONS           ("), std::string::npos);
-  EXPECT_NE(report.find("\n    n1 =\n          a * /b \n"), std::string::npos) << report;
-  EXPECT_NE(report.find("\n    y =\n          n1 \n"), std::string::npos);
-  EXPECT_NE(report.find("\nCompleted Successfully  \n"), std::string::npos);
+    Read({Fixture("groups.pla")});
+    ASSERT_EQ(Errors(), 0) << Report();
+    reader_->EquationReport();
+    std::string report = Report();
+    EXPECT_NE(report.find("DESIGN HEADER INFORMATION  ("), std::string::npos);
+    EXPECT_NE(report.find("Input File(s): " + Fixture("groups.pla") + "\n"), std::string::npos);
+    EXPECT_NE(report.find("Device       : K820\n"), std::string::npos);
+    EXPECT_NE(report.find("\nProgram Controls:\n    COMMAND ShowEquations \n    COMMAND IREG_PinNode 2 a a_QI_node \n"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("\nSignal Requests:\n    GROUP RESERVE_PINS 31 30 \n"), std::string::npos) << report;
+    EXPECT_NE(report.find("    GROUP FLOAT_NODES ALL\n"), std::string::npos);
+    EXPECT_NE(report.find("DESIGN EQUATIONS           ("), std::string::npos);
+    EXPECT_NE(report.find("\n    n1 =\n          a * /b \n"), std::string::npos) << report;
+    EXPECT_NE(report.find("\n    y =\n          n1 \n"), std::string::npos);
+    EXPECT_NE(report.find("\nCompleted Successfully  \n"), std::string::npos);
 }
 
 TEST_F(PlaTest, ReportsShowActiveLowNamesAndWrapLongLines) {
-  std::string pins, names, ilb, row;
-  for (int k = 0; k < 14; ++k) {
-    std::string n = "input_signal_" + std::to_string(k);
-    pins += " " + n + ":" + std::to_string(k + 2);
-    names += " " + n;
-    ilb += " " + n;
-    row += "1";
-  }
-  ReadText("#$ DEVICE K820\n#$ NODE_PINS 16" + pins + " z-:30 w:31\n#$ GROUP NOMIN 14" + names +
-           "\n.i 14\n.o 2\n.ilb" + ilb + "\n.ob z w\n.p 1\n" + row + " 11\n.e\n");
-  ASSERT_EQ(Errors(), 0) << Report();
-  reader_->EquationReport();
-  std::string report = Report();
-  // Group members wrap with ten blanks (the width counts from 10 on every line).
-  size_t group = report.find("    GROUP NOMIN ");
-  ASSERT_NE(group, std::string::npos);
-  std::string groupText = report.substr(group, report.find("\n\n", group) - group);
-  EXPECT_NE(groupText.find("\n          input_signal_"), std::string::npos) << groupText;
-  for (size_t start = 0, end; start < groupText.size(); start = end + 1) {
-    end = groupText.find('\n', start);
-    if (end == std::string::npos) end = groupText.size();
-    EXPECT_LE(end - start, 78u) << groupText;
-  }
-  // z was active low on its pin: shown inverted; long terms continue with ten blanks.
-  size_t z = report.find("\n    /z =\n          input_signal_0 * input_signal_1 ");
-  EXPECT_NE(z, std::string::npos) << report;
-  EXPECT_NE(report.find("\n          * input_signal_", z), std::string::npos);
+    std::string pins, names, ilb, row;
+    for (int k = 0; k < 14; ++k) {
+        std::string n = "input_signal_" + std::to_string(k);
+        pins += " " + n + ":" + std::to_string(k + 2);
+        names += " " + n;
+        ilb += " " + n;
+        row += "1";
+    }
+    ReadText("#$ DEVICE K820\n#$ NODE_PINS 16" + pins + " z-:30 w:31\n#$ GROUP NOMIN 14" + names +
+             "\n.i 14\n.o 2\n.ilb" + ilb + "\n.ob z w\n.p 1\n" + row + " 11\n.e\n");
+    ASSERT_EQ(Errors(), 0) << Report();
+    reader_->EquationReport();
+    std::string report = Report();
+    // Group members wrap with ten blanks (the width counts from 10 on every line).
+    size_t group = report.find("    GROUP NOMIN ");
+    ASSERT_NE(group, std::string::npos);
+    std::string groupText = report.substr(group, report.find("\n\n", group) - group);
+    EXPECT_NE(groupText.find("\n          input_signal_"), std::string::npos) << groupText;
+    for (size_t start = 0, end; start < groupText.size(); start = end + 1) {
+        end = groupText.find('\n', start);
+        if (end == std::string::npos) end = groupText.size();
+        EXPECT_LE(end - start, 78u) << groupText;
+    }
+    // z was active low on its pin: shown inverted; long terms continue with ten blanks.
+    size_t z = report.find("\n    /z =\n          input_signal_0 * input_signal_1 ");
+    EXPECT_NE(z, std::string::npos) << report;
+    EXPECT_NE(report.find("\n          * input_signal_", z), std::string::npos);
 }
 
 TEST_F(PlaTest, DevplaceTurnsNodeInputsIntoCombinationalFeedback) {
-  SetPlaProgram(PlaProgram::devplace);
-  Read({Fixture("buried.pla")});
-  ASSERT_EQ(Errors(), 0) << Report();
-  ForceCombNodeFb();
-  EXPECT_EQ(Entries(ILBList, ILBCount), (V{"a#1", "b#1", "v.CMB#4", "n1.CMB#4", "n2.CMB#4"}));
+    SetPlaProgram(PlaProgram::devplace);
+    Read({Fixture("buried.pla")});
+    ASSERT_EQ(Errors(), 0) << Report();
+    ForceCombNodeFb();
+    EXPECT_EQ(Entries(ILBList, ILBCount), (V{"a#1", "b#1", "v.CMB#4", "n1.CMB#4", "n2.CMB#4"}));
 }
 
 TEST_F(PlaTest, DevplaceReadsPinsBackFromThePlacementFile) {
-  SetPlaProgram(PlaProgram::devplace);
-  ReadText(
-      "#$ DEVICE K820\n#$ NODE_PINS 3 a:2 b y:20\n#$ NODES 1 n\n"
-      ".i 2\n.o 2\n.ilb a b\n.ob y n\n.p 1\n11 11\n.e\n");
-  ASSERT_EQ(Errors(), 0) << Report();
-  std::string plc = Write("t.plc", "# placement\n#$ PINS 4 b:30 n:31\n# a:40 y:0\n#$ NODES 1 x:60\n");
-  reader_->ProcessPinPlacementFile(plc, false);
-  EXPECT_EQ(PinNodeList->GetSignal(30), nullptr);  // only under -pin
-  reader_->ProcessPinPlacementFile(plc, true);
-  EXPECT_EQ(PinNodeList->GetSignal(30), FloatPinList->FindSignal("b"));
-  EXPECT_EQ(PinNodeList->GetSignal(40), nullptr);
-  std::string report = Report();
-  EXPECT_NE(report.find("  Warning: Signal n requested as PIN in " + plc + " but not in design."), std::string::npos);
+    SetPlaProgram(PlaProgram::devplace);
+    ReadText(
+        "#$ DEVICE K820\n#$ NODE_PINS 3 a:2 b y:20\n#$ NODES 1 n\n"
+        ".i 2\n.o 2\n.ilb a b\n.ob y n\n.p 1\n11 11\n.e\n");
+    ASSERT_EQ(Errors(), 0) << Report();
+    std::string plc = Write("t.plc", "# placement\n#$ PINS 4 b:30 n:31\n# a:40 y:0\n#$ NODES 1 x:60\n");
+    reader_->ProcessPinPlacementFile(plc, false);
+    EXPECT_EQ(PinNodeList->GetSignal(30), nullptr);  // only under -pin
+    reader_->ProcessPinPlacementFile(plc, true);
+    EXPECT_EQ(PinNodeList->GetSignal(30), FloatPinList->FindSignal("b"));
+    EXPECT_EQ(PinNodeList->GetSignal(40), nullptr);
+    std::string report = Report();
+    EXPECT_NE(report.find("  Warning: Signal n requested as PIN in " + plc + " but not in design."), std::string::npos);
 
-  std::string clash = Write("c.plc", "#$ PINS 2 b:20 y:99\n");
-  reader_->ProcessPinPlacementFile(clash, true);
-  report = Report();
-  EXPECT_NE(report.find("  Error: Signal y has been declared with the same placement as b."), std::string::npos);
-  EXPECT_NE(report.find("  Warning: Pin placement for signal y exceeds maximum allowed for device.\n"
-                        "         Found = 99  ,  Maximum = 44\n"),
-            std::string::npos);
+    std::string clash = Write("c.plc", "#$ PINS 2 b:20 y:99\n");
+    reader_->ProcessPinPlacementFile(clash, true);
+    report = Report();
+    EXPECT_NE(report.find("  Error: Signal y has been declared with the same placement as b."), std::string::npos);
+    EXPECT_NE(report.find("  Warning: Pin placement for signal y exceeds maximum allowed for device.\n"
+                          "         Found = 99  ,  Maximum = 44\n"),
+              std::string::npos);
 }

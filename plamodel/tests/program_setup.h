@@ -11,13 +11,13 @@
 #include "plamodel/program.h"
 
 inline void StartQuietMessages(PlaProgram program) {
-  SetPlaProgram(program);
-  MESSAGE::ResetState();
-  MESSAGE::SetTraceLevel(0);
-  MESSAGE::SetConsoleEcho(0);
+    SetPlaProgram(program);
+    MESSAGE::ResetState();
+    MESSAGE::SetTraceLevel(0);
+    MESSAGE::SetConsoleEcho(0);
 }
 
 // Names the instances of INSTANTIATE_TEST_SUITE_P over both programs.
 inline std::string PlaProgramName(const testing::TestParamInfo<PlaProgram>& info) {
-  return info.param == PlaProgram::devplace ? std::string("devplace") : std::string("eqtune");
+    return info.param == PlaProgram::devplace ? std::string("devplace") : std::string("eqtune");
 }

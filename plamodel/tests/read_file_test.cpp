@@ -21,473 +21,471 @@
 namespace {
 
 std::vector<std::string> AllWords() {
-  std::vector<std::string> words;
-  std::string w;
-  while (ReadFile::GetWord(w)) words.push_back(w);
-  return words;
+    std::vector<std::string> words;
+    std::string w;
+    while (ReadFile::GetWord(w)) words.push_back(w);
+    return words;
 }
 
 using ReadFileTest = DataFileTest;
 
 TEST_F(ReadFileTest, SignalListsWithRangesAndErrors) {
-  struct Case {
-    const char* text;
-    int size;
-    std::vector<int> expected;
-    int errors;
-  };
-  const Case cases[] = {
-      {"1,3..5,9", 6, {1, 3, 4, 5, 9, 0}, 0},
-      {"-2,7", 3, {-2, 7, 0}, 0},
-      {"5..3", 4, {5, 4, 3, 0}, 0},
-      {"0..2", 3, {0, 2, 0}, 0},           // no range from 0: the points only separate
-      {"1..100000000", 3, {1, 2, 3}, 1},   // the surplus is dropped, once reported
-      {"1,2,3,4", 2, {1, 2}, 1},
-      {"4,x,6", 3, {4, 0, 0}, 1},          // a stray character stops the list
-      {"", 2, {0, 0}, 0},
-  };
-  for (const Case& c : cases) {
-    MESSAGE::ErrorCount(0);
-    int* list = GetSignalList(c.text, c.size);
-    std::vector<int> got(list, list + c.size);
-    delete[] list;
-    EXPECT_EQ(c.expected, got) << c.text;
-    EXPECT_EQ(c.errors, MESSAGE::ErrorCount(-1)) << c.text;
-  }
-  EXPECT_NE(Report().find("  Internal Error: Procedure = GetSignalList  4,x,6\n"), std::string::npos);
+    struct Case {
+        const char* text;
+        int size;
+        std::vector<int> expected;
+        int errors;
+    };
+    const Case cases[] = {
+        {"1,3..5,9", 6, {1, 3, 4, 5, 9, 0}, 0},
+        {"-2,7", 3, {-2, 7, 0}, 0},
+        {"5..3", 4, {5, 4, 3, 0}, 0},
+        {"0..2", 3, {0, 2, 0}, 0},          // no range from 0: the points only separate
+        {"1..100000000", 3, {1, 2, 3}, 1},  // the surplus is dropped, once reported
+        {"1,2,3,4", 2, {1, 2}, 1},
+        {"4,x,6", 3, {4, 0, 0}, 1},  // a stray character stops the list
+        {"", 2, {0, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        MESSAGE::ErrorCount(0);
+        int* list = GetSignalList(c.text, c.size);
+        std::vector<int> got(list, list + c.size);
+        delete[] list;
+        EXPECT_EQ(c.expected, got) << c.text;
+        EXPECT_EQ(c.errors, MESSAGE::ErrorCount(-1)) << c.text;
+    }
+    EXPECT_NE(Report().find("  Internal Error: Procedure = GetSignalList  4,x,6\n"), std::string::npos);
 }
 
 // A physical line longer than the line buffer comes as two lines, the first
 // ending at a word boundary; no word is lost or split.
 TEST_F(ReadFileTest, LongLineIsSplitAtAWordBoundary) {
-  std::string line;
-  std::vector<std::string> words;
-  for (int i = 0; line.size() < 5000; ++i) {
-    words.push_back("w" + std::to_string(i * 7919 % 100000));
-    line += words.back() + (i % 3 ? " " : "\t");
-  }
-  line.resize(5000);
-  while (ReadFile::IsSeparator(line.back())) line.pop_back();
-  if (line.size() < 5000) line += std::string(5000 - line.size(), 'z');
-  ASSERT_EQ(line.size(), 5000u);
-  std::string path = Write("long.txt", line + "\nnext line\n");
-
-  ASSERT_EQ(ReadFile::Open(path.c_str(), 0), 1);
-  std::string first = ReadFile::GetLine();
-  EXPECT_LE(first.size(), 4095u);
-  EXPECT_GT(first.size(), 4000u);
-  ASSERT_EQ(ReadFile::ReadLine(), 1);
-  std::string second = ReadFile::GetLine();
-  EXPECT_FALSE(ReadFile::IsSeparator(second[0]));
-  EXPECT_EQ(line, first + second);
-  ASSERT_EQ(ReadFile::ReadLine(), 1);
-  EXPECT_EQ("next line", ReadFile::GetLine());
-  EXPECT_EQ(ReadFile::ReadLine(), 0);
-
-  // Word by word the split is invisible.
-  ASSERT_EQ(ReadFile::Open(path.c_str(), 0), 1);
-  std::vector<std::string> got = AllWords();
-  ASSERT_GE(got.size(), 3u);
-  EXPECT_EQ("next", got[got.size() - 2]);
-  std::string joined;
-  for (size_t i = 0; i + 2 < got.size(); ++i) joined += got[i] + " ";
-  std::string expected;
-  std::string w;
-  for (char c : line) {
-    if (ReadFile::IsSeparator(c)) {
-      if (!w.empty()) expected += w + " ";
-      w.clear();
-    } else {
-      w += c;
+    std::string line;
+    std::vector<std::string> words;
+    for (int i = 0; line.size() < 5000; ++i) {
+        words.push_back("w" + std::to_string(i * 7919 % 100000));
+        line += words.back() + (i % 3 ? " " : "\t");
     }
-  }
-  expected += w + " ";
-  EXPECT_EQ(expected, joined);
-}
+    line.resize(5000);
+    while (ReadFile::IsSeparator(line.back())) line.pop_back();
+    if (line.size() < 5000) line += std::string(5000 - line.size(), 'z');
+    ASSERT_EQ(line.size(), 5000u);
+    std::string path = Write("long.txt", line + "\nnext line\n");
 
+    ASSERT_EQ(ReadFile::Open(path.c_str(), 0), 1);
+    std::string first = ReadFile::GetLine();
+    EXPECT_LE(first.size(), 4095u);
+    EXPECT_GT(first.size(), 4000u);
+    ASSERT_EQ(ReadFile::ReadLine(), 1);
+    std::string second = ReadFile::GetLine();
+    EXPECT_FALSE(ReadFile::IsSeparator(second[0]));
+    EXPECT_EQ(line, first + second);
+    ASSERT_EQ(ReadFile::ReadLine(), 1);
+    EXPECT_EQ("next line", ReadFile::GetLine());
+    EXPECT_EQ(ReadFile::ReadLine(), 0);
+
+    // Word by word the split is invisible.
+    ASSERT_EQ(ReadFile::Open(path.c_str(), 0), 1);
+    std::vector<std::string> got = AllWords();
+    ASSERT_GE(got.size(), 3u);
+    EXPECT_EQ("next", got[got.size() - 2]);
+    std::string joined;
+    for (size_t i = 0; i + 2 < got.size(); ++i) joined += got[i] + " ";
+    std::string expected;
+    std::string w;
+    for (char c : line) {
+        if (ReadFile::IsSeparator(c)) {
+            if (!w.empty()) expected += w + " ";
+            w.clear();
+        } else {
+            w += c;
+        }
+    }
+    expected += w + " ";
+    EXPECT_EQ(expected, joined);
+}
 
 // A word longer than the line buffer is read whole, wherever it stands, and
 // reading moves on behind it.
 TEST_F(ReadFileTest, LongWordIsReadWhole) {
-  std::string big(9000, 'w');
-  std::string path = Write("word.txt", big + "\n" + big + " tail\n  " + big + "x\nnext\n");
-  ASSERT_EQ(ReadFile::Open(path.c_str(), 0), 1);
-  EXPECT_EQ(AllWords(), (std::vector<std::string>{big, big, "tail", big + "x", "next"}));
+    std::string big(9000, 'w');
+    std::string path = Write("word.txt", big + "\n" + big + " tail\n  " + big + "x\nnext\n");
+    ASSERT_EQ(ReadFile::Open(path.c_str(), 0), 1);
+    EXPECT_EQ(AllWords(), (std::vector<std::string>{big, big, "tail", big + "x", "next"}));
 }
 
 TEST_F(ReadFileTest, BlankLinesLineEndsAndEndOfFile) {
-  std::string text = "first  word\r\n";
-  text += std::string(40, '\n');
-  text += " \t\r\n\x1a\n";
-  text += "last\r\nno-newline";
-  std::string path = Write("blank.txt", text);
-  ASSERT_EQ(ReadFile::Open(path.c_str(), 0), 1);
-  EXPECT_EQ("first  word", ReadFile::GetLine());
-  EXPECT_EQ((std::vector<std::string>{"first", "word", "last", "no-newline"}), AllWords());
-  std::string w = "kept";
-  EXPECT_EQ(0, ReadFile::GetWord(w));
-  EXPECT_EQ("kept", w);
-  EXPECT_EQ(-1, ReadFile::SkipWhiteSpace());
-  EXPECT_EQ(-1, ReadFile::GetChar());
+    std::string text = "first  word\r\n";
+    text += std::string(40, '\n');
+    text += " \t\r\n\x1a\n";
+    text += "last\r\nno-newline";
+    std::string path = Write("blank.txt", text);
+    ASSERT_EQ(ReadFile::Open(path.c_str(), 0), 1);
+    EXPECT_EQ("first  word", ReadFile::GetLine());
+    EXPECT_EQ((std::vector<std::string>{"first", "word", "last", "no-newline"}), AllWords());
+    std::string w = "kept";
+    EXPECT_EQ(0, ReadFile::GetWord(w));
+    EXPECT_EQ("kept", w);
+    EXPECT_EQ(-1, ReadFile::SkipWhiteSpace());
+    EXPECT_EQ(-1, ReadFile::GetChar());
 
-  // A carriage return inside a line is a separator, a lone final one too.
-  path = Write("cr.txt", "a\rb\r");
-  ASSERT_EQ(ReadFile::Open(path.c_str(), 0), 1);
-  EXPECT_EQ((std::vector<std::string>{"a", "b"}), AllWords());
+    // A carriage return inside a line is a separator, a lone final one too.
+    path = Write("cr.txt", "a\rb\r");
+    ASSERT_EQ(ReadFile::Open(path.c_str(), 0), 1);
+    EXPECT_EQ((std::vector<std::string>{"a", "b"}), AllWords());
 
-  EXPECT_EQ(-1, ReadFile::Open(Write("empty.txt", "").c_str(), 0));
-  EXPECT_EQ(0, ReadFile::Open((dir_ + "/missing.txt").c_str(), 0));
-  EXPECT_EQ(0, ReadFile::Open(dir_.c_str(), 0));  // a directory is no file
-  EXPECT_EQ(2, MESSAGE::ErrorCount(-1));
-  EXPECT_NE(Report().find("  Error: Can not open file " + dir_ + "/missing.txt.\n"), std::string::npos);
+    EXPECT_EQ(-1, ReadFile::Open(Write("empty.txt", "").c_str(), 0));
+    EXPECT_EQ(0, ReadFile::Open((dir_ + "/missing.txt").c_str(), 0));
+    EXPECT_EQ(0, ReadFile::Open(dir_.c_str(), 0));  // a directory is no file
+    EXPECT_EQ(2, MESSAGE::ErrorCount(-1));
+    EXPECT_NE(Report().find("  Error: Can not open file " + dir_ + "/missing.txt.\n"), std::string::npos);
 }
 
 TEST_F(ReadFileTest, CharactersPositionsAndSavedLines) {
-  std::string path = Write("pos.txt", "$DEV one two\n! KEY  rest of  line  \nthird $x\n");
-  ASSERT_EQ(ReadFile::Open(path.c_str(), 0), 1);
-  std::string w;
-  ASSERT_EQ(0, ReadFile::SkipTo('$', 1));
-  ASSERT_EQ(1, ReadFile::GetWord(w));
-  EXPECT_EQ("DEV", w);
-  ReadFpos mark = ReadFile::GetPosition();  // just after "DEV"
-  EXPECT_EQ('o', (ReadFile::SkipWhiteSpace(), ReadFile::GetChar()));
-  ASSERT_EQ(0, ReadFile::SkipTo(0, 0));  // end of this line
-  EXPECT_EQ(0, ReadFile::GetChar());     // which reads the next one
-  EXPECT_EQ('!', ReadFile::GetChar());
-  ReadFile::GetWord(w);
-  EXPECT_EQ("KEY", w);
-  EXPECT_EQ("rest of  line", ReadFile::GetRestOfLine());
-  EXPECT_EQ("", ReadFile::GetRestOfLine());
-  ASSERT_EQ(0, ReadFile::SkipTo('$', 0));
-  ReadFile::GetWord(w);
-  EXPECT_EQ("$x", w);
-  EXPECT_EQ(-1, ReadFile::SkipTo('$', 0));
+    std::string path = Write("pos.txt", "$DEV one two\n! KEY  rest of  line  \nthird $x\n");
+    ASSERT_EQ(ReadFile::Open(path.c_str(), 0), 1);
+    std::string w;
+    ASSERT_EQ(0, ReadFile::SkipTo('$', 1));
+    ASSERT_EQ(1, ReadFile::GetWord(w));
+    EXPECT_EQ("DEV", w);
+    ReadFpos mark = ReadFile::GetPosition();  // just after "DEV"
+    EXPECT_EQ('o', (ReadFile::SkipWhiteSpace(), ReadFile::GetChar()));
+    ASSERT_EQ(0, ReadFile::SkipTo(0, 0));  // end of this line
+    EXPECT_EQ(0, ReadFile::GetChar());     // which reads the next one
+    EXPECT_EQ('!', ReadFile::GetChar());
+    ReadFile::GetWord(w);
+    EXPECT_EQ("KEY", w);
+    EXPECT_EQ("rest of  line", ReadFile::GetRestOfLine());
+    EXPECT_EQ("", ReadFile::GetRestOfLine());
+    ASSERT_EQ(0, ReadFile::SkipTo('$', 0));
+    ReadFile::GetWord(w);
+    EXPECT_EQ("$x", w);
+    EXPECT_EQ(-1, ReadFile::SkipTo('$', 0));
 
-  ReadFile::SetPosition(mark);
-  ReadFile::GetWord(w);
-  EXPECT_EQ("one", w);
-  ReadFile::SaveLine();
-  ReadFile::SetLineText("  alpha beta");
-  EXPECT_EQ(1, ReadFile::LineContains("beta"));
-  ReadFile::GetWord(w);
-  EXPECT_EQ("alpha", w);
-  ReadFile::RestoreLine();
-  ReadFile::GetWord(w);
-  EXPECT_EQ("two", w);
+    ReadFile::SetPosition(mark);
+    ReadFile::GetWord(w);
+    EXPECT_EQ("one", w);
+    ReadFile::SaveLine();
+    ReadFile::SetLineText("  alpha beta");
+    EXPECT_EQ(1, ReadFile::LineContains("beta"));
+    ReadFile::GetWord(w);
+    EXPECT_EQ("alpha", w);
+    ReadFile::RestoreLine();
+    ReadFile::GetWord(w);
+    EXPECT_EQ("two", w);
 
-  // Close and reopen: the remembered place is good for the same file again.
-  ReadFile::Close();
-  EXPECT_EQ(0, ReadFile::IsOpen());
-  ASSERT_EQ(ReadFile::Open(path.c_str(), 0), 1);
-  ReadFile::SetPosition(mark);
-  ReadFile::GetWord(w);
-  EXPECT_EQ("one", w);
+    // Close and reopen: the remembered place is good for the same file again.
+    ReadFile::Close();
+    EXPECT_EQ(0, ReadFile::IsOpen());
+    ASSERT_EQ(ReadFile::Open(path.c_str(), 0), 1);
+    ReadFile::SetPosition(mark);
+    ReadFile::GetWord(w);
+    EXPECT_EQ("one", w);
 }
 
 // Section heads are found anywhere, across line ends, names without regard
 // to case; the end mark ends the search.
 TEST_F(ReadFileTest, Sections) {
-  std::string path = Write("sections.dat", "(V3.22)\n$S one 1 ! X $ two\n$\nTHREE a\n$ !EOF!\n$S four\n");
-  std::string w;
-  for (const char* name : {"two", "Three", "one"}) {
+    std::string path = Write("sections.dat", "(V3.22)\n$S one 1 ! X $ two\n$\nTHREE a\n$ !EOF!\n$S four\n");
+    std::string w;
+    for (const char* name : {"two", "Three", "one"}) {
+        ASSERT_EQ(1, ReadFile::Open(path.c_str(), 0));
+        EXPECT_EQ(1, ReadFile::FindSection(name)) << name;
+    }
+    ReadFile::GetWord(w);
+    EXPECT_EQ("1", w);
     ASSERT_EQ(1, ReadFile::Open(path.c_str(), 0));
-    EXPECT_EQ(1, ReadFile::FindSection(name)) << name;
-  }
-  ReadFile::GetWord(w);
-  EXPECT_EQ("1", w);
-  ASSERT_EQ(1, ReadFile::Open(path.c_str(), 0));
-  EXPECT_EQ(1, ReadFile::FindSection("THREE"));
-  ReadFile::GetWord(w);
-  EXPECT_EQ("a", w);
-  EXPECT_EQ(0, ReadFile::FindSection("four"));
-  ASSERT_EQ(1, ReadFile::Open(path.c_str(), 0));
-  EXPECT_EQ(0, ReadFile::FindSection("S"));
+    EXPECT_EQ(1, ReadFile::FindSection("THREE"));
+    ReadFile::GetWord(w);
+    EXPECT_EQ("a", w);
+    EXPECT_EQ(0, ReadFile::FindSection("four"));
+    ASSERT_EQ(1, ReadFile::Open(path.c_str(), 0));
+    EXPECT_EQ(0, ReadFile::FindSection("S"));
 }
 
 TEST_F(ReadFileTest, EchoIntoTheReport) {
-  std::string path = Write("echo.txt", "line one   \r\n\nline two\nline three\n");
-  ASSERT_EQ(ReadFile::Open(path.c_str(), 1), 1);
-  ReadFile::ReadLine();
-  ReadFile::ReadLine();
-  MESSAGE::Message(MSG_WARNING, 0, "X");
-  ReadFile::SetEcho(0);
-  ReadFile::ReadLine();
-  EXPECT_EQ(0, ReadFile::ReadLine());
-  EXPECT_EQ("line one\nline two\n  Warning: Unrecognized Global Data Keyword = X.\n", Report());
-  ASSERT_EQ(ReadFile::Open(path.c_str(), 1), 1);
-  MESSAGE::Message(MSG_WARNING, 0, "Y");
-  ReadFile::ReadLine();
-  ReadFile::ReadLine();
-  EXPECT_NE(Report().find("Y.\n\nline two\n"), std::string::npos);
+    std::string path = Write("echo.txt", "line one   \r\n\nline two\nline three\n");
+    ASSERT_EQ(ReadFile::Open(path.c_str(), 1), 1);
+    ReadFile::ReadLine();
+    ReadFile::ReadLine();
+    MESSAGE::Message(MSG_WARNING, 0, "X");
+    ReadFile::SetEcho(0);
+    ReadFile::ReadLine();
+    EXPECT_EQ(0, ReadFile::ReadLine());
+    EXPECT_EQ("line one\nline two\n  Warning: Unrecognized Global Data Keyword = X.\n", Report());
+    ASSERT_EQ(ReadFile::Open(path.c_str(), 1), 1);
+    MESSAGE::Message(MSG_WARNING, 0, "Y");
+    ReadFile::ReadLine();
+    ReadFile::ReadLine();
+    EXPECT_NE(Report().find("Y.\n\nline two\n"), std::string::npos);
 
-  // A message written while another file interrupted the echoed one (as the
-  // device step does with pld.opt) still gets its empty line.
-  ASSERT_EQ(ReadFile::Open(path.c_str(), 1), 1);
-  ReaderBookmark mark = ReadFile::SuspendFile();
-  MESSAGE::Message(MSG_WARNING, 0, "Z");
-  ReadFile::ResumeFile(mark, path.c_str());
-  ReadFile::ReadLine();
-  ReadFile::ReadLine();
-  EXPECT_NE(Report().find("Z.\n\nline two\n"), std::string::npos) << Report();
+    // A message written while another file interrupted the echoed one (as the
+    // device step does with pld.opt) still gets its empty line.
+    ASSERT_EQ(ReadFile::Open(path.c_str(), 1), 1);
+    ReaderBookmark mark = ReadFile::SuspendFile();
+    MESSAGE::Message(MSG_WARNING, 0, "Z");
+    ReadFile::ResumeFile(mark, path.c_str());
+    ReadFile::ReadLine();
+    ReadFile::ReadLine();
+    EXPECT_NE(Report().find("Z.\n\nline two\n"), std::string::npos) << Report();
 }
 
 // The revision warning, in both programs' numbering.
 TEST_F(ReadFileTest, RevisionWarning) {
-  std::string good = Write("good.dat", "header (V3.22) text\n");
-  std::string old = Write("old.dat", "header (V3.21)\n$X\n");
-  ASSERT_EQ(ReadFile::Open(good.c_str(), 0), 1);
-  EXPECT_EQ(1, ReadFile::CheckRevision(good.c_str()));
-  ASSERT_EQ(ReadFile::Open(old.c_str(), 0), 1);
-  EXPECT_EQ(0, ReadFile::CheckRevision(old.c_str()));
-  SetPlaProgram(PlaProgram::devplace);
-  EXPECT_EQ(0, ReadFile::CheckRevision(old.c_str()));
-  EXPECT_EQ(2, MESSAGE::GetWarningCount());
-  std::string expected =
-      "  Warning: Revision (V3.22) of data file " + old + "\n           is not being used.\n";
-  EXPECT_EQ(expected + expected, Report());
-  std::string w;
-  ReadFile::SkipTo('$', 0);  // read on after the warning
-  ReadFile::GetWord(w);
-  EXPECT_EQ("$X", w);
+    std::string good = Write("good.dat", "header (V3.22) text\n");
+    std::string old = Write("old.dat", "header (V3.21)\n$X\n");
+    ASSERT_EQ(ReadFile::Open(good.c_str(), 0), 1);
+    EXPECT_EQ(1, ReadFile::CheckRevision(good.c_str()));
+    ASSERT_EQ(ReadFile::Open(old.c_str(), 0), 1);
+    EXPECT_EQ(0, ReadFile::CheckRevision(old.c_str()));
+    SetPlaProgram(PlaProgram::devplace);
+    EXPECT_EQ(0, ReadFile::CheckRevision(old.c_str()));
+    EXPECT_EQ(2, MESSAGE::GetWarningCount());
+    std::string expected = "  Warning: Revision (V3.22) of data file " + old + "\n           is not being used.\n";
+    EXPECT_EQ(expected + expected, Report());
+    std::string w;
+    ReadFile::SkipTo('$', 0);  // read on after the warning
+    ReadFile::GetWord(w);
+    EXPECT_EQ("$X", w);
 }
 
 class DataPathTest : public DataFileTest {
- protected:
-  void SetUp() override {
-    DataFileTest::SetUp();
-    const char* path = std::getenv("PATH");
-    oldPath_ = path ? path : "";
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    oldCwd_ = cwd;
-    ASSERT_EQ(0, system(("mkdir -p " + dir_ + "/a " + dir_ + "/b " + dir_ + "/work").c_str()));
-    ASSERT_EQ(0, chdir((dir_ + "/work").c_str()));
-  }
-  void TearDown() override {
-    setenv("PATH", oldPath_.c_str(), 1);
-    ASSERT_EQ(0, chdir(oldCwd_.c_str()));
-    DataFileTest::TearDown();
-  }
-  std::string oldPath_, oldCwd_;
+protected:
+    void SetUp() override {
+        DataFileTest::SetUp();
+        const char* path = std::getenv("PATH");
+        oldPath_ = path ? path : "";
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        oldCwd_ = cwd;
+        ASSERT_EQ(0, system(("mkdir -p " + dir_ + "/a " + dir_ + "/b " + dir_ + "/work").c_str()));
+        ASSERT_EQ(0, chdir((dir_ + "/work").c_str()));
+    }
+    void TearDown() override {
+        setenv("PATH", oldPath_.c_str(), 1);
+        ASSERT_EQ(0, chdir(oldCwd_.c_str()));
+        DataFileTest::TearDown();
+    }
+    std::string oldPath_, oldCwd_;
 };
 
 TEST_F(DataPathTest, SecondPathDirectoryFixesTheDataDirectory) {
-  Write("b/pld.opt", "(V3.22)\n");
-  Write("a/k82x.fit", "(V3.22)\n");
-  setenv("PATH", (" " + dir_ + "/missing ;" + dir_ + "/a:" + dir_ + "/b").c_str(), 1);
-  EXPECT_EQ(dir_ + "/b/", ReadFile::FindDataPath("pld.opt"));
-  // Fixed for the run, whatever file is asked for.
-  EXPECT_EQ(dir_ + "/b/", ReadFile::FindDataPath("k82x.fit"));
+    Write("b/pld.opt", "(V3.22)\n");
+    Write("a/k82x.fit", "(V3.22)\n");
+    setenv("PATH", (" " + dir_ + "/missing ;" + dir_ + "/a:" + dir_ + "/b").c_str(), 1);
+    EXPECT_EQ(dir_ + "/b/", ReadFile::FindDataPath("pld.opt"));
+    // Fixed for the run, whatever file is asked for.
+    EXPECT_EQ(dir_ + "/b/", ReadFile::FindDataPath("k82x.fit"));
 }
 
 TEST_F(DataPathTest, CurrentDirectoryPathOptionAndNothingFound) {
-  setenv("PATH", (dir_ + "/b").c_str(), 1);
-  Write("b/pld.opt", "x\n");
-  Write("work/pld.opt", "x\n");
-  EXPECT_EQ("", ReadFile::FindDataPath("pld.opt"));
-  ReadFile::SetDataPath(nullptr);
-  EXPECT_EQ("", ReadFile::FindDataPath("nowhere.dat"));
-  ReadFile::SetDataPath((dir_ + "/a").c_str());
-  EXPECT_EQ(dir_ + "/a/", ReadFile::FindDataPath("pld.opt"));
-  ReadFile::SetDataPath(nullptr);
-  unsetenv("PATH");
-  EXPECT_EQ("", ReadFile::FindDataPath("k82x.fit"));
+    setenv("PATH", (dir_ + "/b").c_str(), 1);
+    Write("b/pld.opt", "x\n");
+    Write("work/pld.opt", "x\n");
+    EXPECT_EQ("", ReadFile::FindDataPath("pld.opt"));
+    ReadFile::SetDataPath(nullptr);
+    EXPECT_EQ("", ReadFile::FindDataPath("nowhere.dat"));
+    ReadFile::SetDataPath((dir_ + "/a").c_str());
+    EXPECT_EQ(dir_ + "/a/", ReadFile::FindDataPath("pld.opt"));
+    ReadFile::SetDataPath(nullptr);
+    unsetenv("PATH");
+    EXPECT_EQ("", ReadFile::FindDataPath("k82x.fit"));
 }
 
 TEST_F(ReadFileTest, FileNamesKeepTheirLength) {
-  std::string name = "a.b/very_long_design_name.pla";
-  ReadFile::StripExtension(name);
-  EXPECT_EQ("a.b/very_long_design_name", name);
-  name = "design.v2.pla";
-  ReadFile::StripExtension(name);
-  EXPECT_EQ("design", name);
-  std::string path = Write("a_rather_long_file_name.option", "x\n");
-  EXPECT_EQ(1, ReadFile::FileExists(path.c_str()));
-  EXPECT_EQ(0, ReadFile::FileExists((dir_ + "/a_rather_.opt").c_str()));
-  EXPECT_EQ(0, ReadFile::FileExists(dir_.c_str()));
+    std::string name = "a.b/very_long_design_name.pla";
+    ReadFile::StripExtension(name);
+    EXPECT_EQ("a.b/very_long_design_name", name);
+    name = "design.v2.pla";
+    ReadFile::StripExtension(name);
+    EXPECT_EQ("design", name);
+    std::string path = Write("a_rather_long_file_name.option", "x\n");
+    EXPECT_EQ(1, ReadFile::FileExists(path.c_str()));
+    EXPECT_EQ(0, ReadFile::FileExists((dir_ + "/a_rather_.opt").c_str()));
+    EXPECT_EQ(0, ReadFile::FileExists(dir_.c_str()));
 }
 
 TEST_F(ReadFileTest, IntegerAndWordLists) {
-  std::string path = Write("lists.txt", "3 10 -20\n 30 ;\n2 1 2 extra ;\n3 7 8 ;\nalpha beta\n ; gamma\n");
-  ASSERT_EQ(ReadFile::Open(path.c_str(), 0), 1);
-  int* a = CopyIntList(1);
-  EXPECT_EQ((std::vector<int>{3, 10, -20, 30}), std::vector<int>(a, a + 4));
-  delete[] a;
-  EXPECT_EQ(0, MESSAGE::ErrorCount(-1));
-  int* b = CopyIntList(1);
-  EXPECT_EQ((std::vector<int>{2, 1, 2}), std::vector<int>(b, b + 3));
-  delete[] b;
-  EXPECT_EQ(1, MESSAGE::ErrorCount(-1));  // "extra"
-  int* c = CopyIntList(0);                // not strict: ";" is left, read as a value
-  EXPECT_EQ((std::vector<int>{3, 7, 8, 0}), std::vector<int>(c, c + 4));
-  delete[] c;
-  STR_LIST* words = CopyWordList();
-  EXPECT_STREQ("alpha", words->GetString(1));
-  EXPECT_STREQ("beta", words->GetString(2));
-  EXPECT_EQ(nullptr, words->GetString(3));
-  delete words;
-  std::string w;
-  ReadFile::GetWord(w);
-  EXPECT_EQ("gamma", w);
-  // Lists cut off by the end of the file stop there.
-  int* d = CopyIntList(1);
-  EXPECT_EQ(0, d[0]);
-  delete[] d;
-  STR_LIST* none = CopyWordList();
-  EXPECT_EQ(nullptr, none->GetString(1));
-  delete none;
-  EXPECT_NE(Report().find("  Internal Error: Procedure = extra  READFILE::CopyIntList\n"), std::string::npos);
+    std::string path = Write("lists.txt", "3 10 -20\n 30 ;\n2 1 2 extra ;\n3 7 8 ;\nalpha beta\n ; gamma\n");
+    ASSERT_EQ(ReadFile::Open(path.c_str(), 0), 1);
+    int* a = CopyIntList(1);
+    EXPECT_EQ((std::vector<int>{3, 10, -20, 30}), std::vector<int>(a, a + 4));
+    delete[] a;
+    EXPECT_EQ(0, MESSAGE::ErrorCount(-1));
+    int* b = CopyIntList(1);
+    EXPECT_EQ((std::vector<int>{2, 1, 2}), std::vector<int>(b, b + 3));
+    delete[] b;
+    EXPECT_EQ(1, MESSAGE::ErrorCount(-1));  // "extra"
+    int* c = CopyIntList(0);                // not strict: ";" is left, read as a value
+    EXPECT_EQ((std::vector<int>{3, 7, 8, 0}), std::vector<int>(c, c + 4));
+    delete[] c;
+    STR_LIST* words = CopyWordList();
+    EXPECT_STREQ("alpha", words->GetString(1));
+    EXPECT_STREQ("beta", words->GetString(2));
+    EXPECT_EQ(nullptr, words->GetString(3));
+    delete words;
+    std::string w;
+    ReadFile::GetWord(w);
+    EXPECT_EQ("gamma", w);
+    // Lists cut off by the end of the file stop there.
+    int* d = CopyIntList(1);
+    EXPECT_EQ(0, d[0]);
+    delete[] d;
+    STR_LIST* none = CopyWordList();
+    EXPECT_EQ(nullptr, none->GetString(1));
+    delete none;
+    EXPECT_NE(Report().find("  Internal Error: Procedure = extra  READFILE::CopyIntList\n"), std::string::npos);
 }
 
 TEST_F(ReadFileTest, CopyTextFileUpToTheFirstEmptyLine) {
-  std::string src = Write("src.txt", "one\r\ntwo\nthree\n\nnot copied\n");
-  std::string dst = dir_ + "/dst.txt";
-  EXPECT_EQ(1, ReadFile::CopyTextFile(src.c_str(), dst.c_str()));
-  EXPECT_EQ("one\ntwo\nthree\n", Read_file(dst));
-  EXPECT_EQ(0, ReadFile::CopyTextFile(src.c_str(), (dir_ + "/no/such/dir.txt").c_str()));
-  EXPECT_EQ(0, ReadFile::CopyTextFile((dir_ + "/none.txt").c_str(), dst.c_str()));
-  EXPECT_EQ(2, MESSAGE::ErrorCount(-1));
+    std::string src = Write("src.txt", "one\r\ntwo\nthree\n\nnot copied\n");
+    std::string dst = dir_ + "/dst.txt";
+    EXPECT_EQ(1, ReadFile::CopyTextFile(src.c_str(), dst.c_str()));
+    EXPECT_EQ("one\ntwo\nthree\n", Read_file(dst));
+    EXPECT_EQ(0, ReadFile::CopyTextFile(src.c_str(), (dir_ + "/no/such/dir.txt").c_str()));
+    EXPECT_EQ(0, ReadFile::CopyTextFile((dir_ + "/none.txt").c_str(), dst.c_str()));
+    EXPECT_EQ(2, MESSAGE::ErrorCount(-1));
 }
 
 TEST_F(ReadFileTest, OutputFileService) {
-  std::string name = dir_ + "/out.pla";
-  ASSERT_EQ(1, OpenOutputFile(name.c_str()));
-  WriteOutputLine("#$ DEVICE K820\n");
-  WriteOutputLine(".e\n");
-  CloseOutputFile();
-  EXPECT_EQ("#$ DEVICE K820\n.e\n", Read_file(name));
-  ASSERT_EQ(1, OpenOutputFile(name.c_str(), 1));
-  WriteOutputLine("\x02QF64*\nL0 01*\n");
-  CloseOutputFile();
-  EXPECT_EQ("\x02QF64*\r\nL0 01*\r\n", Read_file(name));
-  EXPECT_EQ(0, OpenOutputFile((dir_ + "/no/such.jed").c_str()));
-  EXPECT_EQ(1, MESSAGE::ErrorCount(-1));
+    std::string name = dir_ + "/out.pla";
+    ASSERT_EQ(1, OpenOutputFile(name.c_str()));
+    WriteOutputLine("#$ DEVICE K820\n");
+    WriteOutputLine(".e\n");
+    CloseOutputFile();
+    EXPECT_EQ("#$ DEVICE K820\n.e\n", Read_file(name));
+    ASSERT_EQ(1, OpenOutputFile(name.c_str(), 1));
+    WriteOutputLine("\x02QF64*\nL0 01*\n");
+    CloseOutputFile();
+    EXPECT_EQ("\x02QF64*\r\nL0 01*\r\n", Read_file(name));
+    EXPECT_EQ(0, OpenOutputFile((dir_ + "/no/such.jed").c_str()));
+    EXPECT_EQ(1, MESSAGE::ErrorCount(-1));
 }
 
 // Writes a text through a replacement of the target as the programs do; with
 // commit unset the run fails before the replacement is committed.
 std::string Replace(const std::string& target, const std::string& text, bool commit = true) {
-  std::string name = BeginOutputReplacement(target);
-  if (OpenOutputFile(name.c_str()) != 1) return name;
-  WriteOutputLine(text.c_str());
-  CloseOutputFile();
-  if (commit)
-    CommitOutputReplacement();
-  else
-    AbandonOutputReplacement();
-  return name;
+    std::string name = BeginOutputReplacement(target);
+    if (OpenOutputFile(name.c_str()) != 1) return name;
+    WriteOutputLine(text.c_str());
+    CloseOutputFile();
+    if (commit)
+        CommitOutputReplacement();
+    else
+        AbandonOutputReplacement();
+    return name;
 }
 
 struct stat Stat(const std::string& path) {
-  struct stat st = {};
-  lstat(path.c_str(), &st);
-  return st;
+    struct stat st = {};
+    lstat(path.c_str(), &st);
+    return st;
 }
 
 // The names in the directory other than the given ones (what a replacement left behind).
 std::vector<std::string> Others(const std::string& dir, std::vector<std::string> known) {
-  std::vector<std::string> others;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) {
-    std::string n = e.path().filename().string();
-    if (std::find(known.begin(), known.end(), n) == known.end()) others.push_back(n);
-  }
-  return others;
+    std::vector<std::string> others;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        std::string n = e.path().filename().string();
+        if (std::find(known.begin(), known.end(), n) == known.end()) others.push_back(n);
+    }
+    return others;
 }
 
 TEST_F(ReadFileTest, ReplacementKeepsTheOldFileUntilCommitAndItsMode) {
-  std::string target = Write("out.pla", "old\n");
-  chmod(target.c_str(), 0600);
-  EXPECT_NE(Replace(target, "failed\n", false), target);
-  EXPECT_EQ("old\n", Read_file(target));
-  Replace(target, "new\n");
-  EXPECT_EQ("new\n", Read_file(target));
-  EXPECT_EQ(0600u, Stat(target).st_mode & 07777);
-  // A new file gets the usual permissions.
-  mode_t mask = umask(022);
-  Replace(dir_ + "/fresh.pla", "x\n");
-  umask(mask);
-  EXPECT_EQ(0644u, Stat(dir_ + "/fresh.pla").st_mode & 07777);
-  EXPECT_EQ(Others(dir_, {"out.pla", "fresh.pla", "report.rpt"}), std::vector<std::string>{});
-  EXPECT_EQ(0, MESSAGE::ErrorCount(-1));
+    std::string target = Write("out.pla", "old\n");
+    chmod(target.c_str(), 0600);
+    EXPECT_NE(Replace(target, "failed\n", false), target);
+    EXPECT_EQ("old\n", Read_file(target));
+    Replace(target, "new\n");
+    EXPECT_EQ("new\n", Read_file(target));
+    EXPECT_EQ(0600u, Stat(target).st_mode & 07777);
+    // A new file gets the usual permissions.
+    mode_t mask = umask(022);
+    Replace(dir_ + "/fresh.pla", "x\n");
+    umask(mask);
+    EXPECT_EQ(0644u, Stat(dir_ + "/fresh.pla").st_mode & 07777);
+    EXPECT_EQ(Others(dir_, {"out.pla", "fresh.pla", "report.rpt"}), std::vector<std::string>{});
+    EXPECT_EQ(0, MESSAGE::ErrorCount(-1));
 }
 
 TEST_F(ReadFileTest, ReplacementFollowsSymbolicLinks) {
-  std::string real = Write("real.pla", "old\n");
-  ASSERT_EQ(0, mkdir((dir_ + "/sub").c_str(), 0755));
-  ASSERT_EQ(0, symlink("../real.pla", (dir_ + "/sub/link.pla").c_str()));
-  ASSERT_EQ(0, symlink("sub/link.pla", (dir_ + "/chain.pla").c_str()));
-  Replace(dir_ + "/chain.pla", "new\n");
-  EXPECT_TRUE(S_ISLNK(Stat(dir_ + "/chain.pla").st_mode));
-  EXPECT_TRUE(S_ISLNK(Stat(dir_ + "/sub/link.pla").st_mode));
-  EXPECT_EQ("new\n", Read_file(real));
-  // A link to a file that does not exist yet: the file it names is made.
-  ASSERT_EQ(0, symlink("made.pla", (dir_ + "/dangling.pla").c_str()));
-  Replace(dir_ + "/dangling.pla", "made\n");
-  EXPECT_TRUE(S_ISLNK(Stat(dir_ + "/dangling.pla").st_mode));
-  EXPECT_EQ("made\n", Read_file(dir_ + "/made.pla"));
+    std::string real = Write("real.pla", "old\n");
+    ASSERT_EQ(0, mkdir((dir_ + "/sub").c_str(), 0755));
+    ASSERT_EQ(0, symlink("../real.pla", (dir_ + "/sub/link.pla").c_str()));
+    ASSERT_EQ(0, symlink("sub/link.pla", (dir_ + "/chain.pla").c_str()));
+    Replace(dir_ + "/chain.pla", "new\n");
+    EXPECT_TRUE(S_ISLNK(Stat(dir_ + "/chain.pla").st_mode));
+    EXPECT_TRUE(S_ISLNK(Stat(dir_ + "/sub/link.pla").st_mode));
+    EXPECT_EQ("new\n", Read_file(real));
+    // A link to a file that does not exist yet: the file it names is made.
+    ASSERT_EQ(0, symlink("made.pla", (dir_ + "/dangling.pla").c_str()));
+    Replace(dir_ + "/dangling.pla", "made\n");
+    EXPECT_TRUE(S_ISLNK(Stat(dir_ + "/dangling.pla").st_mode));
+    EXPECT_EQ("made\n", Read_file(dir_ + "/made.pla"));
 }
 
 TEST_F(ReadFileTest, ReplacementWritesAFifoDirectly) {
-  std::string fifo = dir_ + "/pipe";
-  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
-  std::string got;
-  std::thread reader([&] { got = Read_file(fifo); });
-  EXPECT_EQ(fifo, Replace(fifo, "through the pipe\n"));
-  reader.join();
-  EXPECT_EQ("through the pipe\n", got);
-  EXPECT_TRUE(S_ISFIFO(Stat(fifo).st_mode));
+    std::string fifo = dir_ + "/pipe";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    std::string got;
+    std::thread reader([&] { got = Read_file(fifo); });
+    EXPECT_EQ(fifo, Replace(fifo, "through the pipe\n"));
+    reader.join();
+    EXPECT_EQ("through the pipe\n", got);
+    EXPECT_TRUE(S_ISFIFO(Stat(fifo).st_mode));
 }
 
 TEST_F(ReadFileTest, ReplacementKeepsTheOwnerWhereAllowed) {
-  if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
-  std::string target = Write("owned.pla", "old\n");
-  ASSERT_EQ(0, chown(target.c_str(), 4242, 4343));
-  Replace(target, "new\n");
-  EXPECT_EQ("new\n", Read_file(target));
-  EXPECT_EQ(4242u, Stat(target).st_uid);
-  EXPECT_EQ(4343u, Stat(target).st_gid);
+    if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+    std::string target = Write("owned.pla", "old\n");
+    ASSERT_EQ(0, chown(target.c_str(), 4242, 4343));
+    Replace(target, "new\n");
+    EXPECT_EQ("new\n", Read_file(target));
+    EXPECT_EQ(4242u, Stat(target).st_uid);
+    EXPECT_EQ(4343u, Stat(target).st_gid);
 }
 
 // A writable file in a directory that takes no new file is written in place.
 // Root may write in any directory: the case runs as the user nobody then.
 TEST_F(ReadFileTest, ReplacementWritesInPlaceInAReadOnlyDirectory) {
-  std::string locked = dir_ + "/locked";
-  ASSERT_EQ(0, mkdir(locked.c_str(), 0755));
-  std::string target = Write("locked/out.pla", "old\n");
-  ASSERT_EQ(0, chmod(target.c_str(), 0666));
-  ASSERT_EQ(0, chmod(locked.c_str(), 0555));
-  ASSERT_EQ(0, chmod(dir_.c_str(), 0755));
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
-    _exit(Replace(target, "new\n") == target ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  chmod(locked.c_str(), 0755);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(0, WEXITSTATUS(status));
-  EXPECT_EQ("new\n", Read_file(target));
-  EXPECT_EQ(Others(locked, {"out.pla"}), std::vector<std::string>{});
+    std::string locked = dir_ + "/locked";
+    ASSERT_EQ(0, mkdir(locked.c_str(), 0755));
+    std::string target = Write("locked/out.pla", "old\n");
+    ASSERT_EQ(0, chmod(target.c_str(), 0666));
+    ASSERT_EQ(0, chmod(locked.c_str(), 0555));
+    ASSERT_EQ(0, chmod(dir_.c_str(), 0755));
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        _exit(Replace(target, "new\n") == target ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    chmod(locked.c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    EXPECT_EQ("new\n", Read_file(target));
+    EXPECT_EQ(Others(locked, {"out.pla"}), std::vector<std::string>{});
 }
 
 TEST_F(ReadFileTest, FullDiskEndsTheRunWithStatusOne) {
-  EXPECT_EXIT(
-      {
-        OpenOutputFile("/dev/full");
-        for (int i = 0; i < 10000; ++i) WriteOutputLine("a line that will not fit on the disk\n");
-        CloseOutputFile();
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(1), "");
-  EXPECT_EXIT(
-      {
-        std::string src = Write("s.txt", "line\n");
-        ReadFile::CopyTextFile(src.c_str(), "/dev/full");
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(
+        {
+            OpenOutputFile("/dev/full");
+            for (int i = 0; i < 10000; ++i) WriteOutputLine("a line that will not fit on the disk\n");
+            CloseOutputFile();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(
+        {
+            std::string src = Write("s.txt", "line\n");
+            ReadFile::CopyTextFile(src.c_str(), "/dev/full");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(1), "");
 }
 
 }  // namespace

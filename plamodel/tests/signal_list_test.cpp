@@ -13,152 +13,150 @@
 namespace {
 
 class SignalListTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    StartQuietMessages(PlaProgram::eqtune);
-  }
-  void TearDown() override { MESSAGE::ResetState(); }
+protected:
+    void SetUp() override { StartQuietMessages(PlaProgram::eqtune); }
+    void TearDown() override { MESSAGE::ResetState(); }
 };
 
 TEST_F(SignalListTest, IndexedFindsByNameTypeAndRange) {
-  IndexedSignalList list(8);
-  Signal* owned[] = {list.AddSignal(2, "Q", 1, 5), list.AddSignal(3, "q", 0, 6), list.AddSignal(5, "other", 1, 6)};
-  EXPECT_EQ(list.FindSignal("Q", 0), 2);  // any type, case-blind
-  EXPECT_EQ(list.FindSignal("q", 6), 3);  // skips the type-5 entry of the same name
-  EXPECT_EQ(list.FindSignal("q", 7), 0);
-  EXPECT_EQ(list.FindSignal(nullptr, 0), 0);
-  EXPECT_EQ(list.FindType(6), 3);
-  EXPECT_EQ(list.FindType(0), 0);
-  EXPECT_EQ(list.FindSignalInTypeRange("Q", 6, 32), 3);
-  EXPECT_EQ(list.GetEnd(), 6);
-  const int term[] = {3, 4, -3, 2};
-  EXPECT_EQ(list.FindSignalInTerm("q", term, 1, 0), 2);  // +2 is in the term
-  EXPECT_EQ(list.FindSignalInTerm("q", term, 0, 0), 3);  // -3 is in the term
-  EXPECT_EQ(list.FindSignalInTerm("q", term, 1, 3), 0);
-  EXPECT_EQ(list.GetSignalName(4), nullptr);
-  EXPECT_EQ(list.GetSignalPolarity(4), 1);
-  EXPECT_EQ(list.GetSignalType(4), 0);
+    IndexedSignalList list(8);
+    Signal* owned[] = {list.AddSignal(2, "Q", 1, 5), list.AddSignal(3, "q", 0, 6), list.AddSignal(5, "other", 1, 6)};
+    EXPECT_EQ(list.FindSignal("Q", 0), 2);  // any type, case-blind
+    EXPECT_EQ(list.FindSignal("q", 6), 3);  // skips the type-5 entry of the same name
+    EXPECT_EQ(list.FindSignal("q", 7), 0);
+    EXPECT_EQ(list.FindSignal(nullptr, 0), 0);
+    EXPECT_EQ(list.FindType(6), 3);
+    EXPECT_EQ(list.FindType(0), 0);
+    EXPECT_EQ(list.FindSignalInTypeRange("Q", 6, 32), 3);
+    EXPECT_EQ(list.GetEnd(), 6);
+    const int term[] = {3, 4, -3, 2};
+    EXPECT_EQ(list.FindSignalInTerm("q", term, 1, 0), 2);  // +2 is in the term
+    EXPECT_EQ(list.FindSignalInTerm("q", term, 0, 0), 3);  // -3 is in the term
+    EXPECT_EQ(list.FindSignalInTerm("q", term, 1, 3), 0);
+    EXPECT_EQ(list.GetSignalName(4), nullptr);
+    EXPECT_EQ(list.GetSignalPolarity(4), 1);
+    EXPECT_EQ(list.GetSignalType(4), 0);
 
-  list.UpdateSignal(3, POLARITY_ANY, 7);
-  EXPECT_EQ(list.GetSignalPolarity(3), 0);
-  EXPECT_EQ(list.GetSignalType(3), 7);
-  list.RenameAll("Q", "R");
-  EXPECT_STREQ(list.GetSignalName(2), "R");
-  EXPECT_STREQ(list.GetSignalName(3), "R");
-  list.RenameSignal(5, "new", 0, 0);
-  EXPECT_STREQ(list.GetSignalName(5), "new");
-  EXPECT_EQ(list.GetSignalType(5), 6);
+    list.UpdateSignal(3, POLARITY_ANY, 7);
+    EXPECT_EQ(list.GetSignalPolarity(3), 0);
+    EXPECT_EQ(list.GetSignalType(3), 7);
+    list.RenameAll("Q", "R");
+    EXPECT_STREQ(list.GetSignalName(2), "R");
+    EXPECT_STREQ(list.GetSignalName(3), "R");
+    list.RenameSignal(5, "new", 0, 0);
+    EXPECT_STREQ(list.GetSignalName(5), "new");
+    EXPECT_EQ(list.GetSignalType(5), 6);
 
-  // A match in slot 0 answers 0: slot 0 holds no signal.
-  IndexedSignalList zero(2);
-  Signal s0("z", 1, 1);
-  zero.SetSignal(0, &s0);
-  EXPECT_EQ(zero.FindSignal("z", 0), 0);
-  zero.ClearSignal(0);
-  EXPECT_EQ(zero.GetEnd(), 0);
-  for (Signal* s : owned) delete s;
+    // A match in slot 0 answers 0: slot 0 holds no signal.
+    IndexedSignalList zero(2);
+    Signal s0("z", 1, 1);
+    zero.SetSignal(0, &s0);
+    EXPECT_EQ(zero.FindSignal("z", 0), 0);
+    zero.ClearSignal(0);
+    EXPECT_EQ(zero.GetEnd(), 0);
+    for (Signal* s : owned) delete s;
 }
 
 TEST_F(SignalListTest, IndexedAddErrorsKeepTheOldSignal) {
-  ASSERT_EQ(MESSAGE::OpenReportFile("/dev/null", 1), 1);
-  IndexedSignalList list(3);
-  Signal* first = list.AddSignal(1, "a", 1, 1);
-  EXPECT_EQ(list.AddSignal(1, "b", 1, 1), nullptr);
-  EXPECT_EQ(list.GetSignal(1), first);
-  EXPECT_EQ(MESSAGE::ErrorCount(-1), 1);
-  EXPECT_EQ(list.AddSignal(3, "c", 1, 1), nullptr);  // beyond the list
-  Signal other("d", 1, 1);
-  EXPECT_EQ(list.AddSignal(1, &other), 0);
-  EXPECT_EQ(MESSAGE::GetInternalErrorCount(), 3);
-  list.IncreaseSize(2);
-  EXPECT_EQ(list.GetSize(), 5);
-  EXPECT_EQ(list.AddSignal(4, &other), 1);
-  EXPECT_EQ(list.GetEnd(), 5);
-  delete first;
+    ASSERT_EQ(MESSAGE::OpenReportFile("/dev/null", 1), 1);
+    IndexedSignalList list(3);
+    Signal* first = list.AddSignal(1, "a", 1, 1);
+    EXPECT_EQ(list.AddSignal(1, "b", 1, 1), nullptr);
+    EXPECT_EQ(list.GetSignal(1), first);
+    EXPECT_EQ(MESSAGE::ErrorCount(-1), 1);
+    EXPECT_EQ(list.AddSignal(3, "c", 1, 1), nullptr);  // beyond the list
+    Signal other("d", 1, 1);
+    EXPECT_EQ(list.AddSignal(1, &other), 0);
+    EXPECT_EQ(MESSAGE::GetInternalErrorCount(), 3);
+    list.IncreaseSize(2);
+    EXPECT_EQ(list.GetSize(), 5);
+    EXPECT_EQ(list.AddSignal(4, &other), 1);
+    EXPECT_EQ(list.GetEnd(), 5);
+    delete first;
 }
 
 TEST_F(SignalListTest, LinkedListOrderRemovalAndOwnership) {
-  LinkedSignalList list;
-  list.AddSignal("a", 1, 5);
-  list.AddSignal("B", 0, 6);
-  list.AddSignal("b", 1, 0);
-  std::string walk;
-  for (SignalNode* n = list.GetNextNode(nullptr); n; n = list.GetNextNode(n)) walk += list.GetNodeName(n);
-  EXPECT_EQ(walk, "bBa");  // reverse order of adding
-  EXPECT_EQ(list.GetCount(), 3);
-  EXPECT_EQ(list.FindSignal("A")->GetType(), 5);
+    LinkedSignalList list;
+    list.AddSignal("a", 1, 5);
+    list.AddSignal("B", 0, 6);
+    list.AddSignal("b", 1, 0);
+    std::string walk;
+    for (SignalNode* n = list.GetNextNode(nullptr); n; n = list.GetNextNode(n)) walk += list.GetNodeName(n);
+    EXPECT_EQ(walk, "bBa");  // reverse order of adding
+    EXPECT_EQ(list.GetCount(), 3);
+    EXPECT_EQ(list.FindSignal("A")->GetType(), 5);
 
-  // A type-0 entry matches every type; polarity 3 matches every polarity.
-  SignalNode* node = list.RemoveLinkedSignal("B", 3, 9);
-  ASSERT_NE(node, nullptr);
-  EXPECT_EQ(node->signal->GetPolarity(), 1);
-  EXPECT_EQ(node->signal->GetType(), 0);
-  delete node->signal;
-  delete node;
-  EXPECT_EQ(list.RemoveLinkedSignal("b", 1, 9), nullptr);  // the remaining B is active low
-  node = list.RemoveLinkedSignal("b", 3, 0);
-  ASSERT_NE(node, nullptr);
-  EXPECT_EQ(node->signal->GetType(), 6);
-  list.AppendNode(node);  // back at the tail
-  EXPECT_STREQ(list.GetNodeName(list.GetNextNode(list.GetNextNode(nullptr))), "B");
-  EXPECT_EQ(list.GetCount(), 2);
+    // A type-0 entry matches every type; polarity 3 matches every polarity.
+    SignalNode* node = list.RemoveLinkedSignal("B", 3, 9);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->signal->GetPolarity(), 1);
+    EXPECT_EQ(node->signal->GetType(), 0);
+    delete node->signal;
+    delete node;
+    EXPECT_EQ(list.RemoveLinkedSignal("b", 1, 9), nullptr);  // the remaining B is active low
+    node = list.RemoveLinkedSignal("b", 3, 0);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->signal->GetType(), 6);
+    list.AppendNode(node);  // back at the tail
+    EXPECT_STREQ(list.GetNodeName(list.GetNextNode(list.GetNextNode(nullptr))), "B");
+    EXPECT_EQ(list.GetCount(), 2);
 
-  Signal shared("s", 1, 2);
-  list.LinkSignal(&shared);
-  EXPECT_EQ(list.DeleteLinkedSignal("S", 3, 0), 1);  // frees the node only
-  EXPECT_STREQ(shared.GetName(), "s");
-  EXPECT_EQ(list.DeleteLinkedSignal("S", 3, 0), 0);
-  list.UpdateSignal(list.FindSignal("a"), 0, 0);
-  EXPECT_EQ(list.FindSignal("a")->GetPolarity(), 0);
-  EXPECT_EQ(list.FindSignal("a")->GetType(), 5);
-  EXPECT_EQ(list.GetSignalName(nullptr), nullptr);
+    Signal shared("s", 1, 2);
+    list.LinkSignal(&shared);
+    EXPECT_EQ(list.DeleteLinkedSignal("S", 3, 0), 1);  // frees the node only
+    EXPECT_STREQ(shared.GetName(), "s");
+    EXPECT_EQ(list.DeleteLinkedSignal("S", 3, 0), 0);
+    list.UpdateSignal(list.FindSignal("a"), 0, 0);
+    EXPECT_EQ(list.FindSignal("a")->GetPolarity(), 0);
+    EXPECT_EQ(list.FindSignal("a")->GetType(), 5);
+    EXPECT_EQ(list.GetSignalName(nullptr), nullptr);
 }
 
 TEST_F(SignalListTest, DebugDumpsOnlyWhileTracing) {
-  Temp_dir temp("pla_sig");
-  std::string path = temp.file("report.rpt");
-  ASSERT_EQ(MESSAGE::OpenReportFile(path.c_str(), 1), 1);
-  IndexedSignalList list(3);
-  Signal s("clk", 0, 1);
-  list.SetSignal(2, &s);
-  list.DbgShowSignal(2);
-  MESSAGE::SetTraceLevel(1);
-  list.DbgShowSignal(2);
-  list.DbgShowSignal(1);
-  MESSAGE::CloseReportFile();
-  EXPECT_EQ(Read_file(path), "  Signal #: 2\n  Name: clk\n  Polarity: 0\n  Type: 1\n\n");
+    Temp_dir temp("pla_sig");
+    std::string path = temp.file("report.rpt");
+    ASSERT_EQ(MESSAGE::OpenReportFile(path.c_str(), 1), 1);
+    IndexedSignalList list(3);
+    Signal s("clk", 0, 1);
+    list.SetSignal(2, &s);
+    list.DbgShowSignal(2);
+    MESSAGE::SetTraceLevel(1);
+    list.DbgShowSignal(2);
+    list.DbgShowSignal(1);
+    MESSAGE::CloseReportFile();
+    EXPECT_EQ(Read_file(path), "  Signal #: 2\n  Name: clk\n  Polarity: 0\n  Type: 1\n\n");
 }
 
 TEST(StrListTest, CursorFindAndRemove) {
-  STR_LIST list;
-  EXPECT_EQ(list.GetNext(), nullptr);
-  list.AddString("one");
-  list.AddString("Two");
-  list.AddString("three");
-  list.ResetStringListPtr();
-  std::string all;
-  while (const char* t = list.GetNext()) all += t;
-  EXPECT_EQ(all, "oneTwothree");
-  EXPECT_EQ(list.GetNext(), nullptr);  // stays at the end
-  EXPECT_EQ(list.GetNext(), nullptr);
-  EXPECT_STREQ(list.GetString(0), "");
-  EXPECT_STREQ(list.GetString(2), "Two");
-  EXPECT_STREQ(list.GetNext(), "Two");  // the cursor was left on it
-  EXPECT_EQ(list.GetString(4), nullptr);
-  EXPECT_NE(list.FindString("two"), nullptr);
-  EXPECT_EQ(list.FindString("four"), nullptr);
+    STR_LIST list;
+    EXPECT_EQ(list.GetNext(), nullptr);
+    list.AddString("one");
+    list.AddString("Two");
+    list.AddString("three");
+    list.ResetStringListPtr();
+    std::string all;
+    while (const char* t = list.GetNext()) all += t;
+    EXPECT_EQ(all, "oneTwothree");
+    EXPECT_EQ(list.GetNext(), nullptr);  // stays at the end
+    EXPECT_EQ(list.GetNext(), nullptr);
+    EXPECT_STREQ(list.GetString(0), "");
+    EXPECT_STREQ(list.GetString(2), "Two");
+    EXPECT_STREQ(list.GetNext(), "Two");  // the cursor was left on it
+    EXPECT_EQ(list.GetString(4), nullptr);
+    EXPECT_NE(list.FindString("two"), nullptr);
+    EXPECT_EQ(list.FindString("four"), nullptr);
 
-  StrNode* tail = list.RemoveString("THREE");
-  ASSERT_NE(tail, nullptr);
-  delete tail;
-  list.AddString("four");  // the tail was kept right
-  StrNode* head = list.RemoveString("one");
-  delete head;
-  list.ResetStringListPtr();
-  all.clear();
-  while (const char* t = list.GetNext()) all += t;
-  EXPECT_EQ(all, "Twofour");
-  EXPECT_EQ(list.RemoveString("one"), nullptr);
+    StrNode* tail = list.RemoveString("THREE");
+    ASSERT_NE(tail, nullptr);
+    delete tail;
+    list.AddString("four");  // the tail was kept right
+    StrNode* head = list.RemoveString("one");
+    delete head;
+    list.ResetStringListPtr();
+    all.clear();
+    while (const char* t = list.GetNext()) all += t;
+    EXPECT_EQ(all, "Twofour");
+    EXPECT_EQ(list.RemoveString("one"), nullptr);
 }
 
 }  // namespace

@@ -21,14 +21,14 @@
 #include "foundation/frame/allocator.h"
 #include "foundation/frame/entry.h"
 
+#include <sys/resource.h>
+#include <time.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
-#include <sys/resource.h>
-#include <time.h>
 
 // The misuse cases are deliberate.
 #pragma GCC diagnostic ignored "-Wfree-nonheap-object"
@@ -36,13 +36,9 @@
 
 namespace {
 
-void print_hook(int argument)
-{
-    std::printf("hook %d\n", argument);
-}
+void print_hook(int argument) { std::printf("hook %d\n", argument); }
 
-void misuse(const std::string& kind)
-{
+void misuse(const std::string& kind) {
     static char outside_storage[64];
     char* volatile outside = outside_storage;
     if (kind == "double-free") {
@@ -90,27 +86,21 @@ void misuse(const std::string& kind)
 }
 
 // Address space in use, from /proc.
-long address_space_bytes()
-{
+long address_space_bytes() {
     std::FILE* f = std::fopen("/proc/self/status", "r");
     char line[256];
     long kb = 0;
     while (f && std::fgets(line, sizeof line, f))
-        if (std::sscanf(line, "VmSize: %ld", &kb) == 1)
-            break;
-    if (f)
-        std::fclose(f);
+        if (std::sscanf(line, "VmSize: %ld", &kb) == 1) break;
+    if (f) std::fclose(f);
     return kb * 1024;
 }
 
-void low_memory()
-{
+void low_memory() {
     Init_memory_reserve();
     void* blocks[300];
-    for (void*& b : blocks)
-        b = Safe_malloc(1020);
-    for (void* b : blocks)
-        Safe_free(b);
+    for (void*& b : blocks) b = Safe_malloc(1020);
+    for (void* b : blocks) Safe_free(b);
     rlim_t limit = static_cast<rlim_t>(address_space_bytes() + 48 * 1024);
     rlimit r = {limit, limit};
     setrlimit(RLIMIT_AS, &r);
@@ -121,27 +111,22 @@ void low_memory()
     Memory_statistics(&blocks0, &chunks1, &used0, &reserved0, &peak0);
     std::printf("merged %s\n", chunks1 == chunks0 ? "yes" : "no");
     std::fflush(stdout);
-    for (;;)
-        Safe_malloc(8);
+    for (;;) Safe_malloc(8);
 }
 
-int entry_main(int argc, char** argv)
-{
+int entry_main(int argc, char** argv) {
     std::printf("argc=%d\n", argc);
-    for (int i = 1; i < argc; ++i)
-        std::printf("argv[%d]=%s\n", i, argv[i]);
+    for (int i = 1; i < argc; ++i) std::printf("argv[%d]=%s\n", i, argv[i]);
     std::fflush(stdout);
     int status = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a[0] != '+')
-            continue;
+        if (a[0] != '+') continue;
         auto value = [&](const char* key) { return a.substr(std::strlen(key)); };
         if (a.rfind("+text", 0) == 0) {
             long n = std::atol(value("+text").c_str());
             std::string text;
-            for (long k = 0; k < n; ++k)
-                text += static_cast<char>('a' + k % 26);
+            for (long k = 0; k < n; ++k) text += static_cast<char>('a' + k % 26);
             std::cout << text << std::flush;
         } else if (a.rfind("+printf", 0) == 0) {
             std::printf("%s\n", value("+printf").c_str());
@@ -164,16 +149,13 @@ int entry_main(int argc, char** argv)
         } else if (a == "+stats") {
             long blocks, chunks, in_use, reserved, peak;
             Memory_statistics(&blocks, &chunks, &in_use, &reserved, &peak);
-            std::printf("blocks=%ld chunks=%ld in_use=%ld reserved=%ld peak=%ld\n", blocks, chunks, in_use,
-                        reserved, peak);
+            std::printf("blocks=%ld chunks=%ld in_use=%ld reserved=%ld peak=%ld\n", blocks, chunks, in_use, reserved,
+                        peak);
         }
     }
     return status;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
-    return WinMain(argc, argv, entry_main);
-}
+int main(int argc, char** argv) { return WinMain(argc, argv, entry_main); }

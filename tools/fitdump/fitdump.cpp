@@ -124,8 +124,7 @@ void Dump() {
             for (const BASE& dst : r->destinations) {
                 std::string edges;
                 for (const BASE* e : dst.edges) edges += e ? " " + std::to_string(e->number) : std::string(" NC");
-                fprintf(out, "LAB %d DEST %d %d %d %d%s\n", l, dst.number, dst.id, dst.match, dst.index,
-                        edges.c_str());
+                fprintf(out, "LAB %d DEST %d %d %d %d%s\n", l, dst.number, dst.id, dst.match, dst.index, edges.c_str());
             }
         }
     }

@@ -10,37 +10,33 @@
 // waits for the program to disconnect and exits 0.
 #include "platform/shell_link.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace {
 
-bool read_all(int fd, unsigned char* data, std::size_t length)
-{
+bool read_all(int fd, unsigned char* data, std::size_t length) {
     while (length > 0) {
         ssize_t n = read(fd, data, length);
-        if (n <= 0)
-            return false;
+        if (n <= 0) return false;
         data += n;
         length -= static_cast<std::size_t>(n);
     }
     return true;
 }
 
-std::uint32_t le32(const unsigned char* b)
-{
+std::uint32_t le32(const unsigned char* b) {
     return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: linkserver <pipe-number> <record-file> [--no-ack]\n");
         return 2;
@@ -57,14 +53,12 @@ int main(int argc, char** argv)
         return 2;
     }
     std::FILE* record = std::fopen(argv[2], "w");
-    if (!record)
-        return 2;
+    if (!record) return 2;
     int fd = accept(listener, nullptr, nullptr);
     unlink(name.c_str());
     for (;;) {
         unsigned char head[4];
-        if (!read_all(fd, head, 4))
-            break;
+        if (!read_all(fd, head, 4)) break;
         std::uint32_t length = le32(head);
         std::string payload(length, '\0');
         if (length == 0 || !read_all(fd, reinterpret_cast<unsigned char*>(&payload[0]), length)) {
@@ -91,8 +85,7 @@ int main(int argc, char** argv)
             std::fflush(record);
             if (ack) {
                 unsigned char a = 1;
-                if (write(fd, &a, 1) != 1)
-                    break;
+                if (write(fd, &a, 1) != 1) break;
             }
         } else {
             std::fprintf(record, "bad frame\n");

@@ -1,8 +1,8 @@
 #include "tools/mkvif/recipe.h"
 
+#include <strings.h>
 #include <cctype>
 #include <cstring>
-#include <strings.h>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -124,11 +124,11 @@ void Declare_prelude(Symbol_table* t) {
     // ordinary component) and "not_allowed"; the attribute "atomic_rtl" of
     // a component names its kind.
     std::vector<std::string> primitives = {
-        "dltch",     "dff",       "xdff",      "jkff",       "buf",       "bufoe",      "srl",      "srff",
-        "dsrff",     "dprff",     "dpcff",     "tff",        "mc_k77q65", "mc_k77qp65", "mc_k165",  "mc_k885",
-        "ir_k885",   "mc_k888",   "mc_k880",   "ir_k880",    "mc_k895",   "mc_k895_b",  "fb_k895",  "idff",
-        "xbuf",      "oebuf",     "dsrlch",    "tsrff",      "ir_k886",   "tg_pbc",     "tg_incell", "tg_bicell",
-        "tg_ckcell", "tg_frag_a", "tg_frag_f", "tg_frag_m",  "tg_frag_q", "tg_lcell",   "tg_macro", "tg_clkbuf"};
+        "dltch",     "dff",       "xdff",      "jkff",      "buf",       "bufoe",      "srl",       "srff",
+        "dsrff",     "dprff",     "dpcff",     "tff",       "mc_k77q65", "mc_k77qp65", "mc_k165",   "mc_k885",
+        "ir_k885",   "mc_k888",   "mc_k880",   "ir_k880",   "mc_k895",   "mc_k895_b",  "fb_k895",   "idff",
+        "xbuf",      "oebuf",     "dsrlch",    "tsrff",     "ir_k886",   "tg_pbc",     "tg_incell", "tg_bicell",
+        "tg_ckcell", "tg_frag_a", "tg_frag_f", "tg_frag_m", "tg_frag_q", "tg_lcell",   "tg_macro",  "tg_clkbuf"};
     for (std::string& name : primitives) name += "_rtl";
     primitives.push_back("not_rtl");
     primitives.push_back("not_allowed");
@@ -155,10 +155,11 @@ void Declare_prelude(Symbol_table* t) {
     struct Declared {
         const char* name;
         Vsymbol* type;
-    } declared[] = {{"pin_numbers", string}, {"node_num", integer},  {"synthesis_off", boolean},
-                    {"part_name", string},   {"order_code", string}, {"enum_encoding", string},
-                    {"no_op", integer},      {"goal", integer},      {"dont_touch", boolean},
-                    {"atomic_rtl", t->atomic_rtl_type}};
+    } declared[] = {{"pin_numbers", string},    {"node_num", integer},
+                    {"synthesis_off", boolean}, {"part_name", string},
+                    {"order_code", string},     {"enum_encoding", string},
+                    {"no_op", integer},         {"goal", integer},
+                    {"dont_touch", boolean},    {"atomic_rtl", t->atomic_rtl_type}};
     for (const Declared& d : declared) Add(t, d.name, Kind_attribute, d.type);
     Synth_atts::load_names();
     for (int i = 0; i < Synth_atts::name_count(); ++i) {
@@ -366,7 +367,8 @@ public:
                 r.fail("a component inside '" + std::string(regions_.back().owner->name()) + "'");
             begin_region(r, Kind_component, nullptr);
         } else if (keyword == "architecture") {
-            if (!regions_.empty()) r.fail("an architecture inside '" + std::string(regions_.back().owner->name()) + "'");
+            if (!regions_.empty())
+                r.fail("an architecture inside '" + std::string(regions_.back().owner->name()) + "'");
             std::string name = r.word();
             r.expect("of");
             Vsymbol* entity = t_->lookup_of_kind(r.word().c_str(), Kind_entity);

@@ -18,13 +18,13 @@ namespace {
 bool takes_argument(char letter) { return strchr("DSeorv", letter) != nullptr; }
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     // The file names are the words after the options, as the minimizer's
     // scanner sees them.
     std::vector<std::string> files;
     int i = 1;
     while (i < argc) {
-        const char *w = argv[i];
+        const char* w = argv[i];
         if (strcmp(w, "-do") == 0 || strcmp(w, "-out") == 0) {
             i += 2;
             continue;
@@ -36,7 +36,7 @@ int main(int argc, char **argv) {
         }
         // Scan the grouped letters: the first one that takes an argument ends the word.
         bool next_is_argument = false;
-        for (const char *p = w + 1; *p; p++)
+        for (const char* p = w + 1; *p; p++)
             if (takes_argument(*p)) {
                 next_is_argument = p[1] == '\0';
                 break;
@@ -49,7 +49,7 @@ int main(int argc, char **argv) {
     if (files.empty()) {
         if (std::cin.peek() != EOF) input << std::cin.rdbuf();
     } else {
-        for (auto &name : files) {
+        for (auto& name : files) {
             std::ifstream f(name, std::ios::binary);
             if (!f) {
                 fprintf(stderr, "plamin: cannot open %s\n", name.c_str());
@@ -62,7 +62,7 @@ int main(int argc, char **argv) {
         int status = Espresso_main(argc, argv, input, std::cout);
         std::cout.flush();
         return status & 0xFF;
-    } catch (const std::bad_alloc &) {
+    } catch (const std::bad_alloc&) {
         fflush(stdout);
         fprintf(stderr, "Out of memory.\n");
         return 255;

@@ -19,31 +19,31 @@
 // unit gives status 1.
 #include <algorithm>
 #include <cstring>
-#include <string>
 #include <iostream>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "design/arch.h"
+#include "design/array_types.h"
 #include "design/compound_statements.h"
 #include "design/design_classes.h"
 #include "design/design_unit.h"
+#include "design/member_lists.h"
 #include "design/node_reading.h"
+#include "design/port_map.h"
+#include "design/range_types.h"
+#include "design/statements.h"
 #include "design/symbol_table.h"
 #include "design/tokens.h"
 #include "design/tree_node_list.h"
+#include "design/variable_symbol.h"
 #include "design/vhdl_declarations.h"
 #include "design/vsymbol.h"
-#include "design/member_lists.h"
-#include "design/array_types.h"
-#include "design/range_types.h"
-#include "design/port_map.h"
-#include "design/statements.h"
-#include "design/variable_symbol.h"
 #include "foundation/frame/entry.h"
-#include "foundation/store/store_registry.h"
 #include "foundation/store/pcontainers.h"
 #include "foundation/store/poly_read.h"
+#include "foundation/store/store_registry.h"
 
 namespace {
 
@@ -52,8 +52,9 @@ namespace {
 Arch* Arch_for(Design_unit* unit, Vsymbol* symbol) {
     for (int list = 0; list < 3; ++list)
         for (int i = 0;; ++i) {
-            Arch* arch = list == 0 ? unit->get_device_arch(i)
-                                   : list == 1 ? unit->get_component_arch(i) : unit->get_generic_arch(i);
+            Arch* arch = list == 0   ? unit->get_device_arch(i)
+                         : list == 1 ? unit->get_component_arch(i)
+                                     : unit->get_generic_arch(i);
             if (!arch) break;
             if (arch->symbol == symbol) return arch;
         }
@@ -74,9 +75,10 @@ Arch* Arch_for(Design_unit* unit, Vsymbol* symbol) {
 
 // Names the context clause makes visible: STD.STANDARD and std_logic_1164.
 bool Is_standard_type(const char* n) {
-    static const char* const names[] = {"bit", "boolean", "integer", "natural", "positive", "bit_vector",
-                                        "character", "string", "severity_level", "std_ulogic", "std_logic",
-                                        "std_ulogic_vector", "std_logic_vector", "real", "time"};
+    static const char* const names[] = {
+        "bit",        "boolean",           "integer",          "natural",        "positive",
+        "bit_vector", "character",         "string",           "severity_level", "std_ulogic",
+        "std_logic",  "std_ulogic_vector", "std_logic_vector", "real",           "time"};
     for (const char* s : names)
         if (n && std::strcmp(n, s) == 0) return true;
     return false;
@@ -89,8 +91,7 @@ struct Outside {
     std::vector<Vsymbol*> wanted;
     std::set<const Vsymbol*> seen;  // types looked at (a damaged file may loop)
     void want(Vsymbol* s) {
-        if (s && !declared.count(s) && std::find(wanted.begin(), wanted.end(), s) == wanted.end())
-            wanted.push_back(s);
+        if (s && !declared.count(s) && std::find(wanted.begin(), wanted.end(), s) == wanted.end()) wanted.push_back(s);
     }
     void attribute(Vsymbol* a) {
         if (!a || declared.count(a)) return;
@@ -172,8 +173,8 @@ int Print_vhdl(const char* name) {
             Expr_node* value;
             while (it.next(attribute, value)) {
                 const char* n = Symbol_name(attribute);
-                if (value && (!std::strcmp(n, "part_name") || !std::strcmp(n, "pin_numbers") ||
-                              !std::strcmp(n, "order_code")))
+                if (value &&
+                    (!std::strcmp(n, "part_name") || !std::strcmp(n, "pin_numbers") || !std::strcmp(n, "order_code")))
                     outside.attribute(attribute);
             }
         } else if (s->kind == Kind_architecture) {
@@ -244,8 +245,8 @@ static int Dump_main(int argc, char** argv) {
     Poly_read reader(name);
     reader.check(nullptr);
     std::cout << "File: " << name << (reader.compressed() ? " (compressed groups)" : "") << "\n";
-    std::cout << "Trailer: objects " << reader.object_count() << ", classes " << reader.class_count()
-              << ", header at " << reader.header_position << ", trailer at " << reader.trailer_position << "\n";
+    std::cout << "Trailer: objects " << reader.object_count() << ", classes " << reader.class_count() << ", header at "
+              << reader.header_position << ", trailer at " << reader.trailer_position << "\n";
     reader.header->print(std::cout);
     std::set<int32_t> seen;
     std::vector<int32_t> numbers;

@@ -37,8 +37,8 @@ protected:
     // A description file of our own in the test's directory, holding one
     // section for the device, and the data search pointed there.
     void Phy(const std::string& device, long fuses, const std::string& body) {
-        Write("k82x.phy", "test description (V3.22)\n\n$ " + device + " " + std::to_string(fuses) + "\n" + body +
-                              "\n$ !EOF!\n");
+        Write("k82x.phy",
+              "test description (V3.22)\n\n$ " + device + " " + std::to_string(fuses) + "\n" + body + "\n$ !EOF!\n");
         UseDataDir(dir_);
     }
     // A design-free device for the frame tests.
@@ -259,12 +259,11 @@ TEST_F(JedTest, OutputEnableChoicesAreSignedPins) {
         const char* words;
         const char* value;
     } cases[] = {
-        {"20 [ -2 | 2 ]", "0"},     // the complemented input of pin 2
-        {"20 [ 2 | -2 ]", "1"},
-        {"20 [ 3 | 4 ]", "0"},      // no match: the word rule, nothing
-        {"20 [ OUT | PT ]", "1"},   // no match: PT before OUT
-        {"21 [ PT | INP ]", "1"},   // no equation: INP
-        {"4 [ INP | PT ]", "0"},    // an input pin: OE of a plain input is none
+        {"20 [ -2 | 2 ]", "0"},                           // the complemented input of pin 2
+        {"20 [ 2 | -2 ]", "1"},   {"20 [ 3 | 4 ]", "0"},  // no match: the word rule, nothing
+        {"20 [ OUT | PT ]", "1"},                         // no match: PT before OUT
+        {"21 [ PT | INP ]", "1"},                         // no equation: INP
+        {"4 [ INP | PT ]", "0"},                          // an input pin: OE of a plain input is none
     };
     for (const Case& c : cases) EXPECT_EQ(c.value, Handle(jed, c.words, &JED::OEmux)) << c.words;
     EXPECT_EQ(" Note: 4 ", jed.rowNote);

@@ -7,14 +7,14 @@ namespace {
 using CofactorTest = CoverTest;
 
 // Checks every minterm of every output: R is the complement of F.
-void expect_complement(const cube_family *F, const cube_family *R) {
+void expect_complement(const cube_family* F, const cube_family* R) {
     int n = cube_layout.num_binary_vars;
     for (int o = 0; o < CoverTest::outputs(); o++)
         for (uint32_t m = 0; m < (1u << n); m++)
             ASSERT_NE(CoverTest::covers(F, m, o), CoverTest::covers(R, m, o)) << "minterm " << m << " output " << o;
 }
 
-void expect_same_function(const cube_family *F, const cube_family *G) {
+void expect_same_function(const cube_family* F, const cube_family* G) {
     int n = cube_layout.num_binary_vars;
     for (int o = 0; o < CoverTest::outputs(); o++)
         for (uint32_t m = 0; m < (1u << n); m++)
@@ -23,7 +23,7 @@ void expect_same_function(const cube_family *F, const cube_family *G) {
 
 TEST_F(CofactorTest, ComplementEdgeCases) {
     layout(2, 0);
-    cube_family *R = complement(make_pointer_list(family_new(0, cube_layout.size)));
+    cube_family* R = complement(make_pointer_list(family_new(0, cube_layout.size)));
     ASSERT_EQ(R->count, 1);
     EXPECT_TRUE(bits_equal(family_set(R, 0), cube_layout.full_cube));
     EXPECT_EQ(complement(make_pointer_list(cover({"--"})))->count, 0);
@@ -36,8 +36,8 @@ TEST_F(CofactorTest, ComplementEdgeCases) {
 TEST_F(CofactorTest, MissingColumnGoesIntoTheComplement) {
     layout(3, 0);
     // No cube holds part 5 (variable 2 = 1).
-    cube_family *F = cover({"1-0", "010"});
-    cube_family *R = complement(make_pointer_list(F));
+    cube_family* F = cover({"1-0", "010"});
+    cube_family* R = complement(make_pointer_list(F));
     bool found = false;
     FAMILY_FOREACH(R, p) found |= bits_equal(p, cube("--1"));
     EXPECT_TRUE(found);
@@ -49,10 +49,10 @@ TEST_F(CofactorTest, RandomCoversAgainstTruthTables) {
     for (int round = 0; round < 40; round++) {
         int inputs = 3 + round % 6, outs = 1 + round % 3;
         layout(inputs, outs);
-        cube_family *F = random_cover(seed, 2 + round % 12, 40);
-        cube_family *R = complement(make_pointer_list(F));
+        cube_family* F = random_cover(seed, 2 + round % 12, 40);
+        cube_family* R = complement(make_pointer_list(F));
         expect_complement(F, R);
-        cube_family *S = simplify(make_pointer_list(F));
+        cube_family* S = simplify(make_pointer_list(F));
         expect_same_function(F, S);
         EXPECT_LE(S->count, F->count);
         cube_family *Fnew, *Fbar;
@@ -81,13 +81,13 @@ TEST_F(CofactorTest, TautologyTable) {
         {4, 0, {"0---", "1-0-", "1-1-"}, 1},          // unate reduction then split
         {4, 0, {"00--", "01--", "1-0-", "1-10"}, 0},  // 1-11 uncovered
         {4, 0, {"0-0-", "1-0-", "-01-", "-11-", "--1-"}, 1},
-        {2, 2, {"-- 10", "0- 01", "1- 01"}, 1},       // every output covered
+        {2, 2, {"-- 10", "0- 01", "1- 01"}, 1},  // every output covered
         {2, 2, {"-- 10", "0- 01", "10 01"}, 0},
         {6, 0, {"0-----", "10----", "11----"}, 1},
         // Two independent parts: x0 x1 over one half, x2..x5 over the other.
         {6, 0, {"0-----", "1-----", "--1---", "---1--"}, 1},
     };
-    for (auto &c : cases) {
+    for (auto& c : cases) {
         layout(c.inputs, c.outputs);
         EXPECT_EQ(tautology(make_pointer_list(cover(c.rows))), c.expected) << c.rows[0];
         minimizer_release_all();
@@ -96,7 +96,7 @@ TEST_F(CofactorTest, TautologyTable) {
 
 TEST_F(CofactorTest, UnateFamilyComplement) {
     layout(0, 0);
-    cube_family *A = family_new(2, 3);
+    cube_family* A = family_new(2, 3);
     set s = bits_new(3);
     set_insert(s, 0);
     set_insert(s, 1);
@@ -105,7 +105,7 @@ TEST_F(CofactorTest, UnateFamilyComplement) {
     set_insert(s, 1);
     set_insert(s, 2);
     family_add_set(A, s);
-    cube_family *R = complement_unate_cover(A);
+    cube_family* R = complement_unate_cover(A);
     std::vector<std::string> got;
     FAMILY_FOREACH(R, p) got.push_back(bits_text(p));
     std::sort(got.begin(), got.end());
@@ -113,10 +113,10 @@ TEST_F(CofactorTest, UnateFamilyComplement) {
 }
 
 // The complement of k disjoint sets holds the product of their sizes.
-cube_family *disjoint_sets(const std::vector<int> &sizes) {
+cube_family* disjoint_sets(const std::vector<int>& sizes) {
     int total = 0;
     for (int s : sizes) total += s;
-    cube_family *A = family_new(int(sizes.size()), total);
+    cube_family* A = family_new(int(sizes.size()), total);
     set s = bits_new(total);
     int e = 0;
     for (int n : sizes) {
@@ -136,7 +136,7 @@ TEST_F(CofactorTest, UnateFamilyGuardAt65536Sets) {
     try {
         complement_unate_family(disjoint_sets(std::vector<int>(16, 2)));
         ADD_FAILURE() << "65536 sets accepted";
-    } catch (const Minimizer_abort &a) {
+    } catch (const Minimizer_abort& a) {
         EXPECT_EQ(a.status, 2);
     }
 }
@@ -144,7 +144,7 @@ TEST_F(CofactorTest, UnateFamilyGuardAt65536Sets) {
 TEST_F(CofactorTest, MergeGuardOnExponentSum) {
     layout(12, 0);
     auto half = [](int n) {
-        cube_family *F = family_new(n, cube_layout.size);
+        cube_family* F = family_new(n, cube_layout.size);
         for (int m = 0; m < n; m++) {
             set c = cube_new();
             set_insert(c, 0);
@@ -160,14 +160,14 @@ TEST_F(CofactorTest, MergeGuardOnExponentSum) {
     try {
         compl_merge(T, half(2048), half(1024), cl, cr, 0, 0);
         ADD_FAILURE() << "2^11 by 2^10 accepted";
-    } catch (const Minimizer_abort &a) {
+    } catch (const Minimizer_abort& a) {
         EXPECT_EQ(a.status, 2);
     }
 }
 
 TEST_F(CofactorTest, PartitionOfIndependentCubes) {
     layout(4, 0);
-    cube_family *F = cover({"1---", "-0--", "--1-"});
+    cube_family* F = cover({"1---", "-0--", "--1-"});
     cube_pointer_list A, B;
     EXPECT_EQ(pointer_list_partition(make_pointer_list(cover({"1---", "10--"})), &A, &B, 0), 0);
     cube_pointer_list T = make_pointer_list(F);

@@ -5,7 +5,7 @@ namespace {
 
 using ContainTest = CoverTest;
 
-std::vector<std::string> texts(cube_family *F) {
+std::vector<std::string> texts(cube_family* F) {
     std::vector<std::string> v;
     FAMILY_FOREACH(F, p) v.push_back(bits_text(p));
     return v;
@@ -48,7 +48,7 @@ TEST_F(ContainTest, BinaryVariablesBeyondOneWord) {
     set a = cube(ones + " 1"), b = cube(other + " 1");
     EXPECT_EQ(cube_distance(a, b), 1);
     EXPECT_EQ(cube_active_variable(a), 37);
-    cube_family *F = cover({ones + " 1", std::string(40, '-').replace(37, 1, "0") + " 1"});
+    cube_family* F = cover({ones + " 1", std::string(40, '-').replace(37, 1, "0") + " 1"});
     F = d1merge(F, 37);
     ASSERT_EQ(F->count, 1);
     EXPECT_TRUE(bits_equal(family_set(F, 0), cube_layout.full_cube));
@@ -57,23 +57,23 @@ TEST_F(ContainTest, BinaryVariablesBeyondOneWord) {
 TEST_F(ContainTest, ContainmentFilters) {
     layout(0, 0);
     auto fam = [](std::vector<std::vector<int>> sets) {
-        cube_family *A = family_new(0, 8);
+        cube_family* A = family_new(0, 8);
         set s = bits_new(8);
-        for (auto &v : sets) {
+        for (auto& v : sets) {
             bits_clear(s, 8);
             for (int e : v) set_insert(s, e);
             family_add_set(A, s);
         }
         return A;
     };
-    cube_family *A = family_drop_contained(fam({{0, 1}, {0, 1}, {1}}));
+    cube_family* A = family_drop_contained(fam({{0, 1}, {0, 1}, {1}}));
     EXPECT_EQ(texts(A), std::vector<std::string>({"[0,1]"}));
     A = family_drop_containing(fam({{0, 1}, {1}, {2}}));
     EXPECT_EQ(texts(A), std::vector<std::string>({"[1]", "[2]"}));
     A = family_drop_duplicates(fam({{3}, {0, 1}, {3}}));
     EXPECT_EQ(A->count, 2);
-    cube_family *U = family_union(family_drop_contained(fam({{0, 1, 2}, {4}})),
-                                  family_drop_contained(fam({{0, 1}, {4}, {5, 6}})));
+    cube_family* U =
+        family_union(family_drop_contained(fam({{0, 1, 2}, {4}})), family_drop_contained(fam({{0, 1}, {4}, {5, 6}})));
     EXPECT_EQ(texts(U), std::vector<std::string>({"[0,1,2]", "[5,6]", "[4]"}));
     set s = bits_new(8);
     EXPECT_EQ(descending_nullable(nullptr, s), 1);
@@ -83,7 +83,7 @@ TEST_F(ContainTest, ContainmentFilters) {
 
 TEST_F(ContainTest, D1mergeJoinsCubesDifferingInOneVariable) {
     layout(2, 1);
-    cube_family *F = d1merge(cover({"01 1", "11 1", "00 1"}), 0);
+    cube_family* F = d1merge(cover({"01 1", "11 1", "00 1"}), 0);
     EXPECT_EQ(F->count, 2);
     bool found = false;
     FAMILY_FOREACH(F, p) found |= bits_equal(p, cube("-1 1"));
@@ -93,7 +93,7 @@ TEST_F(ContainTest, D1mergeJoinsCubesDifferingInOneVariable) {
 TEST_F(ContainTest, ContainmentGuardAt4096Sets) {
     layout(12, 1);
     auto minterms = [](int n) {
-        cube_family *F = family_new(n, cube_layout.size);
+        cube_family* F = family_new(n, cube_layout.size);
         for (int m = 0; m < n; m++) {
             set c = cube_new();
             for (int v = 0; v < 12; v++) set_insert(c, 2 * v + ((m >> v) & 1));
@@ -108,7 +108,7 @@ TEST_F(ContainTest, ContainmentGuardAt4096Sets) {
         try {
             drop(minterms(4096));
             ADD_FAILURE() << "4096 sets accepted";
-        } catch (const Minimizer_abort &a) {
+        } catch (const Minimizer_abort& a) {
             EXPECT_EQ(a.status, 2);
         }
     }

@@ -28,7 +28,7 @@ struct CoverTest : ::testing::Test {
     }
 
     // A cube from a row such as "1-0 10" (inputs, blank, outputs).
-    static set cube(const std::string &row) {
+    static set cube(const std::string& row) {
         set c = cube_new();
         int v = 0;
         size_t k = 0;
@@ -45,14 +45,14 @@ struct CoverTest : ::testing::Test {
         return c;
     }
 
-    static cube_family *cover(const std::vector<std::string> &rows) {
-        cube_family *F = family_new(int(rows.size()), cube_layout.size);
-        for (auto &r : rows) family_add_set(F, cube(r));
+    static cube_family* cover(const std::vector<std::string>& rows) {
+        cube_family* F = family_new(int(rows.size()), cube_layout.size);
+        for (auto& r : rows) family_add_set(F, cube(r));
         return F;
     }
 
     // Whether minterm m (bit v = value of input v) of output o lies in F.
-    static bool covers(const cube_family *F, uint32_t m, int o) {
+    static bool covers(const cube_family* F, uint32_t m, int o) {
         FAMILY_FOREACH(F, p) {
             bool in = true;
             for (int v = 0; v < cube_layout.num_binary_vars && in; v++)
@@ -64,13 +64,13 @@ struct CoverTest : ::testing::Test {
     }
 
     static int outputs() {
-        return cube_layout.output >= 0 ? cube_layout.part_last[cube_layout.output] -
-                                             cube_layout.part_first[cube_layout.output] + 1
-                                       : 1;
+        return cube_layout.output >= 0
+                   ? cube_layout.part_last[cube_layout.output] - cube_layout.part_first[cube_layout.output] + 1
+                   : 1;
     }
 
     // Random cover of n cubes with literals dropped at the given rate.
-    static cube_family *random_cover(uint32_t &seed, int n, int dash_percent) {
+    static cube_family* random_cover(uint32_t& seed, int n, int dash_percent) {
         auto rnd = [&seed]() {
             seed = seed * 1103515245u + 12345u;
             return (seed >> 16) & 0x7FFF;

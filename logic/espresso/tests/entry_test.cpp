@@ -27,7 +27,7 @@ TEST(EntryTest, OptionErrors) {
         {{"-out", "q", "x"}, "espresso: bad keyword \"q\" following -out\n"},
         {{"-Decho", "a", "b"}, "espresso: trailing arguments on command line\n"},
     };
-    for (auto &c : cases) {
+    for (auto& c : cases) {
         Run_result r = run_minimizer(c.args, SMALL);
         EXPECT_EQ(r.status, 1) << c.args[0];
         EXPECT_EQ(r.stderr_text, c.err) << c.args[0];
@@ -94,7 +94,7 @@ TEST(EntryTest, TautologySubcommand) {
         {".i 2\n.o 2\n-- 10\n0- 01\n", false},
         {".i 4\n.o 1\n0--- 1\n1-0- 1\n1-1- 1\n", true},
     };
-    for (auto &c : cases) {
+    for (auto& c : cases) {
         Run_result r = run_minimizer({"-Dtaut"}, c.pla);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.stdout_text, c.taut ? "ON-set is a tautology\n" : "ON-set is not a tautology\n") << c.pla;
@@ -125,7 +125,7 @@ TEST(EntryTest, SecondPlaKeepsTheFirstLayout) {
     const std::string first = ".i 2\n.o 1\n.ilb a b\n.ob f\n1- 1\n.e\n";
     const std::string differs = "espresso: the second PLA's layout differs from the first PLA's\n";
     struct Case {
-        const char *subcommand;
+        const char* subcommand;
         std::string second;
         int status;
         std::string err;
@@ -134,11 +134,11 @@ TEST(EntryTest, SecondPlaKeepsTheFirstLayout) {
         {"-Dintersect", ".i 2\n.o 2\n11 11\n.e\n", 1, "extra .i ignored\n" + differs},
         {"-Dsharp", ".mv 3 1 2 1\n1 10 1\n.e\n", 1, differs},
         {"-Ddsharp", ".mv 3 2 -1\n11 1\n.e\n", 1, differs},
-        {"-Dxor", ".i 2\n.o 1\n.symbolic-output f ; s ;\n11 1\n.e\n",
-         1, "extra .i ignored\nextra .o ignored\n"
-            "espresso: the second PLA cannot change the first PLA's layout (.symbolic-output)\n"},
-        {"-Dunion", ".i 2\n.o 1\n.ilb a b\n.pair 1 (a b)\n11 1\n.e\n",
-         1, "extra .i ignored\nextra .o ignored\nespresso: the second PLA cannot change the first PLA's layout (.pair)\n"},
+        {"-Dxor", ".i 2\n.o 1\n.symbolic-output f ; s ;\n11 1\n.e\n", 1,
+         "extra .i ignored\nextra .o ignored\n"
+         "espresso: the second PLA cannot change the first PLA's layout (.symbolic-output)\n"},
+        {"-Dunion", ".i 2\n.o 1\n.ilb a b\n.pair 1 (a b)\n11 1\n.e\n", 1,
+         "extra .i ignored\nextra .o ignored\nespresso: the second PLA cannot change the first PLA's layout (.pair)\n"},
         {"-Dunion", ".symbolic a ; x y ;\n11 1\n.e\n", 1,
          "espresso: the second PLA cannot change the first PLA's layout (.symbolic)\n"},
         {"-Dunion", ".kiss\n11 1\n.e\n", 1, "espresso: the second PLA cannot change the first PLA's layout (.kiss)\n"},
@@ -146,7 +146,7 @@ TEST(EntryTest, SecondPlaKeepsTheFirstLayout) {
         {"-Dunion", ".mv 3 2 1\n01 1\n.e\n", 0, "extra .mv ignored\n"},
         {"-Dunion", "01 1\n.e\n", 0, ""},
     };
-    for (auto &c : cases) {
+    for (auto& c : cases) {
         Run_result r = run_minimizer({c.subcommand}, first + c.second);
         EXPECT_EQ(r.status, c.status) << c.subcommand << " " << c.second;
         EXPECT_EQ(r.stderr_text, c.err) << c.subcommand << " " << c.second;
@@ -167,7 +167,7 @@ TEST(EntryTest, SecondPlaKeepsTheFirstLayout) {
 // Pairing on a PLA without outputs (".o 0", or a last variable of no parts):
 // the result is written without an output line.
 TEST(EntryTest, PairingWithoutOutputs) {
-    for (const char *sub : {"-Dpair", "-Dpairall"}) {
+    for (const char* sub : {"-Dpair", "-Dpairall"}) {
         for (const std::string pla : {".i 2\n.o 0\n10 \n01 \n.e\n", ".mv 3 2 0\n10\n01\n.e\n"}) {
             Run_result r = run_minimizer({sub}, pla);
             EXPECT_EQ(r.status, 0) << sub << " " << pla;
@@ -189,7 +189,7 @@ TEST(EntryTest, RangesPastTheVariablesAreCut) {
         {{"-Dopoall", "-r", "0-9"}, {"-Dopoall"}},
         {{"-Dopoall", "-r", "1-70"}, {"-Dopoall", "-r", "1-1"}},
     };
-    for (auto &c : cases) {
+    for (auto& c : cases) {
         Run_result wide = run_minimizer(c.wide, pla), plain = run_minimizer(c.plain, pla);
         EXPECT_EQ(wide.status, 0) << c.wide[0] << " " << c.wide[2];
         EXPECT_EQ(wide.out, plain.out) << c.wide[0] << " " << c.wide[2];
@@ -203,7 +203,7 @@ TEST(EntryTest, RangesPastTheVariablesAreCut) {
 }
 
 TEST(EntryTest, PhaseAssignmentNeedsAnOutput) {
-    for (const char *sub : {"-Dopo", "-Dopoall"}) {
+    for (const char* sub : {"-Dopo", "-Dopoall"}) {
         Run_result r = run_minimizer({sub}, ".i 1\n.o 0\n1 \n.e\n");
         EXPECT_EQ(r.status, 1) << sub;
         EXPECT_EQ(r.stderr_text, "espresso: output_phase_setup: must have an output\n") << sub;
@@ -259,7 +259,7 @@ TEST(EntryTest, TimeLimitFromEnvironmentIsReadOnce) {
 
 TEST(EntryTest, CallerArgumentVectorIsKept) {
     std::string a0 = "espresso", a1 = "-do", a2 = "echo", a3 = "-x";
-    char *argv[] = {&a0[0], &a1[0], &a2[0], &a3[0], nullptr};
+    char* argv[] = {&a0[0], &a1[0], &a2[0], &a3[0], nullptr};
     std::istringstream in(SMALL);
     std::ostringstream out;
     EXPECT_EQ(Espresso_main(4, argv, in, out), 0);
@@ -269,8 +269,8 @@ TEST(EntryTest, CallerArgumentVectorIsKept) {
 
 TEST(ScannerTest, GetoptCases) {
     auto scan = [](std::vector<std::string> words) {
-        std::vector<char *> argv;
-        for (auto &w : words) argv.push_back(&w[0]);
+        std::vector<char*> argv;
+        for (auto& w : words) argv.push_back(&w[0]);
         esp_getopt = Option_scanner();
         std::string got;
         int c;
@@ -291,8 +291,8 @@ TEST(ScannerTest, GetoptCases) {
     EXPECT_EQ(scan({"e", "-q"}), "? |2|e: unknown option q\n");
     EXPECT_EQ(scan({"e", "-D"}), "D |2|");
     std::vector<std::string> words = {"prog", "-f", "x", "-f"};
-    std::vector<char *> argv;
-    for (auto &w : words) argv.push_back(&w[0]);
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(&w[0]);
     argv.push_back(nullptr);
     int argc = 4;
     std::string p = "prog";

@@ -11,20 +11,20 @@
 
 namespace {
 
-std::set<int> row_set(const matrix_row *r) {
+std::set<int> row_set(const matrix_row* r) {
     std::set<int> s;
     sm_foreach_row_element(r, e) s.insert(e->col_num);
     return s;
 }
 
-sparse_matrix *matrix_of(const std::vector<std::vector<int>> &rows) {
-    sparse_matrix *M = matrix_alloc();
+sparse_matrix* matrix_of(const std::vector<std::vector<int>>& rows) {
+    sparse_matrix* M = matrix_alloc();
     for (size_t i = 0; i < rows.size(); i++)
         for (int c : rows[i]) matrix_insert(M, int(i), c);
     return M;
 }
 
-std::set<std::set<int>> family_sets(const cube_family *A) {
+std::set<std::set<int>> family_sets(const cube_family* A) {
     std::set<std::set<int>> r;
     FAMILY_FOREACH(A, p) {
         std::set<int> s;
@@ -42,12 +42,12 @@ struct MinimizeTest : CoverTest {
     }
 
     // Same function on every minterm of every output.
-    static void expect_same(const cube_family *A, const cube_family *B) {
+    static void expect_same(const cube_family* A, const cube_family* B) {
         for (uint32_t m = 0; m < (1u << cube_layout.num_binary_vars); m++)
             for (int o = 0; o < outputs(); o++) ASSERT_EQ(covers(A, m, o), covers(B, m, o)) << "minterm " << m;
     }
 
-    static cube_family *offset_of(const cube_family *F) { return complement(make_pointer_list(F)); }
+    static cube_family* offset_of(const cube_family* F) { return complement(make_pointer_list(F)); }
 };
 
 TEST_F(MinimizeTest, MinimumCoverCases) {
@@ -64,10 +64,10 @@ TEST_F(MinimizeTest, MinimumCoverCases) {
         {{{0, 1}, {1, 2}, {5, 6}, {6, 7}}, {}, {1, 6}},  // two blocks
         {{{0, 1}, {0, 2}, {1, 3}, {2, 3}}, {}, {0, 3}},  // a cycle: Gimpel's reduction
     };
-    for (auto &c : cases) {
+    for (auto& c : cases) {
         for (int heuristic : {0, 1}) {
-            sparse_matrix *M = matrix_of(c.rows);
-            matrix_row *r = matrix_minimum_cover(M, c.weights.empty() ? nullptr : c.weights.data(), heuristic, 0);
+            sparse_matrix* M = matrix_of(c.rows);
+            matrix_row* r = matrix_minimum_cover(M, c.weights.empty() ? nullptr : c.weights.data(), heuristic, 0);
             if (heuristic == 0 || c.rows.size() < 3) {
                 EXPECT_EQ(row_set(r), c.cover);
             }
@@ -80,7 +80,7 @@ TEST_F(MinimizeTest, MinimumCoverCases) {
 }
 
 TEST_F(MinimizeTest, ExactCoverSearchListsAllMinimalCoverings) {
-    cube_family *T = family_new(2, 3);
+    cube_family* T = family_new(2, 3);
     set s = bits_new(3);
     set_insert(s, 0);
     set_insert(s, 1);
@@ -95,11 +95,11 @@ TEST_F(MinimizeTest, ExactCoverSearchListsAllMinimalCoverings) {
 
 TEST_F(MinimizeTest, SharpDsharpAndPrimes) {
     layout(2, 0);
-    cube_family *S = sharp(cube_layout.full_cube, cube("11"));
+    cube_family* S = sharp(cube_layout.full_cube, cube("11"));
     EXPECT_EQ(family_sets(S), family_sets(cover({"0-", "-0"})));
-    cube_family *DS = dsharp(cube_layout.full_cube, cube("11"));
+    cube_family* DS = dsharp(cube_layout.full_cube, cube("11"));
     EXPECT_EQ(family_sets(DS), family_sets(cover({"0-", "10"})));
-    cube_family *P = primes_by_consensus(make_pointer_list(cover({"0-", "11"})));
+    cube_family* P = primes_by_consensus(make_pointer_list(cover({"0-", "11"})));
     EXPECT_EQ(family_sets(P), family_sets(cover({"0-", "-1"})));
     EXPECT_EQ(euler_poincare(cover({"00", "11"}), nullptr), 2);
     EXPECT_EQ(euler_poincare(cover({"0-", "-0"}), nullptr), 1);
@@ -109,7 +109,7 @@ TEST_F(MinimizeTest, DisjointSharpAndIntersection) {
     layout(5, 2);
     uint32_t seed = 11;
     cube_family *A = random_cover(seed, 12, 50), *B = random_cover(seed, 8, 50);
-    cube_family *D = make_cover_disjoint(A);
+    cube_family* D = make_cover_disjoint(A);
     expect_same(D, A);
     for (int i = 0; i < D->count; i++)
         for (int j = i + 1; j < D->count; j++)
@@ -130,14 +130,14 @@ TEST_F(MinimizeTest, EspressoAndExactKeepTheFunction) {
     for (int round = 0; round < 12; round++) {
         minimizer_release_all();
         layout(6, 3);
-        cube_family *F = random_cover(seed, 14, 40);
-        cube_family *R = offset_of(F);
-        cube_family *D = family_new(0, cube_layout.size);
-        cube_family *E = espresso(family_save(F), D, R);
+        cube_family* F = random_cover(seed, 14, 40);
+        cube_family* R = offset_of(F);
+        cube_family* D = family_new(0, cube_layout.size);
+        cube_family* E = espresso(family_save(F), D, R);
         expect_same(E, F);
         EXPECT_EQ(verify(E, F, D), 0);
         EXPECT_LE(E->count, F->count);
-        cube_family *X = exact_minimize(family_save(F), D, R, 1);
+        cube_family* X = exact_minimize(family_save(F), D, R, 1);
         expect_same(X, F);
         EXPECT_LE(X->count, E->count);
     }
@@ -146,27 +146,27 @@ TEST_F(MinimizeTest, EspressoAndExactKeepTheFunction) {
 TEST_F(MinimizeTest, DontCaresMayBeUsed) {
     layout(2, 1);
     cube_family *F = cover({"11 1"}), *D = cover({"10 1"});
-    cube_family *R = complement(make_pointer_list_pair(F, D));
-    cube_family *E = espresso(family_save(F), D, R);
+    cube_family* R = complement(make_pointer_list_pair(F, D));
+    cube_family* E = espresso(family_save(F), D, R);
     ASSERT_EQ(E->count, 1);
     EXPECT_EQ(family_sets(E), family_sets(cover({"1- 1"})));
 }
 
 TEST_F(MinimizeTest, IrredundantDropsACoveredCube) {
     layout(3, 1);
-    cube_family *F = cover({"1-- 1", "-1- 1", "11- 1"});
-    cube_family *D = family_new(0, cube_layout.size);
-    cube_family *G = irredundant(family_save(F), D);
+    cube_family* F = cover({"1-- 1", "-1- 1", "11- 1"});
+    cube_family* D = family_new(0, cube_layout.size);
+    cube_family* G = irredundant(family_save(F), D);
     EXPECT_EQ(G->count, 2);
     expect_same(G, F);
 }
 
 TEST_F(MinimizeTest, CoverOrdersAndComponents) {
     layout(3, 1);
-    cube_family *F = cover({"000 1", "001 1", "010 1", "011 1", "100 1"});
+    cube_family* F = cover({"000 1", "001 1", "010 1", "011 1", "100 1"});
     std::vector<std::set<std::set<int>>> before;
     FAMILY_FOREACH(F, p) {
-        cube_family *one = family_new(1, cube_layout.size);
+        cube_family* one = family_new(1, cube_layout.size);
         family_add_set(one, p);
         before.push_back(family_sets(one));
     }
@@ -174,7 +174,7 @@ TEST_F(MinimizeTest, CoverOrdersAndComponents) {
     // Exchanges 1-4, 1-3, 1-2, 0-1: the order becomes 2 0 3 4 1.
     int expect[] = {2, 0, 3, 4, 1};
     for (int i = 0; i < 5; i++) {
-        cube_family *one = family_new(1, cube_layout.size);
+        cube_family* one = family_new(1, cube_layout.size);
         family_add_set(one, family_set(F, i));
         EXPECT_EQ(family_sets(one), before[size_t(expect[i])]) << i;
     }
@@ -202,7 +202,7 @@ TEST_F(MinimizeTest, UnravelFirstVariableVariesSlowest) {
     layout_setup();
     set c = cube_new();
     for (int e : {0, 1, 3, 5, 6}) set_insert(c, e);
-    cube_family *F = family_new(1, cube_layout.size);
+    cube_family* F = family_new(1, cube_layout.size);
     family_add_set(F, c);
     F = unravel(F, 0);
     ASSERT_EQ(F->count, 4);
@@ -224,18 +224,28 @@ TEST(MinimizerSubcommands, ReshapingSubcommands) {
         // Symbolic outputs: x y become one variable of four values, x most significant.
         {{"-Decho"},
          ".i 2\n.o 3\n.ilb a b\n.ob x y z\n.symbolic-output x y ; A B C D ;\n11 110\n10 011\n01 101\n.e\n",
-         ".i 2\n.o 5\n.ilb a b\n.ob A B C D z\n.p 3\n01 00101\n10 01001\n11 00010\n.e\n", "", 0},
+         ".i 2\n.o 5\n.ilb a b\n.ob A B C D z\n.p 3\n01 00101\n10 01001\n11 00010\n.e\n",
+         "",
+         0},
         // The don't-care marker input becomes a don't-care set.
-        {{"-Dmapdc"}, ".i 3\n.o 1\n.ilb a DONT_CARE c\n.ob f\n1-1 1\n01- 1\n.e\n",
-         ".type fd\n.i 2\n.o 1\n.ilb a c\n.ob f\n.p 2\n11 1\n0- 2\n.end\n", "", 0},
-        {{"-Dequiv"}, ".i 2\n.o 2\n.ob f g\n1- 10\n0- 01\n.e\n", "",
-         "# Outputs 0 and NOT 1 (f and g) are equivalent\n", 0},
-        {{"-Dfsm"}, ".mv 3 1 3 5\n.label var=1 s0 s1 s2\n.label var=2 n0 n1 n2 o1 o2\n0 100 01010\n1 100 00101\n.e\n", "",
-         "0 s0 n1 1~\n1 s0 n2 ~1\n", 0},
-        {{"-Deuler"}, ".i 2\n.o 1\n0- 1\n-0 1\n.e\n", "",
-         "\n Euler-Poincaire Characteristic:Method 2 = 1\n\n\n", 0},
+        {{"-Dmapdc"},
+         ".i 3\n.o 1\n.ilb a DONT_CARE c\n.ob f\n1-1 1\n01- 1\n.e\n",
+         ".type fd\n.i 2\n.o 1\n.ilb a c\n.ob f\n.p 2\n11 1\n0- 2\n.end\n",
+         "",
+         0},
+        {{"-Dequiv"},
+         ".i 2\n.o 2\n.ob f g\n1- 10\n0- 01\n.e\n",
+         "",
+         "# Outputs 0 and NOT 1 (f and g) are equivalent\n",
+         0},
+        {{"-Dfsm"},
+         ".mv 3 1 3 5\n.label var=1 s0 s1 s2\n.label var=2 n0 n1 n2 o1 o2\n0 100 01010\n1 100 00101\n.e\n",
+         "",
+         "0 s0 n1 1~\n1 s0 n2 ~1\n",
+         0},
+        {{"-Deuler"}, ".i 2\n.o 1\n0- 1\n-0 1\n.e\n", "", "\n Euler-Poincaire Characteristic:Method 2 = 1\n\n\n", 0},
     };
-    for (auto &c : cases) {
+    for (auto& c : cases) {
         Run_result r = run_minimizer(c.args, c.input);
         EXPECT_EQ(r.status, c.status) << c.input;
         if (!c.out.empty()) {

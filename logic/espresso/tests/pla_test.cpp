@@ -6,7 +6,7 @@
 namespace {
 
 // Random PLA text in the writer's own format for the given type letters.
-std::string random_pla(const std::string &type, uint32_t seed, int inputs, int outputs, int rows) {
+std::string random_pla(const std::string& type, uint32_t seed, int inputs, int outputs, int rows) {
     auto rnd = [&seed]() {
         seed = seed * 1103515245u + 12345u;
         return (seed >> 16) & 0x7FFF;
@@ -92,7 +92,7 @@ TEST(PlaTest, ReaderMessages) {
         {"", 1, "espresso: Unable to find PLA\n"},
         {".i 2\n.o 1\n.e\n", 1, "espresso: Unable to find PLA\n"},
     };
-    for (auto &c : cases) {
+    for (auto& c : cases) {
         Run_result r = run_minimizer({"-Decho"}, c.input);
         EXPECT_EQ(r.status, c.status) << c.input;
         EXPECT_EQ(r.stderr_text, c.err) << c.input;
@@ -104,10 +104,11 @@ TEST(PlaTest, PhasePairAndSymbolicDeclarationsReshapeThePla) {
         std::string decl, out;
     } cases[] = {
         {".phase 0\n", ".i 2\n.o 1\n#.phase 0\n.p 2\n0- 1\n-0 1\n.e\n"},
-        {".pair 1 (0 1)\n", ".mv 2 0 4 1\n.ob v2.0\n.label var=0 v0+v1 v0+v1.bar v0.bar+v1 v0.bar+v1.bar\n.p 1\n 1000 1\n.e\n"},
+        {".pair 1 (0 1)\n",
+         ".mv 2 0 4 1\n.ob v2.0\n.label var=0 v0+v1 v0+v1.bar v0.bar+v1 v0.bar+v1.bar\n.p 1\n 1000 1\n.e\n"},
         {".symbolic 0 1 ; a b ;\n", ".mv 2 0 4 1\n.label var=0 a b X2 X3\n.p 1\n 0001 1\n.e\n"},
     };
-    for (auto &c : cases) {
+    for (auto& c : cases) {
         Run_result r = run_minimizer({"-Decho"}, ".i 2\n.o 1\n" + c.decl + "11 1\n");
         EXPECT_EQ(r.status, 0) << c.decl;
         EXPECT_EQ(r.out, c.out) << c.decl;
@@ -117,7 +118,8 @@ TEST(PlaTest, PhasePairAndSymbolicDeclarationsReshapeThePla) {
 TEST(PlaTest, PleasureWriter) {
     Run_result r = run_minimizer({"-Decho", "-o", "pleasure"}, ".i 2\n.o 1\n.ilb a b\n.ob f\n10 1\n.e\n");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.stdout_text, ".option unmerged\n.label a.bar a b.bar b f\n.group (a.bar a) (b.bar b)\n.p 1\n~11~ 1\n.end\n");
+    EXPECT_EQ(r.stdout_text,
+              ".option unmerged\n.label a.bar a b.bar b f\n.group (a.bar a) (b.bar b)\n.p 1\n~11~ 1\n.end\n");
     // Made-up labels, and the .label line continued before column 76.
     r = run_minimizer({"-Decho", "-o", "pleasure"}, ".i 12\n.o 1\n------------ 1\n.e\n");
     std::string first = r.stdout_text.substr(r.stdout_text.find(".label"));
@@ -144,8 +146,8 @@ TEST(PlaTest, EquationWriter) {
 }
 
 TEST(PlaTest, KissWriter) {
-    Run_result r = run_minimizer({"-Decho", "-o", "kiss"},
-                                 ".type fd\n.mv 3 1 3 2\n.label var=1 s0 s1 s2\n1 010 1-\n0 111 ~1\n");
+    Run_result r =
+        run_minimizer({"-Decho", "-o", "kiss"}, ".type fd\n.mv 3 1 3 2\n.label var=1 s0 s1 s2\n1 010 1-\n0 111 ~1\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "1 s1 1~\n0 - ~1\n1 s1 ~2\n");
 }
@@ -163,7 +165,8 @@ TEST(PlaTest, PartlyLabelledVariablesReadBack) {
 }
 
 TEST(PlaTest, ConstraintWriters) {
-    std::string pla = ".mv 3 0 4 3 1\n.label var=0 a b c d\n1100 100 1\n1100 100 1\n1000 100 1\n1111 100 1\n0110 100 1\n";
+    std::string pla =
+        ".mv 3 0 4 3 1\n.label var=0 a b c d\n1100 100 1\n1100 100 1\n1000 100 1\n1111 100 1\n0110 100 1\n";
     Run_result r = run_minimizer({"-Decho", "-o", "cons"}, pla);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out,

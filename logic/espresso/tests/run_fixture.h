@@ -12,15 +12,15 @@
 
 struct Run_result {
     int status;
-    std::string out;     // the output stream given to the entry
+    std::string out;  // the output stream given to the entry
     std::string stdout_text;
     std::string stderr_text;
 };
 
-inline Run_result run_minimizer(std::vector<std::string> args, const std::string &input) {
+inline Run_result run_minimizer(std::vector<std::string> args, const std::string& input) {
     args.insert(args.begin(), "espresso");
-    std::vector<char *> argv;
-    for (auto &a : args) argv.push_back(&a[0]);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(&a[0]);
     argv.push_back(nullptr);
     std::istringstream in(input);
     std::ostringstream out;

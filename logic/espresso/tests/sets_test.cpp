@@ -121,17 +121,17 @@ TEST_F(SetsTest, WriteUsesHexWordsAndWraps) {
     EXPECT_NE(s.find("ffffffff \n\tffffffff"), std::string::npos);
     EXPECT_EQ(s.substr(s.size() - 5), "fff \n");
     std::ostringstream fam;
-    cube_family *A = family_new(1, 300);
+    cube_family* A = family_new(1, 300);
     family_add_set(A, a);
     family_write(fam, A);
     std::istringstream in(fam.str());
-    cube_family *B = family_read(in);
+    cube_family* B = family_read(in);
     ASSERT_EQ(B->count, 1);
     EXPECT_TRUE(bits_equal(family_set(B, 0), a));
 }
 
 TEST_F(SetsTest, FamilyGrowthJoinAppendDrop) {
-    cube_family *A = family_new(0, 10);
+    cube_family* A = family_new(0, 10);
     set s = bits_new(10);
     set_insert(s, 3);
     family_add_set(A, s);
@@ -142,8 +142,8 @@ TEST_F(SetsTest, FamilyGrowthJoinAppendDrop) {
     set_insert(s, 4);
     set_add_flag(s, ACTIVE);
     family_add_set(A, s);
-    cube_family *B = family_save(A);
-    cube_family *J = sf_join(A, B);
+    cube_family* B = family_save(A);
+    cube_family* J = sf_join(A, B);
     EXPECT_EQ(J->count, 6);
     family_drop_inactive(J);
     EXPECT_EQ(J->count, 2);
@@ -156,38 +156,38 @@ TEST_F(SetsTest, FamilyGrowthJoinAppendDrop) {
     try {
         sf_join(A, family_new(1, 11));
         FAIL();
-    } catch (const Minimizer_abort &a) {
+    } catch (const Minimizer_abort& a) {
         EXPECT_EQ(a.status, 1);
     }
 }
 
 TEST_F(SetsTest, ColumnOperations) {
-    cube_family *A = family_new(2, 6);
+    cube_family* A = family_new(2, 6);
     set s = bits_new(6);
     for (int e : {0, 2, 5}) set_insert(s, e);
     family_add_set(A, s);
     bits_clear(s, 6);
     for (int e : {1, 2, 3}) set_insert(s, e);
     family_add_set(A, s);
-    int *c = family_column_counts(A);
+    int* c = family_column_counts(A);
     EXPECT_EQ(c[2], 2);
     EXPECT_EQ(c[4], 0);
-    cube_family *D = family_delete_columns(family_save(A), 1, 2);
+    cube_family* D = family_delete_columns(family_save(A), 1, 2);
     EXPECT_EQ(D->sf_size, 4);
     EXPECT_STREQ(bits_text(family_set(D, 0)), "[0,3]");
     EXPECT_STREQ(bits_text(family_set(D, 1)), "[1]");
-    cube_family *I = family_add_columns(family_save(A), 1, 2);  // insert two empty columns
+    cube_family* I = family_add_columns(family_save(A), 1, 2);  // insert two empty columns
     EXPECT_STREQ(bits_text(family_set(I, 0)), "[0,4,7]");
     set keep = bits_new(6);
     for (int e : {2, 3, 5}) set_insert(keep, e);
-    cube_family *K = family_compress(family_save(A), keep);
+    cube_family* K = family_compress(family_save(A), keep);
     EXPECT_STREQ(bits_text(family_set(K, 0)), "[0,2]");
     EXPECT_STREQ(bits_text(family_set(K, 1)), "[0,1]");
-    cube_family *T = family_transpose(family_save(A));
+    cube_family* T = family_transpose(family_save(A));
     EXPECT_EQ(T->count, 6);
     EXPECT_STREQ(bits_text(family_set(T, 2)), "[0,1]");
     int perm[3] = {5, 1, 0};
-    cube_family *P = family_permute(family_save(A), perm, 3);
+    cube_family* P = family_permute(family_save(A), perm, 3);
     EXPECT_STREQ(bits_text(family_set(P, 0)), "[0,2]");
     EXPECT_STREQ(bits_text(family_set(P, 1)), "[1]");
 }
@@ -214,7 +214,7 @@ TEST_F(SetsTest, LayoutOfBinaryAndOutputVariables) {
 
 TEST_F(SetsTest, BitmatrixReader) {
     std::istringstream ok("2 3\n101\n011\n");
-    cube_family *A = family_read_bitmatrix(ok);
+    cube_family* A = family_read_bitmatrix(ok);
     EXPECT_STREQ(bits_text(family_set(A, 1)), "[1,2]");
     std::istringstream bad("1 3\n1x1\n"), eol("1 3\n1011\n");
     EXPECT_THROW(family_read_bitmatrix(bad), Minimizer_abort);
@@ -230,7 +230,7 @@ TEST_F(SetsTest, TimeLimitEndsTheCallOnTheHundredthCheck) {
     try {
         check_time_limit();
         ADD_FAILURE() << "limit not enforced";
-    } catch (const Minimizer_abort &a) {
+    } catch (const Minimizer_abort& a) {
         EXPECT_EQ(a.status, 2);
     }
     time_limit_state = saved;

@@ -46,8 +46,8 @@
 #include "pcsrc/vhsyn/bool_expr.h"
 #include "pcsrc/vhsyn/flattening.h"
 #include "pcsrc/vhsyn/vhsyn_statements.h"
-#include "tests/support/test_support.h"
 #include "rtl_design.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -285,7 +285,9 @@ TEST_F(Mux_factoring, BuiltMuxesComputeTheirEquations) {
         int made = factor(static_cast<int>(i), &before);
         size_t cells_after = Mux_cells(*v).size();
         EXPECT_EQ(cells_after - cells_before, static_cast<size_t>(made)) << cases[i].equation;
-        if (cases[i].cells >= 0) { EXPECT_EQ(made, cases[i].cells) << cases[i].equation; }
+        if (cases[i].cells >= 0) {
+            EXPECT_EQ(made, cases[i].cells) << cases[i].equation;
+        }
         if (cases[i].result) {
             std::string got = text(value(static_cast<int>(i)));
             EXPECT_EQ(Plain(got), cases[i].result) << cases[i].equation;
@@ -306,7 +308,9 @@ TEST_F(Mux_factoring, BuiltMuxesComputeTheirEquations) {
         const char* label = cell->label;
         ASSERT_NE(label, nullptr);
         EXPECT_STREQ(label, oz_open ? nz->name() : oz->name());
-        if (oz_open) { EXPECT_STREQ(e.port(cell, 0)->name(), "zero"); }
+        if (oz_open) {
+            EXPECT_STREQ(e.port(cell, 0)->name(), "zero");
+        }
     }
 }
 
@@ -534,7 +538,9 @@ TEST_F(Mux_factoring, DebugSwitchAndVerificationFile) {
     for (size_t i = 0; i < equations.size(); ++i) {
         std::string out = traced(static_cast<int>(i), &before, &made);
         // A single term is left alone without a trace.
-        if (i + 1 == equations.size()) { EXPECT_EQ(out, ""); }
+        if (i + 1 == equations.size()) {
+            EXPECT_EQ(out, "");
+        }
         before->release();
         muxes += made > 0;
         EXPECT_EQ(Mux_module.trace_flags, Mux_trace_analysis | Mux_trace_verify);

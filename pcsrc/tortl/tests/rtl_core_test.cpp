@@ -18,6 +18,7 @@
 #include "design/device_kind.h"
 #include "design/literal_expr.h"
 #include "design/member_lists.h"
+#include "design/node_reading.h"
 #include "design/operator_exprs.h"
 #include "design/port_map.h"
 #include "design/statements.h"
@@ -31,7 +32,6 @@
 #include "foundation/sets/bitset.h"
 #include "foundation/store/pcontainers.h"
 #include "foundation/store/poly_read.h"
-#include "design/node_reading.h"
 #include "logic/cubic_term.h"
 #include "pcsrc/pldnda/block.h"
 #include "pcsrc/pldnda/columns.h"
@@ -42,8 +42,8 @@
 #include "pcsrc/vhsyn/bool_expr.h"
 #include "pcsrc/vhsyn/flattening.h"
 #include "pcsrc/vhsyn/vhsyn_statements.h"
-#include "tests/support/test_support.h"
 #include "rtl_design.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -415,8 +415,8 @@ TEST_F(Rtl_test, TheDeviceFollowsTheDeviceCode) {
         const char* name;
     };
     const Case cases[] = {{2, "Pld_77q65", "K77Q65"}, {3, "Pld_77q65", "K77QP65"}, {4, "Pld_871", "K165"},
-                          {5, "Pld_885", "K885"},     {6, "Pld_888", "K888"},     {8, "Pld_899", "K899A"},
-                          {9, "Pld_899", "K899S"},    {10, "Pld_880", "K880"},    {21, "Pld_703", "K703"},
+                          {5, "Pld_885", "K885"},     {6, "Pld_888", "K888"},      {8, "Pld_899", "K899A"},
+                          {9, "Pld_899", "K899S"},    {10, "Pld_880", "K880"},     {21, "Pld_703", "K703"},
                           {22, "Pld_704", "K704"}};
     Temp_dir dir("rtl_core");
     for (const Case& c : cases) {
@@ -785,7 +785,8 @@ TEST_F(Rtl_test, DontCaresAttributesAndFeedbackPorts) {
     // a b with the don't-care a b' is minimized to a; the don't-care set is
     // kept for the signal.
     Variable_symbol* signal = v.new_internal_signal("dc_user");
-    Expr_node* value = new Binary_expr(Op_and, new Var_expr(v.signal_at(a), nullptr), new Var_expr(v.signal_at(b), nullptr));
+    Expr_node* value =
+        new Binary_expr(Op_and, new Var_expr(v.signal_at(a), nullptr), new Var_expr(v.signal_at(b), nullptr));
     Expr_node* dont_care = new Binary_expr(Op_and, new Var_expr(v.signal_at(a), nullptr),
                                            new Unary_expr(Op_not, new Var_expr(v.signal_at(b), nullptr)));
     v.build_equation(signal, value, nullptr, dont_care);

@@ -570,9 +570,9 @@ TEST_F(Bool_translation, UnknownExpressionClassIsFatal) {
 struct Ghdl_case {
     const char* text;
     const char* left;
-    const char* right;   // or null
-    bool is_signed;      // integers, through their bit vectors
-    const char* vhdl;    // the operator's value on the integers t_p and t_q
+    const char* right;  // or null
+    bool is_signed;     // integers, through their bit vectors
+    const char* vhdl;   // the operator's value on the integers t_p and t_q
 };
 
 // "base(k)" names an element of the vector base.
@@ -654,8 +654,9 @@ TEST_F(Bool_translation, GhdlAgreesWithTheConvertedBitsOnEveryInput) {
             operand(k.left, left, lw);
             if (k.right) operand(k.right, right, rw);
             auto range = [&](int width) {
-                return k.is_signed ? std::to_string(-(1 << (width - 1))) + " to " + std::to_string((1 << (width - 1)) - 1)
-                                   : "0 to " + std::to_string((1 << width) - 1);
+                return k.is_signed
+                           ? std::to_string(-(1 << (width - 1))) + " to " + std::to_string((1 << (width - 1)) - 1)
+                           : "0 to " + std::to_string((1 << width) - 1);
             };
             // An integer's bit vector counts from its least significant bit;
             // an array's leftmost element is its most significant.
@@ -717,11 +718,12 @@ TEST_F(Bool_translation, GhdlAgreesWithTheConvertedBitsOnEveryInput) {
                        << "; end if;\n";
             }
             ASSERT_FALSE(array && others) << "an array value has no others";
-            std::string want = array ? "(" + std::string(k.vhdl) + ") mod " + std::to_string(1L << plain.size()) : k.vhdl;
+            std::string want =
+                array ? "(" + std::string(k.vhdl) + ") mod " + std::to_string(1L << plain.size()) : k.vhdl;
             if (others) {
                 note_names(others);
-                checks << "          if bit'(" << Printed_vhdl(others) << ") = '1' then t_got := t_got - " << (1L << plain.size())
-                       << "; end if;\n";
+                checks << "          if bit'(" << Printed_vhdl(others) << ") = '1' then t_got := t_got - "
+                       << (1L << plain.size()) << "; end if;\n";
             }
             checks << "          assert t_got = " << want << " report \"" << k.text << (xor_mode ? " -xor" : "")
                    << ": \" & integer'image(t_p) & \", \" & integer'image(t_q) & \" gives \" & integer'image(t_got)"
@@ -736,10 +738,11 @@ TEST_F(Bool_translation, GhdlAgreesWithTheConvertedBitsOnEveryInput) {
     vhdl << "  begin\n" << checks.str() << "    report \"all agree\";\n    wait;\n  end process;\nend check;\n";
     Temp_dir ghdl_dir("ghdl_bool");
     Write_file(ghdl_dir.file("bool.vhd"), vhdl.str());
-    int status = std::system(("cd " + ghdl_dir.path() +
-                              " && ghdl -a --std=93c bool.vhd >ghdl.log 2>&1 && ghdl -e --std=93c bool_tb >>ghdl.log 2>&1"
-                              " && ghdl -r --std=93c bool_tb >>ghdl.log 2>&1")
-                                 .c_str());
+    int status =
+        std::system(("cd " + ghdl_dir.path() +
+                     " && ghdl -a --std=93c bool.vhd >ghdl.log 2>&1 && ghdl -e --std=93c bool_tb >>ghdl.log 2>&1"
+                     " && ghdl -r --std=93c bool_tb >>ghdl.log 2>&1")
+                        .c_str());
     std::string log = Read_file(ghdl_dir.file("ghdl.log"));
     EXPECT_EQ(status, 0) << log << "\n" << vhdl.str().substr(0, 4000);
     EXPECT_NE(log.find("all agree"), std::string::npos) << log;

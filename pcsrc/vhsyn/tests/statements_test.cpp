@@ -165,18 +165,18 @@ TEST_F(Statements, ReadDesignHoldsTheSubclassesAndEachVisitsItsOperation) {
 
     Recording_visitor visitor(d.unit);
     visitor.walk(body->body);
-    EXPECT_EQ(visitor.seen, (std::vector<std::string>{"instance", "process regs", "clause", "assign q", "assign q",
-                                                      "machine", "process ", "wait", "assign n_IBV", "state s",
-                                                      "assign s", "assert"}));
+    EXPECT_EQ(visitor.seen,
+              (std::vector<std::string>{"instance", "process regs", "clause", "assign q", "assign q", "machine",
+                                        "process ", "wait", "assign n_IBV", "state s", "assign s", "assert"}));
     EXPECT_EQ(Error_count, 0);
 
     // With -%sim the integer and the state object are visited as they are.
     Opt_sim = 1;
     visitor.seen.clear();
     visitor.walk(body->body);
-    EXPECT_EQ(visitor.seen, (std::vector<std::string>{"instance", "process regs", "clause", "assign q", "assign q",
-                                                      "machine", "process ", "wait", "assign n", "assign s",
-                                                      "assert"}));
+    EXPECT_EQ(visitor.seen,
+              (std::vector<std::string>{"instance", "process regs", "clause", "assign q", "assign q", "machine",
+                                        "process ", "wait", "assign n", "assign s", "assert"}));
 }
 
 TEST_F(Statements, AssignmentWithoutTargetObjectAndOtherClassesReport) {

@@ -691,7 +691,8 @@ end rtl
         Variable_symbol* copy = element->final_mapped_to();
         ASSERT_NE(copy, nullptr) << element->name();
         names.push_back(std::string(copy->name()) + " " + std::to_string(copy->node_number));
-        EXPECT_EQ(std::string(port->name()), std::string(element->name()).substr(0, port->name() ? std::strlen(port->name()) : 0));
+        EXPECT_EQ(std::string(port->name()),
+                  std::string(element->name()).substr(0, port->name() ? std::strlen(port->name()) : 0));
     }
     // The state bits have a node but no pin (3201) and so stay ports of the
     // RTL entity; so do the integer's bits and x, which name no pin.
@@ -717,10 +718,14 @@ TEST_F(Visitor_test, PinNumbersOfPorts) {
         Vsymbol* entity;
         int number;
     } cases[] = {
-        {Port(entity, "pin12"), nullptr, 12}, {Port(entity, "pin12"), entity, 12},
-        {Port(entity, "pina"), nullptr, -1},  {Port(entity, "pin0"), nullptr, -1},
-        {Port(entity, "pin4000"), nullptr, -1}, {Member(top, "pin3"), nullptr, -1},
-        {Port(entity, "pin12"), cell->get_entity(), -1}, {Port(entity, "x"), nullptr, -1},
+        {Port(entity, "pin12"), nullptr, 12},
+        {Port(entity, "pin12"), entity, 12},
+        {Port(entity, "pina"), nullptr, -1},
+        {Port(entity, "pin0"), nullptr, -1},
+        {Port(entity, "pin4000"), nullptr, -1},
+        {Member(top, "pin3"), nullptr, -1},
+        {Port(entity, "pin12"), cell->get_entity(), -1},
+        {Port(entity, "x"), nullptr, -1},
     };
     for (const Case& c : cases) {
         ASSERT_NE(c.object, nullptr);
@@ -805,8 +810,8 @@ TEST_F(Visitor_test, PortActualsAndIgnoredTargets) {
     EXPECT_EQ(v.is_ignored_target(Port(entity, "io")), 0);
     o->flags |= Var_no_initial_value;
     EXPECT_EQ(v.is_ignored_target(o), 0);
-    Variable_symbol* signal_out = new Variable_symbol(Safe_strdup("so"), Kind_signal, table->bit_type, nullptr,
-                                                      Mode_out, 0);
+    Variable_symbol* signal_out =
+        new Variable_symbol(Safe_strdup("so"), Kind_signal, table->bit_type, nullptr, Mode_out, 0);
     EXPECT_EQ(v.is_ignored_target(signal_out), 0);
     delete signal_out;
 }
@@ -943,11 +948,11 @@ TEST_F(Hierarchy_test, InstancesAreFlattenedOrKeptAsPrimitives) {
     std::vector<std::string> seen = walk(d, &out);
     // dff has no "atomic_rtl" of its own: rtlpkg, read once, declares it.
     // Every instance's actuals are offered their "formal_actual" names first.
-    EXPECT_EQ(seen, (std::vector<std::string>{"node a_d",   "node p_q1",   "assign u1_s", "assign q1",
-                                              "node a_d",   "node p_q2",   "assign u2_s", "assign q2",
-                                              "node a_e",   "node p_q3",   "assign u3_s", "assign q3",
-                                              "node d_d",   "node clk_clk", "node q_q4",  "primitive f1 1 dff",
-                                              "node d_e",   "node clk_clk", "node q_q5",  "primitive f2 1 dff"}))
+    EXPECT_EQ(seen, (std::vector<std::string>{"node a_d", "node p_q1",    "assign u1_s", "assign q1",
+                                              "node a_d", "node p_q2",    "assign u2_s", "assign q2",
+                                              "node a_e", "node p_q3",    "assign u3_s", "assign q3",
+                                              "node d_d", "node clk_clk", "node q_q4",   "primitive f1 1 dff",
+                                              "node d_e", "node clk_clk", "node q_q5",   "primitive f2 1 dff"}))
         << out;
     EXPECT_EQ(Count(out, "Using '" + Stage_dir() + "/lib/common/work/rtlpkg.vif'."), 1u) << out;
     EXPECT_NE(out.find("(E467) The component 'banned' must not be instantiated."), std::string::npos) << out;
@@ -1179,12 +1184,12 @@ TEST_F(Visitor_test, AsynchronousEnumerationAndIntegerValues) {
         if (line.compare(0, 4, "set ") == 0 || line.compare(0, 6, "reset ") == 0) equations.push_back(line);
     // run: a is set and b reset under c; stop (two terms) records nothing.
     // n <= 5 under c: its bits 1, 0, 1; m <= -4 under d: 0, 0, 1, 1.
-    EXPECT_EQ(equations, (std::vector<std::string>{"reset a null", "set a c", "reset b c", "set b null",
-                                                   "reset n_IBV_0 null", "set n_IBV_0 c", "reset n_IBV_1 c",
-                                                   "set n_IBV_1 null", "reset n_IBV_2 null", "set n_IBV_2 c",
-                                                   "reset m_IBV_0 d", "set m_IBV_0 null", "reset m_IBV_1 d",
-                                                   "set m_IBV_1 null", "reset m_IBV_2 null", "set m_IBV_2 d",
-                                                   "reset m_IBV_3 null", "set m_IBV_3 d"}))
+    EXPECT_EQ(equations,
+              (std::vector<std::string>{"reset a null", "set a c", "reset b c", "set b null", "reset n_IBV_0 null",
+                                        "set n_IBV_0 c", "reset n_IBV_1 c", "set n_IBV_1 null", "reset n_IBV_2 null",
+                                        "set n_IBV_2 c", "reset m_IBV_0 d", "set m_IBV_0 null", "reset m_IBV_1 d",
+                                        "set m_IBV_1 null", "reset m_IBV_2 null", "set m_IBV_2 d", "reset m_IBV_3 null",
+                                        "set m_IBV_3 d"}))
         << out;
     EXPECT_EQ(Error_count, 0) << out;
     EXPECT_EQ(v.eqkey, 0);

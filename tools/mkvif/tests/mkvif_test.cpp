@@ -34,8 +34,8 @@
 #include "design/tokens.h"
 #include "design/tree_node_list.h"
 #include "design/use_clauses.h"
-#include "foundation/devlib/library.h"
 #include "foundation/devlib/devices_dat.h"
+#include "foundation/devlib/library.h"
 #include "foundation/frame/report.h"
 #include "foundation/frame/tests/expect_fatal.h"
 #include "foundation/store/poly_read.h"
@@ -632,23 +632,25 @@ TEST_F(Mkvif, InstancesAndStateMachinesPrintAsVhdlThatGhdlAnalyses) {
         ASSERT_NE(unit, nullptr);
         printed[i] = Printed_body(unit, "rtl");
     }
-    for (const char* expected : {"u1:cell\n\tGENERIC MAP(width=>3)\n\tPORT MAP(a=>go, b=>t)\n;\n",
-                                 "CASE st IS\nWHEN idle =>\n\tq <= '0';\n\n\tIF (go = '1') THEN\n\t\tst <= run;\n\tEND IF;\n",
-                                 "WHEN stop =>\n\tq <= '0';\n\n\tIF (t = '1') THEN\n\t\tst <= idle;\n\t\ty <= t;\n\n"
-                                 "\tEND IF;\nEND CASE;\n"})
+    for (const char* expected :
+         {"u1:cell\n\tGENERIC MAP(width=>3)\n\tPORT MAP(a=>go, b=>t)\n;\n",
+          "CASE st IS\nWHEN idle =>\n\tq <= '0';\n\n\tIF (go = '1') THEN\n\t\tst <= run;\n\tEND IF;\n",
+          "WHEN stop =>\n\tq <= '0';\n\n\tIF (t = '1') THEN\n\t\tst <= idle;\n\t\ty <= t;\n\n"
+          "\tEND IF;\nEND CASE;\n"})
         EXPECT_NE(printed[0].find(expected), std::string::npos) << expected << "\nin:\n" << printed[0];
 
     if (std::system("command -v ghdl >/dev/null 2>&1") != 0) GTEST_SKIP() << "ghdl is not installed";
     std::string context = "library ieee;\nuse ieee.std_logic_1164.all;\n";
-    std::string vhdl = context +
-                       "entity cell is\n  generic (width : integer := 2);\n  port (a : in std_logic; b : out std_logic);\n"
-                       "end cell;\narchitecture rtl of cell is\nbegin\n" +
-                       printed[1] + "end rtl;\n" + context +
-                       "entity top is\n  port (clk, rst, go : in std_logic; q, y : out std_logic);\nend top;\n"
-                       "architecture rtl of top is\n  type state_t is (idle, run, stop);\n  signal st : state_t;\n"
-                       "  signal t : std_logic;\n  component cell\n    generic (width : integer := 2);\n"
-                       "    port (a : in std_logic; b : out std_logic);\n  end component;\nbegin\n" +
-                       printed[0] + "end rtl;\n";
+    std::string vhdl =
+        context +
+        "entity cell is\n  generic (width : integer := 2);\n  port (a : in std_logic; b : out std_logic);\n"
+        "end cell;\narchitecture rtl of cell is\nbegin\n" +
+        printed[1] + "end rtl;\n" + context +
+        "entity top is\n  port (clk, rst, go : in std_logic; q, y : out std_logic);\nend top;\n"
+        "architecture rtl of top is\n  type state_t is (idle, run, stop);\n  signal st : state_t;\n"
+        "  signal t : std_logic;\n  component cell\n    generic (width : integer := 2);\n"
+        "    port (a : in std_logic; b : out std_logic);\n  end component;\nbegin\n" +
+        printed[0] + "end rtl;\n";
     Write_file(dir.file("hierarchy.vhd"), vhdl);
     EXPECT_EQ(run("cd " + dir.path() + " && ghdl -a --std=93c hierarchy.vhd >ghdl.log 2>&1"), 0)
         << Read_file(dir.file("ghdl.log")) << vhdl;

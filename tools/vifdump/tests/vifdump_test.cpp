@@ -115,7 +115,8 @@ const Vhdl_case Vhdl_cases[] = {
      "y <= d enable oe\n"
      "process drive (oe, d)\nz <= d enable oe = '1'\nend process\n"
      "end rtl\n",
-     {"\ny <= d WHEN oe ELSE 'Z';\n", "IF (oe = '1') THEN\n\tz <= d;\nELSE\n\tz <= 'Z';\nEND IF;\n"}, "tri",
+     {"\ny <= d WHEN oe ELSE 'Z';\n", "IF (oe = '1') THEN\n\tz <= d;\nELSE\n\tz <= 'Z';\nEND IF;\n"},
+     "tri",
      "library ieee;\nuse ieee.std_logic_1164.all;\n"
      "entity tb is end tb;\narchitecture sim of tb is\n  signal oe, d, y, z : std_logic;\nbegin\n"
      "  dut : entity work.tri port map (oe => oe, d => d, y => y, z => z);\n"
@@ -140,7 +141,8 @@ const Vhdl_case Vhdl_cases[] = {
       "USE work.vantrel.all;\nENTITY atts IS\n", "\tATTRIBUTE part_name of atts:ENTITY IS \"K826\";\n",
       "ARCHITECTURE rtl OF atts IS\nATTRIBUTE weight : integer;\nSIGNAL t : bit;\n"
       "ATTRIBUTE weight of t:SIGNAL IS 3;\nATTRIBUTE dont_touch of t:SIGNAL IS true;\nBEGIN\n"},
-     "atts", nullptr},
+     "atts",
+     nullptr},
     // Constrained array subtypes of ports and signals, declared types, a
     // constant, a type declared outside any unit, an integer port (whose
     // bit vector companion is no port of the design).
@@ -160,14 +162,16 @@ const Vhdl_case Vhdl_cases[] = {
      "process regs (clk)\nclause\nclock clk = '1'\nv <= d\nend clause\nend process\n"
      "q <= v\nn <= 5\nend rtl\n",
      {"PACKAGE vantrel IS\nATTRIBUTE part_name : string;\nTYPE mode_t IS (idle, busy);\nEND vantrel;\n",
-      "\t\td : IN bit_vector(3 downto 0);\n", "\t\tq : OUT bit_vector(3 downto 0);\n\t\tn : OUT integer RANGE 0 to 15\n",
+      "\t\td : IN bit_vector(3 downto 0);\n",
+      "\t\tq : OUT bit_vector(3 downto 0);\n\t\tn : OUT integer RANGE 0 to 15\n",
       "TYPE nib IS ARRAY (3 downto 0) OF bit;\nTYPE word IS ARRAY (natural RANGE <>) OF bit;\n"
       "TYPE pair IS RECORD\n\tlo : bit;\n\thi : bit;\nEND RECORD;\nSUBTYPE small IS integer RANGE 0 to 7;\n"
       "TYPE count IS RANGE 0 to 9;\n",
       "CONSTANT zero4 : bit_vector(3 downto 0) := \"0000\";\nSIGNAL v : bit_vector(3 downto 0);\n"
       "SIGNAL w : word(7 downto 0);\nSIGNAL x : nib;\nSIGNAL s : small;\nSIGNAL m : integer RANGE 0 to 15;\n"
       "SIGNAL pr : pair;\nSIGNAL md : mode_t;\nSIGNAL k : count;\nBEGIN\n"},
-     "types", nullptr},
+     "types",
+     nullptr},
     // A component declared in the architecture, one declared outside any
     // unit, an instance of an entity, positional and named maps; bound to
     // the entities of the same names.
