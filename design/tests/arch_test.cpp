@@ -23,7 +23,7 @@
 #include "design/symbol_map.h"
 #include "design/tests/design_test_util.h"
 #include "foundation/frame/options.h"
-#include "foundation/frame/tests/expect_fatal.h"
+#include "tests/support/expect_fatal.h"
 #include "foundation/store/pcontainers.h"
 
 namespace {

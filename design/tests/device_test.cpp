@@ -13,7 +13,7 @@
 #include "design/tests/design_test_util.h"
 #include "foundation/devlib/devices_dat.h"
 #include "foundation/frame/report.h"
-#include "foundation/frame/tests/expect_fatal.h"
+#include "tests/support/expect_fatal.h"
 
 namespace {
 

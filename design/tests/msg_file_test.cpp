@@ -11,7 +11,7 @@
 #include "design/modgen.h"
 #include "design/port_map.h"
 #include "design/typecheck.h"
-#include "foundation/frame/tests/msg_file_check.h"
+#include "tests/support/msg_file_check.h"
 
 TEST(DesignMessageFile, EveryRegisteredCodeHasAFittingText) {
     Register_design_classes();

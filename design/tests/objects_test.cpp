@@ -18,7 +18,7 @@
 #include "foundation/devlib/devices_dat.h"
 #include "foundation/frame/hash.h"
 #include "foundation/frame/report.h"
-#include "foundation/frame/tests/expect_fatal.h"
+#include "tests/support/expect_fatal.h"
 
 namespace {
 

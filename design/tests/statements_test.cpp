@@ -12,7 +12,7 @@
 #include "design/design_classes.h"
 #include "design/statements.h"
 #include "design/tests/design_test_util.h"
-#include "foundation/frame/tests/expect_fatal.h"
+#include "tests/support/expect_fatal.h"
 #include "foundation/store/store_registration.h"
 
 // The synthesis visitor as the stand-in subclasses see it.

@@ -16,7 +16,7 @@
 //     Error_at(line, column, E302_msg, "Signal '%s' is not declared", name);
 //
 // and adds "E302 :Signal '%s' is not declared" to data/vhdl.msg, in a block
-// of its own. foundation/tests/msg_file_check.h checks the file against the
+// of its own. tests/support/msg_file_check.h checks the file against the
 // records that a test binary links.
 #pragma once
 

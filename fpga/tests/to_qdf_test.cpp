@@ -30,7 +30,7 @@
 #include "foundation/frame/filenames.h"
 #include "foundation/frame/options.h"
 #include "foundation/frame/report.h"
-#include "foundation/frame/tests/msg_file_check.h"
+#include "tests/support/msg_file_check.h"
 #include "foundation/frame/text_utils.h"
 #include "foundation/store/poly_read.h"
 #include "fpga/qdf.h"

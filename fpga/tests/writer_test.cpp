@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "design/operator_exprs.h"
-#include "foundation/frame/tests/expect_fatal.h"
-#include "foundation/frame/tests/msg_file_check.h"
+#include "tests/support/expect_fatal.h"
+#include "tests/support/msg_file_check.h"
 #include "fpga/fpga_device.h"
 #include "fpga/qdif_writer.h"
 #include "fpga/tests/qdf_fixture.h"

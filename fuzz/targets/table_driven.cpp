@@ -21,7 +21,7 @@
 #include "pcsrc/pldnda/matcher.h"
 #include "pcsrc/pldnda/nodes.h"
 #include "pcsrc/pldnda/primitives.h"
-#include "pcsrc/pldnda/tests/delete_block.h"
+#include "tests/support/delete_block.h"
 #include "pcsrc/synrun/run_lists.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // data/vhdl.msg holds a fitting text for every message code of the logic.
 #include <gtest/gtest.h>
 
-#include "foundation/frame/tests/msg_file_check.h"
+#include "tests/support/msg_file_check.h"
 #include "logic/logic_messages.h"
 
 TEST(LogicMessageFile, EveryCodeHasAFittingText) {

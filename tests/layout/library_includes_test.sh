@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Each library includes headers only of its own folder and of the libraries it
 # may link (zyra_library's LINK_COMPONENTS, followed through), and its tests
-# only those and the test support. The list of libraries comes from the build
+# only those and the test support. The shared header-only test helpers of
+# tests/support are checked where they are included, against what the including
+# test may link. The list of libraries comes from the build
 # tree (build/layout/libraries.txt).
 set -u
 exec python3 - "${ZYRA_SOURCE_DIR:?}" "${ZYRA_BUILD_DIR:?}/layout/libraries.txt" <<'PY'
@@ -33,6 +35,17 @@ def owner(header):
     return library_in.get(folder)
 
 include = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+support = 'tests/support/'
+
+def includes(path):
+    for number, text in enumerate(open(path, errors='replace'), 1):
+        m = include.match(text)
+        if m and '/' in m.group(1):
+            yield number, m.group(1)
+
+def header_only_helper(path):
+    rel = os.path.relpath(path, source)
+    return rel.startswith(support) and rel.endswith('.h') and not os.path.exists(path[:-2] + '.cpp')
 passed = failed = 0
 for name, folder in sorted(folder_of.items()):
     allowed = reachable(name)
@@ -41,16 +54,21 @@ for name, folder in sorted(folder_of.items()):
     problems = []
     for files, may in groups:
         for path in sorted(files):
-            if not path.endswith(('.cpp', '.h', '.inc')):
+            if not path.endswith(('.cpp', '.h', '.inc')) or header_only_helper(path):
                 continue
-            for number, text in enumerate(open(path, errors='replace'), 1):
-                m = include.match(text)
-                if not m or '/' not in m.group(1):
-                    continue  # a file beside the includer
-                lib = owner(m.group(1))
-                if lib not in may:
-                    where = os.path.relpath(path, source)
-                    problems.append(f'{where}:{number}: "{m.group(1)}" is of {lib or "no library"}')
+            todo, seen = [path], set()
+            while todo:
+                current = todo.pop()
+                if current in seen:
+                    continue
+                seen.add(current)
+                for number, header in includes(current):
+                    lib = owner(header)
+                    if lib not in may:
+                        where = os.path.relpath(current, source)
+                        problems.append(f'{where}:{number}: "{header}" is of {lib or "no library"}')
+                    if header.startswith(support) and header_only_helper(os.path.join(source, header)):
+                        todo.append(os.path.join(source, header))
     if problems:
         failed += 1
         print(f'FAIL: {name} includes what it does not link:')

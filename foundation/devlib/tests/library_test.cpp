@@ -5,7 +5,7 @@
 #include "foundation/devlib/keyed_index.h"
 #include "foundation/frame/options.h"
 #include "foundation/frame/report.h"
-#include "foundation/frame/tests/msg_file_check.h"
+#include "tests/support/msg_file_check.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

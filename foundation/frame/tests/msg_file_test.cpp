@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/frame/report.h"
-#include "foundation/frame/tests/msg_file_check.h"
+#include "tests/support/msg_file_check.h"
 
 TEST(MessageFile, EveryRegisteredCodeHasAFittingText) {
     std::vector<std::string> problems = Msg_file_problems(Msg_file_path());

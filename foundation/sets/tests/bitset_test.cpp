@@ -6,7 +6,7 @@
 #include <sstream>
 #include <vector>
 
-#include "foundation/frame/tests/expect_fatal.h"
+#include "tests/support/expect_fatal.h"
 #include "foundation/sets/bitset.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // happens to pull out of the static library.
 #include <gtest/gtest.h>
 
-#include "foundation/frame/tests/msg_file_check.h"
+#include "tests/support/msg_file_check.h"
 #include "foundation/store/store_registry.h"
 
 TEST(StoreRegistry, EveryStoreClassIsRegistered) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/frame/tests/expect_fatal.h"
+#include "tests/support/expect_fatal.h"
 #include "foundation/sets/bitset.h"
 #include "tests/support/test_support.h"
 

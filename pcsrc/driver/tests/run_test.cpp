@@ -25,7 +25,7 @@
 #include "foundation/devlib/devices_dat.h"
 #include "foundation/frame/options.h"
 #include "foundation/frame/report.h"
-#include "foundation/frame/tests/msg_file_check.h"
+#include "tests/support/msg_file_check.h"
 #include "foundation/frame/text_utils.h"
 #include "foundation/store/poly_read.h"
 #include "foundation/store/poly_write.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "foundation/frame/tests/expect_fatal.h"
+#include "tests/support/expect_fatal.h"
 #include "pcsrc/pld2pla/tests/mapping_fixture.h"
 #include "tests/support/test_support.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/frame/tests/expect_fatal.h"
-#include "foundation/frame/tests/msg_file_check.h"
+#include "tests/support/expect_fatal.h"
+#include "tests/support/msg_file_check.h"
 #include "foundation/store/poly_read.h"
 #include "foundation/store/poly_write.h"
 #include "foundation/store/vstring.h"

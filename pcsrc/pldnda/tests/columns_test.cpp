@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "foundation/frame/tests/expect_fatal.h"
+#include "tests/support/expect_fatal.h"
 #include "pcsrc/pldnda/block.h"
 #include "pcsrc/pldnda/columns.h"
 

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "foundation/frame/tests/expect_fatal.h"
+#include "tests/support/expect_fatal.h"
 #include "pcsrc/pldnda/matcher.h"
 #include "pcsrc/pldnda/tests/netlist_fixture.h"
 

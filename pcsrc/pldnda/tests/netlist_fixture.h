@@ -31,7 +31,7 @@
 #include "pcsrc/pldnda/devices.h"
 #include "pcsrc/pldnda/nodes.h"
 #include "pcsrc/pldnda/primitives.h"
-#include "pcsrc/pldnda/tests/delete_block.h"
+#include "tests/support/delete_block.h"
 
 namespace netlist {
 

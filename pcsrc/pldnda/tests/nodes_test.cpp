@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/frame/tests/expect_fatal.h"
+#include "tests/support/expect_fatal.h"
 #include "pcsrc/pldnda/tests/netlist_fixture.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "design/variable_symbol.h"
 #include "foundation/frame/options.h"
 #include "foundation/frame/report.h"
-#include "foundation/frame/tests/expect_fatal.h"
+#include "tests/support/expect_fatal.h"
 #include "foundation/store/pcontainers.h"
 #include "foundation/store/poly_read.h"
 #include "logic/cubic_term.h"

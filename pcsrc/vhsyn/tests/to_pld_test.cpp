@@ -32,7 +32,7 @@
 #include "foundation/frame/hash.h"
 #include "foundation/frame/options.h"
 #include "foundation/frame/report.h"
-#include "foundation/frame/tests/msg_file_check.h"
+#include "tests/support/msg_file_check.h"
 #include "foundation/frame/text_utils.h"
 #include "foundation/store/pcontainers.h"
 #include "foundation/store/poly_read.h"

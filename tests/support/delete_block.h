@@ -7,6 +7,7 @@
 #include "pcsrc/pldnda/block.h"
 #include "pcsrc/pldnda/columns.h"
 #include "pcsrc/pldnda/nodes.h"
+#include "pcsrc/pldnda/primitives.h"
 
 namespace netlist {
 
