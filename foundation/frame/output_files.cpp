@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/frame/report.h"
 #include "platform/close_signals.h"
 
 namespace {
@@ -131,3 +132,27 @@ void Output_replacements_abandon() {
 }
 
 int Output_replacements_pending() { return static_cast<int>(pending().size()); }
+
+void Output_stream_open(std::ofstream& out, const std::string& target, std::ios::openmode mode) {
+    if (out.is_open()) out.close();
+    out.clear();
+    errno = 0;
+    out.open(Output_replacement_begin(target), mode);
+    if (!out.is_open()) Report_write_error(target.c_str());
+}
+
+void Output_stream_check(std::ofstream& out, const std::string& target) {
+    // A stream that failed before keeps the cause of that failure in errno.
+    if (out.good()) {
+        errno = 0;
+        out.flush();
+        if (out.good()) return;
+    }
+    if (errno == 0) errno = EIO;
+    Report_write_error(target.c_str());
+}
+
+void Output_replacements_commit_or_fail() {
+    std::string failed;
+    if (!Output_replacements_commit(&failed)) Report_write_error(failed.c_str());
+}

@@ -14,6 +14,7 @@
 // removes the temporary files of the replacements not committed.
 #pragma once
 
+#include <fstream>
 #include <string>
 
 // Starts the replacement of a file and returns the name to write the new
@@ -34,3 +35,15 @@ void Output_replacements_abandon();
 
 // The number of replacements begun and not yet committed or abandoned.
 int Output_replacements_pending();
+
+// For the writers of vhsyn, whose failed writes are fatal (report.h):
+// opens the stream on a new replacement of the target; a file that cannot
+// be made ends the run with the write error of the target.
+void Output_stream_open(std::ofstream& out, const std::string& target,
+                        std::ios::openmode mode = std::ios::out | std::ios::trunc);
+// Flushes the stream; a write that failed ends the run with the write error
+// of the target (its replacement is then abandoned, the older file whole).
+void Output_stream_check(std::ofstream& out, const std::string& target);
+// Puts every pending replacement in place; a file that cannot take its new
+// text ends the run with its write error.
+void Output_replacements_commit_or_fail();
