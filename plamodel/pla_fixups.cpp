@@ -553,7 +553,8 @@ void PLA_IN::ProcessPinPlacementFile(const std::string& placementFile, bool pinO
         }
         if (!NextWord(word) || !SameText(word, "PINS")) continue;
         if (!NextWord(word)) break;
-        int count = std::atoi(word.c_str());
+        int count = 0;
+        if (!ReadFile::Number(word, "PINS", count)) continue;
         if (count <= 0) {
             MESSAGE::Message(MSG_ERROR, 7, "PIN/NODE", "");
             continue;
@@ -564,7 +565,8 @@ void PLA_IN::ProcessPinPlacementFile(const std::string& placementFile, bool pinO
             std::string entry = start == std::string::npos ? std::string() : word.substr(start);
             size_t colon = entry.find(':');
             std::string name = entry.substr(0, colon);
-            int number = colon == std::string::npos ? 0 : std::atoi(entry.c_str() + colon + 1);
+            int number = 0;
+            if (colon != std::string::npos && !ReadFile::Number(entry.substr(colon + 1), "PINS", number)) continue;
             if (number <= 0) continue;
             if (isPIN(name.c_str()) == 0) {
                 MESSAGE::Message(MSG_WARNING, 11, name.c_str(), placementFile.c_str());

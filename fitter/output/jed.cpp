@@ -322,7 +322,8 @@ int JED::OpenJED() {
         if (!ReadFile::GetWord(head) || !ReadFile::GetWord(name) || name == "!EOF!") break;
         if (!strcasecmp(name.c_str(), DeviceName.c_str())) {
             std::string count;
-            if (ReadFile::GetWord(count)) fuseCount = std::strtol(count.c_str(), nullptr, 10);
+            int fuses = 0;
+            if (ReadFile::GetWord(count) && ReadFile::Number(count, DeviceName.c_str(), fuses, 0)) fuseCount = fuses;
             found = true;
             break;
         }

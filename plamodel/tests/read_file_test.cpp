@@ -38,7 +38,8 @@ TEST_F(ReadFileTest, SignalListsWithRangesAndErrors) {
         {"0..2", 3, {0, 2, 0}, 0},          // no range from 0: the points only separate
         {"1..100000000", 3, {1, 2, 3}, 1},  // the surplus is dropped, once reported
         {"1,2,3,4", 2, {1, 2}, 1},
-        {"4,x,6", 3, {4, 0, 0}, 1},  // a stray character stops the list
+        {"4,x,6", 3, {4, 0, 0}, 1},         // a stray character stops the list
+        {"1,4294967297", 3, {1, 0, 0}, 1},  // a number beyond the int range too, with no second message
         {"", 2, {0, 0}, 0},
     };
     for (const Case& c : cases) {
@@ -300,6 +301,93 @@ TEST_F(ReadFileTest, FileNamesKeepTheirLength) {
     EXPECT_EQ(0, ReadFile::FileExists(dir_.c_str()));
 }
 
+// Numbers of the data files: whole numbers in the int range (or the range
+// asked for); anything else refused with the word, the file and line, and
+// the keyword. atoi read most of these as some other number.
+TEST_F(ReadFileTest, NumbersAreWholeAndInRange) {
+    struct Case {
+        const char* word;
+        long long low, high;
+        int value;  // 0 and refused, unless the word is one
+        bool sound;
+    };
+    const long long lo = INT32_MIN, hi = INT32_MAX;
+    const Case cases[] = {
+        {"12", lo, hi, 12, true},
+        {"-7", lo, hi, -7, true},
+        {"+3", lo, hi, 3, true},
+        {"2147483647", lo, hi, 2147483647, true},
+        {"-2147483648", lo, hi, INT32_MIN, true},
+        {"2147483648", lo, hi, 0, false},
+        {"-2147483649", lo, hi, 0, false},
+        {"4294967297", lo, hi, 0, false},
+        {"99999999999999999999", lo, hi, 0, false},
+        {"12x", lo, hi, 0, false},
+        {"x", lo, hi, 0, false},
+        {"-", lo, hi, 0, false},
+        {"", lo, hi, 0, false},
+        {"5", 0, 4, 0, false},
+        {"-5000", -1000, 0, 0, false},
+        {"-1000", -1000, 0, -1000, true},
+    };
+    std::string path = Write("k82x.fit", "first line\n\n! KEY 1\n");
+    ASSERT_EQ(1, ReadFile::Open(path.c_str(), 0));
+    std::string w;
+    for (int i = 0; i < 3; ++i) ReadFile::GetWord(w);
+    EXPECT_EQ(3, ReadFile::LineNumber());
+    for (const Case& c : cases) {
+        MESSAGE::ErrorCount(0);
+        int value = 99;
+        EXPECT_EQ(c.sound ? 1 : 0, ReadFile::Number(c.word, "KEY", value, c.low, c.high)) << c.word;
+        EXPECT_EQ(c.value, value) << c.word;
+        EXPECT_EQ(c.sound ? 0 : 1, MESSAGE::ErrorCount(-1)) << c.word;
+    }
+    EXPECT_NE(Report().find("  Internal Error: Bad number '12x' in " + path + " line 3, keyword KEY.\n"),
+              std::string::npos)
+        << Report();
+    ReadFile::Close();
+    EXPECT_EQ(0, ReadFile::LineNumber());
+}
+
+// The line of a message is the file's: counted over lines split for their
+// length and after the reader has been moved back.
+TEST_F(ReadFileTest, LineNumbersOfTheFile) {
+    std::string path = Write("long.txt", "a\n" + std::string(3000, 'w') + " " + std::string(3000, 'v') + "\nlast\n");
+    ASSERT_EQ(1, ReadFile::Open(path.c_str(), 0));
+    std::string w;
+    ReadFile::GetWord(w);
+    ReadFpos first = ReadFile::GetPosition();
+    EXPECT_EQ(1, ReadFile::LineNumber());
+    ReadFile::GetWord(w);
+    ReadFile::GetWord(w);
+    EXPECT_EQ(std::string(3000, 'v'), w);
+    EXPECT_EQ(2, ReadFile::LineNumber());  // the second half of line 2
+    ReadFile::GetWord(w);
+    EXPECT_EQ(3, ReadFile::LineNumber());
+    ReadFile::SetPosition(first);
+    EXPECT_EQ(1, ReadFile::LineNumber());
+    ReadFile::GetWord(w);
+    EXPECT_EQ(std::string(3000, 'w'), w);
+}
+
+// A list whose count is damaged is empty, and its words up to ";" go with
+// it unreported; the list after it reads as usual.
+TEST_F(ReadFileTest, ADamagedCountRefusesItsList) {
+    std::string path = Write("lists.txt", "9999999999 1 2 ;\n2 4 5 ;\n");
+    ASSERT_EQ(ReadFile::Open(path.c_str(), 0), 1);
+    int* a = CopyIntList(1, "PIM#");
+    EXPECT_EQ(0, a[0]);
+    delete[] a;
+    EXPECT_EQ(1, MESSAGE::ErrorCount(-1));
+    EXPECT_NE(Report().find("  Internal Error: Bad number '9999999999' in " + path + " line 1, keyword PIM#.\n"),
+              std::string::npos)
+        << Report();
+    int* b = CopyIntList(1, "PIM#");
+    EXPECT_EQ((std::vector<int>{2, 4, 5}), std::vector<int>(b, b + 3));
+    delete[] b;
+    EXPECT_EQ(1, MESSAGE::ErrorCount(-1));
+}
+
 TEST_F(ReadFileTest, IntegerAndWordLists) {
     std::string path = Write("lists.txt", "3 10 -20\n 30 ;\n2 1 2 extra ;\n3 7 8 ;\nalpha beta\n ; gamma\n");
     ASSERT_EQ(ReadFile::Open(path.c_str(), 0), 1);
@@ -311,9 +399,11 @@ TEST_F(ReadFileTest, IntegerAndWordLists) {
     EXPECT_EQ((std::vector<int>{2, 1, 2}), std::vector<int>(b, b + 3));
     delete[] b;
     EXPECT_EQ(1, MESSAGE::ErrorCount(-1));  // "extra"
-    int* c = CopyIntList(0);                // not strict: ";" is left, read as a value
+    int* c = CopyIntList(0);                // not strict: ";" is left, read as a value and refused
     EXPECT_EQ((std::vector<int>{3, 7, 8, 0}), std::vector<int>(c, c + 4));
     delete[] c;
+    EXPECT_EQ(2, MESSAGE::ErrorCount(-1));
+    EXPECT_NE(Report().find("  Internal Error: Bad number ';' in " + path + " line 4, keyword .\n"), std::string::npos);
     STR_LIST* words = CopyWordList();
     EXPECT_STREQ("alpha", words->GetString(1));
     EXPECT_STREQ("beta", words->GetString(2));
