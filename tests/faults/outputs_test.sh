@@ -187,4 +187,16 @@ for c in "${configs[@]}"; do
   for o in ${!outs}; do check "$c: report on a full disk leaves $o older" '[ "$(cat t/$o)" = "older $o" ]'; done
 done
 
+# ---- a placement listing that cannot be written ----
+# The JEDEC file was written first; it stays the older one (devplace used to
+# delete the file it had just put in place).
+rm -rf t && mkdir t && seed t devplace
+rm t/fit.plc && mkdir t/fit.plc
+(cd t && run devplace)
+status=$?
+check "devplace: a listing that cannot be written fails the run (status $status)" '[ $status -eq 1 ]'
+check "devplace: ... naming the listing" 'grep -qx "  Error: Can not open file fit.plc." t/fit.rpt'
+check "devplace: ... and the older JEDEC file stays whole" '[ "$(cat t/fit.jed)" = "older fit.jed" ]'
+check "devplace: ... with nothing left behind" '[ "$(ls -A t | tr "\n" " ")" = "fit.jed fit.plc fit.rpt " ]'
+
 finish
