@@ -15,6 +15,7 @@
 #include "design/synth_atts.h"
 #include "foundation/devlib/devices_dat.h"
 #include "foundation/frame/entry.h"
+#include "foundation/frame/output_files.h"
 #include "fuzz/fuzz_target.h"
 
 namespace {
@@ -62,8 +63,10 @@ int Fuzz_run(const std::function<void()>& code) {
         status = ended.status;
     }
     Set_exit_trap(nullptr);
-    // A hook the code left for an end that did not come belongs to this run.
+    // A hook the code left for an end that did not come belongs to this run,
+    // and so do the outputs it did not put in place.
     Set_exit_hook(nullptr, 0);
+    Output_replacements_abandon();
     return status;
 }
 
@@ -113,7 +116,8 @@ Fuzz_work_dir::Fuzz_work_dir(bool enter) {
         std::string pattern = base + "/zyra_fuzz_XXXXXX";
         if (!mkdtemp(&pattern[0])) throw std::runtime_error("cannot make a directory like " + pattern);
         root = pattern;
-        std::atexit(remove_work_root);
+        static bool registered = false;
+        if (!registered) registered = std::atexit(remove_work_root) == 0;
     }
     path_ = root + "/run";
     std::error_code ignored;
@@ -128,6 +132,10 @@ Fuzz_work_dir::Fuzz_work_dir(bool enter) {
 Fuzz_work_dir::~Fuzz_work_dir() {
     std::error_code ignored;
     if (!previous_.empty()) std::filesystem::current_path(previous_, ignored);
+    // Nothing of the run stays behind, however the process ends later (a
+    // leak report ends it without the exit handlers).
+    remove_work_root();
+    work_root().clear();
 }
 
 std::string Fuzz_work_dir::write(const std::string& name, const std::string& bytes) const {

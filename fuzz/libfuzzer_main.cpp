@@ -1,8 +1,18 @@
 // The libFuzzer entry of a fuzz program, which links exactly one target.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 
 #include "fuzz/fuzz_target.h"
+
+// Runs before libFuzzer takes the standard streams away (-close_fd_mask):
+// a failed check still reaches the log through a stream of its own.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    int fd = dup(2);
+    if (fd >= 0) Fuzz_report_fd = fd;
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const Fuzz_function target = [] {
