@@ -16,6 +16,7 @@
 #include "foundation/devlib/devices_dat.h"
 #include "foundation/frame/entry.h"
 #include "foundation/frame/output_files.h"
+#include "foundation/store/source_names.h"
 #include "fuzz/fuzz_target.h"
 
 namespace {
@@ -198,6 +199,8 @@ void Fuzz_leave_design_installation() {
 
 void Fuzz_forget_design() {
     Forget_read_nodes();
+    // The source-name table is the run's own (no node points at it).
+    delete The_design_sources().names;
     Reset_design_sources();
     Set_primary_symbol_table(nullptr);
 }

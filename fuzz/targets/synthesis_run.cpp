@@ -5,6 +5,7 @@
 // report lands there.
 #include <string>
 
+#include "design/design_unit.h"
 #include "design/device_kind.h"
 #include "design/node_reading.h"
 #include "design/source_position.h"
@@ -34,6 +35,12 @@ ZYRA_FUZZ_TARGET(synthesis_run) {
     char* argv[] = {program, input, quiet, nullptr};
     int result = 0;
     int status = Fuzz_run([&] { result = vhsyn_main(3, argv); });
+    // The design goes with the input, so that inputs do not pile up memory;
+    // what a damaged file left half read stays, as the ending process would
+    // leave it.
+    delete The_synthesis_run().unit;
+    The_synthesis_run().unit = nullptr;
+    Fuzz_forget_design();
     Report_file_close();
     Fuzz_leave_design_installation();
     Fuzz_require(status != Fuzz_returned || result >= 0, "negative error count");

@@ -259,6 +259,7 @@ void Read_and_synthesize(int argc, char** argv) {
     }
     Settle_read_nodes();
     unit->bodies = bodies;
+    Run.unit = unit;
     if (unit->name) Set_input_name(unit->name);
     unit->symbols->apply_config_options();
     if (Run.design_dump) std::cout << "\nAONG from input file:\n\n" << static_cast<const Object*>(unit);
