@@ -23,8 +23,8 @@
 #include "design/symbol_map.h"
 #include "design/tests/design_test_util.h"
 #include "foundation/frame/options.h"
-#include "tests/support/expect_fatal.h"
 #include "foundation/store/pcontainers.h"
+#include "tests/support/expect_fatal.h"
 
 namespace {
 
@@ -802,9 +802,10 @@ TEST_F(Arch_fixture, EntityPrintsPortsModesGenericsAndDeviceAttributes) {
     Arch* a = arch();
     std::ostringstream os;
     a->print_entity_vhdl(os);
-    EXPECT_EQ(os.str(),
-              "ENTITY top IS\n\tGENERIC(\n\t\tw : bit := '1'\n\t);\n\tPORT(\n\t\ta : IN bit;\n\t\tb : bit\n\t);\n"
-              "END top;\n");
+    EXPECT_EQ(
+        os.str(),
+        "ENTITY top IS\n\tGENERIC(\n\t\tw : bit := '1'\n\t);\n\tPORT(\n\t\ta : IN bit;\n\t\tb : BUFFER bit\n\t);\n"
+        "END top;\n");
 
     // No ports: no PORT clause at all.
     Port_syms* empty = entity_of("empty", {}, {});

@@ -2,17 +2,20 @@
 """vhdlproof: proves a design's PLA against an independent synthesis of the
 design's own VHDL.
 
-    vhdlproof.py DESIGN.vif [-e ENTITY] [--keep DIR] [--seq] -- [-r] A.pla [A2.pla ...]
+    vhdlproof.py DESIGN.vif [-e ENTITY] [-L LIBDIR]... [--keep DIR] [--seq] -- [-r] A.pla [A2.pla ...]
 
-The VHDL that `vifdump --vhdl` prints for DESIGN.vif (a three-state bit
-port made std_logic, see adapt) is synthesized by `ghdl --synth
---out=verilog` and read by yosys into BLIF (a CASE's missing Verilog default
-made explicit, see complete_cases).
+The VHDL that `vifdump --vhdl` prints for DESIGN.vif (bit made std_ulogic,
+see adapt), after that of the library units its instances bind (the design
+files in each LIBDIR and in the directory "work" beside DESIGN.vif, see
+library_units), is synthesized by `ghdl --synth --out=verilog` and read by
+yosys into BLIF (a CASE's missing Verilog default made explicit, see
+complete_cases).
 Every register is cut: its state becomes the primary input `in_NAME_Q`, its
 data the output `NEXT`, its clock `C`, its asynchronous reset and preset
 `AR` and `AP`; a three-state port gives its data as `COMB` and its enable
 as `OE`; a register is named by the net yosys gives its output (the
-port it drives). Ports are `in_NAME_PIN` and outputs `COMB`. The PLA side is
+port it drives). Ports are `in_NAME_PIN` and outputs `COMB`; an element of
+a vector or integer is NAME_INDEX on both sides (see clean). The PLA side is
 pla2blif's model of the PLA (-r: its .phase lines are requests to the
 minimizer), whose inputs and outputs use the same names. berkeley-abc's
 `cec` then proves the two networks equivalent.
@@ -63,23 +66,21 @@ def run(cmd, out=None, cwd=None):
     return r.stdout
 
 
+# The words of a text outside its string and character literals.
+WORDS = re.compile(r'("(?:[^"\n]|"")*")|(\'.\')|\b(bit_vector|bit)\b', re.I)
+
+
 def adapt(text):
-    """The printed VHDL as ghdl reads it. What the printed unit cannot carry:
-    a three-state driver of a bit port (printed `t <= x WHEN oe ELSE 'Z';`,
-    and bit has no 'Z'); the port becomes std_logic and the value is
-    converted. A std_logic port is left as printed. ATTRIBUTE lines are
-    left out (ghdl's synthesis drops them with a warning)."""
-    tri = re.compile(r"^(\w+) <= (.+) WHEN (.+) ELSE 'Z';$", re.M)
-    for port in set(m.group(1) for m in tri.finditer(text)):
-        declaration = re.compile(r"^(\s*%s : (?:OUT|INOUT) )bit\b" % port, re.M)
-        if not declaration.search(text):
-            continue
-        text = declaration.sub(r"\1std_logic", text)
-        text = re.sub(r"^%s <= (.+) WHEN (.+) ELSE 'Z';$" % port, r"%s <= to_stdulogic(\1) WHEN \2 ELSE 'Z';" % port,
-                      text, flags=re.M)
-    # ghdl's synthesis keeps none of these attributes in its netlist; without
-    # them its diagnostics carry no warning per attribute.
-    return re.sub(r"^\s*ATTRIBUTE \w+ of [^\n]*\n", "", text, flags=re.M | re.I)
+    """The printed VHDL as ghdl's synthesis reads it. bit and bit_vector
+    become std_ulogic and std_ulogic_vector: ghdl's synthesis does not
+    handle the logical operators of bit_vector (IIR_PREDEFINED_TF_ARRAY_AND)
+    and a three-state driver (printed `t <= x WHEN oe ELSE 'Z';`) needs a
+    'Z', which bit lacks. Synthesis reads '0' and '1' of both alike.
+    ATTRIBUTE lines are left out (ghdl's synthesis drops them with a
+    warning)."""
+    text = re.sub(r"^\s*ATTRIBUTE \w+ of [^\n]*\n", "", text, flags=re.M | re.I)
+    return WORDS.sub(lambda m: m.group(0) if not m.group(3) else
+                     "std_ulogic_vector" if m.group(3).lower() == "bit_vector" else "std_ulogic", text)
 
 
 def blif_lines(path):
@@ -188,7 +189,16 @@ def cut(path):
 
 
 def clean(text):
-    return re.sub(r"[^A-Za-z0-9_]", "_", text.lower())
+    """A net's name as both sides spell it: yosys's element of a vector or
+    integer `q[0]` is the PLA's `q_0` (see element_names)."""
+    return re.sub(r"[^A-Za-z0-9_]", "_", re.sub(r"\[(\d+)\]", r"_\1", text.lower()))
+
+
+def element_names(line):
+    """The PLA model's names with the element of an integer `n_IBV_0` (the
+    bit vector that stands for it) spelt as the element of a vector, `n_0`,
+    as clean spells yosys's `n[0]`."""
+    return re.sub(r"_ibv_(\d+)(?=_)", r"_\1", line, flags=re.I)
 
 
 def write(path, inputs, outputs, network, buffers):
@@ -248,16 +258,51 @@ def complete_cases(verilog):
     return re.sub(r"always @\*\s*\n\s*case \(.*?endcase", complete, verilog, flags=re.S)
 
 
-def synthesize(vif, entity, work):
+def entities(vhdl):
+    return [e.lower() for e in re.findall(r"^ENTITY (\w+) IS", vhdl, flags=re.M)]
+
+
+def library_units(vhdl, libraries):
+    """The printed VHDL of the library units that bind the design's
+    instances of components it does not declare as entities (and those
+    that their instances need): every design file in the LIBRARIES
+    directories that declares such an entity, printed by vifdump. Each
+    one's package of outside declarations gets a name of its own. A
+    component that no file declares stays a black box (the synthesis
+    primitives)."""
+    files = sorted(os.path.join(d, f) for d in libraries if os.path.isdir(d)
+                   for f in os.listdir(d) if f.endswith(".vif"))
+    printed, units = {}, []
+    known = set(entities(vhdl))
+    want = {c.lower() for c in re.findall(r"^\w+:(\w+)\n\t(?:PORT|GENERIC) MAP", vhdl, flags=re.M)} - known
+    while want:
+        found = None
+        for f in files:
+            if f not in printed:
+                printed[f] = run(["vifdump", "--vhdl", f])
+            if want & set(entities(printed[f])):
+                found = f
+                break
+        if found is None:
+            break
+        text = re.sub(r"\bvantrel\b", "vantrel_%d" % len(units), printed.pop(found), flags=re.I)
+        units.append(text)
+        files.remove(found)
+        known |= set(entities(text))
+        want = (want | {c.lower() for c in re.findall(r"^\w+:(\w+)\n\t(?:PORT|GENERIC) MAP", text, flags=re.M)}) - known
+    return units
+
+
+def synthesize(vif, entity, work, libraries):
     """vifdump, ghdl and yosys: WORK/design.blif."""
     vhdl = run(["vifdump", "--vhdl", vif])
-    with open(os.path.join(work, "design.vhd"), "w") as f:
-        f.write(adapt(vhdl))
     if entity is None:
         found = re.findall(r"^ENTITY (\w+) IS", vhdl, flags=re.M)
         if not found:
             raise ToolFailed("the printed VHDL holds no entity")
         entity = found[-1]
+    with open(os.path.join(work, "design.vhd"), "w") as f:
+        f.write(adapt("\n".join(library_units(vhdl, libraries) + [vhdl])))
     verilog = run(["ghdl", "--synth", "--std=08", "--out=verilog", "design.vhd", "-e", entity], cwd=work)
     with open(os.path.join(work, "design.v"), "w") as f:
         f.write(complete_cases(verilog))
@@ -460,10 +505,17 @@ def main(argv):
         k = argv.index("--keep")
         keep = os.path.abspath(argv[k + 1])
         del argv[k:k + 2]
-    if "--" not in argv or argv.index("--") != 1 and argv.index("--") != 3:
-        sys.stderr.write("usage: vhdlproof.py DESIGN.vif [-e ENTITY] [--keep DIR] [--seq] -- [-r] A.pla...\n")
+    libraries = []
+    while "-L" in argv[:argv.index("--") if "--" in argv else len(argv)]:
+        k = argv.index("-L")
+        libraries.append(os.path.abspath(argv[k + 1]) if k + 1 < len(argv) else "")
+        del argv[k:k + 2]
+    if "--" not in argv or argv.index("--") != 1 and argv.index("--") != 3 or "" in libraries:
+        sys.stderr.write("usage: vhdlproof.py DESIGN.vif [-e ENTITY] [-L LIBDIR]... [--keep DIR] [--seq] "
+                         "-- [-r] A.pla...\n")
         return 2
     vif = os.path.abspath(argv[0])
+    libraries.append(os.path.join(os.path.dirname(vif), "work"))
     entity = argv[2] if argv[1] == "-e" else None
     plas = argv[argv.index("--") + 1:]
     requests = bool(plas) and plas[0] == "-r"
@@ -477,11 +529,11 @@ def main(argv):
         synthesized = os.path.join(work, "design.blif")
         if keep is None or not os.path.exists(synthesized) or \
                 os.path.getmtime(synthesized) < os.path.getmtime(vif):
-            synthesize(vif, entity, work)
+            synthesize(vif, entity, work, libraries)
         v_inputs, v_outs, network = cut(synthesized)
 
         inverted = pla_model(plas, requests, work)
-        p_lines = open(os.path.join(work, "pla.blif")).read().split("\n")
+        p_lines = element_names(open(os.path.join(work, "pla.blif")).read()).split("\n")
         p_inputs = next(l.split()[1:] for l in p_lines if l.startswith(".inputs"))
         p_outputs = next(l.split()[1:] for l in p_lines if l.startswith(".outputs"))
         p_body = [l for l in p_lines if not l.startswith((".model", ".inputs", ".outputs", ".end"))]
