@@ -99,9 +99,12 @@ def blif_lines(path):
 
 
 # yosys's flip-flop cells: $_DFF_[C][R][V]_ (R: reset polarity, V: 0 reset,
-# 1 preset) and $_DFFSR_[C][S][R]_.
+# 1 preset), $_DFFSR_[C][S][R]_ (the reset wins) and $_ALDFF_[C][L]_, whose
+# load L puts the value AD into it at once (ghdl's form of a register with
+# both a reset and a preset).
 DFF = re.compile(r"^\$_DFF_([PN])(?:([PN])([01]))?_$")
 DFFSR = re.compile(r"^\$_DFFSR_([PN])([PN])([PN])_$")
+ALDFF = re.compile(r"^\$_ALDFF_([PN])([PN])_$")
 
 
 def cut(path):
@@ -132,7 +135,7 @@ def cut(path):
             regs.append((q, d, {"C": (w[4], w[3] == "re")}))
         elif w[0] == ".subckt":
             pins = dict(x.split("=", 1) for x in w[2:])
-            m, s = DFF.match(w[1]), DFFSR.match(w[1])
+            m, s, a = DFF.match(w[1]), DFFSR.match(w[1]), ALDFF.match(w[1])
             if w[1] == "$_TBUF_":
                 tbufs.append((pins["Y"], pins["A"], pins["E"]))
                 i += 1
@@ -144,6 +147,14 @@ def cut(path):
             elif s:
                 ctl = {"C": (pins["C"], s.group(1) == "P"), "AP": (pins["S"], s.group(2) == "P"),
                        "AR": (pins["R"], s.group(3) == "P")}
+            elif a:
+                # The load of a 0 is the reset, that of a 1 the preset.
+                load = "1" if a.group(2) == "P" else "0"
+                ctl = {"C": (pins["C"], a.group(1) == "P")}
+                for role, value in (("AR", "0"), ("AP", "1")):
+                    net = "%s$aldff_%s" % (pins["Q"], role)
+                    body.append(([pins["L"], pins["AD"], net], [load + value + " 1"]))
+                    ctl[role] = (net, True)
             else:
                 raise ToolFailed("a cell the proof does not model: " + w[1])
             regs.append((pins["Q"], pins["D"], ctl))
@@ -198,7 +209,7 @@ def element_names(line):
     """The PLA model's names with the element of an integer `n_IBV_0` (the
     bit vector that stands for it) spelt as the element of a vector, `n_0`,
     as clean spells yosys's `n[0]`."""
-    return re.sub(r"_ibv_(\d+)(?=_)", r"_\1", line, flags=re.I)
+    return re.sub(r"_ibv_(\d+)(?![0-9A-Za-z])", r"_\1", line, flags=re.I)
 
 
 def write(path, inputs, outputs, network, buffers):
@@ -293,9 +304,10 @@ def library_units(vhdl, libraries):
     return units
 
 
-def synthesize(vif, entity, work, libraries):
-    """vifdump, ghdl and yosys: WORK/design.blif."""
-    vhdl = run(["vifdump", "--vhdl", vif])
+def synthesize(vif, entity, work, libraries, ghdl_options=(), transform=lambda text: text):
+    """vifdump, ghdl and yosys: WORK/design.blif. `transform` rewrites the
+    printed VHDL before it is adapted; returns the VHDL."""
+    vhdl = transform(run(["vifdump", "--vhdl", vif]))
     if entity is None:
         found = re.findall(r"^ENTITY (\w+) IS", vhdl, flags=re.M)
         if not found:
@@ -303,11 +315,13 @@ def synthesize(vif, entity, work, libraries):
         entity = found[-1]
     with open(os.path.join(work, "design.vhd"), "w") as f:
         f.write(adapt("\n".join(library_units(vhdl, libraries) + [vhdl])))
-    verilog = run(["ghdl", "--synth", "--std=08", "--out=verilog", "design.vhd", "-e", entity], cwd=work)
+    verilog = run(["ghdl", "--synth", "--std=08"] + list(ghdl_options) + ["--out=verilog", "design.vhd", "-e", entity],
+                  cwd=work)
     with open(os.path.join(work, "design.v"), "w") as f:
         f.write(complete_cases(verilog))
     run(["yosys", "-q", "-p", "read_verilog design.v; hierarchy -top %s; proc; flatten; tribuf; opt; techmap; opt; "
          "dffunmap; opt_clean -purge; write_blif design.blif" % entity], cwd=work)
+    return vhdl
 
 
 # The roles of a register's functions in the cut.
@@ -401,10 +415,11 @@ def never_active(work, inputs, lines, controls):
     return {key for key, o in zip(keys, outs) if o in zero}
 
 
-def prove_sequentially(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_body, inverted):
+def prove_sequentially(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_body, inverted, other="PLA"):
     """The sequential proof (see the head of this file): 0 equivalent, 1
     differs; prints the verdict. `inverted`: the PLA's registers whose
-    state the model shows complemented (see pla_model)."""
+    state the model shows complemented (see pla_model); `other` names the
+    side that is not the VHDL."""
     v_regs, v_comb = {}, {}
     for (name, role), (net, high) in v_outs.items():
         if role in REGISTER_ROLES:
@@ -421,7 +436,7 @@ def prove_sequentially(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_b
             p_regs.setdefault(name, {})[role] = (o, True)
         else:
             p_comb[o] = (o, True)
-    for regs, side in ((v_regs, "VHDL"), (p_regs, "PLA")):
+    for regs, side in ((v_regs, "VHDL"), (p_regs, other)):
         for name, fn in regs.items():
             if "NEXT" not in fn:
                 raise ToolFailed("the %s's register %s has no next state" % (side, name))
@@ -446,18 +461,18 @@ def prove_sequentially(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_b
                                       if l.startswith(".outputs")), [])}
     v_ports, p_ports, missing = {}, {}, []
     for name in sorted(ports | {role_of(o)[0] for o in p_comb}):
-        for comb, regs, out, side in ((v_comb, v_regs, v_ports, "VHDL"), (p_comb, p_regs, p_ports, "PLA")):
+        for comb, regs, out, side in ((v_comb, v_regs, v_ports, "VHDL"), (p_comb, p_regs, p_ports, other)):
             key = "out_%s_COMB" % name
             if key in comb:
                 out[key] = comb[key]
             elif name in regs:
                 out[key] = ("in_%s_Q" % name, True)
             elif "out_%s_OE" % name not in comb:
-                missing.append("port %s only in the %s" % (name, "PLA" if side == "VHDL" else "VHDL"))
+                missing.append("port %s only in the %s" % (name, other if side == "VHDL" else "VHDL"))
             key = "out_%s_OE" % name
             if key in comb:
                 out[key] = comb[key]
-    missing += ["%s only in the %s" % (n, "VHDL" if n in v_ports else "PLA") for n in sorted(set(v_ports) ^ set(p_ports))
+    missing += ["%s only in the %s" % (n, "VHDL" if n in v_ports else other) for n in sorted(set(v_ports) ^ set(p_ports))
                 if role_of(n)[1] == "OE"]
     if missing:
         print("differs: " + "; ".join(missing))
@@ -483,8 +498,9 @@ def prove_sequentially(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_b
         write(os.path.join(work, path), inputs, po, lines,
               [gate([outs[o]], x, ["1 1"]) for o, x in zip(outputs, po)])
     verdict = run(["berkeley-abc", "-c", "miter -m vhdl_seq.blif pla_seq.blif; pdr -T 300"], cwd=work)
-    unmatched = "registers not matched by name: %s (VHDL), %s (PLA)" % (
-        " ".join(sorted(set(v_regs) - set(p_regs))) or "none", " ".join(sorted(set(p_regs) - set(v_regs))) or "none")
+    unmatched = "registers not matched by name: %s (VHDL), %s (%s)" % (
+        " ".join(sorted(set(v_regs) - set(p_regs))) or "none", " ".join(sorted(set(p_regs) - set(v_regs))) or "none",
+        other)
     if "Property proved" in verdict:
         print("equivalent (sequentially from the reset state; %s)" % unmatched)
         return 0
