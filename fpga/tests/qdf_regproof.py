@@ -6,13 +6,17 @@ cut.
     qdf_regproof.py DESIGN.vif NETLIST.blif WORK_DIR [DESIGN.vif NETLIST.blif WORK_DIR]...
 
 The design side is vhdlproof's: ghdl and yosys synthesize the VHDL that
-vifdump prints, every register is cut (in_NAME_Q its state, NEXT, C, AR, AP
-its functions), a three-state port gives its data (COMB) and enable (OE).
-A latch is cut like a register, its enable being EN: yosys's latch cells,
-and instances of the latch primitive dsrlch, which ghdl leaves as black
-boxes (no entity binds them). Each state element is named by the port or
-signal it drives, through the plain assignments of ghdl's output (yosys
-keeps one of the names).
+vifdump prints (with the library units its instances bind from the
+directory "work" beside DESIGN.vif), every register is cut (in_NAME_Q its
+state, NEXT, C, AR, AP its functions), a three-state port gives its data
+(COMB) and enable (OE). A latch is cut like a register, its enable being
+EN: yosys's latch cells, and instances of the latch primitive dsrlch, which
+ghdl leaves as black boxes (no entity binds them). Each state element is
+named by the port or signal it drives, through the plain assignments of
+ghdl's output (yosys keeps one of the names); an element of a vector or
+integer is NAME_INDEX on both sides. Where a state element has a reset and
+a preset, on either side, its preset is compared as it acts: where the
+reset is not (the cell library's reset wins when both are 1).
 
 The netlist side takes qdif2blif's names: the output net of a register or
 latch is an input, its pins "NET.D", ".CLK", ".E", ".R", ".S" outputs; the
@@ -22,7 +26,10 @@ design does not have, whose pins read the same nets as one it has) shares
 that register's state. A three-state pad gives "NET" and "NET.oe" and reads
 "NET.in". A registered port must show the state; a three-state port's data
 is compared where its enable is 1. A reset or preset only one side has is
-the constant 0 on the other. berkeley-abc's cec decides.
+the constant 0 on the other. berkeley-abc's cec decides. Where the state
+elements do not match by name (a state machine that vhsyn encodes apart),
+vhdlproof's sequential proof from the reset state decides instead
+(registers only).
 Prints "equivalent", "differs: why" or "failed: why" ("WORK_DIR: " before
 it for each of several proofs, which share one start of the interpreter).
 Exit 0 when all are equivalent, else 2 when a tool failed, else 1.
@@ -57,8 +64,6 @@ def with_primitives(text):
 
 
 LATCH = re.compile(r"^\$_DLATCH(SR)?_([PN01]+)_$")
-# write_blif's form of a latch of one enable: ".latch D Q ah|al EN [INIT]".
-LATCH_LINE = {"ah": "P", "al": "N"}
 
 
 def cut_design(work):
@@ -70,10 +75,7 @@ def cut_design(work):
     out = []
     for line in vhdlproof.blif_lines(os.path.join(work, "design.blif")):
         w = line.split()
-        if w[0] == ".latch" and len(w) >= 5 and w[3] in LATCH_LINE:
-            latches.add(vhdlproof.clean(w[2]))
-            line = ".subckt $_DFF_%s_ C=%s D=%s Q=%s" % (LATCH_LINE[w[3]], w[4], w[1], w[2])
-        elif w[0] == ".subckt" and len(w) > 1:
+        if w[0] == ".subckt" and len(w) > 1:
             m = LATCH.match(w[1])
             pins = dict(p.split("=", 1) for p in w[2:])
             if w[1].lower() == "dsrlch":
