@@ -78,12 +78,13 @@ def pair_values(words, keys, where):
     return out
 
 
-def span(text, where, convert):
-    try:
-        a, b = text.split("..")
-        return convert(a), convert(b)
-    except ValueError:
+def span(text, where, letters=False):
+    """A range a..b of numbers, or of capital letters."""
+    parts = text.split("..")
+    if len(parts) != 2 or not all(re.fullmatch("[A-Z]" if letters else "[0-9]+", p) for p in parts) or \
+            (parts[0] > parts[1] if letters else int(parts[0]) > int(parts[1])):
         raise DescriptionError("%s: not a range: %s" % (where, text))
+    return tuple(parts) if letters else (int(parts[0]), int(parts[1]))
 
 
 def read_description(path):
@@ -103,8 +104,8 @@ def read_description(path):
                         if values[2] != "grid" or len(values) not in (5, 7) or \
                                 (len(values) == 7 and values[5] != "rings"):
                             raise DescriptionError("%s: package NAME PINS [grid A..B 1..N [rings R]]" % where)
-                        rows = span(values[3], where, lambda s: s if len(s) == 1 and s.isalpha() else int("x"))
-                        grid = (rows, span(values[4], where, int), int(values[6]) if len(values) == 7 else None)
+                        grid = (span(values[3], where, True), span(values[4], where),
+                                int(values[6]) if len(values) == 7 else None)
                     packages[values[0]] = Package(values[0], int(values[1]), grid)
                 elif key == "pins":
                     group, package = values[0], values[1]
@@ -136,8 +137,13 @@ def read_description(path):
                     raise DescriptionError("%s: unknown line %s" % (where, key))
             except (IndexError, ValueError):
                 raise DescriptionError("%s: malformed line" % where)
+    sections = []
     for family in families:
         check_family(family, packages, pins)
+        sections += {family.token} | {name.lower() for name, _ in family.names}
+    twice = sorted({s for s in sections if sections.count(s) > 1})
+    if twice:
+        raise DescriptionError("sections named twice: %s" % " ".join(twice))
     return packages, pins, families
 
 
@@ -190,7 +196,8 @@ def letter_labels(family, packages, letter_packages):
     for p in letter_packages:
         small = packages[p].labels
         if any(biggest.labels[n] != small[n] for n in small):
-            raise DescriptionError("family %s: packages %s label pins apart" % (family.token, " ".join(letter_packages)))
+            raise DescriptionError("family %s: packages %s label pins apart" %
+                                   (family.token, " ".join(letter_packages)))
     return biggest.labels
 
 
@@ -201,7 +208,8 @@ def order_codes(family, stem, packages):
         for package in names:
             for speed in family.speeds:
                 for temperature in family.temperatures:
-                    out.append(("%s-%s%s%s" % (order_stem(stem, packages[package]), speed, letter, temperature)).lower())
+                    code = "%s-%s%s%s" % (order_stem(stem, packages[package]), speed, letter, temperature)
+                    out.append(code.lower())
     return out
 
 

@@ -230,7 +230,8 @@ def check_dat(name, dat, pld, drc, word, pins, bad):
         if direction != want:
             bad("devices.dat pin %d is %s, k82x.drc's %s pin wants %s" % (p, direction, word[p], want))
         if ("ireg" in types) != (p in ireg):
-            bad("devices.dat pin %d: an input register in %s only" % (p, "devices.dat" if "ireg" in types else "k82x.drc"))
+            only = "devices.dat" if "ireg" in types else "k82x.drc"
+            bad("devices.dat pin %d: an input register in %s only" % (p, only))
     clocks = {"c": set(drc.get("OUTPUT_CLK", [])), "ci": set(drc.get("INPUT_CLK", []))}
     targets = []
     for line in section.get("globals", []):

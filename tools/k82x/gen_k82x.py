@@ -6,9 +6,9 @@
 DESCRIPTION defaults to k82x.dev beside this script, DIR to the data/ folder
 of the source tree. The generator writes DIR/k82x.fit, DIR/k82x.drc and
 DIR/k82x.phy whole, and replaces the generated 82x blocks of DIR/pld.opt and
-DIR/devices.dat (the rest of both files is written by hand). With --check nothing is written: the
-files are compared with what the description gives, and the status is 1 when
-any of them differs. README.md beside this script describes the description
+DIR/devices.dat (the rest of both files is written by hand). With --check
+nothing is written: the files are compared with what the description gives,
+and the status is 1 when any of them differs. README.md beside this script describes the description
 and every rule the generator applies.
 """
 

@@ -30,6 +30,7 @@ DAMAGE = [
     ("name K837 stem KV2K837", "name K837 stem KV2K-837", "family k837: KV2K-837 gives order codes like"),
     ("family k836 group p3x12 speeds 0 temperatures C", "family k836 group p3x12 speeds 10 temperatures C",
      "family k836: a speed grade is one digit"),
+    ("  name K838A stem KV2K838A", "  name K837 stem KV2K837", "sections named twice: k837"),
 ]
 
 failures = 0
