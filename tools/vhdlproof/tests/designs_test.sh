@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
-# chainrun on designs of the shapes users write beyond the examples: a
-# buffer port, vector and integer ports and registers, bit_vector logic; an
-# adder of full adders bound from the design library "work"; state machines
-# with transitions without a condition, one clocked and one that writes its
-# next state into a second signal. Each run ends with status 0 and all three
-# proofs holding; then each design, changed, must no longer pass against the
-# PLA of the original (a changed PLA row, a changed library unit, a changed
+# designs_test.sh DESIGN: chainrun on a design of the shapes users write
+# beyond the examples: "vectors" (a buffer port, vector and integer ports
+# and registers, bit_vector logic), "library" (an adder of full adders bound
+# from the design library "work"), "machines" (state machines with
+# transitions without a condition, one clocked and one that writes its next
+# state into a second signal). The run ends with status 0 and all three
+# proofs holding; then the design, changed, must no longer pass against the
+# PLA of the original (changed PLA rows, a changed library unit, a changed
 # transition).
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
 for t in vhsyn eqtune devplace mkvif libbuild vifdump ghdl yosys berkeley-abc chainrun vhdlproof.py; do require $t; done
+case ${1:-} in
+  vectors) stem=vectors ;;
+  library) stem=adder ;;
+  machines) stem=machine ;;
+  *) echo "usage: designs_test.sh vectors|library|machines"; exit 2 ;;
+esac
 
 k826() {
   echo "design $1"
@@ -129,16 +136,15 @@ R
 machines stop > machines/machine.recipe
 machines idle > machines/changed.recipe
 
-(cd library && mkvif fa.recipe fa.vif && libbuild work -u fa.vif) > library.log 2>&1 || bad "library: $(cat library.log)"
-for d in vectors/vectors library/adder machines/machine; do
-  (cd "${d%/*}" && chainrun "${d#*/}") > "${d%/*}.log" 2>&1; status=$?
-  proofs=$(grep -c " proof: " "${d%/*}.log")
-  held=$(grep -cE " proof: .*  +(equivalent|Networks are equivalent)" "${d%/*}.log")
-  check "${d#*/}: status 0 (got $status), all 3 proofs hold ($held of $proofs)" \
-    '[ $status -eq 0 ] && [ $proofs -eq 3 ] && [ $held -eq 3 ]'
-  [ $fail -eq 0 ] || cat "${d%/*}.log"
-done
-check "vectors: the continued .ob line listed" 'grep -q "n_IBV_1.D:" vectors.log'
+if [ $1 = library ]; then
+  (cd library && mkvif fa.recipe fa.vif && libbuild work -u fa.vif) > library.log 2>&1 || bad "library: $(cat library.log)"
+fi
+(cd $1 && chainrun $stem) > $1.log 2>&1; status=$?
+proofs=$(grep -c " proof: " $1.log)
+held=$(grep -cE " proof: .*  +(equivalent|Networks are equivalent)" $1.log)
+check "$stem: status 0 (got $status), all 3 proofs hold ($held of $proofs)" \
+  '[ $status -eq 0 ] && [ $proofs -eq 3 ] && [ $held -eq 3 ]'
+[ $fail -eq 0 ] || cat $1.log
 
 # differs DIR DESIGN PLA WHAT: vhdlproof finds DESIGN and PLA different,
 # with WHAT in its verdict.
@@ -148,17 +154,28 @@ differs() {
   check "$1: changed: differs with $what (got $status: $verdict)" \
     '[ $status -eq 1 ] && [ "${verdict#differs*"$what"}" != "$verdict" ]'
 }
-# An element of a vector port, and the register of an integer's element.
-cd vectors
-awk '$0 == ".ob c_1 " { c = 1 } c && $0 == "11 1" { print "1- 1"; c = 0; next } { print }' vectors.pla > c1.pla
-awk '$0 == ".ob n_IBV_1D " { c = 1 } c && $0 == "01 1" { print "11 1"; c = 0; next } { print }' vectors.pla > n1.pla
-cd ..
-check "vectors: the PLAs are changed" '! cmp -s vectors/vectors.pla vectors/c1.pla && ! cmp -s vectors/vectors.pla vectors/n1.pla'
-differs vectors vectors.vif c1.pla out_c_1_COMB
-differs vectors vectors.vif n1.pla out_n_1_NEXT
-# The unit the library binds is the one proved: a changed full adder.
-(cd library && mkvif changed_fa.recipe fa.vif && libbuild work -u fa.vif) > library.log 2>&1 || bad "library: $(cat library.log)"
-differs library adder.vif adder.pla out_co_COMB
-(cd machines && mkvif changed.recipe changed.vif) || bad "mkvif changed machine"
-differs machines changed.vif machine.pla "(sequentially"
+case $1 in
+  vectors)
+    check "vectors: the continued .ob line listed" 'grep -q "n_IBV_1.D:" vectors.log'
+    # An element of a vector port, and the register of an integer's element.
+    cd vectors
+    awk '$0 == ".ob c_1 " { c = 1 } c && $0 == "11 1" { print "1- 1"; c = 0; next } { print }' vectors.pla > c1.pla
+    awk '$0 == ".ob n_IBV_1D " { c = 1 } c && $0 == "01 1" { print "11 1"; c = 0; next } { print }' vectors.pla > n1.pla
+    cd ..
+    check "vectors: the PLAs are changed" \
+      '! cmp -s vectors/vectors.pla vectors/c1.pla && ! cmp -s vectors/vectors.pla vectors/n1.pla'
+    differs vectors vectors.vif c1.pla out_c_1_COMB
+    differs vectors vectors.vif n1.pla out_n_1_NEXT
+    ;;
+  library)
+    # The unit the library binds is the one proved: a changed full adder.
+    (cd library && mkvif changed_fa.recipe fa.vif && libbuild work -u fa.vif) > library.log 2>&1 ||
+      bad "library: $(cat library.log)"
+    differs library adder.vif adder.pla out_co_COMB
+    ;;
+  machines)
+    (cd machines && mkvif changed.recipe changed.vif) || bad "mkvif changed machine"
+    differs machines changed.vif machine.pla "(sequentially"
+    ;;
+esac
 finish
