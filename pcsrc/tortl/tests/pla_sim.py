@@ -71,8 +71,7 @@ def evaluate(covers, values):
     for _ in range(len(comb) + 2):
         changed = False
         for o in comb:
-            new = int(any(all(c == "-" or v.get(n, 0) == int(c) for n, c in zip(names, cube))
-                          for names, cube in covers[o]))
+            new = int(any(cube_holds(names, cube, v) for names, cube in covers[o]))
             if v[o] != new:
                 v[o], changed = new, True
         if not changed:
@@ -80,9 +79,13 @@ def evaluate(covers, values):
     sys.exit("pla_sim: the combinational logic does not settle")
 
 
+def cube_holds(names, cube, v):
+    """A row's input part under the values: '?' (constant 0) never holds."""
+    return all(c == "-" or (c != "?" and v.get(n, 0) == int(c)) for n, c in zip(names, cube))
+
+
 def value_of(covers, v, name):
-    return int(any(all(c == "-" or v.get(n, 0) == int(c) for n, c in zip(names, cube))
-                   for names, cube in covers.get(name, [])))
+    return int(any(cube_holds(names, cube, v) for names, cube in covers.get(name, [])))
 
 
 def settle_async(covers, regs, state, inputs, cycle):
