@@ -75,8 +75,10 @@ def adapt(text):
     become std_ulogic and std_ulogic_vector: ghdl's synthesis does not
     handle the logical operators of bit_vector (IIR_PREDEFINED_TF_ARRAY_AND)
     and a three-state driver (printed `t <= x WHEN oe ELSE 'Z';`) needs a
-    'Z', which bit lacks. Synthesis reads '0' and '1' of both alike.
-    ATTRIBUTE lines are left out (ghdl's synthesis drops them with a
+    'Z', which bit lacks. Synthesis reads '0' and '1' of both alike (the
+    initial values, 'U' where bit has '0', do not count: the registers are
+    cut, and the sequential proof starts from the reset state). ATTRIBUTE
+    lines are left out (ghdl's synthesis drops them with a
     warning)."""
     text = re.sub(r"^\s*ATTRIBUTE \w+ of [^\n]*\n", "", text, flags=re.M | re.I)
     return WORDS.sub(lambda m: m.group(0) if not m.group(3) else
