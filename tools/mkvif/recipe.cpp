@@ -26,6 +26,7 @@
 #include "design/source_position.h"
 #include "design/statements.h"
 #include "design/sym_exprs.h"
+#include "design/symbol_names.h"
 #include "design/symbol_table.h"
 #include "design/synth_atts.h"
 #include "design/tokens.h"
@@ -664,6 +665,8 @@ private:
         Expr_node* value = expression(r);
         Node_guard guard(value);
         r.done();
+        if (declaration->type && !value->is_compatible(t_, declaration->type))
+            r.fail("the value of '" + name + "' must be of its type '" + Symbol_name(declaration->type) + "'");
         subject->set_attribute(declaration, guard.keep(), 0);
     }
 
@@ -995,6 +998,11 @@ private:
             return;
         }
         if (clause_ && r.accept("clock")) {
+            // The clock's level stands for its edge: an 'event has no
+            // boolean form that the synthesis could read.
+            for (int k = 0; r.peek(k).kind != T_end; ++k)
+                if (r.peek(k).text == "'" && r.peek(k + 1).text == "event")
+                    r.fail("a clock is written as its active level, without 'event, as in \"clock clk = '1'\"");
             Expr_node* clock = expression(r);
             Node_guard guard(clock);
             r.done();

@@ -111,6 +111,36 @@ ghdl -a --std=08 --workdir=ghdlwork "$here/rtlpkg.vhd" model.vhd tb.vhd > ghdl.t
   && ghdl -r --std=08 --workdir=ghdlwork tb >> ghdl.txt 2>&1
 check "ghdl: the model simulates as designed ($(tail -1 ghdl.txt))" 'grep -q "testbench done" ghdl.txt && ! grep -q "failure" ghdl.txt'
 
+# A buffer port keeps its mode in the model's entity, so that the model may
+# read it and its register drive it.
+cat > buf.recipe <<R
+design buf
+entity k77q65
+port clk, a : in bit
+port q : buffer bit
+port y : out bit
+$(pins clk:1 a:3 q:14 y:15)
+end k77q65
+architecture rtl of k77q65
+begin
+process regs (clk)
+clause
+clock clk = '1'
+q <= q xor a
+end clause
+end process
+y <= not q
+end rtl
+R
+mkvif buf.recipe buf.vif || bad "mkvif buf"
+vhsyn buf -%C -q > /dev/null 2>&1 || bad "vhsyn buf"
+check "buffer port: its mode in the model" '[ $(grep -c "^		q : BUFFER bit;$" buf.vh2) -eq 2 ]'
+python3 "$here/vh2_adapt.py" buf.vh2 buf.vhd
+mkdir bufwork
+ghdl -a --std=08 --workdir=bufwork "$here/rtlpkg.vhd" buf.vhd > ghdl.txt 2>&1 &&
+  ghdl -e --std=08 --workdir=bufwork k77q65_rtl >> ghdl.txt 2>&1; status=$?
+check "buffer port: ghdl takes the model ($(head -1 ghdl.txt))" '[ $status -eq 0 ]'
+
 # -%Q: the equation-size listing next to the PLA.
 vhsyn top -%Q -q > /dev/null 2>&1
 check "-%Q: top.bl1 written" '[ -s top.bl1 ]'

@@ -283,6 +283,11 @@ TEST_F(Mkvif, BadRecipesAreRefusedWithTheirLine) {
         {"wire s : bit\n", "unknown declaration 'wire'"},
         {"end\n", "'end' without an entity"},
         {"attribute nothing of s is 1\n", "no attribute 'nothing'"},
+        // A value of another type than the attribute's (ghdl refuses the
+        // printed VHDL): a bit for a boolean, a number for a string.
+        {"signal s : bit\nattribute synthesis_off of s : signal is '1'\n",
+         "bad.recipe:2: the value of 'synthesis_off' must be of its type 'boolean'"},
+        {"signal s : bit\nattribute enum_encoding of s : signal is 3\n", "must be of its type 'string'"},
     };
     for (const Case& c : cases) {
         std::string message = refusal(c.recipe);
@@ -399,6 +404,10 @@ TEST_F(Mkvif, BadStatementPartsAreRefusedWithTheirLine) {
         {"begin\nprocess\nwait until a = '1' on b, c\n", "no such object 'c'"},
         {"begin\nprocess\na <= b enable\n", "an expression expected"},
         {"signal v : bit_vector(1 downto 0)\nbegin\nv(1 downto 0) <= (a, b)\n", "bad.recipe:7: a slice as a target"},
+        // vhsyn has no boolean form of 'event: the clock is its level.
+        {"begin\nprocess\nclause\nclock a'event and a = '1'\n",
+         "bad.recipe:8: a clock is written as its active level, without 'event, as in \"clock clk = '1'\""},
+        {"begin\nprocess\nclause\nclock a = '0' and not a'event\n", "without 'event"},
     };
     for (const Case& c : cases) {
         std::string message = refusal(head + c.statements);
