@@ -10,8 +10,8 @@
 #include "design/design_classes.h"
 #include "design/statements.h"
 #include "design/tests/design_test_util.h"
-#include "tests/support/expect_fatal.h"
 #include "foundation/store/pcontainers.h"
+#include "tests/support/expect_fatal.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include "design/symbol_map.h"
 #include "design/tests/design_test_util.h"
 #include "foundation/frame/options.h"
-#include "tests/support/expect_fatal.h"
 #include "foundation/store/pcontainers.h"
+#include "tests/support/expect_fatal.h"
 
 namespace {
 

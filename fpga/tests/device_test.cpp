@@ -8,10 +8,10 @@
 
 #include "foundation/devlib/devices_dat.h"
 #include "foundation/frame/report.h"
-#include "tests/support/expect_fatal.h"
-#include "tests/support/msg_file_check.h"
 #include "fpga/fpga_device.h"
 #include "fpga/qdf.h"
+#include "tests/support/expect_fatal.h"
+#include "tests/support/msg_file_check.h"
 #include "tests/support/test_support.h"
 
 namespace {

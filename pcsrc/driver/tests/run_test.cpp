@@ -25,7 +25,6 @@
 #include "foundation/devlib/devices_dat.h"
 #include "foundation/frame/options.h"
 #include "foundation/frame/report.h"
-#include "tests/support/msg_file_check.h"
 #include "foundation/frame/text_utils.h"
 #include "foundation/store/poly_read.h"
 #include "foundation/store/poly_write.h"
@@ -34,6 +33,7 @@
 #include "pcsrc/driver/synthesis_run.h"
 #include "pcsrc/synrun/run_lists.h"
 #include "pcsrc/vhsyn/to_pld.h"
+#include "tests/support/msg_file_check.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -32,7 +32,6 @@
 #include "foundation/frame/hash.h"
 #include "foundation/frame/options.h"
 #include "foundation/frame/report.h"
-#include "tests/support/msg_file_check.h"
 #include "foundation/frame/text_utils.h"
 #include "foundation/store/pcontainers.h"
 #include "foundation/store/poly_read.h"
@@ -40,6 +39,7 @@
 #include "pcsrc/vhsyn/flattening.h"
 #include "pcsrc/vhsyn/to_pld.h"
 #include "pcsrc/vhsyn/vhsyn_statements.h"
+#include "tests/support/msg_file_check.h"
 #include "tests/support/test_support.h"
 
 namespace {

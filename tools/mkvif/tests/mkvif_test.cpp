@@ -37,9 +37,9 @@
 #include "foundation/devlib/devices_dat.h"
 #include "foundation/devlib/library.h"
 #include "foundation/frame/report.h"
-#include "tests/support/expect_fatal.h"
 #include "foundation/store/poly_read.h"
 #include "foundation/store/source_names.h"
+#include "tests/support/expect_fatal.h"
 #include "tests/support/test_support.h"
 #include "tools/mkvif/recipe.h"
 
