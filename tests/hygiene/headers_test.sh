@@ -8,7 +8,8 @@ cxx=${ZYRA_CXX:-c++}
 command -v "$cxx" >/dev/null || { echo "$cxx missing"; echo "0 passed, 1 failed"; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-git ls-files --cached --others --exclude-standard -- '*.h' | sort -u > "$work/headers"
+git ls-files --cached --others --exclude-standard -- '*.h' | sort -u |
+  while read -r f; do [ -e "$f" ] && echo "$f"; done > "$work/headers"
 # Each failing header leaves a file of its own: its name, then the errors.
 # shellcheck disable=SC2016
 xargs -r -d '\n' -P "$(nproc)" -n 1 sh -c '
