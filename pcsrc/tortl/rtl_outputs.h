@@ -1,4 +1,6 @@
-// Names of the files that the RTL synthesizer writes.
+// Names of the files that the RTL synthesizer writes; defined in
+// pcsrc/tortl/rtl_output_names.cpp (the writing itself is To_RTL's, in
+// rtl_outputs.cpp).
 #pragma once
 
 #include <string>
