@@ -1125,7 +1125,14 @@ private:
         r.done();
         Expr_node* t = target.keep();
         Expr_node* v = value.keep();
-        return new Simple_assignment_statement(t, v, enable.keep());
+        Simple_assignment_statement* a = new Simple_assignment_statement(t, v, enable.keep());
+        // An INOUT port that a three-state assignment drives carries the
+        // design model's three-state flag (0x200), as the analyser gives it:
+        // synthesis then reads the port back through its pin.
+        if (a->enable)
+            if (Variable_symbol* object = a->target->target_variable(0, nullptr))
+                if (object->mode_token() == Mode_inout) object->flags |= Var_frame_mark;
+        return a;
     }
 
     Symbol_table* t_;
