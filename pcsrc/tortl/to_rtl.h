@@ -235,6 +235,9 @@ public:
     // not three-state drivers, -1 after an error.
     int resolve_tristate_drivers(int index);
     void drive_undriven_signals();
+    // Output ports that nothing drives take their default value (warning
+    // W478), or stay undriven when it is no '0' or '1' (warning W479).
+    void drive_undriven_outputs();
     void check_multiple_drivers();
     // The number of latches made.
     int synthesize_latches();
@@ -355,6 +358,8 @@ extern Text_msg Tortl_E461;  // a three-state enable under a clock edge
 extern Text_msg Tortl_W466;  // a constant clock condition
 extern Text_msg Tortl_E476;  // an internal three-state signal: name
 extern Text_msg Tortl_W477;  // a shared device named bare: name, name
+extern Text_msg Tortl_W478;  // an output port driven by nothing takes its default: port, value
+extern Text_msg Tortl_W479;  // an output port driven by nothing, default no '0' or '1': port, value
 #define TORTL_E463_TEXT "The clocked signal '%s' has more than one driver."
 #define TORTL_E443_TEXT "The signal '%s' has more than one driver and no resolution function."
 #define TORTL_E444_TEXT "Internal error: the drivers of a signal cannot be synthesized."
@@ -367,4 +372,9 @@ extern Text_msg Tortl_W477;  // a shared device named bare: name, name
 #define TORTL_E461_TEXT "A three-state enable cannot stand under a clock edge."
 #define TORTL_W466_TEXT "The clock condition is constant."
 #define TORTL_E476_TEXT "The internal signal '%s' would need a three-state buffer (use -yt to synthesize it)."
-#define TORTL_W477_TEXT "The device '%s' is shared by several parts; name '%s' by its order code."
+#define TORTL_W477_TEXT                                                                                          \
+    "The device name '%s' stands for several parts: the entity's attribute \"order_code\" names the part, '%s' " \
+    "alone does not."
+#define TORTL_W478_TEXT "Nothing drives the output port '%s'; it is driven with its default value %s."
+#define TORTL_W479_TEXT \
+    "Nothing drives the output port '%s', and its default value %s is neither '0' nor '1': the port is left out."

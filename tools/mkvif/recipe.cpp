@@ -14,6 +14,7 @@
 #include "design/arch.h"
 #include "design/arch_signature.h"
 #include "design/array_types.h"
+#include "design/composite_variables.h"
 #include "design/compound_statements.h"
 #include "design/design_unit.h"
 #include "design/literal_expr.h"
@@ -831,6 +832,10 @@ private:
         for (;;) {
             if (r.accept("(")) {
                 Expr_node* index = expression(r);
+                if (r.is("to") || r.is("downto")) {
+                    guard.node = slice(r, guard.keep(), index);
+                    continue;
+                }
                 r.expect(")");
                 guard.node = new Array_elem_expr(guard.keep(), index);
             } else if (r.accept(".")) {
@@ -845,6 +850,44 @@ private:
                 return guard.keep();
             }
         }
+    }
+
+    // A static slice, a(2 downto 1), after its left bound: the aggregate of
+    // its element references, leftmost first, as an array's value reads, so
+    // the design file needs no class of its own for it.  The prefix's and
+    // the bound's references are taken over.
+    Expr_node* slice(Line_reader& r, Expr_node* prefix, Expr_node* left_bound) {
+        Node_guard keep_prefix(prefix);
+        int left = 0;
+        {
+            Node_guard bound(left_bound);
+            Expr_node* folded = left_bound->evaluate(nullptr, 0);
+            int ok = folded->int_value(&left);
+            if (folded != left_bound) folded->release();
+            if (!ok) r.fail("a static integer expected");
+        }
+        int step = r.accept("to") ? 1 : (r.expect("downto"), -1);
+        int right = static_integer(r);
+        r.expect(")");
+        if ((right - left) * step < 0) r.fail("a null slice");
+        if (Array_variable* array = Cast_to<Array_variable>(prefix->target_variable(0, nullptr))) {
+            int first = 0, last = 0;
+            if (array->range(first, last, 1)) {
+                int low = first < last ? first : last, high = first < last ? last : first;
+                if (first != last && (last - first) * step < 0) r.fail("a slice against the direction of its array");
+                if (left < low || left > high || right < low || right > high) r.fail("a slice outside its array");
+            }
+        }
+        ++slices_made_;
+        Aggregate_expr* aggregate = new Aggregate_expr(nullptr, nullptr);
+        Node_guard guard(aggregate);
+        for (int i = left;; i += step) {
+            Expr_node* index = new Literal_expr(Safe_strdup(std::to_string(i < 0 ? -i : i).c_str()), nullptr);
+            if (i < 0) index = new Unary_expr(Op_minus, index);
+            aggregate->add_element(new Array_elem_expr(prefix->clone(), index), nullptr);
+            if (i == right) break;
+        }
+        return guard.keep();
     }
 
     // (expression) or an aggregate (element {, element}), an element
@@ -1142,7 +1185,11 @@ private:
             r.done();
             return new Null_statement;
         }
+        int slices = slices_made_;
         Node_guard target(primary(r));
+        // A slice reads as the aggregate of its elements, which names no
+        // object to assign.
+        if (slices_made_ != slices) r.fail("a slice as a target");
         bool variable = false;
         if (!r.accept("<=")) {
             r.expect(":=");
@@ -1170,6 +1217,7 @@ private:
     Process_statement* process_ = nullptr;  // open process
     Process_clause* clause_ = nullptr;      // its open clause
     Aong* machine_ = nullptr;               // open state machine, in the process
+    int slices_made_ = 0;                   // slices read so far
     Variable_symbol* machine_variable_ = nullptr;
     Variable_symbol* machine_next_ = nullptr;
     Enumeration_type* machine_type_ = nullptr;
