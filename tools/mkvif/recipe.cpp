@@ -12,6 +12,7 @@
 #include "design/aggregate_expr.h"
 #include "design/aong.h"
 #include "design/arch.h"
+#include "design/arch_signature.h"
 #include "design/array_types.h"
 #include "design/composite_variables.h"
 #include "design/compound_statements.h"
@@ -421,12 +422,40 @@ public:
     // recipe order, with the unit (device-level when its entity names a
     // target device); each shares its statement list with its body.
     void file_archs(Design_unit* unit) {
+        std::vector<Arch*> filed;
         for (Recipe_arch& a : archs_) {
             Arch* arch = unit->add_arch(a.symbol, nullptr, nullptr);
             if (a.statements) Replace_node_ref(a.statements, arch->statements);
             a.statements = nullptr;
+            filed.push_back(arch);
         }
         archs_.clear();
+        for (Arch* arch : filed) specialise_for_instances(unit, arch);
+    }
+
+    // An instance with a generic map carries a signature and binds only to
+    // an architecture specialised for it, which the analyser makes: one per
+    // signature, of the architecture that the instance's entity has in this
+    // unit, sharing its statements. Its generic values come from the
+    // instance's map when it is bound, so it holds none of its own.
+    static void specialise_for_instances(Design_unit* unit, Arch* arch) {
+        Tree_node_iterator it(arch->statements);
+        while (Tree_node* node = it.next()) {
+            Port_map* instance = Cast_to<Port_map>(node);
+            if (!instance || !instance->signature || !instance->component || !instance->component->name()) continue;
+            const char* entity = instance->component->name();
+            Arch* base = unit->find_arch(entity, nullptr);
+            if (!base || unit->find_generic_arch(entity, nullptr, instance->signature)) continue;
+            Arch* special = new Arch(unit, base->symbol);
+            special->generic_arch = base;
+            // It elaborates the base's statements.
+            if (base->statements) {
+                base->statements->acquire();
+                Replace_node_ref(base->statements, special->statements);
+            }
+            special->signature = new Arch_signature(instance->signature->count, instance->signature->values);
+            unit->generic_archs->append(special);
+        }
     }
 
     // The bodies of the architectures with statements (one reference for the
@@ -1180,7 +1209,14 @@ private:
         r.done();
         Expr_node* t = target.keep();
         Expr_node* v = value.keep();
-        return new Simple_assignment_statement(t, v, enable.keep());
+        Simple_assignment_statement* a = new Simple_assignment_statement(t, v, enable.keep());
+        // An INOUT port that a three-state assignment drives carries the
+        // design model's three-state flag (0x200), as the analyser gives it:
+        // synthesis then reads the port back through its pin.
+        if (a->enable)
+            if (Variable_symbol* object = a->target->target_variable(0, nullptr))
+                if (object->mode_token() == Mode_inout) object->flags |= Var_frame_mark;
+        return a;
     }
 
     Symbol_table* t_;
