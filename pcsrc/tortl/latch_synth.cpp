@@ -13,11 +13,11 @@
 #include "design/symbol_table.h"
 #include "design/variable_symbol.h"
 #include "foundation/frame/allocator.h"
-#include "foundation/frame/filenames.h"
 #include "foundation/frame/output_files.h"
 #include "foundation/frame/text_utils.h"
 #include "logic/cubic_term.h"
 #include "logic/sum_of_cubes.h"
+#include "pcsrc/tortl/rtl_outputs.h"
 #include "pcsrc/tortl/to_rtl.h"
 #include "pcsrc/vhsyn/vhsyn_statements.h"
 
@@ -68,7 +68,7 @@ void Read_debug_settings(To_RTL* synthesizer) {
     const char* source = synthesizer && synthesizer->design_unit ? synthesizer->design_unit->name : nullptr;
     if (source && *source) {
         // Written aside like every output, in place at the end of the run.
-        Latch_module.trace_name = Path_change_extension(Path_file_name(source), "lat");
+        Latch_module.trace_name = Rtl_output_name(source, "lat");
         Latch_module.trace_file.open(Output_replacement_begin(Latch_module.trace_name),
                                      std::ios::out | std::ios::trunc);
         if (!Latch_module.trace_file.is_open()) Output_replacement_abandon(Latch_module.trace_name);
