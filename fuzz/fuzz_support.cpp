@@ -9,15 +9,25 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "design/assoc_list.h"
+#include "design/cse.h"
+#include "design/device_kind.h"
+#include "design/evaluation.h"
+#include "design/modgen.h"
+#include "design/node_messages.h"
 #include "design/node_reading.h"
 #include "design/source_position.h"
+#include "design/statements.h"
 #include "design/symbol_table.h"
 #include "design/synth_atts.h"
+#include "design/variable_symbol.h"
+#include "design/vector_forms.h"
 #include "foundation/devlib/devices_dat.h"
 #include "foundation/frame/entry.h"
 #include "foundation/frame/output_files.h"
 #include "foundation/store/source_names.h"
 #include "fuzz/fuzz_target.h"
+#include "logic/factor.h"
 
 namespace {
 
@@ -203,4 +213,16 @@ void Fuzz_forget_design() {
     delete The_design_sources().names;
     Reset_design_sources();
     Set_primary_symbol_table(nullptr);
+    // What the design model keeps for a run, some of it pointers into the
+    // design that an input frees with it.
+    Reset_statement_state();
+    Reset_device_kind();
+    Reset_cse_counter();
+    Reset_array_element_counter();
+    Reset_call_trace();
+    Reset_modgen_counter();
+    Reset_pin_number_attribute();
+    Reset_evaluation_state();
+    Reset_assoc_counters();
+    Reset_factor_state();
 }

@@ -6,6 +6,11 @@
 
 #include "fuzz/fuzz_target.h"
 
+// Leaks are no findings, as scripts/fuzz runs the targets: a run that a
+// fatal message ends leaves its memory to the ending process. Replaying an
+// input gives the same verdict; ASAN_OPTIONS=detect_leaks=1 shows them.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
 // Runs before libFuzzer takes the standard streams away (-close_fd_mask):
 // a failed check still reaches the log through a stream of its own.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

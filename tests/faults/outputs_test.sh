@@ -131,13 +131,15 @@ else
     rm -rf t && mkdir t
     (cd t && run "$c" strace -f -qq -o ../trace.txt -e trace=openat,rename,renameat,renameat2)
     opens=$(grep -c ' openat(' trace.txt)
+    # The dynamic loader's openings come first: a signal there meets no file.
+    first=$(grep ' openat(' trace.txt | grep -nvE '"[^"]*(\.so(\.[0-9]+)*|ld\.so\.cache)"' | head -1 | cut -d: -f1)
     rename=$(grep -oE ' (rename|renameat|renameat2)\(' trace.txt | head -1 | tr -d ' (')
     renames=$(grep -c " $rename(" trace.txt)
     check "$c: files opened and put in place ($opens, $renames)" '[ "$opens" -gt 0 ] && [ "$renames" -gt 0 ]'
     for call in openat "$rename"; do
-      count=$opens
-      [ "$call" = openat ] || count=$renames
-      for n in $(seq 1 "$count"); do
+      from=${first:-1} count=$opens
+      [ "$call" = openat ] || from=1 count=$renames
+      for n in $(seq "$from" "$count"); do
         rm -rf t && mkdir t && seed t "$c"
         (cd t && run "$c" strace -f -qq -o /dev/null -e trace="$call" -e inject="$call":signal=TERM:when="$n")
         verify t "$c" $? "SIGTERM at $call $n"

@@ -59,6 +59,11 @@ check "the example counter fits" '[ $rc -eq 0 ] && grep -q "^DESIGN SIGNAL PLACE
 run counter.out.pla -path "$data" -silent -rpt jed.rpt -out counter.jed
 check "a JEDEC file asked for ends with status 0" '[ $rc -eq 0 ] && [ -s counter.jed ] && jedcheck.py counter.jed'
 check "its report section" 'grep -q "^JEDEC ASSEMBLE             (" jed.rpt && grep -qx "  Information: JEDEC output file '"'"'counter.jed'"'"' created." jed.rpt'
+# Under -pin the placement file comes with it (the input's name up to its
+# first '.', with ".plc"), named for what it is.
+run counter.out.pla -path "$data" -silent -rpt pin.rpt -out counter.jed -pin
+check "-pin writes counter.plc" '[ $rc -eq 0 ] && [ -s counter.plc ] && ! grep -q "JEDEC output file .counter.plc" pin.rpt'
+check "... and names it a placement file" 'grep -qx "  Information: Placement file '"'"'counter.plc'"'"' created." pin.rpt && grep -qx "  Information: JEDEC output file '"'"'counter.jed'"'"' created." pin.rpt'
 # A fuse description without the device: error 30, status 1, no file.
 mkdir nophy
 cp "$data/pld.opt" "$data/k82x.fit" "$data/k82x.drc" nophy/
