@@ -21,7 +21,7 @@ chainrun fsm > chain.log 2>&1; status=$?
 check "the chain runs and every proof holds (status $status)" '[ $status -eq 0 ]'
 check "three proofs hold" '[ $(grep -cE " proof: .*  +(equivalent|Networks are equivalent)" chain.log) -eq 3 ]'
 check "devplace fits it" 'grep -qE "^  devplace +status 0$" chain.log'
-check "the idle register moved into busy" 'grep -q "^\.ob busy\.D-" c0.pla'
+check "the idle register moved into busy" 'grep -qE "^\.ob .*busy\.D-" c0.pla'
 check "busy has a preset and no reset term" \
   '[ "$(grep -o "busy\.AP:[0-9]*" chain.log)" = "busy.AP:1" ] && [ "$(grep -o "busy\.AR:[0-9]*" chain.log)" = "" ]'
 [ $fail -eq 0 ] || cat chain.log

@@ -728,48 +728,62 @@ class Design:
         GROUP SAVE_POL_AL (0) or SAVE_POL_AH (1) membership, else its own:
         the polarity of its main function (COMB, D, T, J, R in this order)
         as the record building sets it (see own_polarity), inverted for a
-        name in `inverted`."""
+        name in `inverted` where the reader inverts it."""
         if name in self.saved:
             return self.saved[name]
         for kind, value in (("SAVE_POL_AL", 0), ("SAVE_POL_AH", 1)):
             if any(g == kind and members is not None and name in members for g, members in self.groups):
                 return value
-        own = self.own_polarity(name)
-        return own ^ 1 if name in self.inverted else own
+        own, plain = self.own_polarity(name)
+        # The reader turns an active-low name active high by inverting its
+        # combinational or D function (an XOR pair's first operand); a T,
+        # J-K or R-S register keeps its polarity.
+        return own ^ 1 if name in self.inverted and plain in (COMB, 6) else own
 
     def own_polarity(self, name):
-        """The record building's polarity of a name's main function: its
+        """The record building's polarity of a name's main function, and
+        the function's plain type: its
         output entry's polarity, inverted for an equation of OFF terms; of
         an XOR pair, 1 when its two entries' polarities (so read) agree,
-        folded with a constant operand (the second operand read first), a
-        constant 1 inverting it."""
+        inverted where a constant operand 1 is folded into it (see
+        xor_operands; a T function's equation takes the complement)."""
         kept = [i for i in self.kept() if lower(self.outputs[i].name) == name]
         for plain, pair in ((COMB, (27, 28)), (6, (29, 30)), (7, (31, 32)), (8, ()), (10, ())):
             entries = [i for i in kept if self.outputs[i].type == plain or self.outputs[i].type in pair]
             if not entries:
                 continue
             pol = 1
-            first = second = None  # eptr, x2ptr
+            operands = 0
             for i in entries:
                 entry = self.outputs[i].pol ^ (1 - self.equations[i].pol)
                 if self.outputs[i].type == plain:
                     pol = entry
                     continue
-                again = first is not None or second is not None
-                pol = int(pol == entry) if again else entry
-                if first is None:
-                    first = i
-                else:
-                    second = i
-            if first is not None and second is not None and \
-                    not (len(self.equations[first].terms) > 1 and len(self.equations[second].terms) > 1):
-                c = self.constant_term(second)
-                if c is None:
-                    c = self.constant_term(first)
-                if c == 1:
-                    pol ^= 1
-            return pol
-        return 1
+                pol = int(pol == entry) if operands else entry
+                operands += 1
+            # A constant operand 1 complements: a T function's equation, the
+            # polarity of any other.
+            if pair and plain != 7 and self.xor_operands(name, pair)[2] == 1:
+                pol ^= 1
+            return pol, plain
+        return 1, None
+
+    def xor_operands(self, name, pair):
+        """The record building's reading of an XOR pair of the name: (the
+        operand read first, the one read second, the value of the constant
+        operand it folds into the polarity or None); the operands are None
+        where missing."""
+        entries = [i for i in self.kept() if lower(self.outputs[i].name) == name and self.outputs[i].type in pair]
+        first = entries[0] if entries else None
+        second = entries[1] if len(entries) > 1 else None
+        if first is None or second is None or \
+                (len(self.equations[first].terms) > 1 and len(self.equations[second].terms) > 1):
+            return first, second, None
+        c = self.constant_term(second)
+        if c is not None:
+            return first, None, c
+        c = self.constant_term(first)
+        return (second, None, c) if c is not None else (first, second, None)
 
     def constant_term(self, i):
         """1 or 0 when the first term of output i's equation has no literals
@@ -1526,14 +1540,25 @@ def model(design, inputs, out_keys, path):
             result.append(v(6))
         if present(29, 30):
             result.append(blif.xor(v(29), v(30)))
-        # A function as written: its value, before the output's polarity.
-        written = lambda t: blif.inv(v(t)) if (name, t) in by_type and design.outputs[by_type[(name, t)]].pol == 0 \
-            else v(t)
+        # A function as written: the sum of its terms, before the output's
+        # polarity and the complement of an equation of OFF terms (which the
+        # record building holds as the ON terms of a function of the other
+        # polarity).
+        written = lambda t: blif.sum([term(x, frozenset()) for x, _ in design.equations[by_type[(name, t)]].terms],
+                                     "or") if (name, t) in by_type else blif.const(0)
         if present(7):
             result.append(blif.xor(q, written(7) if after_register else v(7)))
         if present(31, 32):
-            result.append(blif.xor(q, blif.xor(written(31), written(32)) if after_register
-                                   else blif.xor(v(31), v(32))))
+            if after_register:
+                # The toggle as the record building holds it: the operands'
+                # equations as written, a constant one folded into the other.
+                first, second, constant = design.xor_operands(name, (31, 32))
+                rows = lambda i: blif.sum([term(x, frozenset()) for x, _ in design.equations[i].terms], "or")
+                toggle = blif.xor(rows(first), rows(second)) if second is not None else \
+                    blif.inv(rows(first)) if constant == 1 else rows(first)
+            else:
+                toggle = blif.xor(v(31), v(32))
+            result.append(blif.xor(q, toggle))
         if present(12):
             result.append(blif.xor(q, v(12)))
         if present(8, 9):

@@ -1,0 +1,341 @@
+#!/usr/bin/env python3
+"""fuseproof: the JEDEC file against the design's own VHDL, by simulation.
+
+    fuseproof.py [--seed N] [--steps N] [--data DIR] [--keep DIR] [--reset-both]
+                 DESIGN.vif FILE.jed [DESIGN2.vif FILE2.jed ...]
+
+ghdl simulates the VHDL that `vifdump --vhdl` prints for each design file
+(a three-state bit port made std_logic, as vhdlproof.py reads it) under a
+testbench of seeded random inputs; fusesim.py runs the same inputs on the
+JEDEC file's fuse map (the macrocell model of tools/k82x/README.md, pins
+only). Every output port is compared with the pin of its name after every
+step, except where the fuse map does not know its value yet (a register
+that nothing has set since power-up); each output must be compared at
+least once. The designs of one run share one ghdl analysis and one
+simulation.
+
+The stimulus: the clocks (a port read by 'event) idle, then each cycle
+changes the data inputs (all at once; one at a time when the design has a
+latch), raises and lowers the clocks. The asynchronous controls (ports that
+an IF branch before the clock branch of a clocked process tests) are each
+asserted for two steps at the start, one after the other, and then at random
+cycles for one to three steps; never two at once unless --reset-both.
+
+Prints one line per design, "NAME: equivalent (S steps, C values compared)"
+or "NAME: differs: ..."; exit status 0 when all are equivalent, 1 when one
+differs, 2 when a tool fails or an input is refused (the reason on stderr).
+"""
+import argparse
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+sys.path.insert(0, HERE)
+import fusesim  # noqa: E402
+
+
+class Failed(Exception):
+    pass
+
+
+def run(cmd, cwd=None):
+    try:
+        r = subprocess.run(cmd, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, errors="replace")
+    except OSError as e:
+        raise Failed("%s: %s" % (cmd[0], e.strerror))
+    if r.returncode != 0:
+        raise Failed("%s failed (status %d): %s" % (cmd[0], r.returncode, (r.stderr or r.stdout).strip()[:2000]))
+    return r.stdout
+
+
+def adapt(text):
+    """The printed VHDL as ghdl reads it: vhdlproof.py's adaptation."""
+    path = os.path.join(ROOT, "tools", "vhdlproof", "vhdlproof.py")
+    if not os.path.exists(path):
+        path = shutil.which("vhdlproof.py") or path
+    import importlib.util
+    spec = importlib.util.spec_from_file_location("vhdlproof", path)
+    module = importlib.util.module_from_spec(spec)
+    try:
+        spec.loader.exec_module(module)
+    except OSError as e:
+        raise Failed("vhdlproof.py: %s" % e.strerror)
+    return module.adapt(text)
+
+
+class Design:
+    """One design's VHDL: its entity, ports and the roles of its inputs."""
+
+    TYPES = ("bit", "boolean", "std_logic", "std_ulogic")
+
+    def __init__(self, vhdl, label):
+        self.label = label
+        entities = re.findall(r"^ENTITY (\w+) IS", vhdl, flags=re.M | re.I)
+        if not entities:
+            raise Failed("%s: the printed VHDL holds no entity" % label)
+        self.entity = entities[-1]
+        head = re.search(r"^ENTITY %s IS(.*?)^END %s;" % (self.entity, self.entity), vhdl, flags=re.M | re.S | re.I)
+        self.ports = []  # (name, mode, type)
+        for name, mode, type_ in re.findall(r"^\s*(\w+)\s*:\s*(IN|OUT|INOUT|BUFFER)\s+(\w+)\s*;?\s*$",
+                                            head.group(1), flags=re.M | re.I):
+            if type_.lower() not in self.TYPES:
+                raise Failed("%s: port %s of type %s is not simulated" % (label, name, type_))
+            self.ports.append((name, mode.upper(), type_.lower()))
+        if not self.ports:
+            raise Failed("%s: the entity has no ports" % label)
+        self.inputs = [p for p in self.ports if p[1] == "IN"]
+        self.outputs = [p for p in self.ports if p[1] != "IN"]
+        names = {p[0].lower() for p in self.inputs}
+        self.clocks = {}    # name -> the level of its active edge
+        self.controls = {}  # name -> its asserted value
+        self.latched = False
+        for body in re.findall(r"PROCESS\b(.*?)END PROCESS", vhdl, flags=re.S | re.I):
+            branches = re.findall(r"^\s*(?:IF|ELSIF)\s+(.*?)\s+THEN\s*$", body, flags=re.M | re.I)
+            clocked = False
+            for cond in branches:
+                m = re.search(r"(\w+)'event\s+AND\s+\(?\s*\1\s*=\s*'([01])'", cond, flags=re.I) or \
+                    re.search(r"(rising|falling)_edge\s*\(\s*(\w+)\s*\)", cond, flags=re.I)
+                if m:
+                    if m.group(1).lower() in ("rising", "falling"):
+                        self.clocks[m.group(2).lower()] = "1" if m.group(1).lower() == "rising" else "0"
+                    else:
+                        self.clocks[m.group(1).lower()] = m.group(2)
+                    clocked = True
+                    break
+            if clocked:
+                for cond in branches:
+                    if "'event" in cond.lower() or "_edge" in cond.lower():
+                        break
+                    for n, v in re.findall(r"\(?\s*(\w+)\s*=\s*'([01])'", cond):
+                        if n.lower() in names:
+                            self.controls.setdefault(n.lower(), v)
+                    for n in re.findall(r"\b(\w+)\b", cond):
+                        if n.lower() in names:
+                            self.controls.setdefault(n.lower(), "1")
+            elif branches:
+                self.latched = True
+        for c in self.clocks:
+            self.controls.pop(c, None)
+
+    def stimulus(self, seed, steps, both):
+        """The input vectors (strings over the input ports, in port order)."""
+        rng = random.Random("%s/%d" % (self.label, seed))
+        names = [p[0].lower() for p in self.inputs]
+        clocks = [n for n in names if n in self.clocks]
+        controls = [n for n in names if n in self.controls]
+        data = [n for n in names if n not in self.clocks and n not in self.controls]
+        value = {n: "0" for n in names}
+        for c in clocks:
+            value[c] = "0" if self.clocks[c] == "1" else "1"
+        for c in controls:
+            value[c] = "1" if self.controls[c] == "0" else "0"
+        out = []
+
+        def emit():
+            out.append("".join(value[n] for n in names))
+
+        def assert_(c, on):
+            active = self.controls[c]
+            value[c] = active if on else ("0" if active == "1" else "1")
+
+        # At the start every control in turn, two steps each, the data random.
+        for c in controls:
+            for n in data:
+                value[n] = rng.choice("01")
+            assert_(c, True)
+            emit()
+            emit()
+            assert_(c, False)
+        held = {}  # control -> steps it stays asserted
+        while len(out) < steps:
+            # Data change while the clocks idle; the controls change here too.
+            if self.latched:
+                if data:
+                    n = rng.choice(data)
+                    value[n] = "1" if value[n] == "0" else "0"
+            else:
+                for n in data:
+                    value[n] = rng.choice("01")
+            for c in list(held):
+                held[c] -= 1
+                if held[c] <= 0:
+                    assert_(c, False)
+                    del held[c]
+            if controls and rng.random() < 0.12:
+                c = rng.choice(controls)
+                if c not in held and (both or not held):
+                    assert_(c, True)
+                    held[c] = rng.randint(1, 3) * (3 if clocks else 1)
+            emit()
+            if clocks:
+                for c in clocks:
+                    value[c] = self.clocks[c]
+                emit()
+                for c in clocks:
+                    value[c] = "0" if self.clocks[c] == "1" else "1"
+                emit()
+        return out[:max(steps, len(controls) * 2)]
+
+
+def testbench(k, design, stim):
+    """A testbench entity tb_K of the design renamed dut_K: it applies the
+    vectors and writes "K STEP VALUES" per step."""
+    sig = lambda n: "p_%s" % n
+    lines = ["library ieee;", "use ieee.std_logic_1164.all;", "use std.textio.all;",
+             "entity tb_%d is end entity;" % k, "architecture sim of tb_%d is" % k]
+    for name, _, type_ in design.ports:
+        lines.append("  signal %s : %s;" % (sig(name), type_))
+    width = len(design.inputs)
+    lines.append("  type stim_t is array (natural range <>) of string(1 to %d);" % width)
+    vectors = ",\n    ".join('"%s"' % v for v in stim)
+    lines.append("  constant stim : stim_t := (%s);" % (vectors if len(stim) > 1 else "0 => " + vectors))
+    lines.append("begin")
+    lines.append("  dut: entity work.dut_%d port map (%s);" % (
+        k, ", ".join("%s => %s" % (n, sig(n)) for n, _, _ in design.ports)))
+    lines.append("  run: process")
+    lines.append("    variable l : line;")
+    lines.append("    variable o : string(1 to %d);" % max(1, len(design.outputs)))
+    lines.append("  begin")
+    lines.append("    for i in stim'range loop")
+    for j, (name, _, type_) in enumerate(design.inputs, 1):
+        if type_ == "boolean":
+            lines.append("      %s <= stim(i)(%d) = '1';" % (sig(name), j))
+        else:
+            lines.append("      if stim(i)(%d) = '1' then %s <= '1'; else %s <= '0'; end if;" % (j, sig(name), sig(name)))
+    lines.append("      wait for 10 ns;")
+    for j, (name, _, type_) in enumerate(design.outputs, 1):
+        s = sig(name)
+        if type_ == "boolean":
+            lines.append("      if %s then o(%d) := '1'; else o(%d) := '0'; end if;" % (s, j, j))
+        elif type_ == "bit":
+            lines.append("      if %s = '1' then o(%d) := '1'; else o(%d) := '0'; end if;" % (s, j, j))
+        else:
+            lines.append("      case %s is when '0' | 'L' => o(%d) := '0'; when '1' | 'H' => o(%d) := '1'; "
+                         "when 'Z' => o(%d) := 'Z'; when others => o(%d) := 'X'; end case;" % (s, j, j, j, j))
+    lines.append('      write(l, string\'("%d ") & integer\'image(i) & " " & o);' % k)
+    lines.append("      writeline(output, l);")
+    lines.append("    end loop;")
+    lines.append("    wait;")
+    lines.append("  end process;")
+    lines.append("end architecture;")
+    return "\n".join(lines) + "\n"
+
+
+def dut_text(vhdl, design, k):
+    """The design's units for a shared library: its entity renamed dut_K,
+    the attribute package and its uses left out."""
+    text = re.sub(r"^PACKAGE vantrel IS.*?^END vantrel;\s*", "", vhdl, flags=re.M | re.S | re.I)
+    text = re.sub(r"^\s*USE work\.vantrel\.all;\s*$", "", text, flags=re.M | re.I)
+    return re.sub(r"\b%s\b" % re.escape(design.entity), "dut_%d" % k, text, flags=re.I)
+
+
+def prove(pairs, seed, steps, data, work, both):
+    """Returns (status, lines)."""
+    designs = []
+    for k, (vif, jed) in enumerate(pairs):
+        label = os.path.splitext(os.path.basename(vif))[0]
+        vhdl = adapt(run(["vifdump", "--vhdl", vif]))
+        design = Design(vhdl, label)
+        try:
+            device = fusesim.Device(jed, data)
+        except fusesim.Broken as e:
+            raise Failed("%s: %s" % (jed, e))
+        stim = design.stimulus(seed, steps, both)
+        with open(os.path.join(work, "dut_%d.vhd" % k), "w") as f:
+            f.write(dut_text(vhdl, design, k))
+        with open(os.path.join(work, "tb_%d.vhd" % k), "w") as f:
+            f.write(testbench(k, design, stim))
+        designs.append((label, design, device, stim))
+    top = ["entity fuseproof_top is end entity;", "architecture all_of of fuseproof_top is", "begin"]
+    top += ["  t%d: entity work.tb_%d;" % (k, k) for k in range(len(designs))]
+    top.append("end architecture;")
+    with open(os.path.join(work, "top.vhd"), "w") as f:
+        f.write("\n".join(top) + "\n")
+    files = ["dut_%d.vhd" % k for k in range(len(designs))] + ["tb_%d.vhd" % k for k in range(len(designs))] + \
+        ["top.vhd"]
+    run(["ghdl", "-a", "--std=08"] + files, cwd=work)
+    text = run(["ghdl", "--elab-run", "--std=08", "fuseproof_top"], cwd=work)
+    seen = {}
+    for line in text.splitlines():
+        w = line.split()
+        if len(w) == 3 and w[0].isdigit() and w[1].isdigit():
+            seen.setdefault(int(w[0]), {})[int(w[1])] = w[2]
+    status, report = 0, []
+    for k, (label, design, device, stim) in enumerate(designs):
+        verdict = compare(design, device, stim, seen.get(k, {}))
+        if verdict.startswith("differs"):
+            status = 1
+        report.append("%s: %s" % (label, verdict))
+    return status, report
+
+
+def compare(design, device, stim, vhdl):
+    pins = device.names
+    out_pins = set(device.output_pins())
+    inputs = []
+    for name, _, _ in design.inputs:
+        inputs.append(pins.get(name.upper()))
+    outputs = []
+    for name, _, _ in design.outputs:
+        p = pins.get(name.upper())
+        if p is None or p not in out_pins:
+            return "differs: output %s has no output pin in the fuse map" % name
+        outputs.append((name, p))
+    compared = {name: 0 for name, _ in outputs}
+    total = 0
+    for step, vector in enumerate(stim):
+        values = {p: int(c) for p, c in zip(inputs, vector) if p is not None}
+        shown = device.step(values)
+        expect = vhdl.get(step)
+        if expect is None:
+            return "differs: the VHDL simulation stopped before step %d" % step
+        for j, (name, p) in enumerate(outputs):
+            got = shown[p]
+            if got == "X":
+                continue
+            if expect[j] != got:
+                return "differs: output %s at step %d: the VHDL gives %s, the fuse map %s (inputs %s: %s)" % (
+                    name, step, expect[j], got, " ".join(n for n, _, _ in design.inputs), vector)
+            compared[name] += 1
+            total += 1
+    never = [n for n, c in compared.items() if c == 0]
+    if never:
+        return "differs: the fuse map never gives a value of %s" % ", ".join(never)
+    return "equivalent (%d steps, %d values compared)" % (len(stim), total)
+
+
+def main(argv):
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--steps", type=int, default=240)
+    ap.add_argument("--data", default=os.path.join(ROOT, "data"))
+    ap.add_argument("--keep")
+    ap.add_argument("--reset-both", action="store_true")
+    ap.add_argument("files", nargs="+")
+    args = ap.parse_args(argv[1:])
+    if len(args.files) % 2:
+        ap.error("DESIGN.vif FILE.jed pairs expected")
+    pairs = list(zip(args.files[0::2], args.files[1::2]))
+    work = args.keep or tempfile.mkdtemp(prefix="fuseproof.")
+    os.makedirs(work, exist_ok=True)
+    try:
+        status, report = prove(pairs, args.seed, args.steps, args.data, work, args.reset_both)
+    except Failed as e:
+        sys.stderr.write("fuseproof: %s\n" % e)
+        return 2
+    finally:
+        if not args.keep:
+            shutil.rmtree(work, ignore_errors=True)
+    for line in report:
+        print(line)
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
