@@ -10,7 +10,7 @@
 # VHDL from the reset state, and the JEDEC file against the final PLA
 # (tools/vhdlproof/chainrun).
 . "$ZYRA_SOURCE_DIR/tests/support/script_lib.sh"
-for t in vhsyn eqtune devplace mkvif vifdump ghdl yosys berkeley-abc chainrun; do require $t; done
+for t in vhsyn eqtune devplace mkvif vifdump ghdl yosys berkeley-abc chainrun fuseproof; do require $t; done
 # The state machine of examples/chain-fsm, one-hot, with that busy.
 sed -e 's/^busy <= .*/busy <= st \/= idle/' -e 's/^\(attribute pin_numbers of busy : signal is\) "7"$/\1 "29"/' \
   -e 's/^\(attribute state_encoding of phase : type is\) [0-9]*$/\1 2/' "$src/examples/chain-fsm/fsm.recipe" > fsm.recipe
@@ -19,7 +19,7 @@ check "the recipe is the one-hot machine with busy = not idle on pin 29" \
    grep -qx "attribute pin_numbers of busy : signal is \"29\"" fsm.recipe'
 chainrun fsm > chain.log 2>&1; status=$?
 check "the chain runs and every proof holds (status $status)" '[ $status -eq 0 ]'
-check "three proofs hold" '[ $(grep -cE " proof: .*  +(equivalent|Networks are equivalent)" chain.log) -eq 3 ]'
+check "four proofs hold" '[ $(grep -cE " proof: .*  +(equivalent|Networks are equivalent)" chain.log) -eq 4 ]'
 check "devplace fits it" 'grep -qE "^  devplace +status 0$" chain.log'
 check "the idle register moved into busy" 'grep -qE "^\.ob .*busy\.D-" c0.pla'
 check "busy has a preset and no reset term" \

@@ -104,11 +104,13 @@ def note_pins(text):
 
 
 class Macrocell:
-    __slots__ = ("pos", "lab", "rows", "kind", "pol", "clock", "preset", "reset", "oe", "bit", "sum", "clk_was")
+    __slots__ = ("pos", "lab", "rows", "slots", "kind", "pol", "clock", "preset", "reset", "oe", "bit", "sum",
+                 "clk_was")
 
     def __init__(self, pos, lab):
         self.pos, self.lab = pos, lab
         self.rows = []          # the product-term rows steered to it
+        self.slots = []         # their slots in the block
         self.kind = "COMB"
         self.pol = 0            # 1: the value is complemented (AL)
         self.clock = None       # clock pin
@@ -186,6 +188,7 @@ class Device:
             take = lambda n: fuses[pos:pos + n]
             if key == "K82N_PTM_PRODUCT_TERMS":
                 size = SLOTS * width
+                block["rows_at"], block["width"] = pos, width
                 block["rows"] = [take(size)[s * width:(s + 1) * width] for s in range(SLOTS)]
             elif key == "K82N_PTM_STEERING":
                 size = MACROCELLS * 12
@@ -207,6 +210,7 @@ class Device:
                 size = int(operands[1]) * width
                 bits = take(size)
                 block["banks"][int(operands[7])] = [bits[r * width:(r + 1) * width] for r in range(int(operands[1]))]
+                block.setdefault("bank_at", {})[int(operands[7])] = pos
             elif key in SWITCH_FUSES:
                 size = SWITCH_FUSES[key]
                 value = int("".join(str(b) for b in take(size)), 2)
@@ -238,7 +242,8 @@ class Device:
                     if f >= 12:
                         raise Broken("macrocell %d: more than 12 steering places" % p)
                     if steer[f]:
-                        cell.rows += [block["rows"][s]] + ([block["rows"][s + 1]] if s % 4 == 0 else [])
+                        cell.slots += [s] + ([s + 1] if s % 4 == 0 else [])
+                cell.rows = [block["rows"][s] for s in cell.slots]
                 for key, value, ch in switches.get(p, []):
                     word = ch[value] if value < len(ch) else None
                     if key == "REG2":
@@ -406,7 +411,7 @@ class Device:
             if cell.kind in ("D", "T"):
                 c = self.clock_of(cell.lab, cell.clock) if cell.clock else X
                 if cell.clk_was == 0 and c == 1:
-                    clocked.append((cell, cell.sum if cell.kind == "D" else v_xor(cell.bit, cell.sum)))
+                    clocked.append((cell, self.next_bit(cell)))
                 elif cell.clk_was is not c and (cell.clk_was is X or c is X):
                     clocked.append((cell, X))
                 cell.clk_was = c
@@ -423,6 +428,23 @@ class Device:
             reg.bit = value
         self.settle()
         return {p: self.shown(p) for p in self.output_pins()}
+
+    def next_bit(self, cell):
+        """What a D or T register takes at its clock edge. An unknown bit is
+        tried both ways: where both give one value (a synchronous reset of
+        a T register, say) that is the next bit."""
+        def taken():
+            return cell.sum if cell.kind == "D" else v_xor(cell.bit, cell.sum)
+        if cell.bit is not X:
+            return taken()
+        results = set()
+        for b in (0, 1):
+            cell.bit = b
+            cell.sum = v_or(self.term(r, cell.lab) for r in cell.rows)
+            results.add(taken())
+        cell.bit = X
+        cell.sum = v_or(self.term(r, cell.lab) for r in cell.rows)
+        return results.pop() if len(results) == 1 else X
 
     def output_pins(self):
         return sorted(p for p, cell in self.cells.items() if p in self.names.values() and
