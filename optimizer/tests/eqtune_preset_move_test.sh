@@ -3,9 +3,11 @@
 # pass moves the idle register into busy, which reads it inverted. The
 # polarity acts after the register (tools/k82x/README.md), so busy's
 # register is idle's, shown complemented: the preset that puts idle in
-# stays busy's preset, which busy shows as 0. busy's preset term differs
-# from the others' reset term, and a logic block has one of each, so busy
-# sits on a pin of the other block. The whole chain (vhsyn, eqtune,
+# stays busy's preset, which busy shows as 0, unless the later pass keeps
+# the T form, which the first pass writes active high, and the preset
+# becomes a reset. A preset term would differ from the others' reset term,
+# and a logic block has one of each, so busy sits on a pin of the other
+# block. The whole chain (vhsyn, eqtune,
 # devplace) is proven against ghdl's and yosys's synthesis of the design's
 # VHDL from the reset state, and the JEDEC file against the final PLA
 # (tools/vhdlproof/chainrun).
@@ -22,7 +24,10 @@ check "the chain runs and every proof holds (status $status)" '[ $status -eq 0 ]
 check "four proofs hold" '[ $(grep -cE " proof: .*  +(equivalent|Networks are equivalent)" chain.log) -eq 4 ]'
 check "devplace fits it" 'grep -qE "^  devplace +status 0$" chain.log'
 check "the idle register moved into busy" 'grep -qE "^\.ob .*busy\.D-" c0.pla'
-check "busy has a preset and no reset term" \
-  '[ "$(grep -o "busy\.AP:[0-9]*" chain.log)" = "busy.AP:1" ] && [ "$(grep -o "busy\.AR:[0-9]*" chain.log)" = "" ]'
+# The later pass keeps busy's D form (active low: the register is idle's)
+# or its T form, written active high (the register holds busy's value).
+if grep -qE "^\.ob .*busy\.[DT]- " final.pla; then term=AP other=AR; else term=AR other=AP; fi
+check "busy's reset state comes from the $term term alone" \
+  '[ "$(grep -o "busy\.$term:[0-9]*" chain.log)" = "busy.$term:1" ] && [ "$(grep -o "busy\.$other:[0-9]*" chain.log)" = "" ]'
 [ $fail -eq 0 ] || cat chain.log
 finish
