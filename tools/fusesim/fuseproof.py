@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """fuseproof: the JEDEC file against the design's own VHDL, by simulation.
 
-    fuseproof.py [--seed N] [--steps N] [--data DIR] [--keep DIR] [--reset-both]
+    fuseproof.py [--seed N] [--steps N] [--data DIR] [--keep DIR]
                  DESIGN.vif FILE.jed [DESIGN2.vif FILE2.jed ...]
 
 ghdl simulates the VHDL that `vifdump --vhdl` prints for each design file
@@ -18,8 +18,9 @@ The stimulus: the clocks (a port read by 'event) idle, then each cycle
 changes the data inputs (all at once; one at a time when the design has a
 latch), raises and lowers the clocks. The asynchronous controls (ports that
 an IF branch before the clock branch of a clocked process tests) are each
-asserted for two steps at the start, one after the other, and then at random
-cycles for one to three steps; never two at once unless --reset-both.
+asserted for two steps at the start, one after the other, then all at once
+for two steps, and then at random cycles for one to three steps, at times
+together.
 
 Prints one line per design, "NAME: equivalent (S steps, C values compared)"
 or "NAME: differs: ..."; exit status 0 when all are equivalent, 1 when one
@@ -123,7 +124,7 @@ class Design:
         for c in self.clocks:
             self.controls.pop(c, None)
 
-    def stimulus(self, seed, steps, both):
+    def stimulus(self, seed, steps):
         """The input vectors (strings over the input ports, in port order)."""
         rng = random.Random("%s/%d" % (self.label, seed))
         names = [p[0].lower() for p in self.inputs]
@@ -152,6 +153,13 @@ class Design:
             emit()
             emit()
             assert_(c, False)
+        if len(controls) > 1:
+            for c in controls:
+                assert_(c, True)
+            emit()
+            emit()
+            for c in controls:
+                assert_(c, False)
         held = {}  # control -> steps it stays asserted
         while len(out) < steps:
             # Data change while the clocks idle; the controls change here too.
@@ -169,7 +177,7 @@ class Design:
                     del held[c]
             if controls and rng.random() < 0.12:
                 c = rng.choice(controls)
-                if c not in held and (both or not held):
+                if c not in held:
                     assert_(c, True)
                     held[c] = rng.randint(1, 3) * (3 if clocks else 1)
             emit()
@@ -180,7 +188,7 @@ class Design:
                 for c in clocks:
                     value[c] = "0" if self.clocks[c] == "1" else "1"
                 emit()
-        return out[:max(steps, len(controls) * 2)]
+        return out[:max(steps, len(controls) * 2 + 2)]
 
 
 def testbench(k, design, stim):
@@ -235,7 +243,7 @@ def dut_text(vhdl, design, k):
     return re.sub(r"\b%s\b" % re.escape(design.entity), "dut_%d" % k, text, flags=re.I)
 
 
-def prove(pairs, seed, steps, data, work, both):
+def prove(pairs, seed, steps, data, work):
     """Returns (status, lines)."""
     designs = []
     for k, (vif, jed) in enumerate(pairs):
@@ -246,7 +254,7 @@ def prove(pairs, seed, steps, data, work, both):
             device = fusesim.Device(jed, data)
         except fusesim.Broken as e:
             raise Failed("%s: %s" % (jed, e))
-        stim = design.stimulus(seed, steps, both)
+        stim = design.stimulus(seed, steps)
         with open(os.path.join(work, "dut_%d.vhd" % k), "w") as f:
             f.write(dut_text(vhdl, design, k))
         with open(os.path.join(work, "tb_%d.vhd" % k), "w") as f:
@@ -316,7 +324,6 @@ def main(argv):
     ap.add_argument("--steps", type=int, default=240)
     ap.add_argument("--data", default=os.path.join(ROOT, "data"))
     ap.add_argument("--keep")
-    ap.add_argument("--reset-both", action="store_true")
     ap.add_argument("files", nargs="+")
     args = ap.parse_args(argv[1:])
     if len(args.files) % 2:
@@ -325,7 +332,7 @@ def main(argv):
     work = args.keep or tempfile.mkdtemp(prefix="fuseproof.")
     os.makedirs(work, exist_ok=True)
     try:
-        status, report = prove(pairs, args.seed, args.steps, args.data, work, args.reset_both)
+        status, report = prove(pairs, args.seed, args.steps, args.data, work)
     except Failed as e:
         sys.stderr.write("fuseproof: %s\n" % e)
         return 2

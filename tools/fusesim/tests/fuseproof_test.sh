@@ -3,8 +3,10 @@
 # fusesim on the JEDEC file's fuse map) on generated designs taken through
 # the whole chain to the K826: a state machine with an asynchronous reset in
 # each of the four encodings, a counter with D registers and with T
-# registers (vhsyn -ft and -fo), registers with a preset and a reset, a
-# latch, three-state outputs. All of them in one ghdl run. Then the proof
+# registers (vhsyn -ft and -fo), registers with a preset and a reset (the
+# reset first, and the preset first, which the stimulus also asserts
+# together), a latch, three-state outputs. All of them in one ghdl run.
+# Then the proof
 # must find a JEDEC file with one product-term row changed and one with the
 # preset and reset terms of a block exchanged, and refuse damaged files.
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
@@ -50,10 +52,10 @@ for flag in "" -ft -fo; do
   chain $name $flag
 done
 { entity_head presetreset "port clk, rst, pre, d, e : in bit
-port q, r : out bit"
+port q, s : out bit"
   cat <<'R'
 begin
-process both (clk, rst, pre)
+process resetfirst (clk, rst, pre)
 clause
 branch rst = '1'
 q <= '0'
@@ -63,12 +65,14 @@ clock clk = '1'
 q <= d
 end clause
 end process
-process one (clk, rst)
+process presetfirst (clk, rst, pre)
 clause
+branch pre = '1'
+s <= '1'
 branch rst = '1'
-r <= '0'
+s <= '0'
 clock clk = '1'
-r <= q xor e
+s <= q xor e
 end clause
 end process
 end rtl
