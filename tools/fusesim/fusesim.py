@@ -11,12 +11,13 @@ names from the file's NOTE PINS; nothing of a PLA file is read.
 STIMULUS: a first line naming input pins (names of NOTE PINS), then one
 line per step of as many characters 0 and 1. VALUES: a first line naming
 every output pin (a pin whose macrocell is in use), then one line per step:
-0, 1, Z (not driven) or X (unknown: a register that nothing has set yet).
+0, 1, Z (not driven) or X (unknown: a row that takes a multiplexer without a
+source, logic that does not settle).
 
 Each step applies the new pin values at once, lets the logic settle, clocks
 every register and input register whose clock rose (from the values the
 logic had settled to), and settles again. Presets and resets act while
-their term is 1, the reset winning. Registers and latches start unknown.
+their term is 1, the reset winning. Registers and latches start at 0.
 
 Exit status 0; 1 for a damaged JEDEC file or stimulus (with a message); 2 for
 a usage error.
@@ -35,6 +36,7 @@ import jedcheck  # noqa: E402
 SLOTS = 80
 MACROCELLS = 16
 X = None  # an unknown value
+START = "start"  # a clock before the first step: its first level is no edge
 SWITCH_FUSES = {"REG2": 2, "POL": 1, "CLK2": 2, "SELECT": 1, "OE2": 2, "IREG2": 2, "CI2": 2, "CIPOL": 1}
 
 
@@ -116,9 +118,9 @@ class Macrocell:
         self.clock = None       # clock pin
         self.preset = self.reset = False
         self.oe = "GND"         # GND, VCC or a bank number
-        self.bit = X            # the register or latch
+        self.bit = 0            # the register or latch: 0 at power-up
         self.sum = X
-        self.clk_was = X
+        self.clk_was = START
 
 
 class InputRegister:
@@ -126,7 +128,7 @@ class InputRegister:
 
     def __init__(self, pin, node):
         self.pin, self.node = pin, node
-        self.kind, self.clock, self.pol, self.bit, self.clk_was = "COMB", None, 0, X, X
+        self.kind, self.clock, self.pol, self.bit, self.clk_was = "COMB", None, 0, 0, START
 
 
 class Device:
@@ -412,7 +414,7 @@ class Device:
                 c = self.clock_of(cell.lab, cell.clock) if cell.clock else X
                 if cell.clk_was == 0 and c == 1:
                     clocked.append((cell, self.next_bit(cell)))
-                elif cell.clk_was is not c and (cell.clk_was is X or c is X):
+                elif cell.clk_was is not START and cell.clk_was is not c and (cell.clk_was is X or c is X):
                     clocked.append((cell, X))
                 cell.clk_was = c
         regs = []
