@@ -58,7 +58,9 @@ R
 mkvif in/lat.recipe in/lat.vif || bad "mkvif lat"
 mkvif in/mux.recipe in/mux.vif || bad "mkvif mux"
 cp "$src/examples/devplace-basic/counter.pla" in/
-eqtune in/counter.pla -out in/fit.pla -rpt in/fit.rpt -path "$data" -silent || bad "eqtune for devplace's input"
+# Both register forms come out of eqtune's first pass; a later pass keeps one.
+eqtune in/counter.pla -out in/p1.pla -rpt in/p1.rpt -path "$data" -silent || bad "eqtune for devplace's input"
+eqtune in/p1.pla -pass 2 -out in/fit.pla -rpt in/fit.rpt -path "$data" -silent || bad "eqtune's later pass for devplace's input"
 in=$work/in
 
 # The runs: a name, the outputs, and the command (run in the directory that
