@@ -291,6 +291,7 @@ const char* const devplace_kind1[] = {
     /* 109 */ "Preplaced signals use conflicting clock polarity in Logic Block %c.\n",
     /* 110 */ "Preplaced signals assigns too many PIN signals to Logic Block %c.\n",
     /* 111 */ "JEDECFILE %s does not name a file.\n",
+    /* 112 */ "Signal %s placed more than once in %s.\n",
 };
 
 // devplace, warning

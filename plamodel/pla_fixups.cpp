@@ -539,6 +539,17 @@ void ForceCombNodeFb() {
     }
 }
 
+namespace {
+
+// Whether the signal already has a pin of PinNodeList.
+bool HoldsAPin(const Signal* s) {
+    for (int i = 1; i <= PinCount && i < PinNodeList->GetSize(); ++i)
+        if (PinNodeList->GetSignal(i) == s) return true;
+    return false;
+}
+
+}  // namespace
+
 void PLA_IN::ProcessPinPlacementFile(const std::string& placementFile, bool pinOption) {
     MESSAGE::Trace("PLA_IN::ProcessPinPlacementFile");
     if (!pinOption || !ReadFile::FileExists(placementFile.c_str())) return;
@@ -584,10 +595,15 @@ void PLA_IN::ProcessPinPlacementFile(const std::string& placementFile, bool pinO
                 continue;
             }
             Signal* floating = FloatPinList ? FloatPinList->FindSignal(name.c_str()) : nullptr;
-            if (floating)
-                PinNodeList->SetSignal(number, floating);
-            else
+            if (!floating) {
                 MESSAGE::Message(MSG_WARNING, 11, name.c_str(), placementFile.c_str());
+            } else if (HoldsAPin(floating)) {
+                // One signal on two pins corrupts every later stage: the
+                // file is damaged (devplace writes each name once).
+                MESSAGE::Message(MSG_ERROR, 112, name.c_str(), placementFile.c_str());
+            } else {
+                PinNodeList->SetSignal(number, floating);
+            }
         }
     }
     ReadFile::Close();
