@@ -9,6 +9,7 @@
 #include "plamodel/equation.h"
 #include "plamodel/groups.h"
 #include "plamodel/int_list.h"
+#include "plamodel/lookup.h"
 #include "plamodel/message.h"
 #include "plamodel/output_file.h"
 #include "plamodel/pla_in.h"
@@ -31,6 +32,10 @@ bool ErrorsCounted() { return MESSAGE::ErrorCount(-1) != 0; }
 const char* Mark(int polarity) { return polarity == 0 ? "-" : ""; }
 
 void Write(const std::string& text) { WriteOutputLine(text.c_str()); }
+
+uint64_t RowKey(const int* literals, int cover) {
+    return LiteralSetKey(literals) + 0x9e3779b97f4a7c15ULL * static_cast<uint64_t>(cover);
+}
 
 void HeaderText(const char* keyword, std::string& value) {
     if (value.empty()) return;
@@ -82,6 +87,42 @@ void PLA_OUT::FreeRows() {
     }
     tail = nullptr;
     rowCount = 0;
+    coverRows_.clear();
+    rowIndex_.clear();
+}
+
+OutPLA* PLA_OUT::FindRow(const int* literals, int cover) {
+    CoverRows& same = coverRows_[cover];
+    // The walk compares the term with the rows of its cover from the first;
+    // each comparison removes the row's repeated literals (CheckEqualPT).
+    size_t match = same.rows.size();
+    if (rowCount < Lookup().termIndexFrom) {
+        for (size_t i = 0; i < same.rows.size() && match == same.rows.size(); ++i)
+            if (CheckEqualPT(same.rows[i]->term, literals)) match = i;
+    } else {
+        auto found = rowIndex_.find(RowKey(literals, cover));
+        if (found != rowIndex_.end())
+            for (auto& [i, row] : found->second)
+                if (row->cover == cover && CheckEqualPT(row->term, literals)) {
+                    match = i;
+                    break;
+                }
+    }
+    size_t passed = match < same.rows.size() ? match + 1 : same.rows.size();
+    for (; same.passed < passed; ++same.passed) RemoveDuplicateInts(same.rows[same.passed]->term);
+    return match < same.rows.size() ? same.rows[match] : nullptr;
+}
+
+void PLA_OUT::AddRow(OutPLA* row) {
+    if (tail)
+        tail->next = row;
+    else
+        head = row;
+    tail = row;
+    ++rowCount;
+    CoverRows& same = coverRows_[row->cover];
+    rowIndex_[RowKey(row->term, row->cover)].emplace_back(same.rows.size(), row);
+    same.rows.push_back(row);
 }
 
 void PLA_OUT::WriteLine() {
@@ -226,9 +267,7 @@ int PLA_OUT::FormF_PLA(int a) {
         }
         for (ORterm* t = e->GetFirstPT(); t; t = t->next) {
             if (Equation::IsNullPT(t->literals)) continue;
-            OutPLA* row = head;
-            for (; row; row = row->next)
-                if (row->cover == t->cover && CheckEqualPT(row->term, t->literals)) break;
+            OutPLA* row = FindRow(t->literals, t->cover);
             if (row) {
                 row->AddOutput(position);
                 continue;
@@ -237,12 +276,7 @@ int PLA_OUT::FormF_PLA(int a) {
             row->cover = t->cover;
             row->term = t->literals;
             row->AddOutput(position);
-            if (tail)
-                tail->next = row;
-            else
-                head = row;
-            tail = row;
-            ++rowCount;
+            AddRow(row);
             for (int i = 1; i <= IntListCount(t->literals); ++i) {
                 size_t slot = static_cast<size_t>(std::abs(t->literals[i]));
                 if (slot < inputMap.size() && inputMap[slot] != 0) inputMap[slot] = 1;
