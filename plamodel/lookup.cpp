@@ -1,7 +1,5 @@
 #include "plamodel/lookup.h"
 
-#include <climits>
-
 namespace {
 
 LookupSizes sizes;
@@ -11,8 +9,6 @@ LookupSizes sizes;
 LookupSizes& Lookup() { return sizes; }
 
 void ResetLookupSizes() { sizes = LookupSizes(); }
-
-void WalkListsOnly() { sizes.termIndexFrom = sizes.nameIndexFrom = INT_MAX; }
 
 uint64_t FoldedNameHash(const char* name) {
     // FNV-1a over the folded bytes.

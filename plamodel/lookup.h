@@ -16,8 +16,6 @@ struct LookupSizes {
 
 LookupSizes& Lookup();
 void ResetLookupSizes();
-// Both sizes out of reach: every search walks its list.
-void WalkListsOnly();
 
 // The hash of a name as the lists compare names: ASCII letters folded to
 // lower case (strcasecmp in the C locale, which the programs never leave).
