@@ -3,8 +3,8 @@
 // rows of a section its PLA writer forms) and the searches of the signal lists
 // by name. An index answers exactly what the walk
 // answers, first match included; below the sizes here the walk is cheaper than
-// keeping an index. The test tools set the sizes out of reach, so that the
-// walks alone run: the reference the indexes are compared with.
+// keeping an index. The test tools (tools/reference) set the sizes out of
+// reach, so that the walks alone run, or to 0, so that every list is indexed.
 #pragma once
 
 #include <cstdint>
