@@ -8,6 +8,10 @@
 class Binary_expr;
 class Tree_node_list;
 
+// Its operations are defined by kind, as expr_node.h says: printing in
+// design/expr_print.cpp, copies, comparison and hashes in expr_compare.cpp,
+// evaluation in expr_evaluate.cpp, is_static in expr_static.cpp, the vector
+// forms (reduce) in expr_vectors.cpp.
 class Aggregate_expr : public Expr_node {
     ZYRA_PERSISTENT(Aggregate_expr)
 public:

@@ -6,6 +6,7 @@
 
 #include "design/expr_node.h"
 #include "design/node_reading.h"
+#include "design/sym_exprs.h"
 #include "design/symbol_names.h"
 #include "design/symbol_table.h"
 #include "design/tree_node_list.h"
@@ -228,19 +229,28 @@ std::ostream& Aong::print_vhdl(std::ostream& os) const {
             if (!s || s->state_variable != v) continue;
             Variable_symbol* target = s->next_variable ? s->next_variable : v;
             os << "WHEN " << Symbol_name(s->state_value) << " =>\n";
+            // A machine that writes its next state into a second object
+            // stays in the state when no transition is taken; the default
+            // says so, where the object would otherwise keep its value.
+            if (target != v) os << "\t" << Symbol_name(target) << " <= " << Symbol_name(s->state_value) << ";\n";
             Print_outputs(os, s->outputs, "\t");
             int cursor;
             Transition_node* r;
             for (State_node* d = first_successor(s, cursor, r); d; d = next_successor(cursor, r)) {
-                os << "\tIF ";
-                if (r->condition && !Poly_read::is_pending(r->condition))
-                    r->condition->print_vhdl(os, 0);
-                else
-                    os << "'1'";
-                os << " THEN\n";
-                os << "\t\t" << Symbol_name(target) << " <= " << Symbol_name(d->state_value) << ";\n";
-                Print_outputs(os, r->outputs, "\t\t");
-                os << "\tEND IF;\n";
+                // A transition without a condition (or with the literal '1')
+                // is taken always: no IF, since '1' is no boolean.
+                Expr_node* condition = r->condition && !Poly_read::is_pending(r->condition) ? r->condition : nullptr;
+                const Char_literal_expr* literal = Cast_to<Char_literal_expr>(condition);
+                const bool always = !condition || (literal && literal->character == '1');
+                const char* tabs = always ? "\t" : "\t\t";
+                if (!always) {
+                    os << "\tIF ";
+                    condition->print_vhdl(os, 0);
+                    os << " THEN\n";
+                }
+                os << tabs << Symbol_name(target) << " <= " << Symbol_name(d->state_value) << ";\n";
+                Print_outputs(os, r->outputs, tabs);
+                if (!always) os << "\tEND IF;\n";
             }
         }
         os << "END CASE;\n";

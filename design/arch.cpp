@@ -320,6 +320,11 @@ const char* Mode_word(int mode) {
             return "OUT ";
         case Mode_inout:
             return "INOUT ";
+        // Left out, a buffer or linkage port would read as an input port.
+        case Mode_buffer:
+            return "BUFFER ";
+        case Mode_linkage:
+            return "LINKAGE ";
         default:
             return "";
     }

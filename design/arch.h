@@ -136,7 +136,7 @@ public:
 };
 
 // The mode of a port as a VHDL port clause writes it: "IN ", "OUT ",
-// "INOUT ", nothing for the other modes.
+// "INOUT ", "BUFFER ", "LINKAGE ", nothing for a port without a mode.
 const char* Mode_word(int mode);
 
 // The statements of an architecture in order.

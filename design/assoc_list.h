@@ -67,6 +67,7 @@ public:
     // or port list) the actuals: generics their evaluated value, others the
     // actual through a Formal_agg_setter.  With the instance, checks types
     // and modes against the formals and the formals against the region.
+    // Defined with Formal_agg_setter in design/assoc_binding.cpp.
     void bind_formals(Parent_type* region, Port_map* instance);
 
     Field_list* formals = nullptr;    // not owned
@@ -94,6 +95,7 @@ private:
 // Sets one element of a bound formal: a reference to an object (other than
 // an enumeration literal) maps the element to it; a value is stored, except
 // over an element of a mode other than IN that was assigned already.
+// Part of the binding of formals (design/assoc_binding.cpp).
 class Formal_agg_setter : public Value_setter {
 public:
     void set(Variable_symbol* target, Expr_node* value) override;

@@ -6,6 +6,10 @@
 
 class Tree_node_list;
 
+// The operations of both classes are defined by kind, as expr_node.h says:
+// printing in design/expr_print.cpp, copies, comparison and hashes in
+// expr_compare.cpp, evaluation in expr_evaluate.cpp, is_static in
+// expr_static.cpp.
 class Function_call : public Expr_node {
     ZYRA_PERSISTENT(Function_call)
 public:

@@ -16,6 +16,8 @@ class Object_list;
 class Variable_symbol;
 
 // The statements of an architecture or of a subprogram.
+// The typecheck overrides of these statements are defined with the other
+// statement checks, in design/statement_checks.cpp.
 class Arch_subprog_body : public Tree_node {
     ZYRA_PERSISTENT(Arch_subprog_body)
 public:

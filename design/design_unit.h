@@ -51,6 +51,10 @@ public:
     Arch* get_device_arch(int i) const;
     Arch* get_component_arch(int i) const;
     Arch* get_generic_arch(int i) const;
+    // Finding, binding and loading architectures (from here to find_body,
+    // take_library_bodies and Set_library_translation) are defined in
+    // design/unit_loading.cpp.
+    //
     // The first architecture of the entity (of that name, when one is
     // given) among the components, then the device-level ones.
     Arch* find_arch(const char* entity, const char* architecture) const;

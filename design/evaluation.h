@@ -7,6 +7,9 @@
 
 class Variable_symbol;
 
+// The callbacks, Reset_evaluation_state and the messages are defined with
+// evaluation, in design/expr_evaluate.cpp.
+//
 // Gives the variable to use in place of another when expressions are
 // rewritten; the base keeps every variable.
 class Var_handler {
@@ -15,6 +18,8 @@ public:
     virtual Variable_symbol* map_variable(Variable_symbol* variable);  // slot 0
 };
 
+// The literal parser, the formatter and the powers: design/literal_values.cpp.
+//
 // The integer value of an abstract literal text ("1_000", "16#FF#", "2E3",
 // "'A'"): 1 and the value, or 0 when the text is none.  Values wrap modulo
 // 2^32.

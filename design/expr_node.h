@@ -35,6 +35,14 @@ public:
     std::ostream& dump(std::ostream& os, int indent) const override;  // one line unless indent < 0
     Variable_symbol* named_variable() const override;                 // the variable the node simply names
 
+    // Every expression class defines these operations by kind, each kind in a
+    // file of its own: print_vhdl in design/expr_print.cpp; clone, equals,
+    // hash_value, compare_static, is_bit_or_boolean, collect_variables and
+    // expand in expr_compare.cpp; evaluate and substitute in expr_evaluate.cpp
+    // (the vector forms in expr_vectors.cpp); is_static in expr_static.cpp;
+    // typecheck and is_compatible in typecheck.cpp; the rest in the class's own
+    // file.
+    //
     // The expression as VHDL text; a non-zero bare writes character and
     // string literals without their quotes.
     virtual std::ostream& print_vhdl(std::ostream& os, int bare) const;  // slot 10

@@ -5,6 +5,9 @@
 
 #include "design/expr_node.h"
 
+// Its operations are defined by kind, as expr_node.h says: printing in
+// design/expr_print.cpp, copies, comparison and hashes in expr_compare.cpp,
+// evaluation in expr_evaluate.cpp, is_static in expr_static.cpp.
 class Literal_expr : public Expr_node {
     ZYRA_PERSISTENT(Literal_expr)
 public:

@@ -3,6 +3,11 @@
 
 #include "design/expr_node.h"
 
+// The operations of these classes are defined by kind, as expr_node.h says:
+// printing in design/expr_print.cpp, copies, comparison and hashes in
+// expr_compare.cpp, evaluation in expr_evaluate.cpp, is_static in
+// expr_static.cpp; the evaluation of an element at an index that is not static
+// in expr_vectors.cpp.
 class Array_elem_expr : public Expr_node {
     ZYRA_PERSISTENT(Array_elem_expr)
 public:

@@ -6,6 +6,10 @@
 
 #include "design/expr_node.h"
 
+// The operations of both classes are defined by kind, as expr_node.h says:
+// printing in design/expr_print.cpp, copies, comparison and hashes in
+// expr_compare.cpp, evaluation in expr_evaluate.cpp, is_static in
+// expr_static.cpp.
 class Unary_expr : public Expr_node {
     ZYRA_PERSISTENT(Unary_expr)
 public:
@@ -86,5 +90,5 @@ Binary_expr* As_association(Expr_node* node);
 const Binary_expr* As_association(const Expr_node* node);
 
 // The text of an operator token; a token without a word of its own is the
-// character of its low byte.
+// character of its low byte.  Defined with the printing (design/expr_print.cpp).
 const char* Operator_text(int op);

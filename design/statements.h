@@ -349,7 +349,8 @@ std::ostream& Print_concurrent_vhdl(std::ostream& os, const Statement* statement
 // Starts the run-wide numbering of labelled statements afresh (tests).
 void Reset_statement_state();
 
-// Registers the statement classes (called by Register_design_classes).
+// Registers the statement classes (called by Register_design_classes);
+// defined in design/statement_classes.cpp.
 void Register_statement_classes();
 
 // Checks every statement of the list, all of them even after a failure; 1

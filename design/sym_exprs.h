@@ -4,6 +4,10 @@
 
 #include "design/expr_node.h"
 
+// The operations of these classes are defined by kind, as expr_node.h says:
+// printing in design/expr_print.cpp, copies, comparison and hashes in
+// expr_compare.cpp, evaluation in expr_evaluate.cpp, is_static in
+// expr_static.cpp.
 class Sym_expr : public Expr_node {
     ZYRA_PERSISTENT(Sym_expr)
 public:

@@ -52,7 +52,8 @@ public:
     Tree_node* release();
 
     // Messages at the node's source position (the current one for a null
-    // node), followed by the call trace; the fatal one ends the run.
+    // node), followed by the call trace; the fatal one ends the run.  These
+    // four are defined in design/node_messages.cpp.
     static void error(const Tree_node* node, Text_msg& msg, const char* format, ...)
         __attribute__((format(printf, 3, 4)));
     static void warning(const Tree_node* node, Text_msg& msg, const char* format, ...)

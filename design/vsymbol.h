@@ -78,10 +78,11 @@ public:
     // An ATTRIBUTE ... OF ... IS line of VHDL for every attribute with a value.
     void print_attribute_specs(std::ostream& os);
 
-    // The symbol as an array type (null when it is none), and its element type.
+    // The symbol as an array type (null when it is none), and its element type
+    // (design/array_types.cpp).
     Array_type* as_array_type(Vsymbol** element = nullptr);
 
-    // Values and predefined attributes.
+    // Values and predefined attributes (design/vsymbol_values.cpp).
     Expr_node* left_value();
     Expr_node* make_value(int value, const Tree_node* position, int dimension);
     int static_value_in_range(Expr_node* expr, int& value);

@@ -133,6 +133,7 @@ public:
     int CheckLabPTM(SignalRec* chain);
 
     // ------------------------------------------------ reports
+    // Defined with the LAB fitter's pages, in fitter/labfit_report.cpp.
     // The LAB's clocks, preset, reset and output enables for the report.
     void UserDesignInformationBLK();
     // The debug dump of the LAB's counts, lists and banks.

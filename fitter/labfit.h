@@ -37,6 +37,9 @@ public:
     // The LAB that failed to route, 0 when all routed.
     int AssignInterconnectInputsToLABs(int final);
     void RipoutLABs();
+    // The reworks, down to ReworkDedicatedInput, and their history
+    // (ReworkRefused, ReachablePositions) are in fitter/labfit_rework.cpp.
+    //
     // After a routing failure of the LAB at the input's place (index) in its
     // route: moves the failing signal where a free multiplexer of the LAB
     // reaches it. Nonzero when something moved (routing then starts again).
@@ -55,7 +58,7 @@ public:
     void ReduceBySwoppingSignals();
 
     // The placement pages: one LAB's page, every LAB's page with its
-    // macrocell table, and the device page.
+    // macrocell table, and the device page (fitter/labfit_report.cpp).
     void ShowLAB_Pinout(int lab);
     void ShowAllLABs_Pinout();
     void ShowFinalFIT();

@@ -232,6 +232,8 @@ void PARTITION::ExamineOutputs() {
     CalculateUnionWithLABs();
 }
 
+// The seed of an empty LAB should be the output least like what the used
+// LABs hold, so that each LAB grows around its own group of inputs.
 CountedList PARTITION::CalculateWeights_EmptyLAB() {
     CountedList empty;
     int used = 0;
@@ -245,12 +247,20 @@ CountedList PARTITION::CalculateWeights_EmptyLAB() {
     for (PartnRec* p = candidates; p; p = p->next) {
         float s = static_cast<float>(p->seed.Count());
         float acc = 0.0f;
+        // Distance from each LAB that shares inputs with it: S / c - 1 is 0
+        // for an output whose inputs that LAB holds already and grows as the
+        // shared part shrinks.
         for (int l = 1; l <= LabCount; ++l) {
             int c = p->common[static_cast<size_t>(l)];
             if (c > 0) acc = acc + (s / static_cast<float>(c) - 1.0f);
         }
+        // Inputs that no LAB has yet make the output more of a stranger.
         acc = acc + static_cast<float>(p->newInputs.Count());
+        // The distance counts for more the more LABs are in use; with none
+        // in use only the seed's size is left.
         acc = static_cast<float>(used) * acc;
+        // Among equals the output with more inputs seeds: it sets out more of
+        // the LAB's inputs at once.
         acc = acc + s;
         p->weight = static_cast<int>(acc);
     }
@@ -261,15 +271,28 @@ void PARTITION::CalculateWeights_MatchLAB() {
     for (PartnRec* p = candidates; p; p = p->next) {
         int best = 0;
         for (int l = 1; l <= LabCount; ++l) best = std::max(best, p->common[static_cast<size_t>(l)]);
+        // The output that shares most inputs with some LAB goes first, while
+        // that LAB still has room for it. An output reads no more inputs than
+        // a LAB takes (INP_TO_LAB, at most 36), fewer than 64, so the seed
+        // count, the tie-break toward the larger output, never outweighs one
+        // more shared input.
         p->weight = 64 * best + p->seed.Count();
     }
 }
 
 void PARTITION::CalculateWeights_NewIp() {
     for (PartnRec* p = candidates; p; p = p->next) {
+        // The cost of the output's best LAB: the new inputs it would bring
+        // there (S - c), each worth 100, more than any product-term count (a
+        // LAB has 80 slots), less its product terms, so that among equal
+        // costs the larger output, the harder one to place later, goes first.
+        // 9999 is above any cost (at most 36 inputs) and starts the minimum.
         int least = 9999;
         for (int l = 1; l <= LabCount; ++l)
             least = std::min(least, (p->seed.Count() - p->common[static_cast<size_t>(l)]) * 100 - p->productTerms);
+        // The cheapest output weighs most; the weight stays positive, also
+        // for an output without inputs (9999 plus its product terms), so that
+        // every output is taken and none passes for a constant.
         p->weight = 9999 - least;
     }
 }

@@ -64,6 +64,7 @@ public:
     int ExtractCLK(int clock);
 
     // ------------------------------------------------ repair passes
+    // fitter/partition_repair.cpp, with the private moves, swaps and marks.
     int GlobalInterconnectCost(int a, int b);
     int UpdateGlobalInterconnectList();
     int ProcessInterconnectCollapse(int input, int costToBeat);
@@ -85,6 +86,7 @@ public:
     void ReduceInterconnectinLabsWithFreeMCELLsBySwopping();
 
     // ------------------------------------------------ the driver
+    // fitter/partition_driver.cpp, with AssignDisjointAndNodes.
     // 0 when partitioning ran, -1 when preplaced contents or a design-wide
     // capacity check failed.
     int DivideFloatLogic();

@@ -26,7 +26,9 @@ const CountedList* InputsOfOutput(int o) {
 void Report(const char* text) { MESSAGE::Message(MSG_REPORT, 0, text, "", ""); }
 
 // The LABs sorted by macrocells in use (OutputSignals count); with inputs
-// set, equal uses are ordered by fewer interconnect inputs first.
+// set, equal uses are ordered by fewer interconnect inputs first. The
+// compaction passes fill the busiest LABs from the lightest, which frees
+// whole macrocells where few are used.
 void UseOrder(CountedList& keys, CountedList& labs, CountedList* inputs) {
     keys.Clear();
     labs.Clear();
@@ -108,7 +110,9 @@ void PARTITION::SwapEach(CountedList& a, int la, CountedList& b, int lb, const s
 }
 
 // The interconnect inputs LAB l needs: a and b (the LABs of a trial
-// exchange) are recounted, the others are taken as they stand.
+// exchange) are recounted, the others are taken as they stand. An input that
+// several LABs read takes a multiplexer in each, so the sum over the LABs
+// falls when the readers of an input gather in fewer LABs.
 static int Demand(int l, int a, int b) {
     if (l == a || l == b)
         Lab(l)->CalculateInterconnectCost();
@@ -131,6 +135,9 @@ int PARTITION::LevelInterconnectCost(int level, int a, int b) {
         sum += demand.back();
     }
     if (level == 0 || LabCount <= 0) return sum;
+    // Squares weigh one LAB far above the mean more than several a little
+    // above it: the LAB nearest its interconnect limit is the one whose
+    // routing fails, so levelling evens the demand out.
     int mean = sum / LabCount;
     int spread = 0;
     for (int d : demand) spread += (d - mean) * (d - mean);
@@ -188,6 +195,10 @@ int PARTITION::ProcessInterconnectCollapse(int s, int costToBeat) {
     for (int l = 1; l <= LabCount; ++l) {
         BLK_DATA* d = Lab(l);
         d->UpdateInformationBLK(0);
+        // What giving up input s costs the LAB: each of its outputs that read
+        // s must move. MaxPinNode, more than any LAB has outputs, marks a LAB
+        // that may not give it up: s is locked there, or an output of the LAB
+        // is.
         int cost = d->LockedSignals.Contains(-s) ? MaxPinNode : 0;
         if (!d->Seed.Contains(s) || !collapseLabs.AddUnique(l)) continue;
         for (int k = 1; k <= d->OutputSignals.Count() && cost < MaxPinNode; ++k) {
@@ -200,6 +211,9 @@ int PARTITION::ProcessInterconnectCollapse(int s, int costToBeat) {
         collapseCosts.Append(cost);
     }
     if (collapseLabs.Count() < 2) return 0;
+    // The cheapest LAB gives up s first; the targets are tried from the
+    // costliest down, the LABs that read s most and lose nothing by taking
+    // more readers of it.
     SortIntListPair(collapseCosts.data(), collapseLabs.data());
     int success = 0;
     int limit = collapseLabs.Count();
@@ -260,6 +274,8 @@ void PARTITION::CollapseInterconnect() {
     int cost = UpdateGlobalInterconnectList();
     int successes = 0;
     marks_ = 0;
+    // Every success starts the walk over the inputs again; 100 successes
+    // bound the pass.
     for (int k = 1; k <= globalInterconnect.Count() && successes < 100; ++k) {
         Mark(".", marks_, true);
         if (ProcessInterconnectCollapse(globalInterconnect[k], cost)) {
@@ -338,6 +354,7 @@ void PARTITION::CompactMCELLs() {
     for (int t = labs.Count(); t >= 2; --t) {
         int target = labs[t];
         Mark(".", marks_);
+        // A LAB with its 16 macrocells in use takes nothing more.
         if (Lab(target)->IOCellCt >= 16) continue;
         for (int s = 1; s < t; ++s) {
             int source = labs[s];
@@ -401,6 +418,8 @@ int PARTITION::ReduceExternalsRequireOnFloatList() {
                 const CountedList* in = InputsOfOutput(movable[k]);
                 uses.Append(in ? in->Count() : 0);
             }
+            // The outputs that read fewest inputs are evicted first: they fit
+            // the most other LABs.
             SortIntListPair(uses.data(), movable.data());
             Mark(".", marks_);
             int before = d->Seed.Count();
@@ -447,6 +466,7 @@ void PARTITION::ReduceInterconnectinLabsWithFreeMCELLsBySwopping() {
     UseOrder(keys, labs, nullptr);
     marks_ = 0;
     bool swapped = false;
+    // Only LABs with a free macrocell (fewer than 16 in use), lightest first.
     for (int i = 1; i < LabCount && keys[i] < 16; ++i) {
         int l = labs[i];
         swapped = false;

@@ -353,10 +353,18 @@ int PT_ALLOCATE::CalculatePositionWeight(int m, int r, int neighbour) const {
         n += mcellPTIDs[nb].Count();
         common += CountCommon(own, mcellPTIDs[nb]);
     }
+    // Each term shared with an occupied neighbour is worth one: it can sit
+    // once in slots both windows reach. The macrocell's own weight leans
+    // toward the middle. A place where the output and its neighbours need
+    // more slots than their windows span would starve one of them: 0.
     return Slot(hi, WindowSize) - Slot(lo, 1) + 1 >= n ? common + MacrocellWeight[m] : 0;
 }
 
 int PT_ALLOCATE::CalculateMcellWeight(int m) const {
+    // The placement weight of the output on m itself. An empty macrocell is
+    // worth its place alone; an output whose terms are not placed yet and
+    // outnumber m's free slots is worth nothing there, so a swap that moves
+    // it gains.
     if (!Occupied(m)) return MacrocellWeight[m];
     const OP_DATA& d = datain[static_cast<size_t>(dp[m])];
     if (!d.ptidsPlaced && d.Terms() > FreeSlots(m)) return 0;
@@ -405,6 +413,8 @@ int PT_ALLOCATE::CheckPTM(int labNumber, SignalRec* candidate) {
 
 void PT_ALLOCATE::MainLoop(bool messages) {
     SetupUserFixedMcells();
+    // More than a block can leave unplaced: the first round is progress.
+    // Rounds go on while the number of unplaced outputs falls.
     int best = Macrocells + 1;
     bool compacted = false;
     for (;;) {
@@ -506,6 +516,11 @@ void PT_ALLOCATE::SetupFixedMcells() {
     for (int r = 0; r < datainct && first < 0; ++r)
         if (!datain[static_cast<size_t>(r)].assigned) first = r;
     if (first < 0) return;
+    // The first output starts in the middle of the block, where the windows
+    // of most macrocells overlap and a large output can spread its terms to
+    // both sides. One that needs no pin takes 7 where blocks have buried
+    // macrocells (7 is buried where a block has four or eight), leaving the
+    // pin of 8 to an output that needs one.
     int seed = HasBuriedMacrocells && !datain[static_cast<size_t>(first)].needsPin ? 7 : 8;
     if (Occupied(seed)) return;
     // The records stand sorted by product-term count, the largest first.
@@ -527,6 +542,10 @@ void PT_ALLOCATE::SpecialCaseStartup() {
     for (int r = 0; r < datainct; ++r) {
         const OP_DATA& d = datain[static_cast<size_t>(r)];
         if (d.assigned) continue;
+        // The terms that the output shares with no other output. Macrocells
+        // 0 and 15 sit at the ends, where the windows are shared least
+        // (weight 1): they suit the outputs with most terms of their own,
+        // which are taken from the largest key down.
         int key = d.Terms();
         for (int o = 0; o < datainct; ++o)
             if (o != r && d.ptids && datain[static_cast<size_t>(o)].ptids)
@@ -587,6 +606,10 @@ void PT_ALLOCATE::PlaceByAffinity() {
         const OP_DATA& d = datain[static_cast<size_t>(r)];
         if (d.assigned) continue;
         bool locked = data->lockedLow.Contains(d.outputNo) || data->lockedHigh.Contains(d.outputNo);
+        // Locked outputs may go to one half of the block only, so they go
+        // first: 16, a whole window, is more than any output's term count, so
+        // every locked output comes before every other. Then the larger
+        // outputs, which fit fewer places.
         keys.Append(-d.Terms() - (locked ? 16 : 0));
         candidates.Append(r);
     }
@@ -611,6 +634,9 @@ void PT_ALLOCATE::PlaceByAffinity() {
                     }
                 }
             }
+            // The nearest free place to an occupied macrocell that its best
+            // partner fits, looking at most four macrocells away: nearer
+            // places share more of the windows.
             for (int dist = 1; dist <= 4 && bestM < 0; ++dist) {
                 int bestWeight = 0;
                 for (int k = 1; k <= occupied_.Count(); ++k) {
@@ -664,6 +690,8 @@ void PT_ALLOCATE::ImprovePlacement() {
     MESSAGE::Trace("PT_ALLOCATE::ImprovePlacement");
     MESSAGE::Message(MSG_REPORT, 0, "  ");
     bool swapped = true;
+    // Every swap raises the total weight, so the sweeps end by themselves;
+    // 19 bounds the time a block with many near-equal outputs takes.
     for (int sweep = 0; sweep < 19 && swapped; ++sweep) {
         swapped = false;
         bool movable[Macrocells];
@@ -709,7 +737,9 @@ void PT_ALLOCATE::SwapContents(int x, int y) {
 int PT_ALLOCATE::CalculateSwopGain(int a, int b) {
     SwapContents(a, b);
     int gain = CalculateMcellWeight(a) + CalculateMcellWeight(b) - weightCache_[a] - weightCache_[b];
-    // A small output keeps macrocell 0 unless the gain outweighs it.
+    // Macrocell 0's window is shared least (weight 1), so it suits a small
+    // output, which needs no slots of its neighbours: moving one with fewer
+    // than 6 terms off it costs the difference, and the swap must gain more.
     for (int m : {a, b}) {
         int other = m == a ? b : a;
         if (m == 0 && Occupied(other) && mcellPTIDs[other].Count() < 6) gain += mcellPTIDs[other].Count() - 6;
@@ -759,6 +789,8 @@ void PT_ALLOCATE::AssignPTID(int state) {
     }
     SortIntListPair(weights.data(), order.data());
     CompactPTID();
+    // The heaviest first: the outputs that share most with their neighbours
+    // take their slots before the others fill the overlaps.
     for (int k = order.Count(); k >= 1; --k) {
         int m = order[k];
         if (!Occupied(m) || datain[static_cast<size_t>(dp[m])].placed != state || TermsPlaced(m)) continue;

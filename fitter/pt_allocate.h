@@ -66,6 +66,8 @@ public:
     PT_ALLOCATE& operator=(const PT_ALLOCATE&) = delete;
 
     // ------------------------------------------------ entry points
+    // PlaceSignalsInPTM, Swap2SignalPlacements and the two Fit... merges are
+    // with the compaction, in fitter/pt_compact.cpp.
     void ProcessPTM(int labNumber);
     int CheckPTM(int labNumber, SignalRec* candidate);
     void PlaceSignalsInPTM();
@@ -84,6 +86,7 @@ public:
     int FitInputToFixedNode(int position, SignalRec* input);
 
     // ------------------------------------------------ reports
+    // fitter/pt_report.cpp.
     // The map of the 80 slots, one row per macrocell, and the LAB's totals.
     void ShowMap();
     // Debug dumps, written only at a nonzero trace level.
@@ -131,7 +134,7 @@ public:
     void AssignMCELL(int r, int m);
     void ClearMCELL(int r, int m);
 
-    // Compaction and last-resort moves.
+    // Compaction and last-resort moves (fitter/pt_compact.cpp).
     void CompactPTID();
     void CompactAlgorithm2();
     void CompactAlgorithm3();

@@ -123,6 +123,9 @@ public:
     void CloseDRC();
 
     // ------------------------------------------------ the rule interpreter
+    // fitter/rule_interpreter.cpp, with the rules below, BracketWords,
+    // OutOfPlace, SetSignalLabel, PlaceFloatingInput, FloatHeads,
+    // StillFloating and FixSignalAt.
     // One clause of the rule body at the reader for the signal whose chain
     // is in chain (position: its pin or node, 0 for a floating one); 0 when
     // "&&" ended the clause (another follows), 1 otherwise.
@@ -135,6 +138,8 @@ public:
     void CheckPolarity(int pol);
 
     // ------------------------------------------------ whole-design checks
+    // fitter/design_checks.cpp, with the final checks below and
+    // ConvertInputRegister.
     // A reservation signal on every pin of GROUP RESERVE_PINS.
     void ProcessPinReserve();
     // After IREG: the input registers of placed pins outside IregPins become
@@ -192,7 +197,7 @@ private:
     void ReadRule(const std::string& keyword);
     void IgnoreUnusedInputs();
 
-    // The rules.
+    // The rules (fitter/rule_interpreter.cpp).
     void DRC_FIXED();
     void DRC_FLOAT();
     int DRC_INPUT(int kind);
@@ -206,7 +211,8 @@ private:
     // SignalLabel for record's signal; slotWord names the function ("" none).
     void SetSignalLabel(const std::string& slotWord);
 
-    // The logic attributes.
+    // The logic attributes (fitter/logic_attributes.cpp, with
+    // AppendInputEntry, DropLogicRec and ReplaceEquation).
     // The options after a list ("[ list : option : ... ]"): a polarity (-1
     // when none), VCC and one more word.
     struct Options {
@@ -245,7 +251,7 @@ private:
     // Signal to PinNodeList. False when it does not float or the pin is taken.
     bool PlaceFloatingInput(const std::string& name, int pin);
 
-    // The final checks.
+    // The final checks (fitter/design_checks.cpp).
     int ClockInput(SignalRec* r, const int (&slots)[3]);
     void DRC_CheckClocking();
     void DRC_CheckCombinatorialOp();

@@ -81,6 +81,7 @@ public:
     void SetPartitionHeader();
 
     // ------------------------------------------------ design preparation
+    // fitter/design_prep.cpp, with RenameInputEverywhere.
     // Clocks and latch enables must each be one input, not an output of the
     // design's own combinatorial or register logic (errors 27, 90).
     void CheckForSynchronousClocks();
@@ -105,6 +106,7 @@ public:
     void Dbg_ShowSetup();
 
     // ------------------------------------------------ input registers
+    // fitter/input_registers.cpp, with GenerateDFF.
     void FitDBLIREG();
     void PrepIREG();
     // Places the node that registers input i a second time on the companion
@@ -113,6 +115,7 @@ public:
     static int IsDoubleRegister(SignalRec* chain, int input);
 
     // ------------------------------------------------ logic blocks
+    // fitter/lab_init.cpp.
     void InitializeLAB();
     // USELAB groups: mode 0 the whole block, 1 its macrocells 0-7, 2 8-15.
     void AssignGroupSignalsToLAB(int mode);
@@ -132,12 +135,12 @@ std::vector<std::pair<int, int>> DeviceNodePinPairs();
 
 // Converts the input register of input i into a D register on a new node
 // (the pin keeps a plain input), as the rule check does; every LAB's
-// derived lists are then stale.
+// derived lists are then stale (fitter/input_registers.cpp).
 void GenerateDFF(int input);
 
 // Every literal of input n, in every function of every signal (fixed,
 // floating or in a LAB) and in the bank equations, becomes |m| (inverted
-// for a negative m).
+// for a negative m).  In fitter/design_prep.cpp.
 void RenameInputEverywhere(int n, int m);
 
 class DRC;

@@ -8,6 +8,14 @@
 // The network is built from the design's component instances and from the
 // equations (the builders at the end), simplified, and written as a QDIF
 // netlist; the pad and buffer generation edit it with the operations here.
+//
+// Defined by part, in files of their own: fpga/qdf_cells.cpp (the cells and
+// their components, the pins of QDF_gate and QDF_net), qdf_network.cpp (the
+// QDF object: signals, nets, gates, aliases, pads of ports, instances, the
+// simplification; Reset_qdf_state), qdf_mapping.cpp (the builders of
+// equations), qdf_pads.cpp (QDF_netstat's counts and the pads),
+// qdf_buffers.cpp (the buffer generation) and qdf_writer.cpp (the QDIF and
+// VHDL netlists).
 #pragma once
 
 #include <iosfwd>
@@ -262,11 +270,13 @@ public:
     void remove_unneeded_nets();
 
     // The design part of the netlist: live gates, then the live nets that
-    // are not merged into another; the structural VHDL architecture.
+    // are not merged into another; the structural VHDL architecture
+    // (fpga/qdf_writer.cpp).
     void write_qdif(std::ostream& out) const;
     void write_vhdl(std::ostream& out) const;
 
-    // Pads of heavily loaded inputs, then buffers; the resource report.
+    // Pads of heavily loaded inputs, then buffers; the resource report
+    // (fpga/qdf_pads.cpp).
     void generate_pads_and_buffers();
     int move_connections(QDF_net* from, QDF_net* to, QDF_gate* only, QDF_gate* except);
     int move_data_loads(QDF_netstat* stat, QDF_net* to, QDF_gate* new_pad);
@@ -278,7 +288,7 @@ public:
     void make_automatic_pads(int clock_pass);
     QDF_netstat* best_clock_pad_candidate();
     QDF_netstat* best_hd_pad_candidate();
-    // The buffer generation's passes, run after the pads.
+    // The buffer generation's passes, run after the pads (fpga/qdf_buffers.cpp).
     void generate_buffers();
     void duplicate_logic();
     void duplicate_registers();
@@ -293,7 +303,7 @@ public:
     QDF_netstat* stat_of(Variable_symbol* signal);
     std::vector<std::unique_ptr<QDF_netstat>> net_stats;
 
-    // The logic of equations.
+    // The logic of equations (fpga/qdf_mapping.cpp).
     void build_signal(Variable_symbol* target, Expr_node* expression, int driver);
     Qdf_signal build_expression(Expr_node* expression, const char* name_template, Variable_symbol* target);
     Qdf_signal build_sum(Sum_of_cubes* sum, const char* name_template, Variable_symbol* target);
@@ -340,7 +350,7 @@ private:
     std::unordered_set<Variable_symbol*> made_;
 };
 
-// The report label of a buffer_gen value, nine characters.
+// The report label of a buffer_gen value, nine characters (fpga/qdf_buffers.cpp).
 const char* Buffer_kind_name(int buffer_gen);
 
 // The run-wide counters of gate names and internal signals, and the cached

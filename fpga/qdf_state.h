@@ -19,8 +19,8 @@ struct Qdf_state {
 
 extern Qdf_state Qdf_module;
 
-// The format with its one "%s" replaced by the name.
+// The format with its one "%s" replaced by the name (fpga/qdf_network.cpp).
 std::string Qdf_with_name(const char* format, const char* name);
 
-// A number as "%2d" formats it.
+// A number as "%2d" formats it (fpga/qdf_pads.cpp).
 std::string Qdf_two_digits(int n);

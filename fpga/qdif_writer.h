@@ -1,6 +1,7 @@
 // The QDIF netlist file of the FPGA back end: a header naming the target and
 // the options of the tools that process the netlist, the family's cell
 // library copied from the installation, then the design part of the network.
+// Defined with the network's own writers, in fpga/qdf_writer.cpp.
 #pragma once
 
 #include <iosfwd>

@@ -17,7 +17,6 @@
 #include "design/symbol_table.h"
 #include "design/tree_node_list.h"
 #include "design/variable_symbol.h"
-#include "foundation/frame/filenames.h"
 #include "foundation/frame/options.h"
 #include "foundation/frame/report.h"
 #include "foundation/frame/text_utils.h"
@@ -27,6 +26,7 @@
 #include "fpga/qdif_writer.h"
 #include "logic/sum_of_cubes.h"
 #include "pcsrc/synrun/run_lists.h"
+#include "pcsrc/tortl/rtl_outputs.h"
 #include "pcsrc/tortl/rtl_primitives.h"
 #include "pcsrc/vhsyn/vhsyn_statements.h"
 
@@ -355,7 +355,7 @@ void To_QDF::write(int listing) {
     // the network: no netlist then.
     if (!network || !design_unit || !design_unit->name) return;
     // The netlist goes to the current directory under the source's name.
-    const std::string file = Path_change_extension(Path_file_name(design_unit->name), "qdf");
+    const std::string file = Rtl_output_name(design_unit->name, "qdf");
     Write_qdif_file(file.c_str(), device, *network);
 }
 
@@ -366,7 +366,7 @@ void To_QDF::write_blf_header(std::ostream& out) {
 
 void To_QDF::write_blf() {
     if (!design_unit || !design_unit->name) return;
-    const std::string file = Path_change_extension(design_unit->name, "blf");
+    const std::string file = Rtl_output_name(design_unit->name, "blf");
     std::ofstream out(file);
     out << "--\n--\t-- VHDL created directly by Zyra vers. " << Version_text << "\n--\t" << Qdif_date_text() << "\n--\n"
         << "--\tfile " << device.die << "\n--\tpackage " << device.package << "\n"

@@ -42,6 +42,9 @@ public:
     // operand that is none becomes the equation of a new "<target>L" or
     // "<target>R" signal.
     void split_xor_operands();
+    // The factoring step, from here to collapse_small_factors, is defined in
+    // fpga/to_qdf_factoring.cpp.
+    //
     // The FPGA factoring in its order (mux factoring; with -fl pre-factoring,
     // OR-divisor inversion and mux factoring again; aliases; best-cube
     // division; folding); answers the number of mux cells built.

@@ -13,6 +13,8 @@
 // Fuzz_run gives back the status with which the code ended the run, and a
 // target checks with Fuzz_require what the program would then do. A crash,
 // a hang, a sanitizer report or a failed Fuzz_require is a finding.
+//
+// The support declared here is defined in fuzz/fuzz_support.cpp.
 #pragma once
 
 #include <cstddef>

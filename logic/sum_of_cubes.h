@@ -71,6 +71,8 @@ public:
     std::ostream& print_sop(std::ostream& os) const { return print_sop(os, table); }
     void show_cube(const Cubic_term* cube) const;
 
+    // Complements: logic/complement.cpp.
+    //
     // The complement of F ORed into the target (a new sum when null).  With a
     // handler, a large F may first become the literal of a new variable.
     static Sum_of_cubes* complement(Sum_of_cubes* f, Sum_of_cubes* target, Cubes_var_handler* handler);
@@ -81,6 +83,9 @@ public:
     static int unate_split_variable(const Sum_of_cubes* f, int* polarity);
     static int is_too_big_to_complement(const Sum_of_cubes* f);
 
+    // The minimizer interface: logic/minimize.cpp, with Write_espresso_row,
+    // Write_pla_row and Minimizer_entry.
+    //
     // Minimizes the sum in place with the in-process minimizer, the don't-care
     // sum and the list's don't-cares that share variables with it (both may
     // be null); 1 on success, 0 when the minimizer failed (sum unchanged).
@@ -95,8 +100,13 @@ public:
     void read_espresso_output(std::istream& is, const Set& support, int n);
     void write_pla_rows(std::ostream& os, const Symbol_map* table, const char* first, const char* second) const;
 
-    // The multiplexer regrouping of f's cubes, or null; the caller owns it.
+    // The multiplexer regrouping of f's cubes, or null; the caller owns it
+    // (logic/mux.cpp).
     static Mux_equation* detect_mux(const Sum_of_cubes* f);
+    // From here on, with Sum_of_cubes_hashitem, Equation_hash and
+    // Find_equation_alias: division, substitution and equation hashing, in
+    // logic/division.cpp.
+    //
     // f = A XOR B with A one cube of f: 1 and two new sums, else 0.
     static int xor_split(const Sum_of_cubes* f, Sum_of_cubes** a, Sum_of_cubes** b);
     // R AND NOT A as a new sum positioned at A.

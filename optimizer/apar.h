@@ -46,6 +46,9 @@ public:
     // follow an output that was declared with the other polarity.
     void InvertPresetResetOp(SignalRec* chain);
 
+    // Banked preset/reset, down to DefaultGND_on_APAR, is defined in
+    // optimizer/banked.cpp; it is the later passes' share of this class.
+    //
     // Banked preset/reset (devices with "Block_PST_RST"): groups the
     // registers by their preset/reset pair and, when the design needs more
     // than one block, merges two groups whose pairs are each other's

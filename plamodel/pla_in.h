@@ -142,6 +142,9 @@ public:
     void OpenPLA(int echo);
     // Reads the open file to its end, closes it and checks it. Returns 0.
     int ReadPLA();
+    // ClosePLA, the two reports, the placement file and the fix-ups below
+    // are in plamodel/pla_fixups.cpp, with ForceCombNodeFb.
+    //
     // After the last file: error 4 without data, the section end (flag), the
     // fix-ups and the header summary.
     void ClosePLA(int flag);
@@ -157,7 +160,7 @@ public:
     // eqtune's pass number (the header summary is written in pass 1).
     int passNumber = 1;
 
-    // Fix-ups of ClosePLA, in their order.
+    // Fix-ups of ClosePLA, in their order (plamodel/pla_fixups.cpp).
     void ProcessK899();
     void Process_DI();
     void ProcessQDQT();
@@ -175,6 +178,9 @@ public:
     int InvertLogicOB(const char* name);
 
 private:
+    // The readers of the header sections, from ReadGLOBAL_DATA to
+    // CheckFLOAT_PinNode, and GrabTEXT and Grab_PARAMETER are in
+    // plamodel/pla_header.cpp.
     bool NextWord(std::string& word);
     bool NextListWord(std::string& word);
     void SkipSection();

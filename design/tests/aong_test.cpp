@@ -10,8 +10,8 @@
 #include "design/design_classes.h"
 #include "design/statements.h"
 #include "design/tests/design_test_util.h"
-#include "tests/support/expect_fatal.h"
 #include "foundation/store/pcontainers.h"
+#include "tests/support/expect_fatal.h"
 
 namespace {
 
@@ -151,7 +151,7 @@ TEST_F(Aongs, PrintsOneCasePerStateVariable) {
     Variable_symbol* other = t.declare_variable(Safe_strdup("other"), Kind_signal, states, nullptr, 0, 1, 0);
     Variable_symbol* next = t.declare_variable(Safe_strdup("other_next"), Kind_variable, states, nullptr, 0, 1, 0);
     State_node* o = a->find_or_add_state(other, literal(2), next, nullptr);
-    a->add_transition(nullptr, 0, o, o);
+    a->add_transition(Chr('1'), 0, o, o);  // the analyser's condition of an unconditional transition
     EXPECT_EQ(vhdl(a),
               "CASE st IS\n"
               "WHEN idle =>\n"
@@ -161,11 +161,12 @@ TEST_F(Aongs, PrintsOneCasePerStateVariable) {
               "\tIF (go = '1') THEN\n\t\tst <= run;\n\tEND IF;\n"
               "\tIF (go = '0') THEN\n\t\tst <= stop;\n\tEND IF;\n"
               "WHEN stop =>\n"
-              "\tIF '1' THEN\n\t\tst <= idle;\n\t\tq <= '0';\n\n\tEND IF;\n"
+              "\tst <= idle;\n\tq <= '0';\n\n"  // no condition: no IF
               "END CASE;\n"
               "CASE other IS\n"
               "WHEN stop =>\n"
-              "\tIF '1' THEN\n\t\tother_next <= stop;\n\tEND IF;\n"
+              "\tother_next <= stop;\n"  // a next-state object is given the state first
+              "\tother_next <= stop;\n"
               "END CASE;\n");
     EXPECT_EQ(text(a).rfind("AONG:\nNode #1\nState idle of variable st\nOutward edges:\n", 0), 0u) << text(a);
     a->release();

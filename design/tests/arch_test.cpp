@@ -23,8 +23,8 @@
 #include "design/symbol_map.h"
 #include "design/tests/design_test_util.h"
 #include "foundation/frame/options.h"
-#include "tests/support/expect_fatal.h"
 #include "foundation/store/pcontainers.h"
+#include "tests/support/expect_fatal.h"
 
 namespace {
 
@@ -802,9 +802,23 @@ TEST_F(Arch_fixture, EntityPrintsPortsModesGenericsAndDeviceAttributes) {
     Arch* a = arch();
     std::ostringstream os;
     a->print_entity_vhdl(os);
-    EXPECT_EQ(os.str(),
-              "ENTITY top IS\n\tGENERIC(\n\t\tw : bit := '1'\n\t);\n\tPORT(\n\t\ta : IN bit;\n\t\tb : bit\n\t);\n"
-              "END top;\n");
+    EXPECT_EQ(
+        os.str(),
+        "ENTITY top IS\n\tGENERIC(\n\t\tw : bit := '1'\n\t);\n\tPORT(\n\t\ta : IN bit;\n\t\tb : BUFFER bit\n\t);\n"
+        "END top;\n");
+
+    // Every mode by its word; a port without a mode has none.
+    Port_syms* modes = entity_of(
+        "modes", {},
+        {{"i", Mode_in}, {"o", Mode_out}, {"x", Mode_inout}, {"b", Mode_buffer}, {"l", Mode_linkage}, {"n", 0}});
+    Arch* m = Arch::create_for_entity(unit, "r", modes);
+    unit->component_archs->append(m);
+    std::ostringstream moded;
+    m->print_entity_vhdl(moded);
+    EXPECT_TRUE(Has(moded.str(),
+                    "\t\ti : IN bit;\n\t\to : OUT bit;\n\t\tx : INOUT bit;\n\t\tb : BUFFER bit;\n"
+                    "\t\tl : LINKAGE bit;\n\t\tn : bit\n"))
+        << moded.str();
 
     // No ports: no PORT clause at all.
     Port_syms* empty = entity_of("empty", {}, {});

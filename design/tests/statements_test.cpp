@@ -12,8 +12,8 @@
 #include "design/design_classes.h"
 #include "design/statements.h"
 #include "design/tests/design_test_util.h"
-#include "tests/support/expect_fatal.h"
 #include "foundation/store/store_registration.h"
+#include "tests/support/expect_fatal.h"
 
 // The synthesis visitor as the stand-in subclasses see it.
 class To_pld {

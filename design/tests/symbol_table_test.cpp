@@ -13,9 +13,9 @@
 #include "design/tests/design_test_util.h"
 #include "design/use_clauses.h"
 #include "foundation/frame/report.h"
-#include "tests/support/expect_fatal.h"
 #include "foundation/store/source_names.h"
 #include "foundation/store/store_registration.h"
+#include "tests/support/expect_fatal.h"
 
 namespace {
 

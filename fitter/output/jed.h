@@ -52,9 +52,12 @@ public:
     void OutputNodeList(const std::string& prefix);
 
     // ------------------------------------------------ the description
+    // Its reading (ProcessFuseData, NextWord, Number, Expect) is in
+    // fitter/output/jed_fuse_data.cpp.
     void ProcessFuseData();
 
     // ------------------------------------------------ switch keywords
+    // fitter/output/jed_switches.cpp, with their private helpers.
     Equation* LookForEquation(const std::string& qualifier, int n);
     Equation* FindEquation(const std::string& qualifier, int n);
     const std::string& OEmux();
@@ -84,6 +87,7 @@ public:
     static const char* K880_EvaluateInputClocks() { return "001"; }
 
     // ------------------------------------------------ product-term rows
+    // fitter/output/jed_pterms.cpp.
     void ProductTerm(int constantOnly);
     void CreatePTConnect(int capacity);
     void SetPTConnect(int flag);
@@ -95,6 +99,7 @@ public:
     static const std::string& GetPT(const int* term, int pin, int report);
 
     // ------------------------------------------------ the 82x logic blocks
+    // fitter/output/jed_k82n.cpp.
     void K82n_SetLab();
     void K82n_Set_PTM_Pterms();
     void K82n_Set_PTM_Steering();

@@ -280,7 +280,10 @@ void JED::SetupOutputEnables() {
             record->FRptr = new FunctionRec;
             LogicRec* comb = new LogicRec;
             comb->eptr = newGND();
-            comb->LHSpol = polarity;
+            // The sum is the constant 0: the pin shows the level asked for
+            // (1 for _H) only through an inverted output, so the output's
+            // polarity is the opposite of the level.
+            comb->LHSpol = polarity ? 0 : 1;
             LogicRec* oe = new LogicRec;
             oe->eptr = newVCC();
             record->FRptr->LRptr[SLOT_COMB] = comb;

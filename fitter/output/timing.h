@@ -125,7 +125,9 @@ public:
     TIME_PATH(const TIME_PATH&) = delete;
     TIME_PATH& operator=(const TIME_PATH&) = delete;
 
-    // The timing section of the report.
+    // The timing section of the report; it and the report's lines
+    // (GenerateReport, ReportOutput, WriteSummary) are in
+    // fitter/output/timing_report.cpp.
     void Time_Path_Analysis();
 
     void SetupTimingTable(const std::string& package);

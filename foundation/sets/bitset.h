@@ -31,7 +31,8 @@ public:
     void read_slot(Poly_read* r, void* part) const override;
     static Object* create_object() { return new Set(); }
 
-    // Own fields of the design-file form (object store).
+    // Own fields of the design-file form: defined with the object store, in
+    // foundation/store/set_persist.cpp, so that the sets link without it.
     void write_poly(Poly_write* w) const;
     void read_poly(Poly_read* r);
     static void write_ptr(Poly_write* w, const Set* s);

@@ -5,7 +5,8 @@
 // data of class records live here, in the sets library: bit sets derive from
 // Object and must link without the object store.  The registry that fills
 // the records, the tested down-casts and the field walks belong to the store
-// (foundation/store/store_registry.h).
+// (foundation/store/store_registry.h).  What this header declares is defined
+// in foundation/sets/object_core.cpp.
 #pragma once
 
 #include <cstdint>

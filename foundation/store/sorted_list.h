@@ -32,7 +32,8 @@ public:
 
 // Enumerates the k-element subsets of {0, ..., n-1} in lexicographic order
 // (1 <= k <= n).  next() returns the same array each time, ascending
-// indices, and null after the last subset.
+// indices, and null after the last subset.  Defined in
+// foundation/store/choose.cpp.
 class Choose_iterator {
 public:
     Choose_iterator(int n_, int k_) : n(n_), k(k_) {}

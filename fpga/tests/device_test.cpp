@@ -2,16 +2,24 @@
 // wires, and the special pins read from devices.dat.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "design/device_kind.h"
+#include "design/entity_ports.h"
+#include "foundation/frame/hash.h"
+
 #include "foundation/devlib/devices_dat.h"
 #include "foundation/frame/report.h"
-#include "tests/support/expect_fatal.h"
-#include "tests/support/msg_file_check.h"
 #include "fpga/fpga_device.h"
 #include "fpga/qdf.h"
+#include "tests/support/expect_fatal.h"
+#include "tests/support/msg_file_check.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -120,29 +128,66 @@ TEST(Fpga_device, ExpressWires) {
     EXPECT_EQ(Express_wires_available(44, 12), 12);
 }
 
-// Every FPGA family that devices.dat describes has, in both pin blocks, a
-// line for each package letter its devices list.
-TEST(Fpga_device, InstalledSpecialPinsCoverEveryPackageLetter) {
+// The installed devices.dat against the device table, for every name a
+// design may give: its section lists order codes that each select a package
+// of the table without a warning (the default part among them) and label
+// every pin of that package; the family's section gives clock and
+// high-drive pins that are pins of it.
+TEST(Fpga_device, InstalledDataDescribeEveryDevice) {
+    const std::pair<const char*, int> names[] = {
+        {"K836", 24},   {"K836A", 25},   {"K836P", 25},   {"K837", 26},    {"K837A", 27},  {"K837P", 27},
+        {"K838", 28},   {"K838A", 29},   {"K839", 30},    {"K839A", 31},   {"K830A", 32},  {"K830P", 32},
+        {"K831A", 33},  {"K831P", 33},   {"K832A", 34},   {"K832P", 34},   {"K833A", 35},  {"K833P", 35},
+        {"K8836A", 36}, {"K8837A", 37},  {"K8838A", 38},  {"K8839A", 39},  {"K8830A", 40}, {"K8831A", 41},
+        {"K8832A", 42}, {"K8832P", 42},  {"K8833A", 43},  {"K8833P", 43},  {"K83550", 44}, {"K83552", 45},
+        {"K83554", 46}, {"K883550", 47}, {"K883552", 48}, {"K883554", 49},
+    };
     Device_file file(Stage_dir() + "/bin/devices.dat", 0);
-    int families = 0;
-    for (int code = 24; code <= 49; ++code) {
-        Fpga_device d;
-        Select_fpga_device(d, code, nullptr);
-        if (!file.seek_section(d.family.c_str(), 1)) continue;
-        ++families;
-        for (char letter = 'A'; letter <= 'Z'; ++letter) {
-            Warning_count = 0;
-            std::string order = "X-0" + std::string(1, letter) + "C";
-            Fpga_device p;
-            Select_fpga_device(p, code, order.c_str());
-            if (Warning_count || p.package_letter != letter) continue;  // not listed
-            std::vector<std::string> clocks, drives;
-            EXPECT_TRUE(Read_pin_section(p, file, "begin clock_pins", clocks)) << d.family << " " << letter;
-            EXPECT_TRUE(Read_pin_section(p, file, "begin high_drive_pins", drives)) << d.family << " " << letter;
+    std::map<int, std::set<std::string>> listed;  // code -> the order codes of its names
+    for (const auto& [name, code] : names) {
+        ASSERT_EQ(Device_kind_of_name(name), code) << name;
+        std::string section = name;
+        for (char& c : section) c = char(std::tolower(static_cast<unsigned char>(c)));
+        ASSERT_EQ(file.seek_section(section.c_str(), 1), 1) << name;
+        std::vector<std::string> orders;
+        ASSERT_EQ(file.enter_section("ordercode", 1), 1) << name;
+        for (std::string line; file.next_section_line(line, 0);) orders.push_back(line);
+        file.leave_section(0);
+        for (const std::string& order : orders) {
+            const std::string where = std::string(name) + " " + order;
+            std::string upper = order;
+            for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+            listed[code].insert(upper);
+            Warning_count = Error_count = 0;
+            Fpga_device d;
+            Select_fpga_device(d, code, order.c_str());
+            EXPECT_EQ(Warning_count, 0) << where;
+            hash* pinout = nullptr;
+            ASSERT_EQ(read_package_pinout(file, section.c_str(), order.c_str(), pinout), 1) << where;
+            EXPECT_EQ(Error_count, 0) << where;
+            // The package's pin count ends its name (pl68, pb256).
+            const int count = std::atoi(d.package.c_str() + d.package.find_first_of("0123456789"));
+            std::set<int> numbers;
+            const char* key;
+            void* value;
+            for (hash_iterator it(*pinout); it.next(&key, &value);)
+                numbers.insert(int(reinterpret_cast<intptr_t>(value)));
+            for (int pin = 1; pin <= count; ++pin) EXPECT_TRUE(numbers.count(pin)) << where << " pin " << pin;
+            Read_special_pins(d, file);
+            for (const auto* list : {&d.clock_pins, &d.high_drive_pins})
+                for (const std::string& pin : *list) {
+                    int number = Package_pin(pinout, pin.c_str());
+                    EXPECT_TRUE(number >= 1 && number <= count) << where << " " << pin;
+                }
+            delete pinout;
         }
     }
-    EXPECT_GE(families, 2);
-    Warning_count = 0;
+    for (int code = 24; code <= 49; ++code) {
+        Fpga_device fallback;
+        Select_fpga_device(fallback, code, nullptr);
+        EXPECT_TRUE(listed[code].count(fallback.part)) << code << " does not list " << fallback.part;
+    }
+    Warning_count = Error_count = 0;
     Fpga_device k837;
     Select_fpga_device(k837, 26, "KV2K837-0AC");
     Read_special_pins(k837, file);

@@ -27,12 +27,12 @@
 #include "foundation/devlib/devices_dat.h"
 #include "foundation/frame/options.h"
 #include "foundation/frame/report.h"
-#include "tests/support/expect_fatal.h"
-#include "tests/support/msg_file_check.h"
 #include "fpga/qdf.h"
 #include "fpga/qdf_factoring.h"
 #include "fpga/tests/qdf_fixture.h"
 #include "logic/sum_of_cubes.h"
+#include "tests/support/expect_fatal.h"
+#include "tests/support/msg_file_check.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -6,13 +6,17 @@ cut.
     qdf_regproof.py DESIGN.vif NETLIST.blif WORK_DIR [DESIGN.vif NETLIST.blif WORK_DIR]...
 
 The design side is vhdlproof's: ghdl and yosys synthesize the VHDL that
-vifdump prints, every register is cut (in_NAME_Q its state, NEXT, C, AR, AP
-its functions), a three-state port gives its data (COMB) and enable (OE).
-A latch is cut like a register, its enable being EN: yosys's latch cells,
-and instances of the latch primitive dsrlch, which ghdl leaves as black
-boxes (no entity binds them). Each state element is named by the port or
-signal it drives, through the plain assignments of ghdl's output (yosys
-keeps one of the names).
+vifdump prints (with the library units its instances bind from the
+directory "work" beside DESIGN.vif), every register is cut (in_NAME_Q its
+state, NEXT, C, AR, AP its functions), a three-state port gives its data
+(COMB) and enable (OE). A latch is cut like a register, its enable being
+EN: yosys's latch cells, and instances of the latch primitive dsrlch, which
+ghdl leaves as black boxes (no entity binds them). Each state element is
+named by the port or signal it drives, through the plain assignments of
+ghdl's output (yosys keeps one of the names); an element of a vector or
+integer is NAME_INDEX on both sides. Where a state element has a reset and
+a preset, on either side, its preset is compared as it acts: where the
+reset is not (the cell library's reset wins when both are 1).
 
 The netlist side takes qdif2blif's names: the output net of a register or
 latch is an input, its pins "NET.D", ".CLK", ".E", ".R", ".S" outputs; the
@@ -22,14 +26,18 @@ design does not have, whose pins read the same nets as one it has) shares
 that register's state. A three-state pad gives "NET" and "NET.oe" and reads
 "NET.in". A registered port must show the state; a three-state port's data
 is compared where its enable is 1. A reset or preset only one side has is
-the constant 0 on the other. berkeley-abc's cec decides.
+the constant 0 on the other. berkeley-abc's cec decides. Where the state
+elements do not match by name (a state machine that vhsyn encodes apart),
+vhdlproof's sequential proof from the reset state decides instead
+(registers only).
 Prints "equivalent", "differs: why" or "failed: why" ("WORK_DIR: " before
 it for each of several proofs, which share one start of the interpreter).
 Exit 0 when all are equivalent, else 2 when a tool failed, else 1.
 """
+import contextlib
+import io
 import os
 import re
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "vhdlproof"))
@@ -40,7 +48,8 @@ ROLES = {"D": "NEXT", "CLK": "C", "E": "EN", "R": "AR", "S": "AP"}
 # The latch primitive: ghdl leaves an instance of a component that no
 # entity binds as a black box, cut below like a register.
 DSRLCH = "COMPONENT dsrlch\n\tPORT(d, s, r, e : IN bit; q : OUT bit);\nEND COMPONENT;\n"
-TIES = "PACKAGE regproof_ties IS\n\tCONSTANT zero : bit := '0';\n\tCONSTANT one : bit := '1';\nEND regproof_ties;\n"
+TIES = ("LIBRARY ieee;\nUSE ieee.std_logic_1164.all;\n"
+        "PACKAGE regproof_ties IS\n\tCONSTANT zero : bit := '0';\n\tCONSTANT one : bit := '1';\nEND regproof_ties;\n")
 
 
 def with_primitives(text):
@@ -59,7 +68,9 @@ LATCH = re.compile(r"^\$_DLATCH(SR)?_([PN01]+)_$")
 
 def cut_design(work):
     """vhdlproof's cut of WORK/design.blif, latches (yosys's cells and the
-    dsrlch black box) cut as registers with the role EN for their enable."""
+    dsrlch black box) cut as registers with the role EN for their enable.
+    A register or latch with a reset and a preset gives its preset as it
+    acts: where the reset is not (the reset wins)."""
     latches = set()
     out = []
     for line in vhdlproof.blif_lines(os.path.join(work, "design.blif")):
@@ -85,7 +96,18 @@ def cut_design(work):
     with open(os.path.join(work, "design_cut.blif"), "w") as f:
         f.write("\n".join(out) + "\n")
     inputs, outs, network = vhdlproof.cut(os.path.join(work, "design_cut.blif"))
+    for name in sorted({n for n, role in outs if role == "AR" and (n, "AP") in outs}):
+        (ar, ar_high), (ap, ap_high) = outs[(name, "AR")], outs[(name, "AP")]
+        network.append(".names %s %s set_%s\n%s%s 1" % (ar, ap, name, vhdlproof.active(ar_high, False),
+                                                       vhdlproof.active(ap_high)))
+        outs[(name, "AP")] = ("set_%s" % name, True)
     return inputs, {(n, "EN" if role == "C" and n in latches else role): v for (n, role), v in outs.items()}, network
+
+
+def name_of(net):
+    """A netlist's net as the design side names it (an integer's element
+    `N_IBV_0` as `n_0`, see vhdlproof.clean)."""
+    return vhdlproof.element_names(vhdlproof.clean(net))
 
 
 def design_aliases(work):
@@ -101,16 +123,8 @@ def design_aliases(work):
 def synthesize(vif, work):
     """vhdlproof's synthesis (WORK/design.blif) with the latch primitive
     declared; ghdl may keep latches."""
-    vhdl = vhdlproof.run(["vifdump", "--vhdl", vif])
-    entity = re.findall(r"^ENTITY (\w+) IS", vhdl, flags=re.M)
-    if not entity:
-        raise vhdlproof.ToolFailed("the printed VHDL holds no entity")
-    with open(os.path.join(work, "design.vhd"), "w") as f:
-        f.write(with_primitives(vhdlproof.adapt(vhdl)))
-    vhdlproof.run(["ghdl", "--synth", "--std=08", "--latches", "--out=verilog", "design.vhd", "-e", entity[-1]],
-                  out=os.path.join(work, "design.v"), cwd=work)
-    vhdlproof.run(["yosys", "-q", "-p", "read_verilog design.v; hierarchy -top %s; proc; flatten; tribuf; opt; "
-                   "techmap; opt; dffunmap; opt_clean -purge; write_blif design.blif" % entity[-1]], cwd=work)
+    vhdlproof.synthesize(vif, None, work, [os.path.join(os.path.dirname(os.path.abspath(vif)), "work")],
+                         ["--latches"], with_primitives)
 
 
 def prove(vif, netlist, work):
@@ -141,11 +155,16 @@ def prove(vif, netlist, work):
                 pins[net][pin] = w[1]
 
     # The design's state element of each netlist one: by name, else the one
-    # a register copy reads the same nets as (a pin on GND is no pin).
+    # a register copy reads the same nets as (a pin on GND is no pin). An
+    # element of a vector takes the names of the vector's aliases.
     def design_name(net):
-        for n in (net.lower(), net.lower()[:-4] if net.lower().endswith("_out") else None):
+        net = name_of(net)
+        for n in (net, net[:-4] if net.endswith("_out") else None):
             for s in states:
-                if n and (n == s or n in aliases.get(s, ())):
+                base, _, index = s.rpartition("_")
+                names = aliases.get(s, set()) | ({"%s_%s" % (a, index) for a in aliases.get(base, ())}
+                                                 if base and index.isdigit() else set())
+                if n and (n == s or n in names):
                     return s
         return None
 
@@ -165,22 +184,22 @@ def prove(vif, netlist, work):
     wrap, n_outs, enables = [], {}, {}
     for x in n_inputs:
         if x in pins:
-            name = "in_%s_Q" % (state_of[x] or vhdlproof.clean(x))
+            name = "in_%s_Q" % (state_of[x] or name_of(x))
         elif x.endswith(".in"):
-            name = "in_%s_PIN" % vhdlproof.clean(x[:-3])
+            name = "in_%s_PIN" % name_of(x[:-3])
         else:
-            name = "in_%s_PIN" % vhdlproof.clean(x)
+            name = "in_%s_PIN" % name_of(x)
         wrap.append(".names %s %s\n1 1" % (name, x))
     for o in n_outputs:
         net, _, pin = o.rpartition(".")
         if net in pins and pin in ROLES:
             if net not in copies:
-                n_outs["out_%s_%s" % (state_of[net] or vhdlproof.clean(net), ROLES[pin])] = o
+                n_outs["out_%s_%s" % (state_of[net] or name_of(net), ROLES[pin])] = o
         elif net and pin == "oe":
-            n_outs["out_%s_OE" % vhdlproof.clean(net)] = o
-            enables[vhdlproof.clean(net)] = True
+            n_outs["out_%s_OE" % name_of(net)] = o
+            enables[name_of(net)] = True
         else:
-            n_outs["out_%s_COMB" % vhdlproof.clean(o)] = o
+            n_outs["out_%s_COMB" % name_of(o)] = o
     # The design side: every function of the cut, active high; a registered
     # port shows the state. A three-state port's data counts where it is
     # enabled: its COMB is data and OE on both sides.
@@ -198,6 +217,28 @@ def prove(vif, netlist, work):
         if role == "NEXT" and name in ports and "out_%s_COMB" % name not in d_outs:
             d_outs["out_%s_COMB" % name] = True
             d_lines.append(".names in_%s_Q out_%s_COMB\n1 1" % (name, name))
+    for key, o in n_outs.items():
+        name, role = vhdlproof.role_of(key)
+        if role == "COMB" and name in enables:
+            wrap.append(".names %s %s %s\n11 1" % (o, n_outs["out_%s_OE" % name], key))
+        elif role == "AP" and "out_%s_AR" % name in n_outs:
+            # The reset wins (the library's register and latch).
+            wrap.append(".names %s %s %s\n01 1" % (n_outs["out_%s_AR" % name], o, key))
+        else:
+            wrap.append(".names %s %s\n1 1" % (o, key))
+    n_inputs = sorted({l.split()[1] for l in wrap if l.startswith(".names in_")})
+    # State elements that do not match by name (a state machine that vhsyn
+    # encoded otherwise than ghdl): the sequential proof from the reset state.
+    if any(state_of[n] is None for n in pins) or set(states) != {state_of[n] for n in pins}:
+        if any(role == "EN" for _, role in v_outs) or any("E" in p for p in pins.values()):
+            raise vhdlproof.ToolFailed("latches that do not match by name: no sequential proof of latches")
+        # A three-state port's data where it is enabled, as above.
+        seq = {**v_outs, **{(n, "COMB"): ("out_%s_COMB" % n, True) for n in enables if (n, "COMB") in v_outs}}
+        said = io.StringIO()
+        with contextlib.redirect_stdout(said):
+            status = vhdlproof.prove_sequentially(work, v_inputs, seq, network + d_lines, n_inputs, sorted(n_outs),
+                                                  body + wrap, set(), "netlist")
+        return status, said.getvalue().strip()
     for key in set(n_outs) - set(d_outs):
         if key.rsplit("_", 1)[1] not in ("AR", "AP"):
             return 1, "differs: only the netlist has %s" % key
@@ -206,21 +247,16 @@ def prove(vif, netlist, work):
         if key.rsplit("_", 1)[1] not in ("AR", "AP"):
             return 1, "differs: only the design has %s" % key
         wrap.append(".names %s" % key)
-    for key, o in n_outs.items():
-        name = key[4:-5] if key.endswith("_COMB") else None
-        if name in enables:
-            wrap.append(".names %s %s %s\n11 1" % (o, n_outs["out_%s_OE" % name], key))
-        else:
-            wrap.append(".names %s %s\n1 1" % (o, key))
-    inputs = sorted(set(v_inputs) | {l.split()[1] for l in wrap if l.startswith(".names in_")})
+    inputs = sorted(set(v_inputs) | set(n_inputs))
     outputs = sorted(set(d_outs) | set(n_outs))
     vhdlproof.write(os.path.join(work, "d.blif"), inputs, outputs, network + d_lines, [])
     vhdlproof.write(os.path.join(work, "n.blif"), inputs, outputs, body + wrap, [])
-    r = subprocess.run(["berkeley-abc", "-c", "cec d.blif n.blif"], cwd=work, stdout=subprocess.PIPE,
-                       stderr=subprocess.STDOUT, text=True)
-    if "Networks are equivalent" in r.stdout:
+    verdict = vhdlproof.run(["berkeley-abc", "-c", "cec d.blif n.blif"], cwd=work)
+    if "Networks are equivalent" in verdict:
         return 0, "equivalent"
-    return 1, "differs: " + r.stdout.strip()[-400:]
+    if "NOT EQUIVALENT" in verdict:
+        return 1, "differs: " + verdict.strip()[-400:]
+    raise vhdlproof.ToolFailed("berkeley-abc gave no verdict: " + verdict.strip()[-400:])
 
 
 def main(args):

@@ -274,7 +274,7 @@ TEST_F(Factoring, MuxFactoringFollowsTheLevels) {
 }
 
 // With -fl the common OR divisor a + b of y and z becomes "WFAC1", which
-// the inversion turns into a' b' read inverted; z with no_factor = false
+// the inversion turns into a' b' read inverted; z with no_factor = 0
 // (present, whatever its value) keeps its equation.
 TEST_F(Factoring, PrefactoringSkipsNoFactorAndInvertsItsOrDivisors) {
     for (bool no_factor : {false, true}) {
@@ -284,7 +284,7 @@ TEST_F(Factoring, PrefactoringSkipsNoFactorAndInvertsItsOrDivisors) {
         Reset_flattening_state();
         Reset_factor_state();
         rtl_design::Fresh_run_state();
-        synthesize(Recipe("a, b, c, d, e", "y, z", no_factor ? "attribute no_factor of z : signal is false\n" : "",
+        synthesize(Recipe("a, b, c, d, e", "y, z", no_factor ? "attribute no_factor of z : signal is 0\n" : "",
                           {"y <= (a or b) and c and d", "z <= (a or b) and e and not c"}),
                    {"a", "b", "c", "d", "e"});
         Opt_fl_value = 1;

@@ -30,7 +30,6 @@
 #include "foundation/frame/filenames.h"
 #include "foundation/frame/options.h"
 #include "foundation/frame/report.h"
-#include "tests/support/msg_file_check.h"
 #include "foundation/frame/text_utils.h"
 #include "foundation/store/poly_read.h"
 #include "fpga/qdf.h"
@@ -40,6 +39,7 @@
 #include "pcsrc/tortl/tests/rtl_design.h"
 #include "pcsrc/vhsyn/flattening.h"
 #include "pcsrc/vhsyn/vhsyn_statements.h"
+#include "tests/support/msg_file_check.h"
 #include "tests/support/test_support.h"
 
 namespace {

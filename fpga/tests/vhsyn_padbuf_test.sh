@@ -388,7 +388,7 @@ for name in "${proofs[@]}"; do
 done
 for ((i = 0; i < ${#mutants[@]}; i += 3)); do
   check "${mutants[i + 2]} is found ($(grep "^mutant$i.proof: " verdicts.txt))" \
-    'grep -q "^mutant$i.proof: differs: " verdicts.txt'
+    'grep -q "^mutant$i.proof: differs" verdicts.txt'
 done
 
 finish

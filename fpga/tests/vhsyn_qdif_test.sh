@@ -196,7 +196,13 @@ check "order code 1AI: pf100, 1, Industrial" '[ "$(header ind.qdf)" = "$(expecte
 design mil K837 KV2K837-1AM
 vhsyn mil > out.txt 2>&1
 check "order code 1AM: Military" '[ "$(header mil.qdf)" = "$(expected p3x12a pf100 Speed Z Military 1)" ]'
+# A part that devices.dat does not list: refused when the design names its
+# part; a design named after the device alone takes the default part.
 design odd K837 KV2K837-1QC
+vhsyn odd > out.txt 2>&1
+check "letter Q with part_name: E1820, no netlist" 'grep -q "(E1820) Unknown order code .KV2K837-1QC. for .K837.\." odd.rpt && [ ! -f odd.qdf ]'
+sed '/part_name/d; s/\bodd\b/k837/g; s/^design k837$/design odd/' odd.recipe > odd2.recipe
+mkvif odd2.recipe odd.vif || bad "mkvif odd2"
 vhsyn odd > out.txt 2>&1
 check "letter Q: warning W1324" 'grep -q "Warning: (W1324) " odd.rpt'
 check "letter Q: default package" 'sed -n 7p odd.qdf | grep -qx "package pl68"'

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "design/operator_exprs.h"
-#include "tests/support/expect_fatal.h"
-#include "tests/support/msg_file_check.h"
 #include "fpga/fpga_device.h"
 #include "fpga/qdif_writer.h"
 #include "fpga/tests/qdf_fixture.h"
+#include "tests/support/expect_fatal.h"
+#include "tests/support/msg_file_check.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -21,8 +21,8 @@
 #include "pcsrc/pldnda/matcher.h"
 #include "pcsrc/pldnda/nodes.h"
 #include "pcsrc/pldnda/primitives.h"
-#include "tests/support/delete_block.h"
 #include "pcsrc/synrun/run_lists.h"
+#include "tests/support/delete_block.h"
 
 namespace {
 

@@ -21,7 +21,7 @@ int cube_covered_by(cube_pointer_list T, const set_word* c);
 // Splits T into two independent lists; 0 (and no lists) when it cannot.
 int pointer_list_partition(cube_pointer_list T, cube_pointer_list* A, cube_pointer_list* B, int trace);
 
-// ---- recursions (each consumes its cube list) ------------------------------
+// ---- recursions (each consumes its cube list; complement.cpp, tautology.cpp) -
 cube_family* complement(cube_pointer_list T);
 void simpcomp(cube_pointer_list T, cube_family** Fnew, cube_family** Fbar);
 cube_family* simplify(cube_pointer_list T);
@@ -32,7 +32,7 @@ cube_family* complement_cube(const set_word* q);
 // split on variable v; mode 1 lifts against the ON-set T.  Frees L and R.
 cube_family* compl_merge(cube_pointer_list T, cube_family* L, cube_family* R, set cl, set cr, int v, int mode);
 
-// ---- complement of unate covers -----------------------------------------------
+// ---- complement of unate covers (complement.cpp) ------------------------------
 cube_family* cover_to_unate_map(cube_pointer_list T);
 cube_family* unate_map_to_cover(cube_family* A);
 cube_family* complement_unate_cover(cube_family* A);

@@ -3,6 +3,7 @@
 // verification, output phases and pairing, maps and symbolic variables,
 // and the cyclic core.  The operations that the entry's subcommands and the
 // PLA reader call are declared once, in commands.h, which this includes.
+// Each group names the files that define it.
 #pragma once
 
 #include "logic/espresso/commands.h"
@@ -15,10 +16,10 @@
 #include <ostream>
 
 // Books the time since start and one call to a statistics category and
-// recomputes the cost of the cover (the entry's accounting).
+// recomputes the cost of the cover (the entry's accounting, espresso.cpp).
 void totals(int64_t start, int category, cube_family* F, cost_record* cost);
 
-// ---- cover utilities ----
+// ---- cover utilities (cvrutil.cpp; matrix_cover_search in expand.cpp) ----
 cube_family* unravel(cube_family* F, int first);
 cube_family* size_order_sort(cube_family* F);
 cube_family* minimum_sort(cube_family* F, set_order order);
@@ -38,7 +39,7 @@ void write_layout_header(std::ostream& out);
 // Base name of the listing files of the current call ("ISTREAM" in-process).
 const char* listing_base_name();
 
-// ---- the minimization loop ----
+// ---- the minimization loop (expand.cpp, irred.cpp, reduce.cpp) ----
 void expand1(cube_family* BB, cube_family* CC, set RAISE, set FREESET, set OVEREXPANDED, set SUPER, set INIT_LOWER,
              int* num_covered, set c);
 // Steps of the expansion shared with the last-gasp steps.
@@ -55,20 +56,20 @@ cube_family* mv_reduce(cube_family* F, cube_family* D);
 void irred_split_cover(cube_family* F, cube_family* D, cube_family** E, cube_family** Rt, cube_family** Rp);
 sparse_matrix* irred_derive_table(cube_family* D, cube_family* E, cube_family* Rp);
 
-// ---- exact minimization, primes, sharp ----
+// ---- exact minimization, primes (exact.cpp), sharp (sharp.cpp) ----
 cube_family* exact_cover_search(const cube_family* T);
 cube_family* intersect_unate(const cube_family* A, const cube_family* B, int largest_only);
 cube_family* sharp(const set_word* a, const set_word* b);
 cube_family* dsharp(const set_word* a, const set_word* b);
 
-// ---- verification ----
+// ---- verification (verify.cpp) ----
 void PLA_reorder(PLA* pla1, PLA* pla2);
 
-// ---- output phase and pairing ----
+// ---- output phase (opo.cpp) and pairing (pair.cpp) ----
 void output_phase_setup(PLA* pla, int first);
 void minimize_output_phase(PLA* pla);
 void apply_pairing_labels(PLA* pla, int adjust_labels);
 
-// ---- cyclic core and components ----
+// ---- cyclic core and components (cyclic.cpp) ----
 int cubelist_cc_partition(cube_pointer_list T, cube_pointer_list* A, cube_pointer_list* B, int trace);
 void test_totally_redundant(cube_pointer_list T, cube_pointer_list D);

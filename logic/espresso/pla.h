@@ -73,7 +73,8 @@ void PLA_make_label_array(PLA* pla);
 char** label_array_new(int n);
 void make_labels(PLA* pla);
 // Reads one PLA; 1, or -1 when none was found.  The PLA record is left in
-// *pla in either case (the caller releases it).
+// *pla in either case (the caller releases it).  The reader is pla_read.cpp,
+// the writers below are pla_write.cpp.
 int read_pla_text(std::istream& in, int needs_dcset, int needs_offset, int pla_type, PLA** pla);
 void PLA_describe(PLA* pla);
 void write_pla(std::ostream& out, PLA* pla, int output_type);
@@ -81,7 +82,7 @@ void write_cube_row(std::ostream& out, const set_word* c, const char* out_map);
 void kiss_line(std::ostream& out, const set_word* c, const char* out_map, PLA* pla);
 void write_symbolic_constraints(std::ostream& out, PLA* pla, int symbolic_form);
 // Resolves a label (or a number when there are no labels) to a variable
-// and a position within it; 1 on success.
+// and a position within it; 1 on success (pla_read.cpp).
 int label_position(PLA* pla, const char* word, int* variable, int* position);
 
 int cost_of_cover(cube_family* F, cost_record* cost);

@@ -79,6 +79,8 @@ void matrix_write(FILE* fp, const sparse_matrix* A);
 std::string matrix_print_text(const sparse_matrix* A);
 int matrix_block_partition(sparse_matrix* A, sparse_matrix** L, sparse_matrix** R);
 
+// The minimum cover, its partial solutions and the dominance reductions are
+// in mincov.cpp.
 solution* solution_alloc();
 void solution_free(solution* s);
 solution* solution_dup(const solution* s);

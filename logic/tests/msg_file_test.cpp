@@ -1,8 +1,8 @@
 // data/vhdl.msg holds a fitting text for every message code of the logic.
 #include <gtest/gtest.h>
 
-#include "tests/support/msg_file_check.h"
 #include "logic/logic_messages.h"
+#include "tests/support/msg_file_check.h"
 
 TEST(LogicMessageFile, EveryCodeHasAFittingText) {
     ASSERT_NE(Logic_E701.code(), nullptr);

@@ -118,4 +118,67 @@ TEST_F(PreoptTest, InputRegisterFeedingWiresBecomesTheirRegisters) {
     EXPECT_EQ(ILBList->FindSignal("p", LT_QI), 0);
 }
 
+// ABEL-4 registers on a device whose polarity fuse stands after the register
+// ("QFB&PolarityAfterReg"): a register whose function is written for the
+// other polarity than its pin's (q and s, .REG on active-low pins; v, a
+// register of phase 0 on an active-high pin) has its preset and reset
+// turned round. Single literals and constants are inverted in place; a
+// control of more terms stays and the register's function is inverted
+// instead; with SWOP_PST_RST preset and reset trade slots. A register of
+// the pin's own polarity (t), and every register on a device without the
+// option, are left alone.
+TEST_F(PreoptTest, Abel4PresetAndResetOfARegisterOfTheOtherPolarity) {
+    const char* design =
+        "#$ PINS 9 clk:1 a:2 b:3 r:4 p:5 q-:13 s-:14 t:15 v:17\n"
+        ".i 5\n.o 13\n.ilb clk a b r p\n.ob q.REG q.AR q.AP s.REG s.AR t.REG t.AR v.REG v.AR q.C s.C t.C v.C\n"
+        ".phase 1111111011111\n.p 5\n-11-- 1001010100000\n---1- 0100001010000\n----1 0010000000000\n"
+        "-1-1- 0000100000000\n1---- 0000000001111\n.e\n";
+    struct Case {
+        int qfb, swop;
+        const char *qAR, *qAP, *sD, *sAR, *sAP, *vAR, *vAP;
+        int sPol;
+    } cases[] = {
+        {1, 0, "/r", "/p", "/a + /b", "a*r", "null", "/r", "null", 0},
+        {1, 1, "p", "r", "a*b", "null", "a*r", "null", "r", 1},
+        {0, 0, "r", "p", "a*b", "a*r", "null", "r", "null", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.qfb * 10 + c.swop);
+        ResetPassOptions();
+        InputDialect = DIALECT_ABEL4;
+        PREOPT preopt;
+        if (c.qfb && !c.swop) {
+            // The K811's own section of pld.opt asks for it.
+            ReadText(std::string("#$ DEVICE K811\n") + design);
+            ASSERT_EQ(Errors(), 0) << Report();
+            ASSERT_EQ(preopt.OpenOPT(), 1);
+            ASSERT_EQ(Options.qfbPolarityAfterReg, 1);
+            BuildRecords();
+            preopt.StartOPT();
+        } else {
+            Options.qfbPolarityAfterReg = c.qfb;
+            Options.swopPstRst = c.swop;
+            Run(design, preopt);
+        }
+        auto eq = [](const char* name, int slot) { return Eq(LR(name, slot) ? LR(name, slot)->eptr : nullptr); };
+        for (const char* name : {"q", "s", "t", "v"}) ASSERT_NE(LR(name, SLOT_D), nullptr) << name;
+        EXPECT_EQ(eq("q", SLOT_D), "a*b");
+        EXPECT_EQ(LR("q", SLOT_D)->LHSpol, 1);
+        EXPECT_EQ(eq("q", SLOT_AR), c.qAR);
+        EXPECT_EQ(eq("q", SLOT_AP), c.qAP);
+        EXPECT_EQ(eq("s", SLOT_D), c.sD);
+        EXPECT_EQ(LR("s", SLOT_D)->LHSpol, c.sPol);
+        EXPECT_EQ(eq("s", SLOT_AR), c.sAR);
+        EXPECT_EQ(eq("s", SLOT_AP), c.sAP);
+        EXPECT_EQ(eq("t", SLOT_D), "a*b");
+        EXPECT_EQ(eq("t", SLOT_AR), "r");
+        EXPECT_EQ(LR("v", SLOT_D)->LHSpol, 0);
+        EXPECT_EQ(eq("v", SLOT_AR), c.vAR);
+        EXPECT_EQ(eq("v", SLOT_AP), c.vAP);
+        DeleteDesignRecords();
+        reader_.reset();
+    }
+    InputDialect = DIALECT_NONE;
+}
+
 }  // namespace

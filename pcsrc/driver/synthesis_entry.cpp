@@ -1,12 +1,14 @@
 #include "pcsrc/driver/synthesis_entry.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "design/arch.h"
 #include "design/design_unit.h"
 #include "design/device_kind.h"
 #include "design/vhdl_files.h"
 #include "design/vsymbol.h"
+#include "foundation/frame/allocator.h"
 #include "foundation/frame/report.h"
 #include "fpga/to_qdf.h"
 #include "pcsrc/tortl/rtl_outputs.h"
@@ -14,8 +16,24 @@
 
 Text_msg Entry_E434("E434", ENTRY_E434_TEXT);
 Text_msg Entry_E445("E445", ENTRY_E445_TEXT);
+Text_msg Entry_E480("E480", ENTRY_E480_TEXT);
 
 namespace {
+
+// The "part_name" text of the last entity of the design's other
+// architectures that carries one (the device the design meant), or "".
+std::string Unknown_part_name(Design_unit* unit, std::string& entity_name) {
+    std::string part;
+    for (int i = 0; Arch* a = unit->get_component_arch(i); ++i) {
+        Vsymbol* entity = a->get_entity();
+        char* text = nullptr;
+        if (!entity || !entity->attribute_value("part_name", &text)) continue;
+        part = text ? text : "";
+        Safe_free(text);
+        entity_name = entity->name() ? entity->name() : "";
+    }
+    return part;
+}
 
 bool Is_fpga_code(int code) { return code >= 24 && code <= 49; }
 
@@ -37,7 +55,17 @@ void Synthesize_design(Design_unit* unit, int flags) {
     Arch* arch = nullptr;
     for (int i = 0; Arch* a = unit->get_device_arch(i); ++i) arch = a;
     if (!arch) {
-        Warning_at(0, 0, Entry_E445, ENTRY_E445_TEXT);
+        // An entity that names its part by a name that is no device (an
+        // order code, most often) meant one: a run that then writes nothing
+        // has failed, and says so.
+        std::string entity_name;
+        std::string part = Unknown_part_name(unit, entity_name);
+        if (part.empty()) {
+            Warning_at(0, 0, Entry_E445, ENTRY_E445_TEXT);
+            return;
+        }
+        Error_at(0, 0, Entry_E480, ENTRY_E480_TEXT, part.c_str(), entity_name.c_str(),
+                 Rtl_output_name(unit->name, "pla").c_str(), Rtl_output_name(unit->name, "qdf").c_str());
         return;
     }
     Vsymbol* entity = arch->get_entity();

@@ -19,5 +19,11 @@ void Set_synthesizer_maker(Synthesizer_maker maker);
 
 extern Text_msg Entry_E434;  // the entity names no known device: entity
 extern Text_msg Entry_E445;  // no device-level architecture
+// No device-level architecture, and an entity whose "part_name" names no
+// device: part name, entity, the PLA file and the netlist not written.
+extern Text_msg Entry_E480;
 #define ENTRY_E434_TEXT "The entity '%s' names no known device."
 #define ENTRY_E445_TEXT "The design has no architecture of a device-level entity: nothing to synthesize."
+#define ENTRY_E480_TEXT                                                                                            \
+    "'%s' in the attribute \"part_name\" of '%s' names no device (an order code goes in \"order_code\"): nothing " \
+    "is synthesized, and no output file (%s, %s) is written."

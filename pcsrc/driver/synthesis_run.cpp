@@ -258,7 +258,14 @@ void Read_and_synthesize(int argc, char** argv) {
     }
     Settle_read_nodes();
     unit->bodies = bodies;
-    if (unit->name) Set_input_name(unit->name);
+    if (unit->name && *unit->name) {
+        Set_input_name(unit->name);
+    } else {
+        // The outputs are named after the source name; a unit without one
+        // takes the design file's base name, or they would have none.
+        Safe_free(unit->name);
+        unit->name = Safe_strdup(Path_change_extension(Path_file_name(Run.input_name), nullptr).c_str());
+    }
     unit->symbols->apply_config_options();
     if (Run.design_dump) std::cout << "\nAONG from input file:\n\n" << static_cast<const Object*>(unit);
     if (Run.symbol_table_dump) std::cout << "\nSymbol_table:\n\n" << static_cast<const Object*>(unit->symbols);

@@ -78,7 +78,10 @@ public:
     void write_type(std::ostream& os) const;
 
     // Maps the netlist onto the device and writes the PLA file to the open
-    // stream; the caller checks the stream.  Defined with the PLA writer.
+    // stream; the caller checks the stream.  Defined in the PLA writer's
+    // library, pcsrc/pld2pla/pla_writer.cpp, not here: the node model links
+    // without the writer, and tortl, whose output step calls this, links
+    // pld2pla for it.
     void write_pla(std::ostream& out, const char* title, bool skip_mapping);
 
     void write_poly(Poly_write* w) const;

@@ -201,7 +201,8 @@ protected:
 };
 
 // A device whose pins ("setup") and global signals ("globals") come from its
-// section of devices.dat.
+// section of devices.dat.  It and Read_globals_section are defined in
+// pcsrc/pldnda/table_driven.cpp.
 class Pld_table_driven : public Pld {
     ZYRA_PERSISTENT(Pld_table_driven)
 public:

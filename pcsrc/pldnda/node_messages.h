@@ -1,4 +1,5 @@
-// Fatal messages of the node model.
+// Fatal messages of the node model; defined with the blocks, in
+// pcsrc/pldnda/block.cpp.
 #pragma once
 
 #include "foundation/frame/text_msg.h"

@@ -10,10 +10,10 @@
 #include "design/symbol_table.h"
 #include "design/variable_symbol.h"
 #include "foundation/frame/allocator.h"
-#include "foundation/frame/filenames.h"
 #include "pcsrc/muxsyn/cmux_sop.h"
 #include "pcsrc/muxsyn/mux_cells.h"
 #include "pcsrc/muxsyn/mux_state.h"
+#include "pcsrc/tortl/rtl_outputs.h"
 #include "pcsrc/tortl/to_rtl.h"
 
 bool Mux_tracing() { return (Mux_module.trace_flags & Mux_trace_analysis) != 0; }
@@ -31,7 +31,7 @@ void Read_mux_debug_switch(const char* source_name) {
     if (*value) Mux_module.trace_flags = static_cast<int>(std::strtol(value, nullptr, 10));
     if (!(Mux_module.trace_flags & Mux_trace_verify)) return;
     // The file goes to the current directory, named after the source.
-    std::string path = Path_change_extension(Path_file_name(source_name ? source_name : "mux"), "mux");
+    std::string path = Rtl_output_name(source_name && *source_name ? source_name : "mux", "mux");
     if (Mux_module.verification.is_open()) Mux_module.verification.close();
     Mux_module.verification.clear();
     Mux_module.verification.open(path, std::ios::out | std::ios::trunc);

@@ -73,7 +73,7 @@ public:
     // The new definition when a new factor signal was made, else null.
     Sum_of_cubes* define_and_factor(int column, Object_array** registry, int ka, int kb, int a, int b);
 
-    // ---- construction (mux_build.cpp) ----
+    // ---- construction (mux_build.cpp; the encoded form in mux_encode.cpp) ----
     void build_encoded();
     int build_encoded_mux(Simple_assignment_statement* assignment, To_RTL* synthesizer);
     int build_mux(Mux_cell** cells, Simple_assignment_statement* assignment, To_RTL* synthesizer);

@@ -13,10 +13,10 @@
 #include "design/symbol_table.h"
 #include "design/variable_symbol.h"
 #include "foundation/frame/allocator.h"
-#include "foundation/frame/filenames.h"
 #include "foundation/frame/text_utils.h"
 #include "logic/cubic_term.h"
 #include "logic/sum_of_cubes.h"
+#include "pcsrc/tortl/rtl_outputs.h"
 #include "pcsrc/tortl/to_rtl.h"
 #include "pcsrc/vhsyn/vhsyn_statements.h"
 
@@ -65,7 +65,7 @@ void Read_debug_settings(To_RTL* synthesizer) {
     if (!Debug(Latch_debug_file)) return;
     const char* source = synthesizer && synthesizer->design_unit ? synthesizer->design_unit->name : nullptr;
     if (source && *source) {
-        std::string name = Path_change_extension(Path_file_name(source), "lat");
+        std::string name = Rtl_output_name(source, "lat");
         Latch_module.trace_file.open(name, std::ios::out | std::ios::trunc);
     }
     if (!Latch_module.trace_file.is_open()) Latch_module.debug_level &= ~Latch_debug_file;

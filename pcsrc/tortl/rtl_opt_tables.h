@@ -63,7 +63,7 @@ int Has_dont_touch(const Port_map* instance);
 // The signal that stands for `index` in an alias map of `count` entries: the
 // map followed from entry to entry until an entry is -1, or until it would
 // lead back to a signal met before (the last signal before that one is the
-// representative).
+// representative).  Defined with the alias detection (pcsrc/tortl/aliases.cpp).
 int Alias_representative(const int32_t* map, int count, int index);
 // The value '1' of an attribute (its type's position 1).
 Expr_node* Attribute_one(Vsymbol* attribute);

@@ -61,6 +61,7 @@ void Reset_primitive_components();
 // An instance of the component labelled so, with the actuals by position
 // (their references taken over).  Level 1: the ports are not type-checked
 // against the signals, which may be std_logic where the ports are bit.
+// Defined in pcsrc/tortl/to_rtl.cpp.
 Port_map_vhsyn* Positional_instance(Symbol_table* table, const char* label, Vsymbol* component,
                                     std::initializer_list<Expr_node*> actuals);
 

@@ -5,16 +5,21 @@
 // large equations are split into chains of "_DIV" signals, and the
 // optimization steps run in their fixed order.
 #include <climits>
+#include <cstring>
 #include <string>
 
+#include "design/aggregate_expr.h"
 #include "design/arch.h"
+#include "design/entity_ports.h"
 #include "design/expr_node.h"
+#include "design/operator_exprs.h"
 #include "design/statements.h"
 #include "design/sym_exprs.h"
 #include "design/symbol_map.h"
 #include "design/symbol_table.h"
 #include "design/tokens.h"
 #include "design/tree_node.h"
+#include "design/typecheck.h"
 #include "design/variable_symbol.h"
 #include "foundation/frame/options.h"
 #include "foundation/frame/report.h"
@@ -89,6 +94,90 @@ void To_RTL::drive_undriven_signals() {
         Variable_symbol* signal = signal_at(i);
         if (signal && signal->kind == Kind_signal && signal->initial_value)
             record_assignment(signal, signal->initial_value, nullptr, nullptr);
+    }
+    drive_undriven_outputs();
+}
+
+namespace {
+
+// 0 or 1 for a default value that is a literal with a boolean value ('0',
+// '1', std_logic's 'L' and 'H', false, true), else -1.
+int Default_bit(Expr_node* value) {
+    int bit = value ? value->bit_value() : -1;
+    if (bit == 0 || bit == 1) return bit;
+    Var_expr* reference = Cast_to<Var_expr>(value);
+    Variable_symbol* literal = reference ? reference->variable() : nullptr;
+    const char* name = literal && literal->kind == Kind_enum_literal ? literal->name() : nullptr;
+    if (!name) return -1;
+    for (const char* zero : {"'0'", "'L'", "false"})
+        if (std::strcmp(name, zero) == 0) return 0;
+    for (const char* one : {"'1'", "'H'", "true"})
+        if (std::strcmp(name, one) == 0) return 1;
+    return -1;
+}
+
+// The default value of a scalar port element (one reference): its own
+// initial value, the element at its position of the port's initial value,
+// else the leftmost value of its type; null when none is known.
+Expr_node* Default_value(Variable_symbol* element, Variable_symbol* port, int position) {
+    if (element->initial_value) {
+        element->initial_value->acquire();
+        return element->initial_value;
+    }
+    if (element != port && port->initial_value) {
+        Expr_node* copy = port->initial_value->clone();
+        Expr_node* value = copy->evaluate(nullptr, 0);
+        if (value != copy) copy->release();
+        Aggregate_expr* positions = Cast_to<Aggregate_expr>(value);
+        Expr_node* at = positions && position < positions->element_count() ? positions->element(position) : nullptr;
+        if (at && As_association(at)) at = nullptr;  // only positional values are read
+        if (at) at->acquire();
+        value->release();
+        return at;
+    }
+    return element->type ? element->type->left_value() : nullptr;
+}
+
+}  // namespace
+
+// An output port that nothing drives has its default value in VHDL (its
+// initial value, else its type's leftmost: '0' for bit); without an
+// equation it would leave the design and its pin would float.  A default
+// with no boolean value (std_logic's 'U') leaves the port as it was, with
+// the warning.
+void To_RTL::drive_undriven_outputs() {
+    Vsymbol* entity = source_arch ? source_arch->get_entity() : nullptr;
+    if (!entity || !symbols) return;
+    Entity_iterator it(symbols, entity, nullptr, 0);
+    Variable_symbol* element;
+    Variable_symbol* port;
+    Variable_symbol* last_port = nullptr;
+    int position = 0;  // of the element in its port
+    while (it.next(element, port)) {
+        position = port == last_port ? position + 1 : 0;
+        last_port = port;
+        int mode = element ? element->mode_token() : 0;
+        if (mode != Mode_out && mode != Mode_buffer) continue;
+        Variable_symbol* rtl = element->final_mapped_to();
+        int index = rtl ? rtl->map_index : -1;
+        if (index < 0 || signal_at(index) != rtl) continue;
+        if (driven->contains(index) || equation(index) || primitive_instance(index) || instance_driver(index) ||
+            drivers_of(index) || Entry_of(reset_conditions, index) || Entry_of(set_conditions, index))
+            continue;
+        Expr_node* value = Default_value(element, port, position);
+        int bit = Bit_like(Code_of(element->type)) ? Default_bit(value) : -1;
+        char text[40] = "unknown";
+        if (value) value->to_text(text, sizeof text);
+        std::string name = Name_of(element);
+        if (bit == 0 || bit == 1) {
+            Warning(Tortl_W478, TORTL_W478_TEXT, name.c_str(), text);
+            Expr_node* constant = new Char_literal_expr(bit ? '1' : '0', value);
+            record_assignment(element, constant, nullptr, nullptr);
+            constant->release();
+        } else {
+            Warning(Tortl_W479, TORTL_W479_TEXT, name.c_str(), text);
+        }
+        Release_node(value);
     }
 }
 

@@ -4,6 +4,7 @@
 // that leave it) are built; a vector-encoded machine then assigns
 //   next = OR over states of ((start OR (in state AND NOT exit)) AND code)
 // and a one-hot machine assigns each state bit start OR (bit AND NOT exit).
+#include <set>
 #include <vector>
 
 #include "design/aong.h"
@@ -63,6 +64,7 @@ struct Trans_count {
     Sum_of_cubes* condition = nullptr;  // owned
     int count = 0;
     std::vector<Transition_node*> transitions;
+    std::set<State_node*> sources;  // the states they leave
 };
 
 }  // namespace
@@ -106,7 +108,33 @@ void Build_exit_equations(Aong* graph, int warn) {
     }
 }
 
-// Transitions that enter a state from (nearly) every state under one
+// The cover of a transition's condition, null when it has none that the
+// boolean translation gives.
+Sum_of_cubes* Condition_cover(Transition_node* t, To_RTL* visitor) {
+    if (!t->condition) return nullptr;
+    Bool_expr converted(visitor, t->condition, 0);
+    return converted.result ? visitor->sum_of_cubes_of(converted.result) : nullptr;
+}
+
+// Whether the state leaves for another state under some part of the cover
+// (a transition whose condition has no cover counts as leaving).
+bool Leaves_under(Aong* graph, State_node* state, const Sum_of_cubes* cover, To_RTL* visitor) {
+    int cursor = 0;
+    Transition_node* t = nullptr;
+    for (State_node* to = graph->first_successor(state, cursor, t); to; to = graph->next_successor(cursor, t)) {
+        if (to == state) continue;
+        Sum_of_cubes* exit = Condition_cover(t, visitor);
+        if (!exit) return true;
+        Sum_of_cubes* meeting = exit->cubes_meeting(cover);
+        bool meets = !meeting->is_zero();
+        meeting->release();
+        exit->release();
+        if (meets) return true;
+    }
+    return false;
+}
+
+// Transitions that enter a state from every other state under one
 // condition act as a reset: their source-state test is dropped.
 void Check_reset_state(Aong* graph, State_node* state, To_RTL* visitor) {
     Show_progress("Looking for reset at state '%s'.", Name_of(state->state_value));
@@ -120,8 +148,7 @@ void Check_reset_state(Aong* graph, State_node* state, To_RTL* visitor) {
     for (State_node* from = graph->first_predecessor(state, cursor, t); from;
          from = graph->next_predecessor(cursor, t)) {
         if (from == state || t->value) continue;
-        Bool_expr converted(visitor, t->condition, 0);
-        Sum_of_cubes* cover = converted.result ? visitor->sum_of_cubes_of(converted.result) : nullptr;
+        Sum_of_cubes* cover = Condition_cover(t, visitor);
         if (!cover) continue;
         Trans_count* group = nullptr;
         for (Trans_count& g : groups)
@@ -135,10 +162,20 @@ void Check_reset_state(Aong* graph, State_node* state, To_RTL* visitor) {
         }
         ++group->count;
         group->transitions.push_back(t);
+        group->sources.insert(from);
     }
-    // A group qualifies with a transition from every state of the type.
+    // The other states of the machine.
+    std::set<State_node*> others;
+    for (State_node* s : States_of(graph))
+        if (s != state && Variable_of(s) == variable) others.insert(s);
+    // Our choice of the groups that qualify: without a source-state test the
+    // start equation holds in every state, so the group must come from
+    // every other state, and in the state itself the machine must stay
+    // under the condition (a transition count, as found, also counts two
+    // transitions of one state and would make the machine leave a state
+    // that has none under the condition for two states at once).
     for (Trans_count& g : groups) {
-        if (g.count >= n)
+        if (!others.empty() && g.sources == others && !Leaves_under(graph, state, g.condition, visitor))
             for (Transition_node* member : g.transitions) member->value = 1;
         g.condition->release();
     }

@@ -42,7 +42,8 @@ class Variable_symbol;
 
 // The drivers of one multiply driven signal, in the order they were
 // recorded.  The record holds one reference to each assignment; the
-// instances are plain pointers (the RTL architecture holds them).
+// instances are plain pointers (the RTL architecture holds them).  Defined
+// with the recording, in pcsrc/tortl/rtl_recording.cpp.
 class Multi_drivers {
 public:
     Multi_drivers();
@@ -112,6 +113,9 @@ public:
     ~To_RTL() override;  // 7
 
     // ---- the visitor's slots ----
+    // In to_rtl.cpp, except write (rtl_outputs.cpp), expr_signal,
+    // visit_simple_assignment and visit_wait (rtl_recording.cpp) and
+    // resolve_multiple_drivers (rtl_synthesis.cpp).
     void translate() override;                                                               // 8
     void write(int listing) override;                                                        // 9
     Expr_node* expr_signal(Expr_node* left, Expr_node* right) override;                      // 12
@@ -175,6 +179,7 @@ public:
     Inout_node* node_at(int index) const;
 
     // ---- equation recording ----
+    // (pcsrc/tortl/rtl_recording.cpp; clear_synthesis_attributes in to_rtl.cpp)
     // The RTL copy of the signal receives the value (clock, initial value and
     // attributes recorded); a '-' value, or a signal assigned itself outside
     // a clock, records nothing.  No reference is taken over.
@@ -227,6 +232,8 @@ public:
     static int is_rtl_primitive(int position);
 
     // ---- synthesis steps run by translate ----
+    // (rtl_synthesis.cpp; remove_unused_logic in unused_logic.cpp,
+    // detect_aliases in aliases.cpp, simplify_circuit in simplify_rtl.cpp)
     void split_large_equations(int mode);
     void synthesize();
     void synthesize_register(int index);
@@ -235,6 +242,9 @@ public:
     // not three-state drivers, -1 after an error.
     int resolve_tristate_drivers(int index);
     void drive_undriven_signals();
+    // Output ports that nothing drives take their default value (warning
+    // W478), or stay undriven when it is no '0' or '1' (warning W479).
+    void drive_undriven_outputs();
     void check_multiple_drivers();
     // The number of latches made.
     int synthesize_latches();
@@ -243,6 +253,7 @@ public:
     void simplify_circuit();
 
     // ---- outputs ----
+    // (rtl_outputs.cpp; record_design and write_size_listing in to_rtl.cpp)
     void write_vh2(Port_syms* entity, Arch* arch);
     void write_vhdl_entity(int component, Arch* arch, Port_syms* ports, std::ostream& os);
     void write_equation_sizes(std::ostream& os);
@@ -253,6 +264,7 @@ public:
     void write_size_listing();
 
     // ---- the device and its nodes ----
+    // (rtl_device.cpp)
     void build_device();
     void create_pld_nodes();
     void create_pld_node(int index);
@@ -264,6 +276,7 @@ public:
     Set* map_literal_set(const Set* set, Domain* domain);
 
     // ---- unused logic, aliases, simplification ----
+    // (unused_logic.cpp, aliases.cpp and simplify_rtl.cpp, in this order)
     // Marks the signal and everything its logic reads, through equations,
     // driving instances and driver records, in the set of used indices.
     void mark_used_signal(Variable_symbol* variable, Set* used);
@@ -339,7 +352,8 @@ void Register_synthesizer_classes();
 // A new RTL synthesizer (the synthesis entry's constructor call).
 To_RTL* New_To_RTL(Design_unit* unit, Arch* source, int device_code, int option);
 
-// The run's counters of "XORtmp", "CUBEtmp" and "_DIV" signals start again.
+// The run's counters of "XORtmp", "CUBEtmp" and "_DIV" signals start again
+// (rtl_recording.cpp).
 void Reset_rtl_counters();
 
 extern Text_msg Tortl_E463;  // several drivers of a clocked signal: name
@@ -355,6 +369,8 @@ extern Text_msg Tortl_E461;  // a three-state enable under a clock edge
 extern Text_msg Tortl_W466;  // a constant clock condition
 extern Text_msg Tortl_E476;  // an internal three-state signal: name
 extern Text_msg Tortl_W477;  // a shared device named bare: name, name
+extern Text_msg Tortl_W478;  // an output port driven by nothing takes its default: port, value
+extern Text_msg Tortl_W479;  // an output port driven by nothing, default no '0' or '1': port, value
 #define TORTL_E463_TEXT "The clocked signal '%s' has more than one driver."
 #define TORTL_E443_TEXT "The signal '%s' has more than one driver and no resolution function."
 #define TORTL_E444_TEXT "Internal error: the drivers of a signal cannot be synthesized."
@@ -367,4 +383,9 @@ extern Text_msg Tortl_W477;  // a shared device named bare: name, name
 #define TORTL_E461_TEXT "A three-state enable cannot stand under a clock edge."
 #define TORTL_W466_TEXT "The clock condition is constant."
 #define TORTL_E476_TEXT "The internal signal '%s' would need a three-state buffer (use -yt to synthesize it)."
-#define TORTL_W477_TEXT "The device '%s' is shared by several parts; name '%s' by its order code."
+#define TORTL_W477_TEXT                                                                                          \
+    "The device name '%s' stands for several parts: the entity's attribute \"order_code\" names the part, '%s' " \
+    "alone does not."
+#define TORTL_W478_TEXT "Nothing drives the output port '%s'; it is driven with its default value %s."
+#define TORTL_W479_TEXT \
+    "Nothing drives the output port '%s', and its default value %s is neither '0' nor '1': the port is left out."

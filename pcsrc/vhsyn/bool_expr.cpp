@@ -311,9 +311,17 @@ Expr_node* To_bool_info::convert(Expr_node* e) {
     if (Cse_node* c = Cast_to<Cse_node>(e)) return shared(c);
     if (Array_elem_expr* a = Cast_to<Array_elem_expr>(e))
         if (Expr_node* r = element(a)) return r;
+    // A record's fields are objects of their own ("r.f"), among the
+    // record's flattened bits as an array's elements are: a field read
+    // converts as a reference to that object.
+    if (Record_field_expr* f = Cast_to<Record_field_expr>(e))
+        if (Variable_symbol* x = f->target_variable(0, nullptr)) return object_of(x, f, 0);
     if (Char_literal_expr* c = Cast_to<Char_literal_expr>(e)) {
         Variable_symbol* literal = Cast_to<Variable_symbol>(c->symbol);
-        if (literal && literal->kind == Kind_enum_literal) return object_of(literal, c, 0);
+        // A literal typed as a bit ('0' or '1' of bit, std_ulogic, ...) is
+        // the constant; another enumeration's literal is a state.
+        int value = c->bit_value();
+        if (literal && literal->kind == Kind_enum_literal && value != 0 && value != 1) return object_of(literal, c, 0);
         result_type = bit_type();
         return Own(c);
     }

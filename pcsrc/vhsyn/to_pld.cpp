@@ -247,26 +247,59 @@ void To_pld::visit_process_clause(Process_clause* clause) {
         }
         ++statement_count;
     }
-    if (clock) collect_holds(clause);
+    std::vector<Expr_node*> guards = branch_guards(clause);
+    if (clock) collect_holds(clause, guards);
     accept_all(&clause->sync_body, 1);
     release_holds();
     Replace_node_ref<Expr_node>(nullptr, clock);
     Expr_node* condition;
     Tree_node_list* statements;
-    for (int i = 0; clause->get_branch(i, condition, statements); ++i) async_branch(condition, statements);
+    for (int i = 0; clause->get_branch(i, condition, statements); ++i) async_branch(guards[i], statements);
+    for (Expr_node* guard : guards) Release_node(guard);
     statement_count = saved - 1;
+}
+
+// The branches of IF ... ELSIF ... are tried in order, so a later branch
+// acts only where every earlier one is not taken: its condition in boolean
+// form, ANDed with the complement of the earlier conditions.  Taken as
+// written, a register reset by one branch and preset by another would get
+// both, and the device would choose between them, not the design.
+std::vector<Expr_node*> To_pld::branch_guards(Process_clause* clause) {
+    std::vector<Expr_node*> guards;
+    Vsymbol* bit = symbols ? symbols->bit_type : nullptr;
+    Expr_node* earlier = nullptr;  // the OR of the conditions so far (one reference)
+    Expr_node* condition;
+    Tree_node_list* statements;
+    for (int i = 0; clause->get_branch(i, condition, statements); ++i) {
+        if (!condition) {
+            guards.push_back(nullptr);
+            continue;
+        }
+        Expr_node* own = boolean_condition(condition);
+        if (!earlier) {
+            guards.push_back(own);
+            earlier = own->clone();
+            continue;
+        }
+        Expr_node* guard = new Binary_expr(Op_and, own->clone(), new Unary_expr(Op_not, earlier->clone()), bit);
+        guard->set_position(own);
+        guards.push_back(guard);
+        earlier = new Binary_expr(Op_or, earlier, own, bit);
+    }
+    Release_node(earlier);
+    return guards;
 }
 
 // Scans the branches without recording anything or reporting: the
 // branches themselves are handled after the synchronous statements.
-void To_pld::collect_holds(Process_clause* clause) {
+void To_pld::collect_holds(Process_clause* clause, const std::vector<Expr_node*>& guards) {
     Expr_node* condition;
     Tree_node_list* statements;
     for (int i = 0; clause->get_branch(i, condition, statements); ++i) {
-        if (!condition) continue;
+        if (!guards[i]) continue;
         async_holds.emplace_back();
         collecting = &async_holds.back();
-        async_branch(condition, statements);
+        async_branch(guards[i], statements);
         collecting = nullptr;
     }
 }
@@ -301,9 +334,8 @@ Expr_node* To_pld::boolean_condition(Expr_node* condition) {
     return value;
 }
 
-void To_pld::async_branch(Expr_node* condition, Tree_node_list* statements) {
-    if (!condition) return;
-    Expr_node* guard = boolean_condition(condition);
+void To_pld::async_branch(Expr_node* guard, Tree_node_list* statements) {
+    if (!guard) return;
     if (collecting) {
         guard->acquire();
         collecting->condition = guard;
@@ -343,7 +375,6 @@ void To_pld::async_branch(Expr_node* condition, Tree_node_list* statements) {
             async_bit(target, value, guard);
         value->release();
     }
-    guard->release();
 }
 
 void To_pld::async_literal(Variable_symbol* target, Variable_symbol* literal, Expr_node* value, Expr_node* condition) {

@@ -189,7 +189,7 @@ public:
     int16_t eqkey = 0;
 
     // While the synchronous statements of a clocked clause are walked: each
-    // asynchronous branch's condition and the objects it forces.  A taken
+    // asynchronous branch's guard and the objects it forces.  A taken
     // branch that does not force a register leaves it unchanged (IF rst ...
     // ELSIF clock edge), so its next value must hold under that condition.
     struct Async_hold {
@@ -217,13 +217,17 @@ protected:
     // The boolean form of an asynchronous branch's condition, vectors
     // folded by OR (one reference).
     virtual Expr_node* boolean_condition(Expr_node* condition);
-    // The OR of the conditions of the current clause's branches that do
-    // not force `signal` (one reference), or null.
+    // The OR of the guards of the current clause's branches that do not
+    // force `signal` (one reference), or null.
     Expr_node* hold_condition(Variable_symbol* signal);
 
 private:
-    void async_branch(Expr_node* condition, Tree_node_list* statements);
-    void collect_holds(Process_clause* clause);
+    // The branch's statements under its guard (see branch_guards).
+    void async_branch(Expr_node* guard, Tree_node_list* statements);
+    // Per branch of the clause, the condition under which it acts (one
+    // reference each; null for a branch without a condition).
+    std::vector<Expr_node*> branch_guards(Process_clause* clause);
+    void collect_holds(Process_clause* clause, const std::vector<Expr_node*>& guards);
     void release_holds();
     void async_bit(Variable_symbol* target, Expr_node* value, Expr_node* condition);
     void async_literal(Variable_symbol* target, Variable_symbol* literal, Expr_node* value, Expr_node* condition);

@@ -3,8 +3,9 @@
 
     check_k82x.py [DATA_DIR]
 
-Reads pld.opt, k82x.fit, k82x.drc and k82x.phy from DATA_DIR (default: the
-data/ folder of the source tree) as the programs read them, knowing nothing
+Reads pld.opt, k82x.fit, k82x.drc, k82x.phy and the 82x sections of
+devices.dat from DATA_DIR (default: the data/ folder of the source tree) as
+the programs read them, knowing nothing
 of the description they were generated from, and tests every rule that ties
 them together (README.md beside this script lists the rules). Prints one line
 per broken rule and exits 1 when there is any, else 0.
@@ -139,6 +140,134 @@ def read_pld(path):
             elif key == "DEFAULT_PACKAGE":
                 dev["default"] = values[0]
     return devices
+
+
+def read_dat(path):
+    """The device sections of devices.dat (its source form: "#section NAME" to
+    "#end NAME"), each a dict of its nested sections' lines."""
+    devices, name, sub = {}, None, None
+    with open(path, encoding="latin-1") as f:
+        for raw in f:
+            line = raw.rstrip("\r\n")
+            if line.startswith("#section "):
+                name, sub = line.split()[1].lower(), None
+                devices[name] = {}
+                continue
+            if line.startswith("#end "):
+                name = None
+                continue
+            if name is None:
+                continue
+            words = line.lower().split()
+            if words[:1] == ["begin"] and len(words) > 1 and sub is None:
+                sub = words[1]
+                devices[name][sub] = []
+            elif words[:1] == ["end"] and len(words) > 1 and words[1] == sub:
+                sub = None
+            elif sub is not None:
+                devices[name][sub].append(line.lower())
+    return devices
+
+
+def dat_setup(lines):
+    """Pin count and per pin (direction, primitive words) of a "setup"
+    section: "count" clears, "on"/"from" replace the pins they name."""
+    count, pins = 0, {}
+    for line in lines:
+        words = line.replace(":", " ", 1).split()
+        if not words:
+            continue
+        if words[0] == "count":
+            count, pins = int(words[1]), {}
+        elif words[0] in ("on", "from"):
+            a = int(words[1])
+            b = int(words[2]) if words[0] == "from" else a
+            rest = words[3:] if words[0] == "from" else words[2:]
+            for p in range(a, b + 1):
+                pins[p] = (rest[0], {w for w in rest[1:] if not w.startswith("!")})
+    return count, pins
+
+
+def dat_pinout(lines):
+    """Package letter -> {pin: label} of a "pinout" section."""
+    out, letter = {}, None
+    for line in lines:
+        words = line.split()
+        if words and len(words[0]) == 2 and words[0][1] == ":" and not words[0][0].isdigit():
+            letter = words[0][0]
+            out[letter] = {}
+            words = words[1:]
+        elif not words or not words[0][:1].isdigit():
+            continue
+        for pair in words:
+            pin, _, label = pair.partition(":")
+            out[letter][int(pin)] = label
+    return out
+
+
+def package_letter(package):
+    """The letter after the digits that follow the first '-'."""
+    dash = package.find("-")
+    rest = package[dash + 1:] if dash >= 0 else ""
+    digits = len(rest) - len(rest.lstrip("0123456789"))
+    return rest[digits].lower() if digits and digits < len(rest) else None
+
+
+def check_dat(name, dat, pld, drc, word, pins, bad):
+    """devices.dat describes the device as k82x.drc and pld.opt do: the pins
+    of each kind, the global clocks, the order codes and the pin labels."""
+    section = dat.get(name.lower())
+    if section is None:
+        bad("devices.dat has no section %s" % name.lower())
+        return
+    count, setup = dat_setup(section.get("setup", []))
+    if count != pins:
+        bad("devices.dat setup gives %d pins, k82x.drc %d" % (count, pins))
+    ireg = set(drc.get("IREG", []))
+    for p in range(1, min(count, pins) + 1):
+        direction, types = setup.get(p, ("?", set()))
+        want = "none" if word[p] in ("VCC", "GND") else "in" if word[p][0] in "CI" else "in_out"
+        if direction != want:
+            bad("devices.dat pin %d is %s, k82x.drc's %s pin wants %s" % (p, direction, word[p], want))
+        if ("ireg" in types) != (p in ireg):
+            only = "devices.dat" if "ireg" in types else "k82x.drc"
+            bad("devices.dat pin %d: an input register in %s only" % (p, only))
+    clocks = {"c": set(drc.get("OUTPUT_CLK", [])), "ci": set(drc.get("INPUT_CLK", []))}
+    targets = []
+    for line in section.get("globals", []):
+        words = line.replace(":", " ", 1).split()
+        if words[:1] in (["global"], ["global_ty"]):
+            source, target = int(words[2]), words[3]
+            targets.append(target)
+            if source not in clocks.get(target, set()):
+                bad("devices.dat %s pin %d of %s is no clock pin for it" % (words[0], source, target))
+    if sorted(targets) != (["c", "ci"] if ireg else ["c"]):
+        bad("devices.dat globals distribute %s" % targets)
+    codes = sorted(line.strip() for line in section.get("ordercode", []))
+    if codes != sorted(p.lower() for p in pld["packages"]):
+        bad("devices.dat order codes %s are not pld.opt's packages" % codes)
+    pinout = dat_pinout(section.get("pinout", []))
+    letters = set()
+    for package, (_, _, entries) in pld["packages"].items():
+        letter = package_letter(package)
+        letters.add(letter)
+        labels = {}
+        for e in entries:
+            number, _, label = e.rpartition(":")
+            if number not in ("-2", ""):
+                labels[int(number)] = label.lower()
+        # A supply pin's label stands in the VCC or GND list: the pins
+        # between the numbered ones take them in order.
+        supply = [e.rpartition(":")[2].lower() for e in entries if e.rpartition(":")[0] in ("-1", "0")]
+        line = pinout.get(letter, {})
+        for p in range(1, pins + 1):
+            want = labels.get(p)
+            if word[p] in ("VCC", "GND"):
+                want = line.get(p) if line.get(p) in supply else "a supply label"
+            if line.get(p) != want:
+                bad("devices.dat pinout %s: pin %d is '%s', package %s '%s'" % (letter, p, line.get(p), package, want))
+    if set(pinout) != letters:
+        bad("devices.dat pinout letters %s, the packages' %s" % (sorted(pinout), sorted(letters)))
 
 
 FIT_INT = {"LAB", "IO_MC#", "BURIED_MC#", "INP_TO_LAB#", "PIM_IN_SRC#"}
@@ -344,7 +473,7 @@ def read_phy(path):
 
 
 # ---------------------------------------------------------------- rules
-def check_device(name, pld, fit, drc, phy, report):
+def check_device(name, pld, fit, drc, phy, report, dat=None):
     def bad(text):
         report.append("%s: %s" % (name, text))
 
@@ -561,6 +690,8 @@ def check_device(name, pld, fit, drc, phy, report):
             bad("clock list names %d, no clock pin" % c)
     check_fuses(name, fit, phy, bad, drc)
     check_packages(name, pld, kind, word, pins, bad)
+    if dat is not None:
+        check_dat(name, dat, pld, drc, word, pins, bad)
     check_drawings(pld, fit, drc, pins, top, bad)
 
 
@@ -908,6 +1039,7 @@ def main(argv):
         fit = read_fit(os.path.join(data, "k82x.fit"))
         drc = read_drc(os.path.join(data, "k82x.drc"))
         phy = read_phy(os.path.join(data, "k82x.phy"))
+        dat = read_dat(os.path.join(data, "devices.dat"))
     except (Broken, OSError, ValueError, IndexError) as e:
         print("check_k82x: %s" % e)
         return 1
@@ -922,7 +1054,7 @@ def main(argv):
         if name not in drc or name not in phy:
             continue
         try:
-            check_device(name, pld[name], fit[name], drc[name], phy[name], report)
+            check_device(name, pld[name], fit[name], drc[name], phy[name], report, dat)
         except (KeyError, IndexError, ValueError, TypeError) as e:
             report.append("%s: cannot check (%s: %s)" % (name, type(e).__name__, e))
     for line in report:

@@ -5,19 +5,22 @@
 
 DESCRIPTION defaults to k82x.dev beside this script, DIR to the data/ folder
 of the source tree. The generator writes DIR/k82x.fit, DIR/k82x.drc and
-DIR/k82x.phy whole, and replaces the generated 82x block of DIR/pld.opt (the
-rest of pld.opt is written by hand). With --check nothing is written: the
-files are compared with what the description gives, and the status is 1 when
-any of them differs. README.md beside this script describes the description
+DIR/k82x.phy whole, and replaces the generated 82x blocks of DIR/pld.opt and
+DIR/devices.dat (the rest of both files is written by hand). With --check
+nothing is written: the files are compared with what the description gives,
+and the status is 1 when any of them differs. README.md beside this script describes the description
 and every rule the generator applies.
 """
 
 import os
+import re
 import sys
 
 REVISION = "(V3.22)"
 BLOCK_START = "The 82x family, the devices of the fitter devplace."
 BLOCK_END = "End of the generated 82x block."
+DAT_BLOCK_START = "# The 82x family, the devices of the fitter devplace."
+DAT_BLOCK_END = "# End of the generated 82x block."
 MACROCELLS = 16      # macrocells of a logic block
 SLOTS = 80           # product-term slots of a logic block
 WINDOW_GROUPS = 4    # groups of four slots in the window of a macrocell
@@ -403,13 +406,111 @@ def pld_block(family, devices):
     return out
 
 
-def replace_block(text, block):
+def replace_block(text, block, start=BLOCK_START, end=BLOCK_END, where="pld.opt"):
     lines = text.split("\n")
-    starts = [i for i, l in enumerate(lines) if l.startswith(BLOCK_START)]
-    ends = [i for i, l in enumerate(lines) if l.startswith(BLOCK_END)]
+    starts = [i for i, l in enumerate(lines) if l.startswith(start)]
+    ends = [i for i, l in enumerate(lines) if l.startswith(end)]
     if len(starts) != 1 or len(ends) != 1 or ends[0] < starts[0]:
-        raise DescriptionError("pld.opt: the generated block must be marked once")
+        raise DescriptionError("%s: the generated block must be marked once" % where)
     return "\n".join(lines[:starts[0]] + block + lines[ends[0] + 1:])
+
+
+# ---------------------------------------------------------------- devices.dat
+def package_letter(package):
+    """The letter by which vhsyn finds a package's pin line: the character
+    after the digits that follow the first '-' of the order code."""
+    m = re.match(r"[A-Za-z0-9]+-[0-9]+(.)", package)
+    return m.group(1).lower() if m else None
+
+
+def package_labels(dev, package):
+    """Pin number -> label of a package, the supply pins included."""
+    grid = package[3]
+    if grid is None:
+        return {p: str(p) for p in range(1, dev.pins + 1)}
+    (first, last), cols, skip = grid
+    labels = ["%s%d" % (chr(r), c) for r in range(ord(first), ord(last) + 1) for c in cols]
+    labels = [l for l in labels if l not in skip]
+    return {p: labels[p - 1] for p in range(1, dev.pins + 1)}
+
+
+def setup_lines(pins, words):
+    """"on" for a single pin, "from" for each run of consecutive pins."""
+    out, pins = [], sorted(pins)
+    i = 0
+    while i < len(pins):
+        j = i
+        while j + 1 < len(pins) and pins[j + 1] == pins[j] + 1:
+            j += 1
+        out.append("on: %d %s" % (pins[i], words) if i == j else "from: %d %d %s" % (pins[i], pins[j], words))
+        i = j + 1
+    return out
+
+
+def dat_section(dev):
+    """The section of one device: its pins for vhsyn's pin table, the global
+    clocks, the order codes (pld.opt's package names) and the labels of each
+    package."""
+    name = dev.name.lower()
+    out = ["# %s" % summary(dev),
+           "#section %s" % name,
+           "begin setup",
+           "count: %d" % dev.pins,
+           "from: 1 %d in_out dff tff dltch buf bufoe" % dev.pins]
+    plain = [p for p in dev.dedicated if p not in dev.ireg]
+    out += setup_lines(plain, "in !q !cmo !cmi !di buf")
+    if dev.ireg:
+        out.append("define component ireg dff idff")
+        out += setup_lines(dev.ireg, "in !q !cmi buf ireg")
+    for p in sorted(dev.power):
+        out.append("on: %d none" % p)
+    out += ["end setup",
+            "begin globals",
+            "global: cmo %d c" % dev.clock[0]]
+    if dev.ireg:
+        out.append("global_ty: cmo %d ci idff" % dev.input_clock[-1])
+    out += ["end globals", "begin ordercode"]
+    out += [p[0].lower() for p in dev.packages]
+    out += ["end ordercode", "begin pinout"]
+    lines = {}
+    for package in dev.packages:
+        letter = package_letter(package[0])
+        labels = package_labels(dev, package)
+        if letter is None:
+            raise DescriptionError("package %s: no package letter after the speed grade" % package[0])
+        if lines.setdefault(letter, labels) != labels:
+            raise DescriptionError("package %s: the letter %s labels other pins" % (package[0], letter))
+    for letter, labels in lines.items():
+        words = ["%d:%s" % (p, labels[p].lower()) for p in sorted(labels)]
+        wrapped = wrap(words, "   ")
+        out += ["%s: %s" % (letter, wrapped[0].strip())] + wrapped[1:]
+    out += ["end pinout", "#end %s" % name]
+    return out
+
+
+def dat_block(devices):
+    out = [DAT_BLOCK_START + " Written",
+           "# by tools/k82x/gen_k82x.py from tools/k82x/k82x.dev together with",
+           "# k82x.fit, k82x.drc, k82x.phy and the 82x block of pld.opt: change the",
+           "# description and run the generator instead of editing the lines from",
+           "# here to the end of the block.",
+           "#   setup: \"count\" pins, then \"on\"/\"from\" lines: direction, qualifiers",
+           "#   removed from the default mask (!name), primitive types the pin can",
+           "#   hold. Every pin is an I/O macrocell, then the clock and dedicated input",
+           "#   pins are inputs (\"ireg\" those with an input register), the supply",
+           "#   pins none.",
+           "#   globals: the first clock pin clocks the registers that name no clock,",
+           "#   the last input-register clock pin the input registers (the source is",
+           "#   the first node on the pin, its output cmo).",
+           "#   ordercode: the package names of the device's pld.opt section (the name",
+           "#   eqtune and devplace read from a PLA's \"#$ PACKAGE\"); pinout: per",
+           "#   package letter (the letter after the speed grade), pin number:label",
+           "#   pairs, the labels of the package's PINXREF line."]
+    for dev in devices:
+        out.append("")
+        out += dat_section(dev)
+    out += ["", DAT_BLOCK_END]
+    return out
 
 
 # ---------------------------------------------------------------- the three k82x files
@@ -754,11 +855,14 @@ def main(argv):
         pld_path = os.path.join(data, "pld.opt")
         with open(pld_path) as f:
             pld = f.read()
+        with open(os.path.join(data, "devices.dat")) as f:
+            dat = f.read()
         outputs = {
             "k82x.fit": "\n".join(write_fit(devices)) + "\n",
             "k82x.drc": "\n".join(write_drc(devices)) + "\n",
             "k82x.phy": "\n".join(write_phy(devices)) + "\n",
             "pld.opt": replace_block(pld, pld_block(family, devices)),
+            "devices.dat": replace_block(dat, dat_block(devices), DAT_BLOCK_START, DAT_BLOCK_END, "devices.dat"),
         }
     except (DescriptionError, OSError) as e:
         print("gen_k82x: %s" % e, file=sys.stderr)

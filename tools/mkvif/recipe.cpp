@@ -12,7 +12,9 @@
 #include "design/aggregate_expr.h"
 #include "design/aong.h"
 #include "design/arch.h"
+#include "design/arch_signature.h"
 #include "design/array_types.h"
+#include "design/composite_variables.h"
 #include "design/compound_statements.h"
 #include "design/design_unit.h"
 #include "design/literal_expr.h"
@@ -25,6 +27,7 @@
 #include "design/source_position.h"
 #include "design/statements.h"
 #include "design/sym_exprs.h"
+#include "design/symbol_names.h"
 #include "design/symbol_table.h"
 #include "design/synth_atts.h"
 #include "design/tokens.h"
@@ -419,12 +422,40 @@ public:
     // recipe order, with the unit (device-level when its entity names a
     // target device); each shares its statement list with its body.
     void file_archs(Design_unit* unit) {
+        std::vector<Arch*> filed;
         for (Recipe_arch& a : archs_) {
             Arch* arch = unit->add_arch(a.symbol, nullptr, nullptr);
             if (a.statements) Replace_node_ref(a.statements, arch->statements);
             a.statements = nullptr;
+            filed.push_back(arch);
         }
         archs_.clear();
+        for (Arch* arch : filed) specialise_for_instances(unit, arch);
+    }
+
+    // An instance with a generic map carries a signature and binds only to
+    // an architecture specialised for it, which the analyser makes: one per
+    // signature, of the architecture that the instance's entity has in this
+    // unit, sharing its statements. Its generic values come from the
+    // instance's map when it is bound, so it holds none of its own.
+    static void specialise_for_instances(Design_unit* unit, Arch* arch) {
+        Tree_node_iterator it(arch->statements);
+        while (Tree_node* node = it.next()) {
+            Port_map* instance = Cast_to<Port_map>(node);
+            if (!instance || !instance->signature || !instance->component || !instance->component->name()) continue;
+            const char* entity = instance->component->name();
+            Arch* base = unit->find_arch(entity, nullptr);
+            if (!base || unit->find_generic_arch(entity, nullptr, instance->signature)) continue;
+            Arch* special = new Arch(unit, base->symbol);
+            special->generic_arch = base;
+            // It elaborates the base's statements.
+            if (base->statements) {
+                base->statements->acquire();
+                Replace_node_ref(base->statements, special->statements);
+            }
+            special->signature = new Arch_signature(instance->signature->count, instance->signature->values);
+            unit->generic_archs->append(special);
+        }
     }
 
     // The bodies of the architectures with statements (one reference for the
@@ -663,6 +694,8 @@ private:
         Expr_node* value = expression(r);
         Node_guard guard(value);
         r.done();
+        if (declaration->type && !value->is_compatible(t_, declaration->type))
+            r.fail("the value of '" + name + "' must be of its type '" + Symbol_name(declaration->type) + "'");
         subject->set_attribute(declaration, guard.keep(), 0);
     }
 
@@ -802,6 +835,10 @@ private:
         for (;;) {
             if (r.accept("(")) {
                 Expr_node* index = expression(r);
+                if (r.is("to") || r.is("downto")) {
+                    guard.node = slice(r, guard.keep(), index);
+                    continue;
+                }
                 r.expect(")");
                 guard.node = new Array_elem_expr(guard.keep(), index);
             } else if (r.accept(".")) {
@@ -816,6 +853,44 @@ private:
                 return guard.keep();
             }
         }
+    }
+
+    // A static slice, a(2 downto 1), after its left bound: the aggregate of
+    // its element references, leftmost first, as an array's value reads, so
+    // the design file needs no class of its own for it.  The prefix's and
+    // the bound's references are taken over.
+    Expr_node* slice(Line_reader& r, Expr_node* prefix, Expr_node* left_bound) {
+        Node_guard keep_prefix(prefix);
+        int left = 0;
+        {
+            Node_guard bound(left_bound);
+            Expr_node* folded = left_bound->evaluate(nullptr, 0);
+            int ok = folded->int_value(&left);
+            if (folded != left_bound) folded->release();
+            if (!ok) r.fail("a static integer expected");
+        }
+        int step = r.accept("to") ? 1 : (r.expect("downto"), -1);
+        int right = static_integer(r);
+        r.expect(")");
+        if ((right - left) * step < 0) r.fail("a null slice");
+        if (Array_variable* array = Cast_to<Array_variable>(prefix->target_variable(0, nullptr))) {
+            int first = 0, last = 0;
+            if (array->range(first, last, 1)) {
+                int low = first < last ? first : last, high = first < last ? last : first;
+                if (first != last && (last - first) * step < 0) r.fail("a slice against the direction of its array");
+                if (left < low || left > high || right < low || right > high) r.fail("a slice outside its array");
+            }
+        }
+        ++slices_made_;
+        Aggregate_expr* aggregate = new Aggregate_expr(nullptr, nullptr);
+        Node_guard guard(aggregate);
+        for (int i = left;; i += step) {
+            Expr_node* index = new Literal_expr(Safe_strdup(std::to_string(i < 0 ? -i : i).c_str()), nullptr);
+            if (i < 0) index = new Unary_expr(Op_minus, index);
+            aggregate->add_element(new Array_elem_expr(prefix->clone(), index), nullptr);
+            if (i == right) break;
+        }
+        return guard.keep();
     }
 
     // (expression) or an aggregate (element {, element}), an element
@@ -952,6 +1027,11 @@ private:
             return;
         }
         if (clause_ && r.accept("clock")) {
+            // The clock's level stands for its edge: an 'event has no
+            // boolean form that the synthesis could read.
+            for (int k = 0; r.peek(k).kind != T_end; ++k)
+                if (r.peek(k).text == "'" && r.peek(k + 1).text == "event")
+                    r.fail("a clock is written as its active level, without 'event, as in \"clock clk = '1'\"");
             Expr_node* clock = expression(r);
             Node_guard guard(clock);
             r.done();
@@ -1113,7 +1193,11 @@ private:
             r.done();
             return new Null_statement;
         }
+        int slices = slices_made_;
         Node_guard target(primary(r));
+        // A slice reads as the aggregate of its elements, which names no
+        // object to assign.
+        if (slices_made_ != slices) r.fail("a slice as a target");
         bool variable = false;
         if (!r.accept("<=")) {
             r.expect(":=");
@@ -1125,7 +1209,14 @@ private:
         r.done();
         Expr_node* t = target.keep();
         Expr_node* v = value.keep();
-        return new Simple_assignment_statement(t, v, enable.keep());
+        Simple_assignment_statement* a = new Simple_assignment_statement(t, v, enable.keep());
+        // An INOUT port that a three-state assignment drives carries the
+        // design model's three-state flag (0x200), as the analyser gives it:
+        // synthesis then reads the port back through its pin.
+        if (a->enable)
+            if (Variable_symbol* object = a->target->target_variable(0, nullptr))
+                if (object->mode_token() == Mode_inout) object->flags |= Var_frame_mark;
+        return a;
     }
 
     Symbol_table* t_;
@@ -1134,6 +1225,7 @@ private:
     Process_statement* process_ = nullptr;  // open process
     Process_clause* clause_ = nullptr;      // its open clause
     Aong* machine_ = nullptr;               // open state machine, in the process
+    int slices_made_ = 0;                   // slices read so far
     Variable_symbol* machine_variable_ = nullptr;
     Variable_symbol* machine_next_ = nullptr;
     Enumeration_type* machine_type_ = nullptr;

@@ -18,7 +18,9 @@ equations the netlist came from:
   the cell reads the pin as the primary input "NET.in";
 - a register or latch output is a cut: its net is a primary input, and the
   terms that feed it are the primary outputs "NET.TERM" (NET the output's
-  net, TERM the master's term: D, CLK, S, R, E);
+  net, TERM the master's term: D, CLK, S, R, E), each as the gate has it; a
+  reader of the cut gives S and R the library's meaning: each acts at once,
+  and when both are 1 the reset wins;
 - several drivers of one net are wired together: the net is their OR.
 Each -i list holds for the netlists after it. Exit status: 0 when all are
 written; 1 for a netlist it cannot read, a gate whose

@@ -2,17 +2,20 @@
 """vhdlproof: proves a design's PLA against an independent synthesis of the
 design's own VHDL.
 
-    vhdlproof.py DESIGN.vif [-e ENTITY] [--keep DIR] [--seq] -- [-r] A.pla [A2.pla ...]
+    vhdlproof.py DESIGN.vif [-e ENTITY] [-L LIBDIR]... [--keep DIR] [--seq] -- [-r] A.pla [A2.pla ...]
 
-The VHDL that `vifdump --vhdl` prints for DESIGN.vif (a three-state bit
-port made std_logic, see adapt) is synthesized by `ghdl --synth
---out=verilog` and read by yosys into BLIF (a CASE's missing Verilog default
-made explicit, see complete_cases).
+The VHDL that `vifdump --vhdl` prints for DESIGN.vif (bit made std_ulogic,
+see adapt), after that of the library units its instances bind (the design
+files in each LIBDIR and in the directory "work" beside DESIGN.vif, see
+library_units), is synthesized by `ghdl --synth --out=verilog` and read by
+yosys into BLIF (a CASE's missing Verilog default made explicit, see
+complete_cases).
 Every register is cut: its state becomes the primary input `in_NAME_Q`, its
 data the output `NEXT`, its clock `C`, its asynchronous reset and preset
 `AR` and `AP`; a three-state port gives its data as `COMB` and its enable
 as `OE`; a register is named by the net yosys gives its output (the
-port it drives). Ports are `in_NAME_PIN` and outputs `COMB`. The PLA side is
+port it drives). Ports are `in_NAME_PIN` and outputs `COMB`; an element of
+a vector or integer is NAME_INDEX on both sides (see clean). The PLA side is
 pla2blif's model of the PLA (-r: its .phase lines are requests to the
 minimizer), whose inputs and outputs use the same names. berkeley-abc's
 `cec` then proves the two networks equivalent.
@@ -63,23 +66,23 @@ def run(cmd, out=None, cwd=None):
     return r.stdout
 
 
+# The words of a text outside its string and character literals.
+WORDS = re.compile(r'("(?:[^"\n]|"")*")|(\'.\')|\b(bit_vector|bit)\b', re.I)
+
+
 def adapt(text):
-    """The printed VHDL as ghdl reads it. What the printed unit cannot carry:
-    a three-state driver of a bit port (printed `t <= x WHEN oe ELSE 'Z';`,
-    and bit has no 'Z'); the port becomes std_logic and the value is
-    converted. A std_logic port is left as printed. ATTRIBUTE lines are
-    left out (ghdl's synthesis drops them with a warning)."""
-    tri = re.compile(r"^(\w+) <= (.+) WHEN (.+) ELSE 'Z';$", re.M)
-    for port in set(m.group(1) for m in tri.finditer(text)):
-        declaration = re.compile(r"^(\s*%s : (?:OUT|INOUT) )bit\b" % port, re.M)
-        if not declaration.search(text):
-            continue
-        text = declaration.sub(r"\1std_logic", text)
-        text = re.sub(r"^%s <= (.+) WHEN (.+) ELSE 'Z';$" % port, r"%s <= to_stdulogic(\1) WHEN \2 ELSE 'Z';" % port,
-                      text, flags=re.M)
-    # ghdl's synthesis keeps none of these attributes in its netlist; without
-    # them its diagnostics carry no warning per attribute.
-    return re.sub(r"^\s*ATTRIBUTE \w+ of [^\n]*\n", "", text, flags=re.M | re.I)
+    """The printed VHDL as ghdl's synthesis reads it. bit and bit_vector
+    become std_ulogic and std_ulogic_vector: ghdl's synthesis does not
+    handle the logical operators of bit_vector (IIR_PREDEFINED_TF_ARRAY_AND)
+    and a three-state driver (printed `t <= x WHEN oe ELSE 'Z';`) needs a
+    'Z', which bit lacks. Synthesis reads '0' and '1' of both alike (the
+    initial values, 'U' where bit has '0', do not count: the registers are
+    cut, and the sequential proof starts from the reset state). ATTRIBUTE
+    lines are left out (ghdl's synthesis drops them with a
+    warning)."""
+    text = re.sub(r"^\s*ATTRIBUTE \w+ of [^\n]*\n", "", text, flags=re.M | re.I)
+    return WORDS.sub(lambda m: m.group(0) if not m.group(3) else
+                     "std_ulogic_vector" if m.group(3).lower() == "bit_vector" else "std_ulogic", text)
 
 
 def blif_lines(path):
@@ -98,9 +101,12 @@ def blif_lines(path):
 
 
 # yosys's flip-flop cells: $_DFF_[C][R][V]_ (R: reset polarity, V: 0 reset,
-# 1 preset) and $_DFFSR_[C][S][R]_.
+# 1 preset), $_DFFSR_[C][S][R]_ (the reset wins) and $_ALDFF_[C][L]_, whose
+# load L puts the value AD into it at once (ghdl's form of a register with
+# both a reset and a preset).
 DFF = re.compile(r"^\$_DFF_([PN])(?:([PN])([01]))?_$")
 DFFSR = re.compile(r"^\$_DFFSR_([PN])([PN])([PN])_$")
+ALDFF = re.compile(r"^\$_ALDFF_([PN])([PN])_$")
 
 
 def cut(path):
@@ -131,7 +137,7 @@ def cut(path):
             regs.append((q, d, {"C": (w[4], w[3] == "re")}))
         elif w[0] == ".subckt":
             pins = dict(x.split("=", 1) for x in w[2:])
-            m, s = DFF.match(w[1]), DFFSR.match(w[1])
+            m, s, a = DFF.match(w[1]), DFFSR.match(w[1]), ALDFF.match(w[1])
             if w[1] == "$_TBUF_":
                 tbufs.append((pins["Y"], pins["A"], pins["E"]))
                 i += 1
@@ -143,6 +149,14 @@ def cut(path):
             elif s:
                 ctl = {"C": (pins["C"], s.group(1) == "P"), "AP": (pins["S"], s.group(2) == "P"),
                        "AR": (pins["R"], s.group(3) == "P")}
+            elif a:
+                # The load of a 0 is the reset, that of a 1 the preset.
+                load = "1" if a.group(2) == "P" else "0"
+                ctl = {"C": (pins["C"], a.group(1) == "P")}
+                for role, value in (("AR", "0"), ("AP", "1")):
+                    net = "%s$aldff_%s" % (pins["Q"], role)
+                    body.append(([pins["L"], pins["AD"], net], [load + value + " 1"]))
+                    ctl[role] = (net, True)
             else:
                 raise ToolFailed("a cell the proof does not model: " + w[1])
             regs.append((pins["Q"], pins["D"], ctl))
@@ -188,7 +202,16 @@ def cut(path):
 
 
 def clean(text):
-    return re.sub(r"[^A-Za-z0-9_]", "_", text.lower())
+    """A net's name as both sides spell it: yosys's element of a vector or
+    integer `q[0]` is the PLA's `q_0` (see element_names)."""
+    return re.sub(r"[^A-Za-z0-9_]", "_", re.sub(r"\[(\d+)\]", r"_\1", text.lower()))
+
+
+def element_names(line):
+    """The PLA model's names with the element of an integer `n_IBV_0` (the
+    bit vector that stands for it) spelt as the element of a vector, `n_0`,
+    as clean spells yosys's `n[0]`."""
+    return re.sub(r"_ibv_(\d+)(?![0-9A-Za-z])", r"_\1", line, flags=re.I)
 
 
 def write(path, inputs, outputs, network, buffers):
@@ -248,21 +271,59 @@ def complete_cases(verilog):
     return re.sub(r"always @\*\s*\n\s*case \(.*?endcase", complete, verilog, flags=re.S)
 
 
-def synthesize(vif, entity, work):
-    """vifdump, ghdl and yosys: WORK/design.blif."""
-    vhdl = run(["vifdump", "--vhdl", vif])
-    with open(os.path.join(work, "design.vhd"), "w") as f:
-        f.write(adapt(vhdl))
+def entities(vhdl):
+    return [e.lower() for e in re.findall(r"^ENTITY (\w+) IS", vhdl, flags=re.M)]
+
+
+def library_units(vhdl, libraries):
+    """The printed VHDL of the library units that bind the design's
+    instances of components it does not declare as entities (and those
+    that their instances need): every design file in the LIBRARIES
+    directories that declares such an entity, printed by vifdump. Each
+    one's package of outside declarations gets a name of its own. A
+    component that no file declares stays a black box (the synthesis
+    primitives)."""
+    files = sorted(os.path.join(d, f) for d in libraries if os.path.isdir(d)
+                   for f in os.listdir(d) if f.endswith(".vif"))
+    printed, units = {}, []
+    known = set(entities(vhdl))
+    want = {c.lower() for c in re.findall(r"^\w+:(\w+)\n\t(?:PORT|GENERIC) MAP", vhdl, flags=re.M)} - known
+    while want:
+        found = None
+        for f in files:
+            if f not in printed:
+                printed[f] = run(["vifdump", "--vhdl", f])
+            if want & set(entities(printed[f])):
+                found = f
+                break
+        if found is None:
+            break
+        text = re.sub(r"\bvantrel\b", "vantrel_%d" % len(units), printed.pop(found), flags=re.I)
+        units.append(text)
+        files.remove(found)
+        known |= set(entities(text))
+        want = (want | {c.lower() for c in re.findall(r"^\w+:(\w+)\n\t(?:PORT|GENERIC) MAP", text, flags=re.M)}) - known
+    return units
+
+
+def synthesize(vif, entity, work, libraries, ghdl_options=(), transform=lambda text: text):
+    """vifdump, ghdl and yosys: WORK/design.blif. `transform` rewrites the
+    printed VHDL before it is adapted; returns the VHDL."""
+    vhdl = transform(run(["vifdump", "--vhdl", vif]))
     if entity is None:
         found = re.findall(r"^ENTITY (\w+) IS", vhdl, flags=re.M)
         if not found:
             raise ToolFailed("the printed VHDL holds no entity")
         entity = found[-1]
-    verilog = run(["ghdl", "--synth", "--std=08", "--out=verilog", "design.vhd", "-e", entity], cwd=work)
+    with open(os.path.join(work, "design.vhd"), "w") as f:
+        f.write(adapt("\n".join(library_units(vhdl, libraries) + [vhdl])))
+    verilog = run(["ghdl", "--synth", "--std=08"] + list(ghdl_options) + ["--out=verilog", "design.vhd", "-e", entity],
+                  cwd=work)
     with open(os.path.join(work, "design.v"), "w") as f:
         f.write(complete_cases(verilog))
     run(["yosys", "-q", "-p", "read_verilog design.v; hierarchy -top %s; proc; flatten; tribuf; opt; techmap; opt; "
          "dffunmap; opt_clean -purge; write_blif design.blif" % entity], cwd=work)
+    return vhdl
 
 
 # The roles of a register's functions in the cut.
@@ -356,10 +417,11 @@ def never_active(work, inputs, lines, controls):
     return {key for key, o in zip(keys, outs) if o in zero}
 
 
-def prove_sequentially(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_body, inverted):
+def prove_sequentially(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_body, inverted, other="PLA"):
     """The sequential proof (see the head of this file): 0 equivalent, 1
     differs; prints the verdict. `inverted`: the PLA's registers whose
-    state the model shows complemented (see pla_model)."""
+    state the model shows complemented (see pla_model); `other` names the
+    side that is not the VHDL."""
     v_regs, v_comb = {}, {}
     for (name, role), (net, high) in v_outs.items():
         if role in REGISTER_ROLES:
@@ -376,7 +438,7 @@ def prove_sequentially(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_b
             p_regs.setdefault(name, {})[role] = (o, True)
         else:
             p_comb[o] = (o, True)
-    for regs, side in ((v_regs, "VHDL"), (p_regs, "PLA")):
+    for regs, side in ((v_regs, "VHDL"), (p_regs, other)):
         for name, fn in regs.items():
             if "NEXT" not in fn:
                 raise ToolFailed("the %s's register %s has no next state" % (side, name))
@@ -401,18 +463,18 @@ def prove_sequentially(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_b
                                       if l.startswith(".outputs")), [])}
     v_ports, p_ports, missing = {}, {}, []
     for name in sorted(ports | {role_of(o)[0] for o in p_comb}):
-        for comb, regs, out, side in ((v_comb, v_regs, v_ports, "VHDL"), (p_comb, p_regs, p_ports, "PLA")):
+        for comb, regs, out, side in ((v_comb, v_regs, v_ports, "VHDL"), (p_comb, p_regs, p_ports, other)):
             key = "out_%s_COMB" % name
             if key in comb:
                 out[key] = comb[key]
             elif name in regs:
                 out[key] = ("in_%s_Q" % name, True)
             elif "out_%s_OE" % name not in comb:
-                missing.append("port %s only in the %s" % (name, "PLA" if side == "VHDL" else "VHDL"))
+                missing.append("port %s only in the %s" % (name, other if side == "VHDL" else "VHDL"))
             key = "out_%s_OE" % name
             if key in comb:
                 out[key] = comb[key]
-    missing += ["%s only in the %s" % (n, "VHDL" if n in v_ports else "PLA") for n in sorted(set(v_ports) ^ set(p_ports))
+    missing += ["%s only in the %s" % (n, "VHDL" if n in v_ports else other) for n in sorted(set(v_ports) ^ set(p_ports))
                 if role_of(n)[1] == "OE"]
     if missing:
         print("differs: " + "; ".join(missing))
@@ -438,8 +500,9 @@ def prove_sequentially(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_b
         write(os.path.join(work, path), inputs, po, lines,
               [gate([outs[o]], x, ["1 1"]) for o, x in zip(outputs, po)])
     verdict = run(["berkeley-abc", "-c", "miter -m vhdl_seq.blif pla_seq.blif; pdr -T 300"], cwd=work)
-    unmatched = "registers not matched by name: %s (VHDL), %s (PLA)" % (
-        " ".join(sorted(set(v_regs) - set(p_regs))) or "none", " ".join(sorted(set(p_regs) - set(v_regs))) or "none")
+    unmatched = "registers not matched by name: %s (VHDL), %s (%s)" % (
+        " ".join(sorted(set(v_regs) - set(p_regs))) or "none", " ".join(sorted(set(p_regs) - set(v_regs))) or "none",
+        other)
     if "Property proved" in verdict:
         print("equivalent (sequentially from the reset state; %s)" % unmatched)
         return 0
@@ -460,10 +523,17 @@ def main(argv):
         k = argv.index("--keep")
         keep = os.path.abspath(argv[k + 1])
         del argv[k:k + 2]
-    if "--" not in argv or argv.index("--") != 1 and argv.index("--") != 3:
-        sys.stderr.write("usage: vhdlproof.py DESIGN.vif [-e ENTITY] [--keep DIR] [--seq] -- [-r] A.pla...\n")
+    libraries = []
+    while "-L" in argv[:argv.index("--") if "--" in argv else len(argv)]:
+        k = argv.index("-L")
+        libraries.append(os.path.abspath(argv[k + 1]) if k + 1 < len(argv) else "")
+        del argv[k:k + 2]
+    if "--" not in argv or argv.index("--") != 1 and argv.index("--") != 3 or "" in libraries:
+        sys.stderr.write("usage: vhdlproof.py DESIGN.vif [-e ENTITY] [-L LIBDIR]... [--keep DIR] [--seq] "
+                         "-- [-r] A.pla...\n")
         return 2
     vif = os.path.abspath(argv[0])
+    libraries.append(os.path.join(os.path.dirname(vif), "work"))
     entity = argv[2] if argv[1] == "-e" else None
     plas = argv[argv.index("--") + 1:]
     requests = bool(plas) and plas[0] == "-r"
@@ -477,11 +547,11 @@ def main(argv):
         synthesized = os.path.join(work, "design.blif")
         if keep is None or not os.path.exists(synthesized) or \
                 os.path.getmtime(synthesized) < os.path.getmtime(vif):
-            synthesize(vif, entity, work)
+            synthesize(vif, entity, work, libraries)
         v_inputs, v_outs, network = cut(synthesized)
 
         inverted = pla_model(plas, requests, work)
-        p_lines = open(os.path.join(work, "pla.blif")).read().split("\n")
+        p_lines = element_names(open(os.path.join(work, "pla.blif")).read()).split("\n")
         p_inputs = next(l.split()[1:] for l in p_lines if l.startswith(".inputs"))
         p_outputs = next(l.split()[1:] for l in p_lines if l.startswith(".outputs"))
         p_body = [l for l in p_lines if not l.startswith((".model", ".inputs", ".outputs", ".end"))]

@@ -418,4 +418,108 @@ TEST_F(JedTest, InterconnectLinesOfTwelve) {
     EXPECT_EQ(std::string::npos, rows.find(' '));
 }
 
+// ---------------------------------------------------------------- a test device
+// The keywords that our 82x data do not use, on a test device: the K826's
+// counts and k82x.fit, with rules and a fuse description of its own. The
+// expected fuses are read off the keywords' rules.
+class TestDevice : public JedTest {
+protected:
+    // Columns of the AND array: a, /a, b (its input register through the
+    // pin), /b, c, /c, y, /y, the expander multiplexer 115 (ExpMuxBase is
+    // the 114 positions of LOGICPT), /115, e, /e. The rules: y a D register
+    // fed back through Q (its input only in .D functions), its preset and
+    // reset tied by default; x a sum whose XOR gate gives it active low; c
+    // only a wire, on the expander multiplexer; a's input register preset
+    // and reset tied; the feedback polarity ahead of the pin (mode 2).
+    std::string Check(const std::string& pla) {
+        for (const char* f : {"pld.opt", "k82x.fit"}) Write(f, Read_file(source_ + "/data/" + f));
+        Write(RulesFileName,
+              "k82x.drc of a test device (V3.22)\n$DEVICE K826 44 70\n"
+              "! OUTPUT_CLK 1 1 ;\n! INPUT_CLK 1 1 ;\n! IREG 1 3 ;\n! EXPANDER_MUX_COUNT 1\n"
+              "! PT 12 2 -2 3 -3 4 -4 7 -7 115 -115 5 -5 ;\n! XOR&InverterBeforePin\n! PROM_IN 1 5 ;\n"
+              "! PIN [ 1,5 ] INP [ IP [ PIN ] ] ;\n"
+              "! PIN [ 2 ] INP [ IP [ PIN ] , PRESET=RESET=1 ] ;\n"
+              "! PIN [ 3 ] INP && IREG [ CI : PIN [ 1 ] , IP [ PIN ] ] ;\n"
+              "! PIN [ 4 ] INP [ IP [ PIN ] , EXPMUX [ 115 ] ] && WIRE ;\n"
+              "! PIN [ 7 ] OUT [ D : PT [ 4 ] : FB [ Q ] : DEFAULT [ PRESET=RESET=1 ] , CLK : PIN [ 1 ] , "
+              "USEDBY [ .D ] ] ;\n"
+              "! PIN [ 8 ] OUT [ COMB : PT [ 1 ] : EXPT ] ;\n"
+              "! PIN [ 9 ] OUT [ COMB : XOR [ 4 : 1 : AL ] ] ;\n"
+              "! PIN [ 10 ] OUT [ COMB : PT [ 1 ] , OE : EN [ 4 ] ] ;\n"
+              "$ !EOF!\n");
+        UseDataDir(dir_);
+        ReadText(pla);
+        EXPECT_EQ(0, Errors()) << Report();
+        CheckRules();
+        return Report();
+    }
+    // y = a /y + b (b's input register, clocked as y), x = a /e + /e,
+    // z = 0, w = a /e enabled by c, over the input columns `ilb`; `extra`
+    // adds a row.
+    static std::string Design(const std::string& ilb = "clk a b.qi c e y.q", const std::string& extra = "") {
+        return "#$ DEVICE K826\n#$ NODE_PINS 9 clk:1 a:2 b:3 c:4 e:5 y:7 z:8 x:9 w:10\n"
+               ".i 6\n.o 7\n.ilb " +
+               ilb + "\n.ob y.d y.c b.ci x w w.oe z\n.p " + std::to_string(6 + !extra.empty()) +
+               "\n-1---0 1000000\n--1--- 1000000\n1----- 0110000\n-1--0- 0001100\n---1-- 0000010\n"
+               "----0- 0001000\n" +
+               extra + ".e\n";
+    }
+};
+
+TEST_F(TestDevice, KeywordsOurDataDoNotUse) {
+    Check(Design());
+    ASSERT_EQ(0, Errors()) << Report();
+    Phy("K826", 0,
+        "0 : REG 7 [ COMB | REG ] : REG 8 [ COMB | D ] : IREG 3 [ D | L ] : IREG 2 [ COMB | D ]\n"
+        "1 : FB2 7 [ PIN & 7 | Q & 7 | PIN & 2 | Q & 2 ] : IP 7 [ 2 | 7 ] : IP 2 [ 7 | 2 ]\n"
+        "2 : IPOL 5 [ AH | AL ] : IPOL 2 [ AH | AL ] : POL 9 [ AH | AL ] : PROM\n"
+        "3 : FPOL PIN 8 [ AH | AL ]\n"
+        "4 : PT * 1 -> PIN [ 0 ] 8\n"
+        "5 : PT * 1 -> XOR1 [ 0 ] 9\n"
+        "6 : PT * 1 -> AP [ 0 ] 7 : PT * 1 -> AR [ 0 ] 7 : PT * 1 -> API [ 0 ] 2 : PT * 1 -> API [ 0 ] 3\n"
+        "7 : PT * 2 -> PIN [ 0 ] 7\n"
+        "8 : PT * 1 -> OE [ 0 ] 10");
+    std::string rows = Rows(Jedec());
+    ASSERT_EQ(0, Errors()) << Report();
+    EXPECT_EQ(
+        // REG: y a register ("REG", 1), z combinational ("COMB", 0); IREG: b
+        // an input register clocked by CI ("D", 0), a none ("COMB", 0).
+        "L0\r\n1000* Note: 2 *\r\n\r\n"
+        // FB2: y's feedback is Q of 7 (the second choice, 01); IP: the
+        // signal of 7's feedback is 7, of 2's 2.
+        "L1\r\n0111* Note: 2 *\r\n\r\n"
+        // IPOL: e is used only complemented (AL), a only true (AH); POL: x
+        // turned active low by its XOR gate (AL); PROM writes nothing.
+        "L2\r\n101* Note: 9 *\r\n\r\n"
+        // FPOL: z, the constant 0, becomes the inverted constant 1 (AL) ...
+        "L3\r\n1* Note: 8 *\r\n\r\n"
+        // ... whose row is the constant 1.
+        "L4\r\n111111111111\r\n* Node z[8] => LOGIC : 1 *\r\n\r\n"
+        // x's XOR operand, the constant 1 its gate took.
+        "L5\r\n111111111111\r\n* Node x[9] => XOR1 : 1 *\r\n\r\n"
+        // y's preset and reset tied by DEFAULT, a's input-register preset
+        // tied by PRESET=RESET=1; b has no plain input, so nothing there.
+        "L6\r\n111111111111\r\n111111111111\r\n111111111111\r\n000000000000\r\n"
+        "* Node y[7] => AP : 1 ,AR : 1 ,API : 1 ,API : 1 *\r\n\r\n"
+        // y's terms: a /y and b. The expander column took c's place
+        // (UpdatePT: c's own column became 0), and y's true and complemented
+        // columns traded places (InvertRegFB): /y is column 7, not 8.
+        "L7\r\n011111011111\r\n110111111111\r\n* Node y[7] => LOGIC : 2 *\r\n\r\n"
+        // w's enable c, through the expander column (9).
+        "L8\r\n111111110111\r\n* Node w[10] => OE : 1 *\r\n\r\n",
+        rows);
+    EXPECT_EQ((std::vector<int>{2, -2, 3, -3, 0, -4, -7, 7, 4, -115, 5, -5}),
+              std::vector<int>(PtColumns + 1, PtColumns + 1 + PtColumns[0]));
+}
+
+// The rules' refusals: c, a wire only, in the main logic of x; the pin
+// input of y read by x, where USEDBY allows only .D functions.
+TEST_F(TestDevice, WhatTheRulesRefuse) {
+    std::string report = Check(Design("clk a b.qi c e y.q", "---1-- 0001000\n"));
+    EXPECT_NE(std::string::npos, report.find("  Error: Can not use signal c[4] for Input.\n")) << report;
+    FreshDesign();
+    report = Check(Design("clk a b.qi c e y", "-----1 0001000\n"));
+    EXPECT_NE(std::string::npos, report.find("  Error: Signal y can not be used by x.\n")) << report;
+}
+
 }  // namespace

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <vector>
 
-#include "tests/support/expect_fatal.h"
 #include "foundation/sets/bitset.h"
+#include "tests/support/expect_fatal.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // happens to pull out of the static library.
 #include <gtest/gtest.h>
 
-#include "tests/support/msg_file_check.h"
 #include "foundation/store/store_registry.h"
+#include "tests/support/msg_file_check.h"
 
 TEST(StoreRegistry, EveryStoreClassIsRegistered) {
     const char* names[] = {"Poly_head",    "Set",         "String",       "String_array",

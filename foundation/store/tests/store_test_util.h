@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/expect_fatal.h"
 #include "foundation/sets/bitset.h"
+#include "tests/support/expect_fatal.h"
 #include "tests/support/test_support.h"
 
 using Bytes = std::vector<uint8_t>;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -17,15 +18,16 @@
 #include "design/design_classes.h"
 #include "design/design_unit.h"
 #include "design/member_lists.h"
+#include "design/node_reading.h"
 #include "design/source_position.h"
 #include "design/symbol_table.h"
 #include "design/tokens.h"
 #include "design/tree_node_list.h"
 #include "design/vhdl_files.h"
 #include "foundation/devlib/devices_dat.h"
+#include "foundation/frame/allocator.h"
 #include "foundation/frame/options.h"
 #include "foundation/frame/report.h"
-#include "tests/support/msg_file_check.h"
 #include "foundation/frame/text_utils.h"
 #include "foundation/store/poly_read.h"
 #include "foundation/store/poly_write.h"
@@ -34,6 +36,7 @@
 #include "pcsrc/driver/synthesis_run.h"
 #include "pcsrc/synrun/run_lists.h"
 #include "pcsrc/vhsyn/to_pld.h"
+#include "tests/support/msg_file_check.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -353,8 +356,80 @@ TEST_F(Entry, DumpsOnTheConsole) {
     EXPECT_NE(console.find("k888"), std::string::npos) << console;
 }
 
+// ---- output names, through the program ----
+
+// mkvif's design file of the recipe, written again as <stem>.vif with the
+// source name given (an analyser on another system may store one with
+// backslashes).
+void Design_with_source(const Temp_dir& dir, const std::string& stem, const std::string& recipe, const char* source) {
+    std::string made = dir.file(stem + ".made.vif");
+    std::string command =
+        "'" + Build_dir() + "/tools/bin/mkvif' '" + dir.write(stem + ".recipe", recipe) + "' '" + made + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    Design_unit* unit = nullptr;
+    Tree_node_list* first = nullptr;
+    Tree_node_list* bodies = nullptr;
+    Set_primary_symbol_table(nullptr);
+    {
+        Poly_read r(made.c_str());
+        r.check(nullptr);
+        first = Cast_to<Tree_node_list>(r.read_group());
+        bodies = Cast_to<Tree_node_list>(r.read_group());
+        unit = Cast_to<Design_unit>(r.read_group());
+    }
+    Settle_read_nodes();
+    ASSERT_NE(unit, nullptr);
+    Safe_free(unit->name);
+    unit->name = Safe_strdup(source);
+    {
+        Poly_head header("test", DESIGN_PROGRAM_VERSION, "written by the synthesis run test");
+        Poly_write w(dir.file(stem + ".vif").c_str(), &header);
+        w.write_object(first);
+        w.end_group();
+        w.write_object(bodies);
+        w.end_group();
+        w.write_object(unit);
+    }
+    Release_node(first);
+    Release_node(bodies);
+    delete unit;
+    Set_primary_symbol_table(nullptr);
+}
+
+// Every output file, the debug files of mux and latch synthesis too, takes
+// the file name of the source name, whichever separator its directories
+// have, and goes to the current directory.
+TEST_F(In_temp_dir, OutputsAreNamedAfterTheSourcesFileName) {
+    Design_with_source(dir, "fpga",
+                       "entity mx\nport s, a, b : in bit\nport y : out bit\n"
+                       "attribute part_name of mx : entity is \"K837\"\nend mx\n"
+                       "architecture rtl of mx\nbegin\ny <= (s and a) or (not s and b)\nend rtl\n",
+                       "c:\\p\\z.vhd");
+    Design_with_source(dir, "pld",
+                       "entity k826\nport e, d : in bit\nport q : out bit\n"
+                       "attribute order_code of k826 : entity is \"KV2K826-143JC\"\nend k826\n"
+                       "architecture rtl of k826\nbegin\nq <= (e and d) or (not e and q)\nend rtl\n",
+                       "d:\\w\\w.vhd");
+    std::string vhsyn = "'" + Stage_dir() + "/bin/vhsyn' ";
+    EXPECT_EQ(std::system(("ZYRA_MUX_DEBUG=4 " + vhsyn + "fpga -q >fpga.txt 2>&1").c_str()), 0)
+        << Read_file(dir.file("fpga.txt"));
+    EXPECT_EQ(std::system(("ZYRA_LATCH_DEBUG=4 " + vhsyn + "pld -o2 -%C -%Q -q >pld.txt 2>&1").c_str()), 0)
+        << Read_file(dir.file("pld.txt"));
+    for (const char* name : {"z.qdf", "z.mux", "w.pla", "w.vh2", "w.bl1", "w.lat"}) {
+        struct stat st;
+        EXPECT_EQ(stat(dir.file(name).c_str(), &st), 0) << name;
+    }
+    std::string listing;
+    FILE* ls = popen("ls -A", "r");
+    ASSERT_NE(ls, nullptr);
+    for (int c; (c = fgetc(ls)) != EOF;) listing += static_cast<char>(c);
+    pclose(ls);
+    EXPECT_EQ(listing.find('\\'), std::string::npos) << listing;
+    EXPECT_EQ(listing.find(":"), std::string::npos) << listing;
+}
+
 TEST(SynthesisRunMessageFile, EveryRegisteredCodeHasAFittingText) {
-    for (const char* code : {"E302", "E427", "E434", "E445", "E448", "E455"})
+    for (const char* code : {"E302", "E427", "E434", "E445", "E448", "E455", "E480"})
         EXPECT_NE(Find_text_msg(code), nullptr) << code;
     for (const std::string& p : Msg_file_problems(Msg_file_path())) ADD_FAILURE() << p;
 }

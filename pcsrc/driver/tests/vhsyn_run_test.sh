@@ -38,6 +38,33 @@ check "plain: summary" 'grep -qx "vhsyn:  No errors.  1 warning." plain.rpt'
 check "plain: no output file" '! ls plain.pla plain.vh2 2>/dev/null'
 check "plain: report ends with an empty line" '[ -z "$(tail -1 plain.rpt)" ] && [ "$(tail -c 2 plain.rpt | od -An -c | tr -d " ")" = "\n\n" ]'
 
+# An entity that names its part in "part_name" by an order code, which is
+# no device name: nothing is synthesized, and the run fails and says which
+# files it did not write.
+sed 's/^end plain/attribute part_name of plain : entity is "KV2K826-143JC"\nend plain/' plain.recipe > order.recipe
+mkvif order.recipe order.vif || bad "mkvif order"
+vhsyn order -q > out.txt 2>&1; status=$?
+check "order code as part_name: status 1 (got $status)" '[ $status -eq 1 ]'
+check "order code as part_name: E480 names the part, the entity and the files" \
+  'grep -q "(E480) .KV2K826-143JC. in the attribute \"part_name\" of .plain. .*(plain.pla, plain.qdf)" order.rpt'
+check "order code as part_name: summary" \
+  '[ "$(tail -4 order.rpt | head -3)" = "$(printf "\nvhsyn:  1 error.\nOutput file not produced.")" ]'
+check "order code as part_name: no output file" '! ls plain.pla plain.qdf order.pla 2>/dev/null'
+
+# A design file whose unit has no source name: the outputs take the design
+# file's base name, on both paths.
+for d in "anon|entity k826|attribute order_code of k826 : entity is \"KV2K826-143JC\"|pla" \
+         "anonq|entity anonq|attribute part_name of anonq : entity is \"K837\"|qdf"; do
+  IFS="|" read -r stem head attr ext <<< "$d"
+  name=${head#entity }
+  printf '%s\nport a, b : in bit\nport y : out bit\n%s\nend %s\narchitecture rtl of %s\nbegin\ny <= a xor b\nend rtl\n' \
+    "$head" "$attr" "$name" "$name" > $stem.recipe
+  mkvif $stem.recipe $stem.vif || bad "mkvif $stem"
+  vhsyn $stem -q > out.txt 2>&1; status=$?
+  check "no source name ($ext): status 0 (got $status)" '[ $status -eq 0 ]'
+  check "no source name ($ext): $stem.$ext written" '[ -s $stem.$ext ] && [ ! -e .$ext ]'
+done
+
 # Quiet level 2: no console title, the report header all the same.
 vhsyn -q2 plain > out.txt 2>&1
 check "-q2: no console title" '! grep -q "Synthesis and optimization" out.txt'

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "tests/support/expect_fatal.h"
 #include "pcsrc/pld2pla/tests/mapping_fixture.h"
+#include "tests/support/expect_fatal.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "tests/support/expect_fatal.h"
 #include "pcsrc/pld2pla/tests/mapping_fixture.h"
+#include "tests/support/expect_fatal.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/expect_fatal.h"
-#include "tests/support/msg_file_check.h"
 #include "foundation/store/poly_read.h"
 #include "foundation/store/poly_write.h"
 #include "foundation/store/vstring.h"
 #include "pcsrc/pldnda/tests/netlist_fixture.h"
+#include "tests/support/expect_fatal.h"
+#include "tests/support/msg_file_check.h"
 #include "tests/support/test_support.h"
 
 namespace {

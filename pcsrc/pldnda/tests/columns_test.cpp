@@ -4,9 +4,9 @@
 #include <sstream>
 #include <string>
 
-#include "tests/support/expect_fatal.h"
 #include "pcsrc/pldnda/block.h"
 #include "pcsrc/pldnda/columns.h"
+#include "tests/support/expect_fatal.h"
 
 namespace {
 

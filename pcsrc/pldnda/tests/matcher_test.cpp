@@ -5,9 +5,9 @@
 #include <sstream>
 #include <string>
 
-#include "tests/support/expect_fatal.h"
 #include "pcsrc/pldnda/matcher.h"
 #include "pcsrc/pldnda/tests/netlist_fixture.h"
+#include "tests/support/expect_fatal.h"
 
 namespace {
 

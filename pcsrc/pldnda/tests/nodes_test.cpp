@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/expect_fatal.h"
 #include "pcsrc/pldnda/tests/netlist_fixture.h"
+#include "tests/support/expect_fatal.h"
 
 namespace {
 

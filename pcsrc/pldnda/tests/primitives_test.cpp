@@ -4,8 +4,8 @@
 #include <sstream>
 #include <string>
 
-#include "tests/support/expect_fatal.h"
 #include "pcsrc/pldnda/primitives.h"
+#include "tests/support/expect_fatal.h"
 
 namespace {
 

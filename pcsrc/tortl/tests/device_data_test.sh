@@ -46,7 +46,7 @@ def devices_dat(path):
                 words = words[1:]
             for pair in words:
                 pin, label = pair.split(':', 1)
-                d['pinout'][letter][int(pin)] = label
+                d['pinout'][letter][int(pin)] = label.lower()
     return devices
 
 def pld_opt(path):
@@ -79,6 +79,7 @@ def pld_opt(path):
                     if e == ';':
                         break
                     pin, label = e.split(':', 1)
+                    label = label.lower()  # vhsyn reads devices.dat in lower case
                     if int(pin) > 0:
                         table[int(pin)] = label
                     else:
@@ -111,7 +112,7 @@ for name in shared:
 PY
 status=$?
 check "the files are read (status $status)" '[ $status -eq 0 ]'
-check "k826 is in both files" 'grep -q "^shared.* k826" result.txt'
+check "the 82x devices are in both files" 'grep -q "^shared k820 k826 k827 k828$" result.txt'
 while read -r device what verdict; do
   [ "$device" = shared ] && continue
   check "$device $what: $verdict" '[ "$verdict" = ok ]'

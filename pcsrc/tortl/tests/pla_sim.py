@@ -7,11 +7,16 @@ the trace can be compared with a simulator's trace of a reference model.
 
 SEQUENCE is a file of lines "NAME=V NAME=V ...": the input values of one
 cycle.  Every line first settles the logic with the clock low, then makes
-one rising edge of CLOCK (the registers take their .d values); a line
-with RESET=1 clears the registers that have .ar (sets those with .ap)
-instead of clocking.  Registers start at 0.  Reads only what vhsyn
-writes: blocks of .i/.o/.ilb/.ob/.p cubes ended by .e, a .phase line and
-header lines ("#$ ...", continued on lines of their own) outside them."""
+one rising edge of CLOCK (the registers take their .d values), unless
+RESET=1 on that line (a reset cycle only lets the asynchronous inputs act;
+RESET "-" names no such input: every line clocks).  A register's .ar
+clears it and its .ap sets it whenever they are 1, before and after the
+edge, as a device's asynchronous inputs do; a register whose .ar and .ap
+are 1 together ends the run with status 1 (which of the two wins is the
+device's choice, not the design's).  Registers start at 0.  Reads only
+what vhsyn writes: blocks of .i/.o/.ilb/.ob/.p cubes ended by .e, a .phase
+line and header lines ("#$ ...", continued on lines of their own) outside
+them."""
 import sys
 
 
@@ -66,8 +71,7 @@ def evaluate(covers, values):
     for _ in range(len(comb) + 2):
         changed = False
         for o in comb:
-            new = int(any(all(c == "-" or v.get(n, 0) == int(c) for n, c in zip(names, cube))
-                          for names, cube in covers[o]))
+            new = int(any(cube_holds(names, cube, v) for names, cube in covers[o]))
             if v[o] != new:
                 v[o], changed = new, True
         if not changed:
@@ -75,9 +79,32 @@ def evaluate(covers, values):
     sys.exit("pla_sim: the combinational logic does not settle")
 
 
+def cube_holds(names, cube, v):
+    """A row's input part under the values: '?' (constant 0) never holds."""
+    return all(c == "-" or (c != "?" and v.get(n, 0) == int(c)) for n, c in zip(names, cube))
+
+
 def value_of(covers, v, name):
-    return int(any(all(c == "-" or v.get(n, 0) == int(c) for n, c in zip(names, cube))
-                   for names, cube in covers.get(name, [])))
+    return int(any(cube_holds(names, cube, v) for names, cube in covers.get(name, [])))
+
+
+def settle_async(covers, regs, state, inputs, cycle):
+    """Applies every .ar and .ap that is 1 until the registers settle;
+    returns the values of the logic with the registers as they end."""
+    for _ in range(len(regs) + 2):
+        q = {r + ".q": x for r, x in state.items()}
+        v = evaluate(covers, {**inputs, **q})
+        changed = False
+        for r in regs:
+            clear, preset = value_of(covers, v, r + ".ar"), value_of(covers, v, r + ".ap")
+            if clear and preset:
+                sys.exit("pla_sim: %s.ar and %s.ap are both 1 in cycle %d" % (r, r, cycle))
+            forced = 0 if clear else 1 if preset else state[r]
+            if forced != state[r]:
+                state[r], changed = forced, True
+        if not changed:
+            return v
+    sys.exit("pla_sim: the asynchronous inputs do not settle in cycle %d" % cycle)
 
 
 def main():
@@ -86,20 +113,14 @@ def main():
     covers = read_pla(path)
     regs = sorted({o.rsplit(".", 1)[0] for o in covers if o.endswith(".d")})
     state = {r: 0 for r in regs}
-    for line in open(seq):
+    for cycle, line in enumerate(open(seq), 1):
         inputs = {k: int(x) for k, x in (w.split("=") for w in line.split())}
-        q = {r + ".q": x for r, x in state.items()}
-        v = evaluate(covers, {**inputs, **q, clock: 0})
-        if inputs.get(reset, 0):
-            for r in regs:
-                if value_of(covers, v, r + ".ar"):
-                    state[r] = 0
-                elif value_of(covers, v, r + ".ap"):
-                    state[r] = 1
-        else:
+        inputs[clock] = 0
+        v = settle_async(covers, regs, state, inputs, cycle)
+        if reset == "-" or not inputs.get(reset, 0):
             state = {r: value_of(covers, v, r + ".d") for r in regs}
-        q = {r + ".q": x for r, x in state.items()}
-        v = evaluate(covers, {**inputs, **q, clock: 1})
+        inputs[clock] = 1
+        v = settle_async(covers, regs, state, inputs, cycle)
         print(" ".join(str(v.get(o, 0)) for o in outs))
 
 

@@ -16,12 +16,12 @@
 #include "design/tests/design_test_util.h"
 #include "design/tests/staged_installation.h"
 #include "foundation/devlib/devices_dat.h"
-#include "tests/support/expect_fatal.h"
-#include "tests/support/msg_file_check.h"
 #include "pcsrc/pldnda/primitives.h"
 #include "pcsrc/tortl/rtl_primitives.h"
 #include "pcsrc/tortl/to_rtl.h"
 #include "pcsrc/vhsyn/vhsyn_statements.h"
+#include "tests/support/expect_fatal.h"
+#include "tests/support/msg_file_check.h"
 
 namespace {
 

@@ -754,10 +754,15 @@ TEST_F(Rtl_test, InstancesInsideComponentsConditionsAndEquivalentInstances) {
     EXPECT_EQ(Error_count, 1) << out;
 
     // A plain reset condition is the signal itself; any other condition
-    // becomes a signal "<name>S" or "<name>R" of its own.
+    // becomes a signal "<name>S" or "<name>R" of its own.  The second
+    // branch acts only where the first is not taken, so r's reset is no
+    // plain signal.
     int q = Index(v, "q");
     int r = Index(v, "r");
-    EXPECT_EQ(Condition_signal(v.reset_conditions, r), v.signal_at(Index(v, "rst")));
+    Variable_symbol* reset = Condition_signal(v.reset_conditions, r);
+    ASSERT_NE(reset, nullptr);
+    EXPECT_STREQ(reset->name(), "rR");
+    Expect_truth_table(v, "rR", {"rst", "c", "e"}, [](const std::vector<int>& x) { return x[0] & !(x[1] & x[2]); });
     Variable_symbol* set = Condition_signal(v.set_conditions, q);
     ASSERT_NE(set, nullptr);
     EXPECT_STREQ(set->name(), "qS");

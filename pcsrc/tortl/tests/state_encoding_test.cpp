@@ -23,7 +23,6 @@
 #include "design/variable_symbol.h"
 #include "foundation/frame/options.h"
 #include "foundation/frame/report.h"
-#include "tests/support/expect_fatal.h"
 #include "foundation/store/pcontainers.h"
 #include "foundation/store/poly_read.h"
 #include "logic/cubic_term.h"
@@ -33,6 +32,7 @@
 #include "pcsrc/tortl/tests/recipe_design.h"
 #include "pcsrc/tortl/to_rtl.h"
 #include "pcsrc/vhsyn/vhsyn_statements.h"
+#include "tests/support/expect_fatal.h"
 #include "tests/support/test_support.h"
 
 namespace {

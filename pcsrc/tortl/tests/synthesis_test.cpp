@@ -331,7 +331,7 @@ end rtl
 )";
 
 // The entity writer: composite ports element by element under legal names,
-// a buffer port without a mode word, the entity and component frames.
+// a buffer port with its mode word, the entity and component frames.
 TEST_F(Synthesis_test, EntityWriterWritesEveryPortElement) {
     Temp_dir dir("tortl_entity");
     Design d(dir, Ports_recipe);
@@ -343,7 +343,7 @@ TEST_F(Synthesis_test, EntityWriterWritesEveryPortElement) {
     v.write_vhdl_entity(0, v.rtl_arch, ports, entity);
     v.write_vhdl_entity(1, v.rtl_arch, ports, component);
     EXPECT_EQ(entity.str(),
-              "ENTITY k77q65_RTL IS\n\tPORT(\n\t\ta : IN bit;\n\t\tb : bit;\n\t\tio : INOUT bit;\n"
+              "ENTITY k77q65_RTL IS\n\tPORT(\n\t\ta : IN bit;\n\t\tb : BUFFER bit;\n\t\tio : INOUT bit;\n"
               "\t\tv_1 : OUT bit;\n\t\tv_0 : OUT bit\n\t);\nEND k77q65_RTL;\n");
     EXPECT_EQ(component.str().substr(0, 23), "COMPONENT k77q65_RTL\n\tP");
     EXPECT_EQ(component.str().substr(component.str().size() - 15), "END COMPONENT;\n");

@@ -339,6 +339,184 @@ V
 simulate two_ref y z w m
 run_machine two_recipe two_ref y,z,w,m "sequential:0:sequential" "one_hot_zero:1:one-hot zero-state"
 
+# ---- asynchronous branches taken in order ----
+# async_recipe TYPE ORDER: one clocked process with a reset branch (rst)
+# and a preset branch (pre), the one named by ORDER first, over a bit or
+# std_logic register q (reset by one, preset by the other), k (preset
+# only) and h (reset only), an enumeration state st and an integer n
+# (each forced to another value by each branch) and the fields of a record
+# r (f reset, g preset; read back by rf and rg).  With both branches taken
+# the first one wins, so the two orders differ.
+async_recipe() {
+  local reset="branch rst = '1'
+q <= '0'
+h <= '0'
+st <= s1
+n <= 1
+r.f <= '0'" preset="branch pre = '1'
+q <= '1'
+k <= '1'
+st <= s2
+n <= 2
+r.g <= '1'"
+  cat <<R
+design async
+type phase is (s0, s1, s2, s3)
+type pair is record f : $1; g : $1; end record
+entity k826
+port clk, rst, pre, a, b : in $1
+port q, k, h, rf, rg : out $1
+port e0, e1, n0, n1 : out bit
+attribute order_code of k826 : entity is "KV2K826-143JC"
+$(pins clk:1 rst:2 pre:3 a:4 b:5 q:7 k:8 h:9 rf:10 rg:11 e0:12 e1:13 n0:24 n1:25)
+end k826
+architecture rtl of k826
+signal st : phase
+signal n : integer range 0 to 3
+signal r : pair
+begin
+e0 <= (st = s1) or (st = s3)
+e1 <= (st = s2) or (st = s3)
+n0 <= (n = 1) or (n = 3)
+n1 <= (n = 2) or (n = 3)
+rf <= r.f
+rg <= r.g
+process p (clk, rst, pre)
+clause
+$(if [ $2 = rst ]; then echo "$reset"; echo "$preset"; else echo "$preset"; echo "$reset"; fi)
+clock clk = '1'
+q <= a
+k <= a xor b
+h <= a and b
+r.f <= a or b
+r.g <= r.f xor b
+n <= (n + 1) mod 4
+machine st
+state s0
+goto s1 when a = '1'
+state s1
+goto s2
+state s2
+goto s3 when b = '1'
+state s3
+goto s0
+end machine
+end clause
+end process
+end rtl
+R
+}
+# async_ref TYPE ORDER: the same design in VHDL (its registers start at 0,
+# as the PLA's do).
+async_ref() {
+  local reset="q <= '0'; h <= '0'; st <= s1; n <= 1; r.f <= '0';" preset="q <= '1'; k <= '1'; st <= s2; n <= 2; r.g <= '1';"
+  local first=$reset second=$preset c1=rst c2=pre
+  [ $2 = pre ] && first=$preset second=$reset c1=pre c2=rst
+  cat <<V
+library ieee;
+use ieee.std_logic_1164.all;
+entity async_$1_$2 is
+  port (clk, rst, pre, a, b : in $1; q, k, h, rf, rg : out $1 := '0'; e0, e1, n0, n1 : out bit);
+end async_$1_$2;
+architecture ref of async_$1_$2 is
+  type phase is (s0, s1, s2, s3);
+  type pair is record f : $1; g : $1; end record;
+  signal st : phase;
+  signal n : integer range 0 to 3;
+  signal r : pair := ('0', '0');
+begin
+  e0 <= '1' when st = s1 or st = s3 else '0';
+  e1 <= '1' when st = s2 or st = s3 else '0';
+  n0 <= '1' when n = 1 or n = 3 else '0';
+  n1 <= '1' when n = 2 or n = 3 else '0';
+  rf <= r.f;
+  rg <= r.g;
+  process (clk, rst, pre)
+  begin
+    if $c1 = '1' then
+      $first
+    elsif $c2 = '1' then
+      $second
+    elsif clk'event and clk = '1' then
+      q <= a; k <= a xor b; h <= a and b; r.f <= a or b; r.g <= r.f xor b;
+      n <= (n + 1) mod 4;
+      case st is
+        when s0 => if a = '1' then st <= s1; end if;
+        when s1 => st <= s2;
+        when s2 => if b = '1' then st <= s3; end if;
+        when s3 => st <= s0;
+      end case;
+    end if;
+  end process;
+end ref;
+V
+}
+async_cases="bit_rst bit_pre std_logic_rst std_logic_pre"
+async_outs="q k h rf rg e0 e1 n0 n1"
+# Inputs from a reset: rst and pre each asserted in about a third of the
+# cycles, so often together, and the clock rises in every cycle, asserted
+# or not.  One testbench drives every case's reference at once.
+python3 - $async_cases <<'P'
+import random, sys
+r = random.Random(52)
+lines = ["rst=1 pre=0 a=0 b=0"]
+for k in range(300):
+    lines.append("rst=%d pre=%d a=%d b=%d" % (r.random() < 0.3, r.random() < 0.3, r.randint(0, 1), r.randint(0, 1)))
+open("seq_async.txt", "w").write("\n".join(lines) + "\n")
+cases, outs = sys.argv[1:], "q k h rf rg e0 e1 n0 n1".split()
+tb = ["library ieee;", "use ieee.std_logic_1164.all;", "use std.textio.all;",
+      "entity tb_async is end tb_async;", "architecture sim of tb_async is"]
+for c in cases:
+    t = c.rsplit("_", 1)[0]
+    tb.append("  signal %s : %s;" % (", ".join("%s_%s" % (p, c) for p in "clk rst pre a b q k h rf rg".split()), t))
+    tb.append("  signal %s : bit;" % ", ".join("%s_%s" % (p, c) for p in "e0 e1 n0 n1".split()))
+tb.append("begin")
+for c in cases:
+    tb.append("  dut_%s : entity work.async_%s port map (%s);" % (c, c, ", ".join(
+        "%s_%s" % (p, c) for p in "clk rst pre a b q k h rf rg e0 e1 n0 n1".split())))
+tb += ["  process", "    variable l : line;", "  begin"]
+for line in lines:
+    v = dict(w.split("=") for w in line.split())
+    tb.append("    " + " ".join("%s_%s <= '%s';" % (p, c, v[p]) for c in cases for p in "rst pre a b".split()))
+    tb.append("    wait for 1 ns; " + " ".join("clk_%s <= '1';" % c for c in cases) + " wait for 1 ns;")
+    tb.append("    write(l, " + " & \" | \" & ".join(" & ' ' & ".join(
+        "%s'image(%s_%s)(2)" % ("bit" if o[0] in "en" else c.rsplit("_", 1)[0], o, c) for o in outs) for c in cases)
+        + "); writeline(output, l);")
+    tb.append("    " + " ".join("clk_%s <= '0';" % c for c in cases) + " wait for 1 ns;")
+tb += ["    wait;", "  end process;", "end sim;"]
+open("tb_async.vhd", "w").write("\n".join(tb) + "\n")
+P
+for c in $async_cases; do async_ref ${c%_*} ${c##*_} > async_$c.vhd; done
+ghdl -a --workdir=ghdlwork async_*.vhd tb_async.vhd > ghdl_async.txt 2>&1 \
+  && ghdl -e --workdir=ghdlwork tb_async >> ghdl_async.txt 2>&1 \
+  && ghdl -r --workdir=ghdlwork tb_async > async_trace.txt 2>> ghdl_async.txt
+check "async: ghdl simulates the references ($(tail -1 ghdl_async.txt))" '[ $(wc -l < async_trace.txt) -eq 301 ]'
+column=0
+for c in $async_cases; do
+  column=$((column + 1))
+  cut -d"|" -f$column async_trace.txt | sed 's/^ *//; s/ *$//' > ref_async_$c.txt
+done
+# The orders must differ (both branches were taken together) wherever the
+# branches force a register both ways.
+check "async: the two orders differ in the references" \
+  '! cmp -s ref_async_bit_rst.txt ref_async_bit_pre.txt && ! cmp -s ref_async_std_logic_rst.txt ref_async_std_logic_pre.txt'
+for c in $async_cases; do
+  async_recipe ${c%_*} ${c##*_} > async.recipe
+  rm -f async.pla
+  mkvif async.recipe async.vif || bad "mkvif async $c"
+  vhsyn async -q > run_async_$c.txt 2>&1; status=$?
+  check "async $c: status 0 (got $status)" '[ $status -eq 0 ] && [ -s async.pla ]'
+  cp async.pla async_$c.pla
+  # A register's output is NAME.q in the simulation.
+  outs=$(for o in $async_outs; do
+    if grep -q "^\.ob.* $o\.d\b" async.pla; then echo "$o.q"; else echo "$o"; fi
+  done | paste -sd,)
+  # pla_sim stops when a register's .ar and .ap are 1 together.
+  python3 "$here/pla_sim.py" async.pla clk - $outs seq_async.txt > pla_trace_async_$c.txt 2> sim_async_$c.txt
+  check "async $c: the PLA clocks like the reference, .ar and .ap never 1 together ($(cat sim_async_$c.txt; diff ref_async_$c.txt pla_trace_async_$c.txt | head -2 | tr '\n' ' '))" \
+    'cmp -s ref_async_$c.txt pla_trace_async_$c.txt'
+done
+
 # ---- the latch ----
 cat > lat.recipe <<R
 design lat

@@ -111,6 +111,36 @@ ghdl -a --std=08 --workdir=ghdlwork "$here/rtlpkg.vhd" model.vhd tb.vhd > ghdl.t
   && ghdl -r --std=08 --workdir=ghdlwork tb >> ghdl.txt 2>&1
 check "ghdl: the model simulates as designed ($(tail -1 ghdl.txt))" 'grep -q "testbench done" ghdl.txt && ! grep -q "failure" ghdl.txt'
 
+# A buffer port keeps its mode in the model's entity, so that the model may
+# read it and its register drive it.
+cat > buf.recipe <<R
+design buf
+entity k77q65
+port clk, a : in bit
+port q : buffer bit
+port y : out bit
+$(pins clk:1 a:3 q:14 y:15)
+end k77q65
+architecture rtl of k77q65
+begin
+process regs (clk)
+clause
+clock clk = '1'
+q <= q xor a
+end clause
+end process
+y <= not q
+end rtl
+R
+mkvif buf.recipe buf.vif || bad "mkvif buf"
+vhsyn buf -%C -q > /dev/null 2>&1 || bad "vhsyn buf"
+check "buffer port: its mode in the model" '[ $(grep -c "^		q : BUFFER bit;$" buf.vh2) -eq 2 ]'
+python3 "$here/vh2_adapt.py" buf.vh2 buf.vhd
+mkdir bufwork
+ghdl -a --std=08 --workdir=bufwork "$here/rtlpkg.vhd" buf.vhd > ghdl.txt 2>&1 &&
+  ghdl -e --std=08 --workdir=bufwork k77q65_rtl >> ghdl.txt 2>&1; status=$?
+check "buffer port: ghdl takes the model ($(head -1 ghdl.txt))" '[ $status -eq 0 ]'
+
 # -%Q: the equation-size listing next to the PLA.
 vhsyn top -%Q -q > /dev/null 2>&1
 check "-%Q: top.bl1 written" '[ -s top.bl1 ]'
@@ -252,6 +282,52 @@ driver_case clocked "" E463 std_logic 'process p (clk)\nclause\nclock clk = '"'1
 driver_case mixed -yt E447 std_logic 'y <= a enable ea\nu1 : mybuf port map (a => b, y => y)'
 driver_case some -yt E437 std_logic 'y <= a enable ea\ny <= b'
 
+# ---- output ports that nothing drives ----
+# Each keeps its default value, as VHDL gives it: z ('0' of bit), o and t
+# (their initial values '1'), v (its initial value "10", element by
+# element); s (std_logic's 'U') has no boolean value and stays out.  Each
+# is named by a warning.
+cat > und.recipe <<R
+design und
+entity k826
+port a, b : in bit
+port y, z : out bit
+port o : out bit := '1'
+port s : out std_logic
+port t : out std_logic := '1'
+port v : out bit_vector(1 downto 0) := "10"
+attribute order_code of k826 : entity is "KV2K826-143JC"
+attribute pin_numbers of k826 : entity is "a:2 b:3 y:7 z:8 o:9 s:10 t:11 v(1):12 v(0):13"
+end k826
+architecture rtl of k826
+begin
+y <= a and b
+end rtl
+R
+mkvif und.recipe und.vif || bad "mkvif und"
+vhsyn und -q > und_run.txt 2>&1; status=$?
+check "undriven outputs: status 0 (got $status)" '[ $status -eq 0 ] && [ -s und.pla ]'
+for w in "z:'0'" "o:'1'" "t:'1'" "v(1):'1'" "v(0):'0'"; do
+  check "undriven outputs: ${w%%:*} driven with ${w#*:}, warned" \
+    'grep -qF "(W478) Nothing drives the output port '"'${w%%:*}'; it is driven with its default value ${w#*:}."'" und.rpt'
+done
+check "undriven outputs: s warned and left out" \
+  'grep -qF "(W479) Nothing drives the output port '"'s'"'" und.rpt && ! grep -q "\bs:10\b" und.pla'
+cat > und_expected.pla <<'P'
+#$ DEVICE k826
+#$ PACKAGE KV2K826-143JC
+#$ NODE_PINS 8 a:2 b:3 y:7 z:8 o:9 t:11 v_1:12 v_0:13
+.i 2
+.o 6
+.ilb a b
+.ob y z o t v_1 v_0
+.p 2
+11 100000
+-- 001110
+.e
+P
+check "undriven outputs: PLA proven equal to the defaults (placec)" 'placec und.pla -- und_expected.pla > placec.txt 2>&1'
+
 # ---- the shared 82x device named bare, with an order code ----
 { echo "design k"; echo "entity k826"; ports 7 8 9 10
   echo 'attribute order_code of k826 : entity is "KV2K826-143JC"'; echo "end k826"
@@ -259,7 +335,9 @@ driver_case some -yt E437 std_logic 'y <= a enable ea\ny <= b'
 mkvif k.recipe k.vif || bad "mkvif k"
 vhsyn k -q > /dev/null 2>&1; status=$?
 check "K826: status 0 (got $status)" '[ $status -eq 0 ]'
-check "K826: W477" 'grep -q "(W477) The device .k826." k.rpt'
+# W477 stays, and does not ask a design that gives its order code for one.
+check "K826: W477" 'grep -q "(W477) The device name .k826. stands for several parts" k.rpt'
+check "K826: W477 asks for no order code" '! grep "(W477)" k.rpt | grep -Eqi "(give|name) .* by its order code"'
 check "K826: DEVICE and PACKAGE lines" 'grep -qx "#\$ DEVICE k826" k.pla && grep -qx "#\$ PACKAGE KV2K826-143JC" k.pla'
 cat > k_expected.pla <<'P'
 #$ DEVICE k826
@@ -308,7 +386,7 @@ cat > k_expected.pla <<'P'
 P
 check "K826: PLA proven equal to the design (placec)" 'placec k.pla -- k_expected.pla > placec.txt 2>&1'
 # eqtune reads every PLA written for the device and keeps its function.
-for stem in k drv; do
+for stem in k drv und; do
   rm -f out.pla eq.rpt
   eqtune $stem.pla -out out.pla -path "$data" -rpt eq.rpt -silent > /dev/null 2>&1; status=$?
   check "eqtune reads $stem.pla (status $status)" '[ $status -eq 0 ] && grep -q "Error Count = 0 " eq.rpt'

@@ -34,14 +34,14 @@
 #include "foundation/devlib/devices_dat.h"
 #include "foundation/frame/options.h"
 #include "foundation/frame/report.h"
-#include "tests/support/expect_fatal.h"
-#include "tests/support/msg_file_check.h"
 #include "foundation/store/poly_read.h"
 #include "foundation/store/source_names.h"
 #include "logic/sum_of_cubes.h"
 #include "pcsrc/vhsyn/bool_expr.h"
 #include "pcsrc/vhsyn/to_pld.h"
 #include "pcsrc/vhsyn/vhsyn_statements.h"
+#include "tests/support/expect_fatal.h"
+#include "tests/support/msg_file_check.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -3,7 +3,7 @@
 # for the K826 whose ports name no pin (the entity named after the device,
 # or with "part_name") keeps them as floating ports that devplace places;
 # pinned and floating ports mix; instances drive floating ports.
-# "synthesis_off" (TRUE, FALSE or a bit) keeps an internal signal as a node
+# "synthesis_off" (TRUE or FALSE) keeps an internal signal as a node
 # of the PLA, which the proof of the PLA against the design's own VHDL
 # reads through. Oracles: berkeley-abc (placec) against hand-written PLAs
 # and against the decoded JEDEC file; ghdl and yosys (vhdlproof.py) for
@@ -129,13 +129,13 @@ z <= t and not a
 end rtl
 R
 }
-for value in true "'1'" false none; do
-  stem=keep_$(echo "$value" | tr -d "'")
+for value in true false none; do
+  stem=keep_$value
   [ "$value" = none ] && keep $stem > $stem.recipe || keep $stem "$value" > $stem.recipe
   mkvif $stem.recipe $stem.vif > /dev/null || bad "mkvif $stem"
   vhsyn $stem -q > /dev/null 2>&1 || bad "vhsyn $stem"
   case $value in
-    true|"'1'") check "synthesis_off $value: t is a node" 'grep -q "^#\$ NODES 1 t *$" $stem.pla && grep -q "^\.ob t *$" $stem.pla' ;;
+    true) check "synthesis_off $value: t is a node" 'grep -q "^#\$ NODES 1 t *$" $stem.pla && grep -q "^\.ob t *$" $stem.pla' ;;
     *) check "synthesis_off $value: t is collapsed" '! grep -q "^\.ob t *$" $stem.pla && ! grep -q "NODES" $stem.pla' ;;
   esac
 done

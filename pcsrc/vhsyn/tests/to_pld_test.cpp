@@ -32,7 +32,6 @@
 #include "foundation/frame/hash.h"
 #include "foundation/frame/options.h"
 #include "foundation/frame/report.h"
-#include "tests/support/msg_file_check.h"
 #include "foundation/frame/text_utils.h"
 #include "foundation/store/pcontainers.h"
 #include "foundation/store/poly_read.h"
@@ -40,6 +39,7 @@
 #include "pcsrc/vhsyn/flattening.h"
 #include "pcsrc/vhsyn/to_pld.h"
 #include "pcsrc/vhsyn/vhsyn_statements.h"
+#include "tests/support/msg_file_check.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -251,16 +251,17 @@ TEST_F(Visitor_test, TranslateWalksProcessesClausesAndAsynchronousBranches) {
     v.translate();
     std::string out = testing::internal::GetCapturedStdout();
 
-    EXPECT_EQ(v.seen,
-              (std::vector<std::string>{"instance u1", "instance u2", "instance u3", "instance u4",
-                                        // The clocked clause: its clock holds for the synchronous statements only.
-                                        "wait (clk = '1')", "assign q clock (clk = '1')",
-                                        // q is set under c or d, r reset under d; r <= x is no constant.
-                                        "reset q null", "set q (c OR d)", "reset r d", "set r null",
-                                        // A clause after another statement: E470, no clock.
-                                        "assign y clock null", "assign t clock null",
-                                        // A wait's condition holds for the rest of its process.
-                                        "wait (clk = '1')", "assign s clock (clk = '1')"}))
+    EXPECT_EQ(v.seen, (std::vector<std::string>{
+                          "instance u1", "instance u2", "instance u3", "instance u4",
+                          // The clocked clause: its clock holds for the synchronous statements only.
+                          "wait (clk = '1')", "assign q clock (clk = '1')",
+                          // q is set under c or (the second branch) d where c is not, r reset
+                          // there; r <= x is no constant.
+                          "reset q null", "set q (c OR (d AND NOT(c)))", "reset r (d AND NOT(c))", "set r null",
+                          // A clause after another statement: E470, no clock.
+                          "assign y clock null", "assign t clock null",
+                          // A wait's condition holds for the rest of its process.
+                          "wait (clk = '1')", "assign s clock (clk = '1')"}))
         << out;
     EXPECT_NE(out.find("(E433)"), std::string::npos) << out;
     EXPECT_NE(out.find("'r'"), std::string::npos) << out;
@@ -1183,13 +1184,14 @@ TEST_F(Visitor_test, AsynchronousEnumerationAndIntegerValues) {
     for (const std::string& line : v.seen)
         if (line.compare(0, 4, "set ") == 0 || line.compare(0, 6, "reset ") == 0) equations.push_back(line);
     // run: a is set and b reset under c; stop (two terms) records nothing.
-    // n <= 5 under c: its bits 1, 0, 1; m <= -4 under d: 0, 0, 1, 1.
-    EXPECT_EQ(equations,
-              (std::vector<std::string>{"reset a null", "set a c", "reset b c", "set b null", "reset n_IBV_0 null",
-                                        "set n_IBV_0 c", "reset n_IBV_1 c", "set n_IBV_1 null", "reset n_IBV_2 null",
-                                        "set n_IBV_2 c", "reset m_IBV_0 d", "set m_IBV_0 null", "reset m_IBV_1 d",
-                                        "set m_IBV_1 null", "reset m_IBV_2 null", "set m_IBV_2 d", "reset m_IBV_3 null",
-                                        "set m_IBV_3 d"}))
+    // n <= 5 under c: its bits 1, 0, 1; m <= -4 under d where c is not
+    // (the second branch): 0, 0, 1, 1.
+    EXPECT_EQ(equations, (std::vector<std::string>{
+                             "reset a null", "set a c", "reset b c", "set b null", "reset n_IBV_0 null",
+                             "set n_IBV_0 c", "reset n_IBV_1 c", "set n_IBV_1 null", "reset n_IBV_2 null",
+                             "set n_IBV_2 c", "reset m_IBV_0 (d AND NOT(c))", "set m_IBV_0 null",
+                             "reset m_IBV_1 (d AND NOT(c))", "set m_IBV_1 null", "reset m_IBV_2 null",
+                             "set m_IBV_2 (d AND NOT(c))", "reset m_IBV_3 null", "set m_IBV_3 (d AND NOT(c))"}))
         << out;
     EXPECT_EQ(Error_count, 0) << out;
     EXPECT_EQ(v.eqkey, 0);

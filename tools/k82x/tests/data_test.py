@@ -13,7 +13,7 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOOL = os.path.dirname(HERE)
 DATA = os.path.join(os.environ.get("ZYRA_SOURCE_DIR", os.path.join(TOOL, "..", "..")), "data")
-FILES = ("pld.opt", "k82x.fit", "k82x.drc", "k82x.phy")
+FILES = ("pld.opt", "k82x.fit", "k82x.drc", "k82x.phy", "devices.dat")
 
 # (file, text, replacement, what the checker must say)
 DAMAGE = [
@@ -82,6 +82,20 @@ DAMAGE = [
      "the PLCC sides do not name every pin once"),
     ("k82x.fit", "   32 7 0 0 15 8 0 0 16", "   32 0 7 0 15 8 0 0 16", "block 1 PINOUT puts 7 inside"),
     ("k82x.fit", "   32 7 0 0 15 8 0 0 16", "   32 7 0 0 15 8 0 0 15", "block 1 PINOUT does not hold its macrocells once each"),
+    # devices.dat, vhsyn's view of the same devices (the K826 section comes first).
+    ("devices.dat", "#section k828", "#section k828x", "K828: devices.dat has no section k828"),
+    ("devices.dat", "count: 44", "count: 43", "K826: devices.dat setup gives 43 pins, k82x.drc 44"),
+    ("devices.dat", "on: 39 none", "on: 39 in !q buf", "K826: devices.dat pin 39 is in, k82x.drc's GND pin wants none"),
+    ("devices.dat", "from: 24 27 in !q !cmi buf ireg", "from: 24 26 in !q !cmi buf ireg",
+     "K826: devices.dat pin 27 is in_out, k82x.drc's I pin wants in"),
+    ("devices.dat", "from: 24 27 in !q !cmi buf ireg", "from: 24 27 in !q !cmi buf",
+     "K826: devices.dat pin 24: an input register in k82x.drc only"),
+    ("devices.dat", "global: cmo 1 c", "global: cmo 2 c", "K826: devices.dat global pin 2 of c is no clock pin for it"),
+    ("devices.dat", "global_ty: cmo 23 ci idff\n", "", "K826: devices.dat globals distribute ['c']"),
+    ("devices.dat", "kv2k826-66jc", "kv2k826-67jc", "K826: devices.dat order codes"),
+    ("devices.dat", "j: 1:1 2:2 3:3", "j: 1:1 2:3 3:3", "K826: devices.dat pinout j: pin 2 is '3', package"),
+    ("devices.dat", "j: 1:1 2:2 3:3 4:4 5:5 6:6", "j: 1:1 2:2 3:3 4:4 5:5 6:7",
+     "K826: devices.dat pinout j: pin 6 is '7', package KV2K826-143JC 'a supply label'"),
 ]
 
 failures = 0

@@ -37,9 +37,9 @@
 #include "foundation/devlib/devices_dat.h"
 #include "foundation/devlib/library.h"
 #include "foundation/frame/report.h"
-#include "tests/support/expect_fatal.h"
 #include "foundation/store/poly_read.h"
 #include "foundation/store/source_names.h"
+#include "tests/support/expect_fatal.h"
 #include "tests/support/test_support.h"
 #include "tools/mkvif/recipe.h"
 
@@ -219,7 +219,8 @@ TEST_F(Mkvif, TheToolWritesWhatVifdumpLists) {
 }
 
 TEST_F(Mkvif, ExpressionsFromText) {
-    Design_unit* unit = keep(Build_recipe_text("signal a, b : bit\nsignal v : bit_vector(0 to 3)\n", "e.recipe"));
+    Design_unit* unit = keep(Build_recipe_text(
+        "signal a, b : bit\nsignal v : bit_vector(0 to 3)\nsignal w : bit_vector(3 downto 0)\n", "e.recipe"));
     Symbol_table* t = unit->symbols;
     struct Case {
         const char* text;
@@ -230,6 +231,9 @@ TEST_F(Mkvif, ExpressionsFromText) {
         {"v(2) xor a", "(v(2) XOR a)"},
         {"(a, b, others => '0')", " (a, b, others => '0') "},
         {"a = '1'", "(a = '1')"},
+        // A static slice is the aggregate of its elements, leftmost first.
+        {"w(2 downto 1) xor v(1 to 2)", "( (w(2), w(1))  XOR  (v(1), v(2)) )"},
+        {"w(0 + 3 downto 3)", " (w(3)) "},
     };
     for (const Case& c : cases) {
         Expr_node* e = Parse_recipe_expression(t, c.text, "here");
@@ -245,6 +249,21 @@ TEST_F(Mkvif, ExpressionsFromText) {
         message = e.what();
     }
     EXPECT_NE(message.find("here: an expression expected"), std::string::npos) << message;
+    const char* const refused[][2] = {
+        {"w(1 downto 2)", "here: a null slice"},
+        {"w(1 to 2)", "here: a slice against the direction of its array"},
+        {"v(2 to 4)", "here: a slice outside its array"},
+        {"w(a downto 0)", "here: a static integer expected"},
+    };
+    for (const auto& c : refused) {
+        message.clear();
+        try {
+            Parse_recipe_expression(t, c[0], "here")->release();
+        } catch (const Recipe_error& e) {
+            message = e.what();
+        }
+        EXPECT_NE(message.find(c[1]), std::string::npos) << c[0] << " gave: " << message;
+    }
 }
 
 TEST_F(Mkvif, BadRecipesAreRefusedWithTheirLine) {
@@ -264,6 +283,11 @@ TEST_F(Mkvif, BadRecipesAreRefusedWithTheirLine) {
         {"wire s : bit\n", "unknown declaration 'wire'"},
         {"end\n", "'end' without an entity"},
         {"attribute nothing of s is 1\n", "no attribute 'nothing'"},
+        // A value of another type than the attribute's (ghdl refuses the
+        // printed VHDL): a bit for a boolean, a number for a string.
+        {"signal s : bit\nattribute synthesis_off of s : signal is '1'\n",
+         "bad.recipe:2: the value of 'synthesis_off' must be of its type 'boolean'"},
+        {"signal s : bit\nattribute enum_encoding of s : signal is 3\n", "must be of its type 'string'"},
     };
     for (const Case& c : cases) {
         std::string message = refusal(c.recipe);
@@ -379,6 +403,11 @@ TEST_F(Mkvif, BadStatementPartsAreRefusedWithTheirLine) {
         {"begin\nprocess\nend\n", "bad.recipe:7: 'process' expected"},
         {"begin\nprocess\nwait until a = '1' on b, c\n", "no such object 'c'"},
         {"begin\nprocess\na <= b enable\n", "an expression expected"},
+        {"signal v : bit_vector(1 downto 0)\nbegin\nv(1 downto 0) <= (a, b)\n", "bad.recipe:7: a slice as a target"},
+        // vhsyn has no boolean form of 'event: the clock is its level.
+        {"begin\nprocess\nclause\nclock a'event and a = '1'\n",
+         "bad.recipe:8: a clock is written as its active level, without 'event, as in \"clock clk = '1'\""},
+        {"begin\nprocess\nclause\nclock a = '0' and not a'event\n", "without 'event"},
     };
     for (const Case& c : cases) {
         std::string message = refusal(head + c.statements);

@@ -172,6 +172,42 @@ const Vhdl_case Vhdl_cases[] = {
       "SIGNAL pr : pair;\nSIGNAL md : mode_t;\nSIGNAL k : count;\nBEGIN\n"},
      "types",
      nullptr},
+    // A buffer port the design reads; a clocked state machine and a
+    // combinational one (its next state in a second signal), each with a
+    // transition without a condition. The combinational one stays in its
+    // state when no transition is taken: a next state that the input takes
+    // back before the clock edge is not kept.
+    {"buffer port and state machines",
+     "design fsm\n"
+     "entity fsm\nport clk, go : in bit\nport q : buffer bit\nport a_run, b_run : out boolean\nend fsm\n"
+     "architecture rtl of fsm\ntype phase is (idle, run, stop)\nsignal a, b, nb : phase\nbegin\n"
+     "process clocked (clk)\nclause\nclock clk = '1'\nq <= go xor q\n"
+     "machine a\nstate idle\ngoto run when go = '1'\nstate run\ngoto stop\nstate stop\ngoto idle when go = '0'\n"
+     "end machine\nend clause\nend process\n"
+     "process comb (b, go)\n"
+     "machine b next nb\nstate idle\ngoto run when go = '1'\nstate run\ngoto stop\nstate stop\ngoto idle when go = "
+     "'0'\n"
+     "end machine\nend process\n"
+     "process regs (clk)\nclause\nclock clk = '1'\nb <= nb\nend clause\nend process\n"
+     "a_run <= a = run\nb_run <= b = run\nend rtl\n",
+     {"\t\tq : BUFFER bit;\n", "WHEN run =>\n\ta <= stop;\nWHEN stop =>\n",
+      "WHEN idle =>\n\tnb <= idle;\n\tIF (go = '1') THEN\n\t\tnb <= run;\n\tEND IF;\n"},
+     "fsm",
+     "entity tb is end tb;\narchitecture sim of tb is\n  signal clk, go, q : bit;\n  signal a_run, b_run : boolean;\n"
+     "begin\n"
+     "  dut : entity work.fsm port map (clk => clk, go => go, q => q, a_run => a_run, b_run => b_run);\n"
+     "  process\n"
+     "    procedure tick is begin clk <= '1'; wait for 1 ns; clk <= '0'; wait for 1 ns; end procedure;\n"
+     "  begin\n"
+     "    go <= '1'; wait for 1 ns; go <= '0'; wait for 1 ns; tick;\n"
+     "    assert not a_run and not b_run report \"a next state taken back\" severity failure;\n"
+     "    go <= '1'; wait for 1 ns; tick;\n"
+     "    assert a_run and b_run report \"idle to run\" severity failure;\n"
+     "    tick;\n"
+     "    assert not a_run and not b_run report \"run to stop without a condition\" severity failure;\n"
+     "    go <= '0'; wait for 1 ns; tick; go <= '1'; wait for 1 ns; tick;\n"
+     "    assert a_run and b_run and q = '1' report \"stop to idle to run\" severity failure;\n"
+     "    report \"done\"; wait;\n  end process;\nend sim;\n"},
     // A component declared in the architecture, one declared outside any
     // unit, an instance of an entity, positional and named maps; bound to
     // the entities of the same names.
