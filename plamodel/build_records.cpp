@@ -38,6 +38,18 @@ uint64_t FloatKey(const FloatRec* f) {
     return FoldedNameHash(f->head && f->head->signal ? f->head->signal->GetName() : nullptr);
 }
 
+// The index for the length of one BuildSTRUCT, however it ends.
+struct FloatIndexScope {
+    explicit FloatIndexScope(bool on) {
+        floatIndex = FloatIndex();
+        floatIndex.active = on;
+        for (FloatRec* f = on ? FloatList : nullptr; f; f = f->next) floatIndex.entries[FloatKey(f)].push_back(f);
+    }
+    ~FloatIndexScope() { floatIndex = FloatIndex(); }
+    FloatIndexScope(const FloatIndexScope&) = delete;
+    FloatIndexScope& operator=(const FloatIndexScope&) = delete;
+};
+
 // FindFloatPtr(name, FloatList), through the index while it is active.
 FloatRec* FindFloat(const char* name) {
     if (!floatIndex.active) return FindFloatPtr(name, FloatList);
@@ -88,16 +100,12 @@ std::string PinText(const char* name, int pin) {
 void SignalRec::BuildSTRUCT(IndexedSignalList* list, int count) {
     MESSAGE::Trace("SignalRec::BuildSTRUCT");
     EnsurePinNodeSRP();
-    if (count >= Lookup().nameIndexFrom) {
-        floatIndex.active = true;
-        for (FloatRec* f = FloatList; f; f = f->next) floatIndex.entries[FloatKey(f)].push_back(f);
-    }
+    FloatIndexScope scope(count >= Lookup().nameIndexFrom);
     for (int i = 1; list && i <= count; ++i) {
         SignalRec* record = BuildSignalRec(list, i);
         if (record && (record->type == REC_OUTPUT_EQUATION || record->type == REC_INPUT_REGISTER))
             AttachOutputData(list, i, record);
     }
-    floatIndex = FloatIndex();
 }
 
 SignalRec* SignalRec::BuildSignalRec(IndexedSignalList* list, int i) {
