@@ -91,7 +91,7 @@ class Step:
     def why(self, program, timeout):
         if self.status is None:
             return "%s: no result within %d s" % (program, timeout)
-        lines = [l.strip() for l in (self.errors + self.text).splitlines() if re.search(r"error|fatal|failed|^[\w.]+:\d+:\d+:", l, re.I)]
+        lines = [l.strip() for l in (self.errors + self.text).splitlines() if re.search(r"error|fatal|failed|stopped|^[\w.]+:\d+:\d+:", l, re.I)]
         return "%s: status %d%s" % (program, self.status, (": " + lines[0][:150]) if lines else "")
 
 
