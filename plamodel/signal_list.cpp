@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "plamodel/lookup.h"
@@ -148,21 +149,25 @@ void IndexedSignalList::RenameAll(const char* name, const char* newName) {
         if (signal && SameSignalName(signal->GetName(), wanted.c_str())) signal->SetName(newName);
 }
 
-int IndexedSignalList::FindSignal(const char* name, int type) const {
-    if (!name) return 0;
-    auto matches = [&](int i) {
-        Signal* signal = slots_[i];
-        return signal && SameSignalName(signal->GetName(), name) &&
-               (type == LOGIC_TYPE_ANY || signal->GetType() == type);
-    };
+void IndexedSignalList::ForEachNamed(const char* name, int from, const std::function<bool(int)>& visit) const {
     if (const std::vector<int>* candidates = Candidates(name)) {
-        for (int i : *candidates)
-            if (matches(i)) return i;
-        return 0;
+        for (auto i = std::lower_bound(candidates->begin(), candidates->end(), from); i != candidates->end(); ++i)
+            if (slots_[*i] && SameSignalName(slots_[*i]->GetName(), name) && !visit(*i)) return;
+        return;
     }
-    for (int i = 0; i < GetSize(); ++i)
-        if (matches(i)) return i;
-    return 0;
+    for (int i = from; i < GetSize(); ++i)
+        if (slots_[i] && SameSignalName(slots_[i]->GetName(), name) && !visit(i)) return;
+}
+
+int IndexedSignalList::FindSignal(const char* name, int type) const {
+    int found = 0;
+    if (name)
+        ForEachNamed(name, 0, [&](int i) {
+            if (type != LOGIC_TYPE_ANY && slots_[i]->GetType() != type) return true;
+            found = i;
+            return false;
+        });
+    return found;
 }
 
 int IndexedSignalList::FindType(int type) const {
@@ -173,54 +178,39 @@ int IndexedSignalList::FindType(int type) const {
 }
 
 int IndexedSignalList::FindSignalInTypeRange(const char* name, int low, int high) const {
-    if (!name) return 0;
-    auto matches = [&](int i) {
-        Signal* signal = slots_[i];
-        return signal && SameSignalName(signal->GetName(), name) && signal->GetType() >= low &&
-               signal->GetType() <= high;
-    };
-    if (const std::vector<int>* candidates = Candidates(name)) {
-        for (int i : *candidates)
-            if (matches(i)) return i;
-        return 0;
-    }
-    for (int i = 0; i < GetSize(); ++i)
-        if (matches(i)) return i;
-    return 0;
+    int found = 0;
+    if (name)
+        ForEachNamed(name, 0, [&](int i) {
+            if (slots_[i]->GetType() < low || slots_[i]->GetType() > high) return true;
+            found = i;
+            return false;
+        });
+    return found;
 }
 
 int IndexedSignalList::FindSignalInTerm(const char* name, const int* term, int polarity, int start) const {
-    if (!name || !term) return 0;
-    auto matches = [&](int i) {
-        Signal* signal = slots_[i];
-        if (!signal || !SameSignalName(signal->GetName(), name)) return false;
-        int wanted = polarity == 1 ? i : -i;
-        for (int k = 1; k <= term[0]; ++k)
-            if (term[k] == wanted) return true;
-        return false;
-    };
-    int from = start > 0 ? start : 0;
-    if (const std::vector<int>* candidates = Candidates(name)) {
-        for (auto i = std::lower_bound(candidates->begin(), candidates->end(), from); i != candidates->end(); ++i)
-            if (matches(*i)) return *i;
-        return 0;
-    }
-    for (int i = from; i < GetSize(); ++i)
-        if (matches(i)) return i;
-    return 0;
+    int found = 0;
+    if (name && term)
+        ForEachNamed(name, start > 0 ? start : 0, [&](int i) {
+            int wanted = polarity == 1 ? i : -i;
+            for (int k = 1; k <= term[0]; ++k)
+                if (term[k] == wanted) {
+                    found = i;
+                    return false;
+                }
+            return true;
+        });
+    return found;
 }
 
 std::vector<int> IndexedSignalList::FindAllSignals(const char* name, int low, int high) const {
     std::vector<int> found;
-    if (!name) return found;
-    auto take = [&](int i) {
-        if (i >= low && i <= high && slots_[i] && SameSignalName(slots_[i]->GetName(), name)) found.push_back(i);
-    };
-    if (const std::vector<int>* candidates = Candidates(name)) {
-        for (int i : *candidates) take(i);
-        return found;
-    }
-    for (int i = 0; i < GetSize(); ++i) take(i);
+    if (name)
+        ForEachNamed(name, low > 0 ? low : 0, [&](int i) {
+            if (i > high) return false;
+            found.push_back(i);
+            return true;
+        });
     return found;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -105,6 +106,9 @@ private:
     // The slots that may hold the name, ascending; null when the list is
     // walked instead.
     const std::vector<int>* Candidates(const char* name) const;
+    // Calls visit with each slot from `from` upwards whose Signal has the
+    // name, through the index or the walk, until visit returns false.
+    void ForEachNamed(const char* name, int from, const std::function<bool(int)>& visit) const;
 
     std::vector<Signal*> slots_;
     mutable std::unique_ptr<NameIndex> index_;

@@ -33,9 +33,9 @@ while read -r stem files; do echo "$stem 1 $(for x in $files; do basename "$x"; 
   < random.txt >> designs.txt
 # The adder's carries are left to collapse: eqtune's first pass substitutes
 # them into sums of up to 255 terms.
-(cd in && python3 "$src/bench/chaingen.py" adder 8 > adder8.recipe && mkvif adder8.recipe adder8.vif &&
-  vhsyn adder8 -q > /dev/null) || bad "vhsyn did not make the adder"
-echo "adder8 1 adder8.pla" >> designs.txt
+(cd in && python3 "$src/bench/chaingen.py" flatadder 8 > flatadder8.recipe && mkvif flatadder8.recipe flatadder8.vif &&
+  vhsyn flatadder8 -q > /dev/null) || bad "vhsyn did not make the adder"
+echo "flatadder8 1 flatadder8.pla" >> designs.txt
 
 # run VARIANT STEM PASS TAG FILE...: one eqtune run in the variant's directory.
 run() {
@@ -87,5 +87,5 @@ for v in walk index; do
 done
 # The adder's sums reach the indexes' sizes many times over.
 check "the adder's first pass writes a section of 255 rows or more" \
-  '[ "$(sed -n "s/^\.p //p" prod/adder8.p1.pla | sort -n | tail -1)" -ge 255 ]'
+  '[ "$(sed -n "s/^\.p //p" prod/flatadder8.p1.pla | sort -n | tail -1)" -ge 255 ]'
 finish "seed $seed, $count random designs"

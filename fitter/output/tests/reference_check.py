@@ -17,39 +17,12 @@ import tempfile
 from fitting_check import FIXTURES, SRC, generate, generate_feedback
 from tally import check, summary
 
+sys.path.insert(0, os.path.join(SRC, "bench"))
+import fitgen  # noqa: E402  (devplace alone on the full K828)
+
 DATA = os.path.join(SRC, "data")
 VARIANTS = {"prod": ["devplace"], "walk": ["devplace_reference", "walk"], "index": ["devplace_reference", "index"]}
 TIME = re.compile(rb"\d\d:\d\d:\d\d|\d\d/\d\d/\d\d")
-
-
-def crowded(rng):
-    """128 outputs of the K828 (57 of them pins), half of them registers,
-    over shared products of 10 inputs: the partition leaves outputs floating
-    and runs the swap and eviction passes."""
-    inputs = ["i%d" % k for k in range(10)]
-    outs = ["y%d" % k for k in range(128)]
-    pool = [{i: rng.randint(0, 1) for i in rng.sample(range(10), rng.randint(1, 4))} for _ in range(384)]
-    ilb = inputs + ["clk"]
-    cols, rows, order = [], {}, []
-    for name in outs:
-        registered = rng.random() < 0.5
-        terms = [(len(cols), t) for t in rng.sample(pool, rng.randint(1, 7))]
-        cols.append(name + (".d" if registered else ""))
-        if registered:
-            terms.append((len(cols), {10: 1}))
-            cols.append(name + ".c")
-        for c, t in terms:
-            cube = "".join(str(t[i]) if i in t else "-" for i in range(len(ilb)))
-            if cube not in rows:
-                rows[cube] = set()
-                order.append(cube)
-            rows[cube].add(c)
-    pins = ilb + outs[:57]
-    lines = ["#$ DEVICE K828", "#$ PINS %d %s" % (len(pins), " ".join(pins)),
-             "#$ NODES %d %s" % (len(outs) - 57, " ".join(outs[57:])), ".i %d" % len(ilb), ".o %d" % len(cols),
-             ".ilb " + " ".join(ilb), ".ob " + " ".join(cols), ".p %d" % len(order)]
-    lines += ["%s %s" % (c, "".join("1" if k in rows[c] else "0" for k in range(len(cols)))) for c in order]
-    return "\n".join(lines + [".e"]) + "\n"
 
 
 def main():
@@ -73,7 +46,9 @@ def main():
                 add("%s_%d" % (device, k), generate(rng, device, outputs, 0.5, 0.3, 0.3))
         for k in range(3):
             add("feedback_%d" % k, generate_feedback(rng, "K820"))
-        add("crowded", crowded(random.Random(2)))
+        # Every macrocell of the K828 requested: the partition leaves an output
+    # floating and runs its swap and eviction passes.
+    add("crowded", fitgen.design(128))
 
         for v, cmd in VARIANTS.items():
             d = os.path.join(work, v)
