@@ -121,6 +121,11 @@ int APAR::Fix_PinNodeWire(SignalRec* chain, int noPin) {
     if (ILBList->FindSignal(s.c_str(), LT_CMB) && ILBList->FindSignal(w.c_str(), LT_CMB)) return 0;
     if (HasControlSlot(sf) && HasControlSlot(wf)) return 0;
     bool wHadOE = wf->LRptr[SLOT_OE] != nullptr;
+    // What W's preset and reset refer to; S's register is W's, turned when
+    // S reads W inverted (tools/k82x/README.md).
+    int wType = wf->GetLogicType();
+    int wSaved = SavedPolarity(w.c_str());
+    if (wSaved < 0 && wf->GetLogicLRP()) wSaved = EffectivePolarity(w.c_str(), wf->GetLogicLRP());
     // Users of W's own value would read S's pin once W is merged; behind an
     // output enable that is the outside world, unless the device feeds the
     // combinational value back from inside the macrocell.
@@ -198,9 +203,11 @@ int APAR::Fix_PinNodeWire(SignalRec* chain, int noPin) {
     }
     // Read inverted, S's register now holds the complement of W's: what set
     // W clears S and the other way round.
-    if ((Options.swopPstRst || !Options.qfbPolarityAfterReg) && f == 0 &&
-        !(passNumber == 1 && InputDialect == DIALECT_ABEL4))
-        SwapPresetReset(sf);
+    bool exchanged = (Options.swopPstRst || !Options.qfbPolarityAfterReg) && f == 0 &&
+                     !(passNumber == 1 && InputDialect == DIALECT_ABEL4);
+    if (exchanged) SwapPresetReset(sf);
+    if (wType != 0 && wType != LT_COMB && wSaved >= 0)
+        SetSavedPolarity(s.c_str(), (wSaved ^ (f == 0 ? 1 : 0) ^ (exchanged ? 1 : 0)));
     return 1;
 }
 

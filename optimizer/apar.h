@@ -64,6 +64,11 @@ public:
     void ComplementSSmsg();
     int polarityLost = 0;
     std::vector<std::string> polarityLostNames;
+    // Every register whose polarity no longer matches the polarity its
+    // preset and reset refer to gets them exchanged (see banked.cpp). flag
+    // 0: only in passes 1 and 2; nothing on a PROM_Device.
+    void ProcessPresetReset(int flag);
+    void CompensateForOutputPolarity(SignalRec* chain);
     // Banked devices: a register without preset (SP under PST_RST=SPAR, else
     // AP) or reset AR gets the constant 0 there; under COMMAND
     // ForceGND_APAR_DC a constant-0 pair becomes a don't-care (APAR=DC).

@@ -478,6 +478,52 @@ int APAR::ProcessBankedPresetReset(int flag) {
     return 0;
 }
 
+void APAR::ProcessPresetReset(int flag) {
+    MESSAGE::Trace("APAR::ProcessPresetReset");
+    if ((flag == 0 && passNumber > 2) || Options.promDevice) return;
+    for (int i = 1; i <= MaxPinNode && i < static_cast<int>(PinNodeSRP.size()); ++i)
+        CompensateForOutputPolarity(PinNodeSRP[static_cast<size_t>(i)]);
+    for (FloatRec* f = FloatList; f; f = f->next) CompensateForOutputPolarity(f->head);
+}
+
+// The file's preset and reset of a register act on a register of its saved
+// polarity (GROUP SAVE_POL_AH or SAVE_POL_AL, written by the first pass;
+// tools/k82x/README.md); where the minimizer or a pass has turned the
+// register's polarity since, they are exchanged, so that they act on the
+// register as it is. On a device with "QFB&PolarityAfterReg" a D register's
+// T form then takes the other polarity too: its toggle stays, its register
+// is the D register's. Two departures, both because the exchange alone would
+// change what the register does:
+// - the name moves to the group of its new polarity. The chain runs every
+//   later pass with -pass 2, so the step runs once per minimization; a
+//   second exchange of the same register would undo the first;
+// - on a device with neither option the exchange is the same, where the
+//   polarity turned, instead of one for every register whatever its
+//   polarity (its outputs are active low from the first pass on: the
+//   virtual-node step has exchanged and saved its active-low pins).
+void APAR::CompensateForOutputPolarity(SignalRec* chain) {
+    if (!Options.qfbPolarityAfterReg && Options.activeHighOutputs) return;
+    SignalRec* out = GetOutputSRP(chain);
+    if (!out || !out->FRptr || !out->signal) return;
+    FunctionRec* f = out->FRptr;
+    int type = f->GetLogicType();
+    LogicRec* main = f->GetLogicLRP();
+    if (type == 0 || type == LT_COMB || !main) return;
+    if (!f->LRptr[SLOT_AP] && !f->LRptr[SLOT_AR] && !f->LRptr[SLOT_SP] && !f->LRptr[SLOT_SR]) return;
+    const char* name = out->signal->GetName();
+    // The banked step of this pass has inverted an active-low name for its
+    // output: it is written with its register's preset and reset, which the
+    // reader exchanges back (SWAP_APAR_ON_AL); it stays as that step left it.
+    if (GetPinNodePolarity(name) == 0) return;
+    int p = EffectivePolarity(name, main);
+    int saved = SavedPolarity(name);
+    if (saved < 0 || saved == p) return;
+    SwapPresetReset(f);
+    if (Options.qfbPolarityAfterReg && type == LT_D && f->LRptr[SLOT_T])
+        f->LRptr[SLOT_T]->LHSpol = InvertPolarity(f->LRptr[SLOT_T]->LHSpol);
+    SetSavedPolarity(name, p);
+}
+
 // Banked devices share the preset/reset terms of a block: a register that
 // has none still takes part in the sharing, with the constant 0.
 void APAR::DefaultGND_on_APAR(SignalRec* record) {

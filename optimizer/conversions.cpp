@@ -60,7 +60,13 @@ void MoveToSlotOf(FunctionRec* f, int slot, LogicRec* logic) {
 
 }  // namespace
 
-int PREOPT::ConvertDT(SignalRec* record, LogicRec* logic) {
+// Where the polarity acts after the register (QFB&PolarityAfterReg) a T
+// register toggles where its equation as written is 1, whatever its polarity
+// (tools/k82x/README.md): its D form is E xor Q for polarity 1 and E xor Q'
+// for polarity 0, in the same polarity. The rule of the D-to-T direction,
+// which inverts the polarity of a register of polarity 0, would there give
+// the complement of the next state; the T-to-D direction keeps it.
+int PREOPT::ConvertDT(SignalRec* record, LogicRec* logic, bool toD) {
     MESSAGE::Trace("PREOPT::ConvertDT");
     const char* name = record->signal ? record->signal->GetName() : "";
     Equation* e = FlatEquation(logic);
@@ -76,6 +82,8 @@ int PREOPT::ConvertDT(SignalRec* record, LogicRec* logic) {
             logic->Espresso = 0;
         }
         if (p == 0) logic->LHSpol = InvertPolarity(logic->LHSpol);
+    } else if (toD) {
+        literal = p ? q : -q;
     } else {
         literal = q;
         if (!Options.activeHighOutputs && p == 0) {
@@ -161,6 +169,15 @@ int PREOPT::PlaceConverted(FunctionRec* f, int first, int second, Equation* e, i
     n->eptr = e;
     n->LHSpol = abel4Low ? InvertPolarity(polarity) : polarity;
     n->Espresso = Options.qfbPolarityAfterReg ? f->LRptr[first]->Espresso : 0;
+    // A T function of polarity 0 holds the complement of the toggle. Where
+    // the polarity acts after the register the macrocell toggles where the
+    // equation as written is 1 (tools/k82x/README.md): the equation becomes
+    // the toggle itself, of polarity 1.
+    if (slot == SLOT_T && n->LHSpol == 0 && Options.qfbPolarityAfterReg) {
+        n->eptr = Compl2(e);
+        delete e;
+        n->LHSpol = 1;
+    }
     DropLogicRec(f->LRptr[first]);
     DropLogicRec(f->LRptr[second]);
     f->LRptr[first] = f->LRptr[second] = nullptr;
@@ -183,7 +200,7 @@ int PREOPT::GenerateDT(SignalRec* record, int slot) {
         n->Espresso = espresso;
         n->LHSpol = lr->LHSpol;
         n->eptr = FlatEquation(lr);
-        ConvertDT(record, n);
+        ConvertDT(record, n, slot == SLOT_T);
         return n;
     };
     if (slot == SLOT_D) {

@@ -6,6 +6,7 @@
 #include "plamodel/algebra.h"
 #include "plamodel/design_tables.h"
 #include "plamodel/equation.h"
+#include "plamodel/groups.h"
 #include "plamodel/int_list.h"
 #include "plamodel/pla_in.h"
 #include "plamodel/plcxref.h"
@@ -140,6 +141,23 @@ int StateLiteral(const char* name, bool append, int appendPolarity) {
 int EffectivePolarity(const char* name, const LogicRec* logic) {
     int p = GetPinNodePolarity(name) == 0 ? 0 : 1;
     return logic && logic->LHSpol == 0 ? 1 - p : p;
+}
+
+int SavedPolarity(const char* name) {
+    if (!DesignGroups) return -1;
+    // A member list counts; a group of ALL says nothing of one register.
+    if (DesignGroups->SignalInGroup(name, GROUP_SAVE_POL_AL) == 1) return 0;
+    if (DesignGroups->SignalInGroup(name, GROUP_SAVE_POL_AH) == 1) return 1;
+    return -1;
+}
+
+void SetSavedPolarity(const char* name, int polarity) {
+    if (!DesignGroups) DesignGroups = new GroupList;
+    int other = polarity ? GROUP_SAVE_POL_AL : GROUP_SAVE_POL_AH;
+    for (GroupRec* g = DesignGroups->GetNextGroup(nullptr); g; g = DesignGroups->GetNextGroup(g))
+        if (g->kind == other && g->members)
+            while (g->members->DeleteLinkedSignal(name, POLARITY_ANY, LOGIC_TYPE_ANY)) {}
+    DesignGroups->AddSignalToGroup(name, polarity ? GROUP_SAVE_POL_AH : GROUP_SAVE_POL_AL);
 }
 
 FunctionRec* OutputFunctions(SignalRec* chain) {

@@ -67,6 +67,14 @@ int StateLiteral(const char* name, bool append, int appendPolarity);
 // node entry, inverted when LHSpol is 0.
 int EffectivePolarity(const char* name, const LogicRec* logic);
 
+// The polarity that a register's preset and reset refer to (the model of
+// tools/k82x/README.md): 1 for a name in GROUP SAVE_POL_AH, 0 for one in
+// SAVE_POL_AL, -1 for a name in neither (they refer to its own polarity).
+int SavedPolarity(const char* name);
+// The name's preset and reset refer to a register of the polarity from now
+// on: the name leaves the other SAVE_POL group and joins this one's.
+void SetSavedPolarity(const char* name, int polarity);
+
 // Every use of input n (all slots) becomes input m's, the literal negated
 // when the two entries read with different polarities.
 void RenameInput(int n, int m);

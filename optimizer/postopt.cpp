@@ -65,9 +65,13 @@ void POSTOPT::ModDeviceType() {
 
 int POSTOPT::StartOPT() {
     MESSAGE::Trace("POSTOPT::StartOPT");
+    ProcessPresetReset(0);
     ProcessBankedPresetReset(0);
     ComplementSSmsg();
     ModifyAllSignals();
+    // The D/T choice may keep a form of the other polarity: once more, so
+    // that every register's preset and reset act on it as written.
+    ProcessPresetReset(0);
     if (PassResult == 0) {
         modelSweep = 1;
         ModifyAllSignals();
@@ -232,7 +236,7 @@ void POSTOPT::CheckForTREG(SignalRec* record, FunctionRec* f) {
     }
     MESSAGE::Message(MSG_INFORMATION, 9, record->signal->GetName());
     LogicRec* t = f->LRptr[SLOT_T];
-    PREOPT::ConvertDT(record, t);
+    PREOPT::ConvertDT(record, t, true);
     f->LRptr[SLOT_D] = t;
     f->LRptr[SLOT_T] = nullptr;
     if (RemoveXORLater(record, t) == -1) {

@@ -75,15 +75,28 @@ void PREOPT::StartOPT() {
     ModifyAllSignals();
 }
 
+// The saved polarity is what a register's preset and reset refer to (see
+// tools/k82x/README.md), so it is the polarity that the later pass compares
+// with: that of the signal's main function, which a merge of the virtual-node
+// step may have turned without its output entry. A name keeps the one group
+// it has: the groups of an earlier first pass, and a name whose preset and
+// reset the virtual-node step has exchanged already, are not saved again
+// (saving nothing once any such group exists would leave the other names
+// without one).
 void PREOPT::SaveOutputPolarity() {
     if (!DesignGroups) DesignGroups = new GroupList;
-    if (DesignGroups->FindGroup(GROUP_SAVE_POL_AH) || DesignGroups->FindGroup(GROUP_SAVE_POL_AL)) return;
-    for (int i = 1; OBList && i <= OBCount; ++i) {
-        int t = OBList->GetSignalType(i);
-        if (!((t >= LT_COMB && t <= LT_TBAR) || (t >= LT_X1 && t <= LT_TX2))) continue;
-        DesignGroups->AddSignalToGroup(OBList->GetSignalName(i),
-                                       OBList->GetSignalPolarity(i) == 1 ? GROUP_SAVE_POL_AH : GROUP_SAVE_POL_AL);
-    }
+    auto save = [](SignalRec* chain) {
+        SignalRec* out = GetOutputSRP(chain);
+        LogicRec* main = out && out->FRptr ? out->FRptr->GetLogicLRP() : nullptr;
+        if (!main || !out->signal) return;
+        const char* name = out->signal->GetName();
+        if (SavedPolarity(name) < 0)
+            DesignGroups->AddSignalToGroup(name,
+                                           EffectivePolarity(name, main) == 1 ? GROUP_SAVE_POL_AH : GROUP_SAVE_POL_AL);
+    };
+    for (int i = 1; i <= MaxPinNode && i < static_cast<int>(PinNodeSRP.size()); ++i)
+        save(PinNodeSRP[static_cast<size_t>(i)]);
+    for (FloatRec* f = FloatList; f; f = f->next) save(f->head);
 }
 
 void PREOPT::GROUP_Commands() {
@@ -192,13 +205,13 @@ int PREOPT::ModifyRecord(SignalRec* chain, SignalRec* record) {
         ProcessQueue(record, s, lr);
         if (s == SLOT_T && (lr->CheckRHS & RHS_D) && !(lr->CheckRHS & (RHS_T | RHS_DT))) {
             MESSAGE::Message(MSG_INFORMATION, 9, label.c_str());
-            ConvertDT(record, lr);
+            ConvertDT(record, lr, true);
             MoveToSlot(f, SLOT_T, SLOT_D, lr);
             if (!Options.minXorPtCount) RemoveXOR(lr, label.c_str());
             s = SLOT_D;
         } else if (s == SLOT_D && (lr->CheckRHS & RHS_T) && !(lr->CheckRHS & (RHS_D | RHS_DT))) {
             MESSAGE::Message(MSG_INFORMATION, 8, label.c_str());
-            ConvertDT(record, lr);
+            ConvertDT(record, lr, false);
             MoveToSlot(f, SLOT_D, SLOT_T, lr);
             lr->Espresso = 0;
             RemoveXOR(lr, label.c_str());

@@ -5,9 +5,9 @@
 // the entry's polarity is 0. V's value is its combinational function (its
 // equation, an XOR flattened, complemented when LHSpol is 0), or for a
 // register its state. Every substitution below keeps what each user reads.
-// An active-low register function therefore keeps its preset and reset as
-// they are: its polarity belongs to the function in front of the register,
-// and the register already holds what the output shows.
+// A register's preset and reset act on its register (the model of
+// tools/k82x/README.md, which every reader of the chain follows): a merge
+// that turns the register's polarity keeps them as they are.
 #include "optimizer/vnodes.h"
 
 #include <cstdlib>
@@ -157,9 +157,11 @@ void VNODES::PreProcessSignals() {
         SignalRec*& chain = PinNodeSRP[static_cast<size_t>(i)];
         if (!chain) continue;
         chain = DeleteOutputsWithNoLogic(chain);
+        CompensateForOutputPolarityOnActiveLowDevices(chain);
     }
     for (FloatRec *f = FloatList, *prev = nullptr; f;) {
         f->head = DeleteOutputsWithNoLogic(f->head);
+        CompensateForOutputPolarityOnActiveLowDevices(f->head);
         FloatRec* next = f->next;
         if (f->head) {
             prev = f;
@@ -192,6 +194,30 @@ void VNODES::PreProcessSignals() {
         node->next = nullptr;
         VirtualList->AppendNode(node);
     }
+}
+
+// A device with neither QFB&PolarityAfterReg nor ACTIVE_HIGH_OUTPUTS shows
+// its registers active low: an active-low registered pin gets its preset and
+// reset exchanged. The file's preset and reset refer to the register of the
+// saved polarity (tools/k82x/README.md), its own when it has none yet, so the
+// exchange alone would turn the pin's reset state: the name is saved as
+// active high, which says what the exchanged pair now refers to, and the
+// later pass exchanges them back where its polarity asks for it
+// (APAR::CompensateForOutputPolarity).
+void VNODES::CompensateForOutputPolarityOnActiveLowDevices(SignalRec* chain) {
+    if (InputDialect == DIALECT_ABEL4 || Options.activeHighOutputs || Options.qfbPolarityAfterReg) return;
+    SignalRec* out = GetOutputSRP(chain);
+    if (!out || !out->FRptr || !out->signal || isPIN(out->signal) != 1) return;
+    FunctionRec* f = out->FRptr;
+    int type = f->GetLogicType();
+    LogicRec* main = f->GetLogicLRP();
+    if (type == 0 || type == LT_COMB || !main || main->LHSpol != 0) return;
+    if (!f->LRptr[SLOT_AP] && !f->LRptr[SLOT_AR] && !f->LRptr[SLOT_SP] && !f->LRptr[SLOT_SR]) return;
+    const char* name = out->signal->GetName();
+    int saved = SavedPolarity(name);
+    if (saved < 0) saved = EffectivePolarity(name, main);
+    APAR::SwapPresetReset(f);
+    SetSavedPolarity(name, 1 - saved);
 }
 
 SignalRec* VNODES::DeleteOutputsWithNoLogic(SignalRec* chain) {
@@ -763,6 +789,9 @@ int VNODES::ExpandCOMPLEX(UsedVnode* u) {
             if (AnySlotUses(vFunctions, k)) return 0;
     // The user shows V's state, or its complement.
     bool inverted = ((literal < 0) != (Polarity(vin) == 0)) != (ucomb->LHSpol == 0);
+    // What V's preset and reset refer to: its saved polarity, else its own.
+    int vSaved = SavedPolarity(vName.c_str());
+    if (vSaved < 0 && vFunctions->GetLogicLRP()) vSaved = EffectivePolarity(vName.c_str(), vFunctions->GetLogicLRP());
     DropLogicRec(ucomb);
     uf->LRptr[SLOT_COMB] = nullptr;
     int ob = OBList->FindSignal(uName.c_str(), LT_COMB);
@@ -780,6 +809,10 @@ int VNODES::ExpandCOMPLEX(UsedVnode* u) {
         APAR::InvertRegisterLogic(uf);
         if (!Options.qfbPolarityAfterReg) APAR::SwapPresetReset(uf);
     }
+    // The user's register is V's: its preset and reset keep V's reference,
+    // turned where the user shows its complement, turned back where they
+    // were exchanged.
+    if (vSaved >= 0) SetSavedPolarity(uName.c_str(), vSaved ^ (inverted && Options.qfbPolarityAfterReg ? 1 : 0));
     // V's inputs become the user's, each reading what it read.
     int plain = ILBList->FindSignal(uName.c_str(), LT_PIN);
     int taken = 0;

@@ -30,16 +30,17 @@ public:
     VNODES(const VNODES&) = delete;
     VNODES& operator=(const VNODES&) = delete;
 
-    // Drops output records without logic (warning 14) and turns nodes whose
-    // logic is a constant into virtual signals. (An active-low register
-    // keeps its preset and reset: its polarity belongs to the function in
-    // front of the register, see vnodes.cpp.)
+    // Drops output records without logic (warning 14), exchanges the preset
+    // and reset of active-low registered pins on a device whose outputs are
+    // active low (see vnodes.cpp), and turns nodes whose logic is a constant
+    // into virtual signals.
     void PreProcessSignals();
     // Decides every virtual signal (see vnodes.cpp); afterwards VirtualList
     // is empty.
     void EliminateVirtual();
 
     SignalRec* DeleteOutputsWithNoLogic(SignalRec* chain);
+    void CompensateForOutputPolarityOnActiveLowDevices(SignalRec* chain);
 
 private:
     // One use of the current virtual signal: the user's chain, the record

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "plamodel/algebra.h"
 #include "plamodel/design_tables.h"
 #include "plamodel/equation.h"
 #include "plamodel/int_list.h"
@@ -268,7 +269,17 @@ int SignalRec::RemovePolarityXOR(SignalRec* record, LogicRec* logic, int slot) {
     int x2 = OBList ? OBList->FindSignal(name, x1Type + 1) : 0;
     // LHSpol holds both entries' polarities (and those of their equations),
     // so the constant counts by its term alone: an XOR with 1 complements.
-    if (ConstantTermValue(constant) == 1) logic->LHSpol = InvertPolarity(logic->LHSpol);
+    // A T function takes the complement into its equation instead: where the
+    // polarity acts after the register, a T register toggles where the
+    // equation as written is 1 and its polarity is the output's alone
+    // (tools/k82x/README.md); the value is the same either way.
+    Equation* operand = kept;
+    if (ConstantTermValue(constant) == 1) {
+        if (slot == SLOT_T)
+            kept = ALGEBRA::Compl2(operand);
+        else
+            logic->LHSpol = InvertPolarity(logic->LHSpol);
+    }
     logic->eptr = kept;
     logic->x2ptr = nullptr;
     if (x1 && OBEquations) {
@@ -276,7 +287,8 @@ int SignalRec::RemovePolarityXOR(SignalRec* record, LogicRec* logic, int slot) {
         Equation* listed = OBEquations->GetEquation(x1);
         if (listed != kept) {
             OBEquations->SetEquation(x1, kopyequ(kept));
-            if (listed == constant) delete listed;  // nothing refers to it any more
+            // Nothing refers to it any more.
+            if (listed == constant || (listed == operand && operand != kept)) delete listed;
         }
         Equation* now = OBEquations->GetEquation(x1);
         int polarity = now && now->GetPolarity() == 0 ? InvertPolarity(logic->LHSpol) : logic->LHSpol;

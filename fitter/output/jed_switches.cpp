@@ -1,6 +1,7 @@
 // The switch keywords of the fuse description: each reads its pin or node
 // and its bracketed choices, looks at the fitted design there and answers
-// the fuse value of the choice that describes it.
+// the fuse value of the choice that describes it. What the 82x fuses do, and
+// so what a PLA file means to them, is the model of tools/k82x/README.md.
 #include <strings.h>
 
 #include <cstdlib>

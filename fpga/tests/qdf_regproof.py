@@ -237,7 +237,7 @@ def prove(vif, netlist, work):
         said = io.StringIO()
         with contextlib.redirect_stdout(said):
             status = vhdlproof.prove_sequentially(work, v_inputs, seq, network + d_lines, n_inputs, sorted(n_outs),
-                                                  body + wrap, set(), "netlist")
+                                                  body + wrap, True, "netlist")
         return status, said.getvalue().strip()
     for key in set(n_outs) - set(d_outs):
         if key.rsplit("_", 1)[1] not in ("AR", "AP"):

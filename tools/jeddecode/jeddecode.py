@@ -11,7 +11,8 @@ fuse from DIR/k82x.phy (default: data/ of the source tree), the names from
 the file's notes (NOTE PINS, NOTE NODES). --map prints the decoded fuse
 map only (one line of 0 and 1), to compare the L and K forms.
 
-What the fuses mean, block by block:
+What the fuses mean is the macrocell model of tools/k82x/README.md; the
+PLA it writes says it in the terms of that file. Block by block:
 - product-term matrix: 80 rows, one fuse per column of the block's PT list
   (+n the true, -n the complemented output of interconnect multiplexer n);
   0 connects the column, a row without a 0 is the constant 1, a row that

@@ -9,7 +9,9 @@ two designs compute the same functions.
 Each side is one design made of all its files, read as eqtune reads them:
 the PLA reader with its fix-ups, and what eqtune's record building and
 writer keep of the design. The rules (how a file is meant to be read, not
-how the reader's code happens to read it) are in README.md beside this file.
+how the reader's code happens to read it) are in README.md beside this file;
+what a register's preset, reset and polarity mean is the model of
+tools/k82x/README.md.
 
 Both BLIF models get the same primary inputs and one primary output per
 (signal, role): the combinational value, the next state of a register, each
@@ -148,10 +150,9 @@ class Design:
         self.pla_type = "f"
         self.options = set()     # option keywords of the device (upper case) that the passes read
         self.inverted = set()    # names whose logic shows its complement (see remove_invert_pin_node)
-        # Names that took over a virtual register read inverted, whose preset
-        # and reset the model keeps as the register's (see take_over).
-        self.moved = set()
-        self.shown_presets = False
+        # The polarity a name's preset and reset refer to where a wire merge
+        # has set it (see reference).
+        self.saved = {}
         self.commands = []       # COMMAND texts
         self.substituted = set() # eliminated virtual names: read through their logic, not compared
         self.uncompared = set()  # names the other side substituted: not compared either
@@ -721,6 +722,78 @@ class Design:
 
 
     # ------------------------------------------------------------ what the first pass changes
+    def reference(self, name):
+        """The polarity of the register that a name's preset and reset act
+        on (tools/k82x/README.md): the one a wire merge gave it, else its
+        GROUP SAVE_POL_AL (0) or SAVE_POL_AH (1) membership, else its own:
+        the polarity of its main function (COMB, D, T, J, R in this order)
+        as the record building sets it (see own_polarity), inverted for a
+        name in `inverted` where the reader inverts it."""
+        if name in self.saved:
+            return self.saved[name]
+        for kind, value in (("SAVE_POL_AL", 0), ("SAVE_POL_AH", 1)):
+            if any(g == kind and members is not None and name in members for g, members in self.groups):
+                return value
+        own, plain = self.own_polarity(name)
+        # The reader turns an active-low name active high by inverting its
+        # combinational or D function (an XOR pair's first operand); a T,
+        # J-K or R-S register keeps its polarity.
+        return own ^ 1 if name in self.inverted and plain in (COMB, 6) else own
+
+    def own_polarity(self, name):
+        """The record building's polarity of a name's main function, and
+        the function's plain type: its
+        output entry's polarity, inverted for an equation of OFF terms; of
+        an XOR pair, 1 when its two entries' polarities (so read) agree,
+        inverted where a constant operand 1 is folded into it (see
+        xor_operands; a T function's equation takes the complement)."""
+        kept = [i for i in self.kept() if lower(self.outputs[i].name) == name]
+        for plain, pair in ((COMB, (27, 28)), (6, (29, 30)), (7, (31, 32)), (8, ()), (10, ())):
+            entries = [i for i in kept if self.outputs[i].type == plain or self.outputs[i].type in pair]
+            if not entries:
+                continue
+            pol = 1
+            operands = 0
+            for i in entries:
+                entry = self.outputs[i].pol ^ (1 - self.equations[i].pol)
+                if self.outputs[i].type == plain:
+                    pol = entry
+                    continue
+                pol = int(pol == entry) if operands else entry
+                operands += 1
+            # A constant operand 1 complements: a T function's equation, the
+            # polarity of any other.
+            if pair and plain != 7 and self.xor_operands(name, pair)[2] == 1:
+                pol ^= 1
+            return pol, plain
+        return 1, None
+
+    def xor_operands(self, name, pair):
+        """The record building's reading of an XOR pair of the name: (the
+        operand read first, the one read second, the value of the constant
+        operand it folds into the polarity or None); the operands are None
+        where missing."""
+        entries = [i for i in self.kept() if lower(self.outputs[i].name) == name and self.outputs[i].type in pair]
+        first = entries[0] if entries else None
+        second = entries[1] if len(entries) > 1 else None
+        if first is None or second is None or \
+                (len(self.equations[first].terms) > 1 and len(self.equations[second].terms) > 1):
+            return first, second, None
+        c = self.constant_term(second)
+        if c is not None:
+            return first, None, c
+        c = self.constant_term(first)
+        return (second, None, c) if c is not None else (first, second, None)
+
+    def constant_term(self, i):
+        """1 or 0 when the first term of output i's equation has no literals
+        (VCC, or the empty term), else None."""
+        terms = self.equations[i].terms
+        if not terms:
+            return 0
+        t = terms[0][0]
+        return 1 if t == VCC else 0 if t == () else None
+
     def comb_slots(self, name):
         """The kept outputs that make a name's combinational value."""
         kept = [i for i in self.kept() if lower(self.outputs[i].name) == name]
@@ -1103,7 +1176,7 @@ class Design:
                 _, name, comb, wl = min(wires)
                 qfb = bool({"+QFB&POLARITYAFTERREG", "-QFB&POLARITYAFTERREG"} & self.options)
                 swop = not qfb and ("SWOP_PST_RST" in self.options or "SWAP_APAR_ON_AL" in self.options)
-                self.take_over(name, v, comb, wl, swop, moved=not qfb and not swop)
+                self.take_over(name, v, comb, wl, swop)
                 self.virtual.discard(v)
             elif other is not None and not any(lower(other.outputs[i].name) == v for i in other.kept()):
                 # Deleted: eqtune found no use that needs it (a term that
@@ -1205,14 +1278,15 @@ class Design:
             return
         swop = "SWOP_PST_RST" in self.options
         qfb = bool({"+QFB&POLARITYAFTERREG", "-QFB&POLARITYAFTERREG"} & self.options)
-        self.take_over(s_name, w, comb, lit, swop, moved=not swop and not qfb)
+        self.take_over(s_name, w, comb, lit, swop)
 
-    def take_over(self, s_name, w, comb, lit, swop, moved=False):
+    def take_over(self, s_name, w, comb, lit, swop):
         """S, whose combinational function `comb` is the literal `lit` of an
         input of W, takes W's outputs and inputs over; swop: preset and
-        reset exchange where S reads W inverted. moved: where S reads W
-        inverted, S joins `moved` (eqtune's register then holds S's value,
-        and what preset W resets it)."""
+        reset exchange where S reads W inverted. S's register is W's: its
+        preset and reset refer to W's reference, turned where S reads W
+        inverted and turned back where they exchange."""
+        w_reference = self.reference(w)
         kept = self.kept()
         mine = [i for i in kept if lower(self.outputs[i].name) == s_name]
         theirs = [i for i in kept if lower(self.outputs[i].name) == w]
@@ -1257,8 +1331,7 @@ class Design:
                 self.float_pins[s_name] = self.float_nodes.pop(s_name)
             for j in self.inputs_named(s_name, CMB):
                 self.inputs[j].type = PIN
-        if moved and swap:
-            self.moved.add(s_name)
+        self.saved[s_name] = w_reference ^ int(swap) ^ int(swop and swap)
         if swop and swap:
             for i in self.out_slots(s_display):
                 t = self.outputs[i].type
@@ -1350,6 +1423,7 @@ def roles(design):
     (a register's next state), GATE (a latch's LE, or its LH complemented)
     or the control's own suffix."""
     result = {}
+    references = {}
     for i in design.kept():
         s = design.outputs[i]
         if lower(s.name) in design.substituted or lower(s.name) in design.uncompared:
@@ -1362,10 +1436,12 @@ def roles(design):
             role = "GATE"  # LE, or LH complemented
         else:
             role = SUFFIX[s.type]
-            if design.shown_presets and lower(s.name) in design.moved:
-                # The model's state of such a name is the complement of the
-                # register's: its preset is what resets the value shown.
-                role = {"AP": "AR", "AR": "AP", "SP": "SR", "SR": "SP"}.get(role, role)
+            n = lower(s.name)
+            if 13 <= s.type <= 16 and references.setdefault(n, design.reference(n)) == 0:
+                # Preset and reset act on a register of polarity 0: what
+                # resets it sets the value the name shows, and the other
+                # way round. The roles are the value's.
+                role = {"AP": "AR", "AR": "AP", "SP": "SR", "SR": "SP"}[role]
         result.setdefault((lower(s.name), role), []).append(i)
     return result
 
@@ -1450,9 +1526,13 @@ def model(design, inputs, out_keys, path):
         enable = value(by_type[(name, 25)], stack | {name})
         return blif.gate([enable, own, pi[(name, SUFFIX[t])]], ["11- 1", "0-1 1"], "pin")
 
+    after_register = bool({"+QFB&POLARITYAFTERREG", "-QFB&POLARITYAFTERREG"} & design.options)
+
     def forms(name, q):
         """The next state by each register form the name has, over the
-        state q as its functions see it."""
+        state q as its functions see it. Where the polarity acts after the
+        register (QFB&PolarityAfterReg, tools/k82x/README.md) a T register
+        toggles where its equation as written is 1, whatever its polarity."""
         v = lambda t: value(by_type[(name, t)], frozenset()) if (name, t) in by_type else blif.const(0)
         present = lambda *ts: any((name, t) in by_type for t in ts)
         result = []
@@ -1460,10 +1540,25 @@ def model(design, inputs, out_keys, path):
             result.append(v(6))
         if present(29, 30):
             result.append(blif.xor(v(29), v(30)))
+        # A function as written: the sum of its terms, before the output's
+        # polarity and the complement of an equation of OFF terms (which the
+        # record building holds as the ON terms of a function of the other
+        # polarity).
+        written = lambda t: blif.sum([term(x, frozenset()) for x, _ in design.equations[by_type[(name, t)]].terms],
+                                     "or") if (name, t) in by_type else blif.const(0)
         if present(7):
-            result.append(blif.xor(q, v(7)))
+            result.append(blif.xor(q, written(7) if after_register else v(7)))
         if present(31, 32):
-            result.append(blif.xor(q, blif.xor(v(31), v(32))))
+            if after_register:
+                # The toggle as the record building holds it: the operands'
+                # equations as written, a constant one folded into the other.
+                first, second, constant = design.xor_operands(name, (31, 32))
+                rows = lambda i: blif.sum([term(x, frozenset()) for x, _ in design.equations[i].terms], "or")
+                toggle = blif.xor(rows(first), rows(second)) if second is not None else \
+                    blif.inv(rows(first)) if constant == 1 else rows(first)
+            else:
+                toggle = blif.xor(v(31), v(32))
+            result.append(blif.xor(q, toggle))
         if present(12):
             result.append(blif.xor(q, v(12)))
         if present(8, 9):
@@ -1529,14 +1624,10 @@ def input_keys(design):
     return keys
 
 
-def convert(a_files, b_files, a_requests, b_requests, a_blif, b_blif, path=None, shown_presets=False):
-    """Writes both models; returns the list of output differences.
-    shown_presets: the presets and resets of the names in `moved` are
-    compared as those of the value they show; a caller that gives the
-    inverted names' registers their reset state itself leaves it off."""
+def convert(a_files, b_files, a_requests, b_requests, a_blif, b_blif, path=None):
+    """Writes both models; returns the list of output differences."""
     a = read_design(a_files, a_requests, path)
     b = read_design(b_files, b_requests, path)
-    a.shown_presets = b.shown_presets = shown_presets
     # Virtual registers may become input registers: pairs after that.
     a.soft_cells(b)
     b.soft_cells(a)
@@ -1589,8 +1680,7 @@ def main():
             stem, a_words, b_words = line.rstrip("\n").split("\t")
             (a_files, a_req), (b_files, b_req) = side(a_words.split()), side(b_words.split())
             try:
-                diffs = convert(a_files, b_files, a_req, b_req, stem + ".a.blif", stem + ".b.blif", args.path,
-                                shown_presets=True)
+                diffs = convert(a_files, b_files, a_req, b_req, stem + ".a.blif", stem + ".b.blif", args.path)
             except (Refused, NotModelled) as e:
                 print("%s differs: %s: %s" % (stem, type(e).__name__.lower(), e))
                 status = status or 2
@@ -1601,8 +1691,7 @@ def main():
     if not (args.a and args.b and args.a_blif and args.b_blif):
         ap.error("--a, --b, --a-blif and --b-blif are needed without --batch")
     try:
-        diffs = convert(args.a, args.b, args.a_requests, args.b_requests, args.a_blif, args.b_blif, args.path,
-                        shown_presets=True)
+        diffs = convert(args.a, args.b, args.a_requests, args.b_requests, args.a_blif, args.b_blif, args.path)
     except (Refused, NotModelled) as e:
         sys.stderr.write("pla2blif: %s: %s\n" % (type(e).__name__.lower(), e))
         return 2

@@ -222,12 +222,12 @@ def write(path, inputs, outputs, network, buffers):
 
 
 def pla_model(plas, requests, work):
-    """pla2blif's model of the PLA files: WORK/pla.blif. Returns the names
-    whose register the model shows complemented (the reader's active-low
-    pins and nodes turned active high: the model's state is the complement
-    of the register's, so that a preset gives it 0), or None where the
-    device exchanges their preset and reset (the model keeps no record of
-    what such a name's preset gives)."""
+    """pla2blif's model of the PLA files: WORK/pla.blif. Its state of a
+    register is the value the name shows, and its AR and AP are what set
+    that value to 0 and 1 (the register model of tools/k82x/README.md).
+    Returns False where the device exchanges the preset and reset of the
+    reader's active-low pins and nodes (the model keeps no record of what
+    such a name's preset gives), else True."""
     conv = os.path.join(here, "pla2blif.py")
     if not os.path.exists(conv):
         conv = shutil.which("pla2blif.py") or conv
@@ -252,9 +252,7 @@ def pla_model(plas, requests, work):
     except OSError as e:
         raise ToolFailed("pla2blif: %s: %s" % (e.filename, e.strerror))
     d = designs[0]
-    if d.inverted and (d.swap_apar or "SWOP_PST_RST" in d.options):
-        return None
-    return {clean(n) for n in d.inverted}
+    return not (d.inverted and (d.swap_apar or "SWOP_PST_RST" in d.options))
 
 
 def complete_cases(verilog):
@@ -360,15 +358,13 @@ def reclose(prefix, regs, ports, body):
         fn = regs[name]
         d = "%s_d_%s" % (prefix, name)
         # Under the reset the register holds 0, else under the preset 1,
-        # else it takes the next state; a state held complemented ("INV")
-        # shows the complements.
-        flip = fn.get("INV", False)
+        # else it takes the next state.
         ins, calm, rows = [], "", []
         for role, value in (("AR", 0), ("AP", 1)):
             if role in fn:
                 net, high = fn[role]
                 ins.append(net)
-                if value != flip:
+                if value:
                     rows.append(calm + active(high))
                 calm += active(high, False)
         nxt, high = fn["NEXT"]
@@ -377,7 +373,7 @@ def reclose(prefix, regs, ports, body):
         rows = [r[:len(ins)] + "-" * (len(ins) - len(r)) + " 1" for r in rows]
         lines.append(gate(ins, d, rows))
         # It starts in its reset state.
-        forced = [value != flip for role, value in (("AR", 0), ("AP", 1)) if role in fn]
+        forced = [value for role, value in (("AR", 0), ("AP", 1)) if role in fn]
         init = "1" if forced and forced[0] else "0"
         lines.append(".latch %s in_%s_Q %s" % (d, name, init))
         if "C" in fn:
@@ -417,11 +413,10 @@ def never_active(work, inputs, lines, controls):
     return {key for key, o in zip(keys, outs) if o in zero}
 
 
-def prove_sequentially(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_body, inverted, other="PLA"):
+def prove_sequentially(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_body, modelled, other="PLA"):
     """The sequential proof (see the head of this file): 0 equivalent, 1
-    differs; prints the verdict. `inverted`: the PLA's registers whose
-    state the model shows complemented (see pla_model); `other` names the
-    side that is not the VHDL."""
+    differs; prints the verdict. `modelled`: pla_model's answer; `other`
+    names the side that is not the VHDL."""
     v_regs, v_comb = {}, {}
     for (name, role), (net, high) in v_outs.items():
         if role in REGISTER_ROLES:
@@ -442,11 +437,9 @@ def prove_sequentially(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_b
         for name, fn in regs.items():
             if "NEXT" not in fn:
                 raise ToolFailed("the %s's register %s has no next state" % (side, name))
-    if inverted is None:
+    if not modelled:
         raise ToolFailed("the device exchanges the preset and reset of active-low registers: "
                          "their reset state is not modelled")
-    for name in inverted & set(p_regs):
-        p_regs[name]["INV"] = True
     # A reset or preset that is never active is none (its register's reset
     # state is then given by the other one).
     for regs, inputs, lines, tag in ((v_regs, v_inputs, network, "v"), (p_regs, p_inputs, p_body, "p")):
@@ -550,7 +543,7 @@ def main(argv):
             synthesize(vif, entity, work, libraries)
         v_inputs, v_outs, network = cut(synthesized)
 
-        inverted = pla_model(plas, requests, work)
+        modelled = pla_model(plas, requests, work)
         p_lines = element_names(open(os.path.join(work, "pla.blif")).read()).split("\n")
         p_inputs = next(l.split()[1:] for l in p_lines if l.startswith(".inputs"))
         p_outputs = next(l.split()[1:] for l in p_lines if l.startswith(".outputs"))
@@ -560,7 +553,7 @@ def main(argv):
         v_regs = {k[0] for k in v_outs if k[1] == "NEXT"}
         p_regs = {role_of(o)[0] for o in p_outputs if role_of(o)[1] == "NEXT"}
         if seq or v_regs != p_regs:
-            return prove_sequentially(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_body, inverted)
+            return prove_sequentially(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_body, modelled)
         # A preset or reset that one side does not have is the constant 0.
         optional = ("AP", "AR", "FORMS")
         v_names = {"out_%s_%s" % k: k for k in v_outs}

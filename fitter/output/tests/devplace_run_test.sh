@@ -52,7 +52,9 @@ for f in buried di groups optimized; do
   check "$f fits" '[ $rc -eq 0 ] && grep -A1 "^Messages:" $f.rpt | grep -qx "                 None." && grep -q "^DESIGN SIGNAL PLACEMENT    (" $f.rpt && ! grep -q "Error:" $f.rpt'
 done
 cp "$src/examples/devplace-basic/counter.pla" .
-eqtune counter.pla -out counter.out.pla -rpt eqtune.rpt -silent
+# Both register forms come out of eqtune's first pass; a later pass keeps one.
+eqtune counter.pla -out counter.p1.pla -rpt eqtune.rpt -silent
+eqtune counter.p1.pla -pass 2 -out counter.out.pla -rpt eqtune2.rpt -silent
 run counter.out.pla -path "$data" -silent -rpt counter.rpt -abel4 -NoJEDEC
 check "the example counter fits" '[ $rc -eq 0 ] && grep -q "^DESIGN SIGNAL PLACEMENT    (" counter.rpt && grep -q "Routing signals to Logic Blocks." counter.rpt && ! grep -q "Error:" counter.rpt'
 # A run that asks for a JEDEC file writes it after the fit: status 0.

@@ -109,8 +109,13 @@ def main():
             designs.append((f + ".pla", True))
         # The example counter after eqtune.
         shutil.copy(os.path.join(SRC, "examples", "devplace-basic", "counter.pla"), work)
-        r = sh(["eqtune", "counter.pla", "-out", "counter.out.pla", "-rpt", "eqtune.rpt", "-silent"], work)
+        # The K826 prepares both register forms in the first pass; a later
+        # pass keeps one.
+        r = sh(["eqtune", "counter.pla", "-out", "counter.p1.pla", "-rpt", "eqtune.rpt", "-silent"], work)
         check(r.returncode == 0, "eqtune on the example counter")
+        r = sh(["eqtune", "counter.p1.pla", "-pass", "2", "-out", "counter.out.pla", "-rpt", "eqtune2.rpt", "-silent"],
+               work)
+        check(r.returncode == 0, "eqtune's later pass on the example counter")
         designs.append(("counter.out.pla", True))
         # The fitting test's designs, generated as it generates them.
         rng = random.Random(28)

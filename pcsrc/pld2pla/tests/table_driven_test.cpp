@@ -286,8 +286,12 @@ TEST_F(Table_driven, K826Design) {
     Temp_dir dir("pld2pla");
     eqtune::Result tuned = eqtune::Run(dir, text);
     ASSERT_EQ(tuned.status, 0) << tuned.report;
+    // The K826 prepares both register forms in eqtune's first pass; a later
+    // pass keeps one.
     std::string command = "cd " + dir.path() + " && ASAN_OPTIONS=detect_leaks=0 " + Stage_dir() +
-                          "/bin/devplace out.pla -path " + Source_dir() + "/data -rpt dp.rpt -silent >/dev/null 2>&1";
+                          "/bin/eqtune out.pla -pass 2 -out final.pla -path " + Source_dir() +
+                          "/data -rpt p2.rpt -silent >/dev/null 2>&1 && ASAN_OPTIONS=detect_leaks=0 " + Stage_dir() +
+                          "/bin/devplace final.pla -path " + Source_dir() + "/data -rpt dp.rpt -silent >/dev/null 2>&1";
     std::system(command.c_str());
     std::string report = Read_file(dir.file("dp.rpt"));
     EXPECT_TRUE(Has(report, "DESIGN RULE CHECK")) << report;

@@ -10,7 +10,9 @@
 # output enable; with chain-fsm a changed next state under the sequential
 # proof; with chain-qdif a changed design against the netlist.
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
-for t in vhsyn eqtune devplace mkvif vifdump ghdl yosys berkeley-abc chainrun qdifrun qdif2blif qdfregproof; do require $t; done
+for t in vhsyn eqtune devplace mkvif vifdump ghdl yosys berkeley-abc chainrun qdifrun qdif2blif qdfregproof fuseproof; do
+  require $t
+done
 
 name=${1:?usage: chain_example.sh NAME [RUN-ARGUMENT...]}
 mkdir "$name" && cp "$src/examples/$name"/* "$name"/
@@ -18,13 +20,14 @@ shift
 (cd "$name" && ./run "$@") > "$name.log" 2>&1; status=$?
 check "$name: status 0 (got $status)" '[ $status -eq 0 ]'
 # The proofs each example must show: two against the VHDL per chain run and
-# the JEDEC file's unless the design is known not to fit (chainrun
-# --no-fit); the state machine once for each encoding it is given; the FPGA
-# path has one.
+# the JEDEC file's two (against the final PLA, and against the VHDL by
+# simulation) unless the design is known not to fit (chainrun --no-fit);
+# the state machine once for each encoding it is given; the FPGA path has
+# one.
 case $name in
-  chain-fsm) want=$((3 * $#)) ;;
+  chain-fsm) want=$((4 * $#)) ;;
   chain-qdif) want=1 ;;
-  *) want=3; grep -q -- "--no-fit" "$name/run" && want=2 ;;
+  *) want=4; grep -q -- "--no-fit" "$name/run" && want=2 ;;
 esac
 proofs=$(grep -c " proof: " $name.log)
 held=$(grep -cE " proof: .*  +(equivalent|Networks are equivalent)" $name.log)

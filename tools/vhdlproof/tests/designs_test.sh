@@ -4,12 +4,14 @@
 # and registers, bit_vector logic), "library" (an adder of full adders bound
 # from the design library "work"), "machines" (state machines with
 # transitions without a condition, one clocked and one that writes its next
-# state into a second signal). The run ends with status 0 and all three
+# state into a second signal). The run ends with status 0 and all four
 # proofs holding; then the design, changed, must no longer pass against the
 # PLA of the original (changed PLA rows, a changed library unit, a changed
 # transition).
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
-for t in vhsyn eqtune devplace mkvif libbuild vifdump ghdl yosys berkeley-abc chainrun vhdlproof.py; do require $t; done
+for t in vhsyn eqtune devplace mkvif libbuild vifdump ghdl yosys berkeley-abc chainrun vhdlproof.py fuseproof; do
+  require $t
+done
 case ${1:-} in
   vectors) stem=vectors ;;
   library) stem=adder ;;
@@ -142,8 +144,8 @@ fi
 (cd $1 && chainrun $stem) > $1.log 2>&1; status=$?
 proofs=$(grep -c " proof: " $1.log)
 held=$(grep -cE " proof: .*  +(equivalent|Networks are equivalent)" $1.log)
-check "$stem: status 0 (got $status), all 3 proofs hold ($held of $proofs)" \
-  '[ $status -eq 0 ] && [ $proofs -eq 3 ] && [ $held -eq 3 ]'
+check "$stem: status 0 (got $status), all 4 proofs hold ($held of $proofs)" \
+  '[ $status -eq 0 ] && [ $proofs -eq 4 ] && [ $held -eq 4 ]'
 [ $fail -eq 0 ] || cat $1.log
 
 # differs DIR DESIGN PLA WHAT: vhdlproof finds DESIGN and PLA different,
@@ -156,7 +158,7 @@ differs() {
 }
 case $1 in
   vectors)
-    check "vectors: the continued .ob line listed" 'grep -q "n_IBV_1.D:" vectors.log'
+    check "vectors: the continued .ob line listed" 'grep -qE "n_IBV_1\.[DT]:" vectors.log'
     # An element of a vector port, and the register of an integer's element.
     cd vectors
     awk '$0 == ".ob c_1 " { c = 1 } c && $0 == "11 1" { print "1- 1"; c = 0; next } { print }' vectors.pla > c1.pla

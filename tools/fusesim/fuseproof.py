@@ -1,0 +1,456 @@
+#!/usr/bin/env python3
+"""fuseproof: the JEDEC file against the design's own VHDL, by simulation.
+
+    fuseproof.py [--seed N] [--steps N] [--data DIR] [--keep DIR]
+                 DESIGN.vif FILE.jed [DESIGN2.vif FILE2.jed ...]
+
+ghdl simulates the VHDL that `vifdump --vhdl` prints for each design file
+(with the units of its library "work" that it instantiates; a three-state
+bit port made std_logic) under a
+testbench of seeded random inputs; fusesim.py runs the same inputs on the
+JEDEC file's fuse map (the macrocell model of tools/k82x/README.md, pins
+only). Every output port is compared with the pin of its name after every
+step, except where the fuse map gives no value (X: a row that takes a
+multiplexer without a source, logic that does not settle); each output
+must be compared at least once. The device's registers start at 0, as the
+VHDL's signals of type bit start at '0'. The designs of one run share one ghdl analysis and one
+simulation.
+
+The stimulus: the clocks (a port read by 'event) idle, then each cycle
+changes the data inputs (all at once; one at a time when the design has a
+latch), raises and lowers the clocks. The asynchronous controls (ports that
+an IF branch before the clock branch of a clocked process tests) are each
+asserted for two steps at the start, one after the other, then all at once
+for two steps, and then at random cycles for one to three steps, at times
+together.
+
+Prints one line per design, "NAME: equivalent (S steps, C values compared)"
+or "NAME: differs: ..."; exit status 0 when all are equivalent, 1 when one
+differs, 2 when a tool fails or an input is refused (the reason on stderr).
+"""
+import argparse
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+sys.path.insert(0, HERE)
+import fusesim  # noqa: E402
+
+
+class Failed(Exception):
+    pass
+
+
+def run(cmd, cwd=None):
+    try:
+        r = subprocess.run(cmd, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, errors="replace")
+    except OSError as e:
+        raise Failed("%s: %s" % (cmd[0], e.strerror))
+    if r.returncode != 0:
+        raise Failed("%s failed (status %d): %s" % (cmd[0], r.returncode, (r.stderr or r.stdout).strip()[:2000]))
+    return r.stdout
+
+
+_vhdlproof = []
+
+
+def vhdlproof():
+    """vhdlproof.py as a module: its reading of the printed VHDL."""
+    if not _vhdlproof:
+        path = os.path.join(ROOT, "tools", "vhdlproof", "vhdlproof.py")
+        if not os.path.exists(path):
+            path = shutil.which("vhdlproof.py") or path
+        import importlib.util
+        spec = importlib.util.spec_from_file_location("vhdlproof", path)
+        module = importlib.util.module_from_spec(spec)
+        try:
+            spec.loader.exec_module(module)
+        except OSError as e:
+            raise Failed("vhdlproof.py: %s" % e.strerror)
+        _vhdlproof.append(module)
+    return _vhdlproof[0]
+
+
+def printed(vif):
+    """The VHDL that vifdump prints for the design file, after the units
+    of its design library "work" (beside it) that bind its instances (found
+    as vhdlproof.py finds them), adapted for ghdl's simulation."""
+    v = vhdlproof()
+    vhdl = run(["vifdump", "--vhdl", vif])
+    try:
+        units = v.library_units(vhdl, [os.path.join(os.path.dirname(os.path.abspath(vif)), "work")])
+    except v.ToolFailed as e:
+        raise Failed(str(e))
+    return adapt("\n".join(units + [vhdl]))
+
+
+def adapt(text):
+    """The printed VHDL as ghdl simulates it. The types stay as printed (a
+    signal of type bit starts at '0', as the device's registers do), but a
+    three-state driver of a bit port (printed `t <= x WHEN oe ELSE 'Z';`,
+    and bit has no 'Z') makes the port std_logic, its value converted.
+    ATTRIBUTE lines are left out."""
+    tri = re.compile(r"^(\w+) <= (.+) WHEN (.+) ELSE 'Z';$", re.M)
+    for port in set(m.group(1) for m in tri.finditer(text)):
+        declaration = re.compile(r"^(\s*%s : (?:OUT|INOUT|BUFFER) )bit\b" % port, re.M | re.I)
+        if not declaration.search(text):
+            continue
+        text = declaration.sub(r"\1std_logic", text)
+        text = re.sub(r"^%s <= (.+) WHEN (.+) ELSE 'Z';$" % port, r"%s <= to_stdulogic(\1) WHEN \2 ELSE 'Z';" % port,
+                      text, flags=re.M)
+    return re.sub(r"^\s*ATTRIBUTE \w+ of [^\n]*\n", "", text, flags=re.M | re.I)
+
+
+class Port:
+    """A port and its elements: (the name of its pin, the VHDL that reads or
+    drives it). A vector's element i is the pin NAME_i, an integer's bit i
+    (of its value, the range starting at 0) the pin NAME_IBV_i."""
+
+    SCALARS = ("bit", "boolean", "std_logic", "std_ulogic")
+
+    def __init__(self, name, mode, type_, label):
+        self.name, self.mode, self.type = name, mode.upper(), type_.lower()
+        t = self.type
+        m = re.match(r"(bit_vector|std_logic_vector|std_ulogic_vector)\s*\(\s*(\d+)\s+(downto|to)\s+(\d+)\s*\)$", t)
+        r = re.match(r"(integer|natural)\s+range\s+(\d+)\s+to\s+(\d+)$", t)
+        self.high = None
+        if t in self.SCALARS:
+            self.base = "boolean" if t == "boolean" else "bit" if t == "bit" else "std_logic"
+            self.elements = [(name, "p_%s" % name)]
+        elif m:
+            self.base = "bit" if m.group(1) == "bit_vector" else "std_logic"
+            lo, hi = sorted((int(m.group(2)), int(m.group(4))))
+            self.elements = [("%s_%d" % (name, i), "p_%s(%d)" % (name, i)) for i in range(lo, hi + 1)]
+        elif r and int(r.group(2)) == 0:
+            self.base = "integer"
+            self.high = int(r.group(3))
+            self.elements = [("%s_IBV_%d" % (name, i), None) for i in range(max(1, self.high.bit_length()))]
+        else:
+            raise Failed("%s: port %s of type %s is not simulated" % (label, name, type_))
+
+
+class Design:
+    """One design's VHDL: its entity, ports and the roles of its inputs."""
+
+    def __init__(self, vhdl, label):
+        self.label = label
+        entities = re.findall(r"^ENTITY (\w+) IS", vhdl, flags=re.M | re.I)
+        if not entities:
+            raise Failed("%s: the printed VHDL holds no entity" % label)
+        self.entity = entities[-1]
+        head = re.search(r"^ENTITY %s IS(.*?)^END %s;" % (self.entity, self.entity), vhdl, flags=re.M | re.S | re.I)
+        self.ports = []
+        for line in re.findall(r"^\s*\w+\s*:.*$", head.group(1) if head else "", flags=re.M):
+            m = re.match(r"^\s*(\w+)\s*:\s*(IN|OUT|INOUT|BUFFER)\s+(.*?)\s*;?\s*$", line, flags=re.I)
+            if not m:
+                raise Failed("%s: a port that is not simulated: %s" % (label, line.strip()))
+            self.ports.append(Port(m.group(1), m.group(2), m.group(3), label))
+        if not self.ports:
+            raise Failed("%s: the entity has no ports" % label)
+        self.in_ports = [p for p in self.ports if p.mode == "IN"]
+        self.out_ports = [p for p in self.ports if p.mode != "IN"]
+        # The elements, in port order: (pin name, port).
+        self.inputs = [(e[0], p) for p in self.in_ports for e in p.elements]
+        self.outputs = [(e[0], p) for p in self.out_ports for e in p.elements]
+        names = {p.name.lower() for p in self.in_ports if len(p.elements) == 1 and p.base != "integer"}
+        self.clocks = {}    # name -> the level of its active edge
+        self.controls = {}  # name -> its asserted value
+        self.latched = False
+        for body in re.findall(r"PROCESS\b(.*?)END PROCESS", vhdl, flags=re.S | re.I):
+            branches = re.findall(r"^\s*(?:IF|ELSIF)\s+(.*?)\s+THEN\s*$", body, flags=re.M | re.I)
+            clocked = False
+            for cond in branches:
+                m = re.search(r"(\w+)'event\s+AND\s+\(?\s*\1\s*=\s*'([01])'", cond, flags=re.I) or \
+                    re.search(r"(rising|falling)_edge\s*\(\s*(\w+)\s*\)", cond, flags=re.I)
+                if m:
+                    if m.group(1).lower() in ("rising", "falling"):
+                        self.clocks[m.group(2).lower()] = "1" if m.group(1).lower() == "rising" else "0"
+                    else:
+                        self.clocks[m.group(1).lower()] = m.group(2)
+                    clocked = True
+                    break
+            if clocked:
+                for cond in branches:
+                    if "'event" in cond.lower() or "_edge" in cond.lower():
+                        break
+                    for n, v in re.findall(r"\(?\s*(\w+)\s*=\s*'([01])'", cond):
+                        if n.lower() in names:
+                            self.controls.setdefault(n.lower(), v)
+                    for n in re.findall(r"\b(\w+)\b", cond):
+                        if n.lower() in names:
+                            self.controls.setdefault(n.lower(), "1")
+            elif branches:
+                self.latched = True
+        for c in self.clocks:
+            self.controls.pop(c, None)
+
+    def stimulus(self, seed, steps):
+        """The input vectors (strings over the input ports, in port order)."""
+        rng = random.Random("%s/%d" % (self.label, seed))
+        names = [e.lower() for e, _ in self.inputs]
+        integers = [(p, [e[0].lower() for e in p.elements]) for p in self.in_ports if p.base == "integer"]
+        clocks = [n for n in names if n in self.clocks]
+        controls = [n for n in names if n in self.controls]
+        data = [n for n in names if n not in self.clocks and n not in self.controls]
+        value = {n: "0" for n in names}
+        for c in clocks:
+            value[c] = "0" if self.clocks[c] == "1" else "1"
+        for c in controls:
+            value[c] = "1" if self.controls[c] == "0" else "0"
+        out = []
+
+        def emit():
+            # An integer takes a value of its range.
+            for p, bits in integers:
+                v = sum(int(value[b]) << i for i, b in enumerate(bits)) % (p.high + 1)
+                for i, b in enumerate(bits):
+                    value[b] = str(v >> i & 1)
+            out.append("".join(value[n] for n in names))
+
+        def assert_(c, on):
+            active = self.controls[c]
+            value[c] = active if on else ("0" if active == "1" else "1")
+
+        # At the start every control in turn, two steps each, the data random.
+        for c in controls:
+            for n in data:
+                value[n] = rng.choice("01")
+            assert_(c, True)
+            emit()
+            emit()
+            assert_(c, False)
+        if len(controls) > 1:
+            for c in controls:
+                assert_(c, True)
+            emit()
+            emit()
+            for c in controls:
+                assert_(c, False)
+        held = {}  # control -> steps it stays asserted
+        while len(out) < steps:
+            # Data change while the clocks idle; the controls change here too.
+            if self.latched:
+                if data:
+                    n = rng.choice(data)
+                    value[n] = "1" if value[n] == "0" else "0"
+            else:
+                for n in data:
+                    value[n] = rng.choice("01")
+            for c in list(held):
+                held[c] -= 1
+                if held[c] <= 0:
+                    assert_(c, False)
+                    del held[c]
+            if controls and rng.random() < 0.12:
+                c = rng.choice(controls)
+                if c not in held:
+                    assert_(c, True)
+                    held[c] = rng.randint(1, 3) * (3 if clocks else 1)
+            emit()
+            if clocks:
+                for c in clocks:
+                    value[c] = self.clocks[c]
+                emit()
+                for c in clocks:
+                    value[c] = "0" if self.clocks[c] == "1" else "1"
+                emit()
+        return out[:max(steps, len(controls) * 2 + 2)]
+
+
+def testbench(k, design, stim):
+    """A testbench entity tb_K of the design renamed dut_K: it applies the
+    vectors and writes "K STEP VALUES" per step."""
+    lines = ["library ieee;", "use ieee.std_logic_1164.all;", "use std.textio.all;",
+             "entity tb_%d is end entity;" % k, "architecture sim of tb_%d is" % k]
+    for p in design.ports:
+        lines.append("  signal p_%s : %s;" % (p.name, p.type))
+    width = len(design.inputs)
+    lines.append("  type stim_t is array (natural range <>) of string(1 to %d);" % width)
+    vectors = ",\n    ".join('"%s"' % v for v in stim)
+    lines.append("  constant stim : stim_t := (%s);" % (vectors if len(stim) > 1 else "0 => " + vectors))
+    lines.append("begin")
+    lines.append("  dut: entity work.dut_%d port map (%s);" % (
+        k, ", ".join("%s => p_%s" % (p.name, p.name) for p in design.ports)))
+    lines.append("  run: process")
+    lines.append("    variable l : line;")
+    lines.append("    variable o : string(1 to %d);" % max(1, len(design.outputs)))
+    lines.append("  begin")
+    lines.append("    for i in stim'range loop")
+    j = 0
+    for p in design.in_ports:
+        if p.base == "integer":
+            terms = ["(character'pos(stim(i)(%d)) - 48) * %d" % (j + 1 + b, 1 << b) for b in range(len(p.elements))]
+            lines.append("      p_%s <= %s;" % (p.name, " + ".join(terms)))
+            j += len(p.elements)
+            continue
+        for _, target in p.elements:
+            j += 1
+            if p.base == "boolean":
+                lines.append("      %s <= stim(i)(%d) = '1';" % (target, j))
+            else:
+                lines.append("      if stim(i)(%d) = '1' then %s <= '1'; else %s <= '0'; end if;" % (j, target, target))
+    lines.append("      wait for 10 ns;")
+    j = 0
+    for p in design.out_ports:
+        for b, (_, source) in enumerate(p.elements):
+            j += 1
+            if p.base == "integer":
+                lines.append("      if (p_%s / %d) mod 2 = 1 then o(%d) := '1'; else o(%d) := '0'; end if;" % (
+                    p.name, 1 << b, j, j))
+            elif p.base == "boolean":
+                lines.append("      if %s then o(%d) := '1'; else o(%d) := '0'; end if;" % (source, j, j))
+            elif p.base == "bit":
+                lines.append("      if %s = '1' then o(%d) := '1'; else o(%d) := '0'; end if;" % (source, j, j))
+            else:
+                lines.append("      case %s is when '0' | 'L' => o(%d) := '0'; when '1' | 'H' => o(%d) := '1'; "
+                             "when 'Z' => o(%d) := 'Z'; when others => o(%d) := 'X'; end case;" % (source, j, j, j, j))
+    lines.append('      write(l, string\'("%d ") & integer\'image(i) & " " & o);' % k)
+    lines.append("      writeline(output, l);")
+    lines.append("    end loop;")
+    lines.append("    wait;")
+    lines.append("  end process;")
+    lines.append("end architecture;")
+    return "\n".join(lines) + "\n"
+
+
+def dut_text(vhdl, design, k):
+    """The design's units for a shared library: its entity renamed dut_K
+    and those of its library units dut_K_NAME, the attribute packages and
+    their uses left out."""
+    text = re.sub(r"^PACKAGE vantrel\w* IS.*?^END vantrel\w*;\s*", "", vhdl, flags=re.M | re.S | re.I)
+    text = re.sub(r"^\s*USE work\.vantrel\w*\.all;\s*$", "", text, flags=re.M | re.I)
+    for e in set(re.findall(r"^ENTITY (\w+) IS", text, flags=re.M | re.I)):
+        new = "dut_%d" % k if e.lower() == design.entity.lower() else "dut_%d_%s" % (k, e)
+        text = re.sub(r"\b%s\b" % re.escape(e), new, text, flags=re.I)
+    return text
+
+
+def prove(pairs, seed, steps, data, work):
+    """Returns (status, lines)."""
+    designs = []
+    for k, (vif, jed) in enumerate(pairs):
+        label = os.path.splitext(os.path.basename(vif))[0]
+        vhdl = printed(vif)
+        design = Design(vhdl, label)
+        try:
+            device = fusesim.Device(jed, data)
+        except fusesim.Broken as e:
+            raise Failed("%s: %s" % (jed, e))
+        stim = design.stimulus(seed, steps)
+        with open(os.path.join(work, "dut_%d.vhd" % k), "w") as f:
+            f.write(dut_text(vhdl, design, k))
+        with open(os.path.join(work, "tb_%d.vhd" % k), "w") as f:
+            f.write(testbench(k, design, stim))
+        designs.append((label, design, device, stim))
+    top = ["entity fuseproof_top is end entity;", "architecture all_of of fuseproof_top is", "begin"]
+    top += ["  t%d: entity work.tb_%d;" % (k, k) for k in range(len(designs))]
+    top.append("end architecture;")
+    with open(os.path.join(work, "top.vhd"), "w") as f:
+        f.write("\n".join(top) + "\n")
+    files = ["dut_%d.vhd" % k for k in range(len(designs))] + ["tb_%d.vhd" % k for k in range(len(designs))] + \
+        ["top.vhd"]
+    run(["ghdl", "-a", "--std=08"] + files, cwd=work)
+    seen, stopped = {}, {}
+
+    def simulate(top):
+        r = subprocess.run(["ghdl", "--elab-run", "--std=08", top], cwd=work, stdout=subprocess.PIPE,
+                           stderr=subprocess.STDOUT, text=True, errors="replace")
+        for line in r.stdout.splitlines():
+            w = line.split()
+            if len(w) == 3 and w[0].isdigit() and w[1].isdigit():
+                seen.setdefault(int(w[0]), {})[int(w[1])] = w[2]
+        why = next((l for l in r.stdout.splitlines() if "error:" in l), "status %d" % r.returncode)
+        return r.returncode, why.split("error:", 1)[-1].strip()
+
+    status, why = simulate("fuseproof_top")
+    if status:
+        # A design whose VHDL cannot be simulated to the end (an integer
+        # out of its range, say) stops the others too: each on its own.
+        seen = {}
+        for k in range(len(designs)):
+            rc, why = simulate("tb_%d" % k)
+            if rc:
+                stopped[k] = why
+    status, report = 0, []
+    for k, (label, design, device, stim) in enumerate(designs):
+        vhdl = seen.get(k, {})
+        if k in stopped and not vhdl:
+            raise Failed("%s: the VHDL simulation stops at once: %s" % (label, stopped[k]))
+        verdict = compare(design, device, stim[:len(vhdl)] if k in stopped else stim, vhdl)
+        if k in stopped and not verdict.startswith("differs"):
+            verdict += "; the VHDL simulation stops there: %s" % stopped[k]
+        if verdict.startswith("differs"):
+            status = 1
+        report.append("%s: %s" % (label, verdict))
+    return status, report
+
+
+def compare(design, device, stim, vhdl):
+    pins = device.names
+    out_pins = set(device.output_pins())
+    inputs = []
+    for name, _ in design.inputs:
+        inputs.append(pins.get(name.upper()))
+    outputs = []
+    for name, _ in design.outputs:
+        p = pins.get(name.upper())
+        if p is None or p not in out_pins:
+            return "differs: output %s has no output pin in the fuse map" % name
+        outputs.append((name, p))
+    compared = {name: 0 for name, _ in outputs}
+    total = 0
+    for step, vector in enumerate(stim):
+        values = {p: int(c) for p, c in zip(inputs, vector) if p is not None}
+        shown = device.step(values)
+        expect = vhdl.get(step)
+        if expect is None:
+            return "differs: the VHDL simulation stopped before step %d" % step
+        for j, (name, p) in enumerate(outputs):
+            got = shown[p]
+            if got == "X":
+                continue
+            if expect[j] != got:
+                return "differs: output %s at step %d: the VHDL gives %s, the fuse map %s (inputs %s: %s)" % (
+                    name, step, expect[j], got, " ".join(n for n, _ in design.inputs), vector)
+            compared[name] += 1
+            total += 1
+    never = [n for n, c in compared.items() if c == 0]
+    if never:
+        return "differs: the fuse map never gives a value of %s" % ", ".join(never)
+    return "equivalent (%d steps, %d values compared)" % (len(stim), total)
+
+
+def main(argv):
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--steps", type=int, default=240)
+    ap.add_argument("--data", default=os.path.join(ROOT, "data"))
+    ap.add_argument("--keep")
+    ap.add_argument("files", nargs="+")
+    args = ap.parse_args(argv[1:])
+    if len(args.files) % 2:
+        ap.error("DESIGN.vif FILE.jed pairs expected")
+    pairs = list(zip(args.files[0::2], args.files[1::2]))
+    work = args.keep or tempfile.mkdtemp(prefix="fuseproof.")
+    os.makedirs(work, exist_ok=True)
+    try:
+        status, report = prove(pairs, args.seed, args.steps, args.data, work)
+    except Failed as e:
+        sys.stderr.write("fuseproof: %s\n" % e)
+        return 2
+    finally:
+        if not args.keep:
+            shutil.rmtree(work, ignore_errors=True)
+    for line in report:
+        print(line)
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
