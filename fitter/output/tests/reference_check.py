@@ -47,8 +47,8 @@ def main():
         for k in range(3):
             add("feedback_%d" % k, generate_feedback(rng, "K820"))
         # Every macrocell of the K828 requested: the partition leaves an output
-    # floating and runs its swap and eviction passes.
-    add("crowded", fitgen.design(128))
+        # floating and runs its swap and eviction passes.
+        add("crowded", fitgen.design(128))
 
         for v, cmd in VARIANTS.items():
             d = os.path.join(work, v)
