@@ -1,6 +1,7 @@
 // The PLA writer of eqtune.
 #include "optimizer/out_stru.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -287,15 +288,15 @@ int PLA_OUT::FormF_PLA(int a) {
 }
 
 std::string PLA_OUT::GetAND(const OutPLA* row) const {
-    std::string part;
-    for (size_t i = 1; i < inputMap.size(); ++i) {
-        if (inputMap[i] == 0) continue;
-        char c = '-';
-        for (int j = 1; row->term && j <= IntListCount(row->term); ++j) {
-            if (row->term[j] == static_cast<int>(i)) c = '1';
-            if (row->term[j] == -static_cast<int>(i)) c = '0';
-        }
-        part += c;
+    std::string part(keptSlots.size(), '-');
+    // Each literal marks its slot's column; of two literals on one slot the
+    // later one stands.
+    for (int j = 1; row->term && j <= IntListCount(row->term); ++j) {
+        int literal = row->term[j];
+        int slot = literal < 0 ? -literal : literal;
+        auto at = std::lower_bound(keptSlots.begin(), keptSlots.end(), slot);
+        if (literal != 0 && at != keptSlots.end() && *at == slot)
+            part[static_cast<size_t>(at - keptSlots.begin())] = literal > 0 ? '1' : '0';
     }
     return part;
 }
@@ -348,6 +349,9 @@ int PLA_OUT::OutputPLAData(int a) {
             }
     }
     inputMap[0] = kept;
+    keptSlots.clear();
+    for (size_t i = 1; i < inputMap.size(); ++i)
+        if (inputMap[i] != 0) keptSlots.push_back(static_cast<int>(i));
 
     char text[80];
     std::snprintf(text, sizeof text, ".type %s\n.i %d\n.o %d\n", TypeText[typeIndex], kept, outputs);

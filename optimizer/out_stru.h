@@ -70,6 +70,9 @@ public:
     // Per input slot: 0 left out of the section, 1 used, -1 not yet used;
     // element 0 the number of inputs kept.
     std::vector<int> inputMap;
+    // The slots the section keeps, ascending: a row is written from these
+    // alone (a design of thousands of inputs keeps a few in each section).
+    std::vector<int> keptSlots;
     int typeIndex = 0;
 
 private:
