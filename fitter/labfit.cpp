@@ -30,15 +30,26 @@ std::string LetterOf(int lab) { return std::string(1, LabLetter(lab)); }
 
 bool InPinNodeList(const char* name) { return name && PinNodeList->FindSignal(name, 0) != 0; }
 
+int CountTexts(STR_LIST* list) {
+    int n = 0;
+    if (!list) return n;
+    list->ResetStringListPtr();
+    while (list->GetNext()) ++n;
+    return n;
+}
+
 // Removes the name's pair from MergedNamePairs and returns its partner
-// (the other name of the pair), or "" when the name is in none.
-std::string SplitMergedPair(const char* name) {
+// (the other name of the pair), or "" when the name is in none. The first
+// `kept` texts are pairs that no rip-out undoes.
+std::string SplitMergedPair(const char* name, int kept) {
     if (!MergedNamePairs || !name) return "";
     MergedNamePairs->ResetStringListPtr();
+    int at = 0;
     for (const char* a = MergedNamePairs->GetNext(); a; a = MergedNamePairs->GetNext()) {
         const char* b = MergedNamePairs->GetNext();
         if (!b) break;
-        if (!SameSignalName(a, name)) continue;
+        at += 2;
+        if (at <= kept || !SameSignalName(a, name)) continue;
         std::string first = a, partner = b;
         delete MergedNamePairs->RemoveString(first.c_str());
         delete MergedNamePairs->RemoveString(partner.c_str());
@@ -335,7 +346,8 @@ void LABFIT::RipoutLABs() {
             if (UsedPinNodes.Contains(p)) continue;
             std::string split;
             if (isPIN(chain->signal) == 1) {
-                split = SplitMergedPair(name.c_str());
+                // Only a merge of placement comes apart (see setupPairTexts).
+                split = SplitMergedPair(name.c_str(), setupPairTexts);
                 if (!split.empty()) FloatNodeList->AddSignal(split.c_str(), GetPinNodePolarity(name.c_str()), 0);
             }
             PinNodeSRP[static_cast<size_t>(p)] = nullptr;
@@ -430,6 +442,7 @@ void LABFIT::PlaceSignalsInAllLABs() {
     if (!PtOwner.empty())
         expanderBackup.assign(PtOwner.begin(),
                               PtOwner.begin() + std::min(PtOwner.size(), static_cast<size_t>(MaxPinNode + 1)));
+    setupPairTexts = CountTexts(MergedNamePairs);
     int pass = 0, failed = 0;
     do {
         if (failed) {

@@ -65,6 +65,12 @@ public:
 
     int messageMark = 0;
     std::vector<int> expanderBackup;
+    // The texts of MergedNamePairs when placement began. Those pairs were
+    // made by the set-up (a pin output that only copies a node, a pin
+    // merged with its fixed node): they are the design, and a rip-out
+    // keeps them; it splits only the merges of placement. Splitting a
+    // folded wire would leave the pin output without its logic.
+    int setupPairTexts = 0;
     CountedList reworkedSources;
     CountedList reworkedPositions;
     DESIGN_STATS stats;

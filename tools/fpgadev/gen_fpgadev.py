@@ -18,7 +18,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "k82x"))
 
-from gen_k82x import DescriptionError as BlockError, replace_block, wrap  # noqa: E402
+from gen_k82x import DescriptionError as BlockError, generator_args, replace_block, wrap  # noqa: E402
 
 BLOCK_START = "# The FPGA devices of vhsyn's netlist back end."
 BLOCK_END = "# End of the generated FPGA block."
@@ -265,21 +265,10 @@ def fpga_block(packages, pins, families):
 
 
 def main(argv):
-    check = False
-    data = os.path.join(HERE, "..", "..", "data")
-    description = os.path.join(HERE, "fpga.dev")
-    args = list(argv[1:])
-    while args:
-        a = args.pop(0)
-        if a == "--check":
-            check = True
-        elif a == "--data" and args:
-            data = args.pop(0)
-        elif a.startswith("-"):
-            print(__doc__, file=sys.stderr)
-            return 2
-        else:
-            description = a
+    parsed = generator_args(argv, HERE, os.path.join(HERE, "fpga.dev"), __doc__)
+    if parsed is None:
+        return 2
+    check, data, description = parsed
     path = os.path.join(data, "devices.dat")
     try:
         block = fpga_block(*read_description(description))

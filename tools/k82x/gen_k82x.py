@@ -834,10 +834,12 @@ def write_phy(devices):
 
 
 # ---------------------------------------------------------------- main
-def main(argv):
+def generator_args(argv, here, description, usage):
+    """[--check] [--data DIR] [DESCRIPTION] of a data generator: (check,
+    data, description), the data folder two levels above HERE; None after
+    printing USAGE for an unknown option."""
     check = False
-    data = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data")
-    description = os.path.join(os.path.dirname(os.path.abspath(__file__)), "k82x.dev")
+    data = os.path.join(here, "..", "..", "data")
     args = list(argv[1:])
     while args:
         a = args.pop(0)
@@ -846,10 +848,19 @@ def main(argv):
         elif a == "--data" and args:
             data = args.pop(0)
         elif a.startswith("-"):
-            print(__doc__, file=sys.stderr)
-            return 2
+            print(usage, file=sys.stderr)
+            return None
         else:
             description = a
+    return check, data, description
+
+
+def main(argv):
+    here = os.path.dirname(os.path.abspath(__file__))
+    parsed = generator_args(argv, here, os.path.join(here, "k82x.dev"), __doc__)
+    if parsed is None:
+        return 2
+    check, data, description = parsed
     try:
         family, devices = read_description(description)
         pld_path = os.path.join(data, "pld.opt")
