@@ -12,6 +12,16 @@ through `ghdl --synth --out=verilog` and yosys (`synth; dffunmap; abc -sop`).
 Unless --no-proof, vhdlproof.py also proves eqtune's final PLA against the
 design's VHDL, so that no figure stands for a wrong result.
 
+Like with like: ghdl encodes an enumeration in binary, so a state machine's
+row ("fsm") is our chain on the machine in sequential encoding; the same
+machine one-hot, as the design asks, is a note of the row. A "tcounter" is
+synthesized with T registers (vhsyn -ft). The minimizer between eqtune's
+passes (plashell.py, the stand-in for the suite's shell) is timed apart:
+"ours" is vhsyn, eqtune and devplace, and the ratio is ours to the peer's.
+After the chain's rows, the fitter's slow path: devplace alone on generated
+designs that request up to every macrocell of the K828 (bench/fitgen.py),
+with no peer.
+
 Prints the table (OUTDIR/chain.txt), writes OUTDIR/chain.csv and, unless
 --no-plot, OUTDIR/chain.png. Times are CPU seconds (user + system) of each
 program and its children, which a loaded machine disturbs less than wall
@@ -34,16 +44,22 @@ import vhdlproof  # noqa: E402  (the proof tool's adapter of the printed VHDL)
 
 sys.path.insert(0, here)
 import chaingen  # noqa: E402
+import fitgen  # noqa: E402
 
 SIZES = {
     "smoke": [("counter", 4), ("random", 8)],
-    "small": [("counter", n) for n in (4, 8, 16, 32)] + [("fsm", n) for n in (4, 8, 16)] +
-             [("fsmseq", n) for n in (4, 8, 16)] + [("adder", n) for n in (4, 8)] +
-             [("random", n) for n in (8, 16, 32)],
-    "large": [("counter", n) for n in (4, 8, 16, 32, 64)] + [("fsm", n) for n in (4, 8, 16, 32, 64)] +
-             [("fsmseq", n) for n in (4, 8, 16, 32, 64)] + [("adder", n) for n in (4, 8, 16, 32)] +
-             [("random", n) for n in (8, 16, 24, 32)],
+    "small": [("counter", n) for n in (4, 8, 16, 32)] + [("tcounter", n) for n in (4, 8, 16)] +
+             [("fsm", n) for n in (4, 8, 16)] + [("adder", n) for n in (4, 8)] + [("flatadder", 8)] +
+             [("random", n) for n in (8, 16, 32, 1024)] + [("full", n) for n in (64, 128)],
+    "large": [("counter", n) for n in (4, 8, 16, 32, 64)] + [("tcounter", n) for n in (4, 8, 16, 32)] +
+             [("fsm", n) for n in (4, 8, 16, 32, 64)] + [("adder", n) for n in (4, 8, 16, 32)] +
+             [("flatadder", n) for n in (8, 10, 12)] + [("random", n) for n in (8, 16, 24, 32, 1024, 5000)] +
+             [("full", n) for n in (64, 96, 124, 128)],
 }
+# The default time-out of one program, by size set.
+TIMEOUTS = {"smoke": 120, "small": 120, "large": 600}
+# vhsyn's options by kind.
+VHSYN_OPTIONS = {"tcounter": ["-ft"]}
 TOOLS = ["mkvif", "vhsyn", "eqtune", "devplace", "vifdump", "plashell.py", "ghdl", "yosys", "berkeley-abc"]
 PEER_SCRIPT = "read_verilog design.v; synth -top k826; dffunmap; abc -sop; opt_clean; stat; write_json peer.json"
 
@@ -75,7 +91,7 @@ class Step:
     def why(self, program, timeout):
         if self.status is None:
             return "%s: no result within %d s" % (program, timeout)
-        lines = [l.strip() for l in (self.errors + self.text).splitlines() if re.search(r"error|fatal|failed|^[\w.]+:\d+:\d+:", l, re.I)]
+        lines = [l.strip() for l in (self.errors + self.text).splitlines() if re.search(r"error|fatal|failed|stopped|^[\w.]+:\d+:\d+:", l, re.I)]
         return "%s: status %d%s" % (program, self.status, (": " + lines[0][:150]) if lines else "")
 
 
@@ -140,10 +156,10 @@ def peer_counts(path):
     return terms, lits, ffs
 
 
-def ours(d, name, timeout, notes):
+def ours(d, name, timeout, notes, options=()):
     """Our chain in directory d; a dict of figures."""
     res = {}
-    s = Step(["vhsyn", name, "-q"], d, timeout)
+    s = Step(["vhsyn", name, "-q"] + list(options), d, timeout)
     res["vhsyn"] = s.cpu
     if s.failed() or not os.path.exists(os.path.join(d, name + ".pla")) or os.path.getsize(os.path.join(d, name + ".pla")) == 0:
         rpt = os.path.join(d, name + ".rpt")
@@ -186,7 +202,13 @@ def ours(d, name, timeout, notes):
     final = os.path.join(d, "final.pla")
     shutil.copy(os.path.join(d, "c%d.pla" % rounds), final)
     res["pt"], res["lit"], res["ff"] = pla_counts(final)
-    s = Step(["devplace", "final.pla", "-out", name + ".jed", "-silent"], d, timeout)
+    fit(d, "final.pla", name + ".jed", res, timeout, notes)
+    return res
+
+
+def fit(d, pla, jed, res, timeout, notes):
+    """devplace on a PLA file in directory d: its time and the fit into res."""
+    s = Step(["devplace", pla, "-out", jed, "-silent"], d, timeout)
     res["devplace"] = s.cpu
     rpt = os.path.join(d, "$DEVPLACE.RPT")
     if s.status == 0:
@@ -238,11 +260,17 @@ def prove(d, name, timeout, notes):
 
 
 COLUMNS = ["design", "ff", "pt", "lit", "peer_ff", "peer_pt", "peer_lit", "fit", "proof",
-           "vhsyn", "eqtune", "minimizer", "devplace", "ours", "ghdl", "yosys", "peer", "ratio", "notes"]
+           "vhsyn", "eqtune", "devplace", "ours", "minimizer", "ghdl", "yosys", "peer", "ratio", "notes"]
 
 
 def fmt_time(x):
     return "-" if x is None else "%.2f" % x
+
+
+def programs(o):
+    """The CPU seconds of our programs, the minimizer stand-in left out;
+    None unless the chain reached its final PLA."""
+    return sum(o.get(k) or 0.0 for k in ("vhsyn", "eqtune", "devplace")) if "pt" in o else None
 
 
 def run_design(kind, size, out, timeout, proof):
@@ -250,23 +278,35 @@ def run_design(kind, size, out, timeout, proof):
     d = os.path.join(out, name)
     shutil.rmtree(d, ignore_errors=True)
     os.makedirs(d)
-    with open(os.path.join(d, name + ".recipe"), "w") as f:
-        f.write(chaingen.KINDS[kind](size))
     notes = []
     row = {"design": name, "kind": kind, "size": size}
-    s = Step(["mkvif", name + ".recipe", name + ".vif"], d, timeout)
+    if kind == "full":
+        # devplace alone on the K828.
+        with open(os.path.join(d, name + ".pla"), "w") as f:
+            f.write(fitgen.design(size))
+        o = {}
+        fit(d, name + ".pla", name + ".jed", o, timeout, notes)
+        row["fit"], row["devplace"] = o.get("fit"), o.get("devplace")
+        row["ours"] = o.get("devplace")
+        row["notes"] = notes
+        return row
+    # A state machine runs in the peer's (binary) encoding, sequential; as
+    # the design asks, one-hot, it is a note.
+    design = "fsmseq%d" % size if kind == "fsm" else name
+    with open(os.path.join(d, design + ".recipe"), "w") as f:
+        f.write(chaingen.KINDS["fsmseq" if kind == "fsm" else kind](size))
+    s = Step(["mkvif", design + ".recipe", design + ".vif"], d, timeout)
     if s.failed():
         notes.append(s.why("mkvif", timeout))
     else:
-        o = ours(d, name, timeout, notes)
-        p = peer(d, name, timeout, notes)
+        o = ours(d, design, timeout, notes, VHSYN_OPTIONS.get(kind, ()))
+        p = peer(d, design, timeout, notes)
         for k in ("ff", "pt", "lit", "fit", "vhsyn", "eqtune", "minimizer", "devplace"):
             row[k] = o.get(k)
         for k in ("ff", "pt", "lit"):
             row["peer_" + k] = p.get(k)
         row["ghdl"], row["yosys"] = p.get("ghdl"), p.get("yosys")
-        if "pt" in o:
-            row["ours"] = sum(o.get(k) or 0.0 for k in ("vhsyn", "eqtune", "minimizer", "devplace"))
+        row["ours"] = programs(o)
         if "pt" in p:
             row["peer"] = p["ghdl"] + p["yosys"]
         if row.get("ours") is not None and row.get("peer"):
@@ -274,18 +314,35 @@ def run_design(kind, size, out, timeout, proof):
         # The proof reads the same VHDL as ghdl on the peer's side: where
         # that failed, the peer's note says why.
         if proof and "pt" in o and "ghdl" in p and "failed" not in p:
-            row["proof"] = prove(d, name, timeout, notes)
+            row["proof"] = prove(d, design, timeout, notes)
+        if kind == "fsm":
+            one_hot(os.path.join(d, "onehot"), size, timeout, notes)
     row["notes"] = notes
     return row
 
 
+def one_hot(d, size, timeout, notes):
+    """Our chain on the one-hot machine: its figures as a note."""
+    name = "fsm%d" % size
+    os.makedirs(d)
+    with open(os.path.join(d, name + ".recipe"), "w") as f:
+        f.write(chaingen.KINDS["fsm"](size))
+    said = []
+    o = ours(d, name, timeout, said) if not Step(["mkvif", name + ".recipe", name + ".vif"], d, timeout).failed() else {}
+    if programs(o) is None:
+        notes.append("one-hot: no result (%s)" % ("; ".join(said) or "mkvif failed"))
+        return
+    notes.append("one-hot: %d registers, %d terms, %d literals, fit %s; %.2f s (minimizer %.2f s)" % (
+        o["ff"], o["pt"], o["lit"], o.get("fit") or "-", programs(o), o.get("minimizer") or 0.0))
+
+
 def table(rows):
-    head = ("%-10s | %4s %6s %7s | %4s %6s %7s | %-6s %-7s | %7s %7s %7s %8s %7s | %6s %6s %6s | %6s" %
+    head = ("%-10s | %4s %6s %7s | %4s %6s %7s | %-7s %-7s | %7s %7s %8s %7s | %7s | %6s %6s %6s | %6s" %
             ("design", "ff", "terms", "literal", "ff", "terms", "literal", "fit", "PLA",
-             "vhsyn", "eqtune", "minimiz", "devplace", "ours", "ghdl", "yosys", "peer", "ratio"))
-    group = "%-10s | %-19s | %-19s | %-14s | %-40s | %-20s | %s" % (
-        "", "our final PLA", "peer: yosys's SOP", "K826   final", "CPU seconds of our chain", "CPU seconds of peer",
-        "ours/")
+             "vhsyn", "eqtune", "devplace", "ours", "minimiz", "ghdl", "yosys", "peer", "ratio"))
+    group = "%-10s | %-19s | %-19s | %-15s | %-32s | %-7s | %-20s | %s" % (
+        "", "our final PLA", "peer: yosys's SOP", "device  final", "CPU seconds of our programs", "shell",
+        "CPU seconds of peer", "ours/")
     lines = [group, head, "-" * len(head)]
     notes = []
 
@@ -297,16 +354,17 @@ def table(rows):
         for n in r["notes"]:
             # One note for one reason, whatever line of a file it names.
             n = re.sub(r"\bdesign\.vhd:\d+:\d+: ", "", n)
+            if n.startswith("one-hot:"):
+                n = "%s %s" % (r["design"], n)
             if n not in notes:
                 notes.append(n)
             marks += "[%d]" % (notes.index(n) + 1)
-        lines.append("%-10s | %4s %6s %7s | %4s %6s %7s | %-6s %-7s | %7s %7s %7s %8s %7s | %6s %6s %6s | %6s %s" % (
+        lines.append("%-10s | %4s %6s %7s | %4s %6s %7s | %-7s %-7s | %7s %7s %8s %7s | %7s | %6s %6s %6s | %6s %s" % (
             r["design"], v(r.get("ff")), v(r.get("pt")), v(r.get("lit")),
             v(r.get("peer_ff")), v(r.get("peer_pt")), v(r.get("peer_lit")),
             r.get("fit") or "-", r.get("proof") or "-",
-            fmt_time(r.get("vhsyn")), fmt_time(r.get("eqtune")), fmt_time(r.get("minimizer")),
-            fmt_time(r.get("devplace")), fmt_time(r.get("ours")),
-            fmt_time(r.get("ghdl")), fmt_time(r.get("yosys")), fmt_time(r.get("peer")),
+            fmt_time(r.get("vhsyn")), fmt_time(r.get("eqtune")), fmt_time(r.get("devplace")), fmt_time(r.get("ours")),
+            fmt_time(r.get("minimizer")), fmt_time(r.get("ghdl")), fmt_time(r.get("yosys")), fmt_time(r.get("peer")),
             v(r.get("ratio"), "%.2f"), marks))
     lines.append("")
     lines += ["[%d] %s" % (i + 1, n) for i, n in enumerate(notes)]
@@ -318,6 +376,7 @@ def plot(rows, path):
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
     kinds = []
+    rows = [r for r in rows if r["kind"] != "full"]
     for r in rows:
         if r["kind"] not in kinds:
             kinds.append(r["kind"])
@@ -357,7 +416,7 @@ def plot(rows, path):
 
 
 def main(argv):
-    size, timeout, proof, draw = "small", 120, True, True
+    size, timeout, proof, draw = "small", None, True, True
     args = list(argv)
     out = None
     while args:
@@ -378,6 +437,7 @@ def main(argv):
     if out is None or size not in SIZES:
         sys.stderr.write("usage: chain.py [--size %s] [--timeout S] [--no-proof] [--no-plot] OUTDIR\n" % "|".join(SIZES))
         return 2
+    timeout = timeout or TIMEOUTS[size]
     missing = [t for t in TOOLS if shutil.which(t) is None]
     if missing or "VANTREL_DIR" not in os.environ:
         sys.stderr.write("chain.py: missing %s\n" % ", ".join(missing or ["VANTREL_DIR"]))

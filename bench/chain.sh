@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # The whole chain beside the flow a user would pick instead, on generated
-# designs of growing size (bench/chaingen.py: counters, state machines in the
-# one-hot and the sequential encoding, adders, random logic). Per design it
-# prints the product terms, literals and registers of eqtune's final PLA and
-# of yosys's sum-of-products cover of ghdl's synthesis of the same VHDL, the
-# fit on the K826, the proof of the final PLA against that VHDL, and the CPU
-# seconds of vhsyn, eqtune, the minimizer between eqtune's passes, devplace,
-# ghdl and yosys, with the ratio of our chain to the peer flow; it writes the
-# table, a CSV file and a PNG plot (python3-matplotlib) into the output
-# directory (default build/bench-chain). The default size set runs in a few
-# minutes; --size large goes up to 64 state bits, 32-bit adders and 32
-# outputs (and takes much longer: each program has --timeout seconds, default
-# 120, before its design is reported as giving no result).
+# designs of growing size (bench/chaingen.py: counters with D and with T
+# registers, state machines, adders with their carries kept and collapsed,
+# random logic up to thousands of outputs). Per design it prints the product
+# terms, literals and registers of eqtune's final PLA and of yosys's
+# sum-of-products cover of ghdl's synthesis of the same VHDL (a state machine
+# in the peer's binary, that is our sequential, encoding; one-hot in a note),
+# the fit on the K826, the proof of the final PLA against that VHDL, and the
+# CPU seconds of vhsyn, eqtune and devplace (ours), of the minimizer between
+# eqtune's passes apart (the stand-in for the suite's shell), and of ghdl
+# and yosys, with the ratio of ours to the peer flow; then devplace alone on
+# designs that fill the K828 (bench/fitgen.py). It writes the table, a CSV
+# file and a PNG plot (python3-matplotlib) into the output directory
+# (default build/bench-chain). The default size set runs in a few minutes;
+# --size large goes up to 64 state bits, 32-bit adders, a 12-bit collapsed
+# adder and 5000 outputs (and takes much longer: each program has --timeout
+# seconds, default 120, 600 for large, before its design is reported as
+# giving no result).
 # Usage: bench/chain.sh [--size smoke|small|large] [--timeout S] [--no-proof]
 #                       [--no-plot] [--out DIR] [build-dir]
 set -u

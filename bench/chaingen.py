@@ -6,6 +6,8 @@
 KIND and SIZE:
   counter N   an N-bit counter with count enable, synchronous reset and its
               terminal count (N state bits)
+  tcounter N  the same counter (the benchmark synthesizes it with T
+              registers, vhsyn -ft)
   fsm N       a state machine of N states, one-hot encoded (N state bits;
               the state type and its encoding declared in the architecture):
               go steps forward, back steps back, skip jumps two ahead from
@@ -14,8 +16,11 @@ KIND and SIZE:
               machine (a state comparison is a boolean, not a bit)
   fsmseq N    the same machine, sequentially encoded (log2 N state bits)
   adder N     an N-bit ripple-carry adder with carry in and out; the carry
-              signals are marked dont_touch, as a user who wants them kept
-              as nodes would write it
+              signals keep their nodes through "synthesis_off", as a user
+              who wants them kept writes it ("dont_touch" is an instance
+              attribute and does nothing on a signal)
+  flatadder N the same adder with nothing on its carries: they collapse
+              into two-level sums (eqtune's first pass substitutes them)
   random N    N outputs, each a seeded random sum of products and XORs of
               8 + N/4 inputs
 
@@ -88,7 +93,7 @@ def fsm(n, encoding, name):
                   ports(("in", ["clk", "rst", "go", "back", "skip"]), ("out", outs, "boolean")), "\n".join(lines), decls=decls)
 
 
-def adder(n):
+def adder(n, keep=True):
     a = ["a%d" % i for i in range(n)]
     b = ["b%d" % i for i in range(n)]
     s = ["s%d" % i for i in range(n)]
@@ -101,8 +106,10 @@ def adder(n):
     if n > 1:
         inner = carry[1:n]
         decls = "signal %s : bit\n" % ", ".join(inner)
-        decls += "\n".join("attribute dont_touch of %s : signal is true" % c for c in inner)
-    return recipe("a ripple-carry adder of %d bits" % n, "adder%d" % n,
+        if keep:
+            decls += "\n".join("attribute synthesis_off of %s : signal is true" % c for c in inner)
+    name = "adder%d" % n if keep else "flatadder%d" % n
+    return recipe("a ripple-carry adder of %d bits%s" % (n, "" if keep else ", its carries collapsed"), name,
                   ports(("in", a + b + ["ci"]), ("out", s + ["co"])), "\n".join(lines), decls=decls)
 
 
@@ -127,16 +134,18 @@ def random_logic(n):
 
 KINDS = {
     "counter": counter,
+    "tcounter": lambda n: counter(n).replace("counter%d" % n, "tcounter%d" % n),
     "fsm": lambda n: fsm(n, 2, "fsm%d" % n),
     "fsmseq": lambda n: fsm(n, 0, "fsmseq%d" % n),
     "adder": adder,
+    "flatadder": lambda n: adder(n, keep=False),
     "random": random_logic,
 }
 
 
 def main(argv):
-    if len(argv) != 2 or argv[0] not in KINDS or not argv[1].isdigit() or not 2 <= int(argv[1]) <= 256:
-        sys.stderr.write("usage: chaingen.py {%s} SIZE (2 to 256)\n" % ",".join(KINDS))
+    if len(argv) != 2 or argv[0] not in KINDS or not argv[1].isdigit() or not 2 <= int(argv[1]) <= 8192:
+        sys.stderr.write("usage: chaingen.py {%s} SIZE (2 to 8192)\n" % ",".join(KINDS))
         return 2
     sys.stdout.write(KINDS[argv[0]](int(argv[1])))
     return 0

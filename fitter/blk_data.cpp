@@ -473,6 +473,11 @@ int BLK_DATA::BankConflict(Equation* bank, Equation* slot) const {
 
 int BLK_DATA::LAB_OutOfBounds(int report, SignalRec* chain, int firstOnly) {
     MESSAGE::Trace("BLK_DATA::LAB_OutOfBounds");
+    if (int result = CountBounds(report, chain, firstOnly)) return result;
+    return TermBounds(report, chain, firstOnly);
+}
+
+int BLK_DATA::CountBounds(int report, SignalRec* chain, int firstOnly) {
     if (lab == 0) return 0;
     const BLK_LIMITS* l = Limits();
     if (!l) return 0;
@@ -565,8 +570,11 @@ int BLK_DATA::LAB_OutOfBounds(int report, SignalRec* chain, int firstOnly) {
             if (firstOnly) return result;
         }
     }
-    if (result) return result;
+    return result;
+}
 
+int BLK_DATA::TermBounds(int report, SignalRec* chain, int firstOnly) {
+    int result = 0;
     // The product-term matrix, the costly test: only for a full LAB or one
     // with signals the user fixed.
     if (ptCount <= 60 && LockedSignals.Empty()) return result;

@@ -121,6 +121,12 @@ public:
     // candidate not yet in the LAB or null; firstOnly stops at the first
     // failure. Returns the failure bits (0: within bounds).
     int LAB_OutOfBounds(int report, SignalRec* chain, int firstOnly);
+    // Its two parts, the second run only when the first passes: the counts
+    // (pins, outputs, macrocells, interconnect, banks, clocks), which bring
+    // the derived lists up to date, and the product-term test, which changes
+    // nothing but the trial allocator's tables.
+    int CountBounds(int report, SignalRec* chain, int firstOnly);
+    int TermBounds(int report, SignalRec* chain, int firstOnly);
     // 1 << code; with report -1 error 100 + code, above 0 report text 40 + code.
     int ReportBound(int report, int code);
     // The product-term trial of CheckAllocator on this LAB and the chain.

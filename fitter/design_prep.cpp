@@ -4,8 +4,10 @@
 // constant outputs set aside) and the design-wide lookup tables are built:
 // which outputs use which inputs, and the product-term identifiers (PTIDs)
 // with which the product-term allocator works.
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 
 #include "fitter/rules_file.h"
 #include "fitter/setup.h"
@@ -13,6 +15,7 @@
 #include "plamodel/equation.h"
 #include "plamodel/groups.h"
 #include "plamodel/int_list.h"
+#include "plamodel/lookup.h"
 #include "plamodel/message.h"
 #include "plamodel/pla_in.h"
 #include "plamodel/signal_list.h"
@@ -64,6 +67,41 @@ bool SameTerm(int* a, const int* b) {
     if (a[0] == 0 || b[0] == 0) return a[0] == 0 && b[0] == 0;
     if (a[0] < 0 || b[0] < 0) return a[0] < 0 && b[0] < 0;
     return CheckEqualPT(a, b) != 0;
+}
+
+// Terms that SameTerm finds equal have equal keys (every constant 1 term one
+// key, whatever its count says).
+uint64_t SameTermKey(const int* t) {
+    static const int one[1] = {-1};
+    return LiteralSetKey(t[0] < 0 ? one : t);
+}
+
+// The PTIDs of UniquePTs by key, once the table is long enough that a walk
+// costs more (a design of thousands of terms); describes UniquePTs[0] to
+// [indexed - 1].
+struct PTIDIndex {
+    std::unordered_multimap<uint64_t, int> ids;
+    int indexed = 0;
+};
+PTIDIndex PTIDs;
+
+// The first PTID whose term SameTerm finds equal to t, or -1: the walk's
+// answer, through the index on a long table.
+int FindPTID(const int* t) {
+    if (LastPTID + 1 < Lookup().termIndexFrom) {
+        for (int p = 0; p <= LastPTID; ++p)
+            if (SameTerm(UniquePTs[static_cast<size_t>(p)], t)) return p;
+        return -1;
+    }
+    if (PTIDs.indexed > LastPTID + 1) PTIDs = PTIDIndex();
+    for (; PTIDs.indexed <= LastPTID; ++PTIDs.indexed)
+        if (const int* u = UniquePTs[static_cast<size_t>(PTIDs.indexed)])
+            PTIDs.ids.emplace(SameTermKey(u), PTIDs.indexed);
+    int id = -1;
+    auto range = PTIDs.ids.equal_range(SameTermKey(t));
+    for (auto it = range.first; it != range.second; ++it)
+        if ((id < 0 || it->second < id) && SameTerm(UniquePTs[static_cast<size_t>(it->second)], t)) id = it->second;
+    return id;
 }
 
 }  // namespace
@@ -283,6 +321,7 @@ void SETUP::BuildListPTID() {
     for (int* t : UniquePTs) delete[] t;
     UniquePTs.assign(static_cast<size_t>(LabCount * LabSlots + LabSlots), nullptr);
     LastPTID = -1;
+    PTIDs = PTIDIndex();
     OutputPTIDs.assign(static_cast<size_t>(OBCount) + 1, CountedList());
     std::vector<bool> done(static_cast<size_t>(OBCount) + 1, false);
     ForEachChain([&](SignalRec* chain) {
@@ -305,9 +344,7 @@ bool SETUP::ExtractPTID(SignalRec* chain, CountedList& ptids) {
         for (ORterm* t = e ? e->GetFirstPT() : nullptr; t; t = t->next) {
             if (!t->literals) continue;
             RemoveDuplicateInts(t->literals);
-            int id = -1;
-            for (int p = 0; p <= LastPTID && id < 0; ++p)
-                if (SameTerm(UniquePTs[static_cast<size_t>(p)], t->literals)) id = p;
+            int id = FindPTID(t->literals);
             if (id < 0) {
                 id = ++LastPTID;
                 if (id >= static_cast<int>(UniquePTs.size())) UniquePTs.resize(UniquePTs.size() + LabSlots, nullptr);

@@ -69,6 +69,13 @@ void SortPair(CountedList& keys, CountedList& labs) { ALGEBRA::SortIntListPair(k
 
 int LabFails(int lab, SignalRec* chain) { return Lab(lab)->LAB_OutOfBounds(0, chain, 1); }
 
+bool TermTrialFirst = false;
+
+bool LabHolds(int lab, const std::function<bool()>& condition) {
+    if (TermTrialFirst) return !LabFails(lab) && condition();
+    return !Lab(lab)->CountBounds(0, nullptr, 1) && condition() && !Lab(lab)->TermBounds(0, nullptr, 1);
+}
+
 CountedList MovableOutputs(int lab) {
     CountedList list;
     BLK_DATA* d = Lab(lab);

@@ -135,6 +135,15 @@ int UnplacedInputs(int report);
 int CountOfUnplacedOutputs();
 // Resource test of a LAB, silent, stopping at the first failure.
 int LabFails(int lab, SignalRec* chain = nullptr);
+// The passes' test of a change: the LAB passes its resource test and its new
+// state meets the pass's own condition (read after the counts, which bring
+// the LAB's lists up to date). The product-term trial, by far the costliest
+// part and without effect on what the passes read, runs last, only when the
+// rest holds. With TermTrialFirst set it runs in the resource test's place
+// before the condition, as the passes are written: test tools compare the
+// two.
+bool LabHolds(int lab, const std::function<bool()>& condition);
+extern bool TermTrialFirst;
 // The movable outputs of a LAB (not locked), at most 16.
 CountedList MovableOutputs(int lab);
 // Releases the side lists (tests, a new run).

@@ -389,7 +389,8 @@ void PARTITION::CompactMCELLsBySwopping() {
             Lab(sl)->UpdateInformationBLK(0);
             CountedList b = MovableOutputs(sl);
             SwapEach(
-                a, tl, b, sl, [&] { return !LabFails(sl) && Lab(sl)->Seed.Count() < inputs[s] && !LabFails(tl); },
+                a, tl, b, sl,
+                [&] { return LabHolds(sl, [&] { return Lab(sl)->Seed.Count() < inputs[s]; }) && !LabFails(tl); },
                 [&] {
                     inputs.At(t) = Lab(tl)->Seed.Count();
                     inputs.At(s) = Lab(sl)->Seed.Count();
@@ -431,7 +432,7 @@ int PARTITION::ReduceExternalsRequireOnFloatList() {
                 if (!eChain) continue;
                 bool housed = false;
                 d->UpdateInformationBLK(0);
-                if (!LabFails(l) && d->Seed.Count() < before) {
+                if (LabHolds(l, [&] { return d->Seed.Count() < before; })) {
                     for (int m = l + 1; m <= LabCount && !housed; ++m) {
                         Lab(m)->AddSignal(eChain, 0);
                         if (!LabFails(m))
@@ -478,7 +479,7 @@ void PARTITION::ReduceInterconnectinLabsWithFreeMCELLsBySwopping() {
             Lab(m)->UpdateInformationBLK(0);
             CountedList b = MovableOutputs(m);
             SwapEach(
-                a, l, b, m, [&] { return !LabFails(l) && Lab(l)->Seed.Count() < before && !LabFails(m); },
+                a, l, b, m, [&] { return LabHolds(l, [&] { return Lab(l)->Seed.Count() < before; }) && !LabFails(m); },
                 [&] {
                     swapped = true;
                     before = Lab(l)->Seed.Count();

@@ -1,6 +1,7 @@
 // The PLA writer of eqtune.
 #include "optimizer/out_stru.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -9,6 +10,7 @@
 #include "plamodel/equation.h"
 #include "plamodel/groups.h"
 #include "plamodel/int_list.h"
+#include "plamodel/lookup.h"
 #include "plamodel/message.h"
 #include "plamodel/output_file.h"
 #include "plamodel/pla_in.h"
@@ -31,6 +33,10 @@ bool ErrorsCounted() { return MESSAGE::ErrorCount(-1) != 0; }
 const char* Mark(int polarity) { return polarity == 0 ? "-" : ""; }
 
 void Write(const std::string& text) { WriteOutputLine(text.c_str()); }
+
+uint64_t RowKey(const int* literals, int cover) {
+    return LiteralSetKey(literals) + 0x9e3779b97f4a7c15ULL * static_cast<uint64_t>(cover);
+}
 
 void HeaderText(const char* keyword, std::string& value) {
     if (value.empty()) return;
@@ -82,6 +88,42 @@ void PLA_OUT::FreeRows() {
     }
     tail = nullptr;
     rowCount = 0;
+    coverRows_.clear();
+    rowIndex_.clear();
+}
+
+OutPLA* PLA_OUT::FindRow(const int* literals, int cover) {
+    CoverRows& same = coverRows_[cover];
+    // The walk compares the term with the rows of its cover from the first;
+    // each comparison removes the row's repeated literals (CheckEqualPT).
+    size_t match = same.rows.size();
+    if (rowCount < Lookup().termIndexFrom) {
+        for (size_t i = 0; i < same.rows.size() && match == same.rows.size(); ++i)
+            if (CheckEqualPT(same.rows[i]->term, literals)) match = i;
+    } else {
+        auto found = rowIndex_.find(RowKey(literals, cover));
+        if (found != rowIndex_.end())
+            for (auto& [i, row] : found->second)
+                if (row->cover == cover && CheckEqualPT(row->term, literals)) {
+                    match = i;
+                    break;
+                }
+    }
+    size_t passed = match < same.rows.size() ? match + 1 : same.rows.size();
+    for (; same.passed < passed; ++same.passed) RemoveDuplicateInts(same.rows[same.passed]->term);
+    return match < same.rows.size() ? same.rows[match] : nullptr;
+}
+
+void PLA_OUT::AddRow(OutPLA* row) {
+    if (tail)
+        tail->next = row;
+    else
+        head = row;
+    tail = row;
+    ++rowCount;
+    CoverRows& same = coverRows_[row->cover];
+    rowIndex_[RowKey(row->term, row->cover)].emplace_back(same.rows.size(), row);
+    same.rows.push_back(row);
 }
 
 void PLA_OUT::WriteLine() {
@@ -226,9 +268,7 @@ int PLA_OUT::FormF_PLA(int a) {
         }
         for (ORterm* t = e->GetFirstPT(); t; t = t->next) {
             if (Equation::IsNullPT(t->literals)) continue;
-            OutPLA* row = head;
-            for (; row; row = row->next)
-                if (row->cover == t->cover && CheckEqualPT(row->term, t->literals)) break;
+            OutPLA* row = FindRow(t->literals, t->cover);
             if (row) {
                 row->AddOutput(position);
                 continue;
@@ -237,12 +277,7 @@ int PLA_OUT::FormF_PLA(int a) {
             row->cover = t->cover;
             row->term = t->literals;
             row->AddOutput(position);
-            if (tail)
-                tail->next = row;
-            else
-                head = row;
-            tail = row;
-            ++rowCount;
+            AddRow(row);
             for (int i = 1; i <= IntListCount(t->literals); ++i) {
                 size_t slot = static_cast<size_t>(std::abs(t->literals[i]));
                 if (slot < inputMap.size() && inputMap[slot] != 0) inputMap[slot] = 1;
@@ -253,15 +288,15 @@ int PLA_OUT::FormF_PLA(int a) {
 }
 
 std::string PLA_OUT::GetAND(const OutPLA* row) const {
-    std::string part;
-    for (size_t i = 1; i < inputMap.size(); ++i) {
-        if (inputMap[i] == 0) continue;
-        char c = '-';
-        for (int j = 1; row->term && j <= IntListCount(row->term); ++j) {
-            if (row->term[j] == static_cast<int>(i)) c = '1';
-            if (row->term[j] == -static_cast<int>(i)) c = '0';
-        }
-        part += c;
+    std::string part(keptSlots.size(), '-');
+    // Each literal marks its slot's column; of two literals on one slot the
+    // later one stands.
+    for (int j = 1; row->term && j <= IntListCount(row->term); ++j) {
+        int literal = row->term[j];
+        int slot = literal < 0 ? -literal : literal;
+        auto at = std::lower_bound(keptSlots.begin(), keptSlots.end(), slot);
+        if (literal != 0 && at != keptSlots.end() && *at == slot)
+            part[static_cast<size_t>(at - keptSlots.begin())] = literal > 0 ? '1' : '0';
     }
     return part;
 }
@@ -314,6 +349,9 @@ int PLA_OUT::OutputPLAData(int a) {
             }
     }
     inputMap[0] = kept;
+    keptSlots.clear();
+    for (size_t i = 1; i < inputMap.size(); ++i)
+        if (inputMap[i] != 0) keptSlots.push_back(static_cast<int>(i));
 
     char text[80];
     std::snprintf(text, sizeof text, ".type %s\n.i %d\n.o %d\n", TypeText[typeIndex], kept, outputs);

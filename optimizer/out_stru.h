@@ -6,8 +6,11 @@
 // own options.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "plamodel/records.h"
@@ -67,11 +70,30 @@ public:
     // Per input slot: 0 left out of the section, 1 used, -1 not yet used;
     // element 0 the number of inputs kept.
     std::vector<int> inputMap;
+    // The slots the section keeps, ascending: a row is written from these
+    // alone (a design of thousands of inputs keeps a few in each section).
+    std::vector<int> keptSlots;
     int typeIndex = 0;
 
 private:
     void FreeRows();
     void WriteLine();
+    // The section's first row whose term equals the literal list (as
+    // CheckEqualPT finds it) and whose cover is the same, or null; the rows it
+    // passes on the way have their repeated literals removed, as the walk
+    // leaves them.
+    OutPLA* FindRow(const int* literals, int cover);
+    void AddRow(OutPLA* row);
+
+    // The section's rows by cover, in order, and how many of each cover a
+    // search has passed (and so cleared of repeats); by cover and literal set
+    // once the section is long enough to index (lookup.h).
+    struct CoverRows {
+        std::vector<OutPLA*> rows;
+        size_t passed = 0;
+    };
+    std::map<int, CoverRows> coverRows_;
+    std::unordered_map<uint64_t, std::vector<std::pair<size_t, OutPLA*>>> rowIndex_;
 
     // What the header consumed: the pin and node Signals taken out of
     // PinNodeList and the detached pin, node and VIRTUAL lists. They are freed

@@ -2,14 +2,18 @@
 // node into the pin paired with it.
 #include <strings.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "plamodel/algebra.h"
 #include "plamodel/design_tables.h"
 #include "plamodel/equation.h"
 #include "plamodel/int_list.h"
+#include "plamodel/lookup.h"
 #include "plamodel/message.h"
 #include "plamodel/pla_in.h"
 #include "plamodel/plcxref.h"
@@ -20,6 +24,42 @@
 #include "plamodel/str_list.h"
 
 namespace {
+
+// The float list by name while BuildSTRUCT runs over a long list: only
+// BuildSignalRec changes the float list then, and only by adding entries at
+// its head. Entries of one name stand in list order.
+struct FloatIndex {
+    bool active = false;
+    std::unordered_map<uint64_t, std::vector<FloatRec*>> entries;
+};
+
+FloatIndex floatIndex;
+
+uint64_t FloatKey(const FloatRec* f) {
+    return FoldedNameHash(f->head && f->head->signal ? f->head->signal->GetName() : nullptr);
+}
+
+// The index for the length of one BuildSTRUCT, however it ends.
+struct FloatIndexScope {
+    explicit FloatIndexScope(bool on) {
+        floatIndex = FloatIndex();
+        floatIndex.active = on;
+        for (FloatRec* f = on ? FloatList : nullptr; f; f = f->next) floatIndex.entries[FloatKey(f)].push_back(f);
+    }
+    ~FloatIndexScope() { floatIndex = FloatIndex(); }
+    FloatIndexScope(const FloatIndexScope&) = delete;
+    FloatIndexScope& operator=(const FloatIndexScope&) = delete;
+};
+
+// FindFloatPtr(name, FloatList), through the index while it is active.
+FloatRec* FindFloat(const char* name) {
+    if (!floatIndex.active) return FindFloatPtr(name, FloatList);
+    auto found = floatIndex.entries.find(FoldedNameHash(name));
+    if (found != floatIndex.entries.end())
+        for (FloatRec* f : found->second)
+            if (f->head && f->head->signal && SameSignalName(f->head->signal->GetName(), name)) return f;
+    return nullptr;
+}
 
 bool IsIregControl(int t) { return t >= LT_API && t <= LT_CI; }
 
@@ -61,6 +101,7 @@ std::string PinText(const char* name, int pin) {
 void SignalRec::BuildSTRUCT(IndexedSignalList* list, int count) {
     MESSAGE::Trace("SignalRec::BuildSTRUCT");
     EnsurePinNodeSRP();
+    FloatIndexScope scope(count >= Lookup().nameIndexFrom);
     for (int i = 1; list && i <= count; ++i) {
         SignalRec* record = BuildSignalRec(list, i);
         if (record && (record->type == REC_OUTPUT_EQUATION || record->type == REC_INPUT_REGISTER))
@@ -124,7 +165,7 @@ SignalRec* SignalRec::BuildSignalRec(IndexedSignalList* list, int i) {
         chain = AddSignalRec(chain, signal, kind);
         return chain;
     }
-    FloatRec* f = FindFloatPtr(name, FloatList);
+    FloatRec* f = FindFloat(name);
     if (!f) {
         if (iregControl) {
             IgnoredIregControl(name, t);
@@ -132,6 +173,10 @@ SignalRec* SignalRec::BuildSignalRec(IndexedSignalList* list, int i) {
         }
         SignalRec* chain = new SignalRec(signal, kind);
         AddFloatRec(chain);
+        if (floatIndex.active) {
+            std::vector<FloatRec*>& same = floatIndex.entries[FloatKey(FloatList)];
+            same.insert(same.begin(), FloatList);
+        }
         return chain;
     }
     if (SignalRec* found = FindRecordOfKind(f->head, kind)) return found;
@@ -157,8 +202,8 @@ void SignalRec::AttachOutputData(IndexedSignalList* list, int i, SignalRec* reco
     int fb = 0;
     if (ControlSlotOfType(t) == SLOT_COUNT) {
         const char* name = list->GetSignalName(i);
-        for (int j = 1; ILBList && j <= ILBCount; ++j) {
-            if (!SameSignalName(ILBList->GetSignalName(j), name) || !IsInputUsed(j)) continue;
+        for (int j : ILBList ? ILBList->FindAllSignals(name, 1, ILBCount) : std::vector<int>()) {
+            if (!IsInputUsed(j)) continue;
             int it = ILBList->GetSignalType(j);
             if (it == LT_PIN) fb |= FB_PIN;
             if (it == LT_Q) fb |= FB_Q;

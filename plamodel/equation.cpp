@@ -1,13 +1,32 @@
 #include "plamodel/equation.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "plamodel/int_list.h"
+#include "plamodel/lookup.h"
 #include "plamodel/message.h"
 #include "plamodel/program.h"
 
+// The literal sets of an equation's terms, for eqtune's duplicate test, with
+// the list as it stood when the index last described it.
+struct Equation::TermIndex {
+    std::unordered_multimap<uint64_t, ORterm*> terms;
+    ORterm* first = nullptr;
+    ORterm* last = nullptr;
+    int count = 0;
+    // Some term has a literal list: the walk's first comparison then removes
+    // the new term's repeated literals.
+    bool literals = false;
+};
+
 // ---------------------------------------------------------------- Equation
+
+Equation::Equation() = default;
 
 Equation::~Equation() {
     ORterm* term = first;
@@ -27,7 +46,33 @@ ORterm* TermAt(const Equation* equation, int n) {
     return term;
 }
 
+uint64_t Mix(uint64_t x) {
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ULL;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
+
 }  // namespace
+
+uint64_t LiteralSetKey(const int* literals) {
+    if (literals[0] <= 0) return Mix(0x51ed270b27d3a5c1ULL ^ static_cast<uint32_t>(literals[0]));
+    int n = literals[0];
+    int small[32];
+    std::vector<int> large;
+    int* sorted = small;
+    if (n > 32) {
+        large.resize(static_cast<size_t>(n));
+        sorted = large.data();
+    }
+    std::copy(literals + 1, literals + 1 + n, sorted);
+    std::sort(sorted, sorted + n);
+    uint64_t key = 0x2545f4914f6cdd1dULL;
+    for (int k = 0; k < n; ++k)
+        if (k == 0 || sorted[k] != sorted[k - 1]) key = Mix(key ^ static_cast<uint32_t>(sorted[k]));
+    return key;
+}
 
 int* Equation::GetPTadr(int n) const {
     ORterm* term = TermAt(this, n);
@@ -54,6 +99,7 @@ void Equation::AddPT(int* literals, int cover, int force) {
         return;
     }
     ORterm** link = &first;
+    bool indexed = false;
     if (IsDevplace()) {
         // Ordered by falling literal count; a new term goes behind those of the
         // same count, the constant-1 term (count -1) always last.
@@ -63,6 +109,13 @@ void Equation::AddPT(int* literals, int cover, int force) {
                 return;
             }
         }
+    } else if (count >= Lookup().termIndexFrom && Indexed()) {
+        if (!force && HasEqualTerm(literals)) {
+            FreeIntList(literals);
+            return;
+        }
+        link = last ? &last->next : &first;
+        indexed = true;
     } else {
         for (; *link; link = &(*link)->next) {
             if (!force && CheckEqualPT(literals, (*link)->literals)) {
@@ -78,6 +131,49 @@ void Equation::AddPT(int* literals, int cover, int force) {
     *link = term;
     if (!term->next) last = term;
     ++count;
+    if (indexed) {
+        index_->terms.emplace(LiteralSetKey(literals), term);
+        index_->literals = true;
+        index_->first = first;
+        index_->last = last;
+        index_->count = count;
+    }
+}
+
+bool Equation::Indexed() {
+    if (index_ && index_->first == first && index_->last == last && index_->count == count) return true;
+    // New, or the list was changed by other hands: index it as it stands.
+    index_ = std::make_unique<TermIndex>();
+    ORterm* tail = nullptr;
+    int n = 0;
+    for (ORterm* t = first; t; t = t->next) {
+        if (t->literals) {
+            index_->terms.emplace(LiteralSetKey(t->literals), t);
+            index_->literals = true;
+        }
+        tail = t;
+        ++n;
+    }
+    if (n != count || tail != last) {
+        // A count or tail that does not describe the list: the walk copes.
+        index_.reset();
+        return false;
+    }
+    index_->first = first;
+    index_->last = last;
+    index_->count = count;
+    return true;
+}
+
+bool Equation::HasEqualTerm(int* literals) {
+    // The walk compares the new term with each term in turn; the first
+    // comparison with a term that has literals removes the new term's repeats.
+    if (!index_->literals) return false;
+    RemoveDuplicateInts(literals);
+    auto range = index_->terms.equal_range(LiteralSetKey(literals));
+    for (auto it = range.first; it != range.second; ++it)
+        if (CheckEqualPT(literals, it->second->literals)) return true;
+    return false;
 }
 
 void Equation::DeleteORstruct() {
@@ -89,6 +185,7 @@ void Equation::DeleteORstruct() {
     }
     first = last = nullptr;
     count = 0;
+    index_.reset();
 }
 
 int Equation::SignalUsed(int n) const {

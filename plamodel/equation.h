@@ -6,6 +6,9 @@
 // and its complement is constant 0 as well.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+
 class ORterm {
 public:
     ORterm() = default;
@@ -18,7 +21,7 @@ public:
 
 class Equation {
 public:
-    Equation() = default;
+    Equation();
     // Deletes every term with its literal list.
     virtual ~Equation();
     Equation(const Equation&) = delete;
@@ -38,6 +41,12 @@ public:
     // equation has terms; unless force is set, a term equal to an existing one
     // is dropped. eqtune appends at the tail; devplace keeps the terms in order
     // of falling literal count.
+    //
+    // eqtune finds an equal term through an index of the terms' literal sets
+    // once the equation is long enough (lookup.h). AddPT keeps the index; a
+    // list whose first, last or count changed by other hands is indexed
+    // afresh. Code that changes the literals of a term in place must not then
+    // add terms with the duplicate test to the same equation.
     void AddPT(int* literals, int cover, int force);
     // Unlinks every term but leaves the literal lists to the caller.
     void DeleteORstruct();
@@ -53,6 +62,15 @@ public:
     int count = 0;
     ORterm* first = nullptr;
     ORterm* last = nullptr;
+
+private:
+    struct TermIndex;
+    // The index describes the list as it stands (built afresh when not);
+    // false for a list whose count or tail is wrong, which the walk handles.
+    bool Indexed();
+    // eqtune's duplicate test through the index.
+    bool HasEqualTerm(int* literals);
+    std::unique_ptr<TermIndex> index_;
 };
 
 int IsVCCEquation(const Equation* equation);
@@ -64,6 +82,9 @@ int SingleInputEquation(const Equation* equation);
 // 1 when the two terms hold the same literals as sets. In eqtune repeated
 // literals are first removed from a in place.
 int CheckEqualPT(int* a, const int* b);
+// A hash of the set of a term's literals (of its count for the empty and the
+// constant-1 term): terms that CheckEqualPT finds equal have equal keys.
+uint64_t LiteralSetKey(const int* literals);
 int CheckEqualEquations(Equation* a, Equation* b);
 int* kopyPT(const int* literals);
 int* RemoveDuplicateInts(int* list);

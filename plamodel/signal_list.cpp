@@ -2,9 +2,24 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 
+#include "plamodel/lookup.h"
 #include "plamodel/message.h"
+
+namespace {
+
+struct SignalListState {
+    // Counts every rename of a Signal: a list's index made before a rename
+    // may file a Signal under its old name.
+    unsigned long renames = 0;
+};
+
+SignalListState state;
+
+}  // namespace
 
 bool SameSignalName(const char* a, const char* b) { return a && b && strcasecmp(a, b) == 0; }
 
@@ -15,7 +30,10 @@ Signal::Signal(const char* name, int polarity, int type, int pinState)
 
 Signal::~Signal() = default;
 
-void Signal::SetName(const char* name) { name_ = name ? name : ""; }
+void Signal::SetName(const char* name) {
+    name_ = name ? name : "";
+    ++state.renames;
+}
 
 // ---------------------------------------------------------------- IndexedSignalList
 
@@ -23,8 +41,51 @@ IndexedSignalList::IndexedSignalList(int n) : slots_(n > 0 ? static_cast<size_t>
 
 IndexedSignalList::~IndexedSignalList() = default;
 
+IndexedSignalList::NameIndex* IndexedSignalList::Index() const {
+    if (GetSize() < Lookup().nameIndexFrom) return nullptr;
+    if (index_ && index_->renames == state.renames) return index_.get();
+    index_ = std::make_unique<NameIndex>();
+    index_->renames = state.renames;
+    for (int i = 0; i < GetSize(); ++i) File(i);
+    return index_.get();
+}
+
+void IndexedSignalList::Unfile(int i) const {
+    if (!index_ || !slots_[i]) return;
+    if (index_->renames != state.renames) {
+        index_.reset();
+        return;
+    }
+    std::vector<int>& same = index_->slots[index_->keys[static_cast<size_t>(i)]];
+    same.erase(std::lower_bound(same.begin(), same.end(), i));
+}
+
+void IndexedSignalList::File(int i) const {
+    if (!index_ || !slots_[i]) return;
+    if (index_->renames != state.renames) {
+        index_.reset();
+        return;
+    }
+    if (index_->keys.size() < slots_.size()) index_->keys.resize(slots_.size());
+    uint64_t key = FoldedNameHash(slots_[i]->GetName());
+    index_->keys[static_cast<size_t>(i)] = key;
+    std::vector<int>& same = index_->slots[key];
+    same.insert(std::lower_bound(same.begin(), same.end(), i), i);
+}
+
+const std::vector<int>* IndexedSignalList::Candidates(const char* name) const {
+    NameIndex* index = Index();
+    if (!index) return nullptr;
+    static const std::vector<int> none;
+    auto found = index->slots.find(FoldedNameHash(name));
+    return found == index->slots.end() ? &none : &found->second;
+}
+
 void IndexedSignalList::SetSignal(int i, Signal* signal) {
-    if (i >= 0 && i < GetSize()) slots_[i] = signal;
+    if (i < 0 || i >= GetSize()) return;
+    Unfile(i);
+    slots_[i] = signal;
+    File(i);
 }
 
 void IndexedSignalList::ClearSignal(int i) { SetSignal(i, nullptr); }
@@ -48,6 +109,7 @@ Signal* IndexedSignalList::AddSignal(int i, const char* name, int polarity, int 
         return nullptr;
     }
     slots_[i] = signal;
+    File(i);
     return signal;
 }
 
@@ -62,6 +124,7 @@ int IndexedSignalList::AddSignal(int i, Signal* signal) {
         return 0;
     }
     slots_[i] = signal;
+    File(i);
     return 1;
 }
 
@@ -86,14 +149,25 @@ void IndexedSignalList::RenameAll(const char* name, const char* newName) {
         if (signal && SameSignalName(signal->GetName(), wanted.c_str())) signal->SetName(newName);
 }
 
-int IndexedSignalList::FindSignal(const char* name, int type) const {
-    if (!name) return 0;
-    for (int i = 0; i < GetSize(); ++i) {
-        Signal* signal = slots_[i];
-        if (signal && SameSignalName(signal->GetName(), name) && (type == LOGIC_TYPE_ANY || signal->GetType() == type))
-            return i;
+void IndexedSignalList::ForEachNamed(const char* name, int from, const std::function<bool(int)>& visit) const {
+    if (const std::vector<int>* candidates = Candidates(name)) {
+        for (auto i = std::lower_bound(candidates->begin(), candidates->end(), from); i != candidates->end(); ++i)
+            if (slots_[*i] && SameSignalName(slots_[*i]->GetName(), name) && !visit(*i)) return;
+        return;
     }
-    return 0;
+    for (int i = from; i < GetSize(); ++i)
+        if (slots_[i] && SameSignalName(slots_[i]->GetName(), name) && !visit(i)) return;
+}
+
+int IndexedSignalList::FindSignal(const char* name, int type) const {
+    int found = 0;
+    if (name)
+        ForEachNamed(name, 0, [&](int i) {
+            if (type != LOGIC_TYPE_ANY && slots_[i]->GetType() != type) return true;
+            found = i;
+            return false;
+        });
+    return found;
 }
 
 int IndexedSignalList::FindType(int type) const {
@@ -104,25 +178,40 @@ int IndexedSignalList::FindType(int type) const {
 }
 
 int IndexedSignalList::FindSignalInTypeRange(const char* name, int low, int high) const {
-    if (!name) return 0;
-    for (int i = 0; i < GetSize(); ++i) {
-        Signal* signal = slots_[i];
-        if (signal && SameSignalName(signal->GetName(), name) && signal->GetType() >= low && signal->GetType() <= high)
-            return i;
-    }
-    return 0;
+    int found = 0;
+    if (name)
+        ForEachNamed(name, 0, [&](int i) {
+            if (slots_[i]->GetType() < low || slots_[i]->GetType() > high) return true;
+            found = i;
+            return false;
+        });
+    return found;
 }
 
 int IndexedSignalList::FindSignalInTerm(const char* name, const int* term, int polarity, int start) const {
-    if (!name || !term) return 0;
-    for (int i = start > 0 ? start : 0; i < GetSize(); ++i) {
-        Signal* signal = slots_[i];
-        if (!signal || !SameSignalName(signal->GetName(), name)) continue;
-        int wanted = polarity == 1 ? i : -i;
-        for (int k = 1; k <= term[0]; ++k)
-            if (term[k] == wanted) return i;
-    }
-    return 0;
+    int found = 0;
+    if (name && term)
+        ForEachNamed(name, start > 0 ? start : 0, [&](int i) {
+            int wanted = polarity == 1 ? i : -i;
+            for (int k = 1; k <= term[0]; ++k)
+                if (term[k] == wanted) {
+                    found = i;
+                    return false;
+                }
+            return true;
+        });
+    return found;
+}
+
+std::vector<int> IndexedSignalList::FindAllSignals(const char* name, int low, int high) const {
+    std::vector<int> found;
+    if (name)
+        ForEachNamed(name, low > 0 ? low : 0, [&](int i) {
+            if (i > high) return false;
+            found.push_back(i);
+            return true;
+        });
+    return found;
 }
 
 int IndexedSignalList::GetEnd() const {
@@ -181,12 +270,37 @@ Signal* LinkedSignalList::AddSignal(const char* name, int polarity, int type) {
     return signal;
 }
 
+uint64_t LinkedSignalList::Key(const SignalNode* node) {
+    return FoldedNameHash(node->signal ? node->signal->GetName() : nullptr);
+}
+
+LinkedSignalList::NameIndex* LinkedSignalList::Current() const {
+    if (index_ && index_->renames != state.renames) index_.reset();
+    return index_.get();
+}
+
+LinkedSignalList::NameIndex* LinkedSignalList::Index() const {
+    if (count_ < Lookup().nameIndexFrom) {
+        index_.reset();
+        return nullptr;
+    }
+    if (Current()) return index_.get();
+    index_ = std::make_unique<NameIndex>();
+    index_->renames = state.renames;
+    for (SignalNode* node = head_; node; node = node->next) index_->nodes[Key(node)].push_back(node);
+    return index_.get();
+}
+
 void LinkedSignalList::LinkSignal(Signal* signal) {
     SignalNode* node = new SignalNode;
     node->signal = signal;
     node->next = head_;
     head_ = node;
     ++count_;
+    if (NameIndex* index = Current()) {
+        std::vector<SignalNode*>& same = index->nodes[Key(node)];
+        same.insert(same.begin(), node);
+    }
 }
 
 void LinkedSignalList::AppendNode(SignalNode* node) {
@@ -194,7 +308,11 @@ void LinkedSignalList::AppendNode(SignalNode* node) {
     SignalNode** link = &head_;
     while (*link) link = &(*link)->next;
     *link = node;
-    for (SignalNode* n = node; n; n = n->next) ++count_;
+    NameIndex* index = Current();
+    for (SignalNode* n = node; n; n = n->next) {
+        ++count_;
+        if (index) index->nodes[Key(n)].push_back(n);
+    }
 }
 
 void LinkedSignalList::UpdateSignal(Signal* signal, int polarity, int type) {
@@ -204,6 +322,13 @@ void LinkedSignalList::UpdateSignal(Signal* signal, int polarity, int type) {
 }
 
 Signal* LinkedSignalList::FindSignal(const char* name) const {
+    if (NameIndex* index = name ? Index() : nullptr) {
+        auto found = index->nodes.find(FoldedNameHash(name));
+        if (found == index->nodes.end()) return nullptr;
+        for (SignalNode* node : found->second)
+            if (node->signal && SameSignalName(node->signal->GetName(), name)) return node->signal;
+        return nullptr;
+    }
     for (SignalNode* node = head_; node; node = node->next)
         if (node->signal && SameSignalName(node->signal->GetName(), name)) return node->signal;
     return nullptr;
@@ -223,17 +348,34 @@ int LinkedSignalList::GetSignalType(Signal* signal) const { return signal ? sign
 
 SignalNode* LinkedSignalList::RemoveLinkedSignal(const char* name, int polarity, int type) {
     MESSAGE::Trace("LinkedSignalList::RemoveLinkedSignal");
-    for (SignalNode** link = &head_; *link; link = &(*link)->next) {
-        Signal* signal = (*link)->signal;
-        if (!signal || !SameSignalName(signal->GetName(), name)) continue;
+    auto matches = [&](const Signal* signal) {
+        if (!signal || !SameSignalName(signal->GetName(), name)) return false;
         bool polarityMatches =
             polarity == POLARITY_ANY || signal->GetPolarity() == POLARITY_ANY || signal->GetPolarity() == polarity;
         bool typeMatches = type == LOGIC_TYPE_ANY || signal->GetType() == LOGIC_TYPE_ANY || signal->GetType() == type;
-        if (!polarityMatches || !typeMatches) continue;
+        return polarityMatches && typeMatches;
+    };
+    SignalNode* wanted = nullptr;
+    NameIndex* index = name ? Index() : nullptr;
+    std::vector<SignalNode*>* same = nullptr;
+    if (index) {
+        auto found = index->nodes.find(FoldedNameHash(name));
+        if (found == index->nodes.end()) return nullptr;
+        same = &found->second;
+        for (SignalNode* node : *same)
+            if (matches(node->signal)) {
+                wanted = node;
+                break;
+            }
+        if (!wanted) return nullptr;
+    }
+    for (SignalNode** link = &head_; *link; link = &(*link)->next) {
+        if (wanted ? *link != wanted : !matches((*link)->signal)) continue;
         SignalNode* node = *link;
         *link = node->next;
         node->next = nullptr;
         --count_;
+        if (same) same->erase(std::find(same->begin(), same->end(), node));
         return node;
     }
     return nullptr;

@@ -1,9 +1,15 @@
 // Named signals of a design and the two lists that hold them: by number
 // (IndexedSignalList) and by name (LinkedSignalList). Names are compared
-// without regard to case.
+// without regard to case. A long list finds names through an index of their
+// hashes (lookup.h); a renamed Signal makes every list index afresh at its
+// next search, since a Signal may stand in several lists.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // Polarity: 1 active high, 0 active low; 3 means "any" in searches and "keep"
@@ -73,6 +79,8 @@ public:
     // From slot start upwards, the first slot with the name whose number is in
     // the literal list term as +slot (polarity 1) or -slot (otherwise).
     int FindSignalInTerm(const char* name, const int* term, int polarity, int start) const;
+    // Every slot from low to high whose Signal has the name, ascending.
+    std::vector<int> FindAllSignals(const char* name, int low, int high) const;
     // One past the highest occupied slot; 0 when every slot is empty.
     int GetEnd() const;
 
@@ -82,7 +90,28 @@ public:
     void DbgShowSignal(int i) const;
 
 private:
+    struct NameIndex {
+        unsigned long renames = 0;
+        // Name hash -> the slots holding such a name, ascending.
+        std::unordered_map<uint64_t, std::vector<int>> slots;
+        // Per slot the hash it is filed under: a Signal may be deleted before
+        // its slot is cleared.
+        std::vector<uint64_t> keys;
+    };
+    // The index as the slots stand, or null for a short list.
+    NameIndex* Index() const;
+    // Keep an index in step with a slot about to change or just changed.
+    void Unfile(int i) const;
+    void File(int i) const;
+    // The slots that may hold the name, ascending; null when the list is
+    // walked instead.
+    const std::vector<int>* Candidates(const char* name) const;
+    // Calls visit with each slot from `from` upwards whose Signal has the
+    // name, through the index or the walk, until visit returns false.
+    void ForEachNamed(const char* name, int from, const std::function<bool(int)>& visit) const;
+
     std::vector<Signal*> slots_;
+    mutable std::unique_ptr<NameIndex> index_;
 };
 
 struct SignalNode {
@@ -126,6 +155,17 @@ public:
     void DbgShowSignal(Signal* signal) const;
 
 private:
+    struct NameIndex {
+        unsigned long renames = 0;
+        // Name hash -> the nodes holding such a name, in list order.
+        std::unordered_map<uint64_t, std::vector<SignalNode*>> nodes;
+    };
+    NameIndex* Index() const;
+    // An index that a change of the list would leave behind is dropped.
+    NameIndex* Current() const;
+    static uint64_t Key(const SignalNode* node);
+
     int count_;
     SignalNode* head_;
+    mutable std::unique_ptr<NameIndex> index_;
 };

@@ -11,8 +11,9 @@ build=${ZYRA_BUILD_DIR:?}
 "$src/bench/chain.sh" --size smoke --out out "$build" > table.txt 2> progress.txt; status=$?
 check "status 0 (got $status: $(tail -2 progress.txt | tr '\n' ' '))" '[ $status -eq 0 ]'
 check "two heading lines and a rule" 'sed -n 2p table.txt | grep -q "^design  *|  *ff  *terms  *literal |" && sed -n 3p table.txt | grep -q "^---*$"'
-# A row: name | 3 figures | 3 figures | fit proof | 5 times | 3 times | ratio.
-row='^%s +\| +[0-9]+ +[0-9]+ +[0-9]+ +\| +[0-9]+ +[0-9]+ +[0-9]+ +\| +[0-9]+/[0-9]+ +holds +\|( +[0-9]+\.[0-9]+){5} +\|( +[0-9]+\.[0-9]+){3} +\| +[0-9]+\.[0-9]+ *$'
+# A row: name | 3 figures | 3 figures | fit proof | 4 times of our programs |
+# the minimizer stand-in's time | 3 times of the peer | ratio.
+row='^%s +\| +[0-9]+ +[0-9]+ +[0-9]+ +\| +[0-9]+ +[0-9]+ +[0-9]+ +\| +[0-9]+/[0-9]+ +holds +\|( +[0-9]+\.[0-9]+){4} +\| +[0-9]+\.[0-9]+ +\|( +[0-9]+\.[0-9]+){3} +\| +[0-9]+\.[0-9]+ *$'
 for d in counter4 random8; do
   check "$d: a whole row, fitted and proven ($(grep "^$d " table.txt))" "grep -Eq '$(printf "$row" $d)' table.txt"
 done

@@ -3,7 +3,10 @@
 // partitioner's weights, its choice among equal weights and its passes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
@@ -480,6 +483,85 @@ TEST_F(FittingTest, ReworkMovesTheFailedSignalOncePerPosition) {
     labfit.reworkedPositions.Clear();
     EXPECT_EQ(0, labfit.ReworkRouting(lab, index));
     EXPECT_EQ(std::string::npos, Report().find("Reworking", mark)) << Report().substr(mark);
+}
+
+}  // namespace
+
+namespace {
+
+// The swap and eviction passes run a LAB's product-term trial after their
+// own test of its new state. On crowded random designs of the K828 the
+// partition, then each pass run again on it, give the same report and the
+// same LAB contents as with the trial run first, as the resource test
+// alone runs it; the passes accept changes on the way.
+TEST_F(FittingTest, PassesWithTheTrialLastChangeWhatTheyChangedWithItFirst) {
+    auto design = [](int seed) {
+        std::mt19937 rng(static_cast<unsigned>(seed));
+        auto draw = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        PlaBuilder pla("K828");
+        std::string pins = "#$ PINS", nodes = "#$ NODES";
+        int pinCount = 0, nodeCount = 0;
+        for (int i = 0; i < 20; ++i) pins += " i" + std::to_string(i), ++pinCount;
+        for (int o = 0; o < 124; ++o) {
+            std::string name = "y" + std::to_string(o);
+            (o % 3 == 0 ? pins : nodes) += " " + name;
+            ++(o % 3 == 0 ? pinCount : nodeCount);
+            int group = draw(5) * 4;
+            std::vector<std::string> terms;
+            for (int t = draw(6) + 2; t > 0; --t) {
+                std::string term;
+                for (int l = draw(3) + 1; l > 0; --l)
+                    term += std::string(draw(2) ? " /" : " ") + "i" + std::to_string((group + draw(6)) % 20);
+                terms.push_back(term);
+            }
+            pla.Out(name, terms);
+        }
+        pla.Line(pins.replace(0, 7, "#$ PINS " + std::to_string(pinCount)));
+        pla.Line(nodes.replace(0, 8, "#$ NODES " + std::to_string(nodeCount)));
+        return pla.Text();
+    };
+    auto contents = [] {
+        std::string text;
+        for (int l = 1; l <= LabCount; ++l) {
+            text += std::string(1, LabLetter(l)) + ":";
+            for (FloatRec* f = LabData[static_cast<size_t>(l)]->AssignedSignals; f; f = f->next)
+                text += " " + std::string(f->head->signal->GetName());
+            text += "\n";
+        }
+        return text;
+    };
+    std::map<std::string, int> accepted;
+    for (int seed = 1; seed <= 1; ++seed) {
+        std::string runs[2];
+        for (int first = 0; first < 2; ++first) {
+            FreshDesign();
+            TermTrialFirst = first;
+            size_t mark = Report().size();
+            ASSERT_EQ(0, Prepare(design(seed))) << Report();
+            PARTITION part;
+            part.DivideFloatLogic();
+            // Outputs taken back out of the first LABs: the eviction pass
+            // has floating outputs to place, the last pass LABs with room.
+            for (int l = 1; l <= 4; ++l)
+                for (int k = 0; k < 2 && LabData[static_cast<size_t>(l)]->AssignedSignals; ++k) {
+                    BLK_DATA* lab = LabData[static_cast<size_t>(l)];
+                    std::string name = lab->AssignedSignals->head->signal->GetName();
+                    SignalRec::AddFloatRec(lab->RemoveSignal(name.c_str()));
+                }
+            part.CompactMCELLsBySwopping();
+            part.ReduceExternalsRequireOnFloatList();
+            part.ReduceInterconnectinLabsWithFreeMCELLsBySwopping();
+            runs[first] = std::regex_replace(Report().substr(mark), std::regex(R"(\d\d:\d\d:\d\d)"), "T") + contents();
+        }
+        TermTrialFirst = false;
+        EXPECT_EQ(runs[1], runs[0]) << "seed " << seed;
+        std::smatch m;
+        for (auto at = runs[0].cbegin();
+             std::regex_search(at, runs[0].cend(), m, std::regex(R"(high routing (\(\d\))\.\n  ([.+\n ]*)\n)"));
+             at = m.suffix().first)
+            accepted[m[1]] += static_cast<int>(std::count(m[2].first, m[2].second, '+'));
+    }
+    for (const char* pass : {"(2)", "(3)", "(4)"}) EXPECT_GT(accepted[pass], 0) << pass;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fitter/partition.h"
 #include "fitter/prep.h"
 #include "fitter/pt_allocate.h"
 #include "fitter/tests/fitter_fixture.h"
@@ -560,6 +561,20 @@ TEST_F(PrepareTest, TheProductTermTestRunsOnFullOrLockedLabs) {
         EXPECT_EQ(extra ? 1 << BOUND_PRODUCT_TERMS : 0, lab->LAB_OutOfBounds(0, nullptr, 0));
         EXPECT_EQ(60 + extra, lab->ptCount);
         EXPECT_EQ(0, lab->CheckLabPTM(nullptr));
+        // The partitioner's test of a change: the product-term trial refuses
+        // the LAB whether it runs first or after the pass's own condition,
+        // which reads the LAB brought up to date.
+        for (bool first : {false, true}) {
+            TermTrialFirst = first;
+            int seen = -1;
+            EXPECT_EQ(extra == 0, LabHolds(1, [&] {
+                          seen = lab->ptCount;
+                          return true;
+                      }));
+            EXPECT_EQ(first && extra ? -1 : 60 + extra, seen);
+            EXPECT_FALSE(LabHolds(1, [] { return false; }));
+        }
+        TermTrialFirst = false;
         EXPECT_EQ(0, Errors());
         FreshDesign();
     }

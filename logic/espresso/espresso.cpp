@@ -11,6 +11,7 @@
 #include "logic/espresso/cofactor.h"
 #include "logic/espresso/commands.h"
 #include "logic/espresso/contain.h"
+#include "logic/espresso/minimize.h"
 #include "logic/espresso/options.h"
 #include "logic/espresso/settings.h"
 #include "logic/espresso/streams.h"
@@ -649,6 +650,14 @@ void Print_statistics() {
                percent, tenth);
     }
     fflush(stdout);
+}
+
+void Espresso_fresh_start() {
+    reset_reduce_order();
+    reset_settings();
+    esp_settings.input_type = Espresso_settings().input_type;
+    time_limit_state = Time_limit_state();
+    for (auto& c : esp_statistics) c.calls = 0, c.time_ms = 0;
 }
 
 int Espresso_main(int argc, char** argv_in, std::istream& in, std::ostream& out) {

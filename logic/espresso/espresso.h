@@ -13,6 +13,12 @@
 // comparison; 2 time limit or size guard; -1 symbolic variable too small.
 // argv is not modified.  Not re-entrant.
 int Espresso_main(int argc, char** argv, std::istream& in, std::ostream& out);
+// Puts the process-wide state that outlives a call back where a new process
+// finds it: the reduce-order toggle, the input type, the run-time limit's
+// clock and counters, the statistics. The minimizer never calls it (the
+// toggle lives for the whole run); a tool that runs several minimizations in
+// one process, each as a run of its own would, calls it before each.
+void Espresso_fresh_start();
 
 void Espresso_backward_compatibility(int* argc, char** argv, int* subcommand, int* output_type);
 // Reads one PLA for the subcommand; "Unable to find PLA" ends the call.

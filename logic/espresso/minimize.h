@@ -24,6 +24,9 @@ cube_family* unravel(cube_family* F, int first);
 cube_family* size_order_sort(cube_family* F);
 cube_family* minimum_sort(cube_family* F, set_order order);
 cube_family* reduce_order_sort(cube_family* F);
+// The reduce-order toggle as the program starts (in reduce.cpp; for
+// Espresso_fresh_start).
+void reset_reduce_order();
 cube_family* pseudo_random_order(cube_family* F);
 cube_family* output_cofactor(const cube_family* F, int part);
 cube_family* output_uncofactor(cube_family* F, int part);

@@ -100,6 +100,8 @@ set reduce_one_cube(cube_pointer_list FD, const set_word* p) {
     return r;
 }
 
+void reset_reduce_order() { reduce_toggle = true; }
+
 cube_family* reduce(cube_family* F, cube_family* D) {
     if (esp_settings.random_order_flag)
         F = pseudo_random_order(F);

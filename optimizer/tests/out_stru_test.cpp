@@ -5,9 +5,13 @@
 // records that the reader built.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "optimizer/out_stru.h"
+#include "plamodel/lookup.h"
 #include "plamodel/tests/pla_fixture.h"
 
 namespace {
@@ -130,6 +134,61 @@ TEST_F(OutStruTest, XorOnAControlSlotIsAnInternalError) {
     EXPECT_NE(Report().find("Internal Error: OUT_STRU Procedure = UpdateOB"), std::string::npos);
     // The error passes over the block that met it (and every later one).
     EXPECT_EQ(text.find(".type"), std::string::npos) << text;
+}
+
+// A section's rows are found through an index of their literal sets once the
+// section is long enough. Written once with every search walking the rows and
+// once with every section indexed, a design whose sums repeat terms (in other
+// orders, with repeated literals) gives the same file, and its terms keep the
+// same literals: each search clears the rows it passes of their repeats.
+TEST_F(OutStruTest, RowsFoundThroughTheIndexAsTheWalkFindsThem) {
+    const char* outputs[] = {"w", "x", "y", "z"};
+    std::string texts[2], terms[2];
+    const int from[] = {INT_MAX, 0};
+    for (int v = 0; v < 2; ++v) {
+        if (v) TearDown(), SetUp();
+        Lookup().termIndexFrom = from[v];
+        ReadText(
+            "#$ DEVICE K810\n#$ NODE_PINS 8 a:2  b:3  c:4  d:5  w:12  x:13  y:14  z:15\n"
+            ".i 4\n.o 4\n.ilb a b c d\n.ob w x y z\n.phase 1111\n.type f\n.p 1\n1111 1111\n.e\n");
+        ASSERT_EQ(Errors(), 0);
+        BuildRecords();
+        std::mt19937 rng(12);
+        auto draw = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        std::vector<std::vector<int>> pool = {{1, 1, 3}, {-3, 2, -3}};
+        for (int k = 2; k < 12; ++k) {
+            std::vector<int> t;
+            for (int n = draw(4) + 1; n > 0; --n) t.push_back((draw(2) ? 1 : -1) * (1 + draw(4)));
+            pool.push_back(t);
+        }
+        std::vector<Equation*> sums;
+        for (const char* o : outputs) {
+            LogicRec* lr = LR(o, SLOT_COMB);
+            ASSERT_NE(lr, nullptr);
+            lr->Espresso = 0;
+            Equation* e = lr->eptr;
+            sums.push_back(e);
+            for (ORterm* t = e->first; t; t = t->next) FreeIntList(t->literals);
+            e->DeleteORstruct();
+            for (int n = 0; n < 24; ++n) {
+                std::vector<int> t = pool[static_cast<size_t>(draw(12))];
+                if (draw(3) == 0) std::swap(t.front(), t.back());
+                int* term = NewIntList(static_cast<int>(t.size()));
+                for (int l : t) term[++term[0]] = l;
+                e->AddPT(term, 1, 1);
+            }
+        }
+        // The last row of the last section: no search passes it.
+        int* last = NewIntList(3);
+        last[0] = 3, last[1] = 2, last[2] = 2, last[3] = 4;
+        sums.back()->AddPT(last, 1, 1);
+        texts[v] = WriteDesign();
+        for (Equation* e : sums) terms[v] += Eq(e) + "\n";
+    }
+    ResetLookupSizes();
+    EXPECT_EQ(texts[1], texts[0]);
+    EXPECT_EQ(terms[1], terms[0]);
+    EXPECT_NE(terms[0].find("b*b*d\n"), std::string::npos) << terms[0];
 }
 
 TEST_F(OutStruTest, NoOutputIsError34) {

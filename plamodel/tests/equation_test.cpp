@@ -1,13 +1,17 @@
 // Equations, product terms and PLA cube rows.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <fstream>
+#include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "plamodel/equation.h"
 #include "plamodel/int_list.h"
+#include "plamodel/lookup.h"
 #include "plamodel/message.h"
 #include "plamodel/program.h"
 #include "plamodel/tests/equation_eval.h"
@@ -241,6 +245,78 @@ TEST_P(EquationTest, EquationDumpPerProgram) {
     e->SetPolarity(0);
     list.DbgShowEquation(1);
     EXPECT_EQ(Report(), "\n\nEquation # 1 : Pol = AL : PT #2" + dump);
+}
+
+// eqtune finds an equal term through an index once an equation is long
+// enough. On random terms (repeated literals, the two constants, forced
+// adds) and across lists changed by hand, an equation that always walks, one
+// always indexed and one with the program's size hold the same terms, each
+// with the same literals in the same order (the walk also removes the new
+// term's repeats in place when it compares it).
+TEST(EquationIndexTest, IndexedDuplicateTestAgreesWithTheWalk) {
+    StartQuietMessages(PlaProgram::eqtune);
+    std::mt19937 rng(4711);
+    auto draw = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const int from[] = {INT_MAX, 0, LookupSizes().termIndexFrom};
+    for (int round = 0; round < 60; ++round) {
+        Equation e[3];
+        for (int step = 0; step < 80; ++step) {
+            int kind = draw(25);
+            std::vector<int> lits;
+            for (int k = draw(4) + 1; kind > 1 && k > 0; --k) lits.push_back((draw(2) ? 1 : -1) * (1 + draw(5)));
+            int force = draw(12) == 0;
+            for (int v = 0; v < 3; ++v) {
+                Lookup().termIndexFrom = from[v];
+                int* term = kind == 0 ? NewVCCTerm() : NewIntList(static_cast<int>(lits.size()));
+                for (int l : kind == 0 ? std::vector<int>() : lits) term[++term[0]] = l;
+                e[v].AddPT(term, 1, force);
+                // By hand, as the factoring steps do: the first term moves to
+                // the tail, the second is deleted, or a term joins at the tail.
+                ORterm* t = e[v].first;
+                if (step % 17 == 16 && t->next) {
+                    e[v].first = t->next;
+                    t->next = nullptr;
+                    e[v].last->next = t;
+                    e[v].last = t;
+                } else if (step % 13 == 12 && t->next) {
+                    ORterm* second = t->next;
+                    t->next = second->next;
+                    if (e[v].last == second) e[v].last = t;
+                    FreeIntList(second->literals);
+                    delete second;
+                    --e[v].count;
+                } else if (step % 11 == 10) {
+                    ORterm* joined = new ORterm;
+                    joined->literals = kopyPT(t->next ? t->next->literals : t->literals);
+                    e[v].last->next = joined;
+                    e[v].last = joined;
+                    ++e[v].count;
+                }
+            }
+            ASSERT_EQ(Terms(&e[1]), Terms(&e[0])) << "round " << round << " step " << step;
+            ASSERT_EQ(Terms(&e[2]), Terms(&e[0])) << "round " << round << " step " << step;
+        }
+        // A copy, and the same terms added again after they were unlinked.
+        std::vector<std::vector<int>> copies[3];
+        for (int v = 0; v < 3; ++v) {
+            Lookup().termIndexFrom = from[v];
+            std::unique_ptr<Equation> copy(kopyequ(&e[v]));
+            copies[v] = Terms(copy.get());
+        }
+        EXPECT_EQ(copies[1], copies[0]) << "round " << round;
+        EXPECT_EQ(copies[2], copies[0]) << "round " << round;
+        for (int v = 0; v < 3; ++v) {
+            Lookup().termIndexFrom = from[v];
+            std::vector<int*> kept;
+            for (ORterm* t = e[v].first; t; t = t->next) kept.push_back(t->literals);
+            e[v].DeleteORstruct();
+            for (int* l : kept) e[v].AddPT(l, 1, 0);
+        }
+        EXPECT_EQ(Terms(&e[1]), Terms(&e[0])) << "round " << round;
+        EXPECT_EQ(Terms(&e[2]), Terms(&e[0])) << "round " << round;
+    }
+    ResetLookupSizes();
+    MESSAGE::ResetState();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, EquationTest, ::testing::Values(PlaProgram::eqtune, PlaProgram::devplace),

@@ -1,8 +1,12 @@
 // Signal lists by number and by name, and the string list.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "plamodel/lookup.h"
 #include "plamodel/message.h"
 #include "plamodel/program.h"
 #include "plamodel/signal_list.h"
@@ -125,6 +129,81 @@ TEST_F(SignalListTest, DebugDumpsOnlyWhileTracing) {
     list.DbgShowSignal(1);
     MESSAGE::CloseReportFile();
     EXPECT_EQ(Read_file(path), "  Signal #: 2\n  Name: clk\n  Polarity: 0\n  Type: 1\n\n");
+}
+
+// A long list finds names through an index of their hashes. Two lists given
+// the same random changes (Signals set, cleared, deleted before their slot is
+// cleared, renamed through the list and behind its back; names differing in
+// case) answer every search alike, one always walking, one always indexed.
+TEST_F(SignalListTest, IndexedSearchesAgreeWithTheWalk) {
+    std::mt19937 rng(99);
+    auto draw = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const char* const names[] = {"a", "A", "b1", "B1", "clk", "CLK", "q_0", "Q_0", "x"};
+    auto name = [&]() { return names[draw(9)]; };
+    const int from[] = {INT_MAX, 0};
+    IndexedSignalList indexed[2] = {IndexedSignalList(12), IndexedSignalList(12)};
+    LinkedSignalList linked[2];
+    auto walkOrder = [](LinkedSignalList& l) {
+        std::string order;
+        for (SignalNode* n = l.GetNextNode(nullptr); n; n = l.GetNextNode(n))
+            order += std::string(n->signal->GetName()) + "/" + std::to_string(n->signal->GetType()) + " ";
+        return order;
+    };
+    for (int step = 0; step < 3000; ++step) {
+        int op = draw(12), slot = draw(indexed[0].GetSize()), type = draw(4), polarity = draw(2) ? 3 : draw(2);
+        const char* n1 = name();
+        const char* n2 = name();
+        int term[] = {3, slot, -draw(12), draw(12)};
+        int start = draw(12);
+        bool append = draw(2);
+        int answers[2][5];
+        std::vector<int> all[2];
+        std::string order[2];
+        for (int v = 0; v < 2; ++v) {
+            Lookup().nameIndexFrom = from[v];
+            IndexedSignalList& list = indexed[v];
+            LinkedSignalList& named = linked[v];
+            if (op == 0) {
+                delete list.GetSignal(slot);  // the slot keeps a deleted Signal until it is cleared
+                list.ClearSignal(slot);
+            } else if (op == 1) {
+                if (!list.GetSignal(slot)) list.SetSignal(slot, new Signal(n1, 1, type));
+            } else if (op == 2) {
+                list.RenameSignal(slot, n1, 3, 0);
+            } else if (op == 3 && list.GetSignal(slot)) {
+                list.GetSignal(slot)->SetName(n1);  // behind the list's back
+            } else if (op == 4) {
+                list.RenameAll(n1, n2);
+            } else if (op == 5 && step % 50 == 0) {
+                list.IncreaseSize(1);
+            } else if (op == 6) {
+                named.AddSignal(n1, polarity, type);
+            } else if (op == 7) {
+                SignalNode* node = named.RemoveLinkedSignal(n1, polarity, type);
+                if (node && append) {
+                    named.AppendNode(node);
+                } else if (node) {
+                    delete node->signal;
+                    delete node;
+                }
+            } else if (op == 8 && named.FindSignal(n1)) {
+                named.FindSignal(n1)->SetName(n2);
+            }
+            answers[v][0] = list.FindSignal(n2, type);
+            answers[v][1] = list.FindSignalInTypeRange(n2, 1, type);
+            answers[v][2] = list.FindSignalInTerm(n2, term, polarity, start);
+            answers[v][3] = named.FindSignal(n2) ? named.FindSignal(n2)->GetType() : -1;
+            answers[v][4] = named.GetCount();
+            all[v] = list.FindAllSignals(n2, 1, 10);
+            order[v] = walkOrder(named);
+        }
+        for (int k = 0; k < 5; ++k) ASSERT_EQ(answers[1][k], answers[0][k]) << "step " << step << " answer " << k;
+        ASSERT_EQ(all[1], all[0]) << "step " << step;
+        ASSERT_EQ(order[1], order[0]) << "step " << step;
+    }
+    for (IndexedSignalList& list : indexed)
+        for (int i = 0; i < list.GetSize(); ++i) delete list.GetSignal(i);
+    ResetLookupSizes();
 }
 
 TEST(StrListTest, CursorFindAndRemove) {

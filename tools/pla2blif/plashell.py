@@ -2,23 +2,35 @@
 """plashell: runs the two-level minimizer over an eqtune output file as the
 suite's shell does between two eqtune passes.
 
-    plashell.py IN.pla OUT.pla [IN2.pla OUT2.pla ...] [--minimizer plamin]
+    plashell.py IN.pla OUT.pla [IN2.pla OUT2.pla ...] [--minimizer PROGRAM]
 
 Every section (.type ... .e) goes through the minimizer on its own, with the
 options of the "ESPRESSO 1 <options>" COMMAND lines written in front of it;
 a section of a block whose logic optimization is off ("-Dcheck"), or whose
 outputs are all constant 0 (written as one row of '?'), is kept as written. The phase the minimizer chose, which it notes as the comment
 "#.phase", becomes the section's .phase. The "#" header lines are copied
-unchanged. Exit status 0, or 1 when
-the minimizer fails (its message on stderr).
+unchanged.
+
+The sections of all files go through one plamin process (plamin --batch),
+each from the minimizer's state of a new process, so that the result is what
+a plamin process per section gives. --minimizer runs PROGRAM once per section
+instead (the section on its standard input, the result on its standard
+output).
+
+Exit status 0, or 1 when the minimizer fails: the file and the section are
+named on stderr with what the minimizer said (for plamin's status 2, whether
+a size guard or the run-time limit stopped it, and the section's outputs).
+The files before the failing one are written; it and those after it are not.
 """
+import os
 import subprocess
 import sys
+import tempfile
 
 
 def main():
     args = sys.argv[1:]
-    minimizer = "plamin"
+    minimizer = None
     if "--minimizer" in args:
         i = args.index("--minimizer")
         minimizer = args[i + 1]
@@ -26,27 +38,63 @@ def main():
     if not args or len(args) % 2:
         sys.stderr.write(__doc__)
         return 2
-    for source, target in zip(args[0::2], args[1::2]):
-        status = shell(source, target, minimizer)
-        if status:
-            return status
+    pairs = list(zip(args[0::2], args[1::2]))
+    # One batch per run of pairs in which no file reads what an earlier one writes.
+    group = []
+    for pair in pairs + [None]:
+        if pair is None or os.path.abspath(pair[0]) in (os.path.abspath(t) for _, t in group):
+            if shell(group, minimizer):
+                return 1
+            group = []
+        if pair:
+            group.append(pair)
     return 0
 
 
-def shell(source, target, minimizer):
+def shell(pairs, minimizer):
+    """Minimizes the pairs' sources into their targets; 1 at the first
+    failure (reported), else 0."""
+    files = [parse(source) for source, _ in pairs]
+    jobs = [piece for pieces in files for piece in pieces if isinstance(piece, tuple)]
+    results = run_batch(jobs) if minimizer is None else run_each(jobs, minimizer)
+    for (source, target), pieces in zip(pairs, files):
+        out, number = [], 0
+        for piece in pieces:
+            if not isinstance(piece, tuple):
+                out.append(piece)
+                continue
+            number += 1
+            status, stdout, stderr = results.pop(0)
+            if status != 0:
+                said = stderr.strip() or "the minimizer failed with status %d" % status
+                for line in said.splitlines():
+                    sys.stderr.write("plashell: %s, section %d: %s\n" % (source, number, line))
+                return 1
+            # The minimizer notes the phase it chose (-Dso_both, -Dopo) as
+            # the comment "#.phase"; the shell hands it on as the section's
+            # .phase, so that the rows mean what they meant.
+            out.extend(l[1:] if l.startswith("#.phase") else l for l in stdout.splitlines() if l.strip())
+        with open(target, "w") as f:
+            f.write("\n".join(out) + "\n")
+    return 0
+
+
+def parse(source):
+    """The file as pieces: lines kept as they stand, and (options, section
+    lines) tuples for the minimizer."""
     lines = open(source, encoding="latin-1").read().splitlines()
-    out, options, section = [], [], None
+    pieces, options, section = [], [], None
     for line in lines:
         words = line.split()
         if section is None and words and words[0].upper() == "#VNT":
             if len(words) >= 4 and words[1].upper() == "COMMAND" and words[2].upper() == "ESPRESSO":
                 options = words[4:]
-            out.append(line)
+            pieces.append(line)
             continue
         if section is None and words and words[0].startswith("."):
             section = []
         if section is None:
-            out.append(line)
+            pieces.append(line)
             continue
         section.append(line)
         if words and words[0] == ".e":
@@ -58,21 +106,54 @@ def shell(source, target, minimizer):
             if gnd:
                 section = [".phase " + "1" * len(l.split()[1]) if l.startswith(".phase") else l for l in section]
             if "-Dcheck" in options or gnd:
-                out.extend(section)
+                pieces.extend(section)
             else:
-                run = subprocess.run([minimizer] + options, input="\n".join(section) + "\n",
-                                     capture_output=True, text=True)
-                if run.returncode != 0:
-                    sys.stderr.write(run.stderr or "plashell: the minimizer failed\n")
-                    return 1
-                # The minimizer notes the phase it chose (-Dso_both, -Dopo) as
-                # the comment "#.phase"; the shell hands it on as the
-                # section's .phase, so that the rows mean what they meant.
-                out.extend(l[1:] if l.startswith("#.phase") else l for l in run.stdout.splitlines() if l.strip())
-            section, options = None, options
-    with open(target, "w") as f:
-        f.write("\n".join(out) + "\n")
-    return 0
+                pieces.append((list(options), section))
+            section = None
+    return pieces
+
+
+def run_each(jobs, minimizer):
+    """(status, stdout, stderr) of one minimizer process per section, up to
+    the first failure."""
+    results = []
+    for options, section in jobs:
+        run = subprocess.run([minimizer] + options, input="\n".join(section) + "\n", capture_output=True, text=True,
+                             encoding="latin-1")
+        results.append((run.returncode, run.stdout, run.stderr))
+        if run.returncode != 0:
+            break
+    return results
+
+
+def run_batch(jobs):
+    """The same through one plamin process: each section in a file of its
+    own, with files for what plamin writes on its two streams."""
+    if not jobs:
+        return []
+    with tempfile.TemporaryDirectory(prefix="plashell") as work:
+        lines = []
+        for k, (options, section) in enumerate(jobs):
+            base = os.path.join(work, str(k))
+            with open(base + ".in", "w", encoding="latin-1") as f:
+                f.write("\n".join(section) + "\n")
+            lines.append("\t".join([base + ".in", base + ".out", base + ".err"] + options))
+        with open(os.path.join(work, "jobs"), "w", encoding="latin-1") as f:
+            f.write("\n".join(lines) + "\n")
+        run = subprocess.run(["plamin", "--batch", os.path.join(work, "jobs")], capture_output=True, text=True)
+        statuses = [int(w) for w in run.stdout.split()]
+        if len(statuses) < len(jobs) and (not statuses or statuses[-1] == 0):
+            # plamin stopped short of a job without a status: its own failure.
+            statuses.append(run.returncode or 1)
+            missing = len(statuses) - 1
+            with open(os.path.join(work, "%d.err" % missing), "a", encoding="latin-1") as f:
+                f.write(run.stderr or "plamin --batch ended with status %d\n" % run.returncode)
+        results = []
+        for k, status in enumerate(statuses):
+            base = os.path.join(work, str(k))
+            read = lambda name: open(name, encoding="latin-1").read() if os.path.exists(name) else ""
+            results.append((status, read(base + ".out"), read(base + ".err")))
+        return results
 
 
 if __name__ == "__main__":

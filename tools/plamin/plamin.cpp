@@ -1,7 +1,24 @@
 // plamin: runs the two-level minimizer on a PLA file or standard input.
 // Usage: plamin [minimizer options] [file [file]]
+//        plamin --batch JOBS
 // Every option goes to the minimizer unchanged; the named files are read
 // one after the other as one input (the comparing subcommands take two).
+//
+// With --batch, each line of JOBS is one minimizer run, its fields separated
+// by tabs: the input file, the file that takes the standard output, the file
+// that takes the standard error, then the options. Each run starts from the
+// minimizer's state of a new process and writes what a plamin process of its
+// own would write; its status goes to standard output, one line per run. The
+// batch stops after the first run whose status is not 0; the status of
+// plamin is then that one (2 for a damaged job file).
+//
+// When the minimizer stops at a size guard or at its run-time limit (status
+// 2; the minimizer itself says nothing), plamin says which and names the
+// outputs of the PLA it was given.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -12,13 +29,136 @@
 #include <vector>
 
 #include "logic/espresso/espresso.h"
+#include "logic/espresso/runtime.h"
 
 namespace {
+
 // Options whose argument may stand in the next word.
 bool takes_argument(char letter) { return strchr("DSeorv", letter) != nullptr; }
+
+// The output names of a PLA text (".ob", across lines up to the ".o" count),
+// or its output count when it names none.
+std::string output_names(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> names;
+    long count = -1;
+    bool listing = false;
+    for (std::string word; in >> word;) {
+        if (word[0] == '.' || word[0] == '#') listing = false;
+        if (listing) {
+            names.push_back(word);
+        } else if (word == ".ob") {
+            listing = true;
+            names.clear();
+        } else if (word == ".o" && in >> word) {
+            count = std::strtol(word.c_str(), nullptr, 10);
+        }
+        if (listing && count >= 0 && static_cast<long>(names.size()) >= count) listing = false;
+    }
+    std::string text_of_names;
+    for (const std::string& n : names) text_of_names += (text_of_names.empty() ? "" : " ") + n;
+    if (!text_of_names.empty()) return "the outputs " + text_of_names;
+    return count >= 0 ? std::to_string(count) + " unnamed outputs" : "no outputs";
+}
+
+// One minimizer run over the input text; the status the minimizer gives
+// (255 when memory ran out), with the words of status 2 on standard error.
+int minimize(int argc, char** argv, const std::string& input) {
+    std::istringstream in(input);
+    auto start = std::chrono::steady_clock::now();
+    int status;
+    try {
+        status = Espresso_main(argc, argv, in, std::cout);
+        std::cout.flush();
+    } catch (const std::bad_alloc&) {
+        fflush(stdout);
+        fprintf(stderr, "Out of memory.\n");
+        return 255;
+    }
+    if (status == 2) {
+        long long ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        // The limit ends a call only once it has passed; a guard may end it sooner.
+        if (ms >= time_limit_state.limit_ms)
+            fprintf(stderr, "plamin: the run-time limit of %lld s stopped the minimizer (ESPTIMEOUT), on %s\n",
+                    static_cast<long long>(time_limit_state.limit_ms / 1000), output_names(input).c_str());
+        else
+            fprintf(stderr,
+                    "plamin: a size guard stopped the minimizer (a cover or family too large to minimize), on %s\n",
+                    output_names(input).c_str());
+    }
+    return status & 0xFF;
+}
+
+bool read_file(const std::string& name, std::string& text) {
+    std::ifstream f(name, std::ios::binary);
+    if (!f) return false;
+    std::ostringstream all;
+    if (f.peek() != EOF) all << f.rdbuf();
+    text = all.str();
+    return true;
+}
+
+// Points a standard descriptor at a file (or back at a saved descriptor).
+bool redirect(int fd, const std::string& file, int saved) {
+    fflush(fd == 1 ? stdout : stderr);
+    int to = saved >= 0 ? saved : open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (to < 0) return false;
+    bool done = dup2(to, fd) >= 0;
+    if (saved < 0) close(to);
+    return done;
+}
+
+int batch(const char* jobs) {
+    std::ifstream list(jobs);
+    if (!list) {
+        fprintf(stderr, "plamin: cannot open %s\n", jobs);
+        return 2;
+    }
+    int out = dup(1), err = dup(2);
+    int status = 0;
+    for (std::string line; status == 0 && std::getline(list, line);) {
+        if (line.empty()) continue;
+        std::vector<std::string> fields;
+        for (size_t at = 0;;) {
+            size_t tab = line.find('\t', at);
+            fields.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+            if (tab == std::string::npos) break;
+            at = tab + 1;
+        }
+        std::string input;
+        if (fields.size() < 3 || !read_file(fields[0], input)) {
+            fprintf(stderr, "plamin: %s: a job needs a readable input, an output and an error file\n", jobs);
+            status = 2;
+            break;
+        }
+        // What a new plamin process would be given: its name and the options.
+        std::vector<char*> argv = {const_cast<char*>("plamin")};
+        for (size_t k = 3; k < fields.size(); ++k) argv.push_back(const_cast<char*>(fields[k].c_str()));
+        argv.push_back(nullptr);
+        if (!redirect(1, fields[1], -1) || !redirect(2, fields[2], -1)) {
+            redirect(1, "", out);
+            redirect(2, "", err);
+            fprintf(stderr, "plamin: cannot write %s or %s\n", fields[1].c_str(), fields[2].c_str());
+            status = 2;
+            break;
+        }
+        Espresso_fresh_start();
+        status = minimize(static_cast<int>(argv.size()) - 1, argv.data(), input);
+        redirect(1, "", out);
+        redirect(2, "", err);
+        printf("%d\n", status);
+        fflush(stdout);
+    }
+    close(out);
+    close(err);
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && strcmp(argv[1], "--batch") == 0) return batch(argv[2]);
     // The file names are the words after the options, as the minimizer's
     // scanner sees them.
     std::vector<std::string> files;
@@ -45,26 +185,20 @@ int main(int argc, char** argv) {
     }
     for (; i < argc; i++) files.push_back(argv[i]);
 
-    std::stringstream input;
+    std::string input;
     if (files.empty()) {
-        if (std::cin.peek() != EOF) input << std::cin.rdbuf();
+        std::ostringstream all;
+        if (std::cin.peek() != EOF) all << std::cin.rdbuf();
+        input = all.str();
     } else {
         for (auto& name : files) {
-            std::ifstream f(name, std::ios::binary);
-            if (!f) {
+            std::string text;
+            if (!read_file(name, text)) {
                 fprintf(stderr, "plamin: cannot open %s\n", name.c_str());
                 return 1;
             }
-            if (f.peek() != EOF) input << f.rdbuf();
+            input += text;
         }
     }
-    try {
-        int status = Espresso_main(argc, argv, input, std::cout);
-        std::cout.flush();
-        return status & 0xFF;
-    } catch (const std::bad_alloc&) {
-        fflush(stdout);
-        fprintf(stderr, "Out of memory.\n");
-        return 255;
-    }
+    return minimize(argc, argv, input);
 }
