@@ -1,6 +1,7 @@
 // The minimizer's entry: options, subcommand table, statuses, the failure
 // exit, the option scanner and the stream adapters.
 #include <cstdlib>
+#include <regex>
 #include <sstream>
 
 #include "logic/espresso/options.h"
@@ -179,6 +180,12 @@ TEST(EntryTest, PairingWithoutOutputs) {
     }
 }
 
+// The trace with its run times masked: two runs of one PLA take different
+// times on a loaded machine.
+static std::string Untimed(const std::string& trace) {
+    return std::regex_replace(trace, std::regex("Time was [0-9.]+ sec"), "Time was - sec");
+}
+
 TEST(EntryTest, RangesPastTheVariablesAreCut) {
     const std::string pla = ".i 3\n.o 2\n1-0 10\n01- 11\n.e\n";
     struct {
@@ -193,7 +200,7 @@ TEST(EntryTest, RangesPastTheVariablesAreCut) {
         Run_result wide = run_minimizer(c.wide, pla), plain = run_minimizer(c.plain, pla);
         EXPECT_EQ(wide.status, 0) << c.wide[0] << " " << c.wide[2];
         EXPECT_EQ(wide.out, plain.out) << c.wide[0] << " " << c.wide[2];
-        EXPECT_EQ(wide.stdout_text, plain.stdout_text) << c.wide[0] << " " << c.wide[2];
+        EXPECT_EQ(Untimed(wide.stdout_text), Untimed(plain.stdout_text)) << c.wide[0] << " " << c.wide[2];
         EXPECT_EQ(minimizer_live_blocks(), 0u);
     }
     // An empty output range keeps the PLA's phase.

@@ -410,7 +410,11 @@ TEST_F(In_temp_dir, OutputsAreNamedAfterTheSourcesFileName) {
                        "attribute order_code of k826 : entity is \"KV2K826-143JC\"\nend k826\n"
                        "architecture rtl of k826\nbegin\nq <= (e and d) or (not e and q)\nend rtl\n",
                        "d:\\w\\w.vhd");
-    std::string vhsyn = "'" + Stage_dir() + "/bin/vhsyn' ";
+    // The program, like this test, leaves its design to the end of the run:
+    // no leak check in a sanitizer build (the option at the end of this
+    // file is this process's own).
+    std::string vhsyn =
+        "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" '" + Stage_dir() + "/bin/vhsyn' ";
     EXPECT_EQ(std::system(("ZYRA_MUX_DEBUG=4 " + vhsyn + "fpga -q >fpga.txt 2>&1").c_str()), 0)
         << Read_file(dir.file("fpga.txt"));
     EXPECT_EQ(std::system(("ZYRA_LATCH_DEBUG=4 " + vhsyn + "pld -o2 -%C -%Q -q >pld.txt 2>&1").c_str()), 0)
