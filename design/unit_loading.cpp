@@ -1,6 +1,7 @@
 // Design units loaded from the design libraries on demand, and merged into
 // the design being elaborated.
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -155,13 +156,16 @@ Design_unit* Design_unit::read_library_unit(const char* library, const char* ent
     std::string found;
     if (!Find_library_unit(library, entity, library_flag, found, 1, signature ? &values : nullptr)) return nullptr;
     std::string path = Path_change_extension(found.c_str(), "vif");
-    Poly_read* reader = new Poly_read(path.c_str());
+    // Owned here, so that a process that goes on after a fatal message in
+    // the middle of the reading (a test, a fuzz target) does not keep it.
+    std::unique_ptr<Poly_read> reader(new Poly_read(path.c_str()));
     if (reader->is_unusable(DESIGN_PROGRAM_VERSION)) {
-        if (reader->version_differs(DESIGN_PROGRAM_VERSION))
+        bool newer = reader->version_differs(DESIGN_PROGRAM_VERSION);
+        reader.reset();
+        if (newer)
             Error_at(0, 0, Unit_E360, UNIT_E360_TEXT, path.c_str());
         else
             Error_at(0, 0, Unit_E361, UNIT_E361_TEXT, path.c_str());
-        delete reader;
         return nullptr;
     }
     reader->set_translation(library_translation);
@@ -183,15 +187,15 @@ Design_unit* Design_unit::read_library_unit(const char* library, const char* ent
     // can refer to its objects); the second holds the subprogram bodies,
     // the third the unit.
     std::vector<Object*> first;
-    Object* list = Read_unit_group(reader, 1, &first);
-    Object* unit = Read_unit_group(reader, 0);
+    Object* list = Read_unit_group(reader.get(), 1, &first);
+    Object* unit = Read_unit_group(reader.get(), 0);
     Note_owned_object(&library_loader, unit);
     auto object_at = [](void* const* slot) -> Object* { return static_cast<Object*>(*slot); };
     Note_held_slot(&library_loader, reinterpret_cast<void* const*>(&list), object_at);
     for (Object*& root : first) Note_held_slot(&library_loader, reinterpret_cast<void* const*>(&root), object_at);
     // Pointers that wait for objects never written become null with the
     // reader; only then are the nodes settled.
-    delete reader;
+    reader.reset();
     Settle_read_nodes();
     // The loader's use of the first group's root goes; a node that later
     // groups hold stays with them.

@@ -28,12 +28,20 @@ int Terms(const Equation* e) { return e ? e->GetPTcount() : 0; }
 // The literal count of a term: 0 constant 0, -1 constant 1.
 int Literals(const int* term) { return term ? term[0] : 0; }
 
-std::vector<int> NumberList(const std::string& text, int size) {
-    int* raw = GetSignalList(text.c_str(), size);
+std::vector<int> NumberList(const std::string& text, int size, const char* keyword) {
+    int* raw = GetSignalList(text.c_str(), size, keyword);
     std::vector<int> out;
     for (int i = 0; i < size && raw[i] != 0; ++i) out.push_back(raw[i]);
     delete[] raw;
     return out;
+}
+
+// A number word of a rule: false once a damaged number has been refused
+// (ReadFile::Number). A missing word is 0, for the caller to find out of
+// place as any other value it does not take.
+bool RuleNumber(const std::string& word, const char* keyword, int& value) {
+    value = 0;
+    return word.empty() || ReadFile::Number(word, keyword, value);
 }
 
 bool Listed(const std::vector<int>& list, int value) {
@@ -157,10 +165,11 @@ DRC::PathItems DRC::ReadPathItems(const std::vector<std::string>& w, bool feedba
     for (size_t k = 0; k < w.size(); k += 2) {
         const std::string& item = w[k];
         if (item == "SHARE" || item == "USE") {
-            int n = k + 1 < w.size() ? std::atoi(w[k + 1].c_str()) : 0;
-            if (n < 1 || n > inputs)
+            int n = 0;
+            bool sound = RuleNumber(k + 1 < w.size() ? w[k + 1] : std::string(), item.c_str(), n);
+            if (sound && (n < 1 || n > inputs))
                 OutOfPlace(k + 1 < w.size() ? w[k + 1] : item, routine);
-            else
+            else if (sound)
                 (item == "SHARE" ? p.share : p.use) = n;
             ++k;
         } else if (item == "Q") {
@@ -183,7 +192,7 @@ DRC::PathItems DRC::ReadPathItems(const std::vector<std::string>& w, bool feedba
 void DRC::DRC_PIN() {
     MESSAGE::Trace("DRC_PIN");
     std::vector<std::string> w = BracketWords("DRC_PIN");
-    pinList = NumberList(w.empty() ? std::string() : w[0], PinListSize);
+    pinList = NumberList(w.empty() ? std::string() : w[0], PinListSize, "PIN");
     Options options = ReadOptions(w, "FIX", "DRC_PIN", "DRC_PT");
     polarity = options.polarity < 0 ? 2 : options.polarity;
     bool vcc = options.vcc, fix = options.other;
@@ -245,7 +254,8 @@ void DRC::DRC_PT() {
     std::vector<std::string> w = BracketWords("DRC_PT");
     std::string first = w.empty() ? std::string() : w[0];
     bool vcc = first == "VCC";
-    int count = vcc ? 1 : std::atoi(first.c_str());
+    int count = 1;
+    if (!vcc && !RuleNumber(first, "PT", count)) return;
     polarity = 1;
     for (size_t k = 1; k < w.size(); ++k) {
         if (w[k] == ":" && k + 1 < w.size() && PolarityOption(w[k + 1]) >= 0)
@@ -291,8 +301,10 @@ void DRC::DRC_XOR() {
     MESSAGE::Trace("DRC_XOR");
     std::vector<std::string> w = BracketWords("DRC_XOR");
     // a : b [: polarity]
-    int a = w.size() > 0 ? std::atoi(w[0].c_str()) : 0;
-    int b = w.size() > 2 ? std::atoi(w[2].c_str()) : 0;
+    int a = 0, b = 0;
+    if (!RuleNumber(w.size() > 0 ? w[0] : std::string(), "XOR", a) ||
+        !RuleNumber(w.size() > 2 ? w[2] : std::string(), "XOR", b))
+        return;
     polarity = 1;
     if (a <= 0 || b <= 0) {
         OutOfPlace(a <= 0 ? (w.empty() ? std::string() : w[0]) : (w.size() > 2 ? w[2] : std::string()), "DRC_XOR");
@@ -331,7 +343,7 @@ void DRC::DRC_XOR() {
 void DRC::DRC_BANK() {
     MESSAGE::Trace("DRC_BANK");
     std::vector<std::string> w = BracketWords("DRC_BANK");
-    std::vector<int> banks = NumberList(w.empty() ? std::string() : w[0], BankCount);
+    std::vector<int> banks = NumberList(w.empty() ? std::string() : w[0], BankCount, "BANK");
     for (int b : banks) {
         if (b < 1 || b >= BankCount) {
             OutOfPlace(w[0], "DRC_BANK");
@@ -527,7 +539,8 @@ void DRC::DRC_EN_PIN() {
     std::vector<std::string> w = BracketWords("DRC_EN_PIN");
     std::string first = w.empty() ? std::string() : w[0];
     bool vcc = first == "VCC";
-    int e = vcc ? 0 : std::atoi(first.c_str());
+    int e = 0;
+    if (!vcc && !RuleNumber(first, "EN", e)) return;
     if (!vcc && (e == 0 || std::abs(e) > PinCount)) {
         OutOfPlace(first, "DRC_EN_PIN");
         return;
@@ -627,7 +640,8 @@ void DRC::DRC_EXPMUX(int forSlot) {
     MESSAGE::Trace("DRC_EXPMUX");
     std::vector<std::string> w = BracketWords("DRC_EXPMUX");
     std::string first = w.empty() ? std::string() : w[0];
-    int n = std::atoi(first.c_str());
+    int n = 0;
+    if (!RuleNumber(first, "EXPMUX", n)) return;
     int m = std::abs(n) - ExpMuxBase;
     if (n == 0 || m < 1 || m > ExpanderMuxCount || ExpMuxPositive.empty()) {
         OutOfPlace(first, "DRC_EXPMUX");
@@ -719,7 +733,7 @@ void DRC::DRC_SWITCH() {
                 NextWord();
                 if (word != "[") OutOfPlace(word, "DRC_SWITCH");
                 NextWord();
-                std::vector<int> list = NumberList(word, PinListSize);
+                std::vector<int> list = NumberList(word, PinListSize, "SWITCH");
                 NextWord();
                 if (word != "]") OutOfPlace(word, "DRC_SWITCH");
                 if (pins)

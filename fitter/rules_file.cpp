@@ -72,8 +72,8 @@ bool Within(const std::string& keyword, const CountedList& list, int low, int hi
     return true;
 }
 
-CountedList StrictList() {
-    int* raw = CopyIntList(1);
+CountedList StrictList(const std::string& keyword) {
+    int* raw = CopyIntList(1, keyword.c_str());
     CountedList list(raw);
     delete[] raw;
     return list;
@@ -87,9 +87,9 @@ int WordCount(STR_LIST* list) {
 }
 
 // A number list of the rules file: one word, zero-terminated.
-std::vector<int> NumberList(const std::string& text) {
+std::vector<int> NumberList(const std::string& text, const std::string& keyword) {
     int size = MaxPinNode > 0 ? MaxPinNode : 1;
-    int* raw = GetSignalList(text.c_str(), size);
+    int* raw = GetSignalList(text.c_str(), size, keyword.c_str());
     std::vector<int> out(raw, raw + size);
     out.push_back(0);
     delete[] raw;
@@ -175,8 +175,10 @@ int DRC::OpenDRC() {
         MESSAGE::Message(MSG_ERROR, 30, DeviceName.c_str());
         return 0;
     }
-    int pins = NextWord() ? std::atoi(word.c_str()) : 0;
-    int nodes = NextWord() ? std::atoi(word.c_str()) : -1;
+    int pins = 0, nodes = -1;
+    if ((NextWord() && !ReadFile::Number(word, DeviceName.c_str(), pins)) ||
+        (NextWord() && !ReadFile::Number(word, DeviceName.c_str(), nodes)))
+        return 0;
     if (pins < 1 || nodes < 0 || pins > MaxPositions - nodes) {
         std::string what = std::string(RulesFileName) + " " + DeviceName;
         MESSAGE::MessageStrInt(MSG_INTERNAL_ERROR, 1, what.c_str(), MaxPositions);
@@ -260,11 +262,11 @@ void DRC::StartDRC() {
 
 bool DRC::ReadTable(const std::string& k) {
     auto pins = [&](CountedList& table) {
-        CountedList v = StrictList();
+        CountedList v = StrictList(k);
         if (Within(k, v, 1, PinCount, false)) table = v;
     };
     auto places = [&](CountedList& table) {  // drawing lists: 0 empty, -n position n marked
-        CountedList v = StrictList();
+        CountedList v = StrictList(k);
         if (Within(k, v, 0, MaxPinNode, true)) table = v;
     };
     if (k == "PT") {
@@ -279,7 +281,7 @@ bool DRC::ReadTable(const std::string& k) {
     } else if (k == "XOR&InverterBeforePin") {
         FeedbackPolarityMode = 2;
     } else if (k == "LOGICPT") {
-        CountedList v = StrictList();
+        CountedList v = StrictList(k);
         if (v.Count() == MaxPinNode)
             LogicPTList = v;
         else
@@ -307,7 +309,7 @@ bool DRC::ReadTable(const std::string& k) {
     } else if (k == "FB2_IO") {
         pins(Fb2IoPins);
     } else if (k == "CHAIN_FB") {
-        CountedList v = StrictList();
+        CountedList v = StrictList(k);
         if (Within(k, v, 0, MaxPinNode + ExpanderMuxCount, false)) ChainFb = v;
     } else if (k == "PINOUT") {
         places(PinoutList);
@@ -330,7 +332,7 @@ bool DRC::ReadTable(const std::string& k) {
         }
     } else if (k == "NODE_FIT_ORDER" || k == "INPUT_FIT_ORDER" || k == "OUTPUT_FIT_ORDER") {
         NextWord();
-        std::vector<int> order = NumberList(word);
+        std::vector<int> order = NumberList(word, k);
         bool valid = true;
         for (int v : order)
             if (v < 0 || v > MaxPinNode) valid = false;
@@ -342,11 +344,13 @@ bool DRC::ReadTable(const std::string& k) {
         DRC_InitializeExpanders();
     } else if (k == "EXPANDER_NODE_START") {
         NextWord();
-        int v = std::atoi(word.c_str());
-        if (v >= 0 && v <= MaxPinNode)
-            ExpanderNodeStart = v;
-        else
-            Refuse(k, MaxPinNode);
+        int v = 0;
+        if (ReadFile::Number(word, k.c_str(), v)) {
+            if (v >= 0 && v <= MaxPinNode)
+                ExpanderNodeStart = v;
+            else
+                Refuse(k, MaxPinNode);
+        }
     } else if (k == "PROM_IN") {
         places(PromInPins);
     } else if (k == "PROM_OUT") {
@@ -368,7 +372,7 @@ void DRC::ReadRule(const std::string& keyword) {
     } else if (NextWord()) {
         listWord = word;
     }
-    ruleList = NumberList(listWord);
+    ruleList = NumberList(listWord, keyword);
     ReadFpos beforeBracket = ReadFile::GetPosition();
     if (NextWord() && word != "]") {
         MESSAGE::Message(MSG_INTERNAL_ERROR, 3, word.c_str(), "StartDRC");
@@ -390,7 +394,7 @@ void DRC::ReadRule(const std::string& keyword) {
 
 void DRC::DRC_DefinePT() {
     MESSAGE::Trace("DRC_DefinePT");
-    int* list = CopyIntList(1);
+    int* list = CopyIntList(1, "PT");
     for (int i = 1; i <= list[0]; ++i) {
         int v = list[i] < 0 ? -list[i] : list[i];
         if (v < 1 || v > MaxPinNode + ExpanderMuxCount) {
@@ -407,7 +411,8 @@ void DRC::DRC_DefinePT() {
 void DRC::DRC_InitializeExpanders() {
     MESSAGE::Trace("DRC_InitializeExpanders");
     NextWord();
-    int count = std::atoi(word.c_str());
+    int count = 0;
+    if (!ReadFile::Number(word, "EXPANDER_MUX_COUNT", count)) return;
     if (count < 0 || count > MaxPinNode) {
         Refuse("EXPANDER_MUX_COUNT", MaxPinNode);
         return;

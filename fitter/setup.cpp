@@ -73,20 +73,24 @@ private:
         }
         return true;
     }
+    // The next word as a number of the statement; a damaged one is refused
+    // (ReadFile::Number) and fails every range check after it unreported.
     int Int() {
         Next();
-        return std::atoi(word_.c_str());
+        int v = 0;
+        numberSound_ = ReadFile::Number(word_, keyword_.c_str(), v) != 0;
+        return v;
     }
     static CountedList Take(int* list) {
         CountedList out(list);
         delete[] list;
         return out;
     }
-    CountedList List(int strict) { return Take(CopyIntList(strict)); }
+    CountedList List(int strict) { return Take(CopyIntList(strict, keyword_.c_str())); }
     std::vector<int> Ranges() {
         Next();
         std::vector<int> out(static_cast<size_t>(MaxPinNode > 0 ? MaxPinNode : 1) + 1, 0);
-        int* parsed = GetSignalList(word_.c_str(), MaxPinNode > 0 ? MaxPinNode : 1);
+        int* parsed = GetSignalList(word_.c_str(), MaxPinNode > 0 ? MaxPinNode : 1, keyword_.c_str());
         for (int i = 0; i < (MaxPinNode > 0 ? MaxPinNode : 1); ++i) out[static_cast<size_t>(i)] = parsed[i];
         delete[] parsed;
         return out;
@@ -107,6 +111,7 @@ private:
         return true;
     }
     bool InRange(const std::string& keyword, int v, int low, int high) {
+        if (!numberSound_) return false;
         return v >= low && v <= high ? true : Refuse(keyword, high);
     }
     BLK_LIMITS* Lab(const std::string& keyword);
@@ -119,6 +124,8 @@ private:
 
     SETUP* setup_;
     std::string word_;
+    std::string keyword_;  // of the statement being read, for messages
+    bool numberSound_ = true;
     bool atEnd_ = false;
     int lab_ = 0;
     // LAB-wide values read outside any LAB go here, so that reading stays in step.
@@ -152,6 +159,8 @@ BLK_LIMITS* FitReader::Lab(const std::string& keyword) {
 }
 
 void FitReader::Statement(const std::string& k) {
+    keyword_ = k;
+    numberSound_ = true;
     if (k == "LOGICPT") {
         CountedList v = List(1);
         if (v.Count() != MaxPinNode) {
@@ -174,10 +183,7 @@ void FitReader::Statement(const std::string& k) {
         PtArrayStatement();
     } else if (k == "LAB") {
         lab_ = Int();
-        if (lab_ < 1 || lab_ > LabCount) {
-            Refuse(k, LabCount);
-            lab_ = 0;
-        }
+        if (!InRange(k, lab_, 1, LabCount)) lab_ = 0;
     } else if (k == "ShowMapPTALLOC") {
         PtAllocReport = 1;
     } else if (k == "ShowDbgPTALLOC") {
@@ -303,7 +309,8 @@ void FitReader::MuxNC(BLK_LIMITS* l) {
     l->muxNC.clear();
     if (valid) l->muxNC.assign(static_cast<size_t>(n) + 1, CountedList());
     while (Next() && word_ != ";") {
-        int slot = std::atoi(word_.c_str());
+        int slot = 0;
+        numberSound_ = ReadFile::Number(word_, "MUX_NC", slot) != 0;
         Next();  // the word between slot and list is not examined
         CountedList v = List(0);
         if (!valid) continue;
@@ -314,6 +321,7 @@ void FitReader::MuxNC(BLK_LIMITS* l) {
 
 void FitReader::PtArrayStatement() {
     int k = Int();
+    if (!numberSound_) return;  // refused; the lists are not read, as below
     if (k < 0 || k >= WindowSlots) {
         // The lists are not read: the section ends at the first of them.
         MESSAGE::Message(MSG_INTERNAL_ERROR, 0, word_.c_str(), Procedure, "");
@@ -387,7 +395,11 @@ void SETUP::ExtractDeviceInfo() {
         ReadFile::Close();
         return;
     }
-    int labs = ReadFile::GetWord(word) ? std::atoi(word.c_str()) : 0;
+    int labs = 0;
+    if (ReadFile::GetWord(word) && !ReadFile::Number(word, "$DEVICE", labs)) {
+        ReadFile::Close();
+        return;
+    }
     DeleteLabTables();
     if (labs < 1 || labs > MaxLabs) {
         std::string what = std::string(FitterFileName) + " " + DeviceName;

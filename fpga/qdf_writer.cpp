@@ -12,6 +12,7 @@
 #include "design/variable_symbol.h"
 #include "foundation/frame/filenames.h"
 #include "foundation/frame/options.h"
+#include "foundation/frame/output_files.h"
 #include "foundation/frame/report.h"
 #include "fpga/fpga_device.h"
 #include "fpga/qdf.h"
@@ -120,23 +121,14 @@ void Write_qdif_header(std::ostream& out, const Fpga_device& device) {
     out << "\nend\n";
 }
 
-namespace {
-
-// A failed write ends the run with the write error; the partial file goes.
-[[noreturn]] void Fail_write(const char* file_name) {
-    int saved = errno ? errno : EIO;
-    std::remove(file_name);
-    errno = saved;
-    Report_write_error(file_name);
-}
-
-}  // namespace
-
 void Write_qdif_file(const char* file_name, const Fpga_device& device, const QDF& network) {
     const std::string library_path = Qdif_library_path(device.second_library);
     std::ifstream library(library_path, std::ios::in | std::ios::binary);
     if (!library.is_open()) Fatal(Qdif_E1332, QDIF_E1332_TEXT, library_path.c_str());
-    std::ofstream out(file_name, std::ios::out | std::ios::binary | std::ios::trunc);
+    // The netlist is written aside and replaces an older one only at the end
+    // of a run that succeeded (foundation/frame/output_files.h): a failed
+    // write leaves the older file whole.
+    std::ofstream out(Output_replacement_begin(file_name), std::ios::out | std::ios::binary | std::ios::trunc);
     if (!out.is_open()) Fatal(Qdif_E1336, QDIF_E1336_TEXT, file_name);
     errno = 0;
     Write_qdif_header(out, device);
@@ -146,14 +138,9 @@ void Write_qdif_file(const char* file_name, const Fpga_device& device, const QDF
         library.read(block.data(), std::streamsize(block.size()));
         if (library.gcount() > 0) out.write(block.data(), library.gcount());
     }
-    if (!library.eof()) {
-        out.close();
-        std::remove(file_name);
-        Fatal(Qdif_E1332, QDIF_E1332_TEXT, library_path.c_str());
-    }
+    if (!library.eof()) Fatal(Qdif_E1332, QDIF_E1332_TEXT, library_path.c_str());
     network.write_qdif(out);
-    out.flush();
-    if (!out.good()) Fail_write(file_name);
+    Output_stream_check(out, file_name);
     out.close();
-    if (out.fail()) Fail_write(file_name);
+    if (out.fail()) Report_write_error(file_name);
 }

@@ -9,13 +9,25 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "design/assoc_list.h"
+#include "design/cse.h"
+#include "design/device_kind.h"
+#include "design/evaluation.h"
+#include "design/modgen.h"
+#include "design/node_messages.h"
 #include "design/node_reading.h"
 #include "design/source_position.h"
+#include "design/statements.h"
 #include "design/symbol_table.h"
 #include "design/synth_atts.h"
+#include "design/variable_symbol.h"
+#include "design/vector_forms.h"
 #include "foundation/devlib/devices_dat.h"
 #include "foundation/frame/entry.h"
+#include "foundation/frame/output_files.h"
+#include "foundation/store/source_names.h"
 #include "fuzz/fuzz_target.h"
+#include "logic/factor.h"
 
 namespace {
 
@@ -62,8 +74,10 @@ int Fuzz_run(const std::function<void()>& code) {
         status = ended.status;
     }
     Set_exit_trap(nullptr);
-    // A hook the code left for an end that did not come belongs to this run.
+    // A hook the code left for an end that did not come belongs to this run,
+    // and so do the outputs it did not put in place.
     Set_exit_hook(nullptr, 0);
+    Output_replacements_abandon();
     return status;
 }
 
@@ -113,7 +127,8 @@ Fuzz_work_dir::Fuzz_work_dir(bool enter) {
         std::string pattern = base + "/zyra_fuzz_XXXXXX";
         if (!mkdtemp(&pattern[0])) throw std::runtime_error("cannot make a directory like " + pattern);
         root = pattern;
-        std::atexit(remove_work_root);
+        static bool registered = false;
+        if (!registered) registered = std::atexit(remove_work_root) == 0;
     }
     path_ = root + "/run";
     std::error_code ignored;
@@ -128,6 +143,10 @@ Fuzz_work_dir::Fuzz_work_dir(bool enter) {
 Fuzz_work_dir::~Fuzz_work_dir() {
     std::error_code ignored;
     if (!previous_.empty()) std::filesystem::current_path(previous_, ignored);
+    // Nothing of the run stays behind, however the process ends later (a
+    // leak report ends it without the exit handlers).
+    remove_work_root();
+    work_root().clear();
 }
 
 std::string Fuzz_work_dir::write(const std::string& name, const std::string& bytes) const {
@@ -190,6 +209,20 @@ void Fuzz_leave_design_installation() {
 
 void Fuzz_forget_design() {
     Forget_read_nodes();
+    // The source-name table is the run's own (no node points at it).
+    delete The_design_sources().names;
     Reset_design_sources();
     Set_primary_symbol_table(nullptr);
+    // What the design model keeps for a run, some of it pointers into the
+    // design that an input frees with it.
+    Reset_statement_state();
+    Reset_device_kind();
+    Reset_cse_counter();
+    Reset_array_element_counter();
+    Reset_call_trace();
+    Reset_modgen_counter();
+    Reset_pin_number_attribute();
+    Reset_evaluation_state();
+    Reset_assoc_counters();
+    Reset_factor_state();
 }

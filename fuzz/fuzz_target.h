@@ -100,5 +100,6 @@ void Fuzz_enter_design_installation(const Fuzz_work_dir& dir);
 void Fuzz_leave_design_installation();
 
 // A design input starts where a new vhsyn process starts: no nodes read
-// before, no source names, no primary symbol table.
+// before, no source names, no primary symbol table, the design model's
+// run state (counters, caches of symbols) new.
 void Fuzz_forget_design();

@@ -59,11 +59,17 @@ void Fuzz_end_design(PLA_IN* reader) {
 }
 
 void Fuzz_fit_design(const std::string& data_dir, const std::string& report, const std::string& pla,
-                     const std::function<void()>& after_fit) {
+                     const std::function<void()>& after_fit, const std::string& placement) {
     Fuzz_start_pla_program(PlaProgram::devplace, data_dir, report);
     ResetFitterTables();
     ResetRulesTables();
     PLA_IN* reader = Fuzz_read_pla_files({pla});
+    if (!placement.empty() && MESSAGE::ErrorCount(-1) == 0) {
+        // As devplace's driver reads the design under -pin.
+        ForceCombNodeFb();
+        reader->ProcessPinPlacementFile(placement, true);
+        if (MESSAGE::ErrorCount(-1) == 0) reader->EquationReport();
+    }
     if (MESSAGE::ErrorCount(-1) == 0) {
         SETUP* setup = new SETUP;
         DRC* drc = new DRC;

@@ -21,8 +21,9 @@ PLA_IN* Fuzz_read_pla_files(const std::vector<std::string>& files);
 // A design that a run read to its end taken apart as the tests take it apart.
 void Fuzz_end_design(PLA_IN* reader);
 // devplace's run on a design file up to the JEDEC step, its data in
-// data_dir: the rule check, the preparation, the partitioning and the LAB
-// fitting, each while no error is counted; then, with the fit done and no
-// error counted, after_fit; then the design taken apart.
+// data_dir: with a placement file, the read-back of -pin after the reading;
+// the rule check, the preparation, the partitioning and the LAB fitting,
+// each while no error is counted; then, with the fit done and no error
+// counted, after_fit; then the design taken apart.
 void Fuzz_fit_design(const std::string& data_dir, const std::string& report, const std::string& pla,
-                     const std::function<void()>& after_fit = nullptr);
+                     const std::function<void()>& after_fit = nullptr, const std::string& placement = "");

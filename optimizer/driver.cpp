@@ -167,7 +167,7 @@ void WriteOutput(const std::string& target, int messageFlag) {
     OUT_STRU writer;
     writer.OUTPUT_PLA(name.c_str(), messageFlag);
     if (ErrorsCounted()) return;
-    CommitOutputReplacement();
+    CommitOutputReplacements();
 }
 
 }  // namespace

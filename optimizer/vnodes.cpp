@@ -620,6 +620,22 @@ int VNODES::CheckUsedVnodeCOMB() {
 
 // ---------------------------------------------------------------- expansion
 
+// Substituting a virtual signal has no bound of its own: a chain of K
+// virtual XORs becomes 2^K product terms, which takes hours to build beyond
+// K = 15, and a cover of more than 4,095 terms cannot be minimized afterwards
+// anyway (the minimizer's own limit). So an expansion that would pass that
+// many terms keeps the virtual signal as a node, as GROUP MCELL keeps one,
+// with a warning naming it; below the bound nothing changes.
+bool VNODES::ExceedsExpansionBound(std::initializer_list<const Equation*> made) {
+    for (const Equation* e : made) {
+        if (!e || e->GetPTcount() <= MaxExpandedTerms) continue;
+        if (boundedName != vName) MESSAGE::MessageStrInt(MSG_WARNING, 15, vName.c_str(), MaxExpandedTerms);
+        boundedName = vName;
+        return true;
+    }
+    return false;
+}
+
 int VNODES::ExpandVirtual() {
     if (ExpandSIMPLE()) return 1;
     if (iregInput) return ExpandIREG();
@@ -713,20 +729,38 @@ int VNODES::ExpandCOMBINATORIAL(UsedVnode* u) {
     int sense = (Polarity(vin) != 0) == (comb->LHSpol != 0) ? 1 : 0;
     int literal = SingleLiteralOf(ul);
     bool xorForm = comb->x2ptr && (u->slot == SLOT_COMB || u->slot == SLOT_D || u->slot == SLOT_T);
+    // The new equations are made first and put in place only when none of
+    // them passes the expansion bound (see ExceedsExpansionBound).
+    Equation* e = nullptr;
+    Equation* x = nullptr;
+    Equation* flat = nullptr;
     if (literal && (!comb->x2ptr || xorForm)) {
         // The user is a wire of V: it takes V's logic.
         int c = literal < 0 ? 1 - sense : sense;
         if (!comb->x2ptr) {
-            ReplaceEquation(ul, c ? kopyequ(comb->eptr) : Compl2(comb->eptr));
+            e = c ? kopyequ(comb->eptr) : Compl2(comb->eptr);
         } else {
             xorScratch->SetEquation(1, kopyequ(comb->eptr));
             xorScratch->SetEquation(2, kopyequ(comb->x2ptr));
             if (!c) ComplementXOR(xorScratch);
-            Equation* e = xorScratch->GetEquation(1);
-            Equation* x = xorScratch->GetEquation(2);
+            e = xorScratch->GetEquation(1);
+            x = xorScratch->GetEquation(2);
             xorScratch->SetEquation(1, nullptr);
             xorScratch->SetEquation(2, nullptr);
-            ReplaceEquation(ul, e);
+        }
+    } else {
+        if (comb->x2ptr) flat = XorOfCopies(comb->eptr, comb->x2ptr);
+        Equation* source = flat ? flat : comb->eptr;
+        e = ExpandAintoB(vin, sense, source, ul->eptr);
+        if (ul->x2ptr) x = ExpandAintoB(vin, sense, source, ul->x2ptr);
+    }
+    if (ExceedsExpansionBound({e, x, flat})) {
+        for (Equation* made : {e, x, flat}) ReleaseEquation(made);
+        return 0;
+    }
+    if (literal && (!comb->x2ptr || xorForm)) {
+        ReplaceEquation(ul, e);
+        if (comb->x2ptr) {
             ReleaseEquation(ul->x2ptr);
             ul->x2ptr = x;
             // The user's output entry becomes the two entries of an XOR.
@@ -739,15 +773,13 @@ int VNODES::ExpandCOMBINATORIAL(UsedVnode* u) {
             AppendOutputEntry(name, 1, first[u->slot] + 1, kopyequ(e));
         }
     } else {
-        if (comb->x2ptr) {
-            Equation* flat = XorOfCopies(comb->eptr, comb->x2ptr);
+        if (flat) {
             ReleaseEquation(comb->x2ptr);
             comb->x2ptr = nullptr;
             ReplaceEquation(comb, flat);
         }
-        ReplaceEquation(ul, ExpandAintoB(vin, sense, comb->eptr, ul->eptr));
+        ReplaceEquation(ul, e);
         if (ul->x2ptr) {
-            Equation* x = ExpandAintoB(vin, sense, comb->eptr, ul->x2ptr);
             ReleaseEquation(ul->x2ptr);
             ul->x2ptr = x;
         }

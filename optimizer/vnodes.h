@@ -8,6 +8,7 @@
 // constant logic are made virtual, so that the constant replaces their uses.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 #include "plamodel/algebra.h"
@@ -22,6 +23,10 @@ class IndexedEquationList;
 // Cleared for every virtual signal: "Process virtual" is written at most
 // once per signal, in front of the first text about it.
 extern int VirtualMsgShown;
+
+// The most product terms that substituting a virtual signal may give an
+// equation: the limit of a cover that the minimizer takes.
+const int MaxExpandedTerms = 4095;
 
 class VNODES : public ALGEBRA {
 public:
@@ -74,6 +79,9 @@ private:
     int ExpandIREG();
     int ExpandCOMPLEX(UsedVnode* user);
     int ExpandCOMBINATORIAL(UsedVnode* user);
+    // True, after the warning once per signal, when an equation that an
+    // expansion made has more than MaxExpandedTerms product terms.
+    bool ExceedsExpansionBound(std::initializer_list<const Equation*> made);
     int ExpandGndVcc();
     int ExpandOEWire();
     void SetNodePinStatus(const char* name, Signal* signal);
@@ -108,4 +116,6 @@ private:
     // -1 while wires are eliminated, 0 once found as an input, 1 unused or
     // made a node, pin or input pin.
     int vstate = 0;
+    // The signal last kept by the expansion bound (warned once).
+    std::string boundedName;
 };

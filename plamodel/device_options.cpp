@@ -86,7 +86,13 @@ int FindDeviceSection(const char* device, int* pins, int* nodes) {
     std::string word;
     for (int* count : {pins, nodes}) {
         if (!count) continue;
-        long long value = ReadFile::GetWord(word) ? std::strtoll(word.c_str(), nullptr, 10) : 0;
+        int number = 0;
+        if (ReadFile::GetWord(word) && !ReadFile::Number(word, device, number)) {
+            usable = false;
+            *count = 0;
+            continue;
+        }
+        long long value = number;
         if (value < 0 || value > kMaxHeadCount) {
             if (usable)
                 MESSAGE::MessageStrInt(MSG_INTERNAL_ERROR, 1, (std::string("pld.opt ") + device).c_str(),

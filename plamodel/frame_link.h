@@ -12,16 +12,6 @@ void ConsoleWrite(const std::string& text);
 // Ends the run with the given status through the program frame; never returns.
 [[noreturn]] void ExitRun(int status);
 
-// Calls the function (with 0) when the run ends, whichever way it ends.
-void OnEndOfRun(void (*function)(int));
-// Makes a new file from a mkstemp pattern (the pattern becomes its name) and
-// names it for removal by a close signal (SIGINT, SIGTERM, SIGHUP), with the
-// signals held back in between, so that none can leave the file behind.
-// Returns the open descriptor, or -1 (no file made).
-int MakeFileRemovedOnCloseSignal(std::string& pattern);
-// Forgets the file that a close signal would remove.
-void KeepOnCloseSignal();
-
 // The free-memory figure shown in the report.
 unsigned long MemoryAvailable();
 

@@ -15,6 +15,7 @@ const char* const eqtune_kind0[] = {
     /* 4 */ "EQU_STRU Procedure = %s      %s\n",
     /* 5 */ "PREOPT Procedure = %s      %s\n",
     /* 6 */ "OUT_STRU Procedure = %s      %s\n",
+    /* 7 */ "Bad number '%s' in %s, keyword %s.\n",
 };
 
 // eqtune, error
@@ -73,6 +74,7 @@ const char* const eqtune_kind2[] = {
     /* 12 */ "'GROUP RESERVE_PINS ALL' is an illegal construct and has been ignored.\n",
     /* 13 */ "Fixed signal %s conflicts with GROUP RESERVE_PIN request.\n",
     /* 14 */ "Output logic expected but not found on signal %s.\n",
+    /* 15 */ "Virtual signal %s kept as a node: expanding it would pass %d product terms.\n",
 };
 
 // eqtune, information
@@ -172,6 +174,7 @@ const char* const devplace_kind0[] = {
     /* 4 */ "Unrecognized PLA word = '%s'    %s\n",
     /* 5 */ "FIT Procedure = %s\n",
     /* 6 */ "Unrecognized JED word = '%s'    %s\n",
+    /* 7 */ "Bad number '%s' in %s, keyword %s.\n",
 };
 
 // devplace, error
@@ -287,6 +290,8 @@ const char* const devplace_kind1[] = {
     /* 108 */ "Preplaced signals use too many output enable signals in Logic Block %c.\n",
     /* 109 */ "Preplaced signals use conflicting clock polarity in Logic Block %c.\n",
     /* 110 */ "Preplaced signals assigns too many PIN signals to Logic Block %c.\n",
+    /* 111 */ "JEDECFILE %s does not name a file.\n",
+    /* 112 */ "Signal %s placed more than once in %s.\n",
 };
 
 // devplace, warning
@@ -358,6 +363,7 @@ const char* const devplace_kind3[] = {
     /* 43 */ "Compacting LAB use of Preset/Reset.\n",
     /* 44 */ "Routing Failed on LAB %d, re-partitioning floating signals.\n",
     /* 45 */ "Enabling option to switch internal fb -> I/O fb.\n",
+    /* 46 */ "Placement file '%s' created.\n",
 };
 
 // devplace, report text

@@ -1,14 +1,12 @@
 #include "plamodel/output_file.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "foundation/frame/output_files.h"
 #include "plamodel/frame_link.h"
 #include "plamodel/message.h"
 
@@ -16,34 +14,6 @@ namespace {
 
 std::FILE* output = nullptr;
 int output_crlf = 0;
-
-// The replacement under way: the file that takes the text and the
-// temporary file that holds it until then (empty when written directly),
-// which every end of the run removes, a close signal included.
-struct Replacement {
-    std::string target;
-    std::string temporary;
-};
-Replacement replacement;
-
-// The file that a name stands for after following symbolic links (at most
-// 40, as the system does); a name that does not exist stands for itself.
-std::string FollowLinks(const std::string& name) {
-    std::string path = name;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st;
-        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-        std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-        ssize_t n = readlink(path.c_str(), &link[0], link.size());
-        if (n < 0 || static_cast<size_t>(n) >= link.size()) return name;
-        link.resize(static_cast<size_t>(n));
-        size_t slash = path.rfind('/');
-        path = link[0] == '/' || slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
-    }
-    return name;  // a loop: opening the name reports it
-}
-
-void RemoveTemporaryAtEnd(int) { AbandonOutputReplacement(); }
 
 [[noreturn]] void WriteFailed() {
     if (output) std::fclose(output);
@@ -94,49 +64,13 @@ void CloseOutputFile() {
     }
 }
 
-std::string BeginOutputReplacement(const std::string& target) {
-    AbandonOutputReplacement();
-    replacement.target = FollowLinks(target);
-    struct stat old;
-    const bool exists = stat(replacement.target.c_str(), &old) == 0;
-    // A FIFO or a device is not replaced by a file.
-    if (exists && !S_ISREG(old.st_mode)) return target;
-    std::string pattern = replacement.target + ".XXXXXX";
-    int fd = plamodel_frame::MakeFileRemovedOnCloseSignal(pattern);
-    // A directory that takes no new file: the file is written in place.
-    if (fd < 0) return target;
-    if (exists) {
-        if (old.st_uid != geteuid() || old.st_gid != getegid()) {
-            int ignored = fchown(fd, old.st_uid, old.st_gid);  // allowed to root only
-            (void)ignored;
-        }
-        fchmod(fd, old.st_mode & 0777);
-    } else {
-        // mkstemp makes the file private; a new output gets the usual permissions.
-        mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
-    }
-    close(fd);
-    replacement.temporary = pattern;
-    plamodel_frame::OnEndOfRun(RemoveTemporaryAtEnd);
-    return replacement.temporary;
+std::string BeginOutputReplacement(const std::string& target) { return Output_replacement_begin(target); }
+
+int CommitOutputReplacements() {
+    std::string failed;
+    if (Output_replacements_commit(&failed)) return 1;
+    MESSAGE::Message(MSG_ERROR, 0, failed.c_str(), "", "");
+    return 0;
 }
 
-int CommitOutputReplacement() {
-    if (replacement.temporary.empty()) return 1;
-    if (std::rename(replacement.temporary.c_str(), replacement.target.c_str()) != 0) {
-        MESSAGE::Message(MSG_ERROR, 0, replacement.target.c_str(), "", "");
-        AbandonOutputReplacement();
-        return 0;
-    }
-    replacement.temporary.clear();
-    plamodel_frame::KeepOnCloseSignal();
-    return 1;
-}
-
-void AbandonOutputReplacement() {
-    if (!replacement.temporary.empty()) unlink(replacement.temporary.c_str());
-    replacement.temporary.clear();
-    plamodel_frame::KeepOnCloseSignal();
-}
+void AbandonOutputReplacements() { Output_replacements_abandon(); }

@@ -18,22 +18,22 @@ void WriteOutputLine(const char* text);
 // a failed write does.
 void CloseOutputFile();
 
-// Replacing a file that a run writes (eqtune's output PLA; every program's
-// file written this way). The new text goes to a temporary file beside the
-// file it replaces, which takes its place only when the run succeeded, so a
-// failed run leaves the old file whole; the new file keeps the old one's
-// permissions and, where allowed, its owner. A symbolic link is followed:
-// the file it names is replaced and the link stays. A FIFO, a device or
-// anything else that is not a regular file is written directly, and so is a
-// file whose directory cannot take a temporary file.
+// Replacing the files that a run writes (eqtune's output PLA; devplace's
+// JEDEC file and placement listing), through the program frame's output
+// service (foundation/frame/output_files.h): the new text goes to a
+// temporary file beside the file it replaces; the run puts all its files in
+// place together at its end, only when it succeeded, so a failed run leaves
+// the old files whole. Links are followed and the old file's permissions
+// kept; a FIFO or a device is written directly.
 //
 // BeginOutputReplacement returns the name to write to (with OpenOutputFile
 // or any other writer); from then on every end of the run, a close signal
 // (SIGINT, SIGTERM, SIGHUP) included, removes the temporary file until
-// CommitOutputReplacement puts it in place.
+// CommitOutputReplacements puts it in place.
 std::string BeginOutputReplacement(const std::string& target);
-// 1 when the target holds the new text; otherwise error 0 "Can not open
-// file %s." with the target, the temporary file removed, and 0.
-int CommitOutputReplacement();
-// Removes the temporary file of a replacement that will not be committed.
-void AbandonOutputReplacement();
+// 1 when every file begun holds its new text; otherwise error 0 "Can not
+// open file %s." naming the file that could not take it, the temporary
+// files left removed, and 0.
+int CommitOutputReplacements();
+// Removes the temporary files of the replacements that will not be committed.
+void AbandonOutputReplacements();

@@ -539,6 +539,17 @@ void ForceCombNodeFb() {
     }
 }
 
+namespace {
+
+// Whether the signal already has a pin of PinNodeList.
+bool HoldsAPin(const Signal* s) {
+    for (int i = 1; i <= PinCount && i < PinNodeList->GetSize(); ++i)
+        if (PinNodeList->GetSignal(i) == s) return true;
+    return false;
+}
+
+}  // namespace
+
 void PLA_IN::ProcessPinPlacementFile(const std::string& placementFile, bool pinOption) {
     MESSAGE::Trace("PLA_IN::ProcessPinPlacementFile");
     if (!pinOption || !ReadFile::FileExists(placementFile.c_str())) return;
@@ -553,7 +564,8 @@ void PLA_IN::ProcessPinPlacementFile(const std::string& placementFile, bool pinO
         }
         if (!NextWord(word) || !SameText(word, "PINS")) continue;
         if (!NextWord(word)) break;
-        int count = std::atoi(word.c_str());
+        int count = 0;
+        if (!ReadFile::Number(word, "PINS", count)) continue;
         if (count <= 0) {
             MESSAGE::Message(MSG_ERROR, 7, "PIN/NODE", "");
             continue;
@@ -564,7 +576,8 @@ void PLA_IN::ProcessPinPlacementFile(const std::string& placementFile, bool pinO
             std::string entry = start == std::string::npos ? std::string() : word.substr(start);
             size_t colon = entry.find(':');
             std::string name = entry.substr(0, colon);
-            int number = colon == std::string::npos ? 0 : std::atoi(entry.c_str() + colon + 1);
+            int number = 0;
+            if (colon != std::string::npos && !ReadFile::Number(entry.substr(colon + 1), "PINS", number)) continue;
             if (number <= 0) continue;
             if (isPIN(name.c_str()) == 0) {
                 MESSAGE::Message(MSG_WARNING, 11, name.c_str(), placementFile.c_str());
@@ -582,10 +595,15 @@ void PLA_IN::ProcessPinPlacementFile(const std::string& placementFile, bool pinO
                 continue;
             }
             Signal* floating = FloatPinList ? FloatPinList->FindSignal(name.c_str()) : nullptr;
-            if (floating)
-                PinNodeList->SetSignal(number, floating);
-            else
+            if (!floating) {
                 MESSAGE::Message(MSG_WARNING, 11, name.c_str(), placementFile.c_str());
+            } else if (HoldsAPin(floating)) {
+                // One signal on two pins corrupts every later stage: the
+                // file is damaged (devplace writes each name once).
+                MESSAGE::Message(MSG_ERROR, 112, name.c_str(), placementFile.c_str());
+            } else {
+                PinNodeList->SetSignal(number, floating);
+            }
         }
     }
     ReadFile::Close();

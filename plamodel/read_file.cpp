@@ -21,6 +21,7 @@ namespace {
 
 struct ReaderState {
     std::FILE* file = nullptr;
+    std::string name;           // the open file's name, for messages
     std::string line;           // the current line, without its line end
     size_t wordPos = 0;         // next character to scan in line
     int64_t lineOffset = 0;     // file offset of the current line's start
@@ -138,6 +139,7 @@ int ReadFile::Open(const char* name, int echo) {
         return 0;
     }
     reader.file = f;
+    reader.name = name;
     reader.echo = echo;
     reader.echoCount = MESSAGE::GetMessageCount();
     return ReadLine() ? 1 : -1;
@@ -304,6 +306,46 @@ std::string ReadFile::GetRestOfLine() {
     return reader.line.substr(start, end - start);
 }
 
+int ReadFile::LineNumber() {
+    if (!reader.file) return 0;
+    // Counted only for a message, so counted afresh: the reader seeks back
+    // and forth, and a line split for its length is still one line.
+    const off_t here = ftello(reader.file);
+    if (here < 0 || fseeko(reader.file, 0, SEEK_SET) != 0) return 0;
+    int line = 1;
+    for (int64_t at = 0; at < reader.lineOffset; ++at) {
+        int c = std::getc(reader.file);
+        if (c == EOF) break;
+        if (c == '\n') ++line;
+    }
+    std::clearerr(reader.file);
+    fseeko(reader.file, here, SEEK_SET);
+    return line;
+}
+
+int ReadFile::Number(const std::string& word, const char* keyword, int& value, long long low, long long high) {
+    value = 0;
+    size_t i = word.size() > 1 && (word[0] == '-' || word[0] == '+') ? 1 : 0;
+    bool digits = i < word.size();
+    // Past this magnitude a number is out of range whatever digits follow.
+    const long long limit = (high > -low ? high : -low) + 1;
+    long long v = 0;
+    for (; i < word.size() && digits; ++i) {
+        if (word[i] < '0' || word[i] > '9')
+            digits = false;
+        else if (v <= limit)
+            v = v * 10 + (word[i] - '0');
+    }
+    if (word[0] == '-') v = -v;
+    if (digits && v >= low && v <= high) {
+        value = static_cast<int>(v);
+        return 1;
+    }
+    std::string where = reader.name + " line " + std::to_string(LineNumber());
+    MESSAGE::Message(MSG_INTERNAL_ERROR, 7, word.c_str(), where.c_str(), keyword ? keyword : "");
+    return 0;
+}
+
 int ReadFile::FindSection(const char* name) {
     MESSAGE::Trace("ReadFile::FindSection");
     std::string word, section;
@@ -384,21 +426,29 @@ void ReadFile::ResetState() {
 
 bool SameText(const std::string& word, const char* keyword) { return strcasecmp(word.c_str(), keyword) == 0; }
 
-int* CopyIntList(int strict) {
+int* CopyIntList(int strict, const char* keyword) {
     MESSAGE::Trace("CopyIntList");
     std::vector<int> values;
     std::string word;
     int count = 0;
+    bool sound = true;
     if (ReadFile::GetWord(word)) {
-        count = std::atoi(word.c_str());
+        sound = ReadFile::Number(word, keyword, count) != 0;
         if (count < 0) count = 0;
         // The values are gathered first, so that a count larger than the words
         // that follow allocates nothing beyond them.
-        for (int i = 0; i < count && ReadFile::GetWord(word); ++i) values.push_back(std::atoi(word.c_str()));
+        // A comment word (a double quote first) inside a list reads as a
+        // value, 0, as the data files have it.
+        for (int i = 0; i < count && ReadFile::GetWord(word); ++i) {
+            int v = 0;
+            if (word[0] != '"') ReadFile::Number(word, keyword, v);
+            values.push_back(v);
+        }
     }
     if (strict) {
+        // After a bad count the rest of the list is its own, refused with it.
         while (ReadFile::GetWord(word) && word != ";")
-            MESSAGE::Message(MSG_INTERNAL_ERROR, 0, word.c_str(), "READFILE::CopyIntList", "");
+            if (sound) MESSAGE::Message(MSG_INTERNAL_ERROR, 0, word.c_str(), "READFILE::CopyIntList", "");
     }
     int* list = new int[values.size() + 1];
     list[0] = static_cast<int>(values.size());
@@ -417,29 +467,23 @@ STR_LIST* CopyWordList() {
 namespace {
 
 // Reads an optional '-' and a run of digits at text[i]; false when there is
-// no digit. Values beyond the int range are held at its ends.
-bool ParseSignalNumber(const char* text, size_t& i, long long& value) {
-    bool negative = false;
-    size_t j = i;
-    if (text[j] == '-') {
-        negative = true;
-        ++j;
-    }
+// no digit (for the caller to report), or when the value is beyond the int
+// range, which ReadFile::Number has refused, naming the keyword.
+bool ParseSignalNumber(const char* text, size_t& i, long long& value, const char* keyword, bool& reported) {
+    size_t j = text[i] == '-' ? i + 1 : i;
     if (text[j] < '0' || text[j] > '9') return false;
-    long long v = 0;
-    while (text[j] >= '0' && text[j] <= '9') {
-        if (v < INT_MAX) v = v * 10 + (text[j] - '0');
-        ++j;
-    }
-    if (v > INT_MAX) v = INT_MAX;
-    value = negative ? -v : v;
+    while (text[j] >= '0' && text[j] <= '9') ++j;
+    int v = 0;
+    reported = !ReadFile::Number(std::string(text + i, j - i), keyword, v);
+    if (reported) return false;
+    value = v;
     i = j;
     return true;
 }
 
 }  // namespace
 
-int* GetSignalList(const char* text, int size) {
+int* GetSignalList(const char* text, int size, const char* keyword) {
     MESSAGE::Trace("GetSignalList");
     if (size < 0) size = 0;
     int* list = new int[size > 0 ? size : 1]();
@@ -458,16 +502,17 @@ int* GetSignalList(const char* text, int size) {
     size_t i = 0;
     while (text[i] && !full) {
         long long first;
-        if (!ParseSignalNumber(text, i, first)) {
-            MESSAGE::Message(MSG_INTERNAL_ERROR, 0, "GetSignalList", text, "");
+        bool reported = false;
+        if (!ParseSignalNumber(text, i, first, keyword, reported)) {
+            if (!reported) MESSAGE::Message(MSG_INTERNAL_ERROR, 0, "GetSignalList", text, "");
             break;
         }
         long long last = first;
         bool range = false;
         if (text[i] == '.' && text[i + 1] == '.' && first != 0) {
             size_t k = i + 2;
-            if (!ParseSignalNumber(text, k, last)) {
-                MESSAGE::Message(MSG_INTERNAL_ERROR, 0, "GetSignalList", text, "");
+            if (!ParseSignalNumber(text, k, last, keyword, reported)) {
+                if (!reported) MESSAGE::Message(MSG_INTERNAL_ERROR, 0, "GetSignalList", text, "");
                 break;
             }
             i = k;

@@ -113,6 +113,16 @@ public:
     // the word position moves to the end of the line.
     static std::string GetRestOfLine();
 
+    // The number of the current line in the open file (1 for the first; 0
+    // with no file open).
+    static int LineNumber();
+    // A number of a data file: an optional sign and decimal digits, whose
+    // value lies from low to high. 1 with the value; anything else is
+    // internal error 7 "Bad number '%s' in %s, keyword %s." naming the word,
+    // the open file with its current line, and the keyword, and 0 (value 0).
+    static int Number(const std::string& word, const char* keyword, int& value, long long low = -2147483647LL - 1,
+                      long long high = 2147483647LL);
+
     // Skips from section head to section head (a word that starts with '$',
     // anywhere in the text) to the one whose name, the word after it, equals
     // name without regard to case: 1 with the reader just behind the name; 0 at
@@ -142,9 +152,13 @@ bool SameText(const std::string& word, const char* keyword);
 // Readers of lists from the open file.
 // A count n, then n integers, as a new counted integer list (delete[]). With
 // strict set, the words up to ";" follow; each of them is internal error 0.
-int* CopyIntList(int strict);
+// A value word that is no number (ReadFile::Number) is refused naming the
+// keyword, except a comment word (a double quote first), which reads as 0;
+// after a bad count the list is empty and its words up to ";" are passed over.
+int* CopyIntList(int strict, const char* keyword = "");
 // Words up to the word ";" (not included) as a new STR_LIST.
 STR_LIST* CopyWordList();
 // Numbers separated by ',' ("3..5" stands for 3, 4, 5) as a new array of
-// size integers (delete[]); entries not filled stay 0.
-int* GetSignalList(const char* text, int size);
+// size integers (delete[]); entries not filled stay 0. A number beyond the
+// int range is refused as ReadFile::Number refuses it, naming the keyword.
+int* GetSignalList(const char* text, int size, const char* keyword = "GetSignalList");

@@ -10,11 +10,14 @@
 
 namespace {
 
-// The file to remove; read by the handler, so a lock-free pointer.
-std::atomic<char*> doomed_file{nullptr};
+// The files to remove; read by the handler, so lock-free pointers in a
+// fixed table.
+const int Doomed_slots = 16;
+std::atomic<char*> doomed_files[Doomed_slots];
 
 void on_close_signal(int) {
-    if (char* path = doomed_file.load()) unlink(path);
+    for (std::atomic<char*>& slot : doomed_files)
+        if (char* path = slot.load()) unlink(path);
     Shell_link_send_abort_status();
     _exit(255);
 }
@@ -33,14 +36,29 @@ void Install_close_signals() {
     sigaction(SIGHUP, &action, nullptr);
 }
 
-void Set_close_signal_file(const char* path) {
-    char* copy = nullptr;
-    if (path) {
-        size_t n = std::strlen(path) + 1;
-        copy = static_cast<char*>(std::malloc(n));
-        if (copy) std::memcpy(copy, path, n);
+bool Add_close_signal_file(const char* path) {
+    if (!path) return false;
+    size_t n = std::strlen(path) + 1;
+    char* copy = static_cast<char*>(std::malloc(n));
+    if (!copy) return false;
+    std::memcpy(copy, path, n);
+    for (std::atomic<char*>& slot : doomed_files) {
+        char* empty = nullptr;
+        if (slot.compare_exchange_strong(empty, copy)) return true;
     }
-    std::free(doomed_file.exchange(copy));
+    std::free(copy);
+    return false;
+}
+
+void Remove_close_signal_file(const char* path) {
+    if (!path) return;
+    for (std::atomic<char*>& slot : doomed_files) {
+        char* named = slot.load();
+        if (named && std::strcmp(named, path) == 0 && slot.compare_exchange_strong(named, nullptr)) {
+            std::free(named);
+            return;
+        }
+    }
 }
 
 Close_signals_blocked::Close_signals_blocked() {

@@ -9,9 +9,11 @@
 void Install_close_signals();
 
 // Names a file that a close signal removes before the run ends (an output
-// still being written under a temporary name); null forgets it. The name is
-// copied.
-void Set_close_signal_file(const char* path);
+// still being written under a temporary name); the name is copied. Up to 16
+// files are named at a time: false, and nothing named, beyond that.
+bool Add_close_signal_file(const char* path);
+// Forgets a file named for removal (the same name as given).
+void Remove_close_signal_file(const char* path);
 
 // Holds the close signals back while it lives, so that a step the handler
 // must see whole (a file made and named for removal, a frame on the link)

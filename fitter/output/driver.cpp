@@ -144,7 +144,13 @@ void KeepOutputsBesideInput(const RunOptions& run) {
     InputFiles->ResetStringListPtr();
     const char* first = InputFiles->GetNext();
     std::string input = first ? first : "";
-    if (!run.jedecGiven && !JedecFileName.empty()) JedecFileName = PlainNameBesideInput(JedecFileName, input);
+    if (!run.jedecGiven && !JedecFileName.empty()) {
+        std::string given = JedecFileName;
+        JedecFileName = PlainNameBesideInput(given, input);
+        // A name that leaves no file name ("..", ".", "dir/") would write no
+        // fuse file and end as a success: it is refused.
+        if (JedecFileName.empty()) MESSAGE::Message(MSG_ERROR, 111, given.c_str());
+    }
     if (!HexFileName.empty()) HexFileName = PlainNameBesideInput(HexFileName, input);
 }
 

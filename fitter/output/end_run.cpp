@@ -75,19 +75,17 @@ void NumberedLines(const char* head, int first, int last, Keep keep) {
     lines.Finish(ToFile);
 }
 
-// The listing replaces an older placement file only once it is whole.
+// The listing replaces an older placement file only when the whole run
+// succeeds: it goes to a replacement that the run commits at its end.
 bool StartListing(int errorCount) {
     if (errorCount != 0) return false;
-    MESSAGE::Message(MSG_INFORMATION, 3, PlacementFileName.c_str());
     std::string name = BeginOutputReplacement(PlacementFileName);
-    if (OpenOutputFile(name.c_str()) != 0) return true;
-    AbandonOutputReplacement();
-    return false;
+    return OpenOutputFile(name.c_str()) != 0;
 }
 
-void FinishListing() {
+bool FinishListing() {
     CloseOutputFile();
-    CommitOutputReplacement();
+    return true;
 }
 
 }  // namespace
@@ -124,8 +122,8 @@ void DevplaceEndRun(int status, int summary) {
     Exit_program(status);
 }
 
-void WriteCuplListing(int errorCount) {
-    if (!StartListing(errorCount)) return;
+bool WriteCuplListing(int errorCount) {
+    if (!StartListing(errorCount)) return false;
     char text[400];
     for (int n = 1; n <= MaxPinNode; ++n) {
         Signal* s = Listed(n, false);
@@ -133,31 +131,29 @@ void WriteCuplListing(int errorCount) {
         std::snprintf(text, sizeof text, "%s %4d    ", n > PinCount ? "NODE " : "PIN  ", n);
         ToFile(std::string(text) + s->GetName() + "\n");
     }
-    FinishListing();
+    return FinishListing();
 }
 
-void WriteOrcadListing(int errorCount) {
-    if (!StartListing(errorCount)) return;
+bool WriteOrcadListing(int errorCount) {
+    if (!StartListing(errorCount)) return false;
     NumberedLines("#$ PINS  ", 1, PinCount, [](int n) { return Listed(n, false) != nullptr; });
     if (!PlacementReadBack)
         NumberedLines("#$ NODES ", PinCount + 1, MaxPinNode, [](int n) { return Listed(n, true) != nullptr; });
-    FinishListing();
+    return FinishListing();
 }
 
-void WritePinListing(int errorCount) {
-    if (!StartListing(errorCount)) return;
+bool WritePinListing(int errorCount) {
+    if (!StartListing(errorCount)) return false;
     NumberedLines("#$ PINS  ", 1, PinCount, [](int n) {
         Signal* s = Listed(n, false);
         return s && isPIN(s) == 1;
     });
-    FinishListing();
+    return FinishListing();
 }
 
-void WritePlacementListing(int errorCount) {
-    if (InputDialect == DIALECT_CUPL)
-        WriteCuplListing(errorCount);
-    else if (InputDialect == DIALECT_ORCAD)
-        WriteOrcadListing(errorCount);
-    else if (PlacementReadBack)
-        WritePinListing(errorCount);
+bool WritePlacementListing(int errorCount) {
+    if (InputDialect == DIALECT_CUPL) return WriteCuplListing(errorCount);
+    if (InputDialect == DIALECT_ORCAD) return WriteOrcadListing(errorCount);
+    if (PlacementReadBack) return WritePinListing(errorCount);
+    return false;
 }

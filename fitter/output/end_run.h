@@ -26,9 +26,11 @@ extern int FitDebugLevel;              // -dbg1..-dbg3 (defined with the fitter 
 void WriteEndRunPlacement(int status);
 
 // The listings, each written only when errorCount is 0 (a run with errors
-// leaves the placement file as it was).
-void WriteCuplListing(int errorCount);
-void WriteOrcadListing(int errorCount);
-void WritePinListing(int errorCount);
+// leaves the placement file as it was). Each writes the replacement of the
+// placement file (plamodel/output_file.h), which the run puts in place
+// together with the JEDEC file; true when it did.
+bool WriteCuplListing(int errorCount);
+bool WriteOrcadListing(int errorCount);
+bool WritePinListing(int errorCount);
 // The listing that the options select (-cupl, else -orcad, else -pin), if any.
-void WritePlacementListing(int errorCount);
+bool WritePlacementListing(int errorCount);

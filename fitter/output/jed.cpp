@@ -322,7 +322,8 @@ int JED::OpenJED() {
         if (!ReadFile::GetWord(head) || !ReadFile::GetWord(name) || name == "!EOF!") break;
         if (!strcasecmp(name.c_str(), DeviceName.c_str())) {
             std::string count;
-            if (ReadFile::GetWord(count)) fuseCount = std::strtol(count.c_str(), nullptr, 10);
+            int fuses = 0;
+            if (ReadFile::GetWord(count) && ReadFile::Number(count, DeviceName.c_str(), fuses, 0)) fuseCount = fuses;
             found = true;
             break;
         }
@@ -332,10 +333,7 @@ int JED::OpenJED() {
         return 0;
     }
     std::string name = BeginOutputReplacement(JedecFileName);
-    if (!OpenOutputFile(name.c_str(), 1)) {
-        AbandonOutputReplacement();
-        return 0;
-    }
+    if (!OpenOutputFile(name.c_str(), 1)) return 0;
     created_ = true;
     InvertRegFB(FeedbackPolarityMode);
     return 1;
@@ -362,26 +360,22 @@ void JED::OutputFuseData() {
 
 void JED::CloseJED() {
     MESSAGE::Trace("JED::CloseJED");
-    bool committed = false;
-    if (created_) {
-        CloseOutputFile();
-        // Only a run without errors puts its file in place; an older file
-        // of that name stays otherwise.
-        if (MESSAGE::ErrorCount(-1) == 0)
-            committed = CommitOutputReplacement() != 0;
-        else
-            AbandonOutputReplacement();
-    }
-    WritePlacementListing(MESSAGE::ErrorCount(-1));
-    if (MESSAGE::ErrorCount(-1) == 0) MESSAGE::Message(MSG_INFORMATION, 3, JedecFileName.c_str());
-    MESSAGE::Message(MSG_SUMMARY, 0);
-    if (MESSAGE::ErrorCount(-1) == 0) {
-        MESSAGE::Message(MSG_REPORT, 5, "at", MESSAGE::GetTime());
+    if (created_) CloseOutputFile();
+    bool listed = WritePlacementListing(MESSAGE::ErrorCount(-1));
+    // The JEDEC file and the listing take their places together, and only
+    // when the run counted no error: otherwise the older files stay whole.
+    if (MESSAGE::ErrorCount(-1) == 0 && CommitOutputReplacements()) {
+        // The listing is named for what it is, not as a second JEDEC file.
+        if (listed) MESSAGE::Message(MSG_INFORMATION, 46, PlacementFileName.c_str());
+        MESSAGE::Message(MSG_INFORMATION, 3, JedecFileName.c_str());
     } else {
-        MESSAGE::Message(MSG_REPORT, 6);
-        // The file this run put in place goes when a later step failed.
-        if (committed) std::remove(JedecFileName.c_str());
+        AbandonOutputReplacements();
     }
+    MESSAGE::Message(MSG_SUMMARY, 0);
+    if (MESSAGE::ErrorCount(-1) == 0)
+        MESSAGE::Message(MSG_REPORT, 5, "at", MESSAGE::GetTime());
+    else
+        MESSAGE::Message(MSG_REPORT, 6);
     ReadFile::Close();
     MESSAGE::EndSection();
 }

@@ -144,8 +144,12 @@ public:
 
     // Reading the description: the next word ("" at its end, reported once).
     const std::string& NextWord();
-    // A number word; a word that is no number reads as 0.
-    static int Number(const std::string& w);
+    // A number word; a word that is no number (a name such as PT) reads as
+    // 0, and one that starts as a number must be a whole one in the int
+    // range, else it is refused naming numberKeyword (ReadFile::Number).
+    int Number(const std::string& w);
+    // The keyword being read, for the refusal of a damaged number.
+    std::string numberKeyword;
 
 private:
     // The next word compared exactly; internal error 6 naming the handler.

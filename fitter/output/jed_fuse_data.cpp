@@ -2,8 +2,6 @@
 // the keywords and the handlers that decide the fuse values.
 #include <strings.h>
 
-#include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -34,11 +32,11 @@ void JED::Expect(const char* exact, const char* handler) {
 }
 
 int JED::Number(const std::string& w) {
-    errno = 0;
-    long v = std::strtol(w.c_str(), nullptr, 10);
-    if (v > INT_MAX) return INT_MAX;
-    if (v < INT_MIN) return INT_MIN;
-    return static_cast<int>(v);
+    size_t digit = !w.empty() && (w[0] == '-' || w[0] == '+') ? 1 : 0;
+    if (digit >= w.size() || w[digit] < '0' || w[digit] > '9') return 0;
+    int v = 0;
+    ReadFile::Number(w, numberKeyword.c_str(), v);
+    return v;
 }
 
 namespace {
@@ -89,8 +87,7 @@ const Keyword Keywords[] = {
      }},
     {"K82N_PTM_PRODUCT_TERMS", [](JED& j) { return j.K82n_Set_PTM_Pterms(), nullptr; }},
     {"K82N_PTM_STEERING", [](JED& j) { return j.K82n_Set_PTM_Steering(), nullptr; }},
-    {"K82N_LAB_INTERCONNECT_MATRIX",
-     [](JED& j) { return j.K82n_InterconnectMatrix(JED::Number(j.NextWord())), nullptr; }},
+    {"K82N_LAB_INTERCONNECT_MATRIX", [](JED& j) { return j.K82n_InterconnectMatrix(j.Number(j.NextWord())), nullptr; }},
     {"LABCLKPOL", [](JED& j) { return Fuse(j.K82n_LabClkPol()); }},
 };
 
@@ -117,11 +114,13 @@ void JED::ProcessFuseData() {
             NextWord();
         }
         if (word == "MUX_SETTINGS") {
+            numberKeyword = word;
             int n = Number(NextWord());
             muxSettings.clear();
             for (int k = 0; k < n && !phyEnded; ++k) muxSettings.push_back(NextWord());
             NextWord();
         }
+        if (word == "K89N_LAB" || word == "K82N_LAB") numberKeyword = word;
         if (word == "K89N_LAB") {
             K89n_SetLab();
             NextWord();
@@ -151,6 +150,7 @@ void JED::ProcessFuseData() {
             MESSAGE::Message(MSG_INTERNAL_ERROR, 6, word.c_str(), "ProcessFuseData");
         } else {
             lineBuf.clear();
+            numberKeyword = found->name;
             const std::string* value = found->handler(*this);
             if (value && !phyEnded) WriteJedecString(*value, FUSE_DATA, 0, NO_LINE_END);
         }

@@ -202,8 +202,15 @@ TEST_F(FitReaderTest, DamagedFilesAreRefused) {
     struct Case {
         const char* name;
         std::string section;
-        const char* message;
+        std::string message;
     };
+    // A damaged number is refused with the file, its line and the keyword
+    // (line 23 is the one after ToyLab's own).
+    auto bad = [this](const char* word, int line, const char* keyword) {
+        return std::string("  Internal Error: Bad number '") + word + "' in " + dir_ + "/k82x.fit line " +
+               std::to_string(line) + ", keyword " + keyword + ".\n";
+    };
+    const std::string window = " 16 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 ;\n";
     const Case cases[] = {
         {"UnknownKeyword", ToyLab("! FROBNICATE 3\n"),
          "  Internal Error: Procedure = FROBNICATE SETUP::ReadDeviceInfo"},
@@ -235,7 +242,16 @@ TEST_F(FitReaderTest, DamagedFilesAreRefused) {
          "Exceeded Array Bounds: k82x.fit CELL, max = 2"},
         {"NoLabStatements", "$DEVICE T1 1\n! PIM_INPUTS 2 1 -2 ;\n",
          "Exceeded Array Bounds: k82x.fit MCELLPOS, max = 16"},
-        {"LabCountNotANumber", "$DEVICE T1 many\n", "Exceeded Array Bounds: k82x.fit T1, max = 26"},
+        {"LabCountNotANumber", "$DEVICE T1 many\n", bad("many", 2, "$DEVICE")},
+        {"NumberBeyondTheIntRange", ToyLab("! IO_MC# 99999999999999999999\n"),
+         bad("99999999999999999999", 23, "IO_MC#")},
+        {"WindowEntryBeyondTheIntRange",
+         ToyLab("! PT_ARRAY 0 16 99999999999999999999 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 ;\n" + window + window),
+         bad("99999999999999999999", 23, "PT_ARRAY")},
+        // atoi took it for 19, a position of the device.
+        {"ListEntryThatWouldWrapToAPosition", ToyLab("! PIM# 2 18 4294967315 ;\n"), bad("4294967315", 23, "PIM#")},
+        {"NumberWithLettersAfterIt", ToyLab("! INP_TO_LAB# 12x\n"), bad("12x", 23, "INP_TO_LAB#")},
+        {"RangeEndBeyondTheIntRange", ToyLab("! PIM_OUTPUTS 5..4294967301\n"), bad("4294967301", 23, "PIM_OUTPUTS")},
         {"TooManyLabs", "$DEVICE T1 27\n", "Exceeded Array Bounds: k82x.fit T1, max = 26"},
         {"DeviceWithoutSection", "$DEVICE T2 1\n", "  Error: Input device T1 not supported."},
     };

@@ -183,6 +183,10 @@ TEST_F(RulesFileTest, WordsOutOfPlace) {
          "  Internal Error: Exceeded Array Bounds: k82x.drc NODE, max = 114", true},
         {"ColumnBeyondTheNodes", "! PT 2 55 -115 ;", "  Internal Error: Exceeded Array Bounds: k82x.drc PT, max = 114",
          true},
+        // Damaged numbers, with the file's line and the keyword (atoi read the
+        // first as pin 1 and the second as 12).
+        {"ClockBeyondTheIntRange", "! OUTPUT_CLK 2 1 4294967297 ;", "/k82x.drc line 3, keyword OUTPUT_CLK.", true},
+        {"NodeStartWithLettersAfterIt", "! EXPANDER_NODE_START 12x ;", "Internal Error: Bad number '12x' in ", true},
     };
     for (const Case& c : cases) {
         FreshDesign();

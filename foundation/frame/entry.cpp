@@ -1,6 +1,7 @@
 #include "foundation/frame/entry.h"
 
 #include "foundation/frame/allocator.h"
+#include "foundation/frame/output_files.h"
 #include "platform/close_signals.h"
 #include "platform/shell_link.h"
 
@@ -29,13 +30,14 @@ void flush_console() {
     std::fflush(stderr);
 }
 
-// The first half of every ending: the exit hook runs once, then the console
-// is flushed.
+// The first half of every ending: the exit hook runs once, the outputs not
+// committed lose their temporary files, then the console is flushed.
 void run_exit_hook_and_flush() {
     if (Exit_hook hook = exit_hook) {
         exit_hook = nullptr;
         hook(exit_hook_argument);
     }
+    Output_replacements_abandon();
     flush_console();
 }
 

@@ -19,8 +19,10 @@ typedef int (*Program_main)(int argc, char** argv);
 // Exit_status_code).
 int WinMain(int argc, char** argv, Program_main program_main);
 
-// Ends the run: the exit hook, flushing of both streams, the status sent to
-// the shell when linked, then the process ends with the status.
+// Ends the run: the exit hook, the temporary files of the output
+// replacements not committed removed (output_files.h), flushing of both
+// streams, the status sent to the shell when linked, then the process ends
+// with the status.
 [[noreturn]] void Exit_program(int status);
 
 // Stores the end-of-run hook, called once with its argument when the run

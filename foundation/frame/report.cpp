@@ -21,6 +21,11 @@ int Log_level = 0;
 
 std::ofstream Report_file;
 
+namespace {
+std::string Report_name;     // the report file's name, for its write error
+bool Report_failed = false;  // its write error was given
+}  // namespace
+
 static Text_msg E1_msg("E1", "%s: Abort:  ");
 static Text_msg E2_msg("E2", "Abort:  ");
 static Text_msg E14_msg("E14", "%s (line %d, col %d):  ");
@@ -242,6 +247,8 @@ void Report_file_open(const char* base, Report_open_mode mode, int required) {
     std::string name = Path_change_extension(Path_file_name(base), "rpt");
     if (Report_file.is_open()) Report_file.close();
     Report_file.clear();
+    Report_name = name;
+    Report_failed = false;
     Report_file.open(name, mode == Report_append ? std::ios::out | std::ios::app : std::ios::out | std::ios::trunc);
     if (Report_file.is_open()) return;
     if (required) Report_write_error(name.c_str());
@@ -252,26 +259,60 @@ void Report_file_close() {
     if (Report_file.is_open()) Report_file.close();
 }
 
-void Report_write_error(const char* name) {
-    int cause = errno;
+namespace {
+
+// The message of a failed create or write, chosen by errno.
+Text_msg& Write_error_msg(int cause, const char*& text) {
     switch (cause) {
         case EACCES:
         case EPERM:
-            Fatal(E1501_msg, "Can't create '%s'.  You don't have write permission.", name);
+            text = "Can't create '%s'.  You don't have write permission.";
+            return E1501_msg;
         case ENOSPC:
         case EDQUOT:
-            Fatal(E1502_msg, "Can't write '%s'.  Out of disk space.", name);
+            text = "Can't write '%s'.  Out of disk space.";
+            return E1502_msg;
         case EMFILE:
         case ENFILE:
-            Fatal(E1503_msg, "Can't create '%s'.  Too many open files.", name);
+            text = "Can't create '%s'.  Too many open files.";
+            return E1503_msg;
         case EBUSY:
         case ETXTBSY:
-            Fatal(E1504_msg, "Can't write '%s'.  Device is busy.", name);
+            text = "Can't write '%s'.  Device is busy.";
+            return E1504_msg;
         case EROFS:
-            Fatal(E1505_msg, "Can't create '%s'.  Read-only file system.", name);
+            text = "Can't create '%s'.  Read-only file system.";
+            return E1505_msg;
         default:
-            Fatal(E1500_msg, "Error writing '%s'.", name);
+            text = "Error writing '%s'.";
+            return E1500_msg;
     }
+}
+
+}  // namespace
+
+void Report_write_error(const char* name) {
+    const char* text = nullptr;
+    Text_msg& msg = Write_error_msg(errno, text);
+    Fatal(msg, text, name);
+}
+
+bool Report_file_check() {
+    if (!Report_file.is_open() || Report_failed) return !Report_failed;
+    int cause = errno;
+    if (Report_file.good()) {
+        errno = 0;
+        Report_file.flush();
+        cause = errno;
+        if (Report_file.good()) return true;
+    }
+    // The report cannot take its own write error: the console shows it, and
+    // it counts, so that the run does not end as a success.
+    Report_failed = true;
+    const char* text = nullptr;
+    Text_msg& msg = Write_error_msg(cause ? cause : EIO, text);
+    Error_at(0, 0, msg, text, Report_name.c_str());
+    return false;
 }
 
 // ---------------------------------------------------------------- console

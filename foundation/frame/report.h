@@ -85,6 +85,11 @@ void Report_file_close();
 // Fatal message for a failed create or write of the named file, chosen by
 // errno (permission, disk full, open files, busy, read-only, other).
 [[noreturn]] void Report_write_error(const char* name);
+// Flushes the report file: true when it has taken everything written to it
+// (or is not open). Otherwise its write error, chosen as above, goes to the
+// console once and counts as an error, so that a run whose report is cut
+// short does not end as a success.
+bool Report_file_check();
 
 // Progress line on the console, overwritten by the next one; nothing when
 // progress is off.

@@ -29,6 +29,7 @@
 #include "design/variable_symbol.h"
 #include "foundation/frame/filenames.h"
 #include "foundation/frame/options.h"
+#include "foundation/frame/output_files.h"
 #include "foundation/frame/report.h"
 #include "foundation/frame/text_utils.h"
 #include "foundation/store/poly_read.h"
@@ -334,6 +335,7 @@ TEST_F(Synthesizer, NetworkFromEquationsProvenByAbc) {
     const std::string here = Path_in_cwd(".");
     ASSERT_EQ(chdir(dir.path().c_str()), 0);
     s->write(0);
+    EXPECT_TRUE(Output_replacements_commit());
     ASSERT_EQ(chdir(here.c_str()), 0);
     const std::string netlist = dir.file(std::string(Path_file_name(Path_change_extension(unit->name, "qdf").c_str())));
     ASSERT_FALSE(Read_file(netlist).empty()) << netlist;

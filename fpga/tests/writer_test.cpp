@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "design/operator_exprs.h"
+#include "foundation/frame/output_files.h"
 #include "fpga/fpga_device.h"
 #include "fpga/qdif_writer.h"
 #include "fpga/tests/qdf_fixture.h"
@@ -152,6 +153,7 @@ TEST_F(Writer, HeaderOptionsAndTheLibraryCopy) {
         d.package = c.package;
         const std::string path = dir.file("top.qdf");
         Write_qdif_file(path.c_str(), d, *q);
+        ASSERT_TRUE(Output_replacements_commit());
         const std::string text = Read_file(path);
         std::vector<std::string> lines = lines_of(text);
         ASSERT_GE(lines.size(), 17u);
@@ -344,6 +346,7 @@ TEST_F(Writer, NetlistsProvenEqualToTheirCoversByAbc) {
         q->remove_unneeded_nets();
         const std::string stem = "n" + std::to_string(round);
         Write_qdif_file(dir.file(stem + ".qdf").c_str(), K837(), *q);
+        ASSERT_TRUE(Output_replacements_commit());
         ASSERT_TRUE(Write_file(dir.file(stem + ".ref.blif"), ref.text()));
         std::string names;
         for (const std::string& i : ref.inputs) names += (names.empty() ? "" : ",") + i;
@@ -370,6 +373,7 @@ TEST_F(Writer, RegistersAreCutPoints) {
     q->merge_aliased_nets();
     q->remove_unneeded_nets();
     Write_qdif_file(dir.file("r.qdf").c_str(), K837(), *q);
+    ASSERT_TRUE(Output_replacements_commit());
     ASSERT_EQ(system(("'" + Build_dir() + "/tools/bin/qdif2blif' '" + dir.file("r.qdf") + "' '" +
                       dir.file("r.qdf.blif") + "'")
                          .c_str()),

@@ -53,10 +53,13 @@ ZYRA_FUZZ_TARGET(library_unit) {
     if (!Write_index(dir.path() + "/wlib")) return;
     const int error_limit = Error_limit;
     Error_count = Warning_count = Error_limit = 0;
-    // What was read belongs to the run; after a fatal message it is left as
-    // the ending process would leave it.
+    // What the loader merged into the design goes with it, after a fatal
+    // message too (a unit is merged whole or not at all), so that inputs do
+    // not pile up memory; what a damaged file left half read stays, as the
+    // ending process would leave it.
+    Design_unit* top = nullptr;
     int status = Fuzz_run([&] {
-        Design_unit* top = new Design_unit(new Symbol_table, Safe_strdup("top"));
+        top = new Design_unit(new Symbol_table, Safe_strdup("top"));
         top->load_library_arch("work", "cell", nullptr, 0, nullptr);
         int32_t three = 3;
         Arch_signature signature(1, &three);
@@ -70,6 +73,8 @@ ZYRA_FUZZ_TARGET(library_unit) {
             arch->print_vhdl(out);
         }
     });
+    delete top;
+    Fuzz_forget_design();
     Error_limit = error_limit;
     Library_forget_device_library();
     Fuzz_require(status == Fuzz_returned || Exit_status_code(status) != 0, "library unit run ended with status 0");

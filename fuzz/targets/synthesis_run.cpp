@@ -5,6 +5,7 @@
 // report lands there.
 #include <string>
 
+#include "design/design_unit.h"
 #include "design/device_kind.h"
 #include "design/node_reading.h"
 #include "design/source_position.h"
@@ -13,16 +14,36 @@
 #include "foundation/frame/entry.h"
 #include "foundation/frame/options.h"
 #include "foundation/frame/report.h"
+#include "fpga/qdf.h"
 #include "fuzz/fuzz_target.h"
 #include "pcsrc/driver/synthesis_run.h"
+#include "pcsrc/muxsyn/mux_state.h"
+#include "pcsrc/tortl/latch_synth.h"
 #include "pcsrc/tortl/rtl_primitives.h"
+#include "pcsrc/tortl/to_rtl.h"
+#include "pcsrc/vhsyn/bool_expr.h"
+#include "pcsrc/vhsyn/to_pld.h"
+
+namespace {
+
+// What the synthesizer keeps for a run, some of it pointers into the design.
+void Forget_synthesis() {
+    Reset_primitive_components();
+    Reset_primitive_package_load();
+    Reset_flattening_state();
+    Reset_bool_expr_state();
+    Reset_rtl_counters();
+    Reset_latch_state();
+    Reset_mux_state();
+    Reset_qdf_state();
+}
+
+}  // namespace
 
 ZYRA_FUZZ_TARGET(synthesis_run) {
     // Every input starts where a new vhsyn process starts.
     Fuzz_forget_design();
-    Reset_device_kind();
-    Reset_statement_state();
-    Reset_primitive_components();
+    Forget_synthesis();
     Reset_synthesis_run();
     Reset_options();
     Error_count = 0;
@@ -34,6 +55,13 @@ ZYRA_FUZZ_TARGET(synthesis_run) {
     char* argv[] = {program, input, quiet, nullptr};
     int result = 0;
     int status = Fuzz_run([&] { result = vhsyn_main(3, argv); });
+    // The design goes with the input, so that inputs do not pile up memory;
+    // what a damaged file left half read stays, as the ending process would
+    // leave it.
+    Forget_synthesis();
+    delete The_synthesis_run().unit;
+    The_synthesis_run().unit = nullptr;
+    Fuzz_forget_design();
     Report_file_close();
     Fuzz_leave_design_installation();
     Fuzz_require(status != Fuzz_returned || result >= 0, "negative error count");

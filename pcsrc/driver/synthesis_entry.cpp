@@ -9,6 +9,7 @@
 #include "design/vhdl_files.h"
 #include "design/vsymbol.h"
 #include "foundation/frame/allocator.h"
+#include "foundation/frame/output_files.h"
 #include "foundation/frame/report.h"
 #include "fpga/to_qdf.h"
 #include "pcsrc/tortl/rtl_outputs.h"
@@ -76,6 +77,17 @@ void Synthesize_design(Design_unit* unit, int flags) {
     Set_vhdl_file_directory(Rtl_output_directory().c_str());
     To_pld* synthesizer = Rtl_maker(unit, arch, code, option);
     synthesizer->translate();
-    if (Error_count == 0 || std::getenv("VANTREL_DEBUG")) synthesizer->write(listing);
+    // The outputs were written aside; they take the places of the older
+    // files together, and only when the run writes them (a run whose report
+    // could not be written whole counts an error and does not).
+    bool written = Error_count == 0 || std::getenv("VANTREL_DEBUG");
+    if (written) {
+        synthesizer->write(listing);
+        Close_rtl_debug_files();
+    }
+    if (Report_file_check() && written)
+        Output_replacements_commit_or_fail();
+    else
+        Output_replacements_abandon();
     delete synthesizer;
 }

@@ -111,6 +111,7 @@ Vhdl_init::~Vhdl_init() {
         if (Error_count > 0) Report_file << "\nOutput file not produced.";
         Report_file << "\n\n";
     }
+    Report_file_check();
     Report_file_close();
 }
 
@@ -258,6 +259,7 @@ void Read_and_synthesize(int argc, char** argv) {
     }
     Settle_read_nodes();
     unit->bodies = bodies;
+    Run.unit = unit;
     if (unit->name && *unit->name) {
         Set_input_name(unit->name);
     } else {
@@ -279,7 +281,6 @@ int vhsyn_main(int argc, char** argv) {
     Register_synthesizer_classes();
     Register_qdf_classes();
     Init_primitive_types();
-    int result;
     {
         Vhdl_init run(Run_E302.resolve(RUN_E302_TEXT), argc, argv);
         Read_and_synthesize(argc, argv);
@@ -288,7 +289,9 @@ int vhsyn_main(int argc, char** argv) {
             The_design_sources().names = nullptr;
             Memory_report();
         }
-        result = Error_count;
     }
-    return result;
+    // The count is taken after the summary, not before: a summary that the
+    // report could not take is one more error, and the run must not end as
+    // a success with its report cut short.
+    return Error_count;
 }

@@ -35,6 +35,10 @@ struct Synthesis_run_state {
     int symbol_table_dump = 0;       // -%S
     int memory_report = 0;           // -%MR
     bool message_file_read = false;  // at most once per process
+    // The design read, once it is whole (the process ends without freeing
+    // it; a process that runs many designs frees it with Design_unit's
+    // destructor).
+    Design_unit* unit = nullptr;
 };
 Synthesis_run_state& The_synthesis_run();
 // A new run: the switches, the lists and the flag word (the message file

@@ -14,6 +14,7 @@ void Reset_mux_state() {
     Free_factor_registry(Mux_module.xor_factors);
     if (Mux_module.verification.is_open()) Mux_module.verification.close();
     Mux_module.verification.clear();
+    Mux_module.verification_name.clear();
     Mux_module.trace_flags = 0;
     Mux_module.density_weights.clear();
     Mux_module.first_use = true;

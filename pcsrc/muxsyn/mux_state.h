@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <string>
 #include <vector>
 
 class Object_array;
@@ -49,6 +50,7 @@ struct Mux_state {
     int and_factor_counter = 0;  // "MUXtmp%d"
     // The verification file; open only while flag Mux_trace_verify is set.
     std::ofstream verification;
+    std::string verification_name;  // the file it replaces at the end of the run
 };
 
 extern Mux_state Mux_module;

@@ -10,6 +10,7 @@
 #include "design/symbol_table.h"
 #include "design/variable_symbol.h"
 #include "foundation/frame/allocator.h"
+#include "foundation/frame/output_files.h"
 #include "pcsrc/muxsyn/cmux_sop.h"
 #include "pcsrc/muxsyn/mux_cells.h"
 #include "pcsrc/muxsyn/mux_state.h"
@@ -34,8 +35,12 @@ void Read_mux_debug_switch(const char* source_name) {
     std::string path = Rtl_output_name(source_name && *source_name ? source_name : "mux", "mux");
     if (Mux_module.verification.is_open()) Mux_module.verification.close();
     Mux_module.verification.clear();
-    Mux_module.verification.open(path, std::ios::out | std::ios::trunc);
-    if (!Mux_module.verification.is_open()) Mux_module.trace_flags &= ~Mux_trace_verify;
+    // Written aside like every output, in place at the end of the run.
+    Mux_module.verification_name = path;
+    Mux_module.verification.open(Output_replacement_begin(path), std::ios::out | std::ios::trunc);
+    if (Mux_module.verification.is_open()) return;
+    Output_replacement_abandon(path);
+    Mux_module.trace_flags &= ~Mux_trace_verify;
 }
 
 // ---- Cmux_equation ----

@@ -13,6 +13,7 @@
 #include "design/symbol_table.h"
 #include "design/variable_symbol.h"
 #include "foundation/frame/allocator.h"
+#include "foundation/frame/output_files.h"
 #include "foundation/frame/text_utils.h"
 #include "logic/cubic_term.h"
 #include "logic/sum_of_cubes.h"
@@ -27,6 +28,7 @@ Latch_state Latch_module;
 void Reset_latch_state() {
     if (Latch_module.trace_file.is_open()) Latch_module.trace_file.close();
     Latch_module.trace_file.clear();
+    Latch_module.trace_name.clear();
     Latch_module.debug_level = 0;
     Latch_module.debug_read = 0;
     Latch_module.synthesizer = nullptr;
@@ -65,8 +67,11 @@ void Read_debug_settings(To_RTL* synthesizer) {
     if (!Debug(Latch_debug_file)) return;
     const char* source = synthesizer && synthesizer->design_unit ? synthesizer->design_unit->name : nullptr;
     if (source && *source) {
-        std::string name = Rtl_output_name(source, "lat");
-        Latch_module.trace_file.open(name, std::ios::out | std::ios::trunc);
+        // Written aside like every output, in place at the end of the run.
+        Latch_module.trace_name = Rtl_output_name(source, "lat");
+        Latch_module.trace_file.open(Output_replacement_begin(Latch_module.trace_name),
+                                     std::ios::out | std::ios::trunc);
+        if (!Latch_module.trace_file.is_open()) Output_replacement_abandon(Latch_module.trace_name);
     }
     if (!Latch_module.trace_file.is_open()) Latch_module.debug_level &= ~Latch_debug_file;
 }

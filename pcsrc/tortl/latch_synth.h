@@ -91,6 +91,7 @@ struct Latch_state {
     int debug_level = 0;
     int debug_read = 0;  // the environment was read
     std::ofstream trace_file;
+    std::string trace_name;  // the file it replaces at the end of the run
     To_RTL* synthesizer = nullptr;
     Variable_symbol* zero = nullptr;
     int temporary_counter = 0;   // of "LATtmp<n>"

@@ -4,7 +4,6 @@
 //
 // Every output goes to the current directory under the file name of the
 // design's source name: a name read from a design file picks no directory.
-#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -20,12 +19,15 @@
 #include "design/variable_symbol.h"
 #include "foundation/frame/filenames.h"
 #include "foundation/frame/options.h"
+#include "foundation/frame/output_files.h"
 #include "foundation/frame/report.h"
 #include "foundation/frame/text_utils.h"
 #include "foundation/store/pcontainers.h"
 #include "logic/sum_of_cubes.h"
+#include "pcsrc/muxsyn/mux_state.h"
 #include "pcsrc/pldnda/block.h"
 #include "pcsrc/synrun/run_lists.h"
+#include "pcsrc/tortl/latch_synth.h"
 #include "pcsrc/tortl/rtl_outputs.h"
 #include "pcsrc/tortl/to_rtl.h"
 #include "pcsrc/vhsyn/flattening.h"
@@ -36,7 +38,18 @@ const char* Source_name_of(const To_RTL* rtl) {
     return rtl->design_unit && rtl->design_unit->name ? rtl->design_unit->name : "";
 }
 
+void Close_debug_file(std::ofstream& file, const std::string& name) {
+    if (!file.is_open()) return;
+    Output_stream_check(file, name);
+    file.close();
+}
+
 }  // namespace
+
+void Close_rtl_debug_files() {
+    Close_debug_file(Latch_module.trace_file, Latch_module.trace_name);
+    Close_debug_file(Mux_module.verification, Mux_module.verification_name);
+}
 
 void To_RTL::write(int listing) {
     if (listing) {
@@ -52,18 +65,13 @@ void To_RTL::write(int listing) {
 
     std::string name = Rtl_output_name(Source_name_of(this), "pla");
     Show_progress("Writing '%s'", name.c_str());
-    std::ofstream out(name, std::ios::out | std::ios::trunc);
-    if (!out) Report_write_error(name.c_str());
+    // A PLA file cut short would pass for a design: the file is written
+    // aside and replaces the older one only at the end of a run that
+    // succeeded (foundation/frame/output_files.h).
+    std::ofstream out;
+    Output_stream_open(out, name);
     device->write_pla(out, name.c_str(), skip_device_mapping != 0);
-    out.flush();
-    if (!out.good()) {
-        // A PLA file cut short would pass for a design: it goes.
-        int cause = errno;
-        out.close();
-        std::remove(name.c_str());
-        errno = cause;
-        Report_write_error(name.c_str());
-    }
+    Output_stream_check(out, name);
     out.close();
 }
 
@@ -71,8 +79,8 @@ void To_RTL::write_vh2(Port_syms* entity, Arch* arch) {
     const char* source = Source_name_of(this);
     std::string name = Rtl_output_name(source, "vh2");
     Show_progress("Writing '%s'", name.c_str());
-    std::ofstream out(name, std::ios::out | std::ios::trunc);
-    if (!out) Report_write_error(name.c_str());
+    std::ofstream out;
+    Output_stream_open(out, name);
 
     std::time_t now = std::time(nullptr);
     char date[32] = "";
@@ -91,8 +99,8 @@ void To_RTL::write_vh2(Port_syms* entity, Arch* arch) {
     out << "PACKAGE " << Path_change_extension(name.c_str(), nullptr) << "_RTL_PKG IS \n";
     write_vhdl_entity(1, arch, entity, out);
     out << "END;\n";
-    out.flush();
-    if (!out.good()) Report_write_error(name.c_str());
+    Output_stream_check(out, name);
+    out.close();
 }
 
 void To_RTL::write_vhdl_entity(int component, Arch* arch, Port_syms* ports, std::ostream& os) {

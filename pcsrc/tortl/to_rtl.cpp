@@ -20,6 +20,7 @@
 #include "foundation/frame/filenames.h"
 #include "foundation/frame/hash.h"
 #include "foundation/frame/options.h"
+#include "foundation/frame/output_files.h"
 #include "foundation/frame/report.h"
 #include "foundation/frame/text_utils.h"
 #include "foundation/sets/bitset.h"
@@ -284,11 +285,11 @@ void To_RTL::translate() {
 void To_RTL::write_size_listing() {
     if (!design_unit || !design_unit->name) return;
     std::string listing = Rtl_output_name(design_unit->name, "bl1");
-    std::ofstream out(listing);
-    if (!out) Report_write_error(listing.c_str());
+    std::ofstream out;
+    Output_stream_open(out, listing);
     write_equation_sizes(out);
-    out.flush();
-    if (!out) Report_write_error(listing.c_str());
+    Output_stream_check(out, listing);
+    out.close();
 }
 
 int To_RTL::signal_index_with_name(Variable_symbol* object, const char* node) {

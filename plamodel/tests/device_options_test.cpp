@@ -157,7 +157,8 @@ TEST_F(DeviceOptionsTest, SectionWithoutOptions) {
 
 // A head with a negative or huge count is refused, not used to size lists.
 TEST_F(DeviceOptionsTest, DamagedSectionHeads) {
-    for (const char* head : {"$DEVICE BAD -5 4\n", "$DEVICE BAD 44 3000000000\n", "$DEVICE BAD 65536 0\n"}) {
+    for (const char* head :
+         {"$DEVICE BAD -5 4\n", "$DEVICE BAD 44 3000000000\n", "$DEVICE BAD 65536 0\n", "$DEVICE BAD 4x 0\n"}) {
         MESSAGE::ErrorCount(0);
         Write("pld.opt", std::string("(V3.22)\n") + head + " ! T_REGISTER ;\n$ !EOF!\n");
         ReadFile::SetDataPath(dir_.c_str());
@@ -169,6 +170,12 @@ TEST_F(DeviceOptionsTest, DamagedSectionHeads) {
     std::string report = Report();
     EXPECT_NE(report.find("  Internal Error: Exceeded Array Bounds: pld.opt BAD, max = 65535\n"
                           "  Error: Input device BAD not supported.\n"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("  Internal Error: Bad number '3000000000' in " + dir_ + "/pld.opt line 2, keyword BAD.\n"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("  Internal Error: Bad number '4x' in " + dir_ + "/pld.opt line 2, keyword BAD.\n"),
               std::string::npos)
         << report;
     Write("pld.opt", "(V3.22)\n$DEVICE EDGE 65535 0\n$ !EOF!\n");

@@ -195,4 +195,10 @@ TEST_F(PlaTest, DevplaceReadsPinsBackFromThePlacementFile) {
     EXPECT_NE(report.find("  Warning: Pin placement for signal y exceeds maximum allowed for device.\n"
                           "         Found = 99  ,  Maximum = 44\n"),
               std::string::npos);
+
+    // A name on a second pin would put one signal on two pins: refused.
+    std::string twice = Write("d.plc", "#$ PINS 1 b:31\n");
+    reader_->ProcessPinPlacementFile(twice, true);
+    EXPECT_EQ(PinNodeList->GetSignal(31), nullptr);
+    EXPECT_NE(Report().find("  Error: Signal b placed more than once in " + twice + "."), std::string::npos);
 }

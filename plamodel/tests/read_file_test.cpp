@@ -3,15 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <climits>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "data_file_fixture.h"
@@ -43,7 +38,8 @@ TEST_F(ReadFileTest, SignalListsWithRangesAndErrors) {
         {"0..2", 3, {0, 2, 0}, 0},          // no range from 0: the points only separate
         {"1..100000000", 3, {1, 2, 3}, 1},  // the surplus is dropped, once reported
         {"1,2,3,4", 2, {1, 2}, 1},
-        {"4,x,6", 3, {4, 0, 0}, 1},  // a stray character stops the list
+        {"4,x,6", 3, {4, 0, 0}, 1},         // a stray character stops the list
+        {"1,4294967297", 3, {1, 0, 0}, 1},  // a number beyond the int range too, with no second message
         {"", 2, {0, 0}, 0},
     };
     for (const Case& c : cases) {
@@ -305,6 +301,93 @@ TEST_F(ReadFileTest, FileNamesKeepTheirLength) {
     EXPECT_EQ(0, ReadFile::FileExists(dir_.c_str()));
 }
 
+// Numbers of the data files: whole numbers in the int range (or the range
+// asked for); anything else refused with the word, the file and line, and
+// the keyword. atoi read most of these as some other number.
+TEST_F(ReadFileTest, NumbersAreWholeAndInRange) {
+    struct Case {
+        const char* word;
+        long long low, high;
+        int value;  // 0 and refused, unless the word is one
+        bool sound;
+    };
+    const long long lo = INT32_MIN, hi = INT32_MAX;
+    const Case cases[] = {
+        {"12", lo, hi, 12, true},
+        {"-7", lo, hi, -7, true},
+        {"+3", lo, hi, 3, true},
+        {"2147483647", lo, hi, 2147483647, true},
+        {"-2147483648", lo, hi, INT32_MIN, true},
+        {"2147483648", lo, hi, 0, false},
+        {"-2147483649", lo, hi, 0, false},
+        {"4294967297", lo, hi, 0, false},
+        {"99999999999999999999", lo, hi, 0, false},
+        {"12x", lo, hi, 0, false},
+        {"x", lo, hi, 0, false},
+        {"-", lo, hi, 0, false},
+        {"", lo, hi, 0, false},
+        {"5", 0, 4, 0, false},
+        {"-5000", -1000, 0, 0, false},
+        {"-1000", -1000, 0, -1000, true},
+    };
+    std::string path = Write("k82x.fit", "first line\n\n! KEY 1\n");
+    ASSERT_EQ(1, ReadFile::Open(path.c_str(), 0));
+    std::string w;
+    for (int i = 0; i < 3; ++i) ReadFile::GetWord(w);
+    EXPECT_EQ(3, ReadFile::LineNumber());
+    for (const Case& c : cases) {
+        MESSAGE::ErrorCount(0);
+        int value = 99;
+        EXPECT_EQ(c.sound ? 1 : 0, ReadFile::Number(c.word, "KEY", value, c.low, c.high)) << c.word;
+        EXPECT_EQ(c.value, value) << c.word;
+        EXPECT_EQ(c.sound ? 0 : 1, MESSAGE::ErrorCount(-1)) << c.word;
+    }
+    EXPECT_NE(Report().find("  Internal Error: Bad number '12x' in " + path + " line 3, keyword KEY.\n"),
+              std::string::npos)
+        << Report();
+    ReadFile::Close();
+    EXPECT_EQ(0, ReadFile::LineNumber());
+}
+
+// The line of a message is the file's: counted over lines split for their
+// length and after the reader has been moved back.
+TEST_F(ReadFileTest, LineNumbersOfTheFile) {
+    std::string path = Write("long.txt", "a\n" + std::string(3000, 'w') + " " + std::string(3000, 'v') + "\nlast\n");
+    ASSERT_EQ(1, ReadFile::Open(path.c_str(), 0));
+    std::string w;
+    ReadFile::GetWord(w);
+    ReadFpos first = ReadFile::GetPosition();
+    EXPECT_EQ(1, ReadFile::LineNumber());
+    ReadFile::GetWord(w);
+    ReadFile::GetWord(w);
+    EXPECT_EQ(std::string(3000, 'v'), w);
+    EXPECT_EQ(2, ReadFile::LineNumber());  // the second half of line 2
+    ReadFile::GetWord(w);
+    EXPECT_EQ(3, ReadFile::LineNumber());
+    ReadFile::SetPosition(first);
+    EXPECT_EQ(1, ReadFile::LineNumber());
+    ReadFile::GetWord(w);
+    EXPECT_EQ(std::string(3000, 'w'), w);
+}
+
+// A list whose count is damaged is empty, and its words up to ";" go with
+// it unreported; the list after it reads as usual.
+TEST_F(ReadFileTest, ADamagedCountRefusesItsList) {
+    std::string path = Write("lists.txt", "9999999999 1 2 ;\n2 4 5 ;\n");
+    ASSERT_EQ(ReadFile::Open(path.c_str(), 0), 1);
+    int* a = CopyIntList(1, "PIM#");
+    EXPECT_EQ(0, a[0]);
+    delete[] a;
+    EXPECT_EQ(1, MESSAGE::ErrorCount(-1));
+    EXPECT_NE(Report().find("  Internal Error: Bad number '9999999999' in " + path + " line 1, keyword PIM#.\n"),
+              std::string::npos)
+        << Report();
+    int* b = CopyIntList(1, "PIM#");
+    EXPECT_EQ((std::vector<int>{2, 4, 5}), std::vector<int>(b, b + 3));
+    delete[] b;
+    EXPECT_EQ(1, MESSAGE::ErrorCount(-1));
+}
+
 TEST_F(ReadFileTest, IntegerAndWordLists) {
     std::string path = Write("lists.txt", "3 10 -20\n 30 ;\n2 1 2 extra ;\n3 7 8 ;\nalpha beta\n ; gamma\n");
     ASSERT_EQ(ReadFile::Open(path.c_str(), 0), 1);
@@ -316,9 +399,11 @@ TEST_F(ReadFileTest, IntegerAndWordLists) {
     EXPECT_EQ((std::vector<int>{2, 1, 2}), std::vector<int>(b, b + 3));
     delete[] b;
     EXPECT_EQ(1, MESSAGE::ErrorCount(-1));  // "extra"
-    int* c = CopyIntList(0);                // not strict: ";" is left, read as a value
+    int* c = CopyIntList(0);                // not strict: ";" is left, read as a value and refused
     EXPECT_EQ((std::vector<int>{3, 7, 8, 0}), std::vector<int>(c, c + 4));
     delete[] c;
+    EXPECT_EQ(2, MESSAGE::ErrorCount(-1));
+    EXPECT_NE(Report().find("  Internal Error: Bad number ';' in " + path + " line 4, keyword .\n"), std::string::npos);
     STR_LIST* words = CopyWordList();
     EXPECT_STREQ("alpha", words->GetString(1));
     EXPECT_STREQ("beta", words->GetString(2));
@@ -362,112 +447,29 @@ TEST_F(ReadFileTest, OutputFileService) {
     EXPECT_EQ(1, MESSAGE::ErrorCount(-1));
 }
 
-// Writes a text through a replacement of the target as the programs do; with
-// commit unset the run fails before the replacement is committed.
-std::string Replace(const std::string& target, const std::string& text, bool commit = true) {
-    std::string name = BeginOutputReplacement(target);
-    if (OpenOutputFile(name.c_str()) != 1) return name;
-    WriteOutputLine(text.c_str());
-    CloseOutputFile();
-    if (commit)
-        CommitOutputReplacement();
-    else
-        AbandonOutputReplacement();
-    return name;
-}
-
-struct stat Stat(const std::string& path) {
-    struct stat st = {};
-    lstat(path.c_str(), &st);
-    return st;
-}
-
-// The names in the directory other than the given ones (what a replacement left behind).
-std::vector<std::string> Others(const std::string& dir, std::vector<std::string> known) {
-    std::vector<std::string> others;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) {
-        std::string n = e.path().filename().string();
-        if (std::find(known.begin(), known.end(), n) == known.end()) others.push_back(n);
+// The programs' replacements through the frame's service: the old file kept
+// until the run commits, and a file that cannot take its new text named.
+TEST_F(ReadFileTest, ReplacementsCommitTogetherOrNameTheFileThatFailed) {
+    std::string jed = Write("out.jed", "old\n"), plc = Write("out.plc", "old\n");
+    for (const std::string& target : {jed, plc}) {
+        std::string name = BeginOutputReplacement(target);
+        ASSERT_NE(target, name);
+        ASSERT_EQ(1, OpenOutputFile(name.c_str()));
+        WriteOutputLine("new\n");
+        CloseOutputFile();
     }
-    return others;
-}
+    EXPECT_EQ("old\n", Read_file(jed));
+    EXPECT_EQ(1, CommitOutputReplacements());
+    EXPECT_EQ("new\n", Read_file(jed));
+    EXPECT_EQ("new\n", Read_file(plc));
 
-TEST_F(ReadFileTest, ReplacementKeepsTheOldFileUntilCommitAndItsMode) {
-    std::string target = Write("out.pla", "old\n");
-    chmod(target.c_str(), 0600);
-    EXPECT_NE(Replace(target, "failed\n", false), target);
-    EXPECT_EQ("old\n", Read_file(target));
-    Replace(target, "new\n");
-    EXPECT_EQ("new\n", Read_file(target));
-    EXPECT_EQ(0600u, Stat(target).st_mode & 07777);
-    // A new file gets the usual permissions.
-    mode_t mask = umask(022);
-    Replace(dir_ + "/fresh.pla", "x\n");
-    umask(mask);
-    EXPECT_EQ(0644u, Stat(dir_ + "/fresh.pla").st_mode & 07777);
-    EXPECT_EQ(Others(dir_, {"out.pla", "fresh.pla", "report.rpt"}), std::vector<std::string>{});
-    EXPECT_EQ(0, MESSAGE::ErrorCount(-1));
-}
-
-TEST_F(ReadFileTest, ReplacementFollowsSymbolicLinks) {
-    std::string real = Write("real.pla", "old\n");
-    ASSERT_EQ(0, mkdir((dir_ + "/sub").c_str(), 0755));
-    ASSERT_EQ(0, symlink("../real.pla", (dir_ + "/sub/link.pla").c_str()));
-    ASSERT_EQ(0, symlink("sub/link.pla", (dir_ + "/chain.pla").c_str()));
-    Replace(dir_ + "/chain.pla", "new\n");
-    EXPECT_TRUE(S_ISLNK(Stat(dir_ + "/chain.pla").st_mode));
-    EXPECT_TRUE(S_ISLNK(Stat(dir_ + "/sub/link.pla").st_mode));
-    EXPECT_EQ("new\n", Read_file(real));
-    // A link to a file that does not exist yet: the file it names is made.
-    ASSERT_EQ(0, symlink("made.pla", (dir_ + "/dangling.pla").c_str()));
-    Replace(dir_ + "/dangling.pla", "made\n");
-    EXPECT_TRUE(S_ISLNK(Stat(dir_ + "/dangling.pla").st_mode));
-    EXPECT_EQ("made\n", Read_file(dir_ + "/made.pla"));
-}
-
-TEST_F(ReadFileTest, ReplacementWritesAFifoDirectly) {
-    std::string fifo = dir_ + "/pipe";
-    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
-    std::string got;
-    std::thread reader([&] { got = Read_file(fifo); });
-    EXPECT_EQ(fifo, Replace(fifo, "through the pipe\n"));
-    reader.join();
-    EXPECT_EQ("through the pipe\n", got);
-    EXPECT_TRUE(S_ISFIFO(Stat(fifo).st_mode));
-}
-
-TEST_F(ReadFileTest, ReplacementKeepsTheOwnerWhereAllowed) {
-    if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
-    std::string target = Write("owned.pla", "old\n");
-    ASSERT_EQ(0, chown(target.c_str(), 4242, 4343));
-    Replace(target, "new\n");
-    EXPECT_EQ("new\n", Read_file(target));
-    EXPECT_EQ(4242u, Stat(target).st_uid);
-    EXPECT_EQ(4343u, Stat(target).st_gid);
-}
-
-// A writable file in a directory that takes no new file is written in place.
-// Root may write in any directory: the case runs as the user nobody then.
-TEST_F(ReadFileTest, ReplacementWritesInPlaceInAReadOnlyDirectory) {
-    std::string locked = dir_ + "/locked";
-    ASSERT_EQ(0, mkdir(locked.c_str(), 0755));
-    std::string target = Write("locked/out.pla", "old\n");
-    ASSERT_EQ(0, chmod(target.c_str(), 0666));
-    ASSERT_EQ(0, chmod(locked.c_str(), 0555));
-    ASSERT_EQ(0, chmod(dir_.c_str(), 0755));
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
-        _exit(Replace(target, "new\n") == target ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    chmod(locked.c_str(), 0755);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(0, WEXITSTATUS(status));
-    EXPECT_EQ("new\n", Read_file(target));
-    EXPECT_EQ(Others(locked, {"out.pla"}), std::vector<std::string>{});
+    BeginOutputReplacement(jed);
+    std::remove(jed.c_str());
+    ASSERT_EQ(0, mkdir(jed.c_str(), 0755));
+    Write("out.jed/held", "x");
+    EXPECT_EQ(0, CommitOutputReplacements());
+    EXPECT_NE(Report().find("  Error: Can not open file " + jed + "."), std::string::npos) << Report();
+    AbandonOutputReplacements();
 }
 
 TEST_F(ReadFileTest, FullDiskEndsTheRunWithStatusOne) {

@@ -61,6 +61,11 @@ check "the example counter fits" '[ $rc -eq 0 ] && grep -q "^DESIGN SIGNAL PLACE
 run counter.out.pla -path "$data" -silent -rpt jed.rpt -out counter.jed
 check "a JEDEC file asked for ends with status 0" '[ $rc -eq 0 ] && [ -s counter.jed ] && jedcheck.py counter.jed'
 check "its report section" 'grep -q "^JEDEC ASSEMBLE             (" jed.rpt && grep -qx "  Information: JEDEC output file '"'"'counter.jed'"'"' created." jed.rpt'
+# Under -pin the placement file comes with it (the input's name up to its
+# first '.', with ".plc"), named for what it is.
+run counter.out.pla -path "$data" -silent -rpt pin.rpt -out counter.jed -pin
+check "-pin writes counter.plc" '[ $rc -eq 0 ] && [ -s counter.plc ] && ! grep -q "JEDEC output file .counter.plc" pin.rpt'
+check "... and names it a placement file" 'grep -qx "  Information: Placement file '"'"'counter.plc'"'"' created." pin.rpt && grep -qx "  Information: JEDEC output file '"'"'counter.jed'"'"' created." pin.rpt'
 # A fuse description without the device: error 30, status 1, no file.
 mkdir nophy
 cp "$data/pld.opt" "$data/k82x.fit" "$data/k82x.drc" nophy/
@@ -214,6 +219,13 @@ sed 's/! MCELLPOS 16/! MCELLPOS 15/' "$data/k82x.fit" >damaged/k82x.fit
 run comb.pla -path damaged -silent
 check "a damaged k82x.fit exits 2" '[ $rc -eq 2 ]'
 check "a damaged k82x.fit is named" 'grep -q "Internal Error: Exceeded Array Bounds: k82x.fit MCELLPOS, max = 16" "$report"'
+# A number of it beyond the int range (an entry of the K826's first product-term
+# window), which atoi read as some other number: refused with its line.
+line=$(awk '/^\$DEVICE K826 /{d=1} d && /^! PT_ARRAY 0$/{print NR + 1; exit}' "$data/k82x.fit")
+sed "${line}s/^   16 0 1 /   16 0 99999999999999999999 /" "$data/k82x.fit" >damaged/k82x.fit
+run counter.out.pla -path damaged -silent -NoJEDEC
+check "a damaged number exits 2" '[ $rc -eq 2 ]'
+check "a damaged number is named with its line" 'grep -qx "  Internal Error: Bad number .99999999999999999999. in damaged/k82x.fit line $line, keyword PT_ARRAY." "$report"'
 
 # The -abel4 end of the report: the fit state, or nothing under -abel_try.
 separator=$(printf "%076d" 0 | tr 0 -)
@@ -232,6 +244,12 @@ mkdir sub
 sed 's/^#\$ MODULE comb.vhd/#$ JEDECFILE ..\/..\/elsewhere\/comb.jed/' comb.pla >sub/named.pla
 run sub/named.pla -path "$data" -silent
 check "JEDECFILE beside the input" 'grep -qx "JedecFile    : sub/comb.jed" "$report"'
+# A JEDECFILE that names no file is refused (it wrote none and exited 0).
+for name in .. . sub/; do
+  sed "s|^#\$ MODULE comb.vhd|#\$ JEDECFILE $name|" comb.pla >sub/named.pla
+  run sub/named.pla -path "$data" -silent
+  check "JEDECFILE $name is refused" '[ $rc -eq 2 ] && grep -qxF "  Error: JEDECFILE $name does not name a file." "$report"'
+done
 
 # A report that cannot be opened: the error on the console, status 2.
 run comb.pla -path "$data" -rpt nodir/x.rpt

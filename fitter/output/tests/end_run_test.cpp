@@ -7,6 +7,7 @@
 
 #include "fitter/output/driver.h"
 #include "fitter/output/end_run.h"
+#include "plamodel/output_file.h"
 #include "plamodel/tests/pla_fixture.h"
 
 namespace {
@@ -38,6 +39,12 @@ protected:
         f();
         return Report().substr(before);
     }
+    // The placement file that a listing wrote, once the run puts it in place.
+    static std::string Listing(bool (*listing)(int)) {
+        EXPECT_TRUE(listing(0));
+        EXPECT_EQ(1, CommitOutputReplacements());
+        return Read_file(PlacementFileName);
+    }
 };
 
 TEST_F(EndRunTest, FitStateAndPinListOfTheAbel4Style) {
@@ -67,14 +74,11 @@ TEST_F(EndRunTest, LongPinListsContinueIndented) {
     for (size_t start = 0, end; (end = list.find('\n', start)) != std::string::npos; start = end + 1)
         EXPECT_LE(end - start, 78u);
 
-    EXPECT_NE(std::string::npos, ReportOf([] {
-                                     WriteOrcadListing(0);
-                                 }).find("  Information: JEDEC output file '" + PlacementFileName + "' created.\n"));
     EXPECT_EQ(
         "#$ PINS  12 signal_1:7 signal_2:8 signal_3:9 signal_4:10 signal_5:11 \n"
         "         signal_6:12 signal_7:13 signal_8:14 signal_9:15 signal_10:16 \n"
         "         signal_11:17 signal_12:18 \n#$ NODES 0 \n",
-        Read_file(PlacementFileName));
+        Listing(WriteOrcadListing));
 }
 
 TEST_F(EndRunTest, TheThreeListings) {
@@ -84,25 +88,21 @@ TEST_F(EndRunTest, TheThreeListings) {
     Place(45, "n");
     Place(46, " ");
     Place(60, ">a.pin");
-    WriteCuplListing(0);
-    EXPECT_EQ("PIN      2    a\nPIN      7    y\nNODE    45    n\n", Read_file(PlacementFileName));
-    WriteOrcadListing(0);
-    EXPECT_EQ("#$ PINS  2 a:2 y:7 \n#$ NODES 2 n:45  :46 \n", Read_file(PlacementFileName));
+    EXPECT_EQ("PIN      2    a\nPIN      7    y\nNODE    45    n\n", Listing(WriteCuplListing));
+    EXPECT_EQ("#$ PINS  2 a:2 y:7 \n#$ NODES 2 n:45  :46 \n", Listing(WriteOrcadListing));
     // With -pin the nodes are left out; the -pin listing keeps only pins.
     PlacementReadBack = 1;
-    WriteOrcadListing(0);
-    EXPECT_EQ("#$ PINS  2 a:2 y:7 \n", Read_file(PlacementFileName));
-    WritePinListing(0);
-    EXPECT_EQ("#$ PINS  2 a:2 y:7 \n", Read_file(PlacementFileName));
+    EXPECT_EQ("#$ PINS  2 a:2 y:7 \n", Listing(WriteOrcadListing));
+    EXPECT_EQ("#$ PINS  2 a:2 y:7 \n", Listing(WritePinListing));
 
     // The options choose; -cupl comes before -orcad.
     InputDialect = DIALECT_CUPL;
-    WritePlacementListing(0);
-    EXPECT_EQ(0u, Read_file(PlacementFileName).find("PIN "));
+    EXPECT_EQ(0u, Listing(WritePlacementListing).find("PIN "));
     InputDialect = DIALECT_ORCAD;
-    WritePlacementListing(0);
-    EXPECT_EQ(0u, Read_file(PlacementFileName).find("#$ PINS"));
+    EXPECT_EQ(0u, Listing(WritePlacementListing).find("#$ PINS"));
     InputDialect = DIALECT_NONE;
+    PlacementReadBack = 0;
+    EXPECT_FALSE(WritePlacementListing(0));
 }
 
 // After errors the placement file keeps what it held: it may be the one the
@@ -112,7 +112,7 @@ TEST_F(EndRunTest, ErrorsLeaveThePlacementFileAlone) {
     Write("design.plc", "#$ PINS  1 y:7 \n");
     int messages = MESSAGE::GetInformationCount();
     for (auto listing : {WriteCuplListing, WriteOrcadListing, WritePinListing}) {
-        listing(3);
+        EXPECT_FALSE(listing(3));
         EXPECT_EQ("#$ PINS  1 y:7 \n", Read_file(PlacementFileName));
     }
     EXPECT_EQ(messages, MESSAGE::GetInformationCount());

@@ -194,6 +194,9 @@ TEST_F(JedTest, DescriptionFaults) {
         {"0 : K82N_PTM_STEERING", "Procedure = JED::K82n_Set_PTM_Steering"},
         {"0 : K82N_LAB_INTERCONNECT_MATRIX 3", "Procedure = JED::K82n_InterconnectMatrix"},
         {"0 : LABCLKPOL 9 1 [ AH | AL ]", "Procedure = JED::K82n_LabClkPol"},
+        // A damaged number, with the file's line and the keyword.
+        {"0 : K82N_LAB_INTERCONNECT_MATRIX 4294967297", "/k82x.phy line 4, keyword K82N_LAB_INTERCONNECT_MATRIX."},
+        {"MUX_SETTINGS 2x A B 0 : FUSES 1 *", "Internal Error: Bad number '2x' in "},
     };
     for (const Case& c : cases) {
         MESSAGE::ErrorCount(0);

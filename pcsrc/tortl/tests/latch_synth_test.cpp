@@ -30,6 +30,7 @@
 #include "design/tokens.h"
 #include "design/variable_symbol.h"
 #include "foundation/frame/allocator.h"
+#include "foundation/frame/output_files.h"
 #include "foundation/frame/report.h"
 #include "foundation/store/pcontainers.h"
 #include "foundation/store/poly_read.h"
@@ -37,6 +38,7 @@
 #include "logic/sum_of_cubes.h"
 #include "pcsrc/muxsyn/mux_state.h"
 #include "pcsrc/tortl/latch_synth.h"
+#include "pcsrc/tortl/rtl_outputs.h"
 #include "pcsrc/tortl/rtl_primitives.h"
 #include "pcsrc/tortl/tests/lat_file.h"
 #include "pcsrc/tortl/tests/recipe_design.h"
@@ -385,6 +387,9 @@ TEST_F(Latch_fixture, RandomEquationsKeepTheirFunctionAndTheTraceProvesIt) {
         original->release();
     }
     EXPECT_GT(made, 100);
+    // The trace takes its place with the run's other outputs.
+    Close_rtl_debug_files();
+    ASSERT_TRUE(Output_replacements_commit());
     lat_file::File f = lat_file::Read(dir.file("lt.lat"));
     ASSERT_EQ(f.error, "");
     EXPECT_EQ(static_cast<int>(f.xors.size()), made);

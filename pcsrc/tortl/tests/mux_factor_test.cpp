@@ -33,6 +33,7 @@
 #include "foundation/frame/allocator.h"
 #include "foundation/frame/filenames.h"
 #include "foundation/frame/options.h"
+#include "foundation/frame/output_files.h"
 #include "foundation/frame/report.h"
 #include "foundation/store/poly_read.h"
 #include "logic/cubic_term.h"
@@ -41,6 +42,7 @@
 #include "pcsrc/muxsyn/mux_cells.h"
 #include "pcsrc/muxsyn/mux_state.h"
 #include "pcsrc/tortl/cmux_equation.h"
+#include "pcsrc/tortl/rtl_outputs.h"
 #include "pcsrc/tortl/rtl_primitives.h"
 #include "pcsrc/tortl/to_rtl.h"
 #include "pcsrc/vhsyn/bool_expr.h"
@@ -546,7 +548,9 @@ TEST_F(Mux_factoring, DebugSwitchAndVerificationFile) {
         EXPECT_EQ(Mux_module.trace_flags, Mux_trace_analysis | Mux_trace_verify);
     }
     unsetenv(Mux_debug_variable());
-    Mux_module.verification.close();
+    // The file takes its place with the run's other outputs.
+    Close_rtl_debug_files();
+    ASSERT_TRUE(Output_replacements_commit());
     std::string text = Read_file(work.file(base));
     ASSERT_FALSE(text.empty()) << base;
     Verification_file file(text);

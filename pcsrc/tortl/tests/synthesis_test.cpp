@@ -25,6 +25,7 @@
 #include "design/variable_symbol.h"
 #include "foundation/frame/allocator.h"
 #include "foundation/frame/options.h"
+#include "foundation/frame/output_files.h"
 #include "foundation/frame/report.h"
 #include "foundation/frame/text_utils.h"
 #include "foundation/sets/bitset.h"
@@ -368,6 +369,7 @@ TEST_F(Synthesis_test, OutputsGoToTheCurrentDirectory) {
         testing::internal::CaptureStdout();
         v.write(0);
         testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(Output_replacements_commit());
     }
     EXPECT_EQ(chdir(old), 0);
     EXPECT_FALSE(Read_file(dir.file("top.pla")).empty());

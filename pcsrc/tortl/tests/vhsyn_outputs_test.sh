@@ -160,7 +160,7 @@ ln -sf /dev/full top.pla
 vhsyn top -q > /dev/null 2>&1; status=$?
 check "disk full: status 255 (got $status)" '[ $status -eq 255 ]'
 check "disk full: E1502" 'grep -q "(E1502) Can.t write .top.pla.\.  Out of disk space\." top.rpt'
-check "disk full: no file left" '[ ! -e top.pla ] && [ ! -L top.pla ]'
+check "disk full: the link to the device stays" '[ -L top.pla ]'
 
 # ---- an internal three-state signal ----
 cat > tri.recipe <<R

@@ -1,0 +1,49 @@
+// Output files replaced whole, for every program. A run writes each of its
+// output files under a temporary name beside the file it replaces, and puts
+// them all in place together at its end, once it has succeeded: a failed or
+// interrupted run leaves the older files whole, and a run replaces all its
+// outputs or none.
+//
+// The new file keeps the old one's permissions and, where allowed, its
+// owner; a file that did not exist gets the usual permissions (0666 less the
+// umask). A symbolic link is followed: the file it names is replaced and the
+// link stays. A FIFO, a device or anything else that is not a regular file
+// is written directly, and so is a file whose directory takes no new file.
+//
+// Every end of the run, a close signal (SIGINT, SIGTERM, SIGHUP) included,
+// removes the temporary files of the replacements not committed.
+#pragma once
+
+#include <fstream>
+#include <string>
+
+// Starts the replacement of a file and returns the name to write the new
+// text to: the temporary file, or the target itself where it is written
+// directly. A pending replacement of the same file is abandoned first.
+std::string Output_replacement_begin(const std::string& target);
+
+// Puts every pending replacement in place, in the order they were begun.
+// True when all of them are; otherwise the ones after the failure are
+// abandoned, `failed` (when given) names the target that could not take its
+// file and errno says why.
+bool Output_replacements_commit(std::string* failed = nullptr);
+
+// Removes the temporary file of the target's pending replacement; of every
+// pending replacement.
+void Output_replacement_abandon(const std::string& target);
+void Output_replacements_abandon();
+
+// The number of replacements begun and not yet committed or abandoned.
+int Output_replacements_pending();
+
+// For the writers of vhsyn, whose failed writes are fatal (report.h):
+// opens the stream on a new replacement of the target; a file that cannot
+// be made ends the run with the write error of the target.
+void Output_stream_open(std::ofstream& out, const std::string& target,
+                        std::ios::openmode mode = std::ios::out | std::ios::trunc);
+// Flushes the stream; a write that failed ends the run with the write error
+// of the target (its replacement is then abandoned, the older file whole).
+void Output_stream_check(std::ofstream& out, const std::string& target);
+// Puts every pending replacement in place; a file that cannot take its new
+// text ends the run with its write error.
+void Output_replacements_commit_or_fail();

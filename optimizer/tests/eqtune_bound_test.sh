@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The bound of virtual-node expansion: a chain of K virtual XOR signals
+# (y = v_K, v_i = v_(i-1) XOR x_i) doubles its product terms with every
+# signal substituted. Up to 11 signals every one is expanded, with no
+# warning; at 16 the signal whose expansion would pass 4,095 terms stays a
+# node, with a warning naming it, and the run ends (it took hours without
+# the bound). berkeley-abc (placec) proves each output equal to its chain.
+. "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
+require eqtune
+require placec
+
+# chain K: the PLA file of the chain on the K826 (x0..xK on pins 2.., y on 40).
+chain() {
+  awk -v k="$1" 'BEGIN {
+    pins = ""; for (i = 0; i <= k; i++) pins = pins " x" i ":" i + 2
+    virtual = ""; for (i = 1; i <= k; i++) virtual = virtual " v" i
+    print "#$ DEVICE K826"; print "#$ PINS " k + 2 pins " y:40"; print "#$ VIRTUAL " k virtual
+    prev = "x0"
+    for (i = 1; i <= k; i++) {
+      print ".i 2\n.o 1\n.ilb " prev " x" i "\n.ob v" i "\n.phase 1\n.p 2\n10 1\n01 1\n.e"
+      prev = "v" i
+    }
+    print ".i 1\n.o 1\n.ilb " prev "\n.ob y\n.phase 1\n.p 1\n1 1\n.e"
+  }'
+}
+
+for k in 11 16; do
+  chain $k > chain$k.pla
+  eqtune chain$k.pla -out out$k.pla -rpt out$k.rpt -path "$data" -silent
+  status=$?
+  check "K=$k: status 0 (got $status)" '[ $status -eq 0 ]'
+  warnings=$(grep -c "^  Warning: Virtual signal .* kept as a node" out$k.rpt)
+  printf '%s\tchain%s.pla\t-r out%s.pla\n' "K$k" $k $k >> jobs
+  if [ $k -eq 11 ]; then
+    check "K=11: no warning (got $warnings)" '[ "$warnings" -eq 0 ]'
+    check "K=11: every virtual signal expanded" '! grep -q "^#VNT NODES" out11.pla'
+  else
+    check "K=16: one warning, naming v5" '[ "$warnings" -eq 1 ] && grep -qx "  Warning: Virtual signal v5 kept as a node: expanding it would pass 4095 product terms." out16.rpt'
+    check "K=16: v5 is a node" 'grep -qx "#VNT NODES 1 v5 " out16.pla'
+    check "K=16: no equation passes 4,095 terms" '! awk "/^\.p / && \$2 > 4095 { bad = 1 } END { exit !bad }" out16.pla'
+  fi
+done
+prove jobs
+
+finish

@@ -1,0 +1,206 @@
+#!/usr/bin/env bash
+# No run loses a file: each program is stopped by SIGTERM at every file it
+# opens and at every file it puts in place (strace's signal injection), and
+# runs out of disk at every page it writes (a small tmpfs that it fills),
+# against every output it writes: vhsyn's PLA file, VHDL model, size listing,
+# QDIF netlist and debug files, eqtune's PLA file, devplace's JEDEC file and
+# placement listing. After each run every output is either the older file,
+# whole, or the complete new one (the new one of an undisturbed run, times
+# masked), a run that ends with status 0 has replaced them all, and no
+# temporary file is left. A report that cannot be written makes the run fail
+# and replaces nothing. Where this system cannot run strace or mount a tmpfs
+# (in a private mount namespace), that part says so and is skipped.
+#
+# The tmpfs part needs a mount namespace of its own: the script enters one
+# first (as root, or through a user namespace) and runs there.
+if [ -z "${ZYRA_FAULTS_NAMESPACE:-}" ]; then
+  for how in "-m" "-Urm"; do
+    if unshare $how true 2>/dev/null; then
+      ZYRA_FAULTS_NAMESPACE=yes exec unshare $how bash "$0" "$@"
+    fi
+  done
+  export ZYRA_FAULTS_NAMESPACE=none
+fi
+. "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
+require vhsyn
+require eqtune
+require devplace
+require mkvif
+
+# ---- the inputs, outside the directories where the programs write ----
+mkdir in
+cat > in/lat.recipe <<R
+design lat
+entity k826
+port e, d, a, b : in bit
+port q, y : out bit
+attribute order_code of k826 : entity is "KV2K826-143JC"
+$(pins e:2 d:3 q:7)
+end k826
+architecture rtl of k826
+begin
+q <= (e and d) or (not e and q)
+y <= a xor b
+end rtl
+R
+cat > in/mux.recipe <<'R'
+design mux
+entity mux
+port s0, s1, a, b, c, d : in bit
+port y : out bit
+attribute part_name of mux : entity is "K837"
+end mux
+architecture rtl of mux
+begin
+y <= (not s0 and not s1 and a) or (s0 and not s1 and b) or (not s0 and s1 and c) or (s0 and s1 and d)
+end rtl
+R
+mkvif in/lat.recipe in/lat.vif || bad "mkvif lat"
+mkvif in/mux.recipe in/mux.vif || bad "mkvif mux"
+cp "$src/examples/devplace-basic/counter.pla" in/
+# Both register forms come out of eqtune's first pass; a later pass keeps one.
+eqtune in/counter.pla -out in/p1.pla -rpt in/p1.rpt -path "$data" -silent || bad "eqtune for devplace's input"
+eqtune in/p1.pla -pass 2 -out in/fit.pla -rpt in/fit.rpt -path "$data" -silent || bad "eqtune's later pass for devplace's input"
+in=$work/in
+
+# The runs: a name, the outputs, and the command (run in the directory that
+# takes the outputs).
+configs=(vhsyn_lat vhsyn_mux eqtune devplace)
+outputs_vhsyn_lat="lat.pla lat.vh2 lat.bl1 lat.lat"
+outputs_vhsyn_mux="mux.qdf mux.mux"
+outputs_eqtune="tuned.pla"
+outputs_devplace="fit.jed fit.plc"
+reports_vhsyn_lat=lat.rpt reports_vhsyn_mux=mux.rpt reports_eqtune=eq.rpt reports_devplace=fit.rpt
+cmd_vhsyn_lat() { env ZYRA_LATCH_DEBUG=4 "$@" vhsyn "$in/lat" -%C -%Q -q; }
+cmd_vhsyn_mux() { env ZYRA_MUX_DEBUG=4 "$@" vhsyn "$in/mux" -q; }
+cmd_eqtune() { env "$@" eqtune "$in/counter.pla" -out tuned.pla -rpt eq.rpt -path "$data" -silent; }
+cmd_devplace() { env "$@" devplace "$in/fit.pla" -out fit.jed -rpt fit.rpt -plc fit.plc -orcad -path "$data" -silent; }
+# "env" runs the program under what comes first: nothing, or strace.
+run() { local c=$1; shift; "cmd_$c" "$@" > /dev/null 2>&1; }
+
+# The text of an output without what changes from run to run: lines that
+# hold a time, and the transmission checksum of a JEDEC file, which counts them.
+masked() { sed -E '/[0-9]{2}:[0-9]{2}:[0-9]{2}/d; /^\x03/d' "$1"; }
+
+# The complete outputs of an undisturbed run.
+mkdir ref
+for c in "${configs[@]}"; do
+  (cd ref && run "$c") || bad "$c: the undisturbed run failed"
+  outs=outputs_$c
+  for o in ${!outs}; do
+    [ -s "ref/$o" ] || bad "$c: the undisturbed run wrote no $o"
+    masked "ref/$o" > "ref/$o.masked"
+  done
+done
+
+# seed DIR CONFIG: the older outputs, each with a text of its own.
+seed() {
+  local o outs=outputs_$2
+  for o in ${!outs}; do printf 'older %s\n' "$o" > "$1/$o"; done
+}
+
+# verify DIR CONFIG STATUS WHAT [EXTRA...]: every output is the older file or
+# the complete new one; status 0 means all are new; nothing else is left in
+# the directory but the outputs, the report and the EXTRA names.
+verify() {
+  local dir=$1 c=$2 status=$3 what=$4 o left name
+  shift 4
+  local outs=outputs_$c reports=reports_$c new=0 old=0
+  for o in ${!outs}; do
+    if [ "$(cat "$dir/$o" 2>/dev/null)" = "older $o" ]; then
+      old=$((old + 1))
+    elif [ -f "$dir/$o" ] && masked "$dir/$o" | cmp -s - "ref/$o.masked"; then
+      new=$((new + 1))
+    else
+      bad "$c, $what: $o is neither the older file nor a complete new one"
+      continue
+    fi
+    ok
+  done
+  if [ "$status" -eq 0 ] && [ $old -ne 0 ]; then bad "$c, $what: status 0 with $old older outputs left"; fi
+  left=
+  for name in $(ls -A "$dir"); do
+    case " ${!outs} ${!reports} $* " in *" $name "*) ;; *) left="$left $name" ;; esac
+  done
+  check "$c, $what: nothing left behind ($left)" '[ -z "$left" ]'
+}
+
+# ---- SIGTERM at every opening of a file and every rename ----
+if ! command -v strace > /dev/null || ! strace -qq -o /dev/null true 2> /dev/null; then
+  echo "skipped: SIGTERM at every file (strace is missing or cannot trace here)"
+else
+  for c in "${configs[@]}"; do
+    rm -rf t && mkdir t
+    (cd t && run "$c" strace -f -qq -o ../trace.txt -e trace=openat,rename,renameat,renameat2)
+    opens=$(grep -c ' openat(' trace.txt)
+    # The dynamic loader's openings come first: a signal there meets no file.
+    first=$(grep ' openat(' trace.txt | grep -nvE '"[^"]*(\.so(\.[0-9]+)*|ld\.so\.cache)"' | head -1 | cut -d: -f1)
+    rename=$(grep -oE ' (rename|renameat|renameat2)\(' trace.txt | head -1 | tr -d ' (')
+    renames=$(grep -c " $rename(" trace.txt)
+    check "$c: files opened and put in place ($opens, $renames)" '[ "$opens" -gt 0 ] && [ "$renames" -gt 0 ]'
+    for call in openat "$rename"; do
+      from=${first:-1} count=$opens
+      [ "$call" = openat ] || from=1 count=$renames
+      for n in $(seq "$from" "$count"); do
+        rm -rf t && mkdir t && seed t "$c"
+        (cd t && run "$c" strace -f -qq -o /dev/null -e trace="$call" -e inject="$call":signal=TERM:when="$n")
+        verify t "$c" $? "SIGTERM at $call $n"
+      done
+    done
+  done
+fi
+
+# ---- a full disk at every page ----
+if [ "$ZYRA_FAULTS_NAMESPACE" != yes ] || ! mkdir disk || ! mount -t tmpfs -o size=1m,mode=0755 tmpfs disk 2> /dev/null; then
+  echo "skipped: a full disk at every page (no tmpfs can be mounted here)"
+else
+  page=$(stat -f -c %S disk)
+  for c in "${configs[@]}"; do
+    succeeded=0
+    # k free pages, from none up to enough for the whole run.
+    for k in $(seq 0 40); do
+      rm -rf disk/* && seed disk "$c"
+      free=$(stat -f -c %a disk)
+      [ "$free" -gt "$k" ] && fallocate -l $(((free - k) * page)) disk/filler
+      (cd disk && run "$c")
+      status=$?
+      verify disk "$c" $status "disk full with $k free pages" filler
+      if [ $status -eq 0 ]; then
+        succeeded=1
+        break
+      fi
+    done
+    check "$c: the run succeeds once the disk has room" '[ $succeeded -eq 1 ]'
+  done
+  umount disk
+fi
+
+# ---- a report that cannot be written ----
+# Its every write fails, its last one (the summary) too: the run fails and
+# replaces nothing.
+for c in "${configs[@]}"; do
+  rm -rf t && mkdir t && seed t "$c"
+  reports=reports_$c
+  ln -s /dev/full "t/${!reports}"
+  (cd t && run "$c")
+  status=$?
+  check "$c: a report that cannot be written fails the run (status $status)" '[ $status -ne 0 ]'
+  case $c in vhsyn*) check "$c: status 1 when that is the only error" '[ $status -eq 1 ]' ;; esac
+  verify t "$c" $status "report on a full disk"
+  outs=outputs_$c
+  for o in ${!outs}; do check "$c: report on a full disk leaves $o older" '[ "$(cat t/$o)" = "older $o" ]'; done
+done
+
+# ---- a placement listing that cannot be written ----
+# The JEDEC file was written first; it stays the older one (devplace used to
+# delete the file it had just put in place).
+rm -rf t && mkdir t && seed t devplace
+rm t/fit.plc && mkdir t/fit.plc
+(cd t && run devplace)
+status=$?
+check "devplace: a listing that cannot be written fails the run (status $status)" '[ $status -eq 1 ]'
+check "devplace: ... naming the listing" 'grep -qx "  Error: Can not open file fit.plc." t/fit.rpt'
+check "devplace: ... and the older JEDEC file stays whole" '[ "$(cat t/fit.jed)" = "older fit.jed" ]'
+check "devplace: ... with nothing left behind" '[ "$(ls -A t | tr "\n" " ")" = "fit.jed fit.plc fit.rpt " ]'
+
+finish
