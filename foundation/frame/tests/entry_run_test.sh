@@ -134,9 +134,11 @@ wait $server
 check "signal: exit 255" [ $code -eq 255 ]
 check "signal: status -1 sent" [ "$(tail -n 1 "$work/rec")" = "status -1" ]
 for sig in INT HUP; do
-    entrytest +sleep10000 > /dev/null 2>&1 &
+    # The handlers are in place once the program prints its arguments.
+    rm -f "$work/sigout"
+    entrytest +sleep10000 > "$work/sigout" 2>&1 &
     client=$!
-    sleep 0.3
+    for _ in $(seq 200); do grep -q argc "$work/sigout" 2>/dev/null && break; sleep 0.05; done
     kill -$sig $client
     wait $client
     check "SIG$sig without link: exit 255" [ $? -eq 255 ]
