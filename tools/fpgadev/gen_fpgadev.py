@@ -18,7 +18,8 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "k82x"))
 
-from gen_k82x import DescriptionError as BlockError, generator_args, replace_block, wrap  # noqa: E402
+from gen_k82x import DescriptionError as BlockError  # noqa: E402
+from gen_k82x import description_lines, generator_args, replace_block, wrap  # noqa: E402
 
 BLOCK_START = "# The FPGA devices of vhsyn's netlist back end."
 BLOCK_END = "# End of the generated FPGA block."
@@ -90,53 +91,47 @@ def span(text, where, letters=False):
 def read_description(path):
     packages, pins, families = {}, {}, []
     family = None
-    with open(path) as f:
-        for lineno, raw in enumerate(f, 1):
-            line = raw.split("#", 1)[0].split()
-            if not line:
-                continue
-            where = "%s:%d" % (path, lineno)
-            key, values = line[0], line[1:]
-            try:
-                if key == "package":
-                    grid = None
-                    if len(values) > 2:
-                        if values[2] != "grid" or len(values) not in (5, 7) or \
-                                (len(values) == 7 and values[5] != "rings"):
-                            raise DescriptionError("%s: package NAME PINS [grid A..B 1..N [rings R]]" % where)
-                        grid = (span(values[3], where, True), span(values[4], where),
-                                int(values[6]) if len(values) == 7 else None)
-                    packages[values[0]] = Package(values[0], int(values[1]), grid)
-                elif key == "pins":
-                    group, package = values[0], values[1]
-                    kv = pair_values(values[2:], ("clock", "drive"), where)
-                    if set(kv) != {"clock", "drive"} or not kv["clock"] or not kv["drive"]:
-                        raise DescriptionError("%s: pins GROUP PACKAGE clock PIN... drive PIN..." % where)
-                    if (group, package) in pins:
-                        raise DescriptionError("%s: pins of %s in %s twice" % (where, group, package))
-                    pins[(group, package)] = ([p.lower() for p in kv["clock"]], [p.lower() for p in kv["drive"]])
-                elif key == "family":
-                    kv = pair_values(values[1:], ("group", "speeds", "temperatures"), where)
-                    if set(kv) != {"group", "speeds", "temperatures"} or len(kv["group"]) != 1:
-                        raise DescriptionError("%s: family TOKEN group G speeds S... temperatures T..." % where)
-                    family = Family(values[0], kv["group"][0])
-                    family.speeds, family.temperatures = kv["speeds"], kv["temperatures"]
-                    families.append(family)
-                elif key in ("name", "letter"):
-                    if family is None:
-                        raise DescriptionError("%s: %s outside a family" % (where, key))
-                    if key == "name":
-                        if len(values) != 3 or values[1] != "stem":
-                            raise DescriptionError("%s: name NAME stem STEM" % where)
-                        family.names.append((values[0], values[2]))
-                    else:
-                        if len(values) < 2 or len(values[0]) != 1:
-                            raise DescriptionError("%s: letter L PACKAGE..." % where)
-                        family.letters.append((values[0].upper(), values[1:]))
+    for where, key, values in description_lines(path):
+        try:
+            if key == "package":
+                grid = None
+                if len(values) > 2:
+                    if values[2] != "grid" or len(values) not in (5, 7) or \
+                            (len(values) == 7 and values[5] != "rings"):
+                        raise DescriptionError("%s: package NAME PINS [grid A..B 1..N [rings R]]" % where)
+                    grid = (span(values[3], where, True), span(values[4], where),
+                            int(values[6]) if len(values) == 7 else None)
+                packages[values[0]] = Package(values[0], int(values[1]), grid)
+            elif key == "pins":
+                group, package = values[0], values[1]
+                kv = pair_values(values[2:], ("clock", "drive"), where)
+                if set(kv) != {"clock", "drive"} or not kv["clock"] or not kv["drive"]:
+                    raise DescriptionError("%s: pins GROUP PACKAGE clock PIN... drive PIN..." % where)
+                if (group, package) in pins:
+                    raise DescriptionError("%s: pins of %s in %s twice" % (where, group, package))
+                pins[(group, package)] = ([p.lower() for p in kv["clock"]], [p.lower() for p in kv["drive"]])
+            elif key == "family":
+                kv = pair_values(values[1:], ("group", "speeds", "temperatures"), where)
+                if set(kv) != {"group", "speeds", "temperatures"} or len(kv["group"]) != 1:
+                    raise DescriptionError("%s: family TOKEN group G speeds S... temperatures T..." % where)
+                family = Family(values[0], kv["group"][0])
+                family.speeds, family.temperatures = kv["speeds"], kv["temperatures"]
+                families.append(family)
+            elif key in ("name", "letter"):
+                if family is None:
+                    raise DescriptionError("%s: %s outside a family" % (where, key))
+                if key == "name":
+                    if len(values) != 3 or values[1] != "stem":
+                        raise DescriptionError("%s: name NAME stem STEM" % where)
+                    family.names.append((values[0], values[2]))
                 else:
-                    raise DescriptionError("%s: unknown line %s" % (where, key))
-            except (IndexError, ValueError):
-                raise DescriptionError("%s: malformed line" % where)
+                    if len(values) < 2 or len(values[0]) != 1:
+                        raise DescriptionError("%s: letter L PACKAGE..." % where)
+                    family.letters.append((values[0].upper(), values[1:]))
+            else:
+                raise DescriptionError("%s: unknown line %s" % (where, key))
+        except (IndexError, ValueError):
+            raise DescriptionError("%s: malformed line" % where)
     sections = []
     for family in families:
         check_family(family, packages, pins)

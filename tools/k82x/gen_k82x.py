@@ -240,68 +240,72 @@ class Device:
         return base, base + 1, [base + 2, base + 3, base + 4, base + 5]
 
 
+def description_lines(path):
+    """The lines of a description file as (where, key, values): comments
+    after '#' and blank lines left out, where is "path:line"."""
+    with open(path) as f:
+        for lineno, raw in enumerate(f, 1):
+            line = raw.split("#", 1)[0].split()
+            if line:
+                yield "%s:%d" % (path, lineno), line[0], line[1:]
+
+
 def read_description(path):
     family = {"options": [], "note": []}
     devices = []
     current = None
-    with open(path) as f:
-        for lineno, raw in enumerate(f, 1):
-            line = raw.split("#", 1)[0].split()
-            if not line:
-                continue
-            where = "%s:%d" % (path, lineno)
-            key, values = line[0], line[1:]
-            try:
-                if key == "family":
-                    current = family
-                elif key == "device":
-                    if len(values) != 1:
-                        raise DescriptionError("%s: device takes a name" % where)
-                    current = Device(values[0].upper())
-                    devices.append(current)
-                elif current is family:
-                    if key == "option":
-                        family["options"].append(" ".join(values))
-                    elif key == "note":
-                        family["note"].append(" ".join(values))
-                    else:
-                        raise DescriptionError("%s: unknown family line %s" % (where, key))
-                elif current is None:
-                    raise DescriptionError("%s: %s outside a device" % (where, key))
-                elif key in ("pins", "labs"):
-                    setattr(current, key, int(values[0]))
-                elif key == "macrocells":
-                    kv = dict(zip(values[0::2], values[1::2]))
-                    current.io, current.buried = int(kv["io"]), int(kv["buried"])
-                elif key in ("vcc", "gnd", "clock", "input", "ireg", "input_clock", "dblreg"):
-                    setattr(current, key, numbers(values, where))
-                elif key == "pim":
-                    kv = dict(zip(values[0::2], values[1::2]))
-                    current.pim, current.sources = int(kv["outputs"]), int(kv["sources"])
-                    current.limit, current.reach = int(kv["limit"]), int(kv["reach"])
-                elif key == "settings":
-                    current.settings = values
-                elif key == "fb2io":
-                    current.fb2io = int(values[0])
-                elif key == "plcc":
-                    if not values or values[0] not in ("top", "left", "bottom", "right"):
-                        raise DescriptionError("%s: plcc takes a side and its pins" % where)
-                    current.plcc[values[0]] = numbers(values[1:], where)
-                elif key == "package":
-                    name, rtype = values[0], values[1]
-                    rest = values[2:]
-                    default = "default" in rest
-                    grid = None
-                    if "grid" in rest:
-                        g = rest[rest.index("grid") + 1:]
-                        rows = g[0].split("..")
-                        skip = g[3:] if len(g) > 2 and g[2] == "skip" else []
-                        grid = (rows, numbers([g[1]], where), skip)
-                    current.packages.append((name, rtype, default, grid))
+    for where, key, values in description_lines(path):
+        try:
+            if key == "family":
+                current = family
+            elif key == "device":
+                if len(values) != 1:
+                    raise DescriptionError("%s: device takes a name" % where)
+                current = Device(values[0].upper())
+                devices.append(current)
+            elif current is family:
+                if key == "option":
+                    family["options"].append(" ".join(values))
+                elif key == "note":
+                    family["note"].append(" ".join(values))
                 else:
-                    raise DescriptionError("%s: unknown line %s" % (where, key))
-            except (KeyError, IndexError, ValueError):
-                raise DescriptionError("%s: malformed line" % where)
+                    raise DescriptionError("%s: unknown family line %s" % (where, key))
+            elif current is None:
+                raise DescriptionError("%s: %s outside a device" % (where, key))
+            elif key in ("pins", "labs"):
+                setattr(current, key, int(values[0]))
+            elif key == "macrocells":
+                kv = dict(zip(values[0::2], values[1::2]))
+                current.io, current.buried = int(kv["io"]), int(kv["buried"])
+            elif key in ("vcc", "gnd", "clock", "input", "ireg", "input_clock", "dblreg"):
+                setattr(current, key, numbers(values, where))
+            elif key == "pim":
+                kv = dict(zip(values[0::2], values[1::2]))
+                current.pim, current.sources = int(kv["outputs"]), int(kv["sources"])
+                current.limit, current.reach = int(kv["limit"]), int(kv["reach"])
+            elif key == "settings":
+                current.settings = values
+            elif key == "fb2io":
+                current.fb2io = int(values[0])
+            elif key == "plcc":
+                if not values or values[0] not in ("top", "left", "bottom", "right"):
+                    raise DescriptionError("%s: plcc takes a side and its pins" % where)
+                current.plcc[values[0]] = numbers(values[1:], where)
+            elif key == "package":
+                name, rtype = values[0], values[1]
+                rest = values[2:]
+                default = "default" in rest
+                grid = None
+                if "grid" in rest:
+                    g = rest[rest.index("grid") + 1:]
+                    rows = g[0].split("..")
+                    skip = g[3:] if len(g) > 2 and g[2] == "skip" else []
+                    grid = (rows, numbers([g[1]], where), skip)
+                current.packages.append((name, rtype, default, grid))
+            else:
+                raise DescriptionError("%s: unknown line %s" % (where, key))
+        except (KeyError, IndexError, ValueError):
+            raise DescriptionError("%s: malformed line" % where)
     for dev in devices:
         dev.lay_out()
     return family, devices
