@@ -56,13 +56,8 @@ def v_and(values):
 
 
 def v_or(values):
-    unknown = False
-    for v in values:
-        if v == 1:
-            return 1
-        if v is X:
-            unknown = True
-    return X if unknown else 0
+    """Three-valued OR: the complement of the AND of the complements."""
+    return v_not(v_and(v_not(v) for v in values))
 
 
 def v_not(v):
