@@ -14,7 +14,14 @@ EN: yosys's latch cells, and instances of the latch primitive dsrlch, which
 ghdl leaves as black boxes (no entity binds them). Each state element is
 named by the port or signal it drives, through the plain assignments of
 ghdl's output (yosys keeps one of the names); an element of a vector or
-integer is NAME_INDEX on both sides. Where a state element has a reset and
+integer is NAME_INDEX on both sides, except a one-element vector or
+one-bit integer, which yosys names NAME. A loop of logic (a latch written
+as an equation that reads itself) is cut on both sides at the net of one
+name, its function the role NEXT. The pad cells a designer instantiates
+(tgincell, tgckcell) are modelled as the cell library has them, and a
+signal that several of them drive (a pad group) is their OR, as in
+qdif2blif. A name that Verilog keeps for itself (an entity "tri") goes
+through ghdl and yosys masked. Where a state element has a reset and
 a preset, on either side, its preset is compared as it acts: where the
 reset is not (the cell library's reset wins when both are 1).
 
