@@ -21,6 +21,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -348,6 +349,8 @@ private:
     template <class T>
     T*& slot(std::vector<T*>& array, Variable_symbol* signal);
     std::unordered_set<Variable_symbol*> made_;
+    // Per port, the output signal that the drivers of its group share.
+    std::unordered_map<Variable_symbol*, Variable_symbol*> group_output_;
 };
 
 // The report label of a buffer_gen value, nine characters (fpga/qdf_buffers.cpp).
@@ -360,7 +363,8 @@ void Reset_qdf_state();
 extern Text_msg Qdf_E1320, Qdf_W1320, Qdf_E1321, Qdf_E1322, Qdf_E1323, Qdf_E1325, Qdf_E1326, Qdf_E1327, Qdf_E1328,
     Qdf_E1331, Qdf_E1333, Qdf_E1334;
 extern Text_msg Qdf_W1340, Qdf_W1341, Qdf_W1342, Qdf_W1343, Qdf_W1344, Qdf_W1345, Qdf_W1346, Qdf_W1347, Qdf_W1350,
-    Qdf_W1351, Qdf_W1352, Qdf_W1354, Qdf_E1355, Qdf_E1356, Qdf_W1357, Qdf_W1358, Qdf_W1359, Qdf_W1367, Qdf_W1368;
+    Qdf_W1351, Qdf_W1352, Qdf_W1353, Qdf_W1354, Qdf_E1355, Qdf_E1356, Qdf_W1357, Qdf_W1358, Qdf_W1359, Qdf_W1367,
+    Qdf_W1368;
 #define QDF_E1320_TEXT "A wired driver of '%s' is no sum of products."
 #define QDF_W1320_TEXT "Attribute fixed_ff of '%s' ignored: it is not the output of a register ('%s')."
 #define QDF_E1321_TEXT "A wired driver of '%s' has more than one product term."
@@ -375,4 +379,5 @@ extern Text_msg Qdf_W1340, Qdf_W1341, Qdf_W1342, Qdf_W1343, Qdf_W1344, Qdf_W1345
 #define QDF_E1334_TEXT "The pad terminal '%s' of a pad cell is not a port."
 #define QDF_W1358_TEXT \
     "Net '%s' reads itself on at least max_load %d inputs: each copy of its logic takes up to %d loads."
+#define QDF_W1353_TEXT "Net '%s' is not buffered: one gate takes %d of its loads, more than max_load %d."
 #define QDF_W1359_TEXT "Net '%s' is not buffered: its max_load is 1 or less."

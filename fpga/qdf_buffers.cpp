@@ -37,6 +37,21 @@ bool Has_movable_load(const QDF_netstat* s, const QDF_gate* driver) {
     return false;
 }
 
+bool Is_data_entry(const QDF_gatecount& e) { return e.data || (e.gate && e.gate->kind == Position_bidirectional_pad); }
+
+// The pin count of the one gate that holds every load to move (the
+// driver's own pins and, when they stay, the data loads aside), or 0 when
+// the loads to move are on several gates or none.
+int Indivisible_load(const QDF_netstat* s, const QDF_gate* driver, bool data_stay) {
+    const QDF_gatecount* only = nullptr;
+    for (const QDF_gatecount& e : s->loads) {
+        if (e.count <= 0 || e.gate == driver || (data_stay && Is_data_entry(e))) continue;
+        if (only) return 0;
+        only = &e;
+    }
+    return only ? only->count : 0;
+}
+
 std::string Numbered(const char* name, int n) { return std::string(name) + "_B" + std::to_string(n); }
 
 // Moves load groups of S's net to the net `to`, whose load starts at
@@ -88,10 +103,6 @@ int QDF_netstat::self_loads() const {
         if (driver && e.gate == driver) n += e.count;
     return n;
 }
-
-namespace {
-bool Is_data_entry(const QDF_gatecount& e) { return e.data || (e.gate && e.gate->kind == Position_bidirectional_pad); }
-}  // namespace
 
 int QDF_netstat::data_loads() const {
     if (driver && Is_pad_position(driver->kind)) return 0;
@@ -294,6 +305,15 @@ void QDF::make_buffer_trees() {
             const int M = S->max_load;
             QDF_gate* driver = S->driver;
             const int data = S->data_loads();
+            // The loads of one gate move together: where the loads to move
+            // are one gate's pins and more than max_load, a buffer would
+            // carry them all again, and its net would be buffered once more
+            // for ever. Such a net keeps its loads, with a warning.
+            if (const int pins = Indivisible_load(S, driver, data > 0 && data <= M / 2); pins > M) {
+                Warning(Qdf_W1353, QDF_W1353_TEXT, signal->name(), pins, M);
+                S->done = 1;
+                break;
+            }
             const int K = data <= M / 2 ? S->take_data_loads() : 0;
             int L = S->total() - K - S->self_loads();
             const int groups = L > M ? Ceiling(L, M) : 1;

@@ -398,10 +398,21 @@ void QDF::instantiate(Port_map* m, int a) {
                 g->set_name(a ? (std::string(s->name()) + "_HD" + std::to_string(a)).c_str()
                               : Qdf_with_name(Pad_name_format(k), s->name()).c_str());
             } else if (mode == Mode_out) {
+                // The members of a pad group (or wired fragments) drive one
+                // signal together: where that signal is a port, they share
+                // its output signal and pad. A second pad for each member
+                // would meet the first one's output pad (E1331) and stop a
+                // sound design.
+                Variable_symbol*& shared = group_output_[s];
+                if (a != 0 && shared) {
+                    g->add_pin(shared);
+                    continue;
+                }
                 Variable_symbol* out = new_signal(Qdf_with_name("%s_OUT", s->name()).c_str());
                 out->copy_attributes(s, 0);
                 g->add_pin(out);
                 make_output_pad(s, out, 0);
+                if (a != 0) shared = out;
                 continue;
             } else if (mode == Mode_in) {
                 g->add_pin(input_source(s));

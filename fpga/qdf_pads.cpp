@@ -41,6 +41,9 @@ Text_msg Qdf_W1347("W1347", W1347_TEXT);
 Text_msg Qdf_W1350("W1350", W1350_TEXT);
 Text_msg Qdf_W1351("W1351", W1351_TEXT);
 Text_msg Qdf_W1352("W1352", W1352_TEXT);
+// Buffer trees: a net whose loads to move are one gate's pins, too many for
+// its max_load (fpga/qdf_buffers.cpp).
+Text_msg Qdf_W1353("W1353", QDF_W1353_TEXT);
 Text_msg Qdf_W1354("W1354", W1354_TEXT);
 Text_msg Qdf_E1355("E1355", E1355_TEXT);
 Text_msg Qdf_E1356("E1356", E1356_TEXT);

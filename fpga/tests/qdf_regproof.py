@@ -14,7 +14,14 @@ EN: yosys's latch cells, and instances of the latch primitive dsrlch, which
 ghdl leaves as black boxes (no entity binds them). Each state element is
 named by the port or signal it drives, through the plain assignments of
 ghdl's output (yosys keeps one of the names); an element of a vector or
-integer is NAME_INDEX on both sides. Where a state element has a reset and
+integer is NAME_INDEX on both sides, except a one-element vector or
+one-bit integer, which yosys names NAME. A loop of logic (a latch written
+as an equation that reads itself) is cut on both sides at the net of one
+name, its function the role NEXT. The pad cells a designer instantiates
+(tgincell, tgckcell) are modelled as the cell library has them, and a
+signal that several of them drive (a pad group) is their OR, as in
+qdif2blif. A name that Verilog keeps for itself (an entity "tri") goes
+through ghdl and yosys masked. Where a state element has a reset and
 a preset, on either side, its preset is compared as it acts: where the
 reset is not (the cell library's reset wins when both are 1).
 
@@ -52,18 +59,164 @@ TIES = ("LIBRARY ieee;\nUSE ieee.std_logic_1164.all;\n"
         "PACKAGE regproof_ties IS\n\tCONSTANT zero : bit := '0';\n\tCONSTANT one : bit := '1';\nEND regproof_ties;\n")
 
 
+# The pad cells a designer instantiates, as the cell library has them: the
+# pin's value on iz, its complement on ini, and on ic for the clock pad.
+PAD_MODELS = {"tgincell": {"iz": "ip", "ini": "NOT ip"}, "tgckcell": {"iz": "ip", "ini": "NOT ip", "ic": "ip"}}
+PAD_OUTPUTS = ("iz", "ini", "ic")
+
+# Verilog's keywords that VHDL lets a design use as names (VHDL's reserved
+# words and the names of its predefined types and attributes left out):
+# ghdl writes them into the Verilog as they are, and yosys refuses them.
+VERILOG_KEYWORDS = set("""always assign automatic buf bufif0 bufif1 casex casez cell cmos config deassign defparam
+    design disable edge endcase endconfig endfunction endgenerate endmodule endprimitive endspecify endtable
+    endtask forever fork genvar highz0 highz1 ifnone incdir include initial input instance join large liblist
+    localparam macromodule medium module negedge nmos noshowcancelled notif0 notif1 output pmos posedge primitive
+    pull0 pull1 pulldown pullup pulsestyle_onevent pulsestyle_ondetect rcmos realtime reg repeat rnmos rpmos rtran
+    rtranif0 rtranif1 scalared showcancelled small specify specparam strong0 strong1 supply0 supply1 table task
+    tran tranif0 tranif1 tri tri0 tri1 triand trior trireg vectored wand weak0 weak1 wire wor""".split())
+# The prefix that such a name wears through ghdl and yosys (taken off again
+# in their outputs, so that both sides keep the design's names).
+MASK = "vkw_"
+IDENTIFIERS = re.compile(r'("(?:[^"\n]|"")*")|(\'.\')|\b([A-Za-z]\w*)\b')
+
+
+def mask_keywords(text):
+    return IDENTIFIERS.sub(lambda m: MASK + m.group(3) if m.group(3) and m.group(3).lower() in VERILOG_KEYWORDS
+                           else m.group(0), text)
+
+
+def unmask(path):
+    with open(path) as f:
+        text = f.read()
+    with open(path, "w") as f:
+        f.write(re.sub(r"\b" + MASK, "", text))
+
+
+def with_pad_models(text):
+    """The pad cells the design instantiates, as the cell library has them
+    (an assignment of each output). A signal driven by several of them (a
+    pad group) is, as in the netlist, the OR of what each drives."""
+    instance = re.compile(r"^(\w+):(%s)\n\tPORT MAP\((.*?)\)\n;" % "|".join(PAD_MODELS), flags=re.M | re.I)
+    cells = [(m, dict((f.lower(), a) for f, a in re.findall(r"(\w+)=>(\w+)", m.group(3))))
+             for m in instance.finditer(text)]
+    drivers = {}
+    for m, assoc in cells:
+        for formal, actual in assoc.items():
+            if formal in PAD_OUTPUTS and actual.lower() != "open":
+                drivers.setdefault(actual.lower(), []).append(m.group(1))
+    groups = {x: labels for x, labels in drivers.items() if len(labels) > 1}
+    for m, assoc in reversed(cells):
+        pin = assoc.get("ip")
+        said = []
+        for formal, value in PAD_MODELS[m.group(2).lower()].items():
+            target = assoc.get(formal, "open")
+            if target.lower() == "open" or pin is None:
+                continue
+            if target.lower() in groups:
+                target = "padgroup_%s_%s" % (target.lower(), m.group(1))
+            said.append("%s <= %s;" % (target, value.replace("ip", pin)))
+        text = text[:m.start()] + "\n".join(said) + text[m.end():]
+    # A port that is a pad's pin is the pin's input (yosys reads an inout
+    # port that the design leaves at 'Z' as undefined).
+    for pin in {assoc["ip"].lower() for _, assoc in cells if "ip" in assoc}:
+        text = re.sub(r"^(\t\t%s : )INOUT\b" % pin, r"\1IN", text, flags=re.M | re.I)
+    if groups:
+        signals = "".join("SIGNAL padgroup_%s_%s : std_ulogic;\n" % (x, l) for x, ls in groups.items() for l in ls)
+        ors = "".join("%s <= %s;\n" % (x, " OR ".join("padgroup_%s_%s" % (x, l) for l in ls))
+                      for x, ls in groups.items())
+        text = re.sub(r"^(ARCHITECTURE \w+ OF \w+ IS\n)((?:.|\n)*?^BEGIN\n)", lambda m: m.group(1) + signals
+                      + m.group(2) + ors, text, count=1, flags=re.M | re.I)
+    return text
+
+
 def with_primitives(text):
     """Declares the latch primitive where the printed architecture uses it
-    undeclared, and gives the ties zero and one that the synthesis connects
-    to its primitives."""
+    undeclared, binds the pad cells to their models, gives the ties zero
+    and one that the synthesis connects to its primitives, and masks the
+    names that Verilog keeps for itself."""
     if re.search(r"^\s*\w+\s*:\s*dsrlch\b", text, flags=re.M | re.I) and \
             not re.search(r"^\s*COMPONENT dsrlch\b", text, flags=re.M | re.I):
         text = re.sub(r"^(ARCHITECTURE \w+ OF \w+ IS\n)", r"\1" + DSRLCH, text, flags=re.M | re.I)
     text = re.sub(r"^(ENTITY \w+ IS)", r"USE work.regproof_ties.all;\n\1", text, flags=re.M)
-    return TIES + text
+    return mask_keywords(TIES + with_pad_models(text))
 
 
 LATCH = re.compile(r"^\$_DLATCH(SR)?_([PN01]+)_$")
+
+
+def blocks_of(lines):
+    """BLIF logical lines as [header words, rows] blocks."""
+    blocks = []
+    for line in lines:
+        if line.startswith("."):
+            blocks.append([line.split(), []])
+        elif blocks:
+            blocks[-1][1].append(line)
+    return blocks
+
+
+def lines_of(blocks):
+    return [l for words, rows in blocks for l in [" ".join(words)] + rows]
+
+
+def loop_cuts(blocks, choose):
+    """Nets that cut every loop of the .names blocks (a latch written as an
+    equation that reads itself), each chosen by choose(the nets of a loop)
+    (None: the loop cannot be cut)."""
+    feeds = {}
+    for words, _ in blocks:
+        if words[0] == ".names" and len(words) > 1:
+            feeds[words[-1]] = set(words[1:-1])
+    cuts = []
+    while True:
+        # Tarjan's strongly connected components, without recursion.
+        index, low, stack, on, loop = {}, {}, [], set(), None
+        for root in feeds:
+            if root in index or loop:
+                continue
+            work = [(root, iter(feeds.get(root, ())))]
+            index[root] = low[root] = len(index)
+            stack.append(root)
+            on.add(root)
+            while work and not loop:
+                v, it = work[-1]
+                w = next(it, None)
+                if w is None:
+                    work.pop()
+                    if work:
+                        low[work[-1][0]] = min(low[work[-1][0]], low[v])
+                    if low[v] == index[v]:
+                        part = []
+                        while True:
+                            x = stack.pop()
+                            on.discard(x)
+                            part.append(x)
+                            if x == v:
+                                break
+                        if len(part) > 1 or v in feeds.get(v, ()):
+                            loop = part
+                elif w not in feeds:
+                    continue
+                elif w not in index:
+                    index[w] = low[w] = len(index)
+                    stack.append(w)
+                    on.add(w)
+                    work.append((w, iter(feeds.get(w, ()))))
+                elif w in on:
+                    low[v] = min(low[v], index[w])
+        if not loop:
+            return cuts
+        net = choose(sorted(loop))
+        if net is None:
+            raise vhdlproof.ToolFailed("a loop the proof cannot cut: " + " ".join(sorted(loop)))
+        cuts.append(net)
+        feeds[net] = set()
+
+
+def design_name_rank(net):
+    """How well a net of the design's BLIF names what it carries: a name of
+    the design before one of ghdl's (n12_o) or yosys's ($...)."""
+    return 2 if net.startswith("$") else 1 if re.match(r"n\d+_o", net) else 0
 
 
 def cut_design(work):
@@ -73,7 +226,33 @@ def cut_design(work):
     acts: where the reset is not (the reset wins)."""
     latches = set()
     out = []
-    for line in vhdlproof.blif_lines(os.path.join(work, "design.blif")):
+    blocks = blocks_of(vhdlproof.blif_lines(os.path.join(work, "design.blif")))
+    outs_line = next(words for words, _ in blocks if words[0] == ".outputs")
+    # A three-state buffer that drives a port through a plain copy (an
+    # element of a vector): the port is its output.
+    tbufs = {dict(p.split("=", 1) for p in words[2:]).get("Y"): words for words, _ in blocks
+             if words[:2] == [".subckt", "$_TBUF_"]}
+    rename = {}
+    for words, rows in blocks:
+        if words[0] == ".names" and len(words) == 3 and rows == ["1 1"] and words[1] in tbufs \
+                and words[2] in outs_line and words[1] not in rename:
+            rename[words[1]] = words[2]
+            words[:] = []
+    def renamed(x):
+        pin, eq, net = x.rpartition("=")
+        return pin + eq + rename.get(net, net)
+    blocks = [[[renamed(x) for x in words], rows] for words, rows in blocks if words]
+    # A latch written as an equation that reads itself: its loop is cut at
+    # a named net, its equation the net's NEXT (a register on no clock
+    # whose clock is left out below).
+    loops = loop_cuts(blocks, lambda nets: min(nets, key=lambda n: (design_name_rank(n), n)))
+    for net in loops:
+        for words, _ in blocks:
+            if words[0] == ".names" and words[-1] == net:
+                words[-1] = net + "$loop"
+        blocks.append([[".names", "$loopclock"], []])
+        blocks.append([[".subckt", "$_DFF_P_", "C=$loopclock", "D=%s$loop" % net, "Q=" + net], []])
+    for line in lines_of(blocks):
         w = line.split()
         if w[0] == ".subckt" and len(w) > 1:
             m = LATCH.match(w[1])
@@ -101,13 +280,35 @@ def cut_design(work):
         network.append(".names %s %s set_%s\n%s%s 1" % (ar, ap, name, vhdlproof.active(ar_high, False),
                                                        vhdlproof.active(ap_high)))
         outs[(name, "AP")] = ("set_%s" % name, True)
-    return inputs, {(n, "EN" if role == "C" and n in latches else role): v for (n, role), v in outs.items()}, network
+    loops = {vhdlproof.clean(n) for n in loops}
+    return inputs, {(n, "EN" if role == "C" and n in latches else role): v for (n, role), v in outs.items()
+                    if not (n in loops and role == "C")}, network, loops
+
+
+# The one-element vectors and one-bit integers of the proof running: the
+# netlist names the element (A_0, CI_IBV_0), ghdl and yosys the port (a, ci).
+single_elements = {}
 
 
 def name_of(net):
     """A netlist's net as the design side names it (an integer's element
-    `N_IBV_0` as `n_0`, see vhdlproof.clean)."""
-    return vhdlproof.element_names(vhdlproof.clean(net))
+    `N_IBV_0` as `n_0`, see vhdlproof.clean; the element of a one-element
+    vector as the vector)."""
+    name = vhdlproof.element_names(vhdlproof.clean(net))
+    m = re.match(r"(.*)_\d+(_out)?$", name)
+    return single_elements[m.group(1)] + (m.group(2) or "") if m and m.group(1) in single_elements else name
+
+
+def find_single_elements(design_names, nets):
+    """The netlist's one-bit vectors: NAME_INDEX of a vector with no other
+    element, where the design has NAME and not NAME_INDEX."""
+    single_elements.clear()
+    elements = {}
+    for net in nets:
+        m = re.match(r"(.*)_(\d+)$", name_of(net.rpartition(".")[0] or net))
+        if m and m.group(0) not in design_names and m.group(1) in design_names:
+            elements.setdefault(m.group(1), set()).add(m.group(2))
+    single_elements.update({base: base for base, indexes in elements.items() if len(indexes) == 1})
 
 
 def design_aliases(work):
@@ -125,6 +326,8 @@ def synthesize(vif, work):
     declared; ghdl may keep latches."""
     vhdlproof.synthesize(vif, None, work, [os.path.join(os.path.dirname(os.path.abspath(vif)), "work")],
                          ["--latches"], with_primitives)
+    for f in ("design.v", "design.blif"):
+        unmask(os.path.join(work, f))
 
 
 def prove(vif, netlist, work):
@@ -132,7 +335,7 @@ def prove(vif, netlist, work):
     fails."""
     os.makedirs(work, exist_ok=True)
     synthesize(vif, work)
-    v_inputs, v_outs, network = cut_design(work)
+    v_inputs, v_outs, network, loops = cut_design(work)
     ports = {vhdlproof.clean(x) for l in vhdlproof.blif_lines(os.path.join(work, "design.blif"))
              if l.startswith(".outputs") for x in l.split()[1:]}
     aliases = design_aliases(work)
@@ -142,17 +345,9 @@ def prove(vif, netlist, work):
     n_inputs = next(l.split()[1:] for l in lines if l.startswith(".inputs"))
     n_outputs = next(l.split()[1:] for l in lines if l.startswith(".outputs"))
     body = [l for l in lines if not l.startswith((".model", ".inputs", ".outputs", ".end"))]
-    pins = {}  # state net -> {pin: the net it reads}
-    for o in n_outputs:
-        net, _, pin = o.rpartition(".")
-        if net and pin in ROLES:
-            pins.setdefault(net, {})[pin] = None
-    for i, l in enumerate(body):
-        w = l.split()
-        if len(w) == 3 and w[0] == ".names" and i + 1 < len(body) and body[i + 1] == "1 1":
-            net, _, pin = w[2].rpartition(".")
-            if net in pins and pin in pins[net]:
-                pins[net][pin] = w[1]
+    design_inputs = {vhdlproof.clean(x) for l in vhdlproof.blif_lines(os.path.join(work, "design.blif"))
+                     if l.startswith(".inputs") for x in l.split()[1:]}
+    find_single_elements(ports | design_inputs | set(states), n_inputs + n_outputs)
 
     # The design's state element of each netlist one: by name, else the one
     # a register copy reads the same nets as (a pin on GND is no pin). An
@@ -167,6 +362,27 @@ def prove(vif, netlist, work):
                 if n and (n == s or n in names):
                     return s
         return None
+
+    # The loops the design's were cut at: at the net of the same name.
+    n_blocks = blocks_of([l for l in body if l.strip()])
+    for net in loop_cuts(n_blocks, lambda nets: next((n for n in nets if design_name(n) in loops), None)):
+        for words, _ in n_blocks:
+            if words[0] == ".names" and words[-1] == net:
+                words[-1] = net + ".D"
+        n_inputs.append(net)
+        n_outputs.append(net + ".D")
+    body = lines_of(n_blocks)
+    pins = {}  # state net -> {pin: the net it reads}
+    for o in n_outputs:
+        net, _, pin = o.rpartition(".")
+        if net and pin in ROLES:
+            pins.setdefault(net, {})[pin] = None
+    for i, l in enumerate(body):
+        w = l.split()
+        if len(w) == 3 and w[0] == ".names" and i + 1 < len(body) and body[i + 1] == "1 1":
+            net, _, pin = w[2].rpartition(".")
+            if net in pins and pin in pins[net]:
+                pins[net][pin] = w[1]
 
     def reads(net):
         return {p: n for p, n in pins[net].items() if n != "GND"}

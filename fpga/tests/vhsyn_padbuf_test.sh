@@ -322,6 +322,60 @@ R
     '! grep -q "Created" loop$kind.rpt && ! grep -q "S_B" loop$kind.qdf'
 done
 
+# Loads that one gate takes on several pins move together. The 5-bit adder
+# at max_load 3: its mux cells read one net on four pins, and a buffer of
+# that net would carry the four again, for ever; such a net is left with a
+# warning. The same with a user's max_load on a net that one cell reads on
+# four pins.
+design add5 <<R
+design add5
+entity add5
+port a, b : in integer range 0 to 31
+port ci : in integer range 0 to 1
+port s : out integer range 0 to 63
+attribute part_name of add5 : entity is "K837"
+end add5
+architecture rtl of add5
+begin
+s <= a + b + ci
+end rtl
+R
+for options in "-ym3" "-ym2 -fl" "-ym3 -fl"; do
+  run add5 $options
+  check "adder, $options: (W1353)" 'grep -q "(W1353) Net .* is not buffered: one gate takes [0-9]* of its loads" add5.rpt'
+done
+run add5 -ym3
+proven add5
+design frag <<R
+design frag
+entity frag
+port a, b, c, d : in bit
+port y, v : out bit
+attribute part_name of frag : entity is "K837"
+end frag
+architecture rtl of frag
+component tgfrag_m
+port os, nsi, b1, b2, c1, c2, d1, d2, e1, e2 : in bit
+port oz, nz : out bit
+end tgfrag_m
+attribute atomic_rtl of tgfrag_m : component is tg_frag_m_rtl
+signal x : bit
+attribute max_load : integer
+attribute buffer_gen : integer
+attribute max_load of x : signal is 3
+attribute buffer_gen of x : signal is 2
+begin
+x <= a xor b
+m1 : tgfrag_m port map (c, d, x, zero, x, zero, x, zero, x, zero, y, v)
+end rtl
+R
+for options in "" "-ym3"; do
+  run frag $options
+  check "max_load 3 on x read 4 times by one cell, $options: (W1353)" \
+    'grep -q "(W1353) Net .x. is not buffered: one gate takes 4 of its loads, more than max_load 3\." frag.rpt'
+  check "max_load 3 on x read 4 times by one cell, $options: no buffer" '! grep -q "X_B" frag.qdf'
+done
+
 # ---- latches and three-states ----
 
 # The latch primitive (its output n, 20 loads at max_load 8 as a buffer

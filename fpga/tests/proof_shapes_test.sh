@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# qdifrun proves netlists of designs whose shapes ghdl, yosys and the
+# netlist spell apart: a one-element vector port and a one-bit integer port
+# (the netlist names the element, yosys the port), a vector of three-state
+# outputs, an entity and a port named after Verilog keywords, a latch
+# written as an equation that reads itself (a loop on both sides), and pad
+# groups (pad cells the designer instantiates, two driving one signal, read
+# by logic or assigned straight to an output port). One run of qdifrun
+# proves them all; each netlist with one gate changed must then fail (one
+# run of qdif2blif and one of the proof).
+. "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
+for tool in vhsyn mkvif qdifrun qdif2blif qdfregproof berkeley-abc vifdump ghdl yosys python3; do require $tool; done
+
+# recipe NAME PORTS [BODY...]: NAME.recipe, an entity NAME for the K837 with
+# the PORTS lines; the BODY lines before "begin" are declarations, after it
+# statements (separated by a line "begin").
+recipe() {
+  local name=$1 ports=$2
+  shift 2
+  {
+    echo "design $name"
+    echo "entity $name"
+    printf '%s\n' "$ports"
+    echo "attribute part_name of $name : entity is \"K837\""
+    echo "end $name"
+    echo "architecture rtl of $name"
+    printf '%s\n' "$@"
+    echo "end rtl"
+  } > "$name.recipe"
+}
+recipe vec1 $'port a, b : in bit_vector(0 downto 0)\nport c : in bit\nport y : out bit_vector(0 downto 0)\nport z : out bit' \
+  begin "y(0) <= a(0) and (b(0) or c)" "z <= a(0) xor c"
+recipe int1 $'port a, b : in integer range 0 to 7\nport ci : in integer range 0 to 1\nport s : out integer range 0 to 15' \
+  begin "s <= a + b + ci"
+recipe tsv $'port a, b, oe : in bit\nport y : out bit_vector(1 downto 0)' \
+  begin "y(0) <= (a and b) enable oe" "y(1) <= (a xor b) enable oe"
+recipe tri $'port a, b, wire : in bit\nport y : out bit' begin "y <= (a and b) or wire"
+recipe latch $'port d, e, a : in bit\nport q, y : out bit' "signal l : bit" begin \
+  "l <= (d and e) or (l and not e)" "q <= l" "y <= l xor a"
+pads=("component tgincell" "port ip : inout std_logic" "port ini, iz : out std_logic" "end tgincell"
+  "attribute atomic_rtl of tgincell : component is tg_incell_rtl" "signal w, n1, n2 : std_logic")
+recipe pads $'port a, b : inout std_logic\nport c : in std_logic\nport y, z : out std_logic' "${pads[@]}" begin \
+  "p1 : tgincell port map (a, n1, w)" "p2 : tgincell port map (b, n2, w)" "y <= w and c" "z <= n1 xor c"
+recipe padsout $'port a, b : inout std_logic\nport c : in std_logic\nport y, z : out std_logic' "${pads[@]}" begin \
+  "p1 : tgincell port map (a, n1, w)" "p2 : tgincell port map (b, n2, w)" "y <= w" "z <= n1 xor c"
+designs=(vec1 int1 tsv tri latch pads padsout)
+
+qdifrun "${designs[@]}" > qdifrun.log 2>&1; status=$?
+check "qdifrun: status 0 (got $status; $(grep -v "equivalent" qdifrun.log | grep "proof:" | head -3))" '[ $status -eq 0 ]'
+for name in "${designs[@]}"; do
+  check "$name: proven" 'grep -q "proof: VHDL = QDIF netlist *equivalent ($name)$" qdifrun.log'
+done
+check "padsout: no (E1331)" '! grep -q "(E1331)" padsout.rpt'
+check "padsout: the group's pads drive the output pad's net" \
+  '[ "$(sed -n "/^	net Y_OUT\$/,/^	end\$/p" padsout.qdf | grep -c "term IZ end")" = 2 ]'
+
+# change NAME GATE T1 T2: NAME_x.qdf, NAME's netlist with the terms T1 and T2
+# of GATE exchanged (T1 alone renamed T2 where T2 is on no net).
+change() {
+  local name=$1 gate=$2
+  sed "s/^		gate $2 term $3 end\$/@@/; s/^		gate $2 term $4 end\$/		gate $2 term $3 end/;
+       s/^@@\$/		gate $2 term $4 end/" "$1.qdf" > "$1_x.qdf"
+  check "$name: $gate's terms exchanged" '! cmp -s $name.qdf ${name}_x.qdf'
+}
+change vec1 Y_0_OUT A1 A1I
+change int1 S_IBV_0_MUX0 D1 E1
+change tsv Y_1_IOPAD IE I1
+change tri Y_QT0 A1 A1I
+change latch Q_MUX0 D1 E1
+change pads B_HD2 IZ INI
+change padsout B_HD2 IZ INI
+pairs=() jobs=()
+for name in "${designs[@]}"; do
+  pairs+=("${name}_x.qdf" "${name}_x.blif")
+  jobs+=("$name.vif" "${name}_x.blif" "${name}_x.proof")
+done
+qdif2blif "${pairs[@]}" > changed.log 2>&1 || bad "qdif2blif of the changed netlists: $(cat changed.log)"
+qdfregproof "${jobs[@]}" > verdicts.txt 2>&1
+for name in "${designs[@]}"; do
+  check "$name with a changed gate: differs ($(grep "^${name}_x.proof: " verdicts.txt | cut -c1-120))" \
+    'grep -q "^${name}_x.proof: differs" verdicts.txt'
+done
+
+finish
