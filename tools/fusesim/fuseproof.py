@@ -6,15 +6,28 @@
 
 ghdl simulates the VHDL that `vifdump --vhdl` prints for each design file
 (with the units of its library "work" that it instantiates; a three-state
-bit port made std_logic) under a
-testbench of seeded random inputs; fusesim.py runs the same inputs on the
-JEDEC file's fuse map (the macrocell model of tools/k82x/README.md, pins
-only). Every output port is compared with the pin of its name after every
-step, except where the fuse map gives no value (X: a row that takes a
-multiplexer without a source, logic that does not settle); each output
-must be compared at least once. The device's registers start at 0, as the
-VHDL's signals of type bit start at '0'. The designs of one run share one ghdl analysis and one
-simulation.
+bit port made std_logic, what the design reads of it made bit again) under
+a testbench of seeded random inputs; fusesim.py runs the same inputs on
+the JEDEC file's fuse map (the macrocell model of tools/k82x/README.md,
+pins only). The ports are those of the entity's PORT clause (its generics
+keep their defaults): bits, booleans, vectors, and integers of any range,
+whose pins NAME_IBV_i hold the two's complement code of the value (with a
+sign bit where the range holds negative values), as vhsyn writes them. An
+INOUT port of a resolved type is driven by the testbench too, weakly ('H',
+'L'): its pin reads that value in the fuse map where the design does not
+drive it.
+
+Every output port is compared with the pin of its name after every step
+from the first at which the stimulus has defined both sides: the VHDL gives
+every output a value (not 'U' or 'X') and every clock has had its first
+edge (before that, a register that nothing has reset or loaded holds its
+type's left value in the VHDL and its power-up state in the device); the
+verdict names that step. The testbench's signals start with the first
+vector, so the design sees no value at time 0 that the stimulus does not
+give. Outputs where the fuse map gives no value (X: a row that takes a
+multiplexer without a source, logic that does not settle) are passed
+over; each output must be compared at least once. The designs of one run
+share one ghdl analysis and one simulation.
 
 The stimulus: the clocks (a port read by 'event) idle, then each cycle
 changes the data inputs (all at once; one at a time when the design has a
@@ -22,9 +35,11 @@ latch), raises and lowers the clocks. The asynchronous controls (ports that
 an IF branch before the clock branch of a clocked process tests) are each
 asserted for two steps at the start, one after the other, then all at once
 for two steps, and then at random cycles for one to three steps, at times
-together.
+together: a register that comes out of a reset wrong is found after the
+start of the comparison.
 
-Prints one line per design, "NAME: equivalent (S steps, C values compared)"
+Prints one line per design, "NAME: equivalent (S steps, C values compared[,
+from step K, ...])"
 or "NAME: differs: ..."; exit status 0 when all are equivalent, 1 when one
 differs, 2 when a tool fails or an input is refused (the reason on stderr).
 """
@@ -123,7 +138,7 @@ def adapt(text):
 class Port:
     """A port and its elements: (the name of its pin, the VHDL that reads or
     drives it). A vector's element i is the pin NAME_i, an integer's bit i
-    (of its value, the range starting at 0) the pin NAME_IBV_i."""
+    (of its value's two's complement code) the pin NAME_IBV_i."""
 
     SCALARS = ("bit", "boolean", "std_logic", "std_ulogic")
 
@@ -466,15 +481,24 @@ def compare(design, device, stim, vhdl):
         outputs.append((name, p))
     compared = {name: 0 for name, _ in outputs}
     total = 0
-    # The comparison starts where the VHDL first gives every output a
-    # value: a register of a resolved type is 'U' until the stimulus
-    # resets or loads it, where the device has its power-up state. From
-    # there on every step counts (a register that comes out of a reset
-    # wrong is found there).
+    # The comparison starts where the stimulus has defined both sides: the
+    # VHDL gives every output a value (a register of a resolved type is
+    # 'U' until the stimulus resets or loads it), and every clock has had
+    # its first edge (a register without a reset starts at its type's left
+    # value in the VHDL, at its power-up state in the device). From there
+    # on every step counts: the asynchronous controls come again at random
+    # times, so a register that comes out of a reset wrong is found.
+    names = [n.lower() for n, _ in design.inputs]
+    edges = []
+    for clock, level in design.clocks.items():
+        if clock in names:
+            j = names.index(clock)
+            edges.append(next((k for k in range(1, len(stim)) if stim[k][j] == level != stim[k - 1][j]), len(stim)))
     start = next((step for step in sorted(vhdl) if all(c in "01Z" for c in vhdl[step])), None)
     if start is None:
         undefined = [name for j, (name, _) in enumerate(outputs) if any(v[j] not in "01Z" for v in vhdl.values())]
         return "differs: the VHDL never gives every output a value (%s)" % ", ".join(undefined)
+    start = max([start] + edges)
     for step, vector in enumerate(stim):
         values = {p: int(c) for p, c in zip(inputs, vector) if p is not None}
         shown = device.step(values)
@@ -496,7 +520,7 @@ def compare(design, device, stim, vhdl):
     if never:
         return "differs: the fuse map never gives a value of %s" % ", ".join(never)
     return "equivalent (%d steps, %d values compared%s)" % (
-        len(stim), total, ", from step %d, where the VHDL first gives every output a value" % start if start else "")
+        len(stim), total, ", from step %d, where the stimulus has defined both sides" % start if start else "")
 
 
 def main(argv):
