@@ -15,10 +15,16 @@ data the output `NEXT`, its clock `C`, its asynchronous reset and preset
 `AR` and `AP`; a three-state port gives its data as `COMB` and its enable
 as `OE`; a register is named by the net yosys gives its output (the
 port it drives). Ports are `in_NAME_PIN` and outputs `COMB`; an element of
-a vector or integer is NAME_INDEX on both sides (see clean). The PLA side is
-pla2blif's model of the PLA (-r: its .phase lines are requests to the
-minimizer), whose inputs and outputs use the same names. berkeley-abc's
-`cec` then proves the two networks equivalent.
+a vector or integer is NAME_INDEX on both sides (see clean). A three-state
+port that the design reads back reads the value it drives while it drives
+it, else its pin. A latch (yosys's) and a loop of logic through an output
+port (a latch written as logic) are combinational logic whose fed-back
+value is the input in_NAME_PIN. The PLA side is pla2blif's model of the
+PLA (-r: its .phase lines are requests to the minimizer), whose inputs and
+outputs use the same names, brought to the VHDL's forms where the two
+differ (see align: integer ports' widths, input registers, latches, kept
+nodes). berkeley-abc's `cec` then proves the two networks equivalent, a
+register's next state where neither its reset nor its preset holds it.
 
 Registers are matched by name. Where they cannot be (a register of an
 internal signal gets a name of ghdl's own, like n30_q; a state machine
@@ -657,7 +663,12 @@ def align(work, entity, v_inputs, v_outs, p_inputs, p_outputs, p_body):
         if "in_%s_PIN" % pin not in p_inputs:
             p_inputs.append("in_%s_PIN" % pin)
         p_outputs.append("out_%s_NEXT" % reg)
-        wire("in_%s_PIN" % pin, "out_%s_NEXT" % reg)
+        # The pin reads what the name drives onto it while it does.
+        shown = next((x for x in ("out_%s_COMB" % pin, "in_%s_Q" % pin) if x in p_outputs + p_inputs), None)
+        if "out_%s_OE" % pin in p_outputs and shown:
+            p_body.append(".names out_%s_OE %s in_%s_PIN out_%s_NEXT\n11- 1\n0-1 1" % (pin, shown, pin, reg))
+        else:
+            wire("in_%s_PIN" % pin, "out_%s_NEXT" % reg)
         take_input("in_%s_QI" % pin, "in_%s_Q" % reg)
 
     for gate in [o for o in p_outputs if o.endswith("_GATE")]:

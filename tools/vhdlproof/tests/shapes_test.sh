@@ -13,7 +13,9 @@
 #     initial value of a register).
 #   latches: latches in a state machine's output logic (yosys's latches);
 #     a latch with an asynchronous reset and preset written as logic (a
-#     loop through its port); an inout port that the design reads back.
+#     loop through its port); inout ports that the design reads back, in
+#     logic and into a register (which eqtune makes the pin's input
+#     register).
 #   integers: integer ports of a negative range (-4 to 3), vhsyn's mends
 #     among them: a boolean port given the literal false, and t + 4 with t
 #     of -4 to 3 assigned to an integer of 0 to 7 (its own three bits).
@@ -208,6 +210,27 @@ port y : out bit"
 }
 inout_change='s/^y <= io and b$/y <= io or b/'
 
+ioreg() {
+  k826 ioreg "port clk, oe, a, b : in bit
+port io : inout bit
+port y : out bit"
+  cat <<'R'
+signal r, s : bit
+begin
+io <= r enable oe
+process p (clk)
+clause
+clock clk = '1'
+r <= a xor r
+s <= io
+end clause
+end process
+y <= s and b
+end rtl
+R
+}
+ioreg_change='s/^s <= io$/s <= not io/'
+
 integers() {
   k826 integers "port clk : in bit
 port t : in integer range -4 to 3
@@ -231,7 +254,7 @@ integers_change='s/^busy <= false$/busy <= true/'
 
 case ${1:-} in
   registers) shapes="inreg kept start generics" ;;
-  latches) shapes="fsmlatch latchrs inout" ;;
+  latches) shapes="fsmlatch latchrs inout ioreg" ;;
   integers) shapes="integers" ;;
   *) echo "usage: shapes_test.sh registers|latches|integers"; exit 2 ;;
 esac
