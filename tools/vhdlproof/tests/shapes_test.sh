@@ -18,7 +18,9 @@
 #     register).
 #   integers: integer ports of a negative range (-4 to 3), vhsyn's mends
 #     among them: a boolean port given the literal false, and t + 4 with t
-#     of -4 to 3 assigned to an integer of 0 to 7 (its own three bits).
+#     of -4 to 3 assigned to an integer of 0 to 7 (its own three bits);
+#     vhsyn alone: true a constant too, and t + 5, which 0 to 7 cannot hold,
+#     still refused (E100).
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
 for t in vhsyn eqtune devplace mkvif vifdump ghdl yosys berkeley-abc chainrun vhdlproof.py fuseproof; do
   require $t
@@ -296,6 +298,18 @@ case $1 in
       'grep -A8 "^\.ob busy" integers/integers.pla | grep -qx "? 1"'
     check "integers: u takes t's low bits, the sign bit inverted" \
       'grep -B4 -A6 "^\.ob u_IBV_2" integers/integers.pla | grep -q "^\.ilb t_IBV_2"'
+    # true is the constant 1 (the changed copy); t + 5 may be 8, which u
+    # cannot hold: still refused.
+    cd integers
+    sed 's/^design integers$/design istrue/' changed.recipe > istrue.recipe
+    sed 's/^design integers$/design wide/; s/^u <= t + 4$/u <= t + 5/' integers.recipe > wide.recipe
+    mkvif istrue.recipe istrue.vif > /dev/null && mkvif wide.recipe wide.vif > /dev/null || bad "mkvif istrue, wide"
+    vhsyn istrue -q > /dev/null 2>&1; status=$?
+    check "integers: busy <= true: status 0 (got $status), busy the constant 1" \
+      '[ $status -eq 0 ] && grep -A5 "^\.ob busy" istrue.pla | grep -qx -- "- 1"'
+    vhsyn wide -q > /dev/null 2>&1; status=$?
+    check "integers: u <= t + 5 refused with E100 (got $status)" '[ $status -ne 0 ] && grep -q "(E100)" wide.rpt'
+    cd ..
     ;;
   registers)
     check "start: fuseproof says where its comparison starts" 'grep -q "from step [1-9][0-9]*, where the stimulus has defined both sides" start.log'
