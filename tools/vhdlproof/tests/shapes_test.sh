@@ -2,8 +2,9 @@
 # shapes_test.sh GROUP: chainrun on designs of the shapes that the proofs
 # used to misread, each run ending with status 0 and all four proofs
 # holding; then each design changed in one line must differ from the
-# original's PLA (vhdlproof) and from its JEDEC file (fuseproof, all the
-# changed designs of the group in one ghdl run).
+# original's PLAs, vhsyn's and eqtune's final one (vhdlproof), and from its
+# JEDEC file (fuseproof, all the changed designs of the group in one ghdl
+# run).
 #   registers: input registers (registers that load a pin); a node kept by
 #     "synthesis_off" beside a register of an internal signal; registers
 #     of std_logic that are 'U' until loaded, and one preset by an
@@ -277,17 +278,23 @@ for s in $shapes; do
     '[ $status -eq 0 ] && [ $proofs -eq 4 ] && [ $held -eq 4 ]'
   [ $status -eq 0 ] && [ $held -eq 4 ] || cat $s.log
   (cd $s && mkvif changed.recipe changed.vif) > /dev/null 2>&1 || bad "$s: mkvif of the changed copy"
-  verdict=$(cd $s && vhdlproof.py changed.vif -- $s.pla 2>&1); status=$?
-  check "$s: the changed copy differs from the PLA (got $status: $verdict)" \
-    '[ $status -eq 1 ] && [ "${verdict#differs}" != "$verdict" ]'
+  # vhsyn's PLA and eqtune's final one, on one synthesis of the changed copy.
+  for pla in $s.pla "-r final.pla"; do
+    verdict=$(cd $s && vhdlproof.py changed.vif --keep changed -- $pla 2>&1); status=$?
+    check "$s: the changed copy differs from $pla (got $status: $verdict)" \
+      '[ $status -eq 1 ] && [ "${verdict#differs}" != "$verdict" ]'
+  done
   pairs+=("$s/changed.vif" "$s/$s.jed")
 done
 
 fuseproof "${pairs[@]}" > changed.txt 2>&1; status=$?
 check "fuseproof: the changed copies differ (got $status)" '[ $status -eq 1 ]'
+# One line per pair, in order, each labelled after the design file.
+k=0
 for s in $shapes; do
-  check "fuseproof: $s changed differs ($(grep "^changed" changed.txt | sed -n "$(( $(echo $shapes | tr ' ' '\n' | grep -nx $s | cut -d: -f1) ))p"))" \
-    '[ "$(sed -n "$(( $(echo $shapes | tr " " "\n" | grep -nx $s | cut -d: -f1) ))p" changed.txt | cut -d" " -f2)" = differs: ]'
+  k=$((k + 1))
+  line=$(sed -n "${k}p" changed.txt)
+  check "fuseproof: $s changed differs ($line)" '[ "${line#changed: differs}" != "$line" ]'
 done
 
 case $1 in
