@@ -108,7 +108,10 @@ void To_RTL::build_device() {
             Vsymbol* entity = source_arch ? source_arch->get_entity() : nullptr;
             if (entity) get_device_code(entity);
             std::string name = Current_device_name();
-            if (Is_shared_device_name(name)) Warning(Tortl_W477, TORTL_W477_TEXT, name.c_str(), name.c_str());
+            // The warning asks for the part's order code: a design that
+            // gives one has named its part.
+            if (Is_shared_device_name(name) && !(order && *order))
+                Warning(Tortl_W477, TORTL_W477_TEXT, name.c_str(), name.c_str());
             device = new Pld_table_driven(0, name.c_str(), nullptr, order);
             break;
         }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "design/aggregate_expr.h"
 #include "design/arch.h"
 #include "design/operator_exprs.h"
 #include "design/statements.h"
@@ -54,6 +55,76 @@ bool Is_dont_care_literal(Expr_node* value) {
     Sym_expr* reference = Cast_to<Sym_expr>(value);
     Vsymbol* v = reference ? reference->symbol : nullptr;
     return v && v->kind == Kind_enum_literal && v->name() && std::strcmp(v->name(), "'-'") == 0;
+}
+
+// The values an integer expression can take, from the declared ranges of
+// the objects it reads and its constants, through + and -: false where
+// the expression is of another form.
+bool Value_range(Expr_node* e, long long& low, long long& high) {
+    int v = 0;
+    if (!e) return false;
+    if (e->int_value(&v)) {
+        low = high = v;
+        return true;
+    }
+    if (Binary_expr* b = Cast_to<Binary_expr>(e)) {
+        long long ll, lh, rl, rh;
+        if ((b->op != Op_plus && b->op != Op_minus) || !Value_range(b->left(), ll, lh) ||
+            !Value_range(b->right, rl, rh))
+            return false;
+        low = b->op == Op_plus ? ll + rl : ll - rh;
+        high = b->op == Op_plus ? lh + rh : lh - rl;
+        return true;
+    }
+    if (Unary_expr* u = Cast_to<Unary_expr>(e)) {
+        long long ol, oh;
+        if ((u->op != Op_plus && u->op != Op_minus) || !Value_range(u->operand, ol, oh)) return false;
+        low = u->op == Op_plus ? ol : -oh;
+        high = u->op == Op_plus ? oh : -ol;
+        return true;
+    }
+    Variable_symbol* x = e->named_variable();
+    Vsymbol* base = x ? x->base_type() : nullptr;
+    int l = 0, r = 0;
+    if (!base || base->code != Code_integer || x->range(l, r, 1) != 1) return false;
+    low = l < r ? l : r;
+    high = l < r ? r : l;
+    return true;
+}
+
+// The converted value of an assignment to an integer's bit vector `bits`
+// cut to the vector's width, when the target's range holds every value
+// the expression can take: the adder widens signed operands by two bits
+// (the sign of any sum), which such a target does not need, and
+// the low bits of a two's complement value are the target's code of it.
+Expr_node* Fit_integer_target(Simple_assignment_statement* statement, Variable_symbol* bits, Expr_node* value,
+                              Expr_node* converted) {
+    Aggregate_expr* vector = Cast_to<Aggregate_expr>(converted);
+    Variable_symbol* object = statement->target ? statement->target->target_variable(0, nullptr) : nullptr;
+    if (Variable_symbol* end = object ? object->final_mapped_to() : nullptr) object = end;
+    Vsymbol* base = object ? object->base_type() : nullptr;
+    int first = 0, last = -1, l = 0, r = 0;
+    long long low = 0, high = 0;
+    if (!vector || !base || base->code != Code_integer || object == bits || bits->range(first, last, 1) != 1 ||
+        object->range(l, r, 1) != 1 || !Value_range(value, low, high) || low < (l < r ? l : r) ||
+        high > (l < r ? r : l))
+        return converted;
+    int width = last - first + 1, plain = 0;
+    for (int i = 0; i < vector->element_count(); ++i)
+        if (!As_association(vector->element(i))) ++plain;
+    if (plain <= width) return converted;
+    Aggregate_expr* cut = new Aggregate_expr(converted, nullptr);
+    for (int i = 0; i < vector->element_count() && width > 0; ++i) {
+        Binary_expr* association = As_association(vector->element(i));
+        if (association) continue;  // the bits beyond the target's width are left out, with the rest
+        Expr_node* bit = vector->element(i);
+        bit->acquire();
+        cut->add_element(bit, nullptr);
+        --width;
+    }
+    cut->type = converted->type;
+    converted->release();
+    return cut;
 }
 
 }  // namespace
@@ -106,6 +177,7 @@ Expr_node* To_RTL::visit_simple_assignment(Simple_assignment_statement* statemen
     Expr_node* dont_care = simplify_expression(statement->dont_care);
 
     if (conversion->result) {
+        conversion->result = Fit_integer_target(statement, target, value, conversion->result);
         Tortl_value_setter setter(this, enable, dont_care);
         conversion->result->acquire();
         target->set_value(conversion->result, &setter, 0);

@@ -448,6 +448,12 @@ Expr_node* To_bool_info::object(Var_expr* ref) {
             const char* name = x->name();
             if (Std_logic_code(Code_of(x->type)) && name && name[0] == '\'' && (name[1] == 'H' || name[1] == 'L'))
                 result = bit(name[1] == 'H', ref);
+            // false and true are constants as '0' and '1' are: left as
+            // references they reach the sum of products as objects that
+            // have no form there (busy <= false).
+            else if (Code_of(x->type) == Code_boolean && name &&
+                     (!std::strcmp(name, "false") || !std::strcmp(name, "true")))
+                result = bit(name[0] == 't', ref);
             else if (Expr_node* code = visitor->state_var_info(x))
                 result = convert(code);
         } else if (state) {

@@ -6,15 +6,28 @@
 
 ghdl simulates the VHDL that `vifdump --vhdl` prints for each design file
 (with the units of its library "work" that it instantiates; a three-state
-bit port made std_logic) under a
-testbench of seeded random inputs; fusesim.py runs the same inputs on the
-JEDEC file's fuse map (the macrocell model of tools/k82x/README.md, pins
-only). Every output port is compared with the pin of its name after every
-step, except where the fuse map gives no value (X: a row that takes a
-multiplexer without a source, logic that does not settle); each output
-must be compared at least once. The device's registers start at 0, as the
-VHDL's signals of type bit start at '0'. The designs of one run share one ghdl analysis and one
-simulation.
+bit port made std_logic, what the design reads of it made bit again) under
+a testbench of seeded random inputs; fusesim.py runs the same inputs on
+the JEDEC file's fuse map (the macrocell model of tools/k82x/README.md,
+pins only). The ports are those of the entity's PORT clause (its generics
+keep their defaults): bits, booleans, vectors, and integers of any range,
+whose pins NAME_IBV_i hold the two's complement code of the value (with a
+sign bit where the range holds negative values), as vhsyn writes them. An
+INOUT port of a resolved type is driven by the testbench too, weakly ('H',
+'L'): its pin reads that value in the fuse map where the design does not
+drive it.
+
+Every output port is compared with the pin of its name after every step
+from the first at which the stimulus has defined both sides: the VHDL gives
+every output a value (not 'U' or 'X') and every clock has had its first
+edge (before that, a register that nothing has reset or loaded holds its
+type's left value in the VHDL and its power-up state in the device); the
+verdict names that step. The testbench's signals start with the first
+vector, so the design sees no value at time 0 that the stimulus does not
+give. Outputs where the fuse map gives no value (X: a row that takes a
+multiplexer without a source, logic that does not settle) are passed
+over; each output must be compared at least once. The designs of one run
+share one ghdl analysis and one simulation.
 
 The stimulus: the clocks (a port read by 'event) idle, then each cycle
 changes the data inputs (all at once; one at a time when the design has a
@@ -22,9 +35,11 @@ latch), raises and lowers the clocks. The asynchronous controls (ports that
 an IF branch before the clock branch of a clocked process tests) are each
 asserted for two steps at the start, one after the other, then all at once
 for two steps, and then at random cycles for one to three steps, at times
-together.
+together: a register that comes out of a reset wrong is found after the
+start of the comparison.
 
-Prints one line per design, "NAME: equivalent (S steps, C values compared)"
+Prints one line per design, "NAME: equivalent (S steps, C values compared[,
+from step K, ...])"
 or "NAME: differs: ..."; exit status 0 when all are equivalent, 1 when one
 differs, 2 when a tool fails or an input is refused (the reason on stderr).
 """
@@ -94,7 +109,8 @@ def adapt(text):
     """The printed VHDL as ghdl simulates it. The types stay as printed (a
     signal of type bit starts at '0', as the device's registers do), but a
     three-state driver of a bit port (printed `t <= x WHEN oe ELSE 'Z';`,
-    and bit has no 'Z') makes the port std_logic, its value converted.
+    and bit has no 'Z') makes the port std_logic, its value converted
+    (and what the architecture reads of it, to_bit).
     ATTRIBUTE lines are left out."""
     tri = re.compile(r"^(\w+) <= (.+) WHEN (.+) ELSE 'Z';$", re.M)
     for port in set(m.group(1) for m in tri.finditer(text)):
@@ -104,13 +120,25 @@ def adapt(text):
         text = declaration.sub(r"\1std_logic", text)
         text = re.sub(r"^%s <= (.+) WHEN (.+) ELSE 'Z';$" % port, r"%s <= to_stdulogic(\1) WHEN \2 ELSE 'Z';" % port,
                       text, flags=re.M)
+        # What the architecture reads of the port (an INOUT port read
+        # back) is its bit: the driver, the sensitivity lists and the
+        # declarations stay.
+        def reads(m):
+            lines = m.group(0).split("\n")
+            for k, line in enumerate(lines):
+                if re.match(r"^\s*(%s\s*(<=|:)|\w*\s*:?\s*PROCESS\b)" % port, line, flags=re.I):
+                    continue
+                lines[k] = re.sub(r"\b%s\b" % port, "to_bit(%s)" % port, line)
+            return "\n".join(lines)
+        text = re.sub(r"^ARCHITECTURE .*?^END \w+;", lambda m: reads(m) if re.search(
+            r"^%s <= to_stdulogic" % port, m.group(0), flags=re.M) else m.group(0), text, flags=re.M | re.S)
     return re.sub(r"^\s*ATTRIBUTE \w+ of [^\n]*\n", "", text, flags=re.M | re.I)
 
 
 class Port:
     """A port and its elements: (the name of its pin, the VHDL that reads or
     drives it). A vector's element i is the pin NAME_i, an integer's bit i
-    (of its value, the range starting at 0) the pin NAME_IBV_i."""
+    (of its value's two's complement code) the pin NAME_IBV_i."""
 
     SCALARS = ("bit", "boolean", "std_logic", "std_ulogic")
 
@@ -118,8 +146,8 @@ class Port:
         self.name, self.mode, self.type = name, mode.upper(), type_.lower()
         t = self.type
         m = re.match(r"(bit_vector|std_logic_vector|std_ulogic_vector)\s*\(\s*(\d+)\s+(downto|to)\s+(\d+)\s*\)$", t)
-        r = re.match(r"(integer|natural)\s+range\s+(\d+)\s+to\s+(\d+)$", t)
-        self.high = None
+        r = re.match(r"(integer|natural)\s+range\s+(-?\d+)\s+(to|downto)\s+(-?\d+)$", t)
+        self.low = self.high = None
         if t in self.SCALARS:
             self.base = "boolean" if t == "boolean" else "bit" if t == "bit" else "std_logic"
             self.elements = [(name, "p_%s" % name)]
@@ -127,10 +155,14 @@ class Port:
             self.base = "bit" if m.group(1) == "bit_vector" else "std_logic"
             lo, hi = sorted((int(m.group(2)), int(m.group(4))))
             self.elements = [("%s_%d" % (name, i), "p_%s(%d)" % (name, i)) for i in range(lo, hi + 1)]
-        elif r and int(r.group(2)) == 0:
+        elif r:
+            # The bits of the integer's code: two's complement, one bit
+            # more for the sign where the range holds a negative value (as
+            # vhsyn's bit vector of an integer).
             self.base = "integer"
-            self.high = int(r.group(3))
-            self.elements = [("%s_IBV_%d" % (name, i), None) for i in range(max(1, self.high.bit_length()))]
+            self.low, self.high = sorted((int(r.group(2)), int(r.group(4))))
+            width = max(abs(self.low), abs(self.high)).bit_length() + (1 if self.low < 0 else 0)
+            self.elements = [("%s_IBV_%d" % (name, i), None) for i in range(max(1, width))]
         else:
             raise Failed("%s: port %s of type %s is not simulated" % (label, name, type_))
 
@@ -146,7 +178,10 @@ class Design:
         self.entity = entities[-1]
         head = re.search(r"^ENTITY %s IS(.*?)^END %s;" % (self.entity, self.entity), vhdl, flags=re.M | re.S | re.I)
         self.ports = []
-        for line in re.findall(r"^\s*\w+\s*:.*$", head.group(1) if head else "", flags=re.M):
+        # The ports are the lines of the PORT clause (a GENERIC clause
+        # before it names no port).
+        clause = re.search(r"\bPORT\s*\((.*)\)\s*;", head.group(1) if head else "", flags=re.S | re.I)
+        for line in re.findall(r"^\s*\w+\s*:.*$", clause.group(1) if clause else "", flags=re.M):
             m = re.match(r"^\s*(\w+)\s*:\s*(IN|OUT|INOUT|BUFFER)\s+(.*?)\s*;?\s*$", line, flags=re.I)
             if not m:
                 raise Failed("%s: a port that is not simulated: %s" % (label, line.strip()))
@@ -155,8 +190,12 @@ class Design:
             raise Failed("%s: the entity has no ports" % label)
         self.in_ports = [p for p in self.ports if p.mode == "IN"]
         self.out_ports = [p for p in self.ports if p.mode != "IN"]
+        # An INOUT port of a resolved type is also driven from outside,
+        # weakly ('H', 'L'), so that it is read back where the design does
+        # not drive it; its pin gets the same value in the fuse map.
+        self.inout_ports = [p for p in self.ports if p.mode == "INOUT" and p.base == "std_logic"]
         # The elements, in port order: (pin name, port).
-        self.inputs = [(e[0], p) for p in self.in_ports for e in p.elements]
+        self.inputs = [(e[0], p) for p in self.in_ports + self.inout_ports for e in p.elements]
         self.outputs = [(e[0], p) for p in self.out_ports for e in p.elements]
         names = {p.name.lower() for p in self.in_ports if len(p.elements) == 1 and p.base != "integer"}
         self.clocks = {}    # name -> the level of its active edge
@@ -208,7 +247,7 @@ class Design:
         def emit():
             # An integer takes a value of its range.
             for p, bits in integers:
-                v = sum(int(value[b]) << i for i, b in enumerate(bits)) % (p.high + 1)
+                v = p.low + sum(int(value[b]) << i for i, b in enumerate(bits)) % (p.high - p.low + 1)
                 for i, b in enumerate(bits):
                     value[b] = str(v >> i & 1)
             out.append("".join(value[n] for n in names))
@@ -263,13 +302,38 @@ class Design:
         return out[:max(steps, len(controls) * 2 + 2)]
 
 
+def first_values(design, vector):
+    """The VHDL values of the driven ports in the first vector: the
+    testbench's signals start with them, so that the design does not see
+    at time 0 a value the stimulus never gives (an active-low reset that
+    '0', the start of bit, would assert)."""
+    values, j = {}, 0
+    for p in design.in_ports + design.inout_ports:
+        bits = vector[j:j + len(p.elements)]
+        j += len(p.elements)
+        if p.base == "integer":
+            v = sum(int(c) << b for b, c in enumerate(bits))
+            values[p.name] = str(v - (1 << len(bits)) if p.low < 0 and bits[-1] == "1" else v)
+        elif p.base == "boolean":
+            values[p.name] = "true" if bits == "1" else "false"
+        elif p in design.inout_ports:
+            values[p.name] = "'H'" if bits == "1" else "'L'"
+        elif p.elements[0][1].endswith(")"):
+            index = [e[1][len("p_%s(" % p.name):-1] for e in p.elements]
+            values[p.name] = "(%s)" % ", ".join("%s => '%s'" % (i, c) for i, c in zip(index, bits))
+        else:
+            values[p.name] = "'%s'" % bits
+    return values
+
+
 def testbench(k, design, stim):
     """A testbench entity tb_K of the design renamed dut_K: it applies the
     vectors and writes "K STEP VALUES" per step."""
     lines = ["library ieee;", "use ieee.std_logic_1164.all;", "use std.textio.all;",
              "entity tb_%d is end entity;" % k, "architecture sim of tb_%d is" % k]
+    first = first_values(design, stim[0])
     for p in design.ports:
-        lines.append("  signal p_%s : %s;" % (p.name, p.type))
+        lines.append("  signal p_%s : %s%s;" % (p.name, p.type, " := " + first[p.name] if p.name in first else ""))
     width = len(design.inputs)
     lines.append("  type stim_t is array (natural range <>) of string(1 to %d);" % width)
     vectors = ",\n    ".join('"%s"' % v for v in stim)
@@ -283,16 +347,21 @@ def testbench(k, design, stim):
     lines.append("  begin")
     lines.append("    for i in stim'range loop")
     j = 0
-    for p in design.in_ports:
+    for p in design.in_ports + design.inout_ports:
         if p.base == "integer":
             terms = ["(character'pos(stim(i)(%d)) - 48) * %d" % (j + 1 + b, 1 << b) for b in range(len(p.elements))]
-            lines.append("      p_%s <= %s;" % (p.name, " + ".join(terms)))
+            # The sign bit of a range that holds negative values counts
+            # negative.
+            value = " + ".join(["0"] + terms[:-1]) + (" - " if p.low < 0 else " + ") + terms[-1]
+            lines.append("      p_%s <= %s;" % (p.name, value))
             j += len(p.elements)
             continue
         for _, target in p.elements:
             j += 1
             if p.base == "boolean":
                 lines.append("      %s <= stim(i)(%d) = '1';" % (target, j))
+            elif p in design.inout_ports:
+                lines.append("      if stim(i)(%d) = '1' then %s <= 'H'; else %s <= 'L'; end if;" % (j, target, target))
             else:
                 lines.append("      if stim(i)(%d) = '1' then %s <= '1'; else %s <= '0'; end if;" % (j, target, target))
     lines.append("      wait for 10 ns;")
@@ -301,12 +370,19 @@ def testbench(k, design, stim):
         for b, (_, source) in enumerate(p.elements):
             j += 1
             if p.base == "integer":
-                lines.append("      if (p_%s / %d) mod 2 = 1 then o(%d) := '1'; else o(%d) := '0'; end if;" % (
-                    p.name, 1 << b, j, j))
+                # A negative value's code: the value plus 2 ** width.
+                value = "(p_%s + %d)" % (p.name, 1 << len(p.elements)) if p.low < 0 else "p_%s" % p.name
+                lines.append("      if (%s / %d) mod 2 = 1 then o(%d) := '1'; else o(%d) := '0'; end if;" % (
+                    value, 1 << b, j, j))
             elif p.base == "boolean":
                 lines.append("      if %s then o(%d) := '1'; else o(%d) := '0'; end if;" % (source, j, j))
             elif p.base == "bit":
                 lines.append("      if %s = '1' then o(%d) := '1'; else o(%d) := '0'; end if;" % (source, j, j))
+            elif p in design.inout_ports:
+                # Only the testbench's weak value: the design drives none.
+                lines.append("      case %s is when '0' => o(%d) := '0'; when '1' => o(%d) := '1'; "
+                             "when 'Z' | 'L' | 'H' => o(%d) := 'Z'; when others => o(%d) := 'X'; end case;" % (
+                                 source, j, j, j, j))
             else:
                 lines.append("      case %s is when '0' | 'L' => o(%d) := '0'; when '1' | 'H' => o(%d) := '1'; "
                              "when 'Z' => o(%d) := 'Z'; when others => o(%d) := 'X'; end case;" % (source, j, j, j, j))
@@ -405,12 +481,32 @@ def compare(design, device, stim, vhdl):
         outputs.append((name, p))
     compared = {name: 0 for name, _ in outputs}
     total = 0
+    # The comparison starts where the stimulus has defined both sides: the
+    # VHDL gives every output a value (a register of a resolved type is
+    # 'U' until the stimulus resets or loads it), and every clock has had
+    # its first edge (a register without a reset starts at its type's left
+    # value in the VHDL, at its power-up state in the device). From there
+    # on every step counts: the asynchronous controls come again at random
+    # times, so a register that comes out of a reset wrong is found.
+    names = [n.lower() for n, _ in design.inputs]
+    edges = []
+    for clock, level in design.clocks.items():
+        if clock in names:
+            j = names.index(clock)
+            edges.append(next((k for k in range(1, len(stim)) if stim[k][j] == level != stim[k - 1][j]), len(stim)))
+    start = next((step for step in sorted(vhdl) if all(c in "01Z" for c in vhdl[step])), None)
+    if start is None:
+        undefined = [name for j, (name, _) in enumerate(outputs) if any(v[j] not in "01Z" for v in vhdl.values())]
+        return "differs: the VHDL never gives every output a value (%s)" % ", ".join(undefined)
+    start = max([start] + edges)
     for step, vector in enumerate(stim):
         values = {p: int(c) for p, c in zip(inputs, vector) if p is not None}
         shown = device.step(values)
         expect = vhdl.get(step)
         if expect is None:
             return "differs: the VHDL simulation stopped before step %d" % step
+        if step < start:
+            continue
         for j, (name, p) in enumerate(outputs):
             got = shown[p]
             if got == "X":
@@ -423,7 +519,8 @@ def compare(design, device, stim, vhdl):
     never = [n for n, c in compared.items() if c == 0]
     if never:
         return "differs: the fuse map never gives a value of %s" % ", ".join(never)
-    return "equivalent (%d steps, %d values compared)" % (len(stim), total)
+    return "equivalent (%d steps, %d values compared%s)" % (
+        len(stim), total, ", from step %d, where the stimulus has defined both sides" % start if start else "")
 
 
 def main(argv):

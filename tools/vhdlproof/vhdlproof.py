@@ -15,10 +15,16 @@ data the output `NEXT`, its clock `C`, its asynchronous reset and preset
 `AR` and `AP`; a three-state port gives its data as `COMB` and its enable
 as `OE`; a register is named by the net yosys gives its output (the
 port it drives). Ports are `in_NAME_PIN` and outputs `COMB`; an element of
-a vector or integer is NAME_INDEX on both sides (see clean). The PLA side is
-pla2blif's model of the PLA (-r: its .phase lines are requests to the
-minimizer), whose inputs and outputs use the same names. berkeley-abc's
-`cec` then proves the two networks equivalent.
+a vector or integer is NAME_INDEX on both sides (see clean). A three-state
+port that the design reads back reads the value it drives while it drives
+it, else its pin. A latch (yosys's) and a loop of logic through an output
+port (a latch written as logic) are combinational logic whose fed-back
+value is the input in_NAME_PIN. The PLA side is pla2blif's model of the
+PLA (-r: its .phase lines are requests to the minimizer), whose inputs and
+outputs use the same names, brought to the VHDL's forms where the two
+differ (see align: integer ports' widths, input registers, latches, kept
+nodes). berkeley-abc's `cec` then proves the two networks equivalent, a
+register's next state where neither its reset nor its preset holds it.
 
 Registers are matched by name. Where they cannot be (a register of an
 internal signal gets a name of ghdl's own, like n30_q; a state machine
@@ -117,6 +123,7 @@ def cut(path):
     inputs, outputs, body = [], [], []
     regs = []  # (q net, next net, {role: (net, active high)})
     tbufs = []  # (pin, data, enable)
+    latches = []  # (q net, data net, gate net, transparent while high)
     i = 0
     while i < len(lines):
         w = lines[i].split()
@@ -132,9 +139,12 @@ def cut(path):
             body.append((w[1:], rows))
         elif w[0] == ".latch":
             d, q = w[1], w[2]
-            if len(w) < 5 or w[3] not in ("re", "fe"):
-                raise ToolFailed("a register that is not edge-triggered: " + lines[i])
-            regs.append((q, d, {"C": (w[4], w[3] == "re")}))
+            if len(w) >= 5 and w[3] in ("ah", "al"):
+                latches.append((q, d, w[4], w[3] == "ah"))
+            elif len(w) < 5 or w[3] not in ("re", "fe"):
+                raise ToolFailed("a register that is neither edge-triggered nor a latch: " + lines[i])
+            else:
+                regs.append((q, d, {"C": (w[4], w[3] == "re")}))
         elif w[0] == ".subckt":
             pins = dict(x.split("=", 1) for x in w[2:])
             m, s, a = DFF.match(w[1]), DFFSR.match(w[1]), ALDFF.match(w[1])
@@ -171,6 +181,28 @@ def cut(path):
         names[x] = "in_%s_PIN" % clean(x)
     for q, _, _ in regs:
         names[q] = "in_%s_Q" % clean(q)
+    # A three-state port that the design reads back reads the value it
+    # drives while it drives the pin, and the pin's input otherwise (as
+    # the PLA's model reads a pin).
+    for y, a, e in tbufs:
+        if y in inputs:
+            names[y] = "read_%s" % clean(y)
+            body.append(([e, a, y + "$pin", y], ["11- 1", "0-1 1"]))
+            names[y + "$pin"] = "in_%s_PIN" % clean(y)
+    # A latch, and a loop of logic through an output port (a latch written
+    # as logic), are combinational: the value fed back is an input of its
+    # own, in_NAME_PIN, as the PLA's model reads a loop through a pin.
+    looped = []
+    for q, d, g, high in latches:
+        body.append(([g, d, q, q + "$value"], ["11- 1" if high else "01- 1", "0-1 1" if high else "1-1 1"]))
+        names[q] = "in_%s_PIN" % clean(q)
+        looped.append((q, q + "$value"))
+    for o in loops(body, outputs):
+        names[o] = "in_%s_PIN" % clean(o)
+        looped.append((o, o + "$value"))
+        for k, (ins, rows) in enumerate(body):
+            if ins[-1] == o:
+                body[k] = (ins[:-1] + [o + "$value"], rows)
     count = [0]
 
     def net(x):
@@ -195,10 +227,56 @@ def cut(path):
         registered.add(y)
         outs[(clean(y), "COMB")] = (net(a), True)
         outs[(clean(y), "OE")] = (net(e), True)
+    for q, value in looped:
+        registered.add(q)
+        outs[(clean(q), "COMB")] = (net(value), True)
     for o in outputs:
         if o not in registered:
             outs[(clean(o), "COMB")] = (net(o), True)
-    return [names[x] for x in inputs] + ["in_%s_Q" % clean(q) for q, _, _ in regs], outs, network
+    fed_back = ["in_%s_PIN" % clean(q) for q, _ in looped]
+    return sorted(set("in_%s_PIN" % clean(x) for x in inputs) | set(fed_back)) + \
+        ["in_%s_Q" % clean(q) for q, _, _ in regs], outs, network
+
+
+def loops(body, outputs):
+    """The output ports whose nets close a loop of the logic, the fewest
+    that cut every loop (ToolFailed where a loop passes no port)."""
+    fanin = {ins[-1]: set(ins[:-1]) for ins, _ in body}
+    cut = []
+
+    def cyclic(net, seen):
+        # The nets on a loop through `net`, found by a walk of its fan-in.
+        stack = [(net, iter(fanin.get(net, ())))]
+        on_path = {net}
+        while stack:
+            x, it = stack[-1]
+            nxt = next(it, None)
+            if nxt is None:
+                stack.pop()
+                on_path.discard(x)
+                seen.add(x)
+                continue
+            if nxt in cut or nxt in seen:
+                continue
+            if nxt in on_path:
+                return [y for y, _ in stack[[y for y, _ in stack].index(nxt):]]
+            on_path.add(nxt)
+            stack.append((nxt, iter(fanin.get(nxt, ()))))
+        return None
+
+    while True:
+        seen, loop = set(), None
+        for net in list(fanin):
+            if net not in seen and net not in cut:
+                loop = cyclic(net, seen)
+                if loop:
+                    break
+        if not loop:
+            return cut
+        ports = [x for x in loop if x in outputs]
+        if not ports:
+            raise ToolFailed("a loop of logic that passes no port: " + " ".join(loop[:8]))
+        cut.append(ports[0])
 
 
 def clean(text):
@@ -507,6 +585,129 @@ def prove_sequentially(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_b
     raise ToolFailed("berkeley-abc's pdr gave no verdict: " + verdict.strip()[-500:])
 
 
+def integer_ports(vhdl, entity):
+    """{name: (low, high)} of the entity's integer ports."""
+    found = re.findall(r"^ENTITY (\w+) IS(.*?)^END \1;", vhdl, flags=re.M | re.S | re.I)
+    head = next((h for e, h in found if entity and e.lower() == entity.lower()), found[-1][1] if found else "")
+    ports = {}
+    for name, left, right in re.findall(r"^\s*(\w+)\s*:\s*(?:IN|OUT|INOUT|BUFFER)\s+(?:integer|natural)\s+RANGE\s+"
+                                        r"(-?\d+)\s+(?:to|downto)\s+(-?\d+)", head, flags=re.M | re.I):
+        ports[name.lower()] = tuple(sorted((int(left), int(right))))
+    return ports
+
+
+def align(work, entity, v_inputs, v_outs, p_inputs, p_outputs, p_body):
+    """What the PLA's model and the VHDL's network say in other forms,
+    brought to one (the lists changed in place):
+    - an integer port of a range that holds negative values has one bit of
+      sign in ghdl's code and as many as its magnitude's width leaves in
+      vhsyn's: the PLA's further bits are the sign, of an input read as the
+      VHDL's sign bit, of an output compared with it; an integer port of
+      one bit is a scalar to ghdl;
+    - an input register of pin P (the model's in_P_QI with its CI, ARI,
+      API) is a register P_qi that loads the pin;
+    - a latch of the PLA (GATE) where the VHDL has logic of that name (a
+      latch written as a loop of logic, or one that yosys cut) is that
+      logic, /AR.(AP + /GATE.NEXT + GATE.F), F the value fed back, the
+      input in_NAME_PIN on both sides;
+    - a combinational node that the PLA keeps (a signal of the design,
+      kept by "synthesis_off") is no port: its readers' input is wired to
+      its logic, and it is not compared."""
+    def wire(source, target):
+        p_body.append(".names %s %s\n1 1" % (source, target))
+
+    def take_input(old, new):
+        if old in p_inputs:
+            p_inputs.remove(old)
+            wire(new, old)
+        if new not in p_inputs:
+            p_inputs.append(new)
+
+    vhdl = open(os.path.join(work, "design.vhd")).read()
+    for name, (low, high) in integer_ports(vhdl, entity).items():
+        if low >= 0:
+            ghdl = vhsyn = max(1, high.bit_length())
+        else:
+            ghdl = next(n for n in range(1, 33) if -(1 << (n - 1)) <= low and high < (1 << (n - 1)))
+            vhsyn = max(-low, high).bit_length() + 1
+        # ghdl's name of bit k (a port of one bit is a scalar).
+        def bit(k):
+            return name if ghdl == 1 else "%s_%d" % (name, min(k, ghdl - 1))
+        for k in range(vhsyn):
+            pla = "%s_%d" % (name, k)
+            if pla == bit(k):
+                continue
+            if "in_%s_PIN" % pla in p_inputs:
+                take_input("in_%s_PIN" % pla, "in_%s_PIN" % bit(k))
+            for (n, role), value in list(v_outs.items()):
+                if n == bit(k):
+                    v_outs.setdefault((pla, role), value)
+        if ghdl == 1:
+            for key in [key for key in v_outs if key[0] == name]:
+                del v_outs[key]
+
+    for out in [o for o in p_outputs if o.endswith("_CI")]:
+        pin = out[len("out_"):-len("_CI")]
+        if "in_%s_QI" % pin not in p_inputs:
+            continue
+        reg = "%s_qi" % pin
+        for role, control in (("C", "CI"), ("AR", "ARI"), ("AP", "API"), (None, "SPI"), (None, "SRI")):
+            o = "out_%s_%s" % (pin, control)
+            if o not in p_outputs:
+                continue
+            if role is None:
+                raise ToolFailed("the input register of %s has a synchronous preset or reset (not modelled)" % pin)
+            p_outputs.remove(o)
+            p_outputs.append("out_%s_%s" % (reg, role))
+            wire(o, "out_%s_%s" % (reg, role))
+        if "in_%s_PIN" % pin not in p_inputs:
+            p_inputs.append("in_%s_PIN" % pin)
+        p_outputs.append("out_%s_NEXT" % reg)
+        # The pin reads what the name drives onto it while it does.
+        shown = next((x for x in ("out_%s_COMB" % pin, "in_%s_Q" % pin) if x in p_outputs + p_inputs), None)
+        if "out_%s_OE" % pin in p_outputs and shown:
+            p_body.append(".names out_%s_OE %s in_%s_PIN out_%s_NEXT\n11- 1\n0-1 1" % (pin, shown, pin, reg))
+        else:
+            wire("in_%s_PIN" % pin, "out_%s_NEXT" % reg)
+        take_input("in_%s_QI" % pin, "in_%s_Q" % reg)
+
+    for gate in [o for o in p_outputs if o.endswith("_GATE")]:
+        name = gate[len("out_"):-len("_GATE")]
+        if (name, "COMB") not in v_outs or (name, "NEXT") in v_outs or "out_%s_NEXT" % name not in p_outputs:
+            continue
+        roles = {r: "out_%s_%s" % (name, r) for r in ("GATE", "NEXT", "AR", "AP", "FORMS")}
+        ins = [roles[r] for r in ("AR", "AP", "GATE", "NEXT") if roles[r] in p_outputs]
+        present = [r for r in ("AR", "AP", "GATE", "NEXT") if roles[r] in p_outputs]
+        rows = []
+        # Held (GATE) the fed-back value F, else NEXT; the preset sets it;
+        # the reset, over all, clears it.
+        for r_ap, r_gate, r_next, r_f in (("1", "-", "-", "-"), ("0", "0", "1", "-"), ("0", "1", "-", "1")):
+            row = {"AR": "0", "AP": r_ap, "GATE": r_gate, "NEXT": r_next}
+            if r_ap == "1" and "AP" not in present:
+                continue
+            if "AP" not in present:
+                row.pop("AP")
+            rows.append("".join(row[r] for r in present) + r_f + " 1")
+        comb = "out_%s_COMB" % name
+        p_body.append(".names %s in_%s_Q %s\n%s" % (" ".join(ins), name, comb, "\n".join(rows)))
+        for o in roles.values():
+            if o in p_outputs:
+                p_outputs.remove(o)
+        p_outputs.append(comb)
+        take_input("in_%s_Q" % name, "in_%s_PIN" % name)
+
+    v_names = {"out_%s_%s" % k for k in v_outs}
+    for n in [n for n in p_outputs if n not in v_names and n.endswith("_COMB")]:
+        node = n[len("out_"):-len("_COMB")]
+        read = [i for i in ("in_%s_PIN" % node, "in_%s_CMB" % node) if i in p_inputs and i not in v_inputs]
+        if not read:
+            continue
+        p_outputs.remove(n)
+        for i in read:
+            p_inputs.remove(i)
+            wire(n, i)
+
+
 def main(argv):
     keep = None
     seq = "--seq" in argv
@@ -549,6 +750,7 @@ def main(argv):
         p_outputs = next(l.split()[1:] for l in p_lines if l.startswith(".outputs"))
         p_body = [l for l in p_lines if not l.startswith((".model", ".inputs", ".outputs", ".end"))]
 
+        align(work, entity, v_inputs, v_outs, p_inputs, p_outputs, p_body)
         # Registers that cannot be matched by name: the sequential proof.
         v_regs = {k[0] for k in v_outs if k[1] == "NEXT"}
         p_regs = {role_of(o)[0] for o in p_outputs if role_of(o)[1] == "NEXT"}
@@ -557,18 +759,6 @@ def main(argv):
         # A preset or reset that one side does not have is the constant 0.
         optional = ("AP", "AR", "FORMS")
         v_names = {"out_%s_%s" % k: k for k in v_outs}
-        # A combinational node that the PLA keeps (a signal of the design,
-        # kept by "synthesis_off") is no port: its readers' input is wired
-        # to its logic, and it is not compared.
-        for n in [n for n in p_outputs if n not in v_names and n.endswith("_COMB")]:
-            node = n[len("out_"):-len("_COMB")]
-            read = [i for i in ("in_%s_PIN" % node, "in_%s_CMB" % node) if i in p_inputs and i not in v_inputs]
-            if not read:
-                continue
-            p_outputs.remove(n)
-            for i in read:
-                p_inputs.remove(i)
-                p_body.append(".names %s %s\n1 1" % (n, i))
         only_v = [n for n in v_names if n not in p_outputs and v_names[n][1] not in optional]
         only_p = [n for n in p_outputs if n not in v_names and n.rsplit("_", 1)[1] not in optional]
         if only_v or only_p:
@@ -584,8 +774,18 @@ def main(argv):
                 continue
             src, high = v_outs[v_names[n]]
             buffers.append(".names %s" % n if src is None else ".names %s %s\n%s 1" % (src, n, "1" if high else "0"))
-        write(os.path.join(work, "vhdl.blif"), inputs, outputs, network, buffers)
         p_extra = [".names %s" % n for n in outputs if n not in p_outputs]
+        # A register's next state counts only where neither its reset nor
+        # its preset holds it (those are compared themselves): vhsyn may
+        # write the value an asynchronous branch forces into it too.
+        for n in [n for n in outputs if n.endswith("_NEXT")]:
+            controls = [n[:-len("NEXT")] + r for r in ("AR", "AP") if n[:-len("NEXT")] + r in outputs]
+            word = re.compile(r"(?<![\w$])%s(?![\w$])" % re.escape(n))
+            for lines in (buffers, p_body, p_extra):
+                lines[:] = [word.sub("raw_" + n, line) for line in lines]
+                lines.append(".names raw_%s %s %s\n1%s 1" % (n, " ".join(controls), n, "0" * len(controls)))
+            del p_extra[-1]
+        write(os.path.join(work, "vhdl.blif"), inputs, outputs, network, buffers)
         write(os.path.join(work, "pla_side.blif"), inputs, outputs, p_body, p_extra)
         verdict = run(["berkeley-abc", "-c", "cec vhdl.blif pla_side.blif"], cwd=work)
         if "Networks are equivalent" in verdict:

@@ -328,16 +328,18 @@ cat > und_expected.pla <<'P'
 P
 check "undriven outputs: PLA proven equal to the defaults (placec)" 'placec und.pla -- und_expected.pla > placec.txt 2>&1'
 
-# ---- the shared 82x device named bare, with an order code ----
-{ echo "design k"; echo "entity k826"; ports 7 8 9 10
-  echo 'attribute order_code of k826 : entity is "KV2K826-143JC"'; echo "end k826"
-  echo "architecture rtl of k826"; body; } > k.recipe
-mkvif k.recipe k.vif || bad "mkvif k"
-vhsyn k -q > /dev/null 2>&1; status=$?
-check "K826: status 0 (got $status)" '[ $status -eq 0 ]'
-# W477 stays, and does not ask a design that gives its order code for one.
-check "K826: W477" 'grep -q "(W477) The device name .k826. stands for several parts" k.rpt'
-check "K826: W477 asks for no order code" '! grep "(W477)" k.rpt | grep -Eqi "(give|name) .* by its order code"'
+# ---- the shared 82x device named bare: W477 only where no order code
+# names the part ----
+for name in bare k; do
+  { echo "design $name"; echo "entity k826"; ports 7 8 9 10
+    [ $name = k ] && echo 'attribute order_code of k826 : entity is "KV2K826-143JC"'
+    echo "end k826"; echo "architecture rtl of k826"; body; } > $name.recipe
+  mkvif $name.recipe $name.vif || bad "mkvif $name"
+  vhsyn $name -q > /dev/null 2>&1; status=$?
+  check "K826 ($name): status 0 (got $status)" '[ $status -eq 0 ]'
+done
+check "K826 without an order code: W477" 'grep -q "(W477) The device name .k826. stands for several parts" bare.rpt'
+check "K826 with an order code: no W477" '! grep -q "(W477)" k.rpt'
 check "K826: DEVICE and PACKAGE lines" 'grep -qx "#\$ DEVICE k826" k.pla && grep -qx "#\$ PACKAGE KV2K826-143JC" k.pla'
 cat > k_expected.pla <<'P'
 #$ DEVICE k826

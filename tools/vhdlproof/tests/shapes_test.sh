@@ -1,0 +1,326 @@
+#!/usr/bin/env bash
+# shapes_test.sh GROUP: chainrun on designs of the shapes that the proofs
+# used to misread, each run ending with status 0 and all four proofs
+# holding; then each design changed in one line must differ from the
+# original's PLAs, vhsyn's and eqtune's final one (vhdlproof), and from its
+# JEDEC file (fuseproof, all the changed designs of the group in one ghdl
+# run).
+#   registers: input registers (registers that load a pin); a node kept by
+#     "synthesis_off" beside a register of an internal signal; registers
+#     of std_logic that are 'U' until loaded, and one preset by an
+#     active-low input (fuseproof compares from where the VHDL gives every
+#     output a value, and the testbench starts from the first vector);
+#     generics (an entity's generic limit in two instances, and a generic
+#     initial value of a register).
+#   latches: latches in a state machine's output logic (yosys's latches);
+#     a latch with an asynchronous reset and preset written as logic (a
+#     loop through its port); inout ports that the design reads back, in
+#     logic and into a register (which eqtune makes the pin's input
+#     register).
+#   integers: integer ports of a negative range (-4 to 3), vhsyn's mends
+#     among them: a boolean port given the literal false, and t + 4 with t
+#     of -4 to 3 assigned to an integer of 0 to 7 (its own three bits);
+#     vhsyn alone: true a constant too, and t + 5, which 0 to 7 cannot hold,
+#     still refused (E100).
+. "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
+for t in vhsyn eqtune devplace mkvif vifdump ghdl yosys berkeley-abc chainrun vhdlproof.py fuseproof; do
+  require $t
+done
+
+# k826 DESIGN PORTS: a unit's first lines, the K826's entity with PORTS.
+k826() {
+  printf 'design %s\nentity k826\n%s\n' "$1" "$2"
+  printf 'attribute order_code of k826 : entity is "KV2K826-143JC"\nattribute part_name of k826 : entity is "K826"\n'
+  printf 'end k826\narchitecture rtl of k826\n'
+}
+
+inreg() {
+  k826 inreg "port clk, a, b, c : in bit
+port y, z : out bit"
+  cat <<'R'
+signal ra, rb : bit
+begin
+process p (clk)
+clause
+clock clk = '1'
+ra <= a
+rb <= b
+end clause
+end process
+y <= ra and c
+z <= ra xor rb
+end rtl
+R
+}
+inreg_change='s/^z <= ra xor rb$/z <= ra or rb/'
+
+kept() {
+  k826 kept "port clk, a, b, c, d : in bit
+port y, z : out bit"
+  cat <<'R'
+signal h0, st : bit
+attribute synthesis_off of h0 : signal is true
+begin
+h0 <= a and b
+process p (clk)
+clause
+clock clk = '1'
+st <= h0 xor st
+end clause
+end process
+y <= h0 or c
+z <= st xor d
+end rtl
+R
+}
+kept_change='s/^h0 <= a and b$/h0 <= a or b/'
+
+start() {
+  k826 start "port clk, npre, d, e : in bit
+port sd : in std_logic
+port q, s : out bit
+port r : out std_logic"
+  cat <<'R'
+begin
+process a (clk)
+clause
+clock clk = '1'
+q <= d
+end clause
+end process
+process b (clk, npre)
+clause
+branch npre = '0'
+s <= '1'
+clock clk = '1'
+s <= e
+end clause
+end process
+process c (clk)
+clause
+clock clk = '1'
+r <= sd
+end clause
+end process
+end rtl
+R
+}
+start_change='s/^s <= e$/s <= not e/'
+
+generics() {
+  cat <<'R'
+design generics
+entity cnt
+generic limit : integer := 3
+port clk, rst : in bit
+port step : in integer range 0 to 1
+port hit : out boolean
+end cnt
+architecture rtl of cnt
+signal n : integer range 0 to 7
+begin
+process p (clk, rst)
+clause
+branch rst = '1'
+n <= 0
+clock clk = '1'
+n <= (n + step) mod 8
+end clause
+end process
+hit <= n = limit
+end rtl
+entity k826
+generic top : integer := 6
+generic init : bit := '1'
+port clk, rst, b : in bit
+port sa, sb : in integer range 0 to 1
+port h1, h2 : out boolean
+port r : out bit
+attribute order_code of k826 : entity is "KV2K826-143JC"
+attribute part_name of k826 : entity is "K826"
+end k826
+architecture rtl of k826
+component cnt
+generic limit : integer := 3
+port clk, rst : in bit
+port step : in integer range 0 to 1
+port hit : out boolean
+end cnt
+signal s : bit := init
+begin
+u1 : cnt generic map (limit => 2) port map (clk, rst, sa, h1)
+u2 : cnt generic map (limit => top) port map (clk, rst, sb, h2)
+process q (clk, rst)
+clause
+branch rst = '1'
+s <= init
+clock clk = '1'
+s <= s xor b
+end clause
+end process
+r <= s
+end rtl
+R
+}
+generics_change='s/^generic top : integer := 6$/generic top : integer := 5/'
+
+fsmlatch() {
+  k826 fsmlatch "port clk, rst, go : in bit
+port busy, done : out bit"
+  cat <<'R'
+type phase is (idle, run, stop)
+signal st, nx : phase
+begin
+process comb (st, go)
+machine st next nx
+state idle
+busy <= '0'
+goto run when go = '1'
+state run
+busy <= '1'
+done <= '0'
+goto stop when go = '0'
+state stop
+done <= '1'
+goto idle
+end machine
+end process
+process regs (clk, rst)
+clause
+branch rst = '1'
+st <= idle
+clock clk = '1'
+st <= nx
+end clause
+end process
+end rtl
+R
+}
+fsmlatch_change='s/^done <= .0.$/done <= '"'1'"'/'
+
+latchrs() {
+  k826 latchrs "port g, d, rst, pre, e : in bit
+port q, p : out bit"
+  printf 'begin\nq <= not rst and (pre or (g and d) or (not g and q))\np <= q xor e\nend rtl\n'
+}
+latchrs_change='s/^q <= not rst and (pre or (g and d) or (not g and q))$/q <= not rst and (pre or (not g and d) or (g and q))/'
+
+inout() {
+  k826 inout "port oe, a, b : in bit
+port io : inout bit
+port y : out bit"
+  printf 'begin\nio <= a enable oe\ny <= io and b\nend rtl\n'
+}
+inout_change='s/^y <= io and b$/y <= io or b/'
+
+ioreg() {
+  k826 ioreg "port clk, oe, a, b : in bit
+port io : inout bit
+port y : out bit"
+  cat <<'R'
+signal r, s : bit
+begin
+io <= r enable oe
+process p (clk)
+clause
+clock clk = '1'
+r <= a xor r
+s <= io
+end clause
+end process
+y <= s and b
+end rtl
+R
+}
+ioreg_change='s/^s <= io$/s <= not io/'
+
+integers() {
+  k826 integers "port clk : in bit
+port t : in integer range -4 to 3
+port u : out integer range 0 to 7
+port w : buffer integer range -4 to 3
+port busy : out boolean"
+  cat <<'R'
+begin
+busy <= false
+u <= t + 4
+process p (clk)
+clause
+clock clk = '1'
+w <= t
+end clause
+end process
+end rtl
+R
+}
+integers_change='s/^busy <= false$/busy <= true/'
+
+case ${1:-} in
+  registers) shapes="inreg kept start generics" ;;
+  latches) shapes="fsmlatch latchrs inout ioreg" ;;
+  integers) shapes="integers" ;;
+  *) echo "usage: shapes_test.sh registers|latches|integers"; exit 2 ;;
+esac
+
+pairs=()
+for s in $shapes; do
+  mkdir $s
+  $s > $s/$s.recipe
+  change=${s}_change
+  sed "${!change}" $s/$s.recipe > $s/changed.recipe
+  check "$s: the changed copy differs in its text" '! cmp -s $s/$s.recipe $s/changed.recipe'
+  # The latch written as logic is a latch at -o2.
+  opt=; [ $s = latchrs ] && opt=-o2
+  (cd $s && chainrun $s $opt) > $s.log 2>&1; status=$?
+  proofs=$(grep -c " proof: " $s.log)
+  held=$(grep -cE " proof: .*  +(equivalent|Networks are equivalent)" $s.log)
+  check "$s: status 0 (got $status), all 4 proofs hold ($held of $proofs)" \
+    '[ $status -eq 0 ] && [ $proofs -eq 4 ] && [ $held -eq 4 ]'
+  [ $status -eq 0 ] && [ $held -eq 4 ] || cat $s.log
+  (cd $s && mkvif changed.recipe changed.vif) > /dev/null 2>&1 || bad "$s: mkvif of the changed copy"
+  # vhsyn's PLA and eqtune's final one, on one synthesis of the changed copy.
+  for pla in $s.pla "-r final.pla"; do
+    verdict=$(cd $s && vhdlproof.py changed.vif --keep changed -- $pla 2>&1); status=$?
+    check "$s: the changed copy differs from $pla (got $status: $verdict)" \
+      '[ $status -eq 1 ] && [ "${verdict#differs}" != "$verdict" ]'
+  done
+  pairs+=("$s/changed.vif" "$s/$s.jed")
+done
+
+fuseproof "${pairs[@]}" > changed.txt 2>&1; status=$?
+check "fuseproof: the changed copies differ (got $status)" '[ $status -eq 1 ]'
+# One line per pair, in order, each labelled after the design file.
+k=0
+for s in $shapes; do
+  k=$((k + 1))
+  line=$(sed -n "${k}p" changed.txt)
+  check "fuseproof: $s changed differs ($line)" '[ "${line#changed: differs}" != "$line" ]'
+done
+
+case $1 in
+  integers)
+    check "integers: vhsyn gives no W477 to a design that names its part" '! grep -q "(W477)" integers/integers.rpt'
+    # busy is the constant 0: its output has no product term.
+    check "integers: busy is the constant false" \
+      'grep -A8 "^\.ob busy" integers/integers.pla | grep -qx "? 1"'
+    check "integers: u takes t's low bits, the sign bit inverted" \
+      'grep -B4 -A6 "^\.ob u_IBV_2" integers/integers.pla | grep -q "^\.ilb t_IBV_2"'
+    # true is the constant 1 (the changed copy); t + 5 may be 8, which u
+    # cannot hold: still refused.
+    cd integers
+    sed 's/^design integers$/design istrue/' changed.recipe > istrue.recipe
+    sed 's/^design integers$/design wide/; s/^u <= t + 4$/u <= t + 5/' integers.recipe > wide.recipe
+    mkvif istrue.recipe istrue.vif > /dev/null && mkvif wide.recipe wide.vif > /dev/null || bad "mkvif istrue, wide"
+    vhsyn istrue -q > /dev/null 2>&1; status=$?
+    check "integers: busy <= true: status 0 (got $status), busy the constant 1" \
+      '[ $status -eq 0 ] && grep -A5 "^\.ob busy" istrue.pla | grep -qx -- "- 1"'
+    vhsyn wide -q > /dev/null 2>&1; status=$?
+    check "integers: u <= t + 5 refused with E100 (got $status)" '[ $status -ne 0 ] && grep -q "(E100)" wide.rpt'
+    cd ..
+    ;;
+  registers)
+    check "start: fuseproof says where its comparison starts" 'grep -q "from step [1-9][0-9]*, where the stimulus has defined both sides" start.log'
+    check "inreg: the final PLA has input registers" 'grep -q "a\.QI" inreg/final.pla'
+    ;;
+esac
+finish
