@@ -8,6 +8,11 @@ step by step. The fuses are read through the device's fuse layout
 (DIR/k82x.phy, DIR/k82x.fit; default: data/ of the source tree), the pin
 names from the file's NOTE PINS; nothing of a PLA file is read.
 
+A double input register (IREG2 DBLREG) is two registers in a row on one
+input clock: the first takes the pin, the second the first, at the same
+edge; the second takes the pin's place in the interconnect (+n), the first
+feeds it as the input register (-node).
+
 STIMULUS: a first line naming input pins (names of NOTE PINS), then one
 line per step of as many characters 0 and 1. VALUES: a first line naming
 every output pin (a pin whose macrocell is in use), then one line per step:
@@ -119,11 +124,12 @@ class Macrocell:
 
 
 class InputRegister:
-    __slots__ = ("pin", "node", "kind", "clock", "pol", "bit", "clk_was")
+    __slots__ = ("pin", "node", "kind", "clock", "pol", "bit", "second", "clk_was")
 
     def __init__(self, pin, node):
         self.pin, self.node = pin, node
         self.kind, self.clock, self.pol, self.bit, self.clk_was = "COMB", None, 0, 0, START
+        self.second = 0  # the second stage of a double input register
 
 
 class Device:
@@ -158,6 +164,9 @@ class Device:
         self.cells = {}      # position -> Macrocell
         self.iregs = {}      # pin -> InputRegister
         self.fuses = fuses
+        # Where each switch and clock-polarity fuse starts: (keyword, pin) or
+        # ("LABCLKPOL", block, pin) -> fuse number (for tests that change one).
+        self.fuse_at = {}
         self._layout(fit, phy)
         # The k-th input register pin's register feeds the interconnect as
         # the k-th input-register node.
@@ -203,6 +212,7 @@ class Device:
             elif key == "LABCLKPOL":
                 size = 1
                 block["clockpol"][int(operands[1])] = take(1)[0]
+                self.fuse_at[(key, lab, int(operands[1]))] = pos
             elif key == "PT":
                 size = int(operands[1]) * width
                 bits = take(size)
@@ -212,6 +222,7 @@ class Device:
                 size = SWITCH_FUSES[key]
                 value = int("".join(str(b) for b in take(size)), 2)
                 switches.setdefault(int(operands[0]), []).append((key, value, choices(operands)))
+                self.fuse_at.setdefault((key, int(operands[0])), pos)
             else:
                 raise Broken("k82x.phy: keyword %s" % key)
             if len(take(size)) != size:
@@ -270,8 +281,6 @@ class Device:
                     reg.clock = int(word) if word and word != "0" else None
                 elif key == "CIPOL":
                     reg.pol = value
-            if reg.kind == "DBLREG":
-                raise Broken("pin %d: a double input register is not modelled" % p)
             self.iregs[p] = reg
 
     def _mux_inputs(self, L):
@@ -322,6 +331,9 @@ class Device:
         """The value of a PIM input: +n the pin n, -n the feedback of
         macrocell or input register n."""
         if s > 0:
+            reg = self.iregs.get(s)
+            if reg is not None and reg.kind == "DBLREG":
+                return reg.second  # the second stage takes the pin's place
             return self.pin_shows(s)
         n = -s
         if n in self.ireg_of_node:
@@ -414,7 +426,7 @@ class Device:
                 cell.clk_was = c
         regs = []
         for reg in self.iregs.values():
-            if reg.kind == "REG":
+            if reg.kind in ("REG", "DBLREG"):
                 c = v_xor(self.pin_value.get(reg.clock, X), reg.pol) if reg.clock else X
                 if reg.clk_was == 0 and c == 1:
                     regs.append((reg, self.pin_value.get(reg.pin, X)))
@@ -422,6 +434,7 @@ class Device:
         for cell, value in clocked:
             cell.bit = value
         for reg, value in regs:
+            reg.second = reg.bit
             reg.bit = value
         self.settle()
         return {p: self.shown(p) for p in self.output_pins()}

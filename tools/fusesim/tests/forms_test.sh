@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Every control form of the PLA format (D and T registers on C, C- and the
+# complemented clock pin; latches on LH and LE; AP, AP-, AR, AR- on every
+# register type; OE and OE-; input registers on CI, the complemented pin,
+# CI-, LH and LE; the K827's double input register; combinational nodes of
+# polarity 0 fed back), each a hand-written PLA file fitted by devplace:
+# fusesim's simulation of the fuse map must show what plasim, a reader of
+# the PLA file's own text, says the file means, and a changed fuse that
+# carries the form must be found. All cases in one Python process.
+. "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
+require devplace
+here="$src/tools/fusesim/tests"
+python3 "$here/forms.py" "$data" "$work" > forms.txt 2>&1; status=$?
+check "forms.py: status 0 (got $status)" '[ $status -eq 0 ]'
+cases=$(sed -n 's/^cases: //p' forms.txt)
+check "every case fitted and behaves as its file (${cases:-no} cases)" \
+  '[ "${cases:-0}" -ge 36 ] && [ $(grep -c ": same$" forms.txt) -eq "$cases" ]'
+check "every changed fuse is found" '! grep -q "not found" forms.txt'
+check "the double input register was formed" 'grep -q "forms Double Input Register at pin 36" double_ireg.rpt'
+check "not on the other edge" '! grep -q "Double Input Register" double_ireg_other_edge.rpt'
+[ $fail -eq 0 ] || grep -v ": same$\|: found$" forms.txt
+finish
