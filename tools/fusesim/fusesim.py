@@ -88,21 +88,52 @@ def choices(words):
     return out
 
 
-def note_pins(text):
+def note_pins(text, data_dir=None):
     """The pin numbers of the names of NOTE PINS (upper case names), and
-    the device."""
-    pins, device = {}, None
+    the device. A package's labels (NOTE PACKAGE) that are not numbers go
+    through the package's pin table of pld.opt."""
+    pins, device, package, labels = {}, None, None, []
     for field in text.split("*"):
         f = field.strip(" \t\r\n\x02")
         if f.startswith("NOTE DEVICE "):
             device = f.split()[2]
+        elif f.startswith("NOTE PACKAGE "):
+            package = f.split()[2]
         elif f.startswith("NOTE PINS"):
             for entry in f.split()[2:]:
                 name, _, label = entry.rpartition(":")
-                if not name or not label.isdigit():
+                if not name or not label:
                     raise Broken("NOTE PINS entry %r is not NAME:PIN" % entry)
-                pins[name.upper()] = int(label)
+                labels.append((name, label))
+    table = None
+    if any(not label.isdigit() for _, label in labels):
+        table = package_pins(data_dir or os.path.join(ROOT, "data"), device, package)
+    for name, label in labels:
+        number = table.get(label) if table is not None else int(label)
+        if number is None:
+            raise Broken("NOTE PINS entry %s:%s: no pin %s in package %s" % (name, label, label, package))
+        pins[name.upper()] = number
     return pins, device
+
+
+def package_pins(data_dir, device, package):
+    """Label -> pin number of a package of the device (its PINXREF table
+    in pld.opt: entries NUMBER:LABEL, numbers from 1 the device's pins)."""
+    if not device or not package:
+        raise Broken("pin labels that are not numbers without NOTE DEVICE and NOTE PACKAGE")
+    try:
+        pld = check_k82x.read_pld(os.path.join(data_dir, "pld.opt")).get(device.upper())
+    except (OSError, check_k82x.Broken, ValueError, IndexError) as e:
+        raise Broken("pld.opt: %s" % e)
+    tables = {k.upper(): v for k, v in (pld or {}).get("packages", {}).items()}
+    if package.upper() not in tables:
+        raise Broken("package %s of %s is not in pld.opt" % (package, device))
+    out = {}
+    for entry in tables[package.upper()][2]:
+        number, _, label = entry.rpartition(":")
+        if number.lstrip("-").isdigit() and int(number) >= 1 and label:
+            out[label] = int(number)
+    return out
 
 
 class Macrocell:
@@ -145,7 +176,7 @@ class Device:
             count, fuses, _ = jedcheck.parse(raw)
         except jedcheck.Bad as e:
             raise Broken("not a sound JEDEC file: %s" % e)
-        self.names, device = note_pins(raw.decode("latin-1"))
+        self.names, device = note_pins(raw.decode("latin-1"), data_dir)
         if not device:
             raise Broken("no NOTE DEVICE")
         try:

@@ -6,9 +6,11 @@
 # polarity 0 fed back), each a hand-written PLA file fitted by devplace:
 # fusesim's simulation of the fuse map must show what plasim, a reader of
 # the PLA file's own text, says the file means, and a changed fuse that
-# carries the form must be found. All cases in one Python process.
+# carries the form must be found. All cases in one Python process. Then
+# the decoded fuse maps (jeddecode) must be the files' functions (placec,
+# all pairs in one run).
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
-require devplace
+for t in devplace jeddecode placec berkeley-abc; do require $t; done
 here="$src/tools/fusesim/tests"
 python3 "$here/forms.py" "$data" "$work" > forms.txt 2>&1; status=$?
 check "forms.py: status 0 (got $status)" '[ $status -eq 0 ]'
@@ -19,4 +21,12 @@ check "every changed fuse is found" '! grep -q "not found" forms.txt'
 check "the double input register was formed" 'grep -q "forms Double Input Register at pin 36" double_ireg.rpt'
 check "not on the other edge" '! grep -q "Double Input Register" double_ireg_other_edge.rpt'
 [ $fail -eq 0 ] || grep -v ": same$\|: found$" forms.txt
+
+: > jobs
+for pla in $(sed -n 's/^\([a-z0-9_]*\): same$/\1/p' forms.txt); do
+  jeddecode "$pla.jed" > "$pla.decoded.pla" || bad "$pla: jeddecode"
+  printf '%s\t%s\t%s\n' "$pla" "$pla.pla" "$pla.decoded.pla" >> jobs
+done
+check "every case decoded" '[ $(wc -l < jobs) -eq "${cases:-0}" ]'
+prove jobs
 finish
