@@ -343,12 +343,8 @@ class Device:
             return 0
         if cell.oe == "VCC":
             return 1
-        rows = self.labs[cell.lab]["banks"].get(cell.oe)
-        if not rows:
-            return 0
-        if len(rows) > 1 and all(rows[1]):
-            return 1 if all(rows[0]) else 0
-        return self.term(rows[0], cell.lab)
+        # The rows of a bank are ORed, as for any sum of product terms.
+        return self.bank(cell.lab, cell.oe)
 
     def pin_shows(self, p):
         cell = self.cells.get(p)

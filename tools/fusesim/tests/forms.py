@@ -24,9 +24,10 @@ import plasim  # noqa: E402
 STEPS = 160
 
 
-def pla(device, pins, nodes, ilb, ob, rows, phase=None):
+def pla(device, pins, nodes, ilb, ob, rows, phase=None, package=None):
     """A PLA file as written by hand: rows are "INPUTS OUTPUTS" strings."""
-    out = ["#$ DEVICE %s" % device, "#$ PINS %d %s" % (len(pins.split()), pins)]
+    out = ["#$ DEVICE %s" % device] + (["#$ PACKAGE %s" % package] if package else [])
+    out.append("#$ PINS %d %s" % (len(pins.split()), pins))
     if nodes:
         out.append("#$ NODES %d %s" % (len(nodes.split()), nodes))
     out += [".i %d" % len(ilb.split()), ".o %d" % len(ob.split()), ".ilb " + ilb, ".ob " + ob]
@@ -87,11 +88,16 @@ CASES["d_declared_low"] = (register("q.D q.C q.AR", ["-10-- 100", "1---- 010", "
 # Output enables of either polarity, on a combinational and a registered
 # output.
 CASES["oe"] = (pla("K826", K826 + " y:8", "", "clk a b c g", "y y.OE",
-                   ["-1--- 10", "--1-- 10", "---1- 01"]), ["BANK y OE"])
+                   ["-1--- 10", "--1-- 10", "---1- 01"]), ["BANK y OE", "OE_ROW2 y"])
 CASES["oe_low"] = (pla("K826", K826 + " y:8", "", "clk a b c g", "y y.OE-",
                        ["-1--- 10", "--1-- 10", "---1- 01"]), ["BANK y OE"])
 CASES["d_oe_low"] = (register("q.D q.C q.OE-", ["-10-- 100", "1---- 010", "---1- 001"]),
                      ["BANK q OE"])
+# The K820's grid package: the pins are named by their package labels, in
+# the PLA file as in the JEDEC file's notes.
+CASES["k820_grid"] = (pla("K820", "clk:A1 a:A2 b:A3 c:A4 g:A5 q:A7 y:B1", "", "clk a b c g q.q", "q.D y q.C q.AR",
+                          ["-1---- 1000", "---1-0 0100", "---0-1 0100", "1----- 0010", "--1--- 0001"],
+                          package="KV2K820-83GC"), ["LABCLKPOL q", "BANK q AR"])
 # Input registers: clocked by the pin, by the complemented pin, by a clock
 # function of polarity 0, and latched with LH and LE.
 IREG = K826 + " x:24 y:8"
@@ -122,17 +128,17 @@ CASES["node_low"] = (pla("K826", K826 + " y:8 z:9", "n S_1", "clk a b c g n s_1"
                      ["ROW n", "ROW s_1"])
 
 
-def jedec_notes(path):
+def jedec_notes(path, data):
     text = open(path, "rb").read().decode("latin-1")
     notes = [f.strip(" \t\r\n\x02")[1:] for f in text.split("*") if f.strip(" \t\r\n\x02").startswith("NOTE")]
     numbers = {}
     for n in notes:
         w = n.split()
-        if len(w) > 1 and w[1] in ("PINS", "NODES"):
+        if len(w) > 1 and w[1] == "NODES":
             for entry in w[2:]:
                 name, _, label = entry.rpartition(":")
-                if label.isdigit():
-                    numbers[name.lower().rstrip("-")] = int(label)
+                numbers[name.lower()] = int(label)
+    numbers.update((name.lower(), p) for name, p in fusesim.note_pins(text, data)[0].items())
     return notes, numbers
 
 
@@ -165,7 +171,7 @@ def compare(design_text, jed, data, levels):
 def changed(jed, data, spec, out):
     """The fuse map with the fuses of spec changed ("KEY NAME [BANK]")."""
     dev = fusesim.Device(jed, data)
-    notes, numbers = jedec_notes(jed)
+    notes, numbers = jedec_notes(jed, data)
     fuses = list(dev.fuses)
     w = spec.split()
     p = numbers[w[1]]
@@ -184,6 +190,13 @@ def changed(jed, data, spec, out):
             start = block["bank_at"][bank]
         row = fuses[start:start + block["width"]]
         at = [start + (row.index(0) if 0 in row else 0)]
+    elif w[0] == "OE_ROW2":
+        # The output-enable bank's second row made the constant 1: the
+        # rows are ORed, so the pin is always driven.
+        cell = dev.cells[p]
+        block = dev.labs[cell.lab]
+        start = block["bank_at"][cell.oe] + block["width"]
+        at = [a for a in range(start, start + block["width"]) if fuses[a] == 0]
     else:
         raise ValueError(spec)
     for a in at:

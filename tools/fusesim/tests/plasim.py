@@ -73,10 +73,10 @@ class Design:
                 if w and w[0].upper() in ("PINS", "NODES"):
                     table = self.pins if w[0].upper() == "PINS" else self.nodes
                     for entry in w[2:2 + int(w[1])]:
-                        m = re.fullmatch(r"([A-Za-z_][\w]*)(-?)(?::(\d+))?", entry)
+                        m = re.fullmatch(r"([A-Za-z_][\w]*)(-?)(?::(\w+))?", entry)
                         if not m:
                             raise Refused("entry %r" % entry)
-                        table[m.group(1).lower()] = (int(m.group(3)) if m.group(3) else None, m.group(2) == "-")
+                        table[m.group(1).lower()] = (m.group(3), m.group(2) == "-")
                 continue
             if not line or line.startswith("#"):
                 continue
