@@ -6,7 +6,9 @@
 The device behaves as the macrocell model of tools/k82x/README.md says,
 step by step. The fuses are read through the device's fuse layout
 (DIR/k82x.phy, DIR/k82x.fit; default: data/ of the source tree), the pin
-names from the file's NOTE PINS; nothing of a PLA file is read.
+names from the file's NOTE PINS (labels that are not numbers, as the K820's
+grid package has, through the package's pin table in DIR/pld.opt); nothing
+of a PLA file is read.
 
 A double input register (IREG2 DBLREG) is two registers in a row on one
 input clock: the first takes the pin, the second the first, at the same

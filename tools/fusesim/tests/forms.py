@@ -85,6 +85,10 @@ CASES["t_low_ap_ar"] = (register("q.T- q.C q.AP q.AR",
 # its pin the complement.
 CASES["d_declared_low"] = (register("q.D q.C q.AR", ["-10-- 100", "1---- 010", "--1-- 001"], q="q-"),
                            ["POL q"])
+CASES["t_declared_low"] = (register("q.T q.C q.AP", ["-1--- 100", "1---- 010", "--1-- 001"], q="q-"),
+                           ["POL q"])
+CASES["comb_declared_low"] = (pla("K826", K826 + " q-:7 y:8", "", "clk a b c g q.cmb", "q y",
+                                  ["-11--- 10", "---1-0 01", "---0-1 01"]), ["POL q"])
 # Output enables of either polarity, on a combinational and a registered
 # output.
 CASES["oe"] = (pla("K826", K826 + " y:8", "", "clk a b c g", "y y.OE",

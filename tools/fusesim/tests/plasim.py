@@ -13,12 +13,14 @@ The meaning, per name:
   for a column written with a last `-` or a phase character 0 (both: not).
   An input column with a last `-` reads its input complemented.
 - The main function (the plain column, `.D`, `.T`; a `.D` with `.LH` or
-  `.LE` is a latch) has the polarity of its column. The register bit b
-  takes, toggles by or follows the rows as written (not complemented); the
-  name's value, what every literal of it reads (the name, `.Q`, `.CMB`), is
-  b (the rows for a combinational name) complemented for polarity 0. Its
-  pin shows that value, complemented where PINS declares the name active
-  low (`q-`), while `.OE` is 1 (always without `.OE`).
+  `.LE` is a latch) has the polarity of its column, turned for a name that
+  PINS declares active low (`q-`) unless it is a T function. The register
+  bit b takes, toggles by or follows the rows as written (not
+  complemented); the macrocell drives b (the rows for a combinational
+  name) complemented for polarity 0, and its pin shows that while `.OE` is
+  1 (always without `.OE`). Every literal of the name (the name, `.Q`,
+  `.CMB`) reads the signal: that value, complemented for a name declared
+  active low.
 - `.C` clocks at the rising edge of its function, `.LH` opens the latch
   while its function is 1, `.LE` while it is 0. `.AR` clears b while it is
   1, `.AP` sets it; the reset wins.
@@ -132,19 +134,31 @@ class Design:
             return "LAT"
         return {"": "COMB", "D": "D", "T": "T"}.get(mod)
 
-    def value(self, name):
-        """What every literal of the name reads."""
+    def low(self, name):
+        return (self.pins.get(name) or self.nodes.get(name))[1]
+
+    def driven(self, name):
+        """The value the macrocell drives: b (the rows) complemented for a
+        main function of polarity 0, where a name declared active low turns
+        the polarity of a combinational, D or latch function (a T register
+        toggles alike in both polarities and keeps its own)."""
         mod = self.main[name]
         fn = self.f(name, mod)
         b = fn.cover(self.read) if self.kind(name) == "COMB" else self.state[name]
-        return b ^ (1 - fn.polarity)
+        polarity = fn.polarity ^ (self.low(name) and mod != "T")
+        return b ^ (1 - polarity)
+
+    def value(self, name):
+        """What every literal of the name reads: the signal, whose pin
+        shows its complement where PINS declares it active low."""
+        return self.driven(name) ^ self.low(name)
 
     def shows(self, name):
         """What the pin of a name shows: 0, 1 or Z."""
         oe = self.f(name, "OE")
         if oe is not None and oe.value(self.read) == 0:
             return "Z"
-        return str(self.value(name) ^ self.pins[name][1])
+        return str(self.driven(name))
 
     def read(self, i):
         name, mod, inv = self.inputs[i]
