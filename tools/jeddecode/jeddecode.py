@@ -175,8 +175,7 @@ def decode(jed_path, data_dir, dev_file):
     return dev, fit, names, blocks
 
 
-def to_pla(dev, fit, names, blocks, low=None):
-    low = set(low or ())
+def to_pla(dev, fit, names, blocks):
     k_of = {}
     alias = {}  # an FB2_IO pin -> its alias node
     for k in range(dev.labs):
@@ -401,10 +400,9 @@ def to_pla(dev, fit, names, blocks, low=None):
     bases = {n.split(".")[0] for n in listed}
     pins = sorted((p, n) for p, n in names.items() if n in bases and p <= dev.pins and n not in virtual)
     nodes = sorted((p, n) for p, n in names.items() if n in bases and p > dev.pins and n not in virtual)
-    mark = lambda n: n + ("-" if n.lower() in low else "")
     out = ["#$ DEVICE %s" % dev.name,
-           "#$ PINS %d %s" % (len(pins), " ".join("%s:%d" % (mark(n), p) for p, n in pins)),
-           "#$ NODES %d %s" % (len(nodes), " ".join("%s:%d" % (mark(n), p) for p, n in nodes))]
+           "#$ PINS %d %s" % (len(pins), " ".join("%s:%d" % (n, p) for p, n in pins)),
+           "#$ NODES %d %s" % (len(nodes), " ".join("%s:%d" % (n, p) for p, n in nodes))]
     if virtual:
         out.append("#$ VIRTUAL %d %s" % (len(virtual), " ".join(sorted(virtual))))
     ilb = [n if "." in n else n for n in inputs]

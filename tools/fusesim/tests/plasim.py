@@ -70,8 +70,8 @@ class Design:
         while k < len(lines):
             line = lines[k]
             k += 1
-            if line.startswith("#$"):
-                w = words(line[2:])
+            if line.startswith("#$") or line[:4].upper() == "#VNT":
+                w = words(line[4:] if line[:4].upper() == "#VNT" else line[2:])
                 if w and w[0].upper() in ("PINS", "NODES"):
                     table = self.pins if w[0].upper() == "PINS" else self.nodes
                     for entry in w[2:2 + int(w[1])]:
@@ -90,6 +90,7 @@ class Design:
                     name, _, mod = c.rstrip("-").lower().partition(".")
                     self.inputs.append((name, mod.upper(), inv))
             elif key == ".ob":
+                cols = []
                 for c in w[1:]:
                     pol = 0 if c.endswith("-") else 1
                     name, _, mod = c.rstrip("-").lower().partition(".")
