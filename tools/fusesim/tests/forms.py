@@ -62,6 +62,14 @@ for reg in ("D", "T"):
     CASES[reg.lower() + "_c_inv"] = (register("q.%s q.C" % reg, [data, "0---- 01"]), ["LABCLKPOL q"])
     # Polarity 0 of the register itself.
     CASES[reg.lower() + "_low"] = (register("q.%s- q.C" % reg, [data, "1---- 01"]), ["POL q"])
+# One clock on both edges: q1 and q2 on the rising edge, q3 and q4 on the
+# falling one, written as C- and as C over the complemented pin; each block
+# has one polarity per clock pin, so the fitter must keep them apart.
+CASES["clock_both_edges"] = (pla("K826", K826 + " q1:7 q2 q3:29 q4", "", "clk a b c g",
+                                 "q1.D q1.C q2.T q2.C q3.D q3.C- q4.D q4.C",
+                                 ["-1--- 10000000", "1---- 01000000", "--1-- 00100000", "1---- 00010000",
+                                  "---1- 00001000", "1---- 00000100", "-11-- 00000010", "0---- 00000001"]),
+                             ["LABCLKPOL q1", "LABCLKPOL q3"])
 # Latches: LH (open while the gate, a clock pin, is 1) and LE (open while
 # it is 0), and a latch of polarity 0.
 CASES["lat_lh"] = (register("q.D q.LH", ["-1--- 10", "1---- 01"]), ["LABCLKPOL q"])
