@@ -40,14 +40,15 @@ def pla(device, pins, nodes, ilb, ob, rows, phase=None, package=None):
 K826 = "clk:1 a:2 b:3 c:4 g:5"
 
 
-def register(controls, rows, q="q"):
+def register(controls, rows, q="q", clk="clk"):
     """A register q on pin 7 with its columns (the main one first) and y =
     q.Q xor c on pin 8. rows: inputs clk a b c g, then the columns."""
     cols = controls.split()
     body = ["%s- %s" % (r.split()[0], r.split()[1][:1] + "0" + r.split()[1][1:]) for r in rows]
     y = "0" + "1" + "0" * (len(cols) - 1)
     body += ["---1-0 " + y, "---0-1 " + y]
-    return pla("K826", "%s %s:7 y:8" % (K826, q), "", "clk a b c g q.q", " ".join(cols[:1] + ["y"] + cols[1:]), body)
+    return pla("K826", "%s %s:7 y:8" % (K826, q), "", clk + " a b c g q.q", " ".join(cols[:1] + ["y"] + cols[1:]),
+               body)
 
 
 # Rows below: inputs clk a b c g, then the outputs in the order of the
@@ -60,6 +61,9 @@ for reg in ("D", "T"):
     CASES[reg.lower() + "_c"] = (register("q.%s q.C" % reg, [data, "1---- 01"]), ["LABCLKPOL q", "ROW q"])
     CASES[reg.lower() + "_c_low"] = (register("q.%s q.C-" % reg, [data, "1---- 01"]), ["LABCLKPOL q"])
     CASES[reg.lower() + "_c_inv"] = (register("q.%s q.C" % reg, [data, "0---- 01"]), ["LABCLKPOL q"])
+    # The clock pin's input column written active low (`clk-`).
+    CASES[reg.lower() + "_c_column_low"] = (register("q.%s q.C" % reg, [data, "1---- 01"], clk="clk-"),
+                                            ["LABCLKPOL q"])
     # Polarity 0 of the register itself.
     CASES[reg.lower() + "_low"] = (register("q.%s- q.C" % reg, [data, "1---- 01"]), ["POL q"])
 # One clock on both edges: q1 and q2 on the rising edge, q3 and q4 on the

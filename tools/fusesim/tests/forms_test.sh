@@ -27,6 +27,24 @@ for pla in $(sed -n 's/^\([a-z0-9_]*\): same$/\1/p' forms.txt); do
   jeddecode "$pla.jed" > "$pla.decoded.pla" || bad "$pla: jeddecode"
   printf '%s\t%s\t%s\n' "$pla" "$pla.pla" "$pla.decoded.pla" >> jobs
 done
+# A preset of polarity 0 over two literals needs two rows in its bank of
+# one: refused, not fitted as the preset of polarity 1.
+cat > ap2.pla <<'P'
+#$ DEVICE K826
+#$ PINS 5 clk:1 a:2 b:3 c:4 q:7
+.i 4
+.o 3
+.ilb clk a b c
+.ob q.D q.C q.AP-
+.p 3
+-1-- 100
+1--- 010
+--11 001
+.e
+P
+devplace ap2.pla -out ap2.jed -path "$data" -silent -rpt ap2.rpt > /dev/null; status=$?
+check "a two-term complement in a preset bank: refused (got $status)" \
+  '[ $status -ne 0 ] && [ ! -e ap2.jed ] && grep -q "too many product terms on signal q.AP" ap2.rpt'
 check "every case decoded" '[ $(wc -l < jobs) -eq "${cases:-0}" ]'
 prove jobs
 finish
