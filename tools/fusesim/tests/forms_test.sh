@@ -46,5 +46,28 @@ devplace ap2.pla -out ap2.jed -path "$data" -silent -rpt ap2.rpt > /dev/null; st
 check "a two-term complement in a preset bank: refused (got $status)" \
   '[ $status -ne 0 ] && [ ! -e ap2.jed ] && grep -q "too many product terms on signal q.AP" ap2.rpt'
 check "every case decoded" '[ $(wc -l < jobs) -eq "${cases:-0}" ]'
+# placec itself: a T register of polarity 0 with a preset and a reset is the
+# D register of polarity 0 that toggles alike (both act on the stored bit).
+for reg in T D; do
+  rows="-1--1 10000
+-0--0 10000"
+  [ $reg = T ] && rows="-1--- 10000"
+  cat > toggle$reg.pla <<P
+#\$ DEVICE K826
+#\$ PINS 6 clk:1 a:2 b:3 c:4 q:7 y:8
+.i 5
+.o 5
+.ilb clk a b c q.q
+.ob q.$reg- q.C q.AP q.AR y
+.p $(( $(echo "$rows" | wc -l) + 4 ))
+$rows
+1---- 01000
+--1-- 00100
+---1- 00010
+----1 00001
+.e
+P
+done
+printf 'toggle\ttoggleT.pla\ttoggleD.pla\n' >> jobs
 prove jobs
 finish
