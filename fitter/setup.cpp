@@ -463,7 +463,8 @@ void SETUP::FixCombNodeFB() {
 // complement, made here once so that the bank sharing, the rules check and
 // the fuse writer all see the term that acts. Copying the equation without
 // its polarity put the preset (the output enable) at the wrong level. A
-// complement of more than one term is then refused by the bank rule.
+// complement of more than one term is then refused by the bank rule. The
+// equation as written stays with the output list, which owns it.
 void ActiveHighBankFunctions() {
     auto turn = [](SignalRec* chain) {
         for (SignalRec* r = chain; r; r = r->next) {
