@@ -51,6 +51,18 @@ class Broken(Exception):
     pass
 
 
+_data = {}
+
+
+def data_file(reader, path):
+    """A device data file read once per process (the tests build many
+    devices from one set of files)."""
+    key = (reader.__name__, path, os.path.getmtime(path))
+    if key not in _data:
+        _data[key] = reader(path)
+    return _data[key]
+
+
 def v_and(values):
     """Three-valued AND."""
     unknown = False
@@ -124,7 +136,7 @@ def package_pins(data_dir, device, package):
     if not device or not package:
         raise Broken("pin labels that are not numbers without NOTE DEVICE and NOTE PACKAGE")
     try:
-        pld = check_k82x.read_pld(os.path.join(data_dir, "pld.opt")).get(device.upper())
+        pld = data_file(check_k82x.read_pld, os.path.join(data_dir, "pld.opt")).get(device.upper())
     except (OSError, check_k82x.Broken, ValueError, IndexError) as e:
         raise Broken("pld.opt: %s" % e)
     tables = {k.upper(): v for k, v in (pld or {}).get("packages", {}).items()}
@@ -182,9 +194,9 @@ class Device:
         if not device:
             raise Broken("no NOTE DEVICE")
         try:
-            fit = check_k82x.read_fit(os.path.join(data_dir, "k82x.fit")).get(device.upper())
-            drc = check_k82x.read_drc(os.path.join(data_dir, "k82x.drc")).get(device.upper())
-            phy = check_k82x.read_phy(os.path.join(data_dir, "k82x.phy")).get(device.upper())
+            fit = data_file(check_k82x.read_fit, os.path.join(data_dir, "k82x.fit")).get(device.upper())
+            drc = data_file(check_k82x.read_drc, os.path.join(data_dir, "k82x.drc")).get(device.upper())
+            phy = data_file(check_k82x.read_phy, os.path.join(data_dir, "k82x.phy")).get(device.upper())
         except (OSError, check_k82x.Broken) as e:
             raise Broken("device data: %s" % e)
         if fit is None or phy is None or drc is None:

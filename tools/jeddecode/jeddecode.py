@@ -424,9 +424,12 @@ def to_pla(dev, fit, names, blocks):
     return "\n".join(out) + "\n"
 
 
+DEV_FILE = os.path.join(ROOT, "tools", "k82x", "k82x.dev")
+
+
 def main(argv):
     data = os.path.join(ROOT, "data")
-    dev_file = os.path.join(ROOT, "tools", "k82x", "k82x.dev")
+    dev_file = DEV_FILE
     args = argv[1:]
     only_map = False
     while args and args[0].startswith("--"):

@@ -6,7 +6,8 @@ fuses that carry the form changed one at a time must be found.
 
     forms.py DATA WORKDIR [CASE...]
 
-Prints one line per case ("CASE: same", "CASE: differs ...", "CASE: fuse
+Writes CASE.pla, CASE.jed and the decoded fuse map CASE.decoded.pla
+(jeddecode) into WORKDIR. Prints one line per case ("CASE: same", "CASE: differs ...", "CASE: fuse
 ... changed: found" or "... not found") and exits 1 when any case fails.
 """
 import os
@@ -19,6 +20,9 @@ sys.path.insert(0, os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 import fusesim  # noqa: E402
 import mutate  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "jeddecode"))
+import jeddecode  # noqa: E402
 import plasim  # noqa: E402
 
 STEPS = 160
@@ -241,12 +245,16 @@ def main(argv):
             verdict = compare(text, base + ".jed", data, levels)
             print("%s: %s" % (name, "same" if verdict is None else "differs: " + verdict))
             failed += verdict is not None
+            # The decoded fuse map, for placec to compare with the file.
+            dev, fit, numbers, blocks = jeddecode.decode(base + ".jed", data, jeddecode.DEV_FILE)
+            with open(base + ".decoded.pla", "w") as f:
+                f.write(jeddecode.to_pla(dev, fit, numbers, blocks))
             for spec in specs:
                 changed(base + ".jed", data, spec, base + ".changed.jed")
                 found = compare(text, base + ".changed.jed", data, levels) is not None
                 print("%s: fuse %s changed: %s" % (name, spec, "found" if found else "not found"))
                 failed += not found
-        except (plasim.Refused, fusesim.Broken, KeyError, ValueError, IndexError) as e:
+        except (plasim.Refused, fusesim.Broken, jeddecode.Broken, KeyError, ValueError, IndexError) as e:
             print("%s: %s: %s" % (name, type(e).__name__, e))
             failed += 1
     print("cases: %d" % len(names))
