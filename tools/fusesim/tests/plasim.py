@@ -65,6 +65,7 @@ class Design:
         self.funcs = {}      # (name, modifier) -> Function
         phase = None
         cols = []
+        base = 0
         lines = [l.strip() for l in text.split("\n")]
         k = 0
         while k < len(lines):
@@ -85,6 +86,7 @@ class Design:
             w = words(line)
             key = w[0].lower()
             if key == ".ilb":
+                base = len(self.inputs)  # every section has its own columns
                 for c in w[1:]:
                     inv = c.endswith("-")
                     name, _, mod = c.rstrip("-").lower().partition(".")
@@ -108,7 +110,7 @@ class Design:
                 for _ in range(int(w[1])):
                     ins, outs = words(lines[k])
                     k += 1
-                    row = [(i, 1 if c == "1" else 0) for i, c in enumerate(ins) if c in "01"]
+                    row = [(base + i, 1 if c == "1" else 0) for i, c in enumerate(ins) if c in "01"]
                     for j, c in enumerate(outs):
                         if c == "1":
                             self.funcs[cols[j]].rows.append(row)
@@ -125,6 +127,7 @@ class Design:
         self.state = {n: 0 for n in self.names}     # b of every register, latch and input register
         self.clk_was = {}
         self.pin_in = {}
+        self.busy = set()      # combinational names being evaluated
 
     def f(self, name, mod):
         return self.funcs.get((name, mod))
@@ -145,7 +148,16 @@ class Design:
         toggles alike in both polarities and keeps its own)."""
         mod = self.main[name]
         fn = self.f(name, mod)
-        b = fn.cover(self.read) if self.kind(name) == "COMB" else self.state[name]
+        if self.kind(name) == "COMB":
+            if name in self.busy:
+                raise Refused("a combinational loop through %s" % name)
+            self.busy.add(name)
+            try:
+                b = fn.cover(self.read)
+            finally:
+                self.busy.discard(name)
+        else:
+            b = self.state[name]
         polarity = fn.polarity ^ (self.low(name) and mod != "T")
         return b ^ (1 - polarity)
 
