@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Every control form of the PLA format (D and T registers on C, C- and the
-# complemented clock pin; latches on LH and LE; AP, AP-, AR, AR- on every
-# register type; OE and OE-; input registers on CI, the complemented pin,
-# CI-, LH and LE; the K827's double input register; combinational nodes of
-# polarity 0 fed back), each a hand-written PLA file fitted by devplace:
-# fusesim's simulation of the fuse map must show what plasim, a reader of
-# the PLA file's own text, says the file means, and a changed fuse that
-# carries the form must be found. All cases in one Python process. Then
-# the decoded fuse maps (jeddecode) must be the files' functions (placec,
-# all pairs in one run).
+# Every control form of the PLA format (D and T registers on C, C-, the
+# complemented clock pin and a clock column written active low, of either
+# polarity; one clock on both edges; latches on LH and LE; AP, AP-, AR, AR-
+# on every register type; OE and OE-; names declared active low in PINS;
+# input registers on CI, the complemented pin, CI-, LH and LE; the K827's
+# double input register; combinational nodes of polarity 0 fed back; the
+# K820's lettered grid package), each a hand-written PLA file fitted by
+# devplace: fusesim's simulation of the fuse map must show what plasim, a
+# reader of the PLA file's own text, says the file means, and a changed
+# fuse that carries the form must be found. All cases in one Python
+# process. Then the decoded fuse maps (jeddecode) must be the files'
+# functions (placec, all pairs in one run).
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
 for t in devplace placec berkeley-abc; do require $t; done
 here="$src/tools/fusesim/tests"
