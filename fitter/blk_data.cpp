@@ -1,5 +1,6 @@
 #include "fitter/blk_data.h"
 
+#include <cstdlib>
 #include <string>
 
 #include "fitter/pt_allocate.h"
@@ -623,18 +624,38 @@ int BLK_DATA::InputUsedInLAB(const char* name) const {
     return 0;
 }
 
-int BLK_DATA::GetClockPin(SignalRec* chain, int kind) {
+int BLK_DATA::GetClockInput(SignalRec* chain, int kind) {
     SignalRec* record = kind == REC_INPUT_REGISTER ? GetIregSRP(chain) : GetOutputSRP(chain);
     if (!record || !record->FRptr) return 0;
-    LogicRec* lr = record->FRptr->LRptr[kind == REC_INPUT_REGISTER ? SLOT_CI : SLOT_C];
-    if (!lr || !lr->eptr) lr = record->FRptr->LRptr[SLOT_LH];
+    // The clock's sense is the sense in which the pin drives the register:
+    // besides C (CI) and LH, a latch enable (LE, open while its function is
+    // 0) counts, and the literal's sign, the input entry's polarity and the
+    // function's polarity each invert it. Reading only C or LH and the
+    // literal's sign left the block's clock-polarity fuse active high for
+    // `q.LE = g` and `q.C- = clk`.
+    int slots[] = {kind == REC_INPUT_REGISTER ? SLOT_CI : SLOT_C, SLOT_LH, SLOT_LE};
+    LogicRec* lr = nullptr;
+    int slot = 0;
+    for (int s : slots) {
+        lr = record->FRptr->LRptr[s];
+        slot = s;
+        if (lr && lr->eptr) break;
+    }
     if (!lr || !lr->eptr) return 0;
     int input = SingleInputEquation(lr->eptr);
     if (!input) return 0;
-    int pin = GetPinPos(ILBList, input);
-    if (!pin) return 0;
     const int* literals = lr->eptr->GetFirstPT() ? lr->eptr->GetFirstPT()->literals : nullptr;
-    return literals && literals[0] > 0 && literals[1] < 0 ? -pin : pin;
+    bool inverted = literals && literals[0] > 0 && literals[1] < 0;
+    if (ILBList->GetSignalPolarity(input) == 0) inverted = !inverted;
+    if (lr->LHSpol == 0) inverted = !inverted;
+    if (slot == SLOT_LE) inverted = !inverted;
+    return inverted ? -input : input;
+}
+
+int BLK_DATA::GetClockPin(SignalRec* chain, int kind) {
+    int input = GetClockInput(chain, kind);
+    int pin = input ? GetPinPos(ILBList, std::abs(input)) : 0;
+    return input < 0 ? -pin : pin;
 }
 
 int FindLabOfMacrocell(int number) {

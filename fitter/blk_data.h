@@ -149,6 +149,9 @@ public:
     // The signed pin number of the clock of the chain's input register (kind
     // 2) or output; 0 when missing or not placed.
     static int GetClockPin(SignalRec* chain, int kind);
+    // The same clock as an input number (.ilb), negated where the register
+    // takes the pin's falling edge (a latch: opens while the pin is 0).
+    static int GetClockInput(SignalRec* chain, int kind);
 
     int lab;
     int infoCurrent = 0;

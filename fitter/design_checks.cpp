@@ -269,7 +269,16 @@ int DRC::ClockInput(SignalRec* r, const int (&slots)[3]) {
     for (int s : slots) {
         if (!r->FRptr->LRptr[s]) continue;
         int literal = FirstLiteral(r, s);
-        if (literal) ClockLiterals.AddUnique(literal);
+        // The clock list records the edge the register takes, as the
+        // blocks' clock polarities do: a clock function of polarity 0, a
+        // latch enable (open while 0) and an active-low input entry each
+        // turn the literal's sign, so that `q.C- = clk` beside `p.C = clk`
+        // is a clock used in both polarities.
+        int sense = literal;
+        if (r->FRptr->LRptr[s]->LHSpol == 0) sense = -sense;
+        if (s == SLOT_LE) sense = -sense;
+        if (literal && ILBList->GetSignalPolarity(std::abs(literal)) == 0) sense = -sense;
+        if (literal) ClockLiterals.AddUnique(sense);
         return literal < 0 ? -literal : literal;
     }
     return 0;

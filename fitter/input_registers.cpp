@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fitter/blk_data.h"
 #include "fitter/rules_file.h"
 #include "fitter/setup.h"
 #include "plamodel/design_tables.h"
@@ -57,7 +58,17 @@ int SETUP::IsDoubleRegister(SignalRec* chain, int input) {
     if (!d->eptr || d->x2ptr || d->eptr->GetPTcount() > 1) return 0;
     const int* t = d->eptr->GetFirstPT() ? d->eptr->GetFirstPT()->literals : nullptr;
     if (!t || t[0] != 1 || std::abs(t[1]) != input) return 0;
-    return ILBList && ILBList->GetSignalPolarity(input) == 1 ? 1 : 0;
+    if (!ILBList || ILBList->GetSignalPolarity(input) != 1) return 0;
+    // The second stage has no clock of its own: it takes the input
+    // register's clock, so a register on another clock (or the other edge)
+    // cannot go there.
+    const char* name = ILBList->GetSignalName(input);
+    int at = name && PinNodeList ? PinNodeList->FindSignal(name, 0) : 0;
+    SignalRec* ireg =
+        at > 0 && at < static_cast<int>(PinNodeSRP.size()) ? PinNodeSRP[static_cast<size_t>(at)] : nullptr;
+    if (!ireg && name) ireg = FindFloatRec(name, nullptr);
+    int clock = BLK_DATA::GetClockInput(chain, REC_OUTPUT_EQUATION);
+    return clock != 0 && clock == BLK_DATA::GetClockInput(ireg, REC_INPUT_REGISTER) ? 1 : 0;
 }
 
 int SETUP::FixDBLREG(int input, const char* nodeName) {

@@ -460,13 +460,12 @@ int PARTITION::ExtractCLK(int clock) {
     Extract(SpecialClockOutputs, [&](SignalRec* c) {
         SignalRec* out = GetOutputSRP(c);
         if (!out || !out->FRptr) return false;
-        const LogicRec* l = out->FRptr->LRptr[SLOT_C];
-        if (!l) l = out->FRptr->LRptr[SLOT_LE];
-        if (!l) l = out->FRptr->LRptr[SLOT_LH];
-        if (!l || !l->eptr || l->eptr->GetPTcount() < 1) return false;
-        const int* term = l->eptr->GetPTadr(1);
-        if (!term || term[0] < 1 || std::abs(term[1]) != clock) return false;
-        (term[1] > 0 ? pos : neg) += 1;
+        // The edge the register takes (the function's polarity and a latch
+        // enable count, as in the blocks' clock polarities), not only the
+        // literal's sign.
+        int sense = BLK_DATA::GetClockInput(c, REC_OUTPUT_EQUATION);
+        if (std::abs(sense) != clock) return false;
+        (sense > 0 ? pos : neg) += 1;
         return true;
     });
     return ((pos * 100) / (neg + 1) * LabCount) / 100 + 1;

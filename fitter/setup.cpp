@@ -10,6 +10,7 @@
 #include "fitter/pt_allocate.h"
 #include "fitter/route.h"
 #include "fitter/rules_file.h"
+#include "plamodel/algebra.h"
 #include "plamodel/design_tables.h"
 #include "plamodel/equation.h"
 #include "plamodel/message.h"
@@ -456,6 +457,30 @@ void SETUP::FixCombNodeFB() {
     }
 }
 
+// The preset, reset and output-enable banks of the 82x blocks have no
+// polarity fuse: a bank term acts while it is 1. A function written with
+// polarity 0 (`q.AP- = s`, `y.OE- = e`) therefore goes into its bank as its
+// complement, made here once so that the bank sharing, the rules check and
+// the fuse writer all see the term that acts. Copying the equation without
+// its polarity put the preset (the output enable) at the wrong level. A
+// complement of more than one term is then refused by the bank rule. The
+// equation as written stays with the output list, which owns it.
+void ActiveHighBankFunctions() {
+    auto turn = [](SignalRec* chain) {
+        for (SignalRec* r = chain; r; r = r->next) {
+            if (!r->FRptr) continue;
+            for (int slot : {SLOT_AP, SLOT_AR, SLOT_OE}) {
+                LogicRec* l = r->FRptr->LRptr[slot];
+                if (!l || l->LHSpol != 0 || !l->eptr || l->x2ptr) continue;
+                l->eptr = ALGEBRA::Compl2(l->eptr);
+                l->LHSpol = 1;
+            }
+        }
+    };
+    for (size_t n = 1; n < PinNodeSRP.size(); ++n) turn(PinNodeSRP[n]);
+    for (SignalRec* head : FloatHeads()) turn(head);
+}
+
 void CheckDesignRules(SETUP& setup, DRC& drc) {
     auto clean = [] { return MESSAGE::ErrorCount(-1) == 0; };
     if (clean()) setup.ExtractDeviceInfo();
@@ -463,6 +488,7 @@ void CheckDesignRules(SETUP& setup, DRC& drc) {
     if (clean()) drc.OpenDRC();
     if (clean()) SignalRec::BuildSTRUCT(ILBList, ILBCount);
     if (clean()) SignalRec::BuildSTRUCT(OBList, OBCount);
+    if (clean()) ActiveHighBankFunctions();
     if (clean()) drc.ProcessPinReserve();
     if (clean()) {
         std::vector<std::pair<int, int>> pairs = DeviceNodePinPairs();

@@ -159,7 +159,10 @@ void JED::ProductTerm(int constantOnly) {
                 termRows = true;
             }
         }
-        if (Is(qualifier, "BANK") && (IsGNDEquation(e) || IsVCCEquation(e))) {
+        // The rows of a bank are ORed like any sum: a second row of all '1'
+        // marks a constant bank of 1 but would turn a bank of constant 0 into
+        // 1, so that one keeps its rows of constant 0.
+        if (Is(qualifier, "BANK") && IsVCCEquation(e)) {
             for (int lab = LabCount; lab >= 1; --lab) {
                 if (lab >= static_cast<int>(LabLimits.size()) || !LabLimits[static_cast<size_t>(lab)]) continue;
                 if (!LabLimits[static_cast<size_t>(lab)]->oeBanks.Contains(pin)) continue;

@@ -522,34 +522,17 @@ const std::string& JED::CIPOLmux() {
     int pin = ReadPinOperand();
     std::vector<std::string> c;
     ReadChoices(2, c, "CIPOLmux");
+    // The fuse belongs to the input register of this pin, so it takes the
+    // sense of that register's own clock (CI, LH or LE, as the block clocks
+    // take theirs). Deciding it from the outputs that use this pin's input
+    // as a clock describes a clock pin: on a data pin it never sees the
+    // register's clock and left CIPOL active high for `x.LE = g` and
+    // `x.CI = /clk`.
     SignalRec* chain = ChainAt(pin);
-    if (!chain || !chain->signal) return Value("0");
-    const char* name = chain->signal->GetName();
-    int i = ILBList->FindSignal(name, LT_PIN);
-    if (i <= 0 || i >= static_cast<int>(OutputsUsingInputs.size()) ||
-        OutputsUsingInputs[static_cast<size_t>(i)].Empty())
-        return Value("0");
-    int q = 3;
-    const CountedList& outputs = OutputsUsingInputs[static_cast<size_t>(i)];
-    for (int k = 1; k <= outputs.Count(); ++k) {
-        int o = outputs[k];
-        int type = OBList->GetSignalType(o);
-        if (type != LT_CI && type != LT_LH && type != LT_LE) continue;
-        const char* outName = OBList->GetSignalName(o);
-        int at = outName && PinNodeList ? PinNodeList->FindSignal(outName, 0) : 0;
-        const char* cell = at && PinTypeList ? PinTypeList->GetString(at) : nullptr;
-        if (!cell || (cell[0] != 'I' && cell[0] != 'C')) continue;
-        int r = FirstLiteral(OBEquations ? OBEquations->GetEquation(o) : nullptr) > 0 ? 1 : 0;
-        if (type == LT_LE) r = Invert(r);
-        q = q == 3 ? r : r == q ? q : 2;
-    }
-    if (q == 2) {
-        MESSAGE::Message(MSG_ERROR, 26, name);
-        return Value("0");
-    }
-    if (q == 3) q = 1;
-    if (ILBList->GetSignalPolarity(i) == 0) q = Invert(q);
-    return PolarityRule(c, q);
+    if (!chain || !chain->signal || !GetIregSRP(chain)) return Value("0");
+    int clock = BLK_DATA::GetClockPin(chain, REC_INPUT_REGISTER);
+    if (clock == 0) return Value("0");
+    return PolarityRule(c, clock > 0 ? 1 : 0);
 }
 
 const std::string& JED::POLmux() {

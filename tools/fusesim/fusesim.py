@@ -6,7 +6,14 @@
 The device behaves as the macrocell model of tools/k82x/README.md says,
 step by step. The fuses are read through the device's fuse layout
 (DIR/k82x.phy, DIR/k82x.fit; default: data/ of the source tree), the pin
-names from the file's NOTE PINS; nothing of a PLA file is read.
+names from the file's NOTE PINS (labels that are not numbers, as the K820's
+grid package has, through the package's pin table in DIR/pld.opt); nothing
+of a PLA file is read.
+
+A double input register (IREG2 DBLREG) is two registers in a row on one
+input clock: the first takes the pin, the second the first, at the same
+edge; the second takes the pin's place in the interconnect (+n), the first
+feeds it as the input register (-node).
 
 STIMULUS: a first line naming input pins (names of NOTE PINS), then one
 line per step of as many characters 0 and 1. VALUES: a first line naming
@@ -42,6 +49,18 @@ SWITCH_FUSES = {"REG2": 2, "POL": 1, "CLK2": 2, "SELECT": 1, "OE2": 2, "IREG2": 
 
 class Broken(Exception):
     pass
+
+
+_data = {}
+
+
+def data_file(reader, path):
+    """A device data file read once per process (the tests build many
+    devices from one set of files)."""
+    key = (reader.__name__, path, os.path.getmtime(path))
+    if key not in _data:
+        _data[key] = reader(path)
+    return _data[key]
 
 
 def v_and(values):
@@ -83,21 +102,52 @@ def choices(words):
     return out
 
 
-def note_pins(text):
+def note_pins(text, data_dir=None):
     """The pin numbers of the names of NOTE PINS (upper case names), and
-    the device."""
-    pins, device = {}, None
+    the device. A package's labels (NOTE PACKAGE) that are not numbers go
+    through the package's pin table of pld.opt."""
+    pins, device, package, labels = {}, None, None, []
     for field in text.split("*"):
         f = field.strip(" \t\r\n\x02")
         if f.startswith("NOTE DEVICE "):
             device = f.split()[2]
+        elif f.startswith("NOTE PACKAGE "):
+            package = f.split()[2]
         elif f.startswith("NOTE PINS"):
             for entry in f.split()[2:]:
                 name, _, label = entry.rpartition(":")
-                if not name or not label.isdigit():
+                if not name or not label:
                     raise Broken("NOTE PINS entry %r is not NAME:PIN" % entry)
-                pins[name.upper()] = int(label)
+                labels.append((name, label))
+    table = None
+    if any(not label.isdigit() for _, label in labels):
+        table = package_pins(data_dir or os.path.join(ROOT, "data"), device, package)
+    for name, label in labels:
+        number = table.get(label) if table is not None else int(label)
+        if number is None:
+            raise Broken("NOTE PINS entry %s:%s: no pin %s in package %s" % (name, label, label, package))
+        pins[name.upper()] = number
     return pins, device
+
+
+def package_pins(data_dir, device, package):
+    """Label -> pin number of a package of the device (its PINXREF table
+    in pld.opt: entries NUMBER:LABEL, numbers from 1 the device's pins)."""
+    if not device or not package:
+        raise Broken("pin labels that are not numbers without NOTE DEVICE and NOTE PACKAGE")
+    try:
+        pld = data_file(check_k82x.read_pld, os.path.join(data_dir, "pld.opt")).get(device.upper())
+    except (OSError, check_k82x.Broken, ValueError, IndexError) as e:
+        raise Broken("pld.opt: %s" % e)
+    tables = {k.upper(): v for k, v in (pld or {}).get("packages", {}).items()}
+    if package.upper() not in tables:
+        raise Broken("package %s of %s is not in pld.opt" % (package, device))
+    out = {}
+    for entry in tables[package.upper()][2]:
+        number, _, label = entry.rpartition(":")
+        if number.lstrip("-").isdigit() and int(number) >= 1 and label:
+            out[label] = int(number)
+    return out
 
 
 class Macrocell:
@@ -119,11 +169,12 @@ class Macrocell:
 
 
 class InputRegister:
-    __slots__ = ("pin", "node", "kind", "clock", "pol", "bit", "clk_was")
+    __slots__ = ("pin", "node", "kind", "clock", "pol", "bit", "second", "clk_was")
 
     def __init__(self, pin, node):
         self.pin, self.node = pin, node
         self.kind, self.clock, self.pol, self.bit, self.clk_was = "COMB", None, 0, 0, START
+        self.second = 0  # the second stage of a double input register
 
 
 class Device:
@@ -139,13 +190,13 @@ class Device:
             count, fuses, _ = jedcheck.parse(raw)
         except jedcheck.Bad as e:
             raise Broken("not a sound JEDEC file: %s" % e)
-        self.names, device = note_pins(raw.decode("latin-1"))
+        self.names, device = note_pins(raw.decode("latin-1"), data_dir)
         if not device:
             raise Broken("no NOTE DEVICE")
         try:
-            fit = check_k82x.read_fit(os.path.join(data_dir, "k82x.fit")).get(device.upper())
-            drc = check_k82x.read_drc(os.path.join(data_dir, "k82x.drc")).get(device.upper())
-            phy = check_k82x.read_phy(os.path.join(data_dir, "k82x.phy")).get(device.upper())
+            fit = data_file(check_k82x.read_fit, os.path.join(data_dir, "k82x.fit")).get(device.upper())
+            drc = data_file(check_k82x.read_drc, os.path.join(data_dir, "k82x.drc")).get(device.upper())
+            phy = data_file(check_k82x.read_phy, os.path.join(data_dir, "k82x.phy")).get(device.upper())
         except (OSError, check_k82x.Broken) as e:
             raise Broken("device data: %s" % e)
         if fit is None or phy is None or drc is None:
@@ -158,6 +209,9 @@ class Device:
         self.cells = {}      # position -> Macrocell
         self.iregs = {}      # pin -> InputRegister
         self.fuses = fuses
+        # Where each switch and clock-polarity fuse starts: (keyword, pin) or
+        # ("LABCLKPOL", block, pin) -> fuse number (for tests that change one).
+        self.fuse_at = {}
         self._layout(fit, phy)
         # The k-th input register pin's register feeds the interconnect as
         # the k-th input-register node.
@@ -203,6 +257,7 @@ class Device:
             elif key == "LABCLKPOL":
                 size = 1
                 block["clockpol"][int(operands[1])] = take(1)[0]
+                self.fuse_at[(key, lab, int(operands[1]))] = pos
             elif key == "PT":
                 size = int(operands[1]) * width
                 bits = take(size)
@@ -212,6 +267,7 @@ class Device:
                 size = SWITCH_FUSES[key]
                 value = int("".join(str(b) for b in take(size)), 2)
                 switches.setdefault(int(operands[0]), []).append((key, value, choices(operands)))
+                self.fuse_at.setdefault((key, int(operands[0])), pos)
             else:
                 raise Broken("k82x.phy: keyword %s" % key)
             if len(take(size)) != size:
@@ -270,8 +326,6 @@ class Device:
                     reg.clock = int(word) if word and word != "0" else None
                 elif key == "CIPOL":
                     reg.pol = value
-            if reg.kind == "DBLREG":
-                raise Broken("pin %d: a double input register is not modelled" % p)
             self.iregs[p] = reg
 
     def _mux_inputs(self, L):
@@ -303,12 +357,8 @@ class Device:
             return 0
         if cell.oe == "VCC":
             return 1
-        rows = self.labs[cell.lab]["banks"].get(cell.oe)
-        if not rows:
-            return 0
-        if len(rows) > 1 and all(rows[1]):
-            return 1 if all(rows[0]) else 0
-        return self.term(rows[0], cell.lab)
+        # The rows of a bank are ORed, as for any sum of product terms.
+        return self.bank(cell.lab, cell.oe)
 
     def pin_shows(self, p):
         cell = self.cells.get(p)
@@ -322,6 +372,9 @@ class Device:
         """The value of a PIM input: +n the pin n, -n the feedback of
         macrocell or input register n."""
         if s > 0:
+            reg = self.iregs.get(s)
+            if reg is not None and reg.kind == "DBLREG":
+                return reg.second  # the second stage takes the pin's place
             return self.pin_shows(s)
         n = -s
         if n in self.ireg_of_node:
@@ -414,7 +467,7 @@ class Device:
                 cell.clk_was = c
         regs = []
         for reg in self.iregs.values():
-            if reg.kind == "REG":
+            if reg.kind in ("REG", "DBLREG"):
                 c = v_xor(self.pin_value.get(reg.clock, X), reg.pol) if reg.clock else X
                 if reg.clk_was == 0 and c == 1:
                     regs.append((reg, self.pin_value.get(reg.pin, X)))
@@ -422,6 +475,7 @@ class Device:
         for cell, value in clocked:
             cell.bit = value
         for reg, value in regs:
+            reg.second = reg.bit
             reg.bit = value
         self.settle()
         return {p: self.shown(p) for p in self.output_pins()}

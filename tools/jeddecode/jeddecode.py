@@ -25,26 +25,29 @@ PLA it writes says it in the terms of that file. Block by block:
   device's PIM_INPUTS list (+n the pin n, -n the feedback of macrocell or
   input register n);
 - LAB clock polarity: per clock pin 0 for the true, 1 for the inverted pin;
-- banks: preset and reset one row each, output enables two rows (a second
-  row of 1 marks a constant bank whose value the first row gives);
-- macrocell switches: register type (COMB, D, T, LAT), polarity (1: a
-  combinational output is the complement of the sum; a register stores
-  the sum and its pin shows the complement of its state, written as an
-  active-low name), clock pin, preset and reset from the banks, the output
+- banks: preset and reset one row each, output enables two rows, ORed;
+- macrocell switches: register type (COMB, D, T, LAT), polarity (AL: the
+  name's value is the complement of the sum or of the register, written as
+  the phase 0 of its main column; its feedback, taken before the polarity,
+  is then read as the complemented name), clock pin, preset and reset from the banks, the output
   enable (GND: the pin is an input and the logic stays inside, under a
   virtual name "mc<n>" unless an alias node names it; VCC: always; or one
   of the half's banks);
-- input registers: type, clock pin and its polarity.
+- input registers: type, clock pin and its polarity; a double input
+  register's second stage (NOTE NODES names it) is a D register of the
+  first on the same clock and takes the pin's place in the interconnect.
 """
 import os
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
-for d in (os.path.join(ROOT, "tools", "jedcheck"), os.path.join(ROOT, "tools", "k82x"), HERE):
+for d in (os.path.join(ROOT, "tools", "jedcheck"), os.path.join(ROOT, "tools", "k82x"),
+          os.path.join(ROOT, "tools", "fusesim"), HERE):
     sys.path.insert(0, d)
 
 import check_k82x  # noqa: E402
+import fusesim  # noqa: E402
 import gen_k82x  # noqa: E402
 import jedcheck  # noqa: E402
 
@@ -56,18 +59,31 @@ class Broken(Exception):
     pass
 
 
-def notes(text):
-    """Names from the notes: number -> name, and the device."""
+def notes(text, data_dir):
+    """Names from the notes: number -> name, and the device. The pins'
+    labels go through the package's pin table (fusesim's reading)."""
     names, device = {}, None
     for field in text.split("*"):
         f = field.strip(" \t\r\n\x02")
         if f.startswith("NOTE DEVICE "):
             device = f.split()[2]
-        elif f.startswith("NOTE PINS") or f.startswith("NOTE NODES"):
+        elif f.startswith("NOTE NODES"):
             for entry in f.split()[2:]:
                 name, _, label = entry.rpartition(":")
                 if name and label.isdigit():
                     names[int(label)] = name
+    try:
+        pins, _ = fusesim.note_pins(text, data_dir)
+    except fusesim.Broken as e:
+        raise Broken(str(e))
+    cased = {}
+    for field in text.split("*"):
+        f = field.strip(" \t\r\n\x02")
+        if f.startswith("NOTE PINS"):
+            for entry in f.split()[2:]:
+                cased[entry.rpartition(":")[0].upper()] = entry.rpartition(":")[0]
+    for upper, number in pins.items():
+        names[number] = cased.get(upper, upper)
     return names, device
 
 
@@ -95,7 +111,7 @@ def decode(jed_path, data_dir, dev_file):
     with open(jed_path, "rb") as f:
         raw = f.read()
     count, fuses, _ = jedcheck.parse(raw)
-    names, device = notes(raw.decode("latin-1"))
+    names, device = notes(raw.decode("latin-1"), data_dir)
     if device is None:
         raise Broken("no NOTE DEVICE")
     family, devices = cached(gen_k82x.read_description, dev_file)
@@ -159,8 +175,7 @@ def decode(jed_path, data_dir, dev_file):
     return dev, fit, names, blocks
 
 
-def to_pla(dev, fit, names, blocks, low=None):
-    low = set(low or ())
+def to_pla(dev, fit, names, blocks):
     k_of = {}
     alias = {}  # an FB2_IO pin -> its alias node
     for k in range(dev.labs):
@@ -194,7 +209,33 @@ def to_pla(dev, fit, names, blocks, low=None):
                 return ["COMB", "D", "T", "LAT"][int(value, 2)]
         return None
 
+    def ireg_switches(p):
+        """The switches of the input register at pin p (key -> (value, words))."""
+        for k in range(dev.labs):
+            sw = blocks.get(k + 1, {}).get("switch", {}).get(p)
+            if sw and any(key == "IREG2" for key, _, _ in sw):
+                return {key: (value, words) for key, value, words in sw}
+        return {}
+
+    # A double input register's second stage takes its pin's place in the
+    # interconnect: +p reads that register (NOTE NODES names it).
+    second = {}
+    for p, n in zip(dev.dblreg, dev.dbl_nodes):
+        if ireg_switches(p).get("IREG2", ("00",))[0] == "11":
+            second[p] = n
+            if n not in names:
+                names[n] = "mc%d" % n
+                virtual.add(names[n])
+
+    def inverted_feedback(s):
+        """1 where the feedback -n is the complement of the name's value:
+        a macrocell of polarity AL feeds back its sum or register, while
+        its name (written with phase 0) has the complemented value."""
+        return s < 0 and register_kind(-s) is not None and switches(-s).get("POL") == "1"
+
     def source_name(s):
+        if s in second:
+            return names[second[s]] + ".q"
         if s > 0:
             return names.get(s)
         n = -s
@@ -246,7 +287,7 @@ def to_pla(dev, fit, names, blocks, low=None):
                 name = source_name(dev.pim_inputs[src])
                 if name is None:
                     raise Broken("block %d column %d selects %d, which has no name" % (lab, j, dev.pim_inputs[src]))
-                positive = col > 0
+                positive = (col > 0) != inverted_feedback(dev.pim_inputs[src])
                 if lits.get(name, positive) != positive:
                     zero = True
                     break
@@ -309,12 +350,10 @@ def to_pla(dev, fit, names, blocks, low=None):
                 virtual.add(name)
             (used_pins if p <= dev.pins else used_nodes).add(p)
             terms = literal_terms(rows, lab)
-            # The polarity fuse inverts a combinational sum; a register
-            # stores the sum and the fuse inverts what its pin shows, which
-            # the PLA says by declaring the name active low.
-            phase = "1" if sw["POL"][0] == "0" or kind != "COMB" else "0"
-            if kind != "COMB" and sw["POL"][0] == "1":
-                low.add(name.lower())
+            # The polarity fuse inverts the sum or the register into the
+            # name's value: the main column's phase 0 (for a T register too,
+            # which toggles where its rows as written are 1).
+            phase = "1" if sw["POL"][0] == "0" else "0"
             column = {"COMB": name, "D": name + ".d", "T": name + ".t", "LAT": name + ".d"}[kind]
             add_output(column, terms, phase)
             if kind != "COMB":
@@ -330,13 +369,10 @@ def to_pla(dev, fit, names, blocks, low=None):
                 if value == "1" and terms:  # a preset or reset of constant 0 is none
                     add_output(name + (".ap" if bank == ap else ".ar"), literal_terms(b["banks"][bank], lab), "1")
             if oe_value in ("10", "11"):
+                # The rows of a bank are ORed, as for any sum (a row of all
+                # 1 is the constant 1).
                 bank = (oe[2:] if m >= 8 else oe[:2])[int(oe_value, 2) - 2]
-                rows2 = b["banks"][bank]
-                if all(rows2[1]):
-                    value = [[]] if all(rows2[0]) else []
-                    add_output(name + ".oe", [None] if value else [], "1")
-                else:
-                    add_output(name + ".oe", literal_terms(rows2[:1], lab), "1")
+                add_output(name + ".oe", literal_terms(b["banks"][bank], lab), "1")
     # The input registers: their clock (or latch enable) from the switches.
     for p in dev.ireg:
         k = next((k for k in range(dev.labs) if p in blocks.get(k + 1, {}).get("switch", {})), None)
@@ -354,15 +390,19 @@ def to_pla(dev, fit, names, blocks, low=None):
         if cname is None:
             raise Broken("%s: input clock pin %d has no name" % (name, c))
         add_output(name + (".lh" if kind == "LAT" else ".ci"), [[(cname, sw["CIPOL"][0] == "0")]], "1")
+        if p in second:
+            # The second stage: a D register of the first on the same clock.
+            stage = names[second[p]]
+            add_output(stage + ".d", [[(name + ".qi", True)]], "1")
+            add_output(stage + ".c", [[(cname, sw["CIPOL"][0] == "0")]], "1")
     # Pins and nodes of every name that appears.
     listed = set(inputs) | {o[0] for o in outputs}
     bases = {n.split(".")[0] for n in listed}
     pins = sorted((p, n) for p, n in names.items() if n in bases and p <= dev.pins and n not in virtual)
     nodes = sorted((p, n) for p, n in names.items() if n in bases and p > dev.pins and n not in virtual)
-    mark = lambda n: n + ("-" if n.lower() in low else "")
     out = ["#$ DEVICE %s" % dev.name,
-           "#$ PINS %d %s" % (len(pins), " ".join("%s:%d" % (mark(n), p) for p, n in pins)),
-           "#$ NODES %d %s" % (len(nodes), " ".join("%s:%d" % (mark(n), p) for p, n in nodes))]
+           "#$ PINS %d %s" % (len(pins), " ".join("%s:%d" % (n, p) for p, n in pins)),
+           "#$ NODES %d %s" % (len(nodes), " ".join("%s:%d" % (n, p) for p, n in nodes))]
     if virtual:
         out.append("#$ VIRTUAL %d %s" % (len(virtual), " ".join(sorted(virtual))))
     ilb = [n if "." in n else n for n in inputs]
@@ -384,9 +424,12 @@ def to_pla(dev, fit, names, blocks, low=None):
     return "\n".join(out) + "\n"
 
 
+DEV_FILE = os.path.join(ROOT, "tools", "k82x", "k82x.dev")
+
+
 def main(argv):
     data = os.path.join(ROOT, "data")
-    dev_file = os.path.join(ROOT, "tools", "k82x", "k82x.dev")
+    dev_file = DEV_FILE
     args = argv[1:]
     only_map = False
     while args and args[0].startswith("--"):

@@ -670,8 +670,8 @@ def check_device(name, pld, fit, drc, phy, report, dat=None):
     if sorted(fit.get("PIM_OUTPUTS", [])) != sorted(pim_nodes):
         bad("PIM_OUTPUTS is not the union of the blocks' PIM#")
     for p in fit.get("NODE_NO_RANGE", []):
-        if not pins < p <= top or kind[p] != "N":
-            bad("NODE_NO_RANGE names %d, no buried macrocell" % p)
+        if not pins < p <= top or (kind[p] != "N" and word[p] != "DQ"):
+            bad("NODE_NO_RANGE names %d, no buried macrocell or second stage" % p)
 
     # Interconnect inputs that exist: every pin that takes a signal, every
     # macrocell's and input register's feedback, each once.

@@ -558,7 +558,11 @@ def fit_section(dev):
     out += statement("ROUTE_MATRIX")
     out += statement("PIM_INPUTS", dev.pim_inputs)
     out += ["! PIM_OUTPUTS " + ranges(sorted(p for k in range(dev.labs) for p in dev.lab_pim[k]))]
-    out += ["! NODE_NO_RANGE " + ranges(sorted(p for k in range(dev.labs) for p in dev.lab_buried[k]))]
+    # The nodes the JEDEC file names (NOTE NODES): the buried macrocells and
+    # the second stages of the double input registers, whose register no
+    # pin note would name otherwise.
+    out += ["! NODE_NO_RANGE " + ranges(sorted([p for k in range(dev.labs) for p in dev.lab_buried[k]] +
+                                               dev.dbl_nodes))]
     out += ['" The product-term window of each macrocell: its 16 slots, and per slot',
             '" the lower and the higher macrocells that reach it too.']
     out += statement("PT_ALLOCATE")
