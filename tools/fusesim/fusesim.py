@@ -220,6 +220,7 @@ class Device:
             if p in self.iregs:
                 self.ireg_of_node[n] = self.iregs[p]
         self.pin_value = {}   # pin -> what the outside drives
+        self._pins_open = set()  # pins whose value is being worked out
 
     # ------------------------------------------------------------ the fuse layout
     def _layout(self, fit, phy):
@@ -361,6 +362,17 @@ class Device:
         return self.bank(cell.lab, cell.oe)
 
     def pin_shows(self, p):
+        # An enable that reads its own pin is a loop the simulator cannot
+        # order: the pin is unknown while it is being worked out.
+        if p in self._pins_open:
+            return X
+        self._pins_open.add(p)
+        try:
+            return self._pin_shows(p)
+        finally:
+            self._pins_open.discard(p)
+
+    def _pin_shows(self, p):
         cell = self.cells.get(p)
         if cell is not None and self.driven(cell) == 1:
             return v_xor(self.cell_output(cell), cell.pol)
@@ -395,7 +407,13 @@ class Device:
 
     def term(self, row, lab):
         cols = self.labs[lab]["pt"]
-        return v_and(self.column(lab, cols[j]) for j, f in enumerate(row) if f == 0)
+        used = [cols[j] for j, f in enumerate(row) if f == 0]
+        # A row that takes a column both ways is 0 whatever the column
+        # holds: the unused term of an empty bank is written so, and reading
+        # its columns could walk back into the pin that the bank controls.
+        if any(-c in used for c in used):
+            return 0
+        return v_and(self.column(lab, c) for c in used)
 
     def bank(self, lab, number):
         rows = self.labs[lab]["banks"].get(number)
