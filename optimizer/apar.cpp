@@ -291,10 +291,11 @@ void APAR::InvertPresetResetOp(SignalRec* chain) {
         return;
     }
     main->Espresso = 0;
+    // An XOR pair turns its polarity itself (one operand complemented, the
+    // polarity inverted); inverting it here as well would complement the
+    // register's function, where every other function keeps it.
+    if (main->x2ptr && SpecialInvertXOR(out, main)) return;
+    if (main->x2ptr) RemoveXOR(main, nullptr);
     main->LHSpol = InvertPolarity(main->LHSpol);
-    if (main->x2ptr) {
-        if (SpecialInvertXOR(out, main)) return;
-        RemoveXOR(main, nullptr);
-    }
     ReplaceEquation(main, Compl2(main->eptr));
 }
