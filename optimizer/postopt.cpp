@@ -70,8 +70,10 @@ int POSTOPT::StartOPT() {
     ComplementSSmsg();
     ModifyAllSignals();
     // The D/T choice may keep a form of the other polarity: once more, so
-    // that every register's preset and reset act on it as written.
-    ProcessPresetReset(0);
+    // that every register's preset and reset act on it as written (where
+    // the polarity acts after the register; elsewhere the exchange above
+    // turned every register already).
+    if (Options.qfbPolarityAfterReg) ProcessPresetReset(0);
     if (PassResult == 0) {
         modelSweep = 1;
         ModifyAllSignals();
@@ -265,8 +267,7 @@ int POSTOPT::EquationSumSplit(SignalRec* record) {
         delete r;
     } else {
         ReplaceEquation(main, r);
-        main->LHSpol = InvertPolarity(main->LHSpol);
-        if (Options.qfbPolarityAfterReg) SwapPresetReset(f);
+        TurnRegister(name, f, Turn::Polarity, Options.qfbPolarityAfterReg != 0);
     }
     if (InGroup(name, GROUP_KEEPPOL))
         main->Espresso = 0;
