@@ -298,13 +298,16 @@ Equation* POSTOPT::DivideEquation(const Equation* equation, int keepOne) {
         for (int k = 1; k <= count; ++k)
             inputs[static_cast<size_t>(i)].insert(std::abs(terms[static_cast<size_t>(i)][k]));
     }
-    // Terms by input count, the largest first; this order settles every tie.
-    std::vector<int> order(static_cast<size_t>(n));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return inputs[static_cast<size_t>(a)].size() < inputs[static_cast<size_t>(b)].size();
-    });
-    std::reverse(order.begin(), order.end());
+    // Terms by input count with the exchange sort, taken from the largest
+    // count down; the sort's order among equal counts settles every tie.
+    std::vector<int> count(static_cast<size_t>(n) + 1), index(static_cast<size_t>(n) + 1);
+    count[0] = index[0] = n;
+    for (int i = 0; i < n; ++i) {
+        count[static_cast<size_t>(i) + 1] = static_cast<int>(inputs[static_cast<size_t>(i)].size());
+        index[static_cast<size_t>(i) + 1] = i;
+    }
+    SortIntListPair(count.data(), index.data());
+    std::vector<int> order(index.rbegin(), index.rend() - 1);
     auto common = [](const std::set<int>& a, const std::set<int>& b) {
         int c = 0;
         for (int x : a) c += b.count(x) ? 1 : 0;
