@@ -94,7 +94,7 @@ void POSTOPT::ModifyAllSignals() {
     // nodes join it: the next entry is looked up only after the current one.
     for (FloatRec* f = FloatList; f; f = f->next) ModifyOneSignal(f->head);
     RemoveSoftCellSignals();
-    if (SumSplitCounter && !modelSweep) {
+    if (SumSplitCounter) {
         PassResult = RerunStatus;
         ProcessBankedPresetReset(1);
     }

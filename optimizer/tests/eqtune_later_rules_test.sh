@@ -18,5 +18,18 @@ check "sum split: S_1 is seeded with ab" \
   '[ "$(python3 "$src/optimizer/tests/pla_terms.py" split.p2.pla S_1)" = "a b" ]'
 printf '%s\t%s\t%s\n' split split.pla "-r split.p2.pla" >> jobs
 
+# K809 (banked terms, SIMPLE_SUM_SPLIT 4) with -rr_esp 0: a sum split in the
+# pass runs the banked preset/reset step again after each sweep, the model
+# sweep included (information 38 three times: the pass's own, and one after
+# each sweep).
+printf '#$ DEVICE K809\n#$ PINS 12 clk:1 a:2 b:3 c:4 d:5 e:6 f:7 g:8 h:9 i:10 r:11 y:14\n' > rr0.pla
+printf '.i 10\n.o 3\n.ilb a b c d e f g h i clk\n.ob y.D y.C y.AR\n.p 7\n' >> rr0.pla
+printf '11-------- 100\n--11------ 100\n----11---- 100\n------11-- 100\n--------1- 100\n' >> rr0.pla
+printf -- '---------1 010\n1-1------- 001\n.e\n' >> rr0.pla
+eqtune rr0.pla -pass 2 -rr_esp 0 -out rr0.p2.pla -path "$data" -silent -rpt rr0.r2 >/dev/null
+check "-rr_esp 0: the banked step after both sweeps" \
+  '[ "$(grep -c "Optimizing Banked Preset/Reset requirements" rr0.r2)" = 3 ]'
+printf '%s\t%s\t%s\n' rr0 rr0.pla "-r rr0.p2.pla" >> jobs
+
 prove jobs
 finish
