@@ -238,7 +238,7 @@ void POSTOPT::CheckForTREG(SignalRec* record, FunctionRec* f) {
     }
     MESSAGE::Message(MSG_INFORMATION, 9, record->signal->GetName());
     LogicRec* t = f->LRptr[SLOT_T];
-    PREOPT::ConvertDT(record, t, true);
+    PREOPT::ConvertDT(record, t, true, true);
     f->LRptr[SLOT_D] = t;
     f->LRptr[SLOT_T] = nullptr;
     if (RemoveXORLater(record, t) == -1) {

@@ -31,5 +31,23 @@ check "-rr_esp 0: the banked step after both sweeps" \
   '[ "$(grep -c "Optimizing Banked Preset/Reset requirements" rr0.r2)" = 3 ]'
 printf '%s\t%s\t%s\n' rr0 rr0.pla "-r rr0.p2.pla" >> jobs
 
+# A T function left on a device without T registers becomes D = T xor Q in
+# the polarity the later pass's rule gives: a register of polarity 0 turned
+# first, then to the device's output polarity (active low on the K810,
+# active high on the K813).
+while read -r dev pol want; do
+  stem=dt$dev$pol
+  printf '#$ DEVICE %s\n#$ PINS 4 clk:1 a:2 b:3 x:14\n.i 4\n.o 2\n.ilb a b x.Q clk\n' "$dev" > $stem.pla
+  printf '.ob x.T%s x.C\n.p 3\n11-- 10\n0-1- 10\n---1 01\n.e\n' "${pol#+}" >> $stem.pla
+  eqtune $stem.pla -pass 2 -out $stem.p2.pla -path "$data" -silent -rpt $stem.r2 >/dev/null
+  check "$dev x.T$pol: written $want" 'grep -q "^\.ob $want \$" $stem.p2.pla'
+  printf '%s\t%s\t%s\n' $stem $stem.pla "-r $stem.p2.pla" >> jobs
+done <<'T'
+K810 + x\.D-
+K810 - x\.D-
+K813 + x\.D
+K813 - x\.D
+T
+
 prove jobs
 finish
