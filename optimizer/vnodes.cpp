@@ -724,6 +724,10 @@ int VNODES::ExpandCOMBINATORIAL(UsedVnode* u) {
     // +vin reads V's equation as it stands, or its complement.
     int sense = (Polarity(vin) != 0) == (comb->LHSpol != 0) ? 1 : 0;
     int literal = SingleLiteralOf(ul);
+    // A wire of an XOR takes the XOR form in the slot that reads it, where
+    // the slot has one (COMB, D, T); choosing by the user's main type would
+    // write an XOR read by a control slot as the main function's operands.
+    // Every other slot reads the XOR flattened, which is sound for any user.
     bool xorForm = comb->x2ptr && (u->slot == SLOT_COMB || u->slot == SLOT_D || u->slot == SLOT_T);
     // The new equations are made first and put in place only when none of
     // them passes the expansion bound (see ExceedsExpansionBound).
