@@ -114,7 +114,10 @@ int POSTOPT::LatchOutput(SignalRec* record) {
     d->x2ptr = nullptr;
     ReplaceEquation(d, e);
     d->LHSpol = 1;
-    d->Espresso = again ? 3 : 4;
+    // Not minimized: the minimizer would drop the consensus term F.D (the
+    // others cover it), and the value could glitch as the gate closes. The
+    // pass still asks for the round it asks for.
+    d->Espresso = 4;
     if (again) PassResult = RerunStatus;
     MESSAGE::Message(MSG_INFORMATION, 25, name);
     return 1;

@@ -49,5 +49,26 @@ K813 + x\.D
 K813 - x\.D
 T
 
+# A latch on a device without latches (K810) becomes F.D + G.D + ~G.F with
+# its preset and reset: the consensus term F.D (here l.d under the reset's
+# complement) holds the value while the gate closes, and must outlast the
+# minimizer between the passes into the final design.
+sed 's/^#\$ DEVICE .*/#$ DEVICE K810/' "$src/optimizer/tests/fixtures/later/latch_comb.pla" > latch.pla
+eqtune latch.pla -out latch.c0.pla -path "$data" -silent -rpt latch.r0 >/dev/null
+r=0
+while :; do
+  plashell.py latch.c$r.pla latch.m$r.pla >/dev/null || break
+  r=$((r + 1))
+  eqtune latch.m$((r - 1)).pla -pass $((r + 1)) -rr_esp 5 -out latch.c$r.pla -path "$data" -silent \
+    -rpt latch.r$r >/dev/null
+  rc=$?
+  [ $rc -eq 5 ] && [ $r -lt 6 ] && continue
+  break
+done
+check "latch: final after $r later passes (status $rc)" '[ $rc -eq 0 ]'
+python3 "$src/optimizer/tests/pla_terms.py" latch.c$r.pla l > latch.terms
+check "latch: the final design keeps the term l d r' (the reset's complement)" 'grep -qx "l d r." latch.terms'
+printf '%s\t%s\t%s\n' latch latch.pla "-r latch.c$r.pla" >> jobs
+
 prove jobs
 finish
