@@ -10,7 +10,8 @@
 # one leaves them; on a device with ACTIVE_HIGH_OUTPUTS none. The first pass
 # of a device with neither option exchanges them on an active-low registered
 # pin and saves it active high. berkeley-abc proves every output equal to
-# its input (placec, which reads the groups).
+# its input (placec, which reads the groups), and for the K826 also the
+# fuse map devplace makes of a pass numbered 3 (decoded by jeddecode).
 . "$ZYRA_SOURCE_DIR/tests/support/script_lib.sh"
 require berkeley-abc
 
@@ -77,6 +78,12 @@ eqtune late.pla -pass 3 -out late.p3.pla -path "$data" -silent -rpt late.r3 >/de
 got="$(term late.p3.pla | head -1) $(group late.p3.pla)"
 check "K826 -pass 3, polarity turned: AP SAVE_POL_AL (got $got)" '[ "$got" = "AP SAVE_POL_AL" ]'
 printf '%s\t%s\t%s\n' late.p3 late.pla "-r late.p3.pla" >> jobs
+# What devplace fits: the fuse map, decoded, against the input.
+if devplace late.p3.pla -out late.jed -silent >/dev/null && jeddecode late.jed > late.decoded.pla; then
+  printf '%s\t%s\t%s\n' late.jed late.pla late.decoded.pla >> jobs
+else
+  bad "K826 -pass 3: devplace or jeddecode failed"
+fi
 
 # The first pass on the K810: x is an active-low registered pin.
 design K810 - "" > low.pla
