@@ -39,7 +39,9 @@ for recipe in "$src"/examples/chain-*/*.recipe; do
     check "$stem: the same final PLA both ways" 'cmp -s "$stem.same.pla" "$stem.rising.pla"'
     for way in same rising; do
       devplace "$stem.$way.pla" -out "$way.jed" -silent >/dev/null 2>&1
-      tail -n +2 "$way.jed" > "$way.fuses"
+      # The fields from the first '*' on, without the transmission
+      # checksum (it covers the header's file name and time too).
+      sed -n '/\*/,$p' "$way.jed" | grep -v $'^\x03' > "$way.fuses"
     done
     check "$stem: the same fuse map both ways" '[ -s same.fuses ] && cmp -s same.fuses rising.fuses'
   else
