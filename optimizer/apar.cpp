@@ -94,6 +94,19 @@ void APAR::InvertRegisterLogic(FunctionRec* f) {
     }
 }
 
+void APAR::TurnRegister(const char* name, FunctionRec* f, Turn turn, bool exchange, int reference) {
+    if (!f) return;
+    LogicRec* main = f->GetLogicLRP();
+    if (reference == OWN_REFERENCE) {
+        reference = SavedPolarity(name);
+        if (reference < 0 && main) reference = EffectivePolarity(name, main);
+    }
+    if (turn == Turn::Polarity && main) main->LHSpol = InvertPolarity(main->LHSpol);
+    if (turn == Turn::State) InvertRegisterLogic(f);
+    if (exchange) SwapPresetReset(f);
+    if (reference >= 0) SetSavedPolarity(name, reference ^ (turn == Turn::State ? 1 : 0) ^ (exchange ? 1 : 0));
+}
+
 int APAR::Fix_PinNodeWire(SignalRec* chain, int noPin) {
     MESSAGE::Trace("APAR::Fix_PinNodeWire");
     if (Options.promDevice || !ILBList || !OBList) return 0;
@@ -161,7 +174,6 @@ int APAR::Fix_PinNodeWire(SignalRec* chain, int noPin) {
         sf->LRptr[SLOT_COMB] = zero;
         AppendOutputEntry(s.c_str(), 1, LT_COMB, newGND());
     }
-    if (f == 0) InvertRegisterLogic(sf);
     for (int j = 1; j <= ILBCount; ++j) {
         if (!SameSignalName(ILBList->GetSignalName(j), w.c_str())) continue;
         int e = ILBList->GetSignalType(j);
@@ -205,9 +217,8 @@ int APAR::Fix_PinNodeWire(SignalRec* chain, int noPin) {
     // W clears S and the other way round.
     bool exchanged = (Options.swopPstRst || !Options.qfbPolarityAfterReg) && f == 0 &&
                      !(passNumber == 1 && InputDialect == DIALECT_ABEL4);
-    if (exchanged) SwapPresetReset(sf);
-    if (wType != 0 && wType != LT_COMB && wSaved >= 0)
-        SetSavedPolarity(s.c_str(), (wSaved ^ (f == 0 ? 1 : 0) ^ (exchanged ? 1 : 0)));
+    TurnRegister(s.c_str(), sf, f == 0 ? Turn::State : Turn::None, exchanged,
+                 wType != 0 && wType != LT_COMB ? wSaved : -1);
     return 1;
 }
 
@@ -291,10 +302,11 @@ void APAR::InvertPresetResetOp(SignalRec* chain) {
         return;
     }
     main->Espresso = 0;
+    // An XOR pair turns its polarity itself (one operand complemented, the
+    // polarity inverted); inverting it here as well would complement the
+    // register's function, where every other function keeps it.
+    if (main->x2ptr && SpecialInvertXOR(out, main)) return;
+    if (main->x2ptr) RemoveXOR(main, nullptr);
     main->LHSpol = InvertPolarity(main->LHSpol);
-    if (main->x2ptr) {
-        if (SpecialInvertXOR(out, main)) return;
-        RemoveXOR(main, nullptr);
-    }
     ReplaceEquation(main, Compl2(main->eptr));
 }

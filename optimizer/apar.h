@@ -34,6 +34,22 @@ public:
     // The register of the record now holds the complement of what it held:
     // its next-state logic is rewritten to match (see apar.cpp).
     static void InvertRegisterLogic(FunctionRec* functions);
+    // How TurnRegister turns a register. Polarity: the polarity of the main
+    // function is inverted (the caller has complemented what has to be, so
+    // the name keeps its value and the register holds the complement);
+    // State: the name shows the complement of what it showed
+    // (InvertRegisterLogic).
+    enum class Turn { None, Polarity, State };
+    // Reference for TurnRegister: the name's saved polarity, else the
+    // effective polarity of its main function before the turn.
+    static const int OWN_REFERENCE = -2;
+    // One register turned: its polarity (turn), its preset and reset
+    // exchanged (exchange), and the polarity they refer to saved (GROUP
+    // SAVE_POL_AH/AL, tools/k82x/README.md): `reference` as it was, turned
+    // by each of the two, so that they keep acting as they did. A negative
+    // reference other than OWN_REFERENCE saves nothing.
+    static void TurnRegister(const char* name, FunctionRec* functions, Turn turn, bool exchange,
+                             int reference = OWN_REFERENCE);
 
     // When the combinational function of the chain's signal S is only a
     // literal of a floating node W, W's logic moves into S and W disappears.

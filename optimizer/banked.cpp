@@ -121,7 +121,13 @@ void ExtractOutputInfo(Banks& banks, SignalRec* record) {
     if (type == 0 || type == LT_COMB) return;
     f->GetLogicLRP()->Espresso = 0;
     const char* name = record->signal->GetName();
-    if (InGroup(name, GROUP_KEEPPOL) || InGroup(name, GROUP_ACTIVEHIGH) || InGroup(name, GROUP_ACTIVELOW)) return;
+    if (InGroup(name, GROUP_KEEPPOL) || InGroup(name, GROUP_ACTIVEHIGH)) return;
+    if (InGroup(name, GROUP_ACTIVELOW)) {
+        // The T register turned active low keeps its toggle and, with its
+        // preset and reset exchanged, what they do.
+        if (Options.qfbPolarityAfterReg && type == LT_T) APAR::TurnRegister(name, f, APAR::Turn::Polarity, true);
+        return;
+    }
     const Equation* preset = nullptr;
     const Equation* reset = nullptr;
     int pk = CollectSide(name, f, SLOT_SP, SLOT_AP, &preset);
@@ -160,20 +166,7 @@ int RequiredBlocks(const Banks& banks) {
 bool Invertible(const SignalRec* record) {
     if (record->type != REC_OUTPUT_EQUATION || !record->FRptr) return false;
     const FunctionRec* f = record->FRptr;
-    // A name inverted earlier in this pass (the reader makes every name
-    // active high) is not turned back.
-    if (!record->signal || GetPinNodePolarity(record->signal->GetName()) == 0) return false;
-    // The file gives an inverted name's synchronous preset and reset as the
-    // pin's (the reader exchanges only AP and AR): only constant-0 ones
-    // may exchange.
-    for (int s : {SLOT_SP, SLOT_SR}) {
-        const LogicRec* l = f->LRptr[s];
-        if (!l) continue;
-        Equation* v = ValueEquation(l);
-        bool zero = IsGNDEquation(v) != 0;
-        delete v;
-        if (!zero) return false;
-    }
+    if (!record->signal) return false;
     return f->GetLogicType() == LT_D && !f->LRptr[SLOT_D]->x2ptr;
 }
 
@@ -363,8 +356,7 @@ int LookforBestGlobalTermPolarity(Banks& banks) {
 
 // PST_RST=SPAR: a group whose preset is asynchronous and whose reset is
 // synchronous is inverted as a whole, so that the device's pair (SP, AR)
-// holds it. The inversion is InvertGlobalTermMember's: the name is marked
-// inverted and preset and reset exchange; the D function keeps its terms.
+// holds it (InvertGlobalTermMember).
 void InvertPresetResetBlock(APAR& apar, GlobalTerm& term) {
     for (SignalRec* m : term.members)
         if (Invertible(m)) apar.InvertGlobalTermMember(m);
@@ -410,38 +402,40 @@ void DbgShowGlobalTerms(const Banks& banks) {
 
 }  // namespace
 
-// The register now holds the complement of what it held: the name is marked
-// inverted, and preset and reset exchange, since the file gives an inverted
-// name's preset and reset as its register's (the reader exchanges them back).
-// What the pin and every reader of the register see does not change, and
-// the D function keeps its terms (the writer writes it for the inverted
-// name), so nothing needs another minimization. The reader makes every name
-// active high again, so a later pass decides the same way.
+// The register holds the complement of what it held: its D function is
+// complemented with its polarity inverted (the name keeps its value, the
+// file says so by itself, and a later round reads it so), and preset and
+// reset exchange. A T form, where it is the cheaper, keeps its terms and
+// turns its polarity instead.
 void APAR::InvertGlobalTermMember(SignalRec* record) {
     FunctionRec* f = record->FRptr;
     const char* name = record->signal->GetName();
     MESSAGE::Message(MSG_INFORMATION, 39, name);
-    SwapPresetReset(f);
-    Signal* s = GetPinNodeSignalPtr(name);
-    if (s) s->SetPolarity(InvertPolarity(s->GetPolarity()));
-    if (record->signal != s) record->signal->SetPolarity(InvertPolarity(record->signal->GetPolarity()));
-    // Whatever reads the register reads what it read: the file gives an
-    // inverted name's inputs as the complement, so the entries turn too.
-    for (int j = 1; ILBList && j <= ILBCount; ++j)
-        if (SameSignalName(ILBList->GetSignalName(j), name) && ILBList->GetSignalType(j) != LT_RETIRED)
-            ILBList->UpdateSignal(j, InvertPolarity(ILBList->GetSignalPolarity(j)), ILBList->GetSignalType(j));
-    MESSAGE::Message(MSG_INFORMATION, 15, name);
-    if (Options.simpleSumSplit && Options.swopPstRst && f->LRptr[SLOT_D] && f->LRptr[SLOT_D]->eptr) {
-        Equation* complement = Compl2(f->LRptr[SLOT_D]->eptr);
-        if (Options.simpleSumSplit < complement->GetPTcount()) {
-            polarityLost = 1;
-            polarityLostNames.push_back(name);
-        }
-        delete complement;
+    auto drop = [&](int slot) {
+        DropLogicRec(f->LRptr[slot]);
+        f->LRptr[slot] = nullptr;
+    };
+    if (ExtractEquationData(record).invertedType == LT_T) {
+        MESSAGE::Message(MSG_INFORMATION, 16, name);
+        drop(SLOT_D);
+        TurnRegister(name, f, Turn::Polarity, true);
+        return;
     }
-    if (f->LRptr[SLOT_T]) {
-        DropLogicRec(f->LRptr[SLOT_T]);
-        f->LRptr[SLOT_T] = nullptr;
+    MESSAGE::Message(MSG_INFORMATION, 15, name);
+    LogicRec* d = f->LRptr[SLOT_D];
+    Equation* complement = Compl2(d->eptr);
+    ReplaceEquation(d, complement);
+    PassResult = RerunStatus;
+    if (Options.simpleSumSplit && Options.swopPstRst && Options.simpleSumSplit < complement->GetPTcount()) {
+        polarityLost = 1;
+        polarityLostNames.push_back(name);
+    }
+    if (f->LRptr[SLOT_T]) drop(SLOT_T);
+    TurnRegister(name, f, Turn::Polarity, true);
+    int entry = OBList ? OBList->FindSignal(name, LT_D) : 0;
+    if (entry && OBEquations) {
+        delete OBEquations->GetEquation(entry);
+        OBEquations->SetEquation(entry, kopyequ(complement));
     }
 }
 
@@ -478,9 +472,13 @@ int APAR::ProcessBankedPresetReset(int flag) {
     return 0;
 }
 
+// Every later pass whatever its number, on a device whose polarity acts
+// after the register: the chain may repeat -pass 2 or count upward, and
+// the exchange leaves group and polarity agreeing, so a repeat does
+// nothing. Elsewhere the exchange turns every register, once: pass 2.
 void APAR::ProcessPresetReset(int flag) {
     MESSAGE::Trace("APAR::ProcessPresetReset");
-    if ((flag == 0 && passNumber > 2) || Options.promDevice) return;
+    if ((flag == 0 && passNumber > 2 && !Options.qfbPolarityAfterReg) || Options.promDevice) return;
     for (int i = 1; i <= MaxPinNode && i < static_cast<int>(PinNodeSRP.size()); ++i)
         CompensateForOutputPolarity(PinNodeSRP[static_cast<size_t>(i)]);
     for (FloatRec* f = FloatList; f; f = f->next) CompensateForOutputPolarity(f->head);
@@ -488,19 +486,15 @@ void APAR::ProcessPresetReset(int flag) {
 
 // The file's preset and reset of a register act on a register of its saved
 // polarity (GROUP SAVE_POL_AH or SAVE_POL_AL, written by the first pass;
-// tools/k82x/README.md); where the minimizer or a pass has turned the
-// register's polarity since, they are exchanged, so that they act on the
-// register as it is. On a device with "QFB&PolarityAfterReg" a D register's
-// T form then takes the other polarity too: its toggle stays, its register
-// is the D register's. Two departures, both because the exchange alone would
-// change what the register does:
-// - the name moves to the group of its new polarity. The chain runs every
-//   later pass with -pass 2, so the step runs once per minimization; a
-//   second exchange of the same register would undo the first;
-// - on a device with neither option the exchange is the same, where the
-//   polarity turned, instead of one for every register whatever its
-//   polarity (its outputs are active low from the first pass on: the
-//   virtual-node step has exchanged and saved its active-low pins).
+// tools/k82x/README.md). On a device with "QFB&PolarityAfterReg", where the
+// minimizer or a pass has turned the register's polarity since, they are
+// exchanged, so that they act on the register as it is, and the name moves
+// to the group of its new polarity (a departure: without the move a second
+// later pass would undo the exchange); a D register's T form then takes the
+// other polarity too: its toggle stays, its register is the D register's.
+// On a device with neither option every register has them exchanged (the
+// convention of its fitter, with the first pass's exchange of active-low
+// registered pins); its group turns with them.
 void APAR::CompensateForOutputPolarity(SignalRec* chain) {
     if (!Options.qfbPolarityAfterReg && Options.activeHighOutputs) return;
     SignalRec* out = GetOutputSRP(chain);
@@ -511,17 +505,15 @@ void APAR::CompensateForOutputPolarity(SignalRec* chain) {
     if (type == 0 || type == LT_COMB || !main) return;
     if (!f->LRptr[SLOT_AP] && !f->LRptr[SLOT_AR] && !f->LRptr[SLOT_SP] && !f->LRptr[SLOT_SR]) return;
     const char* name = out->signal->GetName();
-    // The banked step of this pass has inverted an active-low name for its
-    // output: it is written with its register's preset and reset, which the
-    // reader exchanges back (SWAP_APAR_ON_AL); it stays as that step left it.
-    if (GetPinNodePolarity(name) == 0) return;
+    if (!Options.qfbPolarityAfterReg) {
+        TurnRegister(name, f, Turn::None, true);
+        return;
+    }
     int p = EffectivePolarity(name, main);
     int saved = SavedPolarity(name);
     if (saved < 0 || saved == p) return;
-    SwapPresetReset(f);
-    if (Options.qfbPolarityAfterReg && type == LT_D && f->LRptr[SLOT_T])
-        f->LRptr[SLOT_T]->LHSpol = InvertPolarity(f->LRptr[SLOT_T]->LHSpol);
-    SetSavedPolarity(name, p);
+    TurnRegister(name, f, Turn::None, true, saved);
+    if (type == LT_D && f->LRptr[SLOT_T]) f->LRptr[SLOT_T]->LHSpol = InvertPolarity(f->LRptr[SLOT_T]->LHSpol);
 }
 
 // Banked devices share the preset/reset terms of a block: a register that

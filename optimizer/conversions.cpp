@@ -66,7 +66,7 @@ void MoveToSlotOf(FunctionRec* f, int slot, LogicRec* logic) {
 // for polarity 0, in the same polarity. The rule of the D-to-T direction,
 // which inverts the polarity of a register of polarity 0, would there give
 // the complement of the next state; the T-to-D direction keeps it.
-int PREOPT::ConvertDT(SignalRec* record, LogicRec* logic, bool toD) {
+int PREOPT::ConvertDT(SignalRec* record, LogicRec* logic, bool toD, bool later) {
     MESSAGE::Trace("PREOPT::ConvertDT");
     const char* name = record->signal ? record->signal->GetName() : "";
     Equation* e = FlatEquation(logic);
@@ -74,7 +74,17 @@ int PREOPT::ConvertDT(SignalRec* record, LogicRec* logic, bool toD) {
     int p = record->signal && record->signal->GetPolarity() == 0 ? 0 : 1;
     if (logic->LHSpol == 0) p = 1 - p;
     int literal;
-    if (Options.qfbPolarityAfterReg == 0) {
+    if (Options.qfbPolarityAfterReg == 0 && later) {
+        // The later pass turns a register of polarity 0 first, then to the
+        // device's output polarity.
+        literal = p ? q : -q;
+        if (p == 0) logic->LHSpol = InvertPolarity(logic->LHSpol);
+        if ((Options.activeHighOutputs ? 1 : 0) != logic->LHSpol) {
+            literal = -literal;
+            logic->LHSpol = InvertPolarity(logic->LHSpol);
+            logic->Espresso = 0;
+        }
+    } else if (Options.qfbPolarityAfterReg == 0) {
         literal = p ? q : -q;
         if ((Options.activeHighOutputs ? 1 : 0) != logic->LHSpol) {
             literal = -literal;

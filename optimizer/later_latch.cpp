@@ -77,8 +77,15 @@ int POSTOPT::LatchOutput(SignalRec* record) {
         delete g;
         g = c;
     }
-    LogicRec* ar = f->LRptr[SLOT_AR];
-    Equation* p = IsZero(f->LRptr[SLOT_AP]) ? nullptr : ValueEquation(f->LRptr[SLOT_AP]);
+    // Preset and reset as the value sees them: where they refer to a
+    // register of polarity 0 (tools/k82x/README.md; so every register of a
+    // device whose later pass has exchanged them all) the preset clears the
+    // value and the reset sets it.
+    int reference = SavedPolarity(name);
+    if (reference < 0) reference = EffectivePolarity(name, d);
+    LogicRec* set = f->LRptr[reference == 0 ? SLOT_AR : SLOT_AP];
+    LogicRec* ar = f->LRptr[reference == 0 ? SLOT_AP : SLOT_AR];
+    Equation* p = IsZero(set) ? nullptr : ValueEquation(set);
     Equation* n = nullptr;
     if (!IsZero(ar)) {
         Equation* r = ValueEquation(ar);
@@ -107,7 +114,10 @@ int POSTOPT::LatchOutput(SignalRec* record) {
     d->x2ptr = nullptr;
     ReplaceEquation(d, e);
     d->LHSpol = 1;
-    d->Espresso = again ? 3 : 4;
+    // Not minimized: the minimizer would drop the consensus term F.D (the
+    // others cover it), and the value could glitch as the gate closes. The
+    // pass still asks for the round it asks for.
+    d->Espresso = 4;
     if (again) PassResult = RerunStatus;
     MESSAGE::Message(MSG_INFORMATION, 25, name);
     return 1;

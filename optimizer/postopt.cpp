@@ -70,8 +70,10 @@ int POSTOPT::StartOPT() {
     ComplementSSmsg();
     ModifyAllSignals();
     // The D/T choice may keep a form of the other polarity: once more, so
-    // that every register's preset and reset act on it as written.
-    ProcessPresetReset(0);
+    // that every register's preset and reset act on it as written (where
+    // the polarity acts after the register; elsewhere the exchange above
+    // turned every register already).
+    if (Options.qfbPolarityAfterReg) ProcessPresetReset(0);
     if (PassResult == 0) {
         modelSweep = 1;
         ModifyAllSignals();
@@ -92,7 +94,7 @@ void POSTOPT::ModifyAllSignals() {
     // nodes join it: the next entry is looked up only after the current one.
     for (FloatRec* f = FloatList; f; f = f->next) ModifyOneSignal(f->head);
     RemoveSoftCellSignals();
-    if (SumSplitCounter && !modelSweep) {
+    if (SumSplitCounter) {
         PassResult = RerunStatus;
         ProcessBankedPresetReset(1);
     }
@@ -236,7 +238,7 @@ void POSTOPT::CheckForTREG(SignalRec* record, FunctionRec* f) {
     }
     MESSAGE::Message(MSG_INFORMATION, 9, record->signal->GetName());
     LogicRec* t = f->LRptr[SLOT_T];
-    PREOPT::ConvertDT(record, t, true);
+    PREOPT::ConvertDT(record, t, true, true);
     f->LRptr[SLOT_D] = t;
     f->LRptr[SLOT_T] = nullptr;
     if (RemoveXORLater(record, t) == -1) {
@@ -265,8 +267,7 @@ int POSTOPT::EquationSumSplit(SignalRec* record) {
         delete r;
     } else {
         ReplaceEquation(main, r);
-        main->LHSpol = InvertPolarity(main->LHSpol);
-        if (Options.qfbPolarityAfterReg) SwapPresetReset(f);
+        TurnRegister(name, f, Turn::Polarity, Options.qfbPolarityAfterReg != 0);
     }
     if (InGroup(name, GROUP_KEEPPOL))
         main->Espresso = 0;
@@ -297,13 +298,16 @@ Equation* POSTOPT::DivideEquation(const Equation* equation, int keepOne) {
         for (int k = 1; k <= count; ++k)
             inputs[static_cast<size_t>(i)].insert(std::abs(terms[static_cast<size_t>(i)][k]));
     }
-    // Terms by input count, the largest first; this order settles every tie.
-    std::vector<int> order(static_cast<size_t>(n));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return inputs[static_cast<size_t>(a)].size() < inputs[static_cast<size_t>(b)].size();
-    });
-    std::reverse(order.begin(), order.end());
+    // Terms by input count with the exchange sort, taken from the largest
+    // count down; the sort's order among equal counts settles every tie.
+    std::vector<int> count(static_cast<size_t>(n) + 1), index(static_cast<size_t>(n) + 1);
+    count[0] = index[0] = n;
+    for (int i = 0; i < n; ++i) {
+        count[static_cast<size_t>(i) + 1] = static_cast<int>(inputs[static_cast<size_t>(i)].size());
+        index[static_cast<size_t>(i) + 1] = i;
+    }
+    SortIntListPair(count.data(), index.data());
+    std::vector<int> order(index.rbegin(), index.rend() - 1);
     auto common = [](const std::set<int>& a, const std::set<int>& b) {
         int c = 0;
         for (int x : a) c += b.count(x) ? 1 : 0;

@@ -56,8 +56,9 @@ public:
     // no Q feedback, .Q becomes the plain input); when both exist the uses
     // move to the one kept. pins: pins too (the later pass).
     static void MergeRegisterFeedback(SignalRec* chain, bool pins);
-    // toD: the function is a T function that becomes D.
-    static int ConvertDT(SignalRec* record, LogicRec* logic, bool toD);
+    // toD: the function is a T function that becomes D. later: the later
+    // pass's polarity rule (a T function left on a device without T).
+    static int ConvertDT(SignalRec* record, LogicRec* logic, bool toD, bool later = false);
     // J-K to D or T: the new slot (SLOT_D or SLOT_T), or 3 / 4 when J / K is
     // missing (error 31).
     int ConvertJK(SignalRec* record, FunctionRec* functions);

@@ -213,11 +213,7 @@ void VNODES::CompensateForOutputPolarityOnActiveLowDevices(SignalRec* chain) {
     LogicRec* main = f->GetLogicLRP();
     if (type == 0 || type == LT_COMB || !main || main->LHSpol != 0) return;
     if (!f->LRptr[SLOT_AP] && !f->LRptr[SLOT_AR] && !f->LRptr[SLOT_SP] && !f->LRptr[SLOT_SR]) return;
-    const char* name = out->signal->GetName();
-    int saved = SavedPolarity(name);
-    if (saved < 0) saved = EffectivePolarity(name, main);
-    APAR::SwapPresetReset(f);
-    SetSavedPolarity(name, 1 - saved);
+    APAR::TurnRegister(out->signal->GetName(), f, APAR::Turn::None, true);
 }
 
 SignalRec* VNODES::DeleteOutputsWithNoLogic(SignalRec* chain) {
@@ -728,6 +724,10 @@ int VNODES::ExpandCOMBINATORIAL(UsedVnode* u) {
     // +vin reads V's equation as it stands, or its complement.
     int sense = (Polarity(vin) != 0) == (comb->LHSpol != 0) ? 1 : 0;
     int literal = SingleLiteralOf(ul);
+    // A wire of an XOR takes the XOR form in the slot that reads it, where
+    // the slot has one (COMB, D, T); choosing by the user's main type would
+    // write an XOR read by a control slot as the main function's operands.
+    // Every other slot reads the XOR flattened, which is sound for any user.
     bool xorForm = comb->x2ptr && (u->slot == SLOT_COMB || u->slot == SLOT_D || u->slot == SLOT_T);
     // The new equations are made first and put in place only when none of
     // them passes the expansion bound (see ExceedsExpansionBound).
@@ -833,18 +833,11 @@ int VNODES::ExpandCOMPLEX(UsedVnode* u) {
         DropLogicRec(uf->LRptr[s]);
         uf->LRptr[s] = LogicRec::kopyLR(vFunctions->LRptr[s]);
     }
-    if (inverted) {
-        // The register now holds the user's value: the complement of V's. So
-        // what set V clears it and what cleared V sets it; kept as they were,
-        // a preset would show the user's value 1 after reset where V's wire
-        // showed 0.
-        APAR::InvertRegisterLogic(uf);
-        if (!Options.qfbPolarityAfterReg) APAR::SwapPresetReset(uf);
-    }
-    // The user's register is V's: its preset and reset keep V's reference,
-    // turned where the user shows its complement, turned back where they
-    // were exchanged.
-    if (vSaved >= 0) SetSavedPolarity(uName.c_str(), vSaved ^ (inverted && Options.qfbPolarityAfterReg ? 1 : 0));
+    // The register now holds the user's value: the complement of V's where
+    // inverted. Its preset and reset keep V's reference, turned where the
+    // user shows the complement and where they are exchanged.
+    APAR::TurnRegister(uName.c_str(), uf, inverted ? APAR::Turn::State : APAR::Turn::None,
+                       inverted && !Options.qfbPolarityAfterReg, vSaved);
     // V's inputs become the user's, each reading what it read.
     int plain = ILBList->FindSignal(uName.c_str(), LT_PIN);
     int taken = 0;

@@ -2,7 +2,8 @@
 # The optimizer chain as the suite's shell runs it: eqtune's first pass, then
 # the minimizer (honouring the writer's phase requests) and a later pass, again
 # and again while the later pass asks for another minimization (status 5 with
-# -rr_esp 5), at most $rounds times. The final design must be final (status 0,
+# -rr_esp 5), at most $rounds times, the passes numbered upward (-pass 2, 3,
+# ...). The final design must be final (status 0,
 # only "ESPRESSO 1 -Dcheck" blocks), and berkeley-abc proves it equivalent to
 # the input. Designs: the optimizer fixtures on the devices their
 # "# devices:" line names, and random designs. A fixture's lines
@@ -42,7 +43,7 @@ run_chain() {
     next=()
     for stem in "${pending[@]}"; do
       [ -f "$stem.m$((round - 1)).pla" ] || continue
-      eqtune "$stem.m$((round - 1)).pla" -pass 2 -rr_esp 5 -out "$stem.c$round.pla" -path "$data" -silent \
+      eqtune "$stem.m$((round - 1)).pla" -pass $((round + 1)) -rr_esp 5 -out "$stem.c$round.pla" -path "$data" -silent \
         -rpt "$stem.r$round" >/dev/null
       rc=$?
       [ $round -eq 1 ] && echo $rc > "$stem.first"

@@ -1235,8 +1235,9 @@ class Design:
             for j in self.inputs_named(name, Q):
                 self.inputs[j].type = PIN
             # Presets and resets: the input register's, exchanged for a wire
-            # that holds the complement of the register.
-            inverted = (lit < 0) != (self.inputs[a].pol == 0)
+            # that holds the complement of the register, and for one whose
+            # preset and reset act on a register of polarity 0 (see roles).
+            inverted = ((lit < 0) != (self.inputs[a].pol == 0)) != (self.reference(name) == 0)
             for j in [j for j in kept if lower(self.outputs[j].name) == name and 13 <= self.outputs[j].type <= 16]:
                 t = self.outputs[j].type
                 if inverted:
@@ -1358,6 +1359,10 @@ class Design:
         # go with it.
         renames = {6: RETIRED, 7: RETIRED, 12: RETIRED, 29: RETIRED, 30: RETIRED, 31: RETIRED, 32: RETIRED,
                    22: 21, 13: 17, 14: 18, 15: 19, 16: 20}
+        # Preset and reset acting on a register of polarity 0 (see roles)
+        # set and clear the value the other way round.
+        if self.reference(n) == 0:
+            renames.update({13: 18, 14: 17, 15: 20, 16: 19})
         for i in mine:
             t = self.outputs[i].type
             if t in renames or t in (23, 24):
