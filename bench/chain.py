@@ -189,7 +189,7 @@ def ours(d, name, timeout, notes, options=()):
             notes.append(m.why("minimizer", timeout))
             return res
         rounds += 1
-        s = Step(["eqtune", "m%d.pla" % (rounds - 1), "-pass", "2", "-rr_esp", "5", "-out", "c%d.pla" % rounds,
+        s = Step(["eqtune", "m%d.pla" % (rounds - 1), "-pass", str(rounds + 1), "-rr_esp", "5", "-out", "c%d.pla" % rounds,
                   "-path", data, "-silent", "-rpt", "eqtune.r%d" % rounds], d, timeout)
         cpu += s.cpu
         if s.status == 5 and rounds < 6:
