@@ -155,14 +155,31 @@ int RequiredBlocks(const Banks& banks) {
     return blocks;
 }
 
+// The devices whose polarity acts after the register and whose file gives
+// every preset and reset as its register's (tools/k82x/README.md, "The
+// macrocell"): a register is inverted by turning the polarity of its
+// function; its register then holds the complement, so what set it clears
+// it and the other way round.
+bool RegisterModel() { return !SwapAparOnAL && Options.qfbPolarityAfterReg > 0; }
+
+bool NonZero(const Equation* e) { return e && !IsGNDEquation(e); }
+
 // A member can be inverted when it is an output register whose next state
-// is one D function (the form the inversion is proven for).
+// is one D function (the form the inversion is proven for); under the
+// register model a T function too.
 bool Invertible(const SignalRec* record) {
-    if (record->type != REC_OUTPUT_EQUATION || !record->FRptr) return false;
+    if (record->type != REC_OUTPUT_EQUATION || !record->FRptr || !record->signal) return false;
     const FunctionRec* f = record->FRptr;
+    if (RegisterModel()) {
+        // SP and SR exchange as AP and AR do: any pair may.
+        const LogicRec* d = f->LRptr[SLOT_D];
+        const LogicRec* t = f->LRptr[SLOT_T];
+        int type = f->GetLogicType();
+        return (type == LT_D || type == LT_T) && (!d || (d->eptr && !d->x2ptr)) && (!t || t->eptr);
+    }
     // A name inverted earlier in this pass (the reader makes every name
     // active high) is not turned back.
-    if (!record->signal || GetPinNodePolarity(record->signal->GetName()) == 0) return false;
+    if (GetPinNodePolarity(record->signal->GetName()) == 0) return false;
     // The file gives an inverted name's synchronous preset and reset as the
     // pin's (the reader exchanges only AP and AR): only constant-0 ones
     // may exchange.
@@ -175,6 +192,14 @@ bool Invertible(const SignalRec* record) {
         if (!zero) return false;
     }
     return f->GetLogicType() == LT_D && !f->LRptr[SLOT_D]->x2ptr;
+}
+
+// The polarity of the register that the member's preset and reset act on
+// (tools/k82x/README.md, "The macrocell").
+int Reference(SignalRec* record) {
+    const char* name = record->signal->GetName();
+    int saved = SavedPolarity(name);
+    return saved >= 0 ? saved : EffectivePolarity(name, record->FRptr->GetLogicLRP());
 }
 
 // What a member costs as it is and inverted: product terms and the register
@@ -207,6 +232,9 @@ MemberCost ExtractEquationData(SignalRec* record) {
         t = flat->GetPTcount();
         delete flat;
     }
+    // Under the register model "as is" is the polarity the pair refers to:
+    // a D function of the other polarity needs its complement to keep it.
+    if (RegisterModel() && dl && EffectivePolarity(record->signal->GetName(), dl) != Reference(record)) std::swap(d, c);
     auto choose = [&](int other, int& count, int& type) {
         if (other == 0 || (t != 0 && t < other))
             count = t, type = LT_T;
@@ -244,17 +272,73 @@ GroupCost CostOf(const GlobalTerm& term) {
 }
 
 bool AllInvertible(const GlobalTerm& term) {
+    // Under the register model an inverted register shows the complement
+    // of its power-up value (0) until its preset or reset acts: a group
+    // without either keeps its polarity.
+    if (RegisterModel() && !NonZero(term.preset.get()) && !NonZero(term.reset.get())) return false;
     for (SignalRec* m : term.members)
         if (!Invertible(m)) return false;
     return true;
 }
 
-void KeepAll(const GlobalTerm& term) {
-    for (SignalRec* m : term.members) KeepGlobalTermMember(m, ExtractEquationData(m).asIsType);
+void SetRegister(APAR& apar, SignalRec* record, int q, int type);
+
+void KeepAll(APAR& apar, const GlobalTerm& term) {
+    for (SignalRec* m : term.members) {
+        if (RegisterModel() && Invertible(m))
+            SetRegister(apar, m, Reference(m), ExtractEquationData(m).asIsType);
+        else
+            KeepGlobalTermMember(m, ExtractEquationData(m).asIsType);
+    }
+}
+
+// Under the register model a member keeps the form (D or T) that costs
+// fewer terms for the register of polarity q: a T function toggles the
+// same either way and only its polarity turns; a D function of the other
+// polarity becomes its complement, which the minimizer sees again. Where q
+// is not the polarity the pair refers to, the register is inverted: its
+// preset and reset exchange and its group follows, so that no later pass
+// exchanges them back.
+void SetRegister(APAR& apar, SignalRec* record, int q, int type) {
+    FunctionRec* f = record->FRptr;
+    const char* name = record->signal->GetName();
+    bool invert = q != Reference(record);
+    if (invert) MESSAGE::Message(MSG_INFORMATION, 39, name);
+    if (invert || (f->LRptr[SLOT_D] && f->LRptr[SLOT_T]))
+        MESSAGE::Message(MSG_INFORMATION, type == LT_T ? 16 : 15, name);
+    int drop = type == LT_T ? SLOT_D : SLOT_T;
+    if (f->LRptr[drop]) {
+        DropLogicRec(f->LRptr[drop]);
+        f->LRptr[drop] = nullptr;
+    }
+    LogicRec* main = f->LRptr[type == LT_T ? SLOT_T : SLOT_D];
+    if (EffectivePolarity(name, main) != q) {
+        if (type == LT_D) {
+            Equation* flat = FlatEquation(main);
+            Equation* complement = ALGEBRA::Compl2(flat);
+            delete flat;
+            if (invert && Options.simpleSumSplit && Options.swopPstRst &&
+                Options.simpleSumSplit < complement->GetPTcount()) {
+                apar.polarityLost = 1;
+                apar.polarityLostNames.push_back(name);
+            }
+            ReplaceEquation(main, complement);
+            PassResult = RerunStatus;
+        }
+        main->LHSpol = InvertPolarity(main->LHSpol);
+    }
+    if (!invert) return;
+    APAR::SwapPresetReset(f);
+    if (SavedPolarity(name) >= 0) SetSavedPolarity(name, q);
 }
 
 void InvertAll(APAR& apar, GlobalTerm& term) {
-    for (SignalRec* m : term.members) apar.InvertGlobalTermMember(m);
+    for (SignalRec* m : term.members) {
+        if (RegisterModel())
+            SetRegister(apar, m, 1 - Reference(m), ExtractEquationData(m).invertedType);
+        else
+            apar.InvertGlobalTermMember(m);
+    }
 }
 
 bool KindIs(int kind, int a) { return kind == 0 || kind == a; }
@@ -285,7 +369,7 @@ void ProcessGlobalTermComplements(APAR& apar, GlobalTerm& t1, GlobalTerm& t2) {
         }
     }
     if (!AllInvertible(*invert)) return;
-    KeepAll(*keep);
+    KeepAll(apar, *keep);
     InvertAll(apar, *invert);
     t1.members.insert(t1.members.end(), t2.members.begin(), t2.members.end());
     t1.processed = 1;
@@ -345,7 +429,7 @@ int SetBestGlobalTermPolarity(APAR& apar, GlobalTerm& term) {
         InvertAll(apar, term);
         return 1;
     }
-    KeepAll(term);
+    KeepAll(apar, term);
     return 0;
 }
 
@@ -448,6 +532,7 @@ void APAR::InvertGlobalTermMember(SignalRec* record) {
 int APAR::ProcessBankedPresetReset(int flag) {
     if ((flag == 0 && passNumber >= 3) || !Options.blockPstRst[0] || !Options.blockPstRst[1] || !Options.blockPstRst[2])
         return 0;
+    if (flag == 2 && !RegisterModel()) return 0;
     Banks banks(*this);
     auto extract = [&](SignalRec* chain) {
         for (SignalRec* r = chain; r; r = r->next) {
@@ -463,10 +548,11 @@ int APAR::ProcessBankedPresetReset(int flag) {
     int blocks = RequiredBlocks(banks);
     if (blocks == 0) return 0;
     // Inverting a register changes its pair only where the file gives an
-    // inverted name's preset and reset as its register's (SWAP_APAR_ON_AL):
-    // elsewhere they are the pin's, and an inversion leaves the pair as it
-    // was, so nothing is inverted for the sake of the pairs.
-    if (!SwapAparOnAL) return 0;
+    // inverted name's preset and reset as its register's (SWAP_APAR_ON_AL,
+    // or the register model): elsewhere they are the pin's, and an
+    // inversion leaves the pair as it was, so nothing is inverted for the
+    // sake of the pairs.
+    if (!SwapAparOnAL && !RegisterModel()) return 0;
     if (blocks > 1) LookforGlobalTermComplements(banks);
     if (Options.pstRstSpar) {
         for (auto& t : banks.terms) {

@@ -72,6 +72,10 @@ int POSTOPT::StartOPT() {
     // The D/T choice may keep a form of the other polarity: once more, so
     // that every register's preset and reset act on it as written.
     ProcessPresetReset(0);
+    // Where the file gives presets and resets as the register's, that
+    // form's register takes the exchanged pair, which may be one pair too
+    // many for the blocks: the banked step sees the pairs once more.
+    ProcessBankedPresetReset(2);
     if (PassResult == 0) {
         modelSweep = 1;
         ModifyAllSignals();
