@@ -206,8 +206,21 @@ def ours(d, name, timeout, notes, options=()):
     return res
 
 
+# Why a design does not fit, from devplace's first error: the column says
+# which resource ran out ("no" where the error names none of them).
+UNFIT = [(r"too many product terms", "terms"), (r"PRESET/RESET|AP/AR", "pairs"),
+         (r"PIN signals|Input signal .* could not be assigned|pins", "pins"),
+         (r"Output signal .* could not be assigned|macrocells|output signals", "cells"),
+         (r"input signals", "inputs"), (r"route|PIM", "routing")]
+
+
+def unfit_reason(error):
+    return next((word for pattern, word in UNFIT if re.search(pattern, error, re.I)), "no")
+
+
 def fit(d, pla, jed, res, timeout, notes):
-    """devplace on a PLA file in directory d: its time and the fit into res."""
+    """devplace on a PLA file in directory d: its time and the fit into res
+    (macrocells used of the device's, or why it does not fit)."""
     s = Step(["devplace", pla, "-out", jed, "-silent"], d, timeout)
     res["devplace"] = s.cpu
     rpt = os.path.join(d, "$DEVPLACE.RPT")
@@ -216,8 +229,8 @@ def fit(d, pla, jed, res, timeout, notes):
             if os.path.exists(rpt) else None
         res["fit"] = "%s/%s" % m.groups() if m else "yes"
     else:
-        res["fit"] = "no"
         errs = [l.strip() for l in open(rpt, encoding="latin-1") if re.match(r"\s*Error:", l)] if os.path.exists(rpt) else []
+        res["fit"] = unfit_reason(errs[0] if errs else "")
         notes.append("devplace: status %s%s" % (s.status if s.status is not None else "time-out",
                                                 (": " + errs[0][:150]) if errs else ""))
     return res
@@ -391,7 +404,7 @@ def plot(rows, path):
                 if pts:
                     ax.plot([p[0] for p in pts], [p[1] for p in pts], style, label=who)
             # Our designs that the K826 does not take: a red ring around the point.
-            unfit = [(r["size"], r[ours_key]) for r in rs if r.get(ours_key) and r.get("fit") == "no"]
+            unfit = [(r["size"], r[ours_key]) for r in rs if r.get(ours_key) and "/" not in (r.get("fit") or "/")]
             if unfit:
                 ax.plot([p[0] for p in unfit], [p[1] for p in unfit], "o", markersize=11, markerfacecolor="none",
                         markeredgecolor="red", label="does not fit the K826")

@@ -69,7 +69,8 @@ public:
     // registers by their preset/reset pair and, when the design needs more
     // than one block, merges two groups whose pairs are each other's
     // exchange by inverting the second group's registers. flag 0: only in
-    // passes 1 and 2. Returns 0.
+    // passes 1 and 2; flag 2: once more after the D/T choice, on devices
+    // whose polarity acts after the register. Returns 0.
     int ProcessBankedPresetReset(int flag);
     // The register of the record holds the complement from now on (preset
     // and reset exchanged, the name marked inverted).

@@ -114,7 +114,9 @@ int CollectSide(const char* name, FunctionRec* f, int sync, int async, const Equ
     return async + 5;
 }
 
-void ExtractOutputInfo(Banks& banks, SignalRec* record) {
+// turnActiveLow: 0 in the run repeated after the D/T choice, which must not
+// turn an active-low T register a second time.
+void ExtractOutputInfo(Banks& banks, SignalRec* record, bool turnActiveLow) {
     FunctionRec* f = record->FRptr;
     if (!f || !record->signal) return;
     int type = f->GetLogicType();
@@ -125,7 +127,7 @@ void ExtractOutputInfo(Banks& banks, SignalRec* record) {
     if (InGroup(name, GROUP_ACTIVELOW)) {
         // The T register turned active low keeps its toggle and, with its
         // preset and reset exchanged, what they do.
-        if (Options.qfbPolarityAfterReg && type == LT_T) APAR::TurnRegister(name, f, APAR::Turn::Polarity, true);
+        if (turnActiveLow && Options.qfbPolarityAfterReg && type == LT_T) APAR::TurnRegister(name, f, APAR::Turn::Polarity, true);
         return;
     }
     const Equation* preset = nullptr;
@@ -161,13 +163,37 @@ int RequiredBlocks(const Banks& banks) {
     return blocks;
 }
 
+// The devices whose polarity acts after the register and whose file gives
+// every preset and reset as its register's (tools/k82x/README.md, "The
+// macrocell"): a register is inverted by turning the polarity of its
+// function; its register then holds the complement, so what set it clears
+// it and the other way round.
+bool RegisterModel() { return !SwapAparOnAL && Options.qfbPolarityAfterReg > 0; }
+
+bool NonZero(const Equation* e) { return e && !IsGNDEquation(e); }
+
 // A member can be inverted when it is an output register whose next state
-// is one D function (the form the inversion is proven for).
+// is one D function (the form the inversion is proven for); under the
+// register model a T function too.
 bool Invertible(const SignalRec* record) {
-    if (record->type != REC_OUTPUT_EQUATION || !record->FRptr) return false;
+    if (record->type != REC_OUTPUT_EQUATION || !record->FRptr || !record->signal) return false;
     const FunctionRec* f = record->FRptr;
-    if (!record->signal) return false;
+    if (RegisterModel()) {
+        // SP and SR exchange as AP and AR do: any pair may.
+        const LogicRec* d = f->LRptr[SLOT_D];
+        const LogicRec* t = f->LRptr[SLOT_T];
+        int type = f->GetLogicType();
+        return (type == LT_D || type == LT_T) && (!d || (d->eptr && !d->x2ptr)) && (!t || t->eptr);
+    }
     return f->GetLogicType() == LT_D && !f->LRptr[SLOT_D]->x2ptr;
+}
+
+// The polarity of the register that the member's preset and reset act on
+// (tools/k82x/README.md, "The macrocell").
+int Reference(SignalRec* record) {
+    const char* name = record->signal->GetName();
+    int saved = SavedPolarity(name);
+    return saved >= 0 ? saved : EffectivePolarity(name, record->FRptr->GetLogicLRP());
 }
 
 // What a member costs as it is and inverted: product terms and the register
@@ -200,6 +226,9 @@ MemberCost ExtractEquationData(SignalRec* record) {
         t = flat->GetPTcount();
         delete flat;
     }
+    // Under the register model "as is" is the polarity the pair refers to:
+    // a D function of the other polarity needs its complement to keep it.
+    if (RegisterModel() && dl && EffectivePolarity(record->signal->GetName(), dl) != Reference(record)) std::swap(d, c);
     auto choose = [&](int other, int& count, int& type) {
         if (other == 0 || (t != 0 && t < other))
             count = t, type = LT_T;
@@ -237,17 +266,72 @@ GroupCost CostOf(const GlobalTerm& term) {
 }
 
 bool AllInvertible(const GlobalTerm& term) {
+    // Under the register model an inverted register shows the complement
+    // of its power-up value (0) until its preset or reset acts: a group
+    // without either keeps its polarity.
+    if (RegisterModel() && !NonZero(term.preset.get()) && !NonZero(term.reset.get())) return false;
     for (SignalRec* m : term.members)
         if (!Invertible(m)) return false;
     return true;
 }
 
-void KeepAll(const GlobalTerm& term) {
-    for (SignalRec* m : term.members) KeepGlobalTermMember(m, ExtractEquationData(m).asIsType);
+void SetRegister(APAR& apar, SignalRec* record, int q, int type);
+
+void KeepAll(APAR& apar, const GlobalTerm& term) {
+    for (SignalRec* m : term.members) {
+        if (RegisterModel() && Invertible(m))
+            SetRegister(apar, m, Reference(m), ExtractEquationData(m).asIsType);
+        else
+            KeepGlobalTermMember(m, ExtractEquationData(m).asIsType);
+    }
+}
+
+// Under the register model a member keeps the form (D or T) that costs
+// fewer terms for the register of polarity q: a T function toggles the
+// same either way and only its polarity turns; a D function of the other
+// polarity becomes its complement, which the minimizer sees again. Where q
+// is not the polarity the pair refers to, the register is inverted: its
+// preset and reset exchange and its group follows, so that no later pass
+// exchanges them back.
+void SetRegister(APAR& apar, SignalRec* record, int q, int type) {
+    FunctionRec* f = record->FRptr;
+    const char* name = record->signal->GetName();
+    bool invert = q != Reference(record);
+    if (invert) MESSAGE::Message(MSG_INFORMATION, 39, name);
+    if (invert || (f->LRptr[SLOT_D] && f->LRptr[SLOT_T]))
+        MESSAGE::Message(MSG_INFORMATION, type == LT_T ? 16 : 15, name);
+    int drop = type == LT_T ? SLOT_D : SLOT_T;
+    if (f->LRptr[drop]) {
+        DropLogicRec(f->LRptr[drop]);
+        f->LRptr[drop] = nullptr;
+    }
+    LogicRec* main = f->LRptr[type == LT_T ? SLOT_T : SLOT_D];
+    int saved = SavedPolarity(name);
+    bool turn = EffectivePolarity(name, main) != q;
+    if (turn) {
+        if (type == LT_D) {
+            Equation* flat = FlatEquation(main);
+            Equation* complement = ALGEBRA::Compl2(flat);
+            delete flat;
+            if (invert && Options.simpleSumSplit && Options.swopPstRst &&
+                Options.simpleSumSplit < complement->GetPTcount()) {
+                apar.polarityLost = 1;
+                apar.polarityLostNames.push_back(name);
+            }
+            ReplaceEquation(main, complement);
+            PassResult = RerunStatus;
+        }
+    }
+    APAR::TurnRegister(name, f, turn ? APAR::Turn::Polarity : APAR::Turn::None, invert, saved >= 0 ? saved : -1);
 }
 
 void InvertAll(APAR& apar, GlobalTerm& term) {
-    for (SignalRec* m : term.members) apar.InvertGlobalTermMember(m);
+    for (SignalRec* m : term.members) {
+        if (RegisterModel())
+            SetRegister(apar, m, 1 - Reference(m), ExtractEquationData(m).invertedType);
+        else
+            apar.InvertGlobalTermMember(m);
+    }
 }
 
 bool KindIs(int kind, int a) { return kind == 0 || kind == a; }
@@ -278,7 +362,7 @@ void ProcessGlobalTermComplements(APAR& apar, GlobalTerm& t1, GlobalTerm& t2) {
         }
     }
     if (!AllInvertible(*invert)) return;
-    KeepAll(*keep);
+    KeepAll(apar, *keep);
     InvertAll(apar, *invert);
     t1.members.insert(t1.members.end(), t2.members.begin(), t2.members.end());
     t1.processed = 1;
@@ -338,7 +422,7 @@ int SetBestGlobalTermPolarity(APAR& apar, GlobalTerm& term) {
         InvertAll(apar, term);
         return 1;
     }
-    KeepAll(term);
+    KeepAll(apar, term);
     return 0;
 }
 
@@ -442,11 +526,12 @@ void APAR::InvertGlobalTermMember(SignalRec* record) {
 int APAR::ProcessBankedPresetReset(int flag) {
     if ((flag == 0 && passNumber >= 3) || !Options.blockPstRst[0] || !Options.blockPstRst[1] || !Options.blockPstRst[2])
         return 0;
+    if (flag == 2 && !RegisterModel()) return 0;
     Banks banks(*this);
     auto extract = [&](SignalRec* chain) {
         for (SignalRec* r = chain; r; r = r->next) {
             if (r->type == REC_INPUT_REGISTER && r->FRptr) ExtractInpRegInfo(banks, r);
-            if (r->type == REC_OUTPUT_EQUATION) ExtractOutputInfo(banks, r);
+            if (r->type == REC_OUTPUT_EQUATION) ExtractOutputInfo(banks, r, flag != 2);
         }
     };
     for (int i = 1; i <= MaxPinNode && i < static_cast<int>(PinNodeSRP.size()); ++i)
@@ -457,10 +542,11 @@ int APAR::ProcessBankedPresetReset(int flag) {
     int blocks = RequiredBlocks(banks);
     if (blocks == 0) return 0;
     // Inverting a register changes its pair only where the file gives an
-    // inverted name's preset and reset as its register's (SWAP_APAR_ON_AL):
-    // elsewhere they are the pin's, and an inversion leaves the pair as it
-    // was, so nothing is inverted for the sake of the pairs.
-    if (!SwapAparOnAL) return 0;
+    // inverted name's preset and reset as its register's (SWAP_APAR_ON_AL,
+    // or the register model): elsewhere they are the pin's, and an
+    // inversion leaves the pair as it was, so nothing is inverted for the
+    // sake of the pairs.
+    if (!SwapAparOnAL && !RegisterModel()) return 0;
     if (blocks > 1) LookforGlobalTermComplements(banks);
     if (Options.pstRstSpar) {
         for (auto& t : banks.terms) {

@@ -74,6 +74,10 @@ int POSTOPT::StartOPT() {
     // the polarity acts after the register; elsewhere the exchange above
     // turned every register already).
     if (Options.qfbPolarityAfterReg) ProcessPresetReset(0);
+    // Where the file gives presets and resets as the register's, that
+    // form's register takes the exchanged pair, which may be one pair too
+    // many for the blocks: the banked step sees the pairs once more.
+    ProcessBankedPresetReset(2);
     if (PassResult == 0) {
         modelSweep = 1;
         ModifyAllSignals();

@@ -117,7 +117,8 @@ def ranges(word):
 
 # ---------------------------------------------------------------- readers
 def read_pld(path):
-    """Device heads and the PINXREF and DEFAULT_PACKAGE options of pld.opt."""
+    """Device heads and the PINXREF, DEFAULT_PACKAGE, SIMPLE_SUM_SPLIT and
+    Block_PST_RST options of pld.opt."""
     w = Words(path)
     devices = {}
     for name in w.device_sections():
@@ -139,6 +140,8 @@ def read_pld(path):
                 dev["packages"][values[0]] = (int(values[1]), values[2], values[3:])
             elif key == "DEFAULT_PACKAGE":
                 dev["default"] = values[0]
+            elif key in ("SIMPLE_SUM_SPLIT", "Block_PST_RST"):
+                dev[key] = [int(v) for v in values]
     return devices
 
 
@@ -498,6 +501,16 @@ def check_device(name, pld, fit, drc, phy, report, dat=None):
     for p in range(1, top + 1):
         if (p <= pins) != (kind[p] in "CIB" or word[p] in ("VCC", "GND")):
             bad("CELL word %s at %d: pins are C, I, B, VCC or GND, nodes none of them" % (word[p], p))
+
+    # What eqtune is told of a macrocell and a block: the sum one macrocell
+    # takes, and the registers and pins that share a block's preset/reset.
+    if pld.get("SIMPLE_SUM_SPLIT") != [max(logicpt or [0])]:
+        bad("pld.opt SIMPLE_SUM_SPLIT %s, a macrocell takes %d product terms" % (pld.get("SIMPLE_SUM_SPLIT"),
+                                                                                max(logicpt or [0])))
+    io_counts = {L.get("IO_MC#") for L in fit["lab"].values()}
+    if len(io_counts) != 1 or pld.get("Block_PST_RST") != [1, MACROCELLS] + list(io_counts):
+        bad("pld.opt Block_PST_RST %s, the blocks have %d registers and %s pins" % (pld.get("Block_PST_RST"),
+                                                                                   MACROCELLS, sorted(io_counts)))
 
     # Logic blocks.
     labs = fit["labs"]

@@ -24,6 +24,7 @@ DAT_BLOCK_END = "# End of the generated 82x block."
 MACROCELLS = 16      # macrocells of a logic block
 SLOTS = 80           # product-term slots of a logic block
 WINDOW_GROUPS = 4    # groups of four slots in the window of a macrocell
+WINDOW_TERMS = 4 * WINDOW_GROUPS  # the product terms one macrocell sums
 STEERING_FUSES = 12  # per macrocell: one per slot pair, one per single slot
 BANKS_PER_LAB = 6    # preset, reset, four output enables
 
@@ -400,7 +401,7 @@ def pld_block(family, devices):
         out.append("")
         out.append("$DEVICE %s %d %d" % (dev.name, dev.pins, dev.nodes))
         out.extend('" ' + n for n in family["note"])
-        out.extend("   ! %s ;" % o for o in family["options"])
+        out.extend("   ! %s ;" % o for o in family["options"] + device_options(dev))
         default = [p for p in dev.packages if p[2]][0]
         out.append("   ! DEFAULT_PACKAGE %s ;" % default[0])
         for package in dev.packages:
@@ -408,6 +409,15 @@ def pld_block(family, devices):
     out.append("")
     out.append(BLOCK_END)
     return out
+
+
+def device_options(dev):
+    """The options of pld.opt that follow from the device itself: a sum
+    wider than one macrocell's window is split into nodes, and every block's
+    registers and pins share its one preset and one reset term (README.md,
+    "The optimizer's options")."""
+    return ["SIMPLE_SUM_SPLIT %d" % WINDOW_TERMS,
+            "Block_PST_RST 1 %d %d" % (MACROCELLS, dev.io)]
 
 
 def replace_block(text, block, start=BLOCK_START, end=BLOCK_END, where="pld.opt"):

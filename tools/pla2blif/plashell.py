@@ -17,10 +17,19 @@ a plamin process per section gives. --minimizer runs PROGRAM once per section
 instead (the section on its standard input, the result on its standard
 output).
 
-Exit status 0, or 1 when the minimizer fails: the file and the section are
-named on stderr with what the minimizer said (for plamin's status 2, whether
-a size guard or the run-time limit stopped it, and the section's outputs).
-The files before the failing one are written; it and those after it are not.
+Where a size guard stops the minimizer (plamin's status 2 with "a size
+guard stopped the minimizer"), the section's cover is kept as it was
+written, its rows the ON-set of every output (a ".phase" line becomes all
+1), as vhsyn keeps an equation it cannot minimize (W1715): a warning
+"plashell: FILE, section N: warning: ... kept as written" naming the section
+and its outputs goes to stderr, the other sections are minimized, and the
+status stays 0. The guard itself stays: it keeps a cover whose complement
+is too large from taking the memory and time.
+
+Exit status 0, or 1 when the minimizer fails otherwise: the file and the
+section are named on stderr with what the minimizer said (for plamin's
+status 2, the run-time limit, and the section's outputs). The files before
+the failing one are written; it and those after it are not.
 """
 import os
 import subprocess
@@ -65,6 +74,13 @@ def shell(pairs, minimizer):
                 continue
             number += 1
             status, stdout, stderr = results.pop(0)
+            if status == 2 and GUARD in stderr:
+                options, section = piece
+                for line in stderr.strip().splitlines():
+                    sys.stderr.write("plashell: %s, section %d: warning: %s; kept as written\n" % (source, number, line))
+                out.extend(".phase " + "1" * len(l.split()[1]) if l.startswith(".phase") else l
+                           for l in section if l.strip())
+                continue
             if status != 0:
                 said = stderr.strip() or "the minimizer failed with status %d" % status
                 for line in said.splitlines():
@@ -113,6 +129,16 @@ def parse(source):
     return pieces
 
 
+# What plamin says where a size guard stopped the minimizer.
+GUARD = "a size guard stopped the minimizer"
+
+
+def guarded(result):
+    """A section that a size guard stopped: the runs go on past it."""
+    status, _, stderr = result
+    return status == 2 and GUARD in stderr
+
+
 def run_each(jobs, minimizer):
     """(status, stdout, stderr) of one minimizer process per section, up to
     the first failure."""
@@ -121,14 +147,27 @@ def run_each(jobs, minimizer):
         run = subprocess.run([minimizer] + options, input="\n".join(section) + "\n", capture_output=True, text=True,
                              encoding="latin-1")
         results.append((run.returncode, run.stdout, run.stderr))
-        if run.returncode != 0:
+        if run.returncode != 0 and not guarded(results[-1]):
             break
     return results
 
 
 def run_batch(jobs):
-    """The same through one plamin process: each section in a file of its
-    own, with files for what plamin writes on its two streams."""
+    """The same through plamin --batch, which stops at the first section
+    whose status is not 0: after a section that a size guard stopped, a new
+    batch takes the sections left."""
+    results = []
+    while len(results) < len(jobs):
+        part = run_batch_once(jobs[len(results):])
+        results.extend(part)
+        if not part or not guarded(part[-1]):
+            break
+    return results
+
+
+def run_batch_once(jobs):
+    """One plamin process: each section in a file of its own, with files
+    for what plamin writes on its two streams."""
     if not jobs:
         return []
     with tempfile.TemporaryDirectory(prefix="plashell") as work:

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # plashell runs the sections of all its files through one plamin process and
-# writes what one plamin process per section writes; when the minimizer stops
-# at a size guard it names the file, the section and its outputs, and leaves
-# the file unwritten.
+# writes what one plamin process per section writes; where a size guard stops
+# the minimizer it keeps that section as written, warns naming the file, the
+# section and its outputs, and goes on.
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
 for t in plamin plashell.py; do require $t; done
 
@@ -90,17 +90,25 @@ check "one process writes what a process per section writes" 'cmp -s a.one.pla a
 check "the phase chosen under -Dso_both becomes the .phase" 'grep -q "^\.phase [01][01]$" a.one.pla && ! grep -q "^#\.phase" a.one.pla'
 check "the -Dcheck block is kept" '[ "$(tail -4 a.one.pla)" = "$(printf ".p 2\n11 1\n1- 1\n.e")" ]'
 
-# A section of 4096 cubes: the minimizer's containment guard.
+# A section of 4096 cubes (the minimizer's containment guard), between two
+# that the minimizer takes.
 python3 - <<'END'
 import itertools
 rows = ["".join(b) + " 1" for b in itertools.product("01", repeat=13) if b.count("1") % 2]
-head = ["#VNT COMMAND ESPRESSO 1", ".type f", ".i 13", ".o 1", ".ilb " + " ".join("i%d" % k for k in range(13)),
-        ".ob carry", ".phase 1", ".p %d" % len(rows)]
-open("big.pla", "w").write("\n".join(head + rows + [".e"]) + "\n")
+head = ["#VNT COMMAND ESPRESSO 1 -Dso_both", ".type f", ".i 13", ".o 1", ".ilb " + " ".join("i%d" % k for k in range(13)),
+        ".ob carry", ".phase 0", ".p %d" % len(rows)]
+small = [".type f", ".i 2", ".o 1", ".ilb a b", ".ob z", ".phase 1", ".p 2", "11 1", "1- 1", ".e"]
+open("big.pla", "w").write("\n".join(small + head + rows + [".e"] + small) + "\n")
 END
-plashell.py a.pla a2.pla big.pla big.min.pla 2> err.txt; status=$?
-check "status 1" '[ $status -eq 1 ]'
-check "the file, the section, the cause and the outputs ($(cat err.txt))" \
-  'grep -qx "plashell: big.pla, section 1: plamin: a size guard stopped the minimizer (a cover or family too large to minimize), on the outputs carry" err.txt'
-check "the file before is written, the failing one is not" '[ -s a2.pla ] && [ ! -e big.min.pla ]'
+for how in batch each; do
+  [ $how = batch ] && args=() || args=(--minimizer plamin)
+  plashell.py a.pla a2.pla big.pla big.$how.pla "${args[@]}" 2> err.txt; status=$?
+  check "$how: status 0 ($(cat err.txt))" '[ $status -eq 0 ]'
+  check "$how: a warning names the file, the section and the outputs" \
+    'grep -qx "plashell: big.pla, section 2: warning: plamin: a size guard stopped the minimizer (a cover or family too large to minimize), on the outputs carry; kept as written" err.txt'
+  check "$how: the guarded section is kept as written, its rows the ON-set" \
+    '[ $(grep -c "^[01]* 1$" big.$how.pla) -eq 4096 ] && grep -qx "\.phase 1" big.$how.pla && ! grep -qx "\.phase 0" big.$how.pla'
+  check "$how: the sections around it are minimized" '[ $(grep -cx "1- 1" big.$how.pla) -eq 2 ] && ! grep -qx "11 1" big.$how.pla'
+done
+check "one process writes what a process per section writes" 'cmp -s big.batch.pla big.each.pla'
 finish
