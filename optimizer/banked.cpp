@@ -127,7 +127,8 @@ void ExtractOutputInfo(Banks& banks, SignalRec* record, bool turnActiveLow) {
     if (InGroup(name, GROUP_ACTIVELOW)) {
         // The T register turned active low keeps its toggle and, with its
         // preset and reset exchanged, what they do.
-        if (turnActiveLow && Options.qfbPolarityAfterReg && type == LT_T) APAR::TurnRegister(name, f, APAR::Turn::Polarity, true);
+        if (turnActiveLow && Options.qfbPolarityAfterReg && type == LT_T)
+            APAR::TurnRegister(name, f, APAR::Turn::Polarity, true);
         return;
     }
     const Equation* preset = nullptr;
