@@ -12,6 +12,7 @@
 #include <istream>
 #include <ostream>
 
+#include "foundation/frame/bit_count.h"
 #include "logic/espresso/runtime.h"
 
 typedef uint32_t set_word;
@@ -40,24 +41,8 @@ inline void set_put_number(set s, int v) { s[0] = (s[0] & 0xFFFFu) | (set_word(v
 inline bool set_has_element(const set_word* s, int e) { return (s[(e >> 5) + 1] >> (e & 31)) & 1; }
 inline void set_insert(set s, int e) { s[(e >> 5) + 1] |= set_word(1) << (e & 31); }
 inline void set_remove(set s, int e) { s[(e >> 5) + 1] &= ~(set_word(1) << (e & 31)); }
-// Bit counts. A compiler's builtin is a call into its support library
-// unless the target has a count instruction (x86-64 without -mpopcnt): the
-// sum in parallel then does the same in a few instructions of its own.
-#if defined(__GNUC__) && (defined(__POPCNT__) || defined(__aarch64__))
-inline int set_popcount_word(set_word w) { return __builtin_popcount(w); }
-inline int set_popcount_pair(uint64_t w) { return __builtin_popcountll(w); }
-#else
-inline int set_popcount_word(set_word w) {
-    w = w - ((w >> 1) & 0x55555555u);
-    w = (w & 0x33333333u) + ((w >> 2) & 0x33333333u);
-    return int((((w + (w >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24);
-}
-inline int set_popcount_pair(uint64_t w) {
-    w = w - ((w >> 1) & 0x5555555555555555ull);
-    w = (w & 0x3333333333333333ull) + ((w >> 2) & 0x3333333333333333ull);
-    return int((((w + (w >> 4)) & 0x0F0F0F0F0F0F0F0Full) * 0x0101010101010101ull) >> 56);
-}
-#endif
+inline int set_popcount_word(set_word w) { return Bit_count32(w); }
+inline int set_popcount_pair(uint64_t w) { return Bit_count64(w); }
 
 // Result header: word count of the first operand, other bits of r kept.
 inline void set_result_header(set r, const set_word* a) { r[0] = (r[0] & ~SET_WORDS_MASK) | (a[0] & SET_WORDS_MASK); }
