@@ -152,7 +152,8 @@ std::string Trim(const std::string& text) {
 }
 
 // The target replaced whole, through a file beside it; a symbolic link is
-// followed.
+// followed. The bytes go out as they came in (the script this replaces
+// wrote bytes above 0x7F in another encoding).
 bool Put_in_place(const std::string& target, const std::string& text) {
     std::string path = target;
     char real[PATH_MAX];
