@@ -16,8 +16,12 @@ Like with like: ghdl encodes an enumeration in binary, so a state machine's
 row ("fsm") is our chain on the machine in sequential encoding; the same
 machine one-hot, as the design asks, is a note of the row. A "tcounter" is
 synthesized with T registers (vhsyn -ft). The minimizer between eqtune's
-passes (plashell.py, the stand-in for the suite's shell) is timed apart:
-"ours" is vhsyn, eqtune and devplace, and the ratio is ours to the peer's.
+passes (plashell, the stand-in for the suite's shell) is timed apart:
+"ours" is vhsyn, eqtune and devplace, "+min" ours with the minimizer, as a
+user runs the chain; the ratios are each of them to the peer's. Below the
+table, the growth of each program's time over the sizes of each kind: the
+exponent k of n^k fitted (least squares, log-log) to the sizes where the
+program took at least 0.05 s, and between the two largest such sizes.
 After the chain's rows, the fitter's slow path: devplace alone on generated
 designs that request up to every macrocell of the K828 (bench/fitgen.py),
 with no peer.
@@ -60,7 +64,7 @@ SIZES = {
 TIMEOUTS = {"smoke": 120, "small": 120, "large": 600}
 # vhsyn's options by kind.
 VHSYN_OPTIONS = {"tcounter": ["-ft"]}
-TOOLS = ["mkvif", "vhsyn", "eqtune", "devplace", "vifdump", "plashell.py", "ghdl", "yosys", "berkeley-abc"]
+TOOLS = ["mkvif", "vhsyn", "eqtune", "devplace", "vifdump", "plashell", "ghdl", "yosys", "berkeley-abc"]
 PEER_SCRIPT = "read_verilog design.v; synth -top k826; dffunmap; abc -sop; opt_clean; stat; write_json peer.json"
 
 
@@ -182,7 +186,7 @@ def ours(d, name, timeout, notes, options=()):
     # later pass exits 5 (at most 6 rounds, as chainrun runs them).
     rounds = 0
     while True:
-        m = Step([sys.executable, shutil.which("plashell.py"), "c%d.pla" % rounds, "m%d.pla" % rounds], d, timeout)
+        m = Step(["plashell", "c%d.pla" % rounds, "m%d.pla" % rounds], d, timeout)
         res["minimizer"] = res.get("minimizer", 0.0) + m.cpu
         if m.failed():
             res["eqtune"] = cpu
@@ -273,7 +277,8 @@ def prove(d, name, timeout, notes):
 
 
 COLUMNS = ["design", "ff", "pt", "lit", "peer_ff", "peer_pt", "peer_lit", "fit", "proof",
-           "vhsyn", "eqtune", "devplace", "ours", "minimizer", "ghdl", "yosys", "peer", "ratio", "notes"]
+           "vhsyn", "eqtune", "devplace", "ours", "minimizer", "total", "ghdl", "yosys", "peer", "ratio", "total_ratio",
+           "notes"]
 
 
 def fmt_time(x):
@@ -322,8 +327,11 @@ def run_design(kind, size, out, timeout, proof):
         row["ours"] = programs(o)
         if "pt" in p:
             row["peer"] = p["ghdl"] + p["yosys"]
+        if row.get("ours") is not None:
+            row["total"] = row["ours"] + (row.get("minimizer") or 0.0)
         if row.get("ours") is not None and row.get("peer"):
             row["ratio"] = row["ours"] / row["peer"]
+            row["total_ratio"] = row["total"] / row["peer"]
         # The proof reads the same VHDL as ghdl on the peer's side: where
         # that failed, the peer's note says why.
         if proof and "pt" in o and "ghdl" in p and "failed" not in p:
@@ -350,12 +358,12 @@ def one_hot(d, size, timeout, notes):
 
 
 def table(rows):
-    head = ("%-10s | %4s %6s %7s | %4s %6s %7s | %-7s %-7s | %7s %7s %8s %7s | %7s | %6s %6s %6s | %6s" %
+    head = ("%-10s | %4s %6s %7s | %4s %6s %7s | %-7s %-7s | %7s %7s %8s %7s | %7s %7s | %6s %6s %6s | %6s %6s" %
             ("design", "ff", "terms", "literal", "ff", "terms", "literal", "fit", "PLA",
-             "vhsyn", "eqtune", "devplace", "ours", "minimiz", "ghdl", "yosys", "peer", "ratio"))
-    group = "%-10s | %-19s | %-19s | %-15s | %-32s | %-7s | %-20s | %s" % (
-        "", "our final PLA", "peer: yosys's SOP", "device  final", "CPU seconds of our programs", "shell",
-        "CPU seconds of peer", "ours/")
+             "vhsyn", "eqtune", "devplace", "ours", "minimiz", "+min", "ghdl", "yosys", "peer", "ours", "+min"))
+    group = "%-10s | %-19s | %-19s | %-15s | %-32s | %-15s | %-20s | %s" % (
+        "", "our final PLA", "peer: yosys's SOP", "device  final", "CPU seconds of our programs", "shell, sum",
+        "CPU seconds of peer", "ratio to peer")
     lines = [group, head, "-" * len(head)]
     notes = []
 
@@ -372,16 +380,55 @@ def table(rows):
             if n not in notes:
                 notes.append(n)
             marks += "[%d]" % (notes.index(n) + 1)
-        lines.append("%-10s | %4s %6s %7s | %4s %6s %7s | %-7s %-7s | %7s %7s %8s %7s | %7s | %6s %6s %6s | %6s %s" % (
+        lines.append("%-10s | %4s %6s %7s | %4s %6s %7s | %-7s %-7s | %7s %7s %8s %7s | %7s %7s | %6s %6s %6s | %6s %6s %s" % (
             r["design"], v(r.get("ff")), v(r.get("pt")), v(r.get("lit")),
             v(r.get("peer_ff")), v(r.get("peer_pt")), v(r.get("peer_lit")),
             r.get("fit") or "-", r.get("proof") or "-",
             fmt_time(r.get("vhsyn")), fmt_time(r.get("eqtune")), fmt_time(r.get("devplace")), fmt_time(r.get("ours")),
-            fmt_time(r.get("minimizer")), fmt_time(r.get("ghdl")), fmt_time(r.get("yosys")), fmt_time(r.get("peer")),
-            v(r.get("ratio"), "%.2f"), marks))
+            fmt_time(r.get("minimizer")), fmt_time(r.get("total")), fmt_time(r.get("ghdl")), fmt_time(r.get("yosys")),
+            fmt_time(r.get("peer")), v(r.get("ratio"), "%.2f"), v(r.get("total_ratio"), "%.2f"), marks))
     lines.append("")
     lines += ["[%d] %s" % (i + 1, n) for i, n in enumerate(notes)]
+    lines += [""] + growth(rows)
     return "\n".join(lines) + "\n"
+
+
+# Times below this are mostly a program's start-up: they say nothing of growth.
+GROWTH_FLOOR = 0.05
+GROWTH_PROGRAMS = ["vhsyn", "eqtune", "minimizer", "devplace", "ours", "total", "peer"]
+
+
+def exponents(points):
+    """(fitted, top) exponents k of time = c n^k over (size, seconds) points
+    at or above the floor; None where fewer than two are left."""
+    import math
+    pts = [(math.log(n), math.log(t)) for n, t in points if t is not None and t >= GROWTH_FLOOR]
+    if len(pts) < 2:
+        return None, None
+    mx, my = sum(x for x, _ in pts) / len(pts), sum(y for _, y in pts) / len(pts)
+    sxx = sum((x - mx) ** 2 for x, _ in pts)
+    fitted = sum((x - mx) * (y - my) for x, y in pts) / sxx if sxx else None
+    (x1, y1), (x2, y2) = pts[-2], pts[-1]
+    return fitted, ((y2 - y1) / (x2 - x1) if x2 != x1 else None)
+
+
+def growth(rows):
+    """The growth table: per kind, each program's exponent over the kind's
+    sizes (fitted / between the two largest sizes)."""
+    head = "%-10s | %s" % ("growth n^k", " ".join("%11s" % p for p in GROWTH_PROGRAMS))
+    lines = ["%s   (fitted/top two, sizes with at least %.2f s)" % (head, GROWTH_FLOOR), "-" * len(head)]
+    kinds = []
+    for r in rows:
+        if r["kind"] not in kinds:
+            kinds.append(r["kind"])
+    for kind in kinds:
+        rs = sorted((r for r in rows if r["kind"] == kind), key=lambda r: r["size"])
+        cells = []
+        for p in GROWTH_PROGRAMS:
+            fitted, top = exponents([(r["size"], r.get(p)) for r in rs])
+            cells.append("%11s" % ("-" if fitted is None else "%.2f/%.2f" % (fitted, top)))
+        lines.append("%-10s | %s" % (kind, " ".join(cells)))
+    return lines
 
 
 def plot(rows, path):

@@ -9,7 +9,9 @@
 # the fit on the K826, the proof of the final PLA against that VHDL, and the
 # CPU seconds of vhsyn, eqtune and devplace (ours), of the minimizer between
 # eqtune's passes apart (the stand-in for the suite's shell), and of ghdl
-# and yosys, with the ratio of ours to the peer flow; then devplace alone on
+# and yosys, with the ratios of ours, and of ours with the minimizer, to the
+# peer flow, and below them the growth exponent of each program over the
+# sizes of each kind; then devplace alone on
 # designs that fill the K828 (bench/fitgen.py). It writes the table, a CSV
 # file and a PNG plot (python3-matplotlib) into the output directory
 # (default build/bench-chain). The default size set runs in a few minutes;

@@ -2,8 +2,10 @@
 // design: reserved pins, input registers on pins that have none, the
 // pairing of combinatorial outputs with registered nodes, the final checks
 // of clocking and combinatorial outputs, and the test for an expander.
+#include <cctype>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "fitter/rules_file.h"
@@ -208,16 +210,15 @@ void DRC::FindEquationPairs() {
             CombRegPairs[static_cast<size_t>(p)] = FindRegEquationPair(out, out->FRptr->LRptr[SLOT_COMB]);
     }
     // Pairing takes nodes out of the float list while it is walked.
-    for (SignalRec* head : FloatHeads()) {
-        FloatRec* f = StillFloating(head);
-        if (!f) continue;
+    ForEachStillFloating([&](FloatRec* f) {
+        SignalRec* head = f->head;
         SignalRec* out = GetOutputSRP(head);
-        if (!out || !out->FRptr || !out->FRptr->LRptr[SLOT_COMB] || isPIN(head->signal) != 1) continue;
+        if (!out || !out->FRptr || !out->FRptr->LRptr[SLOT_COMB] || isPIN(head->signal) != 1) return;
         SignalRec* node = FindRegEquationPair(out, out->FRptr->LRptr[SLOT_COMB]);
-        if (!node) continue;
+        if (!node) return;
         CombRegFloatPairs.push_back(node);
         f->value = static_cast<int>(CombRegFloatPairs.size());
-    }
+    });
 }
 
 SignalRec* DRC::FindRegEquationPair(SignalRec* output, LogicRec* comb) {
@@ -350,11 +351,24 @@ void DRC::DRC_CheckCombinatorialOp() {
     auto registered = [](int t) {
         return (t >= LT_D && t <= LT_SR) || t == LT_C || t == LT_ES || (t >= LT_DX1 && t <= LT_TX2);
     };
+    // The registered outputs by name, without regard to case (as
+    // SameSignalName compares), each name's in output order.
+    auto key = [](const char* name) {
+        std::string k(name);
+        for (char& c : k) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return k;
+    };
+    std::unordered_map<std::string, std::vector<int>> registeredOutputs;
+    for (int j = 1; j <= OBCount; ++j) {
+        const char* name = OBList->GetSignalName(j);
+        if (name && registered(OBList->GetSignalType(j))) registeredOutputs[key(name)].push_back(j);
+    }
     for (int i = 1; i <= OBCount; ++i) {
         if (OBList->GetSignalType(i) != LT_COMB) continue;
         const char* name = OBList->GetSignalName(i);
-        for (int j = 1; j <= OBCount; ++j) {
-            if (!SameSignalName(OBList->GetSignalName(j), name) || !registered(OBList->GetSignalType(j))) continue;
+        auto same = name ? registeredOutputs.find(key(name)) : registeredOutputs.end();
+        if (same == registeredOutputs.end()) continue;
+        for (int j : same->second) {
             std::string entry = std::string(name) + LogicTypeSuffix(OBList->GetSignalType(j));
             MESSAGE::Message(MSG_ERROR, 91, entry.c_str(), name);
         }

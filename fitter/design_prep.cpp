@@ -144,8 +144,7 @@ void SETUP::FixAll_PinNodeWires() {
     for (int n = 1; n <= MaxPinNode && n < static_cast<int>(PinNodeSRP.size()); ++n)
         if (PinNodeSRP[static_cast<size_t>(n)]) Fix_PinNodeWire(PinNodeSRP[static_cast<size_t>(n)]);
     // A fold takes the folded node out of the float list.
-    for (SignalRec* head : FloatHeads())
-        if (StillFloating(head)) Fix_PinNodeWire(head);
+    ForEachStillFloating([&](FloatRec* f) { Fix_PinNodeWire(f->head); });
 }
 
 void SETUP::Fix_PinNodeWire(SignalRec* chain) {
@@ -217,10 +216,10 @@ void SETUP::RemoveDuplicateNodes() {
         return main && main->LHSpol == 0 ? InvertPolarity(p) : p;
     };
     // A replaced node leaves the float list while it is walked.
-    for (SignalRec* head : FloatHeads()) {
-        if (!StillFloating(head)) continue;
+    ForEachStillFloating([&](FloatRec* f) {
+        SignalRec* head = f->head;
         SignalRec* D = GetOutputSRP(head);
-        if (!D || !D->FRptr) continue;
+        if (!D || !D->FRptr) return;
         SignalRec* K = nullptr;
         if (isPIN(NameOf(D)) == 0) {
             for (SignalRec* candidate : compared) {
@@ -232,7 +231,7 @@ void SETUP::RemoveDuplicateNodes() {
         }
         if (!K) {
             compared.insert(compared.begin(), D);
-            continue;
+            return;
         }
         std::string d = NameOf(D), k = NameOf(K);
         if (outputPolarity(K) != outputPolarity(D) && ILBList) {
@@ -240,7 +239,7 @@ void SETUP::RemoveDuplicateNodes() {
                 ILBList->UpdateSignal(i, InvertPolarity(ILBList->GetSignalPolarity(i)), LOGIC_TYPE_ANY);
         }
         ReplaceNode(k.c_str(), d.c_str());
-    }
+    });
 }
 
 void SETUP::ReplaceNode(const char* kept, const char* duplicate) {
@@ -272,11 +271,19 @@ void SETUP::FindOutputsUsingInputs() {
     MESSAGE::Trace("SETUP::FindOutputsUsingInputs");
     MESSAGE::Message(MSG_INFORMATION, 15);
     OutputsUsingInputs.assign(static_cast<size_t>(ILBCount) + 1, CountedList());
-    for (int i = 1; i <= ILBCount; ++i)
-        for (int j = 1; OBEquations && j <= OBCount; ++j) {
-            Equation* e = OBEquations->GetEquation(j);
-            if (e && e->SignalUsed(i)) OutputsUsingInputs[static_cast<size_t>(i)].Append(j);
-        }
+    // Each equation's literals once: an input's list takes the outputs in
+    // their order, each output once.
+    std::vector<int> listed(static_cast<size_t>(ILBCount) + 1, 0);
+    for (int j = 1; OBEquations && j <= OBCount; ++j) {
+        Equation* e = OBEquations->GetEquation(j);
+        for (ORterm* t = e ? e->GetFirstPT() : nullptr; t; t = t->next)
+            for (int k = 1; k <= IntListCount(t->literals); ++k) {
+                int i = std::abs(t->literals[k]);
+                if (i < 1 || i > ILBCount || listed[static_cast<size_t>(i)] == j) continue;
+                listed[static_cast<size_t>(i)] = j;
+                OutputsUsingInputs[static_cast<size_t>(i)].Append(j);
+            }
+    }
 }
 
 CountedList SETUP::FormInputSeed(SignalRec* chain) {

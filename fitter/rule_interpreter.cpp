@@ -3,6 +3,7 @@
 // function lists of OUT and IREG; and the verification that every record of
 // the signal was accepted.
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "fitter/rules_file.h"
@@ -90,6 +91,24 @@ FloatRec* StillFloating(const SignalRec* head) {
     return f;
 }
 
+void ForEachStillFloating(const std::function<void(FloatRec*)>& visit) {
+    std::unordered_map<const SignalRec*, FloatRec*> on;
+    unsigned long edits = 0;
+    const FloatRec* front = nullptr;
+    bool indexed = false;
+    for (SignalRec* head : FloatHeads()) {
+        if (!indexed || edits != FloatListEdits || front != FloatList) {
+            on.clear();
+            for (FloatRec* f = FloatList; f; f = f->next) on.emplace(f->head, f);
+            edits = FloatListEdits;
+            front = FloatList;
+            indexed = true;
+        }
+        auto at = on.find(head);
+        if (at != on.end()) visit(at->second);
+    }
+}
+
 // ------------------------------------------------------------ rules
 
 void DRC::DRC_FIXED() {
@@ -122,9 +141,7 @@ void DRC::DRC_FLOAT() {
     ReadFpos body = ReadFile::GetPosition();
     // A FIX or EN attribute may place a floating input while the list is
     // walked: each signal is evaluated only while it still floats.
-    for (SignalRec* head : FloatHeads()) {
-        FloatRec* f = StillFloating(head);
-        if (!f) continue;
+    ForEachStillFloating([&](FloatRec* f) {
         ReadFile::SetPosition(body);
         errorMark = MESSAGE::ErrorCount(-1);
         do {
@@ -132,7 +149,7 @@ void DRC::DRC_FLOAT() {
         } while (DRC_SIGNAL() == 0);
         record = f->head;
         DRC_SIGNAL_VERIFY();
-    }
+    });
     ReadFile::SetPosition(body);
     ReadFile::SkipTo(';', 1);
 }

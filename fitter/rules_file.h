@@ -11,6 +11,7 @@
 // rule interpreter evaluates them.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -261,6 +262,11 @@ private:
 // leave it; StillFloating gives a chain's FloatRec while it is there.
 std::vector<SignalRec*> FloatHeads();
 FloatRec* StillFloating(const SignalRec* head);
+// The same walk through an index of the float list: visit(f) for each chain
+// of the list, in order, while it is still there (f its first FloatRec). A
+// visit may take chains off the list through the float functions, not by
+// relinking it.
+void ForEachStillFloating(const std::function<void(FloatRec*)>& visit);
 // A new input entry at the end of ILBList (its use mark in ILBUse as
 // given); returns its number.
 int AppendInputEntry(const char* name, int polarity, int type, char useMark);

@@ -258,6 +258,7 @@ void SignalRec::AddFloatRec(SignalRec* chain) {
     f->head = chain;
     f->next = FloatList;
     FloatList = f;
+    ++FloatListEdits;
 }
 
 void SignalRec::DeleteFloatRec(const char* name) {
@@ -334,6 +335,8 @@ int GetPinPos(const IndexedSignalList* list, int i) {
     return name ? PinNodeList->FindSignal(name, 0) : 0;
 }
 
+unsigned long FloatListEdits = 0;
+
 SignalRec* RemoveFloatPtr(const char* name) {
     FloatRec* f = FindFloatPtr(name, FloatList);
     if (!f) return nullptr;
@@ -349,6 +352,7 @@ FloatRec* RemoveFloatPtr(const char* name, FloatRec* list) {
         FloatRec* head = prev ? list : f->next;
         if (prev) prev->next = f->next;
         delete f;
+        ++FloatListEdits;
         return head;
     }
     return list;
@@ -380,6 +384,7 @@ FloatRec* KopyFloatLst(const FloatRec* list) {
 }
 
 void MergeFloatList(FloatRec* list) {
+    ++FloatListEdits;
     if (!FloatList) {
         FloatList = list;
         return;
@@ -389,12 +394,14 @@ void MergeFloatList(FloatRec* list) {
 
 void MergeFloatList(FloatRec* first, FloatRec* second) {
     if (!first) return;
+    ++FloatListEdits;
     FloatRec* tail = first;
     while (tail->next) tail = tail->next;
     tail->next = second;
 }
 
 void DeleteFloatList(FloatRec* list) {
+    if (list) ++FloatListEdits;
     while (list) {
         FloatRec* next = list->next;
         delete list;
@@ -405,6 +412,7 @@ void DeleteFloatList(FloatRec* list) {
 void SortFloat() {
     MESSAGE::Trace("SortFloat");
     if (!FloatList || !FloatList->next) return;
+    ++FloatListEdits;
     FloatRec *sorted = nullptr, *sortedTail = nullptr;
     FloatRec* rest = FloatList;
     for (;;) {

@@ -221,6 +221,9 @@ SignalRec* GetIregSRP(SignalRec* chain);
 // when it is not placed.
 int GetPinPos(const IndexedSignalList* list, int i);
 
+// Counts the changes the functions below make to a float list, so that a
+// walk that keeps an index of FloatList knows when to look again.
+extern unsigned long FloatListEdits;
 // The float list; each works on FloatList unless a list is passed.
 // Unlinks and deletes the named signal's FloatRec; returns its chain.
 SignalRec* RemoveFloatPtr(const char* name);

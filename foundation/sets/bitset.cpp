@@ -1,10 +1,22 @@
 // Bit set core: storage, resizing and set algebra.
 #include "foundation/sets/bitset.h"
 
+#include <cstdint>
 #include <cstring>
 #include <ostream>
 
+#include "foundation/frame/bit_count.h"
+
 namespace {
+
+// Eight stored bytes as one word, for the walks over long sets.
+inline uint64_t Load8(const uint8_t* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+inline void Store8(uint8_t* p, uint64_t w) { std::memcpy(p, &w, sizeof w); }
 
 constexpr Set_tables Make_tables() {
     Set_tables t{};
@@ -110,7 +122,9 @@ void Set::fill(int flag) {
 Set* Set::union_with(const Set& o) {
     if (highest < o.highest) resize(o.highest);
     int common = o.length < length ? o.length : length;
-    for (int i = 0; i < common; ++i) data[i] |= o.data[i];
+    int i = 0;
+    for (; i + 8 <= common; i += 8) Store8(data + i, Load8(data + i) | Load8(o.data + i));
+    for (; i < common; ++i) data[i] |= o.data[i];
     if (o.fill_byte == 0xFF)
         for (int i = common; i < length; ++i) data[i] = 0xFF;
     return this;
@@ -119,7 +133,9 @@ Set* Set::union_with(const Set& o) {
 Set* Set::intersect_with(const Set& o) {
     if (highest < o.highest) resize(o.highest);
     int common = o.length < length ? o.length : length;
-    for (int i = 0; i < common; ++i) data[i] &= o.data[i];
+    int i = 0;
+    for (; i + 8 <= common; i += 8) Store8(data + i, Load8(data + i) & Load8(o.data + i));
+    for (; i < common; ++i) data[i] &= o.data[i];
     if (o.fill_byte == 0)
         for (int i = common; i < length; ++i) data[i] = 0;
     return this;
@@ -128,27 +144,34 @@ Set* Set::intersect_with(const Set& o) {
 int Set::subtract(const Set& o) {
     if (length < o.length && fill_byte == 0xFF) resize(o.highest);
     int common = o.length < length ? o.length : length;
-    for (int i = 0; i < common; ++i) data[i] &= static_cast<uint8_t>(~o.data[i]);
-    for (int i = common; i < length; ++i) data[i] &= static_cast<uint8_t>(~o.fill_byte);
+    int i = 0;
+    for (; i + 8 <= common; i += 8) Store8(data + i, Load8(data + i) & ~Load8(o.data + i));
+    for (; i < common; ++i) data[i] &= static_cast<uint8_t>(~o.data[i]);
+    for (i = common; i < length; ++i) data[i] &= static_cast<uint8_t>(~o.fill_byte);
     return length;
 }
 
 int Set::count() const {
-    int n = 0;
-    for (int i = 0; i < length; ++i) n += Set_table.bit_count[data[i]];
+    int n = 0, i = 0;
+    for (; i + 8 <= length; i += 8) n += Bit_count64(Load8(data + i));
+    for (; i < length; ++i) n += Set_table.bit_count[data[i]];
     return n;
 }
 
 int Set::is_empty() const {
-    for (int i = 0; i < length; ++i)
+    int i = 0;
+    for (; i + 8 <= length; i += 8)
+        if (Load8(data + i)) return 0;
+    for (; i < length; ++i)
         if (data[i]) return 0;
     return 1;
 }
 
 int Set::count_common(const Set& o) const {
     int common = o.length < length ? o.length : length;
-    int n = 0;
-    for (int i = 0; i < common; ++i) n += Set_table.bit_count[data[i] & o.data[i]];
+    int n = 0, i = 0;
+    for (; i + 8 <= common; i += 8) n += Bit_count64(Load8(data + i) & Load8(o.data + i));
+    for (; i < common; ++i) n += Set_table.bit_count[data[i] & o.data[i]];
     return n;
 }
 
@@ -197,11 +220,15 @@ int Set::next_member(int n) const {
     if (b) {
         answer = 8 * i + Set_table.lowest_bit[b];
     } else {
-        for (++i; i < length; ++i)
+        // Empty stretches are passed eight bytes at a time.
+        for (++i; i < length; ++i) {
+            while (i + 8 <= length && !Load8(data + i)) i += 8;
+            if (i >= length) break;
             if (data[i]) {
                 answer = 8 * i + Set_table.lowest_bit[data[i]];
                 break;
             }
+        }
     }
     return answer > highest ? -1 : answer;
 }

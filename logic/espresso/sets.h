@@ -12,6 +12,7 @@
 #include <istream>
 #include <ostream>
 
+#include "foundation/frame/bit_count.h"
 #include "logic/espresso/runtime.h"
 
 typedef uint32_t set_word;
@@ -40,7 +41,8 @@ inline void set_put_number(set s, int v) { s[0] = (s[0] & 0xFFFFu) | (set_word(v
 inline bool set_has_element(const set_word* s, int e) { return (s[(e >> 5) + 1] >> (e & 31)) & 1; }
 inline void set_insert(set s, int e) { s[(e >> 5) + 1] |= set_word(1) << (e & 31); }
 inline void set_remove(set s, int e) { s[(e >> 5) + 1] &= ~(set_word(1) << (e & 31)); }
-inline int set_popcount_word(set_word w) { return __builtin_popcount(w); }
+inline int set_popcount_word(set_word w) { return Bit_count32(w); }
+inline int set_popcount_pair(uint64_t w) { return Bit_count64(w); }
 
 // Result header: word count of the first operand, other bits of r kept.
 inline void set_result_header(set r, const set_word* a) { r[0] = (r[0] & ~SET_WORDS_MASK) | (a[0] & SET_WORDS_MASK); }
@@ -135,13 +137,13 @@ inline int bits_implies(const set_word* a, const set_word* b) {
 }
 inline int bits_count(const set_word* a) {
     int i = set_word_count(a), c = 0;
-    for (; i >= 2; i -= 2) c += __builtin_popcountll(set_load2(a + i - 1));
+    for (; i >= 2; i -= 2) c += set_popcount_pair(set_load2(a + i - 1));
     if (i == 1) c += set_popcount_word(a[1]);
     return c;
 }
 inline int bits_count_and(const set_word* a, const set_word* b) {
     int i = set_word_count(a), c = 0;
-    for (; i >= 2; i -= 2) c += __builtin_popcountll(set_load2(a + i - 1) & set_load2(b + i - 1));
+    for (; i >= 2; i -= 2) c += set_popcount_pair(set_load2(a + i - 1) & set_load2(b + i - 1));
     if (i == 1) c += set_popcount_word(a[1] & b[1]);
     return c;
 }

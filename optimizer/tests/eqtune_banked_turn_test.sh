@@ -13,7 +13,7 @@ chain() {
   local stem=$1 path=$2 r=0 rc
   eqtune "$stem.pla" -out "$stem.c0.pla" -path "$path" -silent -rpt "$stem.r0" >/dev/null
   while :; do
-    plashell.py "$stem.c$r.pla" "$stem.m$r.pla" >/dev/null || return 1
+    plashell "$stem.c$r.pla" "$stem.m$r.pla" >/dev/null || return 1
     r=$((r + 1))
     eqtune "$stem.m$((r - 1)).pla" -pass $((r + 1)) -rr_esp 5 -out "$stem.c$r.pla" -path "$path" -silent \
       -rpt "$stem.r$r" >/dev/null

@@ -38,7 +38,7 @@ run_chain() {
   while [ ${#pending[@]} -gt 0 ]; do
     pairs=()
     for stem in "${pending[@]}"; do pairs+=("$stem.c$round.pla" "$stem.m$round.pla"); done
-    plashell.py "${pairs[@]}" || bad "the minimizer failed in round $round"
+    plashell "${pairs[@]}" || bad "the minimizer failed in round $round"
     round=$((round + 1))
     next=()
     for stem in "${pending[@]}"; do

@@ -12,7 +12,7 @@ later() {
   local way=$1 stem=$2 r=0 rc n
   cp "$stem.c0.pla" "$way.c0.pla"
   while :; do
-    plashell.py "$way.c$r.pla" "$way.m$r.pla" >/dev/null || return 1
+    plashell "$way.c$r.pla" "$way.m$r.pla" >/dev/null || return 1
     r=$((r + 1))
     n=2
     [ "$way" = rising ] && n=$((r + 1))

@@ -45,7 +45,7 @@ for i in "${!names[@]}"; do
   shell_pairs+=("$name.p1.pla" "$name.min.pla")
 done
 
-if plashell.py "${shell_pairs[@]}"; then
+if plashell "${shell_pairs[@]}"; then
   for i in "${!names[@]}"; do
     name=${names[$i]}
     [ -f "$name.min.pla" ] || continue
@@ -63,7 +63,7 @@ fi
 # The shell's section-by-section run, with a stand-in minimizer that gives
 # every section back unchanged.
 printf '#!/bin/sh\ncat\n' > sameagain; chmod +x sameagain
-if plashell.py optimizer-alu.p1.pla alu.same.pla --minimizer ./sameagain; then
+if plashell optimizer-alu.p1.pla alu.same.pla --minimizer ./sameagain; then
   job alu.same optimizer-alu.pla alu.same.pla
 else
   bad "plashell failed"

@@ -57,7 +57,7 @@ sed 's/^#\$ DEVICE .*/#$ DEVICE K810/' "$src/optimizer/tests/fixtures/later/latc
 eqtune latch.pla -out latch.c0.pla -path "$data" -silent -rpt latch.r0 >/dev/null
 r=0
 while :; do
-  plashell.py latch.c$r.pla latch.m$r.pla >/dev/null || break
+  plashell latch.c$r.pla latch.m$r.pla >/dev/null || break
   r=$((r + 1))
   eqtune latch.m$((r - 1)).pla -pass $((r + 1)) -rr_esp 5 -out latch.c$r.pla -path "$data" -silent \
     -rpt latch.r$r >/dev/null

@@ -46,7 +46,7 @@ for f in "$fix"/*.pla; do
     stems+=("$stem"); pairs+=("$stem.p1.pla" "$stem.min.pla")
   done
 done
-if ! plashell.py "${pairs[@]}"; then bad "the minimizer failed"; fi
+if ! plashell "${pairs[@]}"; then bad "the minimizer failed"; fi
 for stem in "${stems[@]}"; do
   [ -f "$stem.min.pla" ] || continue
   printf '%s\t%s\t%s\n' "$stem.min" "$stem.in.pla" "$stem.min.pla" >> jobs

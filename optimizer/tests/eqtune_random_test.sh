@@ -26,7 +26,7 @@ while read -r stem files; do
   printf '%s\t%s\t%s\n' "$stem.p1" "$files" "-r $stem.p1.pla" >> jobs
   stems+=("$stem"); pairs+=("$stem.p1.pla" "$stem.min.pla")
 done < designs.txt
-if [ ${#pairs[@]} -gt 0 ] && ! plashell.py "${pairs[@]}"; then bad "the minimizer failed"; fi
+if [ ${#pairs[@]} -gt 0 ] && ! plashell "${pairs[@]}"; then bad "the minimizer failed"; fi
 for stem in "${stems[@]}"; do
   [ -f "$stem.min.pla" ] || continue
   files=$(grep "^$stem " designs.txt | cut -d' ' -f2-)

@@ -9,7 +9,7 @@
 # (the direct fixtures: a later pass over the input); status, output file
 # and report (times masked) are compared.
 . "$ZYRA_SOURCE_DIR/tests/support/script_lib.sh"
-for t in eqtune eqtune_reference plashell.py vhsyn mkvif; do require $t; done
+for t in eqtune eqtune_reference plashell vhsyn mkvif; do require $t; done
 seed=${ZYRA_RANDOM_SEED:-5151}
 count=${ZYRA_RANDOM_COUNT:-20}
 export ZYRA_DATA="$data"
@@ -60,7 +60,7 @@ pairs=()
 while read -r stem pass files; do
   [ "$pass" = 1 ] && [ -s "prod/$stem.p1.pla" ] && pairs+=("prod/$stem.p1.pla" "in/$stem.m.pla")
 done < designs.txt
-plashell.py "${pairs[@]}" || bad "the minimizer failed"
+plashell "${pairs[@]}" || bad "the minimizer failed"
 while read -r stem pass files; do
   [ -f "in/$stem.m.pla" ] || continue
   for v in prod walk index; do run $v "$stem" 2 p2 "$stem.m.pla"; done

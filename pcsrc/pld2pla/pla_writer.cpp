@@ -2,11 +2,13 @@
 // unneeded nodes, template matching, input registers, a recount of the
 // outputs really read) and writes the header directives and one PLA
 // section per input qualifier.
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/frame/options.h"
@@ -31,9 +33,33 @@ struct Writer_state {
     bool notes = true;          // removed nodes are reported
     std::string line;           // node-list line being collected
     bool pin_numbers = true;
+    // Nodes by reference, the first of the block's list for each (what
+    // Block::find_node gives), built once the node list stands still.
+    std::unordered_map<int32_t, Nodea*> by_ref;
+    // Sections: the columns whose count the last one raised (cleared by the
+    // next one in place of the whole Domain), the input position of each
+    // column, and the first column that has a node (-2: not looked for yet).
+    bool counts_clear = false;
+    std::vector<int> raised;
+    std::vector<int> position;
+    int first_node_column = -2;
     void reset() { *this = Writer_state(); }
 };
 Writer_state W;
+
+void Index_nodes() {
+    W.by_ref.clear();
+    gslist_iterator<Object> it(W.device->nodes);
+    while (Object* o = it.next()) {
+        Nodea* n = static_cast<Nodea*>(o);
+        W.by_ref.emplace(n->node_ref, n);
+    }
+}
+
+Nodea* Node_of(int32_t ref) {
+    auto at = W.by_ref.find(ref);
+    return at == W.by_ref.end() ? nullptr : at->second;
+}
 
 std::vector<Nodea*> Node_snapshot() {
     std::vector<Nodea*> v;
@@ -99,6 +125,7 @@ std::vector<Nodea*> All_node_outputs(int q) {
 void Recount() {
     Domain* d = W.columns;
     d->clear_counts();
+    Index_nodes();
     std::vector<std::pair<Nodea*, int>> work;  // (node, qualifier or 0 for all)
     std::set<Nodea*> followed;
     for (int q = First_input_qualifier; q <= Last_qualifier; ++q)
@@ -110,11 +137,11 @@ void Recount() {
         for (int q = First_input_qualifier; q <= Last_qualifier; ++q) {
             if (only ? q != only : !n->has_cubes(q)) continue;
             for (Cube* c : Cubes_of(n, q)) {
-                for (int i = 0; i < d->group_size; ++i) {
+                for (int i = c->next_column(-1, d->group_size); i >= 0; i = c->next_column(i, d->group_size)) {
                     if (c->is_contradictory(i)) break;
-                    if (!c->is_literal(i) || d->ref_cnt[i] != 0) continue;
+                    if (d->ref_cnt[i] != 0) continue;
                     d->ref_cnt[i] = 1;
-                    Nodea* source = W.device->find_node(d->node_ref[i]);
+                    Nodea* source = Node_of(d->node_ref[i]);
                     if (source && followed.insert(source).second) work.push_back({source, 0});
                 }
             }
@@ -175,7 +202,7 @@ struct Column_name {
 
 Column_name Input_name(int column) {
     Domain* d = W.columns;
-    Nodea* n = W.device->find_node(d->node_ref[column]);
+    Nodea* n = Node_of(d->node_ref[column]);
     if (!n) Node_fatal("pnode");
     Column_name c{n->node_name ? n->node_name : "", ""};
     int att = d->att_ref[column];
@@ -209,34 +236,51 @@ void Write_name_line(const char* directive, const std::vector<Column_name>& name
 
 // ---------------------------------------------------------------- one section
 
+// A section costs what its own terms hold: only the columns it raised are
+// counted, positioned and cleared again, so that writing every section
+// stays linear in the design.
+void Raise(Domain* d, int column) {
+    if (d->ref_cnt[column] == 0) W.raised.push_back(column);
+    d->raise_count(column);
+}
+
 void Write_section(int q, Nodea* single) {
     std::vector<Nodea*> outputs = single ? std::vector<Nodea*>{single} : All_node_outputs(q);
-    for (Nodea* n : Node_snapshot()) n->done_mask = 0;
     Domain* d = W.columns;
-    d->clear_counts();
+    if (!W.counts_clear) {
+        d->clear_counts();
+        W.position.assign(d->group_size, -1);
+        W.counts_clear = true;
+    }
+    for (int i : W.raised) {
+        d->ref_cnt[i] = 0;
+        W.position[i] = -1;
+    }
+    W.raised.clear();
     for (Nodea* n : outputs) {
         for (Cube* c : Cubes_of(n, q)) {
             if (c->has_no_literals() || c->is_constant_zero()) {
                 // A constant row still needs one input column.
-                for (int i = 0; i < d->group_size; ++i) {
-                    if (W.device->find_node(d->node_ref[i])) {
-                        d->raise_count(i);
-                        break;
-                    }
+                if (W.first_node_column == -2) {
+                    W.first_node_column = -1;
+                    for (int i = 0; i < d->group_size && W.first_node_column < 0; ++i)
+                        if (Node_of(d->node_ref[i])) W.first_node_column = i;
                 }
+                if (W.first_node_column >= 0) Raise(d, W.first_node_column);
             } else {
-                for (int i = 0; i < d->group_size; ++i)
-                    if (c->is_literal(i)) d->raise_count(i);
+                for (int i = c->next_column(-1, d->group_size); i >= 0; i = c->next_column(i, d->group_size))
+                    Raise(d, i);
             }
         }
     }
 
     // Input positions: counted columns that are not special, one position per
     // node output (renamed columns can name the same output twice).
-    std::vector<int> position(d->group_size, -1);
+    std::sort(W.raised.begin(), W.raised.end());
+    std::vector<int>& position = W.position;
     std::map<std::pair<int32_t, int32_t>, int> output_position;
     std::vector<Column_name> inputs;
-    for (int i = 0; i < d->group_size; ++i) {
+    for (int i : W.raised) {
         if (d->ref_cnt[i] <= 0 || d->is_special(i)) continue;
         auto [at, added] = output_position.insert({{d->node_ref[i], d->att_ref[i]}, static_cast<int>(inputs.size())});
         position[i] = at->second;
@@ -268,7 +312,7 @@ void Write_section(int q, Nodea* single) {
         for (Cube* c : Cubes_of(outputs[k], q)) {
             std::string in(ni, '-');
             bool zero = c->is_constant_zero();
-            for (int i = 0; i < d->group_size && !zero; ++i) {
+            for (int i = c->next_column(-1, d->group_size); i >= 0 && !zero; i = c->next_column(i, d->group_size)) {
                 if (!c->is_literal(i) || position[i] < 0) continue;
                 char ch = c->in_true(i) != d->is_inverted(i) ? '1' : '0';
                 char& slot = in[position[i]];
@@ -448,6 +492,9 @@ void Pld::write_pla(std::ostream& out, const char* title, bool skip_mapping) {
     Lab_lines();
     Attribute_groups();
 
+    // The node list stands still from here on.
+    Index_nodes();
+    for (Nodea* n : Node_snapshot()) n->done_mask = 0;
     for (int q = First_input_qualifier; q <= Last_qualifier; ++q) {
         if (Is_control_qualifier(q)) {
             Write_section(q, nullptr);

@@ -121,6 +121,7 @@ Domain* Block::build_domain() {
             ++c;
         }
     }
+    d->columns_changed();
     return d;
 }
 

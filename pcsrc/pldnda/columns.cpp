@@ -34,13 +34,30 @@ Domain::Domain(Block* owner_block, int ref, int size, const int* nodes, const in
 }
 
 int Domain::find_column(int node, int att) const {
-    for (int i = 0; i < group_size; ++i)
-        if (node_ref[i] == node && att_ref[i] == att) return i;
+    for (int i : columns_of(node))
+        if (att_ref[i] == att) return i;
     return -1;
+}
+
+const std::vector<int>& Domain::columns_of(int32_t node) const {
+    static const std::vector<int> none;
+    if (!ref_index_built) {
+        ref_index.clear();
+        for (int i = 0; i < group_size; ++i) ref_index[node_ref[i]].push_back(i);
+        ref_index_built = true;
+    }
+    auto at = ref_index.find(node);
+    return at == ref_index.end() ? none : at->second;
 }
 
 void Domain::set_column(int column, int new_node_ref, int new_att_ref, int flag) {
     check_column(column);
+    if (ref_index_built && node_ref[column] != new_node_ref) {
+        std::vector<int>& from = ref_index[node_ref[column]];
+        from.erase(std::lower_bound(from.begin(), from.end(), column));
+        std::vector<int>& to = ref_index[new_node_ref];
+        to.insert(std::lower_bound(to.begin(), to.end(), column), column);
+    }
     node_ref[column] = new_node_ref;
     att_ref[column] = new_att_ref;
     if (flag != 1) return;
@@ -51,7 +68,9 @@ void Domain::set_column(int column, int new_node_ref, int new_att_ref, int flag)
 }
 
 void Domain::rename_column(int node, int att, int new_node_ref, int new_att_ref, int flag) {
-    for (int i = 0; i < group_size; ++i)
+    // A copy: set_column moves the renamed columns in the index.
+    std::vector<int> columns = columns_of(node);
+    for (int i : columns)
         if (node_ref[i] == node && att_ref[i] == att) set_column(i, new_node_ref, new_att_ref, flag);
 }
 
@@ -116,6 +135,7 @@ void Domain::read_poly(Poly_read* r) {
     for (int32_t& v : ref_cnt) r->read_long(v);
     for (uint8_t& v : special) v = static_cast<uint8_t>(r->read_byte());
     r->read_embedded(&inverted_columns);
+    columns_changed();
 }
 
 // ---------------------------------------------------------------- Gate
@@ -180,16 +200,26 @@ void Cube::clear_column(int column) {
     if (false_set) false_set->remove(column);
 }
 
-bool Cube::has_no_literals() const {
-    int n = column_limit();
-    for (int i = 0; i < n; ++i)
-        if (in_true(i) || in_false(i)) return false;
-    return true;
+int Cube::next_column(int after, int limit) const {
+    // The stored bytes are walked; a set whose fill byte is set holds every
+    // column beyond them, so its columns are tried one by one.
+    auto next = [&](const Set* s) {
+        if (!s) return -1;
+        if (!s->fill_byte) return s->next_member(after);
+        for (int m = after + 1; m < limit; ++m)
+            if (s->contains(m)) return m;
+        return -1;
+    };
+    int a = next(true_set), b = next(false_set);
+    int m = a < 0 ? b : b < 0 ? a : std::min(a, b);
+    return m < limit ? m : -1;
 }
+
+bool Cube::has_no_literals() const { return next_column(-1, column_limit()) < 0; }
 
 bool Cube::is_constant_zero() const {
     int n = column_limit();
-    for (int i = 0; i < n; ++i)
+    for (int i = next_column(-1, n); i >= 0; i = next_column(i, n))
         if (is_contradictory(i)) return true;
     return false;
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/sets/bitset.h"
@@ -33,6 +34,13 @@ public:
 
     // The first column of the pair, or -1.
     int find_column(int node_ref, int att_ref) const;
+    // The columns of a node, in order.  Held in an index that set_column
+    // keeps; whoever writes node_ref directly calls columns_changed().
+    const std::vector<int>& columns_of(int32_t node) const;
+    void columns_changed() {
+        ref_index.clear();
+        ref_index_built = false;
+    }
     // Every column of the pair takes the new pair; flag 1 toggles its
     // inverted bit, 0 keeps it.
     void rename_column(int node_ref, int att_ref, int new_node_ref, int new_att_ref, int flag);
@@ -63,6 +71,11 @@ public:
 
 private:
     void check_column(int column) const;
+
+    // Node reference -> its columns, built on first use: the lookups of a
+    // node's columns stay short however many nodes the block holds.
+    mutable std::unordered_map<int32_t, std::vector<int>> ref_index;
+    mutable bool ref_index_built = false;
 };
 
 class Gate : public Object {
@@ -98,6 +111,9 @@ public:
     void remove_literal(int column);
     // The constant-1 term: no column of the Domain in either set.
     bool has_no_literals() const;
+    // The first column above `after` and below `limit` that lies in either
+    // set, or -1: walks a term's columns without visiting the whole Domain.
+    int next_column(int after, int limit) const;
 
     bool in_true(int column) const { return true_set && true_set->contains(column); }
     bool in_false(int column) const { return false_set && false_set->contains(column); }

@@ -106,8 +106,8 @@ bool Nodea::has_any_cubes() const {
 bool Nodea::has_counted_column() const {
     Domain* d = owner ? owner->get_domain(2) : nullptr;
     if (!d) return false;
-    for (int i = 0; i < d->group_size; ++i)
-        if (d->node_ref[i] == node_ref && d->ref_cnt[i] > 0) return true;
+    for (int i : d->columns_of(node_ref))
+        if (d->ref_cnt[i] > 0) return true;
     return false;
 }
 
@@ -131,7 +131,7 @@ void Nodea::add_cube(int q, Cube* cube) {
     Domain* d2 = get_domain(2);
     Domain* d = cube->pDom ? cube->pDom : d2;
     int kept = 0, dropped = 0;
-    for (int i = 0; i < d->group_size; ++i) {
+    for (int i = cube->next_column(-1, d->group_size); i >= 0; i = cube->next_column(i, d->group_size)) {
         if (!cube->is_literal(i)) continue;
         d2->raise_count(i);
         if (d2->is_special(i)) {
@@ -167,7 +167,7 @@ void Nodea::release_qualifier(int q) {
     Domain* d2 = get_domain(2);
     for (Cube* cube : list) {
         Domain* d = cube->pDom ? cube->pDom : d2;
-        for (int i = 0; i < d->group_size; ++i) {
+        for (int i = cube->next_column(-1, d->group_size); i >= 0; i = cube->next_column(i, d->group_size)) {
             if (!cube->is_literal(i)) continue;
             if (d2->lower_count(i) > 0) continue;
             cube->clear_column(i);
@@ -211,7 +211,7 @@ bool Nodea::references(int q, int ref) const {
     if (!allows_qualifier(q)) return false;
     for (Cube* cube : placed_cubes(q)) {
         Domain* d = cube->pDom;
-        for (int i = 0; i < d->group_size; ++i) {
+        for (int i = cube->next_column(-1, d->group_size); i >= 0; i = cube->next_column(i, d->group_size)) {
             if (cube->is_contradictory(i)) break;
             if (cube->is_literal(i) && d->node_ref[i] == ref) return true;
         }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "design/aggregate_expr.h"
 #include "design/arch.h"
@@ -41,6 +42,9 @@ struct Flattening_state {
     std::unordered_map<std::string, int> paths;
     int next_serial = 2;
     std::unordered_map<std::string, Local_name> names;
+    // An entity's ports as a set, with the port count it was made from: a
+    // design of thousands of ports asks once per flattened signal.
+    std::unordered_map<const Field_list*, std::pair<int, std::unordered_set<const Variable_symbol*>>> ports;
 };
 
 Flattening_state& State() {
@@ -61,9 +65,14 @@ int Declares(Vsymbol* scope, Variable_symbol* object) {
     if (object->kind != Kind_port || region->kind != Kind_architecture) return 0;
     Port_syms* entity = Cast_to<Port_syms>(region->type);
     Field_list* ports = entity ? entity->port_list() : nullptr;
-    for (int i = 0; ports && i < ports->member_count(); ++i)
-        if (ports->member(i) == object) return 1;
-    return 0;
+    if (!ports) return 0;
+    auto& known = State().ports[ports];
+    if (known.second.empty() || known.first != ports->member_count()) {
+        known.first = ports->member_count();
+        known.second.clear();
+        for (int i = 0; i < known.first; ++i) known.second.insert(ports->member(i));
+    }
+    return known.second.count(object) ? 1 : 0;
 }
 
 int Is_one_bit_type(Vsymbol* type) {
@@ -77,6 +86,7 @@ void Reset_flattening_state() {
     State().paths.clear();
     State().next_serial = 2;
     State().names.clear();
+    State().ports.clear();
 }
 
 std::string Legalize_name(const char* raw) {

@@ -29,85 +29,12 @@
 #include <vector>
 
 #include "logic/espresso/espresso.h"
-#include "logic/espresso/runtime.h"
+#include "tools/plamin/minimizer_run.h"
 
 namespace {
 
 // Options whose argument may stand in the next word.
 bool takes_argument(char letter) { return strchr("DSeorv", letter) != nullptr; }
-
-// The output names of a PLA text (".ob", across lines up to the ".o" count),
-// or its output count when it names none.
-std::string output_names(const std::string& text) {
-    std::istringstream in(text);
-    std::vector<std::string> names;
-    long count = -1;
-    bool listing = false;
-    for (std::string word; in >> word;) {
-        if (word[0] == '.' || word[0] == '#') listing = false;
-        if (listing) {
-            names.push_back(word);
-        } else if (word == ".ob") {
-            listing = true;
-            names.clear();
-        } else if (word == ".o" && in >> word) {
-            count = std::strtol(word.c_str(), nullptr, 10);
-        }
-        if (listing && count >= 0 && static_cast<long>(names.size()) >= count) listing = false;
-    }
-    std::string text_of_names;
-    for (const std::string& n : names) text_of_names += (text_of_names.empty() ? "" : " ") + n;
-    if (!text_of_names.empty()) return "the outputs " + text_of_names;
-    return count >= 0 ? std::to_string(count) + " unnamed outputs" : "no outputs";
-}
-
-// One minimizer run over the input text; the status the minimizer gives
-// (255 when memory ran out), with the words of status 2 on standard error.
-int minimize(int argc, char** argv, const std::string& input) {
-    std::istringstream in(input);
-    auto start = std::chrono::steady_clock::now();
-    int status;
-    try {
-        status = Espresso_main(argc, argv, in, std::cout);
-        std::cout.flush();
-    } catch (const std::bad_alloc&) {
-        fflush(stdout);
-        fprintf(stderr, "Out of memory.\n");
-        return 255;
-    }
-    if (status == 2) {
-        long long ms =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-        // The limit ends a call only once it has passed; a guard may end it sooner.
-        if (ms >= time_limit_state.limit_ms)
-            fprintf(stderr, "plamin: the run-time limit of %lld s stopped the minimizer (ESPTIMEOUT), on %s\n",
-                    static_cast<long long>(time_limit_state.limit_ms / 1000), output_names(input).c_str());
-        else
-            fprintf(stderr,
-                    "plamin: a size guard stopped the minimizer (a cover or family too large to minimize), on %s\n",
-                    output_names(input).c_str());
-    }
-    return status & 0xFF;
-}
-
-bool read_file(const std::string& name, std::string& text) {
-    std::ifstream f(name, std::ios::binary);
-    if (!f) return false;
-    std::ostringstream all;
-    if (f.peek() != EOF) all << f.rdbuf();
-    text = all.str();
-    return true;
-}
-
-// Points a standard descriptor at a file (or back at a saved descriptor).
-bool redirect(int fd, const std::string& file, int saved) {
-    fflush(fd == 1 ? stdout : stderr);
-    int to = saved >= 0 ? saved : open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (to < 0) return false;
-    bool done = dup2(to, fd) >= 0;
-    if (saved < 0) close(to);
-    return done;
-}
 
 int batch(const char* jobs) {
     std::ifstream list(jobs);
@@ -127,7 +54,7 @@ int batch(const char* jobs) {
             at = tab + 1;
         }
         std::string input;
-        if (fields.size() < 3 || !read_file(fields[0], input)) {
+        if (fields.size() < 3 || !Read_file(fields[0], input)) {
             fprintf(stderr, "plamin: %s: a job needs a readable input, an output and an error file\n", jobs);
             status = 2;
             break;
@@ -136,17 +63,17 @@ int batch(const char* jobs) {
         std::vector<char*> argv = {const_cast<char*>("plamin")};
         for (size_t k = 3; k < fields.size(); ++k) argv.push_back(const_cast<char*>(fields[k].c_str()));
         argv.push_back(nullptr);
-        if (!redirect(1, fields[1], -1) || !redirect(2, fields[2], -1)) {
-            redirect(1, "", out);
-            redirect(2, "", err);
+        if (!Redirect(1, fields[1], -1) || !Redirect(2, fields[2], -1)) {
+            Redirect(1, "", out);
+            Redirect(2, "", err);
             fprintf(stderr, "plamin: cannot write %s or %s\n", fields[1].c_str(), fields[2].c_str());
             status = 2;
             break;
         }
         Espresso_fresh_start();
-        status = minimize(static_cast<int>(argv.size()) - 1, argv.data(), input);
-        redirect(1, "", out);
-        redirect(2, "", err);
+        status = Minimize(static_cast<int>(argv.size()) - 1, argv.data(), input);
+        Redirect(1, "", out);
+        Redirect(2, "", err);
         printf("%d\n", status);
         fflush(stdout);
     }
@@ -193,12 +120,12 @@ int main(int argc, char** argv) {
     } else {
         for (auto& name : files) {
             std::string text;
-            if (!read_file(name, text)) {
+            if (!Read_file(name, text)) {
                 fprintf(stderr, "plamin: cannot open %s\n", name.c_str());
                 return 1;
             }
             input += text;
         }
     }
-    return minimize(argc, argv, input);
+    return Minimize(argc, argv, input);
 }

@@ -10,7 +10,7 @@
 # pin drives it (its output enable always on); without the option a free pin
 # stays an input (output enable GND).
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
-for t in mkvif vhsyn eqtune plashell.py devplace berkeley-abc; do require $t; done
+for t in mkvif vhsyn eqtune plashell devplace berkeley-abc; do require $t; done
 export ZYRA_DATA="$data"
 
 # Four internal registers: more nodes than the K826 has buried macrocells,
@@ -51,7 +51,7 @@ for level in none h l; do
     vhsyn ../oe "${option[@]}" -q > vhsyn.log 2>&1 || exit 1
     eqtune oe.pla -out c0.pla -path "$data" -silent -rpt r0 > /dev/null || exit 1
     for round in 1 2 3 4 5 6; do
-      plashell.py c$((round - 1)).pla m$((round - 1)).pla > /dev/null || exit 1
+      plashell c$((round - 1)).pla m$((round - 1)).pla > /dev/null || exit 1
       eqtune m$((round - 1)).pla -pass 2 -rr_esp 5 -out c$round.pla -path "$data" -silent -rpt r$round > /dev/null
       rc=$?
       [ $rc -eq 5 ] && continue

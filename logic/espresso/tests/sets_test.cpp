@@ -3,6 +3,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "logic/espresso/sets.h"
 #include "logic/espresso/streams.h"
@@ -101,6 +102,28 @@ TEST_F(SetsTest, WordTestsMatchElementwiseReference) {
             ASSERT_EQ(bits_is_full(a, size), int(count == size)) << size;
             minimizer_release_all();
         }
+    }
+}
+
+// The word counts against a count bit by bit, on the edge patterns and
+// every single bit, whichever count the target builds.
+TEST_F(SetsTest, BitCountsOfWordsAndPairs) {
+    std::vector<uint64_t> words = {0,
+                                   ~0ull,
+                                   0x5555555555555555ull,
+                                   0xAAAAAAAAAAAAAAAAull,
+                                   0x8000000000000001ull,
+                                   0x00000000FFFFFFFFull,
+                                   0xF0F0F0F00F0F0F0Full,
+                                   0x0123456789ABCDEFull};
+    for (int b = 0; b < 64; ++b) words.push_back(1ull << b);
+    for (uint64_t w : words) {
+        int expected = 0;
+        for (int b = 0; b < 64; ++b) expected += (w >> b) & 1;
+        EXPECT_EQ(set_popcount_pair(w), expected) << std::hex << w;
+        int low = 0;
+        for (int b = 0; b < 32; ++b) low += (w >> b) & 1;
+        EXPECT_EQ(set_popcount_word(static_cast<set_word>(w)), low) << std::hex << w;
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "pcsrc/pldnda/block.h"
 #include "pcsrc/pldnda/columns.h"
@@ -71,6 +72,56 @@ TEST_F(Columns, FindRenameAndInvert) {
     EXPECT_EQ(e.node_ref[1], 5);
     EXPECT_EQ(e.att_ref[1], 4);
     EXPECT_FATAL(e.set_column(4, 1, 1, 0), "E3027");
+}
+
+// A node's columns through the index, as a walk of node_ref gives them,
+// after renames, a column set by hand and a direct write.
+TEST_F(Columns, NodeColumnsFollowEveryChange) {
+    int nodes[6] = {7, 7, 8, 7, 9, 8};
+    int atts[6] = {2, 3, 4, 3, 1, 4};
+    Domain e(&block, 3, 6, nodes, atts, nullptr, nullptr);
+    auto walked = [&](int node) {
+        std::vector<int> v;
+        for (int i = 0; i < e.group_size; ++i)
+            if (e.node_ref[i] == node) v.push_back(i);
+        return v;
+    };
+    auto agree = [&] {
+        for (int node : {5, 7, 8, 9, 10})
+            if (e.columns_of(node) != walked(node)) return false;
+        return true;
+    };
+    EXPECT_TRUE(agree());
+    e.rename_column(7, 3, 9, 1, 0);
+    EXPECT_TRUE(agree());
+    EXPECT_EQ(e.find_column(9, 1), 1);
+    e.set_column(4, 7, 2, 0);
+    e.set_column(0, 10, 2, 0);
+    EXPECT_TRUE(agree());
+    EXPECT_EQ(e.find_column(7, 2), 4);
+    e.node_ref[5] = 5;
+    e.columns_changed();
+    EXPECT_TRUE(agree());
+    EXPECT_EQ(e.find_column(8, 4), 2);
+}
+
+// A term's columns in order, below the limit; a set whose fill byte holds
+// every column beyond its stored bytes gives those too.
+TEST_F(Columns, TermColumnsInOrder) {
+    Block wide{2, "w", 0};
+    Domain e(&wide, 2, 40, nullptr, nullptr, nullptr, nullptr);
+    Cube c(&e, 12);
+    c.add_literal(9, false);
+    c.add_literal(2, false);
+    c.add_literal(5, true);
+    std::vector<int> seen;
+    for (int i = c.next_column(-1, 40); i >= 0; i = c.next_column(i, 40)) seen.push_back(i);
+    EXPECT_EQ(seen, (std::vector<int>{2, 5, 9}));
+    EXPECT_EQ(c.next_column(5, 9), -1);
+    c.false_set->fill(1);  // every column of the false set, beyond its bytes as well
+    EXPECT_EQ(c.next_column(30, 40), 31);
+    EXPECT_EQ(c.next_column(39, 40), -1);
+    EXPECT_TRUE(c.is_constant_zero());
 }
 
 TEST_F(Columns, DomainDumpBreaksAfterTheFirstAndEverySixteenth) {

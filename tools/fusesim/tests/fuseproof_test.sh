@@ -10,7 +10,7 @@
 # must find a JEDEC file with one product-term row changed and one with the
 # preset and reset terms of a block exchanged, and refuse damaged files.
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
-for t in vhsyn eqtune devplace mkvif vifdump ghdl plashell.py fuseproof fusesim; do require $t; done
+for t in vhsyn eqtune devplace mkvif vifdump ghdl plashell fuseproof fusesim; do require $t; done
 here="$src/tools/fusesim/tests"
 
 # chain NAME [VHSYN-OPTION...]: NAME.recipe to NAME.jed as chainrun takes it.
@@ -21,7 +21,7 @@ chain() {
   vhsyn "$name" -q "$@" > /dev/null 2>&1 || { bad "$name: vhsyn"; return; }
   eqtune "$name.pla" -out "$name.c0.pla" -path "$data" -silent -rpt "$name.r0" > /dev/null || { bad "$name: pass 1"; return; }
   while :; do
-    plashell.py "$name.c$round.pla" "$name.m$round.pla" > /dev/null || { bad "$name: minimizer"; return; }
+    plashell "$name.c$round.pla" "$name.m$round.pla" > /dev/null || { bad "$name: minimizer"; return; }
     round=$((round + 1))
     eqtune "$name.m$((round - 1)).pla" -pass 2 -rr_esp 5 -out "$name.c$round.pla" -path "$data" -silent \
       -rpt "$name.r$round" > /dev/null
