@@ -108,10 +108,13 @@ Taken_conditions::Taken_conditions(Aong* graph, To_RTL* visitor) {
         std::vector<Sum_of_cubes*> covers;
         int cursor = 0;
         Transition_node* t = nullptr;
-        for (State_node* to = graph->first_successor(s, cursor, t); to; to = graph->next_successor(cursor, t)) {
+        for (State_node* to = graph->first_successor(s, cursor, t); to; to = graph->next_successor(cursor, t))
             leaving.push_back(t);
-            covers.push_back(Condition_cover(t->condition, visitor));
-        }
+        // A lone transition has nothing to give way to.
+        if (leaving.size() > 1)
+            for (Transition_node* l : leaving) covers.push_back(Condition_cover(l->condition, visitor));
+        else
+            covers.assign(leaving.size(), nullptr);
         for (size_t i = 0; i < leaving.size(); ++i) {
             Expr_node* later = nullptr;
             for (size_t j = i + 1; j < leaving.size(); ++j) {
