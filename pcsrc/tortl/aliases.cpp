@@ -190,6 +190,13 @@ void To_RTL::detect_aliases() {
                 continue;
             }
             Variable_symbol* survivor = e->value ? e->value->named_variable() : nullptr;
+            // Of two protected signals neither goes, here as among the
+            // wires: merged, a port would lose its own register (or latch)
+            // while still counted as one, and with it its pin.
+            if (Is_protected(target, t, ports) && Is_protected(survivor, Signal_index(signal_map, survivor), ports)) {
+                all_merged = 0;
+                continue;
+            }
             if (Opt_yv > 0) Report_file << "Aliasing " << Name_of(target) << " to " << Name_of(survivor) << "\n";
             e->acquire();  // the RTL process's reference
             rtl_process->append(e);

@@ -4,6 +4,9 @@
 // that leave it) are built; a vector-encoded machine then assigns
 //   next = OR over states of ((start OR (in state AND NOT exit)) AND code)
 // and a one-hot machine assigns each state bit start OR (bit AND NOT exit).
+// Both sums hold only when a state's transitions never hold at once: each
+// transition enters them under the condition on which it is taken (below).
+#include <map>
 #include <set>
 #include <vector>
 
@@ -67,11 +70,80 @@ struct Trans_count {
     std::set<State_node*> sources;  // the states they leave
 };
 
+// The condition on which each transition of a graph is taken.
+class Taken_conditions {
+public:
+    Taken_conditions(Aong* graph, To_RTL* visitor);
+    ~Taken_conditions();
+    Taken_conditions(const Taken_conditions&) = delete;
+    Taken_conditions& operator=(const Taken_conditions&) = delete;
+    // Borrowed: the condition built for a transition of the graph.
+    const Expr_node* of(Transition_node* t) const;
+
+private:
+    std::map<Transition_node*, Expr_node*> taken_;
+};
+
 }  // namespace
 
 // ---- equations of the states ----
 
-void Build_start_equations(Aong* graph, To_pld* visitor, int warn) {
+// The cover of a condition, null when the boolean translation gives none.
+Sum_of_cubes* Condition_cover(const Expr_node* condition, To_RTL* visitor) {
+    if (!condition) return nullptr;
+    Bool_expr converted(visitor, const_cast<Expr_node*>(condition), 0);
+    return converted.result ? visitor->sum_of_cubes_of(converted.result) : nullptr;
+}
+
+// The condition on which each transition is taken.  A state's transitions
+// print as one IF statement each, in successor order, so where two of them
+// hold at once the later one decides the next state: a transition is taken
+// on its own condition less those of the later transitions (self-loops
+// included) that can hold with it.  The next-state sums OR the codes of
+// every transition that holds, which only these exclusive conditions make
+// right; a graph whose conditions exclude each other already keeps them.
+Taken_conditions::Taken_conditions(Aong* graph, To_RTL* visitor) {
+    for (State_node* s : States_of(graph)) {
+        std::vector<Transition_node*> leaving;
+        std::vector<Sum_of_cubes*> covers;
+        int cursor = 0;
+        Transition_node* t = nullptr;
+        for (State_node* to = graph->first_successor(s, cursor, t); to; to = graph->next_successor(cursor, t))
+            leaving.push_back(t);
+        // A lone transition has nothing to give way to.
+        if (leaving.size() > 1)
+            for (Transition_node* l : leaving) covers.push_back(Condition_cover(l->condition, visitor));
+        else
+            covers.assign(leaving.size(), nullptr);
+        for (size_t i = 0; i < leaving.size(); ++i) {
+            Expr_node* later = nullptr;
+            for (size_t j = i + 1; j < leaving.size(); ++j) {
+                bool meets = true;  // without covers, assume they may
+                if (covers[i] && covers[j]) {
+                    Sum_of_cubes* meeting = covers[i]->cubes_meeting(covers[j]);
+                    meets = !meeting->is_zero();
+                    meeting->release();
+                }
+                if (meets) later = Or(later, Copy(leaving[j]->condition));
+            }
+            Expr_node* own = Copy(leaving[i]->condition);
+            taken_[leaving[i]] = later ? new Binary_expr(Op_and, own, new Unary_expr(Op_not, later)) : own;
+        }
+        for (Sum_of_cubes* c : covers)
+            if (c) c->release();
+    }
+}
+
+Taken_conditions::~Taken_conditions() {
+    for (auto& entry : taken_) entry.second->release();
+}
+
+const Expr_node* Taken_conditions::of(Transition_node* t) const {
+    auto found = taken_.find(t);
+    return found != taken_.end() ? found->second : t->condition;
+}
+
+void Build_start_equations(Aong* graph, const Taken_conditions& taken, int warn) {
     for (State_node* s : States_of(graph)) {
         Set_equation(s->start_equation, nullptr);
         Expr_node* start = nullptr;
@@ -83,16 +155,15 @@ void Build_start_equations(Aong* graph, To_pld* visitor, int warn) {
             Expr_node* source = t->value ? Bit(1)
                                          : new Binary_expr(Op_equal, new Var_expr(Variable_of(from), nullptr),
                                                            new Var_expr(from->state_value, nullptr));
-            start = Or(start, new Binary_expr(Op_and, source, Copy(t->condition)));
+            start = Or(start, new Binary_expr(Op_and, source, Copy(taken.of(t))));
         }
         s->start_equation = start;
         if (!start && warn)
             Tree_node::warning(graph, State_W507, STATE_W507_TEXT, Name_of(s->state_value), Name_of(Variable_of(s)));
     }
-    (void)visitor;
 }
 
-void Build_exit_equations(Aong* graph, int warn) {
+void Build_exit_equations(Aong* graph, const Taken_conditions& taken, int warn) {
     for (State_node* s : States_of(graph)) {
         Set_equation(s->exit_equation, nullptr);
         Expr_node* exit = nullptr;
@@ -100,7 +171,7 @@ void Build_exit_equations(Aong* graph, int warn) {
         Transition_node* t = nullptr;
         for (State_node* to = graph->first_successor(s, cursor, t); to; to = graph->next_successor(cursor, t)) {
             if (to == s) continue;
-            exit = Or(exit, Copy(t->condition));
+            exit = Or(exit, Copy(taken.of(t)));
         }
         s->exit_equation = exit;
         if (!exit && warn)
@@ -108,22 +179,15 @@ void Build_exit_equations(Aong* graph, int warn) {
     }
 }
 
-// The cover of a transition's condition, null when it has none that the
-// boolean translation gives.
-Sum_of_cubes* Condition_cover(Transition_node* t, To_RTL* visitor) {
-    if (!t->condition) return nullptr;
-    Bool_expr converted(visitor, t->condition, 0);
-    return converted.result ? visitor->sum_of_cubes_of(converted.result) : nullptr;
-}
-
 // Whether the state leaves for another state under some part of the cover
 // (a transition whose condition has no cover counts as leaving).
-bool Leaves_under(Aong* graph, State_node* state, const Sum_of_cubes* cover, To_RTL* visitor) {
+bool Leaves_under(Aong* graph, State_node* state, const Sum_of_cubes* cover, const Taken_conditions& taken,
+                  To_RTL* visitor) {
     int cursor = 0;
     Transition_node* t = nullptr;
     for (State_node* to = graph->first_successor(state, cursor, t); to; to = graph->next_successor(cursor, t)) {
         if (to == state) continue;
-        Sum_of_cubes* exit = Condition_cover(t, visitor);
+        Sum_of_cubes* exit = Condition_cover(taken.of(t), visitor);
         if (!exit) return true;
         Sum_of_cubes* meeting = exit->cubes_meeting(cover);
         bool meets = !meeting->is_zero();
@@ -136,7 +200,7 @@ bool Leaves_under(Aong* graph, State_node* state, const Sum_of_cubes* cover, To_
 
 // Transitions that enter a state from every other state under one
 // condition act as a reset: their source-state test is dropped.
-void Check_reset_state(Aong* graph, State_node* state, To_RTL* visitor) {
+void Check_reset_state(Aong* graph, State_node* state, const Taken_conditions& taken, To_RTL* visitor) {
     Show_progress("Looking for reset at state '%s'.", Name_of(state->state_value));
     Variable_symbol* variable = Variable_of(state);
     int left = 0, right = 0;
@@ -148,7 +212,7 @@ void Check_reset_state(Aong* graph, State_node* state, To_RTL* visitor) {
     for (State_node* from = graph->first_predecessor(state, cursor, t); from;
          from = graph->next_predecessor(cursor, t)) {
         if (from == state || t->value) continue;
-        Sum_of_cubes* cover = Condition_cover(t, visitor);
+        Sum_of_cubes* cover = Condition_cover(taken.of(t), visitor);
         if (!cover) continue;
         Trans_count* group = nullptr;
         for (Trans_count& g : groups)
@@ -175,7 +239,7 @@ void Check_reset_state(Aong* graph, State_node* state, To_RTL* visitor) {
     // transitions of one state and would make the machine leave a state
     // that has none under the condition for two states at once).
     for (Trans_count& g : groups) {
-        if (!others.empty() && g.sources == others && !Leaves_under(graph, state, g.condition, visitor))
+        if (!others.empty() && g.sources == others && !Leaves_under(graph, state, g.condition, taken, visitor))
             for (Transition_node* member : g.transitions) member->value = 1;
         g.condition->release();
     }
@@ -197,14 +261,14 @@ State_node* Fewest_successors_state(Aong* graph) {
     return best;
 }
 
-void Detect_reset_transitions(Aong* graph, To_RTL* visitor) {
+void Detect_reset_transitions(Aong* graph, const Taken_conditions& taken, To_RTL* visitor) {
     State_node* candidate = Fewest_successors_state(graph);
     if (!candidate) return;
-    Check_reset_state(graph, candidate, visitor);
+    Check_reset_state(graph, candidate, taken, visitor);
     int cursor = 0;
     Transition_node* t = nullptr;
     for (State_node* to = graph->first_successor(candidate, cursor, t); to; to = graph->next_successor(cursor, t))
-        if (to != candidate) Check_reset_state(graph, to, visitor);
+        if (to != candidate) Check_reset_state(graph, to, taken, visitor);
 }
 
 void Encode_zero_states(Aong* graph, To_RTL* visitor) {
@@ -405,9 +469,12 @@ int To_RTL::translate_state_graph(Aong* graph) {
         s->synthesis_work = nullptr;
         if (Variable_symbol* variable = Variable_of(s)) map_enum_literal(variable, s->state_value, s, graph);
     }
-    Detect_reset_transitions(graph, this);
-    Build_start_equations(graph, this, 1);
-    Build_exit_equations(graph, 1);
+    {
+        Taken_conditions taken(graph, this);
+        Detect_reset_transitions(graph, taken, this);
+        Build_start_equations(graph, taken, 1);
+        Build_exit_equations(graph, taken, 1);
+    }
     Encode_zero_states(graph, this);
     Translate_equations(graph, this);
     current_graph = nullptr;

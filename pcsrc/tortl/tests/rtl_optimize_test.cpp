@@ -682,6 +682,31 @@ TEST_F(Rtl_optimize, EqualComponentsMergeUnlessAnOutputMayNot) {
     EXPECT_EQ(cover_text("z"), "q3 + q1");
 }
 
+// Two ports loaded alike keep their registers (each its pin); a signal
+// loaded as a port is merged into it.
+TEST_F(Rtl_optimize, EqualComponentsOfTwoPortsBothStay) {
+    make();
+    input("d");
+    input("ck");
+    port("r1", Mode_out);
+    port("r2", Mode_buffer);
+    signal("q");
+    port("y", Mode_out);
+    dff("f1", "d", "ck", "r1");
+    dff("f2", "d", "ck", "r2");
+    dff("f3", "d", "ck", "q");
+    eq("y", "q r2");
+    Opt_yv = 1;
+    rtl->detect_aliases();
+    std::string r = report();
+    EXPECT_EQ(r.find("Aliasing r2"), std::string::npos) << r;
+    EXPECT_NE(r.find("Aliasing q to r1\n"), std::string::npos) << r;
+    EXPECT_NE(rtl->primitive_instance(index("r1")), nullptr);
+    EXPECT_NE(rtl->primitive_instance(index("r2")), nullptr);
+    EXPECT_EQ(rtl->primitive_instance(index("q")), nullptr);
+    EXPECT_EQ(cover_text("y"), "r1 r2");
+}
+
 TEST_F(Rtl_optimize, TheRepresentativeWalkEndsOnAnyRepeat) {
     // a -> b -> c -> b: the walk from a stops at c (b was met before).
     int32_t map[4] = {1, 2, 1, -1};

@@ -62,6 +62,9 @@ public:
 };
 
 // The machine of the recipe below, with the encoding put in place of ENC.
+// The first machine's states have transitions that hold at once (the
+// first of them in the recipe wins, as the printed IF statements say), an
+// unconditional one among them and a self-loop before it.
 const char* const Recipe = R"(design fsm
 type phase is (idle, run, hold, stop, done)
 type pair is (p0, p1)
@@ -81,13 +84,14 @@ state idle
 goto run when go = '1'
 state run
 goto hold when halt = '1'
-goto stop when go = '0' and halt = '0'
+goto stop when go = '0'
 state hold
-goto run when halt = '0' and go = '1'
-goto idle when halt = '0' and go = '0'
+goto hold when halt = '1'
+goto run when go = '1'
+goto idle
 state stop
 goto done when go = '1'
-goto idle when go = '0' and halt = '1'
+goto idle when halt = '1'
 state done
 goto idle
 end machine
@@ -325,6 +329,12 @@ TEST_F(Graph_fixture, NextStateLogicFollowsTheGraphInEveryEncoding) {
                 for (State_node* to = graph->first_successor(node, cursor, t); to;
                      to = graph->next_successor(cursor, t))
                     if (sim.bit(t->condition)) expected = to->state_value;
+                // Where two transitions hold, the recipe's first one.
+                const std::map<std::string, const char*> first_wins = {
+                    {"run 0 1", "hold"}, {"hold 1 1", "hold"}, {"hold 1 0", "run"}, {"stop 1 1", "done"}};
+                auto pinned = first_wins.find(std::string(current->name()) + " " + std::to_string(m & 1) + " " +
+                                              std::to_string(m >> 1));
+                if (pinned != first_wins.end()) EXPECT_STREQ(expected->name(), pinned->second);
                 // The next code, from the vector assignment or the bits.
                 std::vector<int> next(info->width, 0);
                 for (auto& a : synth->assigned) {

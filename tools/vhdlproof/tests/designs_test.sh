@@ -4,7 +4,9 @@
 # and registers, bit_vector logic), "library" (an adder of full adders bound
 # from the design library "work"), "machines" (state machines with
 # transitions without a condition, one clocked and one that writes its next
-# state into a second signal). The run ends with status 0 and all four
+# state into a second signal; a gray and a one-hot machine whose states
+# leave by transitions that can hold at once, where the first written
+# wins). The run ends with status 0 and all four
 # proofs holding; then the design, changed, must no longer pass against the
 # PLA of the original (changed PLA rows, a changed library unit, a changed
 # transition).
@@ -85,17 +87,62 @@ R
 fa "(x and y) or (cin and (x xor y))" > library/fa.recipe
 fa "(x and y) or (cin and x)" > library/changed_fa.recipe
 
-# machine STOP: the machines, the run state going to STOP without a condition.
+# machine STOP [FIRST SECOND]: the machines, the run state going to STOP
+# without a condition; the gray machine's first two transitions from
+# straight are FIRST and SECOND (left and right by default).
 machines() {
   k826 machine <<'R'
-port clk, rst, go : in bit
-port a_run, b_run, b_stop : out boolean
+port clk, rst, go, hold : in bit
+port a_run, b_run, b_stop, c_left, c_right, d_dim, d_full : out boolean
 R
   cat <<R
 architecture rtl of k826
 type phase is (idle, run, stop)
+type turn is (straight, left, right)
+attribute state_encoding of turn : type is 3
+type lamp is (off, dim, full)
+attribute state_encoding of lamp : type is 2
 signal a, b, nb : phase
+signal c : turn
+signal d : lamp
 begin
+process steer (clk, rst)
+clause
+branch rst = '1'
+c <= straight
+clock clk = '1'
+machine c
+state straight
+${2:-goto left when go = '1'}
+${3:-goto right when hold = '1'}
+state left
+goto left when hold = '1'
+goto straight
+state right
+goto straight when go = '0'
+goto left when hold = '1'
+end machine
+end clause
+end process
+process lights (clk, rst)
+clause
+branch rst = '1'
+d <= off
+clock clk = '1'
+machine d
+state off
+goto dim when go = '1'
+goto full when hold = '1'
+state dim
+goto dim when go = '1' and hold = '1'
+goto off when hold = '1'
+goto full when go = '1'
+state full
+goto off when go = '0'
+goto dim when hold = '1'
+end machine
+end clause
+end process
 process clocked (clk, rst)
 clause
 branch rst = '1'
@@ -132,11 +179,16 @@ end process
 a_run <= a = run
 b_run <= b = run
 b_stop <= b = stop
+c_left <= c = left
+c_right <= c = right
+d_dim <= d = dim
+d_full <= d = full
 end rtl
 R
 }
 machines stop > machines/machine.recipe
 machines idle > machines/changed.recipe
+machines stop "goto right when hold = '1'" "goto left when go = '1'" > machines/swapped.recipe
 
 if [ $1 = library ]; then
   (cd library && mkvif fa.recipe fa.vif && libbuild work -u fa.vif) > library.log 2>&1 || bad "library: $(cat library.log)"
@@ -178,6 +230,9 @@ case $1 in
   machines)
     (cd machines && mkvif changed.recipe changed.vif) || bad "mkvif changed machine"
     differs machines changed.vif machine.pla "(sequentially"
+    # Which of two transitions that hold at once wins is part of the design.
+    (cd machines && mkvif swapped.recipe swapped.vif) || bad "mkvif swapped machine"
+    differs machines swapped.vif machine.pla "(sequentially"
     ;;
 esac
 finish

@@ -20,6 +20,8 @@
 #   integers: integer ports of a negative range (-4 to 3), vhsyn's mends
 #     among them: a boolean port given the literal false, and t + 4 with t
 #     of -4 to 3 assigned to an integer of 0 to 7 (its own three bits);
+#     t into ports of -8 to 7, a register and logic, whose two top bits
+#     are both t's sign and each keep a pin;
 #     vhsyn alone: true a constant too, and t + 5, which 0 to 7 cannot hold,
 #     still refused (E100).
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
@@ -239,15 +241,19 @@ integers() {
 port t : in integer range -4 to 3
 port u : out integer range 0 to 7
 port w : buffer integer range -4 to 3
+port v : buffer integer range -8 to 7
+port x : out integer range -8 to 7
 port busy : out boolean"
   cat <<'R'
 begin
 busy <= false
 u <= t + 4
+x <= t
 process p (clk)
 clause
 clock clk = '1'
 w <= t
+v <= t
 end clause
 end process
 end rtl
@@ -303,6 +309,11 @@ case $1 in
     # busy is the constant 0: its output has no product term.
     check "integers: busy is the constant false" \
       'grep -A8 "^\.ob busy" integers/integers.pla | grep -qx "? 1"'
+    check "integers: every bit of v and x keeps its pin" \
+      'awk "/^\.ob/ { o = 1; \$1 = \"\" } /^\.[a-z]/ && !/^\.ob/ { o = 0 } o" integers/final.pla |
+         tr -s " " "\n" | sed "s/\..*//" | sort -u > outputs.txt
+       for b in v_IBV_0 v_IBV_1 v_IBV_2 v_IBV_3 v_IBV_4 x_IBV_0 x_IBV_1 x_IBV_2 x_IBV_3 x_IBV_4; do
+         grep -qx $b outputs.txt || echo $b; done > pinless.txt; [ ! -s pinless.txt ]'
     check "integers: u takes t's low bits, the sign bit inverted" \
       'grep -B4 -A6 "^\.ob u_IBV_2" integers/integers.pla | grep -q "^\.ilb t_IBV_2"'
     # true is the constant 1 (the changed copy); t + 5 may be 8, which u
