@@ -97,9 +97,11 @@ bool Output_replacements_commit(std::string* failed) {
     list.swap(pending());
     bool committed = true;
     int cause = 0;
+    // A close signal waits until every file is in place: one that came
+    // between two renames would leave a mixed set of older and newer files.
+    Close_signals_blocked guard;
     for (const Replacement& r : list) {
         if (committed) {
-            Close_signals_blocked guard;
             if (std::rename(r.temporary.c_str(), r.target.c_str()) == 0) {
                 Remove_close_signal_file(r.temporary.c_str());
                 continue;

@@ -4,8 +4,8 @@
 # runs out of disk at every page it writes (a small tmpfs that it fills),
 # against every output it writes: vhsyn's PLA file, VHDL model, size listing,
 # QDIF netlist and debug files, eqtune's PLA file, devplace's JEDEC file and
-# placement listing. After each run every output is either the older file,
-# whole, or the complete new one (the new one of an undisturbed run, times
+# placement listing. After each run the outputs are all the older files,
+# whole, or all the complete new ones (the new one of an undisturbed run, times
 # masked), a run that ends with status 0 has replaced them all, and no
 # temporary file is left. A report that cannot be written makes the run fail
 # and replaces nothing. Where this system cannot run strace or mount a tmpfs
@@ -118,6 +118,7 @@ verify() {
     ok
   done
   if [ "$status" -eq 0 ] && [ $old -ne 0 ]; then bad "$c, $what: status 0 with $old older outputs left"; fi
+  check "$c, $what: all outputs older or all new ($old older, $new new)" '[ $old -eq 0 ] || [ $new -eq 0 ]'
   left=
   for name in $(ls -A "$dir"); do
     case " ${!outs} ${!reports} $* " in *" $name "*) ;; *) left="$left $name" ;; esac
