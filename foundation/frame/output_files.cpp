@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,31 @@ void Output_replacements_abandon() {
 }
 
 int Output_replacements_pending() { return static_cast<int>(pending().size()); }
+
+namespace {
+
+// The absolute name of a file after its links: its directory resolved, then
+// its own name; the name as given when the directory does not exist.
+std::string Absolute_name(const std::string& name) {
+    const std::string real = Follow_links(name);
+    size_t slash = real.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : real.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? real : real.substr(slash + 1);
+    char* resolved = realpath(dir.c_str(), nullptr);
+    if (!resolved) return real;
+    std::string absolute = std::string(resolved) + "/" + base;
+    std::free(resolved);
+    return absolute;
+}
+
+}  // namespace
+
+bool Output_same_file(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    struct stat sa, sb;
+    if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return Absolute_name(a) == Absolute_name(b);
+}
 
 void Output_stream_open(std::ofstream& out, const std::string& target, std::ios::openmode mode) {
     if (out.is_open()) out.close();

@@ -36,6 +36,11 @@ void Output_replacements_abandon();
 // The number of replacements begun and not yet committed or abandoned.
 int Output_replacements_pending();
 
+// True when the two names stand for one file: the same file where both
+// exist (symbolic and hard links included), else the same name once the
+// links are followed and the directory is made absolute.
+bool Output_same_file(const std::string& a, const std::string& b);
+
 // For the writers of vhsyn, whose failed writes are fatal (report.h):
 // opens the stream on a new replacement of the target; a file that cannot
 // be made ends the run with the write error of the target.

@@ -251,6 +251,27 @@ for name in .. . sub/; do
   check "JEDECFILE $name is refused" '[ $rc -eq 2 ] && grep -qxF "  Error: JEDECFILE $name does not name a file." "$report"'
 done
 
+# A JEDEC file that is a file of the run (an input, the report, the
+# placement file written or read back), by its name or through a link, is
+# refused before anything is written: the fuse map replaced the design, the
+# report, or (under -pin) left no JEDEC file at all.
+sed 's/^#\$ MODULE comb.vhd/#$ JEDECFILE self.pla/' comb.pla >sub/self.pla
+cp sub/self.pla self.copy
+ln -s comb.pla link.pla
+for c in "sub/self.pla:sub/self.pla:" "comb.pla:link.pla:-out link.pla" "comb.pla:x.rpt:-out x.rpt -rpt x.rpt" \
+  "comb.pla:comb.plc:-out comb.plc -pin" "comb.pla:p.lst:-out p.lst -plc p.lst -orcad"; do
+  input=${c%%:*} rest=${c#*:}
+  name=${rest%%:*} opts=${rest#*:}
+  cp comb.pla comb.keep
+  run "$input" -path "$data" -silent $opts
+  rpt=$report
+  case "$opts" in *"-rpt x.rpt"*) rpt=x.rpt ;; esac
+  check "JEDEC file $name ($opts) is refused" '[ $rc -eq 2 ] && grep -q "^  Error: JEDEC file $name is the same file as " "$rpt"'
+  check "... and the input stays" 'cmp -s comb.pla comb.keep && cmp -s sub/self.pla self.copy'
+done
+check "... and no placement file was written" '[ ! -e comb.plc ] && [ ! -e p.lst ]'
+rm link.pla
+
 # A report that cannot be opened: the error on the console, status 2.
 run comb.pla -path "$data" -rpt nodir/x.rpt
 check "no report file exits 2" '[ $rc -eq 2 ] && grep -q "Can not open file nodir/x.rpt" out.txt'
