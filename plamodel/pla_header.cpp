@@ -217,6 +217,12 @@ void PLA_IN::ResolvePinNode(const std::string& text, bool pin) {
         name.pop_back();
     }
     if (number < 0) number = 0;
+    // A label that the package's pin table does not hold would leave the
+    // signal floating without a word (a damaged "7x" or "07"): the placement
+    // is removed as for a pin beyond the device, with the label in the text.
+    if (pin && number == 0 && !label.empty() && label.find_first_not_of('0') != std::string::npos && PinXref &&
+        PinXref->XrefTableFound())
+        MESSAGE::Message(MSG_WARNING, 4, (name + "[" + label + "]").c_str());
     int limit = pin ? PinCount : MaxPinNode;
     if (number > limit) {
         MESSAGE::Message(MSG_WARNING, pin ? 2 : 3, name.c_str());

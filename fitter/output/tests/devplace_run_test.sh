@@ -272,6 +272,21 @@ done
 check "... and no placement file was written" '[ ! -e comb.plc ] && [ ! -e p.lst ]'
 rm link.pla
 
+# A pin label that the package's table does not hold (with PACKAGE set, as
+# vhsyn writes it) unpinned the signal without a word: both programs now warn
+# that the placement is removed, naming the label.
+for label in 07 7x 2.0 C9; do
+  sed -e "s/^#\$ MODULE comb.vhd/#\$ PACKAGE KV2K820-83JC/" -e "s/ a:2 / a:$label /" comb.pla >label.pla
+  want="  Warning: Removing user placement and forcing signal a[$label] to float."
+  run label.pla -path "$data" -silent -NoJEDEC -rpt label.rpt
+  check "devplace: pin label $label is not in the table" '[ $rc -eq 0 ] && grep -qxF "$want" label.rpt'
+  eqtune label.pla -out label.out.pla -rpt label.eq.rpt -path "$data" -silent
+  check "eqtune: pin label $label is not in the table" 'grep -qxF "$want" label.eq.rpt'
+done
+sed -e "s/^#\$ MODULE comb.vhd/#\$ PACKAGE KV2K820-83GC/" -e "s/ a:2  b:3  y:20  z-:21 / a:A2 b:A3 y:C6 z-:C7 /" comb.pla >label.pla
+run label.pla -path "$data" -silent -NoJEDEC -rpt label.rpt
+check "labels of the table place the signals without a warning" '[ $rc -eq 0 ] && ! grep -q "Warning:" label.rpt && grep -q "^  *A2  *: *a" label.rpt'
+
 # A report that cannot be opened: the error on the console, status 2.
 run comb.pla -path "$data" -rpt nodir/x.rpt
 check "no report file exits 2" '[ $rc -eq 2 ] && grep -q "Can not open file nodir/x.rpt" out.txt'
