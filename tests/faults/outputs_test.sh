@@ -75,6 +75,7 @@ cmd_vhsyn_lat() { env ZYRA_LATCH_DEBUG=4 "$@" vhsyn "$in/lat" -%C -%Q -q; }
 cmd_vhsyn_mux() { env ZYRA_MUX_DEBUG=4 "$@" vhsyn "$in/mux" -q; }
 cmd_eqtune() { env "$@" eqtune "$in/counter.pla" -out tuned.pla -rpt eq.rpt -path "$data" -silent; }
 cmd_devplace() { env "$@" devplace "$in/fit.pla" -out fit.jed -rpt fit.rpt -plc fit.plc -orcad -path "$data" -silent; }
+program_of() { case $1 in vhsyn*) echo vhsyn ;; *) echo "$1" ;; esac; }
 # "env" runs the program under what comes first: nothing, or strace.
 run() { local c=$1; shift; "cmd_$c" "$@" > /dev/null 2>&1; }
 
@@ -139,15 +140,43 @@ else
     rename=$(grep -oE ' (rename|renameat|renameat2)\(' trace.txt | head -1 | tr -d ' (')
     renames=$(grep -c " $rename(" trace.txt)
     check "$c: files opened and put in place ($opens, $renames)" '[ "$opens" -gt 0 ] && [ "$renames" -gt 0 ]'
-    for call in openat "$rename"; do
+    # SIGPIPE (a reader of the console that has gone) and SIGXFSZ (a file
+    # size limit) end the run as SIGTERM does.
+    for how in "openat TERM" "$rename TERM" "openat PIPE" "openat XFSZ"; do
+      set -- $how
+      call=$1 sig=$2
       from=${first:-1} count=$opens
       [ "$call" = openat ] || from=1 count=$renames
       for n in $(seq "$from" "$count"); do
         rm -rf t && mkdir t && seed t "$c"
-        (cd t && run "$c" strace -f -qq -o /dev/null -e trace="$call" -e inject="$call":signal=TERM:when="$n")
-        verify t "$c" $? "SIGTERM at $call $n"
+        (cd t && run "$c" strace -f -qq -o /dev/null -e trace="$call" -e inject="$call":signal=$sig:when="$n")
+        verify t "$c" $? "SIG$sig at $call $n"
       done
     done
+    # SIGKILL cannot be caught: the temporary files it leaves are removed by
+    # the next run of the same program, which knows them by their names
+    # (their process is gone). A temporary file of a live process, and one of
+    # another program, stay.
+    true &
+    gone=$!
+    wait $gone
+    left_once=0
+    for n in $(seq "${first:-1}" "$opens"); do
+      rm -rf t && mkdir t && seed t "$c"
+      (cd t && run "$c" strace -f -qq -o /dev/null -e trace=openat -e inject=openat:signal=KILL:when="$n")
+      [ -n "$(ls -A t | grep -- '-tmp-')" ] || continue
+      left_once=1
+      outs=outputs_$c
+      set -- ${!outs}
+      live="$1.$(program_of $c)-tmp-$$-AbCdEf" other="$1.other-tmp-$gone-AbCdEf"
+      touch "t/$live" "t/$other"
+      (cd t && run "$c")
+      status=$?
+      check "$c, after SIGKILL at openat $n: the next run succeeds" '[ $status -eq 0 ]'
+      verify t "$c" $status "the run after SIGKILL at openat $n" "$live" "$other"
+      check "$c: a live process's temporary file stays" '[ -e "t/$live" ] && [ -e "t/$other" ]'
+    done
+    check "$c: SIGKILL left temporary files at some opening" '[ $left_once -eq 1 ]'
   done
 fi
 
@@ -174,7 +203,39 @@ else
     check "$c: the run succeeds once the disk has room" '[ $succeeded -eq 1 ]'
   done
   umount disk
+
+  # ---- a directory that takes no new file ----
+  # No inode is left for a temporary file, though the older outputs (and the
+  # report) could be written in place: the run refuses, naming the output,
+  # and every older file stays whole (it used to be written in place, where a
+  # signal or a full disk would have cut it).
+  mount -t tmpfs -o size=1m,nr_inodes=16,mode=0755 tmpfs disk
+  for c in "${configs[@]}"; do
+    rm -rf disk/* && seed disk "$c"
+    reports=reports_$c
+    : > "disk/${!reports}"
+    k=0
+    while touch disk/f$k 2> /dev/null; do k=$((k + 1)); done
+    (cd disk && run "$c")
+    status=$?
+    check "$c, no inode left: the run fails (status $status)" '[ $status -ne 0 ]'
+    outs=outputs_$c
+    named="($(echo ${!outs} | tr ' ' '|'))"
+    check "$c, no inode left: the report names an output" 'grep -qE "Abort: .*.$named.|Error: Can not open file $named\." "disk/${!reports}"'
+    verify disk "$c" $status "no inode left" $(cd disk && ls f*)
+    outs=outputs_$c
+    for o in ${!outs}; do check "$c, no inode left: $o stays older" '[ "$(cat disk/$o)" = "older $o" ]'; done
+  done
+  umount disk
 fi
+
+# ---- an output whose name leaves no room for the temporary's suffix ----
+long=$(printf 'n%.0s' $(seq 250)).pla
+rm -rf t && mkdir t && printf 'older\n' > "t/$long"
+(cd t && eqtune "$in/counter.pla" -out "$long" -rpt eq.rpt -path "$data" -silent)
+status=$?
+check "a name of 254 characters is replaced (status $status)" '[ $status -eq 0 ] && [ "$(head -c 5 "t/$long")" = "#VNT " ]'
+check "... with nothing left behind" '[ "$(ls -A t | wc -l)" -eq 2 ]'
 
 # ---- a report that cannot be written ----
 # Its every write fails, its last one (the summary) too: the run fails and
