@@ -82,7 +82,11 @@ void PLA_IN::ReadGLOBAL_DATA() {
         if (!NextWord(kindWord)) return;
         int kind = GroupList::GetGroupKind(kindWord.c_str());
         if (kind == 0) {
-            // Kinds this program does not handle (DIVIDEOR, EXPANDER, ADJ_FB ...).
+            // Kinds this program does not handle, which vhsyn writes (DIVIDEOR,
+            // EXPANDER, ADJ_FB), are skipped; any other word is no kind at all
+            // (a damaged "MCELX" dropped the request without a word).
+            if (!SameText(kindWord, "DIVIDEOR") && !SameText(kindWord, "EXPANDER") && !SameText(kindWord, "ADJ_FB"))
+                MESSAGE::Message(MSG_WARNING, 0, ("GROUP " + kindWord).c_str());
             SkipLine();
             return;
         }

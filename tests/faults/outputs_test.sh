@@ -248,6 +248,11 @@ for c in "${configs[@]}"; do
   status=$?
   check "$c: a report that cannot be written fails the run (status $status)" '[ $status -ne 0 ]'
   case $c in vhsyn*) check "$c: status 1 when that is the only error" '[ $status -eq 1 ]' ;; esac
+  # Under -silent the report was the only place for the message.
+  case $c in eqtune | devplace)
+    (cd t && "cmd_$c" > ../stdout.txt 2> ../stderr.txt)
+    check "$c: under -silent the failed report is said on stderr" 'grep -q "Not enough disk space" stderr.txt' ;;
+  esac
   verify t "$c" $status "report on a full disk"
   outs=outputs_$c
   for o in ${!outs}; do check "$c: report on a full disk leaves $o older" '[ "$(cat t/$o)" = "older $o" ]'; done

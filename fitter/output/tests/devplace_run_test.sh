@@ -287,9 +287,30 @@ sed -e "s/^#\$ MODULE comb.vhd/#\$ PACKAGE KV2K820-83GC/" -e "s/ a:2  b:3  y:20 
 run label.pla -path "$data" -silent -NoJEDEC -rpt label.rpt
 check "labels of the table place the signals without a warning" '[ $rc -eq 0 ] && ! grep -q "Warning:" label.rpt && grep -q "^  *A2  *: *a" label.rpt'
 
+# A file cut after its output list (no rows, no ".e") read as outputs of
+# constant 0 with status 0: both programs now refuse it.
+head -n 10 comb.pla >cut.pla
+run cut.pla -path "$data" -silent -NoJEDEC -rpt cut.rpt
+check "devplace: a file cut after .ob is refused" '[ $rc -eq 2 ] && grep -qx "  Error: Unexpected End-Of-File while reading cut.pla." cut.rpt'
+eqtune cut.pla -out cut.out.pla -rpt cut.eq.rpt -path "$data" -silent
+check "eqtune: a file cut after .ob is refused" '[ $? -ne 0 ] && grep -qx "  Error: Unexpected End-Of-File while reading cut.pla." cut.eq.rpt'
+# A fixed signal named on a second pin by the placement file is the same
+# damage as a floating one placed twice (it was "not in design", status 0).
+printf '#$ PINS 2 a:2 a:5\n' >twice.plc
+run comb.pla -path "$data" -silent -NoJEDEC -rpt twice.rpt -pin -plc twice.plc
+check "a fixed signal placed twice is refused" '[ $rc -eq 2 ] && grep -qx "  Error: Signal a placed more than once in twice.plc." twice.rpt'
+# A GROUP kind that is no kind (damaged) is named; the kinds vhsyn writes for
+# other devices are still passed over without a word.
+sed 's/^#\$ MODULE comb.vhd/#$ GROUP MCELX 1 y\n#$ GROUP DIVIDEOR 1 y/' comb.pla >kind.pla
+run kind.pla -path "$data" -silent -NoJEDEC -rpt kind.rpt
+check "an unknown GROUP kind is warned about" '[ $rc -eq 0 ] && grep -qx "  Warning: Unrecognized Global Data Keyword = GROUP MCELX." kind.rpt && [ "$(grep -c Warning: kind.rpt)" -eq 1 ]'
+
 # A report that cannot be opened: the error on the console, status 2.
 run comb.pla -path "$data" -rpt nodir/x.rpt
 check "no report file exits 2" '[ $rc -eq 2 ] && grep -q "Can not open file nodir/x.rpt" out.txt'
+check "... with no error that blames the design" '! grep -q "PLA data array not found" out.txt'
+eqtune comb.pla -out x.pla -rpt nodir/x.rpt -path "$data" >out.txt 2>&1
+check "eqtune: no report file, and no error that blames the design" 'grep -q "Can not open file nodir/x.rpt" out.txt && ! grep -q "PLA data array not found" out.txt'
 
 # Two registers fixed in logic block A, one with a preset and one with a
 # reset: the block's one preset and one reset term cannot serve both. The
