@@ -226,6 +226,11 @@ sed "${line}s/^   16 0 1 /   16 0 99999999999999999999 /" "$data/k82x.fit" >dama
 run counter.out.pla -path damaged -silent -NoJEDEC
 check "a damaged number exits 2" '[ $rc -eq 2 ]'
 check "a damaged number is named with its line" 'grep -qx "  Internal Error: Bad number .99999999999999999999. in damaged/k82x.fit line $line, keyword PT_ARRAY." "$report"'
+# The value it left out of range was refused with a second, misleading error.
+line=$(grep -n "IREG_NODES 8 107 108" "$data/k82x.fit" | head -1 | cut -d: -f1)
+sed "${line}s/ 108 / 1x8 /" "$data/k82x.fit" >damaged/k82x.fit
+run counter.out.pla -path damaged -silent -NoJEDEC
+check "a damaged node number is one error" '[ $rc -eq 2 ] && grep -q "Bad number .1x8." "$report" && ! grep -q "Exceeded Array Bounds" "$report"'
 
 # The -abel4 end of the report: the fit state, or nothing under -abel_try.
 separator=$(printf "%076d" 0 | tr 0 -)
