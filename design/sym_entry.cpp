@@ -144,7 +144,11 @@ int walk_depth = 0;
 struct Walk_level {
     Walk_level() {
         if (++walk_depth > Max_walk_depth) {
-            walk_depth = 0;
+            // Only this level is undone: where the fatal message unwinds the
+            // walk (a process that goes on, as the fuzz targets do), every
+            // other level undoes its own. Set to 0 here, the count fell by the
+            // whole depth each time, and the bound went with it.
+            --walk_depth;
             Fatal(Vsymbol_E13, VSYMBOL_E13_TEXT);
         }
     }

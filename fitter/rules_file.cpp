@@ -60,7 +60,8 @@ const int MaxPositions = 65535;
 // a table whose values do not fit the device is refused, not stored.
 bool Refuse(const std::string& keyword, int max) {
     std::string what = std::string(RulesFileName) + " " + keyword;
-    MESSAGE::MessageStrInt(MSG_INTERNAL_ERROR, 1, what.c_str(), max);
+    // A bad number already reported is what put a value out of range.
+    if (ReadFile::BadNumbers() == 0) MESSAGE::MessageStrInt(MSG_INTERNAL_ERROR, 1, what.c_str(), max);
     return false;
 }
 

@@ -99,7 +99,8 @@ private:
     // Internal error 1 "Exceeded Array Bounds" naming the file and the keyword.
     static bool Refuse(const std::string& keyword, int max) {
         std::string what = std::string(FitterFileName) + " " + keyword;
-        MESSAGE::MessageStrInt(MSG_INTERNAL_ERROR, 1, what.c_str(), max);
+        // A bad number already reported is what put a value out of range.
+        if (ReadFile::BadNumbers() == 0) MESSAGE::MessageStrInt(MSG_INTERNAL_ERROR, 1, what.c_str(), max);
         return false;
     }
     bool Positions(const std::string& keyword, const CountedList& list, bool signedValues, bool zeroAllowed) {

@@ -91,6 +91,20 @@ TEST_P(FuzzReplay, EveryCorpusFileEndsCleanly) {
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay, testing::ValuesIn(Target_names()),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
+// A fuzzing process reads input after input: a design refused because its
+// symbol table leads back into itself is refused the same way every time.
+// The bound of that walk used to fall with each refusal, until the walk
+// overflowed the stack (after some hundreds of runs).
+TEST(FuzzProcess, ARefusedWalkKeepsItsBoundAcrossInputs) {
+    Fuzz_function target = nullptr;
+    for (const Fuzz_target_entry& t : Fuzz_targets())
+        if (t.name == "design_file") target = t.function;
+    ASSERT_NE(target, nullptr);
+    std::vector<uint8_t> bytes = Read_bytes((Corpus() / "design_file" / "defect-walk-depth-repeated").string());
+    Quiet_console quiet;
+    for (int run = 0; run < 3000; ++run) target(bytes.data(), bytes.size());
+}
+
 }  // namespace
 
 // A run that a fatal message ends leaves what it built to the ending

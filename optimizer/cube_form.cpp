@@ -40,6 +40,17 @@ Gen_cubic_term* Copy(const Gen_cubic_term& cube) { return new Gen_cubic_term(cub
 // Work sets of the merging rule live in buffers of their own.
 constexpr int kWorkBytes = 32;
 
+// The bound of the complement under way (ALGEBRA's term budget): once a
+// part of it passes that many cubes, the whole is not finished.
+size_t complement_limit = SIZE_MAX;
+bool complement_passed = false;
+
+// True, and the complement marked as passed, when the sum holds too many cubes.
+bool PassesLimit(const Gen_sum_of_cubes* sum) {
+    if (sum->cubes.size() > complement_limit) complement_passed = true;
+    return complement_passed;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- cubes
@@ -146,6 +157,7 @@ void Gen_sum_of_cubes::add_all(const Gen_sum_of_cubes& other) {
 
 Gen_sum_of_cubes* Gen_sum_of_cubes::complement(const Gen_sum_of_cubes& f, Gen_sum_of_cubes* into) {
     Gen_sum_of_cubes* result = into ? into : new Gen_sum_of_cubes(f.variables);
+    if (complement_passed) return result;
     const int n = f.variables;
     // Contradictory cubes are 0 and take no part.
     std::vector<const Gen_cubic_term*> live;
@@ -207,12 +219,18 @@ Gen_sum_of_cubes* Gen_sum_of_cubes::complement(const Gen_sum_of_cubes& f, Gen_su
         }
         for (int half = 1; half >= 0; --half) {
             Gen_sum_of_cubes* part = complement(half ? f1 : f0);
+            size_t added = 0;
             for (Gen_cubic_term* c : part->cubes) {
+                if (complement_passed) break;
                 (half ? c->pos : c->neg).add(split);
                 result->add_cube(c);
+                ++added;
+                PassesLimit(result);
             }
-            part->cubes.clear();
+            // The cubes not taken over are still the part's.
+            part->cubes.erase(part->cubes.begin(), part->cubes.begin() + static_cast<long>(added));
             delete part;
+            if (complement_passed) return result;
         }
         return result;
     }
@@ -246,10 +264,17 @@ Gen_sum_of_cubes* Gen_sum_of_cubes::complement(const Gen_sum_of_cubes& f, Gen_su
         if (!holds) b.cubes.push_back(Copy(*c));
     }
     Gen_sum_of_cubes* notA = complement(a);
+    if (PassesLimit(notA)) {
+        delete notA;
+        return result;
+    }
     Gen_sum_of_cubes* notB = complement(b);
     for (Gen_cubic_term* c : notB->cubes) (occursTrue ? c->neg : c->pos).add(chosen);
-    result->add_all(*notA);
-    result->add_all(*notB);
+    if (!PassesLimit(notB)) {
+        result->add_all(*notA);
+        result->add_all(*notB);
+        PassesLimit(result);
+    }
     delete notA;
     delete notB;
     return result;
@@ -375,7 +400,22 @@ Equation* CUBE_ALGEBRA::Compl2Cube(const Equation* a) {
     if (IsGNDEquation(a)) return newVCC();
     int* list = BuildSignalList(a, NewIntList(LiteralTotal(a)));
     Gen_sum_of_cubes* sum = equ2soc(a, list);
+    // Under a term budget the complement stops once a part of it passes the
+    // budget (the whole holds at least as many cubes, nearly always).
+    int limit = ALGEBRA::TermBudget::Limit();
+    complement_limit = limit > 0 ? static_cast<size_t>(limit) : SIZE_MAX;
+    complement_passed = false;
     Gen_sum_of_cubes* complemented = Gen_sum_of_cubes::complement(*sum);
+    bool passed = complement_passed;
+    complement_limit = SIZE_MAX;
+    complement_passed = false;
+    if (passed) {
+        ALGEBRA::TermBudget::MarkPassed();
+        delete complemented;
+        delete sum;
+        FreeIntList(list);
+        return newGND();
+    }
     Equation* result = soc2equ(complemented, list);
     delete complemented;
     delete sum;

@@ -621,15 +621,16 @@ int VNODES::CheckUsedVnodeCOMB() {
 // K = 15, and a cover of more than 4,095 terms cannot be minimized afterwards
 // anyway (the minimizer's own limit). So an expansion that would pass that
 // many terms keeps the virtual signal as a node, as GROUP MCELL keeps one,
-// with a warning naming it; below the bound nothing changes.
-bool VNODES::ExceedsExpansionBound(std::initializer_list<const Equation*> made) {
-    for (const Equation* e : made) {
-        if (!e || e->GetPTcount() <= MaxExpandedTerms) continue;
-        if (boundedName != vName) MESSAGE::MessageStrInt(MSG_WARNING, 15, vName.c_str(), MaxExpandedTerms);
-        boundedName = vName;
-        return true;
-    }
-    return false;
+// with a warning naming it; below the bound nothing changes. The complement
+// and the substitution stop as soon as their result passes the bound (the
+// term budget, `passed`), so that time and memory stay bounded too.
+bool VNODES::ExceedsExpansionBound(bool passed, std::initializer_list<const Equation*> made) {
+    for (const Equation* e : made)
+        if (e && e->GetPTcount() > MaxExpandedTerms) passed = true;
+    if (!passed) return false;
+    if (boundedName != vName) MESSAGE::MessageStrInt(MSG_WARNING, 15, vName.c_str(), MaxExpandedTerms);
+    boundedName = vName;
+    return true;
 }
 
 int VNODES::ExpandVirtual() {
@@ -734,6 +735,7 @@ int VNODES::ExpandCOMBINATORIAL(UsedVnode* u) {
     Equation* e = nullptr;
     Equation* x = nullptr;
     Equation* flat = nullptr;
+    ALGEBRA::TermBudget budget(MaxExpandedTerms);
     if (literal && (!comb->x2ptr || xorForm)) {
         // The user is a wire of V: it takes V's logic.
         int c = literal < 0 ? 1 - sense : sense;
@@ -754,7 +756,7 @@ int VNODES::ExpandCOMBINATORIAL(UsedVnode* u) {
         e = ExpandAintoB(vin, sense, source, ul->eptr);
         if (ul->x2ptr) x = ExpandAintoB(vin, sense, source, ul->x2ptr);
     }
-    if (ExceedsExpansionBound({e, x, flat})) {
+    if (ExceedsExpansionBound(ALGEBRA::TermBudget::Passed(), {e, x, flat})) {
         for (Equation* made : {e, x, flat}) ReleaseEquation(made);
         return 0;
     }

@@ -79,9 +79,10 @@ private:
     int ExpandIREG();
     int ExpandCOMPLEX(UsedVnode* user);
     int ExpandCOMBINATORIAL(UsedVnode* user);
-    // True, after the warning once per signal, when an equation that an
-    // expansion made has more than MaxExpandedTerms product terms.
-    bool ExceedsExpansionBound(std::initializer_list<const Equation*> made);
+    // True, after the warning once per signal, when the expansion's term
+    // budget passed or an equation that it made has more than
+    // MaxExpandedTerms product terms.
+    bool ExceedsExpansionBound(bool passed, std::initializer_list<const Equation*> made);
     int ExpandGndVcc();
     int ExpandOEWire();
     void SetNodePinStatus(const char* name, Signal* signal);

@@ -323,12 +323,44 @@ Equation* ALGEBRA::Compl2_slow(const Equation* a) {
 
 void ALGEBRA::SetComplementFunction(ComplementFunction function) { complement_function = function; }
 
+namespace {
+
+int budget_limit = 0;
+bool budget_passed = false;
+
+// The terms an equation will keep: a leading empty term is dropped at the end.
+int KeptTerms(const Equation* e) {
+    return e->count - (e->first && e->first->literals && e->first->literals[0] == 0 ? 1 : 0);
+}
+
+}  // namespace
+
+ALGEBRA::TermBudget::TermBudget(int limit) : outerLimit_(budget_limit), outerPassed_(budget_passed) {
+    budget_limit = limit;
+    budget_passed = false;
+}
+
+ALGEBRA::TermBudget::~TermBudget() {
+    budget_limit = outerLimit_;
+    budget_passed = outerPassed_;
+}
+
+int ALGEBRA::TermBudget::Limit() { return budget_limit; }
+bool ALGEBRA::TermBudget::Passed() { return budget_passed; }
+void ALGEBRA::TermBudget::MarkPassed() { budget_passed = true; }
+
 Equation* ALGEBRA::Compl2(const Equation* a) {
     MESSAGE::Trace("ALGEBRA::Compl2");
     if (IsVCCEquation(a)) return newGND();
     if (IsGNDEquation(a)) return newVCC();
-    if (IsEqtune() && complement_function) return complement_function(a);
-    return Compl2_slow(a);
+    // Past the budget the caller drops what it gets.
+    if (budget_passed) return newGND();
+    // The installed complement keeps to the budget while it works.
+    Equation* complement = IsEqtune() && complement_function ? complement_function(a) : Compl2_slow(a);
+    if (budget_limit > 0 && !budget_passed && KeptTerms(complement) > budget_limit) budget_passed = true;
+    if (!budget_passed) return complement;
+    delete complement;
+    return newGND();
 }
 
 Equation* ALGEBRA::ExpandXOR2(Equation* a, Equation* b) {
@@ -391,6 +423,7 @@ Equation* ALGEBRA::ExpandAintoB(int n, int sense, Equation* a, Equation* b) {
     if (b)
         for (ORterm* t = b->first; t && !bHasLiterals; t = t->next) bHasLiterals = IntListCount(t->literals) > 0;
     if (!a || !bHasLiterals) return kopyequ(b);
+    if (budget_passed) return newGND();
     int input = std::abs(n);
     bool aOne = IsVCCEquation(a), aZero = IsGNDEquation(a);
     bool aConstant = aOne || aZero;
@@ -417,6 +450,10 @@ Equation* ALGEBRA::ExpandAintoB(int n, int sense, Equation* a, Equation* b) {
         if (!aConstant) {
             bool direct = (d > 0 && sense == 1) || (d < 0 && sense == 0);
             if (!direct && !notA) notA = Compl2(a);
+            if (budget_passed) {
+                FreeIntList(q);
+                break;
+            }
             const Equation* replacement = direct ? a : notA;
             if (q[0] == 0) {
                 FreeIntList(q);
@@ -425,6 +462,12 @@ Equation* ALGEBRA::ExpandAintoB(int n, int sense, Equation* a, Equation* b) {
                 Equation* product = AND2equ(Single(q, 1), kopyequ(replacement));
                 for (ORterm* r = product->first; r; r = r->next) result->AddPT(kopyPT(r->literals), t->cover, 0);
                 delete product;
+            }
+            // Under a budget the result stops as soon as it passes it: a
+            // substitution into many terms multiplies them.
+            if (budget_limit > 0 && KeptTerms(result) > budget_limit) {
+                budget_passed = true;
+                break;
             }
             continue;
         }
@@ -442,6 +485,10 @@ Equation* ALGEBRA::ExpandAintoB(int n, int sense, Equation* a, Equation* b) {
         result->AddPT(q, t->cover, 0);
     }
     delete notA;
+    if (budget_passed) {
+        delete result;
+        return newGND();
+    }
     if (result->count == 0) {
         delete result;
         result = newGND();

@@ -75,6 +75,27 @@ public:
     // give ON + complement(OFF) (a is deleted); ON only gives a.
     static Equation* FoldOffCover(Equation* a);
 
+    // A bound on what Compl2 and ExpandAintoB build, for as long as it lives
+    // (the innermost one holds): a result that would pass `limit` product
+    // terms is not finished; they stop at once, return GND in its place and
+    // Passed() says so, and once passed every later call stops at once too.
+    // The caller drops whatever it made under the budget.
+    class TermBudget {
+    public:
+        explicit TermBudget(int limit);
+        ~TermBudget();
+        TermBudget(const TermBudget&) = delete;
+        TermBudget& operator=(const TermBudget&) = delete;
+        // The limit in force; 0 when no budget lives.
+        static int Limit();
+        static bool Passed();
+        static void MarkPassed();
+
+    private:
+        int outerLimit_;
+        bool outerPassed_;
+    };
+
     // The complement used by Compl2 under eqtune. It receives a non-constant
     // equation, must not consume it, and returns a new one.
     using ComplementFunction = Equation* (*)(const Equation* a);

@@ -263,10 +263,14 @@ void MESSAGE::WriteReport(const std::string& line) {
     size_t written = std::fwrite(line.data(), 1, line.size(), state.report);
     // Flushed at once, so that a full disk is noticed at the line that did not fit.
     if (written != line.size() || std::fflush(state.report) != 0) {
-        if (state.consoleEcho || state.zyra) {
-            const char* text = MessageText(MSG_ERROR, 3);
-            plamodel_frame::ConsoleWrite(std::string("  Error : ") + (text ? text : "") + "\n");
-        }
+        const char* text = MessageText(MSG_ERROR, 3);
+        const std::string said = std::string("  Error : ") + (text ? text : "") + "\n";
+        // The report cannot say it: under -silent the error goes to stderr,
+        // so that the failed run leaves a word somewhere.
+        if (state.consoleEcho || state.zyra)
+            plamodel_frame::ConsoleWrite(said);
+        else
+            std::fputs(said.c_str(), stderr);
         plamodel_frame::ExitRun(1);
     }
 }

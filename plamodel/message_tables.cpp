@@ -292,6 +292,7 @@ const char* const devplace_kind1[] = {
     /* 110 */ "Preplaced signals assigns too many PIN signals to Logic Block %c.\n",
     /* 111 */ "JEDECFILE %s does not name a file.\n",
     /* 112 */ "Signal %s placed more than once in %s.\n",
+    /* 113 */ "JEDEC file %s is the same file as %s.\n",
 };
 
 // devplace, warning

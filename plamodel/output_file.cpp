@@ -14,6 +14,9 @@ namespace {
 
 std::FILE* output = nullptr;
 int output_crlf = 0;
+// The output whose replacement was refused last (no temporary file could be
+// made beside it): its writer gets an empty name, the message names it.
+std::string refused_target;
 
 [[noreturn]] void WriteFailed() {
     if (output) std::fclose(output);
@@ -30,7 +33,8 @@ int OpenOutputFile(const char* name, int crlf) {
     output = std::fopen(name ? name : "", "wb");
     output_crlf = crlf;
     if (!output) {
-        MESSAGE::Message(MSG_ERROR, 0, name ? name : "", "", "");
+        const char* shown = name && *name ? name : refused_target.c_str();
+        MESSAGE::Message(MSG_ERROR, 0, shown, "", "");
         return 0;
     }
     return 1;
@@ -64,7 +68,11 @@ void CloseOutputFile() {
     }
 }
 
-std::string BeginOutputReplacement(const std::string& target) { return Output_replacement_begin(target); }
+std::string BeginOutputReplacement(const std::string& target) {
+    std::string name = Output_replacement_begin(target);
+    if (name.empty()) refused_target = target;
+    return name;
+}
 
 int CommitOutputReplacements() {
     std::string failed;

@@ -27,9 +27,10 @@ void CloseOutputFile();
 // kept; a FIFO or a device is written directly.
 //
 // BeginOutputReplacement returns the name to write to (with OpenOutputFile
-// or any other writer); from then on every end of the run, a close signal
-// (SIGINT, SIGTERM, SIGHUP) included, removes the temporary file until
-// CommitOutputReplacements puts it in place.
+// or any other writer); from then on every end of the run, a signal that
+// ends it included, removes the temporary file until
+// CommitOutputReplacements puts it in place. Where no temporary file can be
+// made the name is empty: OpenOutputFile then fails naming the output.
 std::string BeginOutputReplacement(const std::string& target);
 // 1 when every file begun holds its new text; otherwise error 0 "Can not
 // open file %s." naming the file that could not take it, the temporary

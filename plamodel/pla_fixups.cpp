@@ -79,7 +79,9 @@ void RenameOutputs(const char* name, const int* types, int n, const char* newNam
 
 void PLA_IN::ClosePLA(int flag) {
     MESSAGE::Trace("PLA_IN::ClosePLA");
-    if (OBCount == 0 || ILBCount == 0) MESSAGE::Message(MSG_ERROR, 4);
+    // Only when nothing else explains it: after a report that cannot be
+    // opened or a refused file the text would blame the design.
+    if ((OBCount == 0 || ILBCount == 0) && MESSAGE::ErrorCount(-1) == 0) MESSAGE::Message(MSG_ERROR, 4);
     if (flag) {
         MESSAGE::Message(MSG_SUMMARY, 0);
         Completion();
@@ -595,7 +597,11 @@ void PLA_IN::ProcessPinPlacementFile(const std::string& placementFile, bool pinO
                 continue;
             }
             Signal* floating = FloatPinList ? FloatPinList->FindSignal(name.c_str()) : nullptr;
-            if (!floating) {
+            if (!floating && PinNodeList->FindSignal(name.c_str(), 0)) {
+                // A fixed signal named again on another pin: the same damage
+                // as a floating one placed twice.
+                MESSAGE::Message(MSG_ERROR, 112, name.c_str(), placementFile.c_str());
+            } else if (!floating) {
                 MESSAGE::Message(MSG_WARNING, 11, name.c_str(), placementFile.c_str());
             } else if (HoldsAPin(floating)) {
                 // One signal on two pins corrupts every later stage: the

@@ -82,7 +82,11 @@ void PLA_IN::ReadGLOBAL_DATA() {
         if (!NextWord(kindWord)) return;
         int kind = GroupList::GetGroupKind(kindWord.c_str());
         if (kind == 0) {
-            // Kinds this program does not handle (DIVIDEOR, EXPANDER, ADJ_FB ...).
+            // Kinds this program does not handle, which vhsyn writes (DIVIDEOR,
+            // EXPANDER, ADJ_FB), are skipped; any other word is no kind at all
+            // (a damaged "MCELX" dropped the request without a word).
+            if (!SameText(kindWord, "DIVIDEOR") && !SameText(kindWord, "EXPANDER") && !SameText(kindWord, "ADJ_FB"))
+                MESSAGE::Message(MSG_WARNING, 0, ("GROUP " + kindWord).c_str());
             SkipLine();
             return;
         }
@@ -217,6 +221,12 @@ void PLA_IN::ResolvePinNode(const std::string& text, bool pin) {
         name.pop_back();
     }
     if (number < 0) number = 0;
+    // A label that the package's pin table does not hold would leave the
+    // signal floating without a word (a damaged "7x" or "07"): the placement
+    // is removed as for a pin beyond the device, with the label in the text.
+    if (pin && number == 0 && !label.empty() && label.find_first_not_of('0') != std::string::npos && PinXref &&
+        PinXref->XrefTableFound())
+        MESSAGE::Message(MSG_WARNING, 4, (name + "[" + label + "]").c_str());
     int limit = pin ? PinCount : MaxPinNode;
     if (number > limit) {
         MESSAGE::Message(MSG_WARNING, pin ? 2 : 3, name.c_str());

@@ -358,6 +358,9 @@ int PLA_IN::ReadPLA() {
     OBCount = 0;
     std::string word;
     if (!ReadFile::IsOpen()) return 0;
+    // A section whose outputs were listed but whose cube rows never came (a
+    // file cut after ".ob" or ".phase") would read as outputs of constant 0.
+    bool rowsDue = false;
     while (NextWord(word)) {
         if (word[0] == '#') {
             if (SameText(word, "#VNT") || SameText(word, "#$") || SameText(word, "#MINC"))
@@ -388,10 +391,12 @@ int PLA_IN::ReadPLA() {
                 ReadPLA_ILB();
             } else if (word == ".ob") {
                 ReadPLA_OB();
+                rowsDue = OBCount > 0;
             } else if (word == ".phase") {
                 if (NextWord(value)) PhaseText = value;
             } else if (word == ".p") {
                 ReadPLA_p();
+                rowsDue = false;
             } else if (word == ".e") {
                 ReadFile::SkipTo(0, 0);
             } else {
@@ -402,6 +407,7 @@ int PLA_IN::ReadPLA() {
         MESSAGE::ForceMessage(MSG_INTERNAL_ERROR, UnrecognizedWord(), word.c_str(), "ReadPLA");
     }
     if (pinWords_ || nodeWords_) BuildPinNodeList();
+    if (rowsDue) UnexpectedEnd();
     ReadFile::Close();
     ConsistencyChecks();
     return 0;

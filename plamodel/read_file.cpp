@@ -36,6 +36,8 @@ struct ReaderState {
 };
 
 ReaderState reader;
+// Counted for the whole run (ReadFile::BadNumbers).
+int bad_numbers = 0;
 
 bool IsSep(int c) { return c == 0 || c == 9 || c == 10 || c == 13 || c == 26 || c == 32; }
 
@@ -343,8 +345,11 @@ int ReadFile::Number(const std::string& word, const char* keyword, int& value, l
     }
     std::string where = reader.name + " line " + std::to_string(LineNumber());
     MESSAGE::Message(MSG_INTERNAL_ERROR, 7, word.c_str(), where.c_str(), keyword ? keyword : "");
+    ++bad_numbers;
     return 0;
 }
+
+int ReadFile::BadNumbers() { return bad_numbers; }
 
 int ReadFile::FindSection(const char* name) {
     MESSAGE::Trace("ReadFile::FindSection");
@@ -422,6 +427,7 @@ void ReadFile::ResumeFile(const ReaderBookmark& bookmark, const char* name) {
 void ReadFile::ResetState() {
     Close();
     reader = ReaderState();
+    bad_numbers = 0;
 }
 
 bool SameText(const std::string& word, const char* keyword) { return strcasecmp(word.c_str(), keyword) == 0; }

@@ -122,6 +122,9 @@ public:
     // the open file with its current line, and the keyword, and 0 (value 0).
     static int Number(const std::string& word, const char* keyword, int& value, long long low = -2147483647LL - 1,
                       long long high = 2147483647LL);
+    // The bad numbers reported so far in the run: a table that a bad number
+    // left out of range is refused without a second message for it.
+    static int BadNumbers();
 
     // Skips from section head to section head (a word that starts with '$',
     // anywhere in the text) to the one whose name, the word after it, equals

@@ -22,18 +22,37 @@ void on_close_signal(int) {
     _exit(255);
 }
 
+// Every signal that ends a process by default and can be caught, but those
+// that tell of a fault of the program itself (SIGSEGV, SIGBUS, SIGILL,
+// SIGFPE, SIGTRAP, SIGSYS, SIGABRT), which keep their core dump and the
+// sanitizers' reports: a temporary file that such an end leaves is removed
+// by the next run (output_files.h).
+sigset_t Ending_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM,
+                  SIGPROF, SIGIO, SIGPWR, SIGSTKFLT})
+        sigaddset(&set, s);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&set, s);
+    return set;
+}
+
 }  // namespace
 
 void Install_close_signals() {
     struct sigaction action = {};
     action.sa_handler = on_close_signal;
-    sigemptyset(&action.sa_mask);
-    sigaddset(&action.sa_mask, SIGINT);
-    sigaddset(&action.sa_mask, SIGTERM);
-    sigaddset(&action.sa_mask, SIGHUP);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
+    action.sa_mask = Ending_signals();
+    for (int s = 1; s < NSIG; ++s) {
+        if (!sigismember(&action.sa_mask, s)) continue;
+        // The three that close the window always end the run, as they did;
+        // another one that the run was started to ignore stays ignored (a
+        // SIGPIPE ignored makes a write fail instead, which is reported).
+        struct sigaction was;
+        bool closes = s == SIGINT || s == SIGTERM || s == SIGHUP;
+        if (!closes && sigaction(s, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
+        sigaction(s, &action, nullptr);
+    }
 }
 
 bool Add_close_signal_file(const char* path) {
@@ -62,11 +81,7 @@ void Remove_close_signal_file(const char* path) {
 }
 
 Close_signals_blocked::Close_signals_blocked() {
-    sigset_t s;
-    sigemptyset(&s);
-    sigaddset(&s, SIGINT);
-    sigaddset(&s, SIGTERM);
-    sigaddset(&s, SIGHUP);
+    sigset_t s = Ending_signals();
     sigprocmask(SIG_BLOCK, &s, &old_mask_);
 }
 

@@ -1,5 +1,7 @@
 // Ending a run from outside: SIGINT, SIGTERM and SIGHUP stand for closing
-// the program's window.
+// the program's window, and every other signal that ends a process by
+// default and can be caught (SIGPIPE, SIGXFSZ, SIGQUIT, SIGALRM, ...) ends
+// the run the same way, except those that tell of a fault of the program.
 #pragma once
 
 #include <csignal>

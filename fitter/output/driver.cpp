@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <string>
+#include <vector>
 
 #include "fitter/labfit.h"
 #include "fitter/output/end_run.h"
@@ -12,6 +13,7 @@
 #include "fitter/prep.h"
 #include "fitter/rules_file.h"
 #include "fitter/setup.h"
+#include "foundation/frame/output_files.h"
 #include "foundation/frame/report.h"
 #include "plamodel/design_tables.h"
 #include "plamodel/message.h"
@@ -121,6 +123,7 @@ void ParseCommandLine(int argc, char** argv, RunOptions& run) {
 }
 
 void KeepOutputsBesideInput(const RunOptions& run);
+void RefuseJedecOverRunFiles(const RunOptions& run);
 
 // Reading: every input file into one design, the fix-ups, the read-back of
 // the placement file under -pin and the equation report.
@@ -132,6 +135,7 @@ void ReadDesign(PLA_IN& reader, const RunOptions& run) {
         if (!ErrorsCounted()) reader.ReadPLA();
     }
     KeepOutputsBesideInput(run);
+    RefuseJedecOverRunFiles(run);
     reader.ClosePLA(1);
     ForceCombNodeFb();
     reader.ProcessPinPlacementFile(PlacementFileName, PlacementReadBack != 0);
@@ -152,6 +156,24 @@ void KeepOutputsBesideInput(const RunOptions& run) {
         if (JedecFileName.empty()) MESSAGE::Message(MSG_ERROR, 111, given.c_str());
     }
     if (!HexFileName.empty()) HexFileName = PlainNameBesideInput(HexFileName, input);
+}
+
+// A fuse file must not replace a file that the run reads or writes: an
+// input (the design itself), the report or the placement file (written in
+// a listing style, read back under -pin).
+void RefuseJedecOverRunFiles(const RunOptions& run) {
+    if (JedecFileName.empty() || run.noJedec) return;
+    std::vector<std::string> used;
+    InputFiles->ResetStringListPtr();
+    for (const char* name = InputFiles->GetNext(); name; name = InputFiles->GetNext()) used.push_back(name);
+    used.push_back(run.reportName);
+    if (InputDialect == DIALECT_CUPL || InputDialect == DIALECT_ORCAD || PlacementReadBack)
+        used.push_back(PlacementFileName);
+    for (const std::string& name : used)
+        if (Output_same_file(JedecFileName, name)) {
+            MESSAGE::Message(MSG_ERROR, 113, JedecFileName.c_str(), name.c_str());
+            return;
+        }
 }
 
 bool TimingSuppressed() {

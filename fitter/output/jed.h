@@ -156,6 +156,8 @@ private:
     void Expect(const char* exact, const char* handler);
     // "[ a | b ]" (two) or "[ a | b | c | d ]" (four) into choices.
     void ReadChoices(int count, std::vector<std::string>& choices, const char* handler);
+    // Internal error 6 for a choice word that the handler does not know.
+    void CheckChoices(const std::vector<std::string>& choices, const char* handler);
     // The operand of a switch and its note " Note: %s ".
     int ReadPinOperand();
     // The AL/AH rule on polarity p.

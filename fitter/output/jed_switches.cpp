@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,62 @@ int JED::ReadPinOperand() {
     return Number(word);
 }
 
+namespace {
+
+// The choice words each switch handler knows; "#" stands for a decimal
+// number (with a sign). A word that no rule of its handler names would
+// never match and set its fuse by default without a word (a damaged "XCOMB"
+// for "COMB" changed the fuse map): it is refused as a wrong word is.
+struct ChoiceWords {
+    const char* handler;
+    const char* words[8];
+};
+const ChoiceWords Known_choices[] = {
+    {"OEmux", {"#", "INP", "PT", "OUT"}},
+    {"OE2mux", {"GND", "VCC", "BANK"}},
+    {"FBmux", {"PIN", "Q"}},
+    {"CPmux", {"#", "PT"}},
+    {"CP2mux", {"#"}},
+    {"IPmux", {"#"}},
+    {"FUNCTIONmux", {"PIN", "NODE", "XOR1", "OE", "CI", "CLK", "AP", "AR"}},
+    {"FUNCTIONmux", {"API", "ARI", "ES", "SPI", "SRI", "BANK"}},
+    {"USEmux", {"#"}},
+    {"SWITCHmux", {"COMB", "D"}},
+    {"REGmux", {"REG", "COMB", "COMB_default", "D", "T"}},
+    {"REG2mux", {"COMB", "D", "T", "LAT"}},
+    {"IREGmux", {"REG", "COMB", "D", "L"}},
+    {"IREG2mux", {"COMB", "REG", "LAT", "DBLREG"}},
+    {"CLKPOLmux", {"AL", "AH"}},
+    {"CIPOLmux", {"AL", "AH"}},
+    {"POLmux", {"AL", "AH"}},
+    {"FPOLmux", {"AL", "AH"}},
+    {"IPOLmux", {"AL", "AH"}},
+    {"LABCLKPOL", {"AL", "AH"}},
+};
+
+bool DecimalWord(const std::string& w) {
+    size_t k = !w.empty() && (w[0] == '-' || w[0] == '+') ? 1 : 0;
+    return k < w.size() && w.find_first_not_of("0123456789", k) == std::string::npos;
+}
+
+bool KnownChoice(const std::string& w, const char* handler) {
+    bool listed = false;
+    for (const ChoiceWords& k : Known_choices) {
+        if (std::strcmp(k.handler, handler) != 0) continue;
+        listed = true;
+        for (const char* known : k.words)
+            if (known && ((known[0] == '#' && DecimalWord(w)) || Is(w, known))) return true;
+    }
+    return !listed;
+}
+
+}  // namespace
+
+void JED::CheckChoices(const std::vector<std::string>& choices, const char* handler) {
+    for (const std::string& w : choices)
+        if (!KnownChoice(w, handler)) MESSAGE::Message(MSG_INTERNAL_ERROR, 6, w.c_str(), handler);
+}
+
 void JED::ReadChoices(int count, std::vector<std::string>& choices, const char* handler) {
     choices.assign(static_cast<size_t>(count), std::string());
     Expect("[", handler);
@@ -67,6 +124,7 @@ void JED::ReadChoices(int count, std::vector<std::string>& choices, const char* 
         choices[static_cast<size_t>(i)] = NextWord();
     }
     Expect("]", handler);
+    CheckChoices(choices, handler);
 }
 
 const std::string& JED::PolarityRule(const std::vector<std::string>& c, int p) {
@@ -190,6 +248,7 @@ const std::string& JED::OE2mux() {
         if (Is(c[static_cast<size_t>(i)], "BANK")) banks[i] = Number(NextWord());
     }
     Expect("]", "OE2mux");
+    CheckChoices(c, "OE2mux");
     std::string state = "GND";
     int bank = 0;
     if (Equation* e = FindEquation("OE", pin)) {

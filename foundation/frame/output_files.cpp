@@ -1,10 +1,13 @@
 #include "foundation/frame/output_files.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -62,6 +65,50 @@ void Remove_temporary(const Replacement& r) {
     Remove_close_signal_file(r.temporary.c_str());
 }
 
+// Temporary files are named "<output>.<program>-tmp-<process>-XXXXXX" beside
+// the output (".<program>-tmp-<process>-XXXXXX" where the output's name
+// leaves no room), so that a later run of the same program recognises the
+// ones whose process is gone (ended by SIGKILL or a crash) and removes them.
+const char* const Temporary_mark = "-tmp-";
+
+std::string Own_program() {
+    const char* name = program_invocation_short_name;
+    return name && *name ? name : "zyra";
+}
+
+// The process number of a temporary name of this program for the output
+// `base` (or of the short form); 0 for any other name.
+long Temporary_owner(const std::string& name, const std::string& base, const std::string& program) {
+    const std::string tag = program + Temporary_mark;
+    size_t at;
+    if (name.compare(0, base.size() + 1, base + ".") == 0 && name.compare(base.size() + 1, tag.size(), tag) == 0)
+        at = base.size() + 1 + tag.size();
+    else if (name.compare(0, tag.size() + 1, "." + tag) == 0)
+        at = tag.size() + 1;
+    else
+        return 0;
+    size_t dash = name.find('-', at);
+    if (dash == std::string::npos || dash == at || name.size() != dash + 7) return 0;
+    if (name.find_first_not_of("0123456789", at) != dash) return 0;
+    return std::strtol(name.c_str() + at, nullptr, 10);
+}
+
+// Removes the temporary files of dead runs of this program beside the output.
+void Remove_dead_temporaries(const std::string& dir, const std::string& base, const std::string& program) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) return;
+    while (struct dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        long owner = Temporary_owner(name, base, program);
+        if (owner <= 0 || owner == static_cast<long>(getpid())) continue;
+        if (kill(static_cast<pid_t>(owner), 0) == 0 || errno != ESRCH) continue;
+        const std::string path = dir + "/" + name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid()) unlink(path.c_str());
+    }
+    closedir(d);
+}
+
 }  // namespace
 
 std::string Output_replacement_begin(const std::string& target) {
@@ -71,10 +118,23 @@ std::string Output_replacement_begin(const std::string& target) {
     const bool exists = stat(real.c_str(), &old) == 0;
     // A FIFO or a device is not replaced by a file.
     if (exists && !S_ISREG(old.st_mode)) return target;
-    std::string temporary = real + ".XXXXXX";
+    size_t slash = real.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : real.substr(0, slash);
+    const std::string prefix = slash == std::string::npos ? "" : real.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? real : real.substr(slash + 1);
+    const std::string program = Own_program();
+    Remove_dead_temporaries(dir, base, program);
+    const std::string tag = program + Temporary_mark + std::to_string(static_cast<long>(getpid())) + "-XXXXXX";
+    long longest = pathconf(dir.c_str(), _PC_NAME_MAX);
+    if (longest <= 0) longest = 255;
+    std::string temporary =
+        base.size() + 1 + tag.size() <= static_cast<size_t>(longest) ? prefix + base + "." + tag : prefix + "." + tag;
     int fd = Make_temporary(temporary);
-    // A directory that takes no new file: the file is written in place.
-    if (fd < 0) return target;
+    // Where no temporary file can be made (a directory that takes no new
+    // file), the output is not written in place, which a close signal or a
+    // full disk would leave cut: the replacement is refused, errno says why,
+    // and the older file stays whole.
+    if (fd < 0) return std::string();
     if (exists) {
         if (old.st_uid != geteuid() || old.st_gid != getegid()) {
             int ignored = fchown(fd, old.st_uid, old.st_gid);  // allowed to root only
@@ -97,9 +157,11 @@ bool Output_replacements_commit(std::string* failed) {
     list.swap(pending());
     bool committed = true;
     int cause = 0;
+    // A close signal waits until every file is in place: one that came
+    // between two renames would leave a mixed set of older and newer files.
+    Close_signals_blocked guard;
     for (const Replacement& r : list) {
         if (committed) {
-            Close_signals_blocked guard;
             if (std::rename(r.temporary.c_str(), r.target.c_str()) == 0) {
                 Remove_close_signal_file(r.temporary.c_str());
                 continue;
@@ -133,11 +195,38 @@ void Output_replacements_abandon() {
 
 int Output_replacements_pending() { return static_cast<int>(pending().size()); }
 
+namespace {
+
+// The absolute name of a file after its links: its directory resolved, then
+// its own name; the name as given when the directory does not exist.
+std::string Absolute_name(const std::string& name) {
+    const std::string real = Follow_links(name);
+    size_t slash = real.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : real.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? real : real.substr(slash + 1);
+    char* resolved = realpath(dir.c_str(), nullptr);
+    if (!resolved) return real;
+    std::string absolute = std::string(resolved) + "/" + base;
+    std::free(resolved);
+    return absolute;
+}
+
+}  // namespace
+
+bool Output_same_file(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    struct stat sa, sb;
+    if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return Absolute_name(a) == Absolute_name(b);
+}
+
 void Output_stream_open(std::ofstream& out, const std::string& target, std::ios::openmode mode) {
     if (out.is_open()) out.close();
     out.clear();
     errno = 0;
-    out.open(Output_replacement_begin(target), mode);
+    const std::string name = Output_replacement_begin(target);
+    if (name.empty()) Report_write_error(target.c_str());
+    out.open(name, mode);
     if (!out.is_open()) Report_write_error(target.c_str());
 }
 

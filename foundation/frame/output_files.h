@@ -8,10 +8,14 @@
 // owner; a file that did not exist gets the usual permissions (0666 less the
 // umask). A symbolic link is followed: the file it names is replaced and the
 // link stays. A FIFO, a device or anything else that is not a regular file
-// is written directly, and so is a file whose directory takes no new file.
+// is written directly. A file whose directory takes no new file is not
+// replaced: its replacement is refused (the older file stays whole).
 //
-// Every end of the run, a close signal (SIGINT, SIGTERM, SIGHUP) included,
-// removes the temporary files of the replacements not committed.
+// Every end of the run, a signal that ends it included, removes the
+// temporary files of the replacements not committed. A temporary file is
+// named after the output, the program and its process; one that a run left
+// when it was killed outright is removed by the next run of the same
+// program that replaces a file in that directory (its process is gone).
 #pragma once
 
 #include <fstream>
@@ -19,7 +23,8 @@
 
 // Starts the replacement of a file and returns the name to write the new
 // text to: the temporary file, or the target itself where it is written
-// directly. A pending replacement of the same file is abandoned first.
+// directly; an empty name, with errno set, where no temporary file can be
+// made. A pending replacement of the same file is abandoned first.
 std::string Output_replacement_begin(const std::string& target);
 
 // Puts every pending replacement in place, in the order they were begun.
@@ -35,6 +40,11 @@ void Output_replacements_abandon();
 
 // The number of replacements begun and not yet committed or abandoned.
 int Output_replacements_pending();
+
+// True when the two names stand for one file: the same file where both
+// exist (symbolic and hard links included), else the same name once the
+// links are followed and the directory is made absolute.
+bool Output_same_file(const std::string& a, const std::string& b);
 
 // For the writers of vhsyn, whose failed writes are fatal (report.h):
 // opens the stream on a new replacement of the target; a file that cannot

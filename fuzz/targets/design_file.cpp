@@ -5,6 +5,7 @@
 // object printed, as vifdump prints them, and statements and architectures
 // as VHDL; every symbol table read searched from each of its entries, as the
 // design model searches it.
+#include <algorithm>
 #include <set>
 #include <sstream>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "design/arch.h"
 #include "design/design_classes.h"
+#include "design/design_unit.h"
 #include "design/node_reading.h"
 #include "design/source_position.h"
 #include "design/statements.h"
@@ -58,10 +60,13 @@ ZYRA_FUZZ_TARGET(design_file) {
     Fuzz_work_dir dir;
     const std::string path = dir.write("design.vif", data, size);
     Fuzz_enter_design_installation(dir);
-    // The objects belong to the program for the rest of its run, as they do
-    // in vifdump. After a fatal message they are left as the ending process
-    // leaves them; the reader goes, so that its file is closed.
+    // After a fatal message the objects are left as the ending process
+    // leaves them; the reader goes, so that its file is closed. A design
+    // read whole is released at the end, as its groups' roots own it (the
+    // list of bodies and the design unit): kept, every input's design stayed
+    // in memory for the rest of the fuzzing run.
     Poly_read* reader = nullptr;
+    std::vector<Object*> roots;
     int status = Fuzz_run([&] {
         reader = new Poly_read(path.c_str());
         reader->check(nullptr);
@@ -69,7 +74,8 @@ ZYRA_FUZZ_TARGET(design_file) {
         if (reader->header) reader->header->print(out);
         std::vector<int32_t> numbers;
         while (reader->more_groups()) {
-            reader->read_group();
+            Object* root = reader->read_group();
+            if (root && std::find(roots.begin(), roots.end(), root) == roots.end()) roots.push_back(root);
             reader->defined_numbers(numbers);
         }
         // The header goes with the reader; the nodes are used only once
@@ -91,6 +97,12 @@ ZYRA_FUZZ_TARGET(design_file) {
             }
         for (Object* object : objects)
             if (auto* table = Cast_to<General_symbol_table>(object)) Search(table);
+        for (Object* root : roots) {
+            if (auto* node = Cast_to<Tree_node>(root))
+                node->release();
+            else if (auto* unit = Cast_to<Design_unit>(root))
+                delete unit;
+        }
     });
     delete reader;
     Fuzz_leave_design_installation();

@@ -5,6 +5,7 @@
 # warning; at 16 the signal whose expansion would pass 4,095 terms stays a
 # node, with a warning naming it, and the run ends (it took hours without
 # the bound). berkeley-abc (placec) proves each output equal to its chain.
+# Two more cases below show that the bound also limits the work.
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
 require eqtune
 require placec
@@ -40,6 +41,25 @@ for k in 11 16; do
     check "K=16: no equation passes 4,095 terms" '! awk "/^\.p / && \$2 > 4095 { bad = 1 } END { exit !bad }" out16.pla'
   fi
 done
+
+# The bound stops the work itself: the complement of a virtual signal that is
+# a sum of 16 two-literal products (y = v', 65,536 terms) and the
+# substitution of v' (2,048 terms) into the 2,048 terms of y that use it
+# (4 million) took minutes and gigabytes when the bound was checked on the
+# finished result. Both now stop as soon as they pass 4,095 terms: each run
+# ends within a CPU limit that they passed by far, v stays a node with the
+# warning, and the fuzz target of PLA files runs the same two files.
+for case in complement product; do
+  ( ulimit -t 20; eqtune "$src/fuzz/corpus/pla/defect-expansion-$case.pla" -out $case.pla -rpt $case.rpt -path "$data" -silent )
+  status=$?
+  check "$case: status 0 within the CPU limit (got $status)" '[ $status -eq 0 ]'
+  check "$case: v kept as a node, with the warning" 'grep -qx "  Warning: Virtual signal v kept as a node: expanding it would pass 4095 product terms." $case.rpt'
+done
+# y is a wire of the node v there: the two merge into y, the complement of v's sum.
+check "complement: y is v's sum, complemented" 'grep -qx ".ob y- " complement.pla && grep -qx ".p 16" complement.pla'
+check "product: v is a node" 'grep -qx "#VNT NODES 1 v " product.pla'
+printf 'complement\t%s\t-r complement.pla\n' "$src/fuzz/corpus/pla/defect-expansion-complement.pla" >> jobs
+
 prove jobs
 
 finish

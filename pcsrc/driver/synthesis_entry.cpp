@@ -1,6 +1,7 @@
 #include "pcsrc/driver/synthesis_entry.h"
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "design/arch.h"
@@ -75,7 +76,10 @@ void Synthesize_design(Design_unit* unit, int flags) {
     if (code == 0) Fatal(Entry_E434, ENTRY_E434_TEXT, entity_name);
     // The design's FILE objects write where the PLA file goes.
     Set_vhdl_file_directory(Rtl_output_directory().c_str());
-    To_pld* synthesizer = Rtl_maker(unit, arch, code, option);
+    // Owned here, so that a run ended by a fatal message inside a process
+    // that goes on (the fuzz targets) does not keep it.
+    std::unique_ptr<To_pld> owned(Rtl_maker(unit, arch, code, option));
+    To_pld* synthesizer = owned.get();
     synthesizer->translate();
     // The outputs were written aside; they take the places of the older
     // files together, and only when the run writes them (a run whose report
@@ -89,5 +93,4 @@ void Synthesize_design(Design_unit* unit, int flags) {
         Output_replacements_commit_or_fail();
     else
         Output_replacements_abandon();
-    delete synthesizer;
 }

@@ -4,8 +4,8 @@
 # runs out of disk at every page it writes (a small tmpfs that it fills),
 # against every output it writes: vhsyn's PLA file, VHDL model, size listing,
 # QDIF netlist and debug files, eqtune's PLA file, devplace's JEDEC file and
-# placement listing. After each run every output is either the older file,
-# whole, or the complete new one (the new one of an undisturbed run, times
+# placement listing. After each run the outputs are all the older files,
+# whole, or all the complete new ones (the new one of an undisturbed run, times
 # masked), a run that ends with status 0 has replaced them all, and no
 # temporary file is left. A report that cannot be written makes the run fail
 # and replaces nothing. Where this system cannot run strace or mount a tmpfs
@@ -75,6 +75,7 @@ cmd_vhsyn_lat() { env ZYRA_LATCH_DEBUG=4 "$@" vhsyn "$in/lat" -%C -%Q -q; }
 cmd_vhsyn_mux() { env ZYRA_MUX_DEBUG=4 "$@" vhsyn "$in/mux" -q; }
 cmd_eqtune() { env "$@" eqtune "$in/counter.pla" -out tuned.pla -rpt eq.rpt -path "$data" -silent; }
 cmd_devplace() { env "$@" devplace "$in/fit.pla" -out fit.jed -rpt fit.rpt -plc fit.plc -orcad -path "$data" -silent; }
+program_of() { case $1 in vhsyn*) echo vhsyn ;; *) echo "$1" ;; esac; }
 # "env" runs the program under what comes first: nothing, or strace.
 run() { local c=$1; shift; "cmd_$c" "$@" > /dev/null 2>&1; }
 
@@ -118,6 +119,7 @@ verify() {
     ok
   done
   if [ "$status" -eq 0 ] && [ $old -ne 0 ]; then bad "$c, $what: status 0 with $old older outputs left"; fi
+  check "$c, $what: all outputs older or all new ($old older, $new new)" '[ $old -eq 0 ] || [ $new -eq 0 ]'
   left=
   for name in $(ls -A "$dir"); do
     case " ${!outs} ${!reports} $* " in *" $name "*) ;; *) left="$left $name" ;; esac
@@ -138,15 +140,43 @@ else
     rename=$(grep -oE ' (rename|renameat|renameat2)\(' trace.txt | head -1 | tr -d ' (')
     renames=$(grep -c " $rename(" trace.txt)
     check "$c: files opened and put in place ($opens, $renames)" '[ "$opens" -gt 0 ] && [ "$renames" -gt 0 ]'
-    for call in openat "$rename"; do
+    # SIGPIPE (a reader of the console that has gone) and SIGXFSZ (a file
+    # size limit) end the run as SIGTERM does.
+    for how in "openat TERM" "$rename TERM" "openat PIPE" "openat XFSZ"; do
+      set -- $how
+      call=$1 sig=$2
       from=${first:-1} count=$opens
       [ "$call" = openat ] || from=1 count=$renames
       for n in $(seq "$from" "$count"); do
         rm -rf t && mkdir t && seed t "$c"
-        (cd t && run "$c" strace -f -qq -o /dev/null -e trace="$call" -e inject="$call":signal=TERM:when="$n")
-        verify t "$c" $? "SIGTERM at $call $n"
+        (cd t && run "$c" strace -f -qq -o /dev/null -e trace="$call" -e inject="$call":signal=$sig:when="$n")
+        verify t "$c" $? "SIG$sig at $call $n"
       done
     done
+    # SIGKILL cannot be caught: the temporary files it leaves are removed by
+    # the next run of the same program, which knows them by their names
+    # (their process is gone). A temporary file of a live process, and one of
+    # another program, stay.
+    true &
+    gone=$!
+    wait $gone
+    left_once=0
+    for n in $(seq "${first:-1}" "$opens"); do
+      rm -rf t && mkdir t && seed t "$c"
+      (cd t && run "$c" strace -f -qq -o /dev/null -e trace=openat -e inject=openat:signal=KILL:when="$n")
+      [ -n "$(ls -A t | grep -- '-tmp-')" ] || continue
+      left_once=1
+      outs=outputs_$c
+      set -- ${!outs}
+      live="$1.$(program_of $c)-tmp-$$-AbCdEf" other="$1.other-tmp-$gone-AbCdEf"
+      touch "t/$live" "t/$other"
+      (cd t && run "$c")
+      status=$?
+      check "$c, after SIGKILL at openat $n: the next run succeeds" '[ $status -eq 0 ]'
+      verify t "$c" $status "the run after SIGKILL at openat $n" "$live" "$other"
+      check "$c: a live process's temporary file stays" '[ -e "t/$live" ] && [ -e "t/$other" ]'
+    done
+    check "$c: SIGKILL left temporary files at some opening" '[ $left_once -eq 1 ]'
   done
 fi
 
@@ -173,7 +203,39 @@ else
     check "$c: the run succeeds once the disk has room" '[ $succeeded -eq 1 ]'
   done
   umount disk
+
+  # ---- a directory that takes no new file ----
+  # No inode is left for a temporary file, though the older outputs (and the
+  # report) could be written in place: the run refuses, naming the output,
+  # and every older file stays whole (it used to be written in place, where a
+  # signal or a full disk would have cut it).
+  mount -t tmpfs -o size=1m,nr_inodes=16,mode=0755 tmpfs disk
+  for c in "${configs[@]}"; do
+    rm -rf disk/* && seed disk "$c"
+    reports=reports_$c
+    : > "disk/${!reports}"
+    k=0
+    while touch disk/f$k 2> /dev/null; do k=$((k + 1)); done
+    (cd disk && run "$c")
+    status=$?
+    check "$c, no inode left: the run fails (status $status)" '[ $status -ne 0 ]'
+    outs=outputs_$c
+    named="($(echo ${!outs} | tr ' ' '|'))"
+    check "$c, no inode left: the report names an output" 'grep -qE "Abort: .*.$named.|Error: Can not open file $named\." "disk/${!reports}"'
+    verify disk "$c" $status "no inode left" $(cd disk && ls f*)
+    outs=outputs_$c
+    for o in ${!outs}; do check "$c, no inode left: $o stays older" '[ "$(cat disk/$o)" = "older $o" ]'; done
+  done
+  umount disk
 fi
+
+# ---- an output whose name leaves no room for the temporary's suffix ----
+long=$(printf 'n%.0s' $(seq 250)).pla
+rm -rf t && mkdir t && printf 'older\n' > "t/$long"
+(cd t && eqtune "$in/counter.pla" -out "$long" -rpt eq.rpt -path "$data" -silent)
+status=$?
+check "a name of 254 characters is replaced (status $status)" '[ $status -eq 0 ] && [ "$(head -c 5 "t/$long")" = "#VNT " ]'
+check "... with nothing left behind" '[ "$(ls -A t | wc -l)" -eq 2 ]'
 
 # ---- a report that cannot be written ----
 # Its every write fails, its last one (the summary) too: the run fails and
@@ -186,6 +248,11 @@ for c in "${configs[@]}"; do
   status=$?
   check "$c: a report that cannot be written fails the run (status $status)" '[ $status -ne 0 ]'
   case $c in vhsyn*) check "$c: status 1 when that is the only error" '[ $status -eq 1 ]' ;; esac
+  # Under -silent the report was the only place for the message.
+  case $c in eqtune | devplace)
+    (cd t && "cmd_$c" > ../stdout.txt 2> ../stderr.txt)
+    check "$c: under -silent the failed report is said on stderr" 'grep -q "Not enough disk space" stderr.txt' ;;
+  esac
   verify t "$c" $status "report on a full disk"
   outs=outputs_$c
   for o in ${!outs}; do check "$c: report on a full disk leaves $o older" '[ "$(cat t/$o)" = "older $o" ]'; done

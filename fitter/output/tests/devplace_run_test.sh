@@ -226,6 +226,11 @@ sed "${line}s/^   16 0 1 /   16 0 99999999999999999999 /" "$data/k82x.fit" >dama
 run counter.out.pla -path damaged -silent -NoJEDEC
 check "a damaged number exits 2" '[ $rc -eq 2 ]'
 check "a damaged number is named with its line" 'grep -qx "  Internal Error: Bad number .99999999999999999999. in damaged/k82x.fit line $line, keyword PT_ARRAY." "$report"'
+# The value it left out of range was refused with a second, misleading error.
+line=$(grep -n "IREG_NODES 8 107 108" "$data/k82x.fit" | head -1 | cut -d: -f1)
+sed "${line}s/ 108 / 1x8 /" "$data/k82x.fit" >damaged/k82x.fit
+run counter.out.pla -path damaged -silent -NoJEDEC
+check "a damaged node number is one error" '[ $rc -eq 2 ] && grep -q "Bad number .1x8." "$report" && ! grep -q "Exceeded Array Bounds" "$report"'
 
 # The -abel4 end of the report: the fit state, or nothing under -abel_try.
 separator=$(printf "%076d" 0 | tr 0 -)
@@ -251,9 +256,66 @@ for name in .. . sub/; do
   check "JEDECFILE $name is refused" '[ $rc -eq 2 ] && grep -qxF "  Error: JEDECFILE $name does not name a file." "$report"'
 done
 
+# A JEDEC file that is a file of the run (an input, the report, the
+# placement file written or read back), by its name or through a link, is
+# refused before anything is written: the fuse map replaced the design, the
+# report, or (under -pin) left no JEDEC file at all.
+sed 's/^#\$ MODULE comb.vhd/#$ JEDECFILE self.pla/' comb.pla >sub/self.pla
+cp sub/self.pla self.copy
+ln -s comb.pla link.pla
+for c in "sub/self.pla:sub/self.pla:" "comb.pla:link.pla:-out link.pla" "comb.pla:x.rpt:-out x.rpt -rpt x.rpt" \
+  "comb.pla:comb.plc:-out comb.plc -pin" "comb.pla:p.lst:-out p.lst -plc p.lst -orcad"; do
+  input=${c%%:*} rest=${c#*:}
+  name=${rest%%:*} opts=${rest#*:}
+  cp comb.pla comb.keep
+  run "$input" -path "$data" -silent $opts
+  rpt=$report
+  case "$opts" in *"-rpt x.rpt"*) rpt=x.rpt ;; esac
+  check "JEDEC file $name ($opts) is refused" '[ $rc -eq 2 ] && grep -q "^  Error: JEDEC file $name is the same file as " "$rpt"'
+  check "... and the input stays" 'cmp -s comb.pla comb.keep && cmp -s sub/self.pla self.copy'
+done
+check "... and no placement file was written" '[ ! -e comb.plc ] && [ ! -e p.lst ]'
+rm link.pla
+
+# A pin label that the package's table does not hold (with PACKAGE set, as
+# vhsyn writes it) unpinned the signal without a word: both programs now warn
+# that the placement is removed, naming the label.
+for label in 07 7x 2.0 C9; do
+  sed -e "s/^#\$ MODULE comb.vhd/#\$ PACKAGE KV2K820-83JC/" -e "s/ a:2 / a:$label /" comb.pla >label.pla
+  want="  Warning: Removing user placement and forcing signal a[$label] to float."
+  run label.pla -path "$data" -silent -NoJEDEC -rpt label.rpt
+  check "devplace: pin label $label is not in the table" '[ $rc -eq 0 ] && grep -qxF "$want" label.rpt'
+  eqtune label.pla -out label.out.pla -rpt label.eq.rpt -path "$data" -silent
+  check "eqtune: pin label $label is not in the table" 'grep -qxF "$want" label.eq.rpt'
+done
+sed -e "s/^#\$ MODULE comb.vhd/#\$ PACKAGE KV2K820-83GC/" -e "s/ a:2  b:3  y:20  z-:21 / a:A2 b:A3 y:C6 z-:C7 /" comb.pla >label.pla
+run label.pla -path "$data" -silent -NoJEDEC -rpt label.rpt
+check "labels of the table place the signals without a warning" '[ $rc -eq 0 ] && ! grep -q "Warning:" label.rpt && grep -q "^  *A2  *: *a" label.rpt'
+
+# A file cut after its output list (no rows, no ".e") read as outputs of
+# constant 0 with status 0: both programs now refuse it.
+head -n 10 comb.pla >cut.pla
+run cut.pla -path "$data" -silent -NoJEDEC -rpt cut.rpt
+check "devplace: a file cut after .ob is refused" '[ $rc -eq 2 ] && grep -qx "  Error: Unexpected End-Of-File while reading cut.pla." cut.rpt'
+eqtune cut.pla -out cut.out.pla -rpt cut.eq.rpt -path "$data" -silent
+check "eqtune: a file cut after .ob is refused" '[ $? -ne 0 ] && grep -qx "  Error: Unexpected End-Of-File while reading cut.pla." cut.eq.rpt'
+# A fixed signal named on a second pin by the placement file is the same
+# damage as a floating one placed twice (it was "not in design", status 0).
+printf '#$ PINS 2 a:2 a:5\n' >twice.plc
+run comb.pla -path "$data" -silent -NoJEDEC -rpt twice.rpt -pin -plc twice.plc
+check "a fixed signal placed twice is refused" '[ $rc -eq 2 ] && grep -qx "  Error: Signal a placed more than once in twice.plc." twice.rpt'
+# A GROUP kind that is no kind (damaged) is named; the kinds vhsyn writes for
+# other devices are still passed over without a word.
+sed 's/^#\$ MODULE comb.vhd/#$ GROUP MCELX 1 y\n#$ GROUP DIVIDEOR 1 y/' comb.pla >kind.pla
+run kind.pla -path "$data" -silent -NoJEDEC -rpt kind.rpt
+check "an unknown GROUP kind is warned about" '[ $rc -eq 0 ] && grep -qx "  Warning: Unrecognized Global Data Keyword = GROUP MCELX." kind.rpt && [ "$(grep -c Warning: kind.rpt)" -eq 1 ]'
+
 # A report that cannot be opened: the error on the console, status 2.
 run comb.pla -path "$data" -rpt nodir/x.rpt
 check "no report file exits 2" '[ $rc -eq 2 ] && grep -q "Can not open file nodir/x.rpt" out.txt'
+check "... with no error that blames the design" '! grep -q "PLA data array not found" out.txt'
+eqtune comb.pla -out x.pla -rpt nodir/x.rpt -path "$data" >out.txt 2>&1
+check "eqtune: no report file, and no error that blames the design" 'grep -q "Can not open file nodir/x.rpt" out.txt && ! grep -q "PLA data array not found" out.txt'
 
 # Two registers fixed in logic block A, one with a preset and one with a
 # reset: the block's one preset and one reset term cannot serve both. The

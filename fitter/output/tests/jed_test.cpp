@@ -185,7 +185,13 @@ TEST_F(JedTest, DescriptionFaults) {
         {"0 : NOSUCH 1", "Unrecognized JED word = 'NOSUCH'    ProcessFuseData"},
         {"0 : OE 3 ( INP | PT ]", "Unrecognized JED word = '('    OEmux"},
         {"0 : EVALUATED_FUSES ?", "Unrecognized JED word = '?'    EvaluateFuses"},
-        {"0 : SELECT 3 [ XYZ | PIN ]", ""},
+        // A choice word that its switch does not know (a damaged setting
+        // name) set the fuse by default without a word.
+        {"0 : SELECT 3 [ XYZ | PIN ]", "Unrecognized JED word = 'XYZ'    FUNCTIONmux"},
+        {"0 : REG2 3 [ XCOMB | D | T | LAT ]", "Unrecognized JED word = 'XCOMB'    REG2mux"},
+        {"0 : POL 3 [ AH | AX ]", "Unrecognized JED word = 'AX'    POLmux"},
+        {"0 : OE2 3 [ GND | VCC | BANK 1 | BANC ]", "Unrecognized JED word = 'BANC'    OE2mux"},
+        {"0 : CLK2 3 [ 1 | 2x | 0 | 0 ]", "Unrecognized JED word = '2x'    CP2mux"},
         // The end of the file inside the section body.
         {"0 : FUSES 1 * ", "Unexpected End-Of-File while reading"},
         {"0 : FUSES 1", "Unexpected End-Of-File while reading"},

@@ -113,9 +113,11 @@ TEST(OutputFiles, TheOwnerIsKeptWhereAllowed) {
     EXPECT_EQ(4343u, Stat(target).st_gid);
 }
 
-// A writable file in a directory that takes no new file is written in place.
-// Root may write in any directory: the case runs as the user nobody then.
-TEST(OutputFiles, AFileInAReadOnlyDirectoryIsWrittenInPlace) {
+// A writable file in a directory that takes no new file is not written in
+// place (a signal or a full disk would leave it cut): the replacement is
+// refused with the cause in errno, and the older file stays whole. Root may
+// write in any directory: the case runs as the user nobody then.
+TEST(OutputFiles, AFileInAReadOnlyDirectoryIsNotWrittenInPlace) {
     Temp_dir d;
     std::string locked = d.file("locked");
     ASSERT_EQ(0, mkdir(locked.c_str(), 0755));
@@ -127,16 +129,16 @@ TEST(OutputFiles, AFileInAReadOnlyDirectoryIsWrittenInPlace) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        errno = 0;
         std::string name = Output_replacement_begin(target);
-        bool written = Write_file(name, "new\n") && Output_replacements_commit();
-        _exit(name == target && written ? 0 : 1);
+        _exit(name.empty() && errno == EACCES && Output_replacements_pending() == 0 ? 0 : 1);
     }
     int status = 0;
     waitpid(child, &status, 0);
     chmod(locked.c_str(), 0755);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(0, WEXITSTATUS(status));
-    EXPECT_EQ("new\n", Read_file(target));
+    EXPECT_EQ("old\n", Read_file(target));
     EXPECT_EQ(Others(locked, {"out.pla"}), None);
 }
 
