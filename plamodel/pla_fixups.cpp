@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "plamodel/design_tables.h"
 #include "plamodel/device_options.h"
@@ -361,8 +362,12 @@ int PLA_IN::InvertLogicOB(const char* name) {
     static const int pairs[][2] = {{LT_X1, LT_X2}, {LT_DX1, LT_DX2}, {LT_T, 0}, {LT_J, LT_K}, {LT_R, LT_S}};
     for (const auto& pair : pairs) {
         slot = OBList->FindSignal(name, pair[0]);
-        if (!slot) continue;
         int second = pair[1] ? OBList->FindSignal(name, pair[1]) : 0;
+        // An XOR written with its second operand alone is that operand: it
+        // carries the complement (looking for the first alone left such a
+        // name's function as it was).
+        if (!slot && second && (pair[0] == LT_X1 || pair[0] == LT_DX1)) std::swap(slot, second);
+        if (!slot) continue;
         if (InputDialect == DIALECT_ABEL4) {
             // The -abel4 conversions of J-K and R-S registers count on both
             // entries of a pair inverted.
