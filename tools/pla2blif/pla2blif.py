@@ -787,14 +787,14 @@ class Design:
 
     def constant_term(self, i):
         """1 or 0 when the first term of output i's equation has no literals
-        (VCC, or the empty term), else None. A fold whose ON side begins
-        with VCC is VCC: the reader's cubes of ON OR NOT(OFF) begin with it."""
+        (VCC, or the empty term), else None. A fold whose ON side holds VCC
+        is VCC: the reader's cubes of ON OR NOT(OFF) are then VCC alone."""
         terms = self.equations[i].terms
         if not terms:
             return 0
         t = terms[0][0]
         if isinstance(t, Fold):
-            return 1 if t.on and t.on[0] == VCC else None
+            return 1 if VCC in t.on else None
         return 1 if t == VCC else 0 if t == () else None
 
     def comb_slots(self, name):
