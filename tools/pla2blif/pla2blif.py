@@ -788,14 +788,16 @@ class Design:
     def constant_term(self, i):
         """1 or 0 when the first term of output i's equation has no literals
         (VCC, or the empty term), else None. A fold whose ON side holds VCC
-        is VCC: the reader's cubes of ON OR NOT(OFF) are then VCC alone."""
+        is VCC: the reader's cubes of ON OR NOT(OFF) are then VCC alone. The
+        empty term counts only alone: terms that a later row or file adds
+        behind it are the function."""
         terms = self.equations[i].terms
         if not terms:
             return 0
         t = terms[0][0]
         if isinstance(t, Fold):
             return 1 if VCC in t.on else None
-        return 1 if t == VCC else 0 if t == () else None
+        return 1 if t == VCC else 0 if t == () and len(terms) == 1 else None
 
     def comb_slots(self, name):
         """The kept outputs that make a name's combinational value."""
