@@ -260,7 +260,12 @@ int SignalRec::RemovePolarityXOR(SignalRec* record, LogicRec* logic, int slot) {
         return 0;
     }
     if (!logic->eptr || !logic->x2ptr) return 0;
-    if (logic->eptr->GetPTcount() > 1 && logic->x2ptr->GetPTcount() > 1) return 1;
+    // Two sums stay an XOR, unless one begins with VCC: that is the constant
+    // 1 all the same, and folds as it does alone.
+    auto beginsWithVCC = [](const Equation* e) { return ConstantEquation(e) && ConstantTermValue(e) == 1; };
+    if (logic->eptr->GetPTcount() > 1 && logic->x2ptr->GetPTcount() > 1 && !beginsWithVCC(logic->eptr) &&
+        !beginsWithVCC(logic->x2ptr))
+        return 1;
     Equation* constant = ConstantEquation(logic->x2ptr)  ? logic->x2ptr
                          : ConstantEquation(logic->eptr) ? logic->eptr
                                                          : nullptr;

@@ -776,8 +776,12 @@ class Design:
         entries = [i for i in self.kept() if lower(self.outputs[i].name) == name and self.outputs[i].type in pair]
         first = entries[0] if entries else None
         second = entries[1] if len(entries) > 1 else None
-        if first is None or second is None or \
-                (len(self.equations[first].terms) > 1 and len(self.equations[second].terms) > 1):
+        if first is None or second is None:
+            return first, second, None
+        # Two sums stay an XOR, unless one begins with VCC: that is the
+        # constant 1 all the same.
+        if len(self.equations[first].terms) > 1 and len(self.equations[second].terms) > 1 and \
+                1 not in (self.constant_term(first), self.constant_term(second)):
             return first, second, None
         c = self.constant_term(second)
         if c is not None:
