@@ -1109,13 +1109,16 @@ class Design:
 
     def constant_nodes_virtual(self):
         """A node (fixed or floating) whose combinational output is a
-        constant (for an XOR: both operands), without an input register in
-        use, becomes virtual."""
+        constant (for an XOR: the operand that the record building keeps
+        after folding the other one, or the one written alone), without an
+        input register in use, becomes virtual."""
         nodes = [n for n, kind in self.declared().items() if kind == "node"]
         for n in nodes:
             comb = self.comb_slots(n)
-            if not comb or (self.outputs[comb[0]].type != COMB and len(comb) != 2) or \
-                    any(self.constant_value(i) is None for i in comb) or \
+            if comb and self.outputs[comb[0]].type != COMB:
+                kept, other, _ = self.xor_operands(n, (27, 28))
+                comb = [kept] if other is None and kept is not None else [None]
+            if not comb or any(i is None or self.constant_value(i) is None for i in comb) or \
                     any(self.use.get(j) for j in self.inputs_named(n, QI)):
                 continue
             for number in [k for k, x in self.fixed.items() if lower(x.name) == n]:
