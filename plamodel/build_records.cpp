@@ -65,11 +65,15 @@ bool IsIregControl(int t) { return t >= LT_API && t <= LT_CI; }
 
 void IgnoredIregControl(const char* name, int t) { MESSAGE::Message(MSG_WARNING, 1, name, LogicTypeSuffix(t), name); }
 
-// A constant operand is one constant term. An equation that only begins with
-// the constant-0 term (the reader gives an output without rows one, and
-// later files add terms behind it) is not constant.
+// A constant operand is one constant term, or a sum that begins with VCC
+// (the reader keeps the terms a row adds behind it, and VCC absorbs them),
+// which folds as the constant 1 as when VCC stands alone. An equation that
+// only begins with the constant-0 term (the reader gives an output without
+// rows one, and later files add terms behind it) is not constant.
 bool ConstantEquation(const Equation* e) {
-    return e && e->GetPTcount() == 1 && e->GetFirstPT() && IntListCount(e->GetFirstPT()->literals) == 0;
+    const ORterm* first = e ? e->GetFirstPT() : nullptr;
+    if (!first || IntListCount(first->literals) != 0) return false;
+    return e->GetPTcount() == 1 || (first->literals && first->literals[0] < 0);
 }
 
 // The value of a constant equation's term: 1 for VCC, 0 for GND.
@@ -256,7 +260,12 @@ int SignalRec::RemovePolarityXOR(SignalRec* record, LogicRec* logic, int slot) {
         return 0;
     }
     if (!logic->eptr || !logic->x2ptr) return 0;
-    if (logic->eptr->GetPTcount() > 1 && logic->x2ptr->GetPTcount() > 1) return 1;
+    // Two sums stay an XOR, unless one begins with VCC: that is the constant
+    // 1 all the same, and folds as it does alone.
+    auto beginsWithVCC = [](const Equation* e) { return ConstantEquation(e) && ConstantTermValue(e) == 1; };
+    if (logic->eptr->GetPTcount() > 1 && logic->x2ptr->GetPTcount() > 1 && !beginsWithVCC(logic->eptr) &&
+        !beginsWithVCC(logic->x2ptr))
+        return 1;
     Equation* constant = ConstantEquation(logic->x2ptr)  ? logic->x2ptr
                          : ConstantEquation(logic->eptr) ? logic->eptr
                                                          : nullptr;

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "plamodel/design_tables.h"
 #include "plamodel/device_options.h"
@@ -325,6 +326,28 @@ Equation* EntryValue(int entry) {
     return value;
 }
 
+// The polarity that the record building gives an output entry's function:
+// the entry's, inverted for an equation of OFF terms.
+int RecordPolarity(int entry) {
+    const Equation* e = OBEquations ? OBEquations->GetEquation(entry) : nullptr;
+    int polarity = OBList->GetSignalPolarity(entry);
+    return e && e->GetPolarity() == 0 ? InvertPolarity(polarity) : polarity;
+}
+
+// A J-K or R-S register's preset and reset refer to the register of its J's
+// (R's) polarity, whether the name is declared active low or not, as a T
+// register's do (tools/pla2blif/README.md). Turning the register below moves
+// another function into the J (R) slot, whose polarity the first pass would
+// take for that reference: the name keeps it in its saved group instead,
+// unless it has one. eqtune only: devplace reads no J-K or R-S register.
+void KeepPresetResetReference(const char* name, int entry) {
+    if (!IsEqtune() || !DesignGroups) return;
+    if (DesignGroups->SignalInGroup(name, GROUP_SAVE_POL_AH) == 1 ||
+        DesignGroups->SignalInGroup(name, GROUP_SAVE_POL_AL) == 1)
+        return;
+    DesignGroups->AddSignalToGroup(name, RecordPolarity(entry) ? GROUP_SAVE_POL_AH : GROUP_SAVE_POL_AL);
+}
+
 }  // namespace
 
 int PLA_IN::InvertLogicOB(const char* name) {
@@ -341,8 +364,12 @@ int PLA_IN::InvertLogicOB(const char* name) {
     static const int pairs[][2] = {{LT_X1, LT_X2}, {LT_DX1, LT_DX2}, {LT_T, 0}, {LT_J, LT_K}, {LT_R, LT_S}};
     for (const auto& pair : pairs) {
         slot = OBList->FindSignal(name, pair[0]);
-        if (!slot) continue;
         int second = pair[1] ? OBList->FindSignal(name, pair[1]) : 0;
+        // An XOR written with its second operand alone is that operand: it
+        // carries the complement (looking for the first alone left such a
+        // name's function as it was).
+        if (!slot && second && (pair[0] == LT_X1 || pair[0] == LT_DX1)) std::swap(slot, second);
+        if (!slot) continue;
         if (InputDialect == DIALECT_ABEL4) {
             // The -abel4 conversions of J-K and R-S registers count on both
             // entries of a pair inverted.
@@ -356,6 +383,7 @@ int PLA_IN::InvertLogicOB(const char* name) {
         // complement of Q xor T); J and K exchange their places; so do set and
         // reset, the new set only where the old one did not set, as the set
         // dominates (next = S + R'.Q).
+        if (pair[0] == LT_J || pair[0] == LT_R) KeepPresetResetReference(name, slot);
         if (pair[0] == LT_X1 || pair[0] == LT_DX1) {
             invert(slot);
         } else if (pair[0] == LT_J) {

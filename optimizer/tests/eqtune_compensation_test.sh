@@ -11,7 +11,10 @@
 # of a device with neither option exchanges them on an active-low registered
 # pin and saves it active high. berkeley-abc proves every output equal to
 # its input (placec, which reads the groups), and for the K826 also the
-# fuse map devplace makes of a pass numbered 3 (decoded by jeddecode).
+# fuse map devplace makes of a pass numbered 3 (decoded by jeddecode). J-K
+# and R-S registers on active-low pins keep the preset and reset the file
+# gives them through the whole chain on the K826, as the simulated fuse map
+# (fusesim) shows.
 . "$ZYRA_SOURCE_DIR/tests/support/script_lib.sh"
 require berkeley-abc
 
@@ -98,5 +101,61 @@ eqtune low26.pla -out low26.p1.pla -path "$data" -silent -rpt low26.r1 >/dev/nul
 got="$(term low26.p1.pla | head -1) $(group low26.p1.pla)"
 check "K826 first pass: the reset stays, saved active low (got $got)" '[ "$got" = "AR SAVE_POL_AL" ]'
 printf '%s\t%s\t%s\n' low26.p1 low26.pla "-r low26.p1.pla" >> jobs
+
+# J-K and R-S registers on active-low pins, J and K (S and R) of different
+# polarities (as in fixtures/pass1/lowpins_jk_rs.pla), through the chain and
+# devplace on the K826, x in block A and y in block B (a preset/reset pair
+# each): the fuse map, simulated, shows after the preset p and after the
+# reset r what the file means. They set and clear the register of the J's
+# (R's) polarity as written, which the pin shows.
+# jkrs STEM X-PAIR Y-PAIR: the design.
+jkrs() {
+  cat > "$1.pla" <<P
+#\$ DEVICE K826
+#\$ PINS 7 clk:1 a:2 b:3 p:4 r:5 x-:12 y-:30
+.i 4
+.o 4
+.ilb a b x.Q y.Q
+.ob $2 $3
+.p 3
+1-1- 1010
+-1-1 0101
+11-- 0011
+.e
+.i 3
+.o 6
+.ilb clk p r
+.ob x.C y.C x.AP y.AP x.AR y.AR
+.p 3
+1-- 110000
+-1- 001100
+--1 000011
+.e
+P
+}
+# STEM X-PAIR Y-PAIR -> x y after p / after r.
+while read -r stem xpair ypair want; do
+  jkrs "$stem" "${xpair/,/ }" "${ypair/,/ }"
+  eqtune "$stem.pla" -out "$stem.c0.pla" -path "$data" -silent -rpt "$stem.r0" >/dev/null
+  n=0 rc=5
+  while [ $rc -eq 5 ] && [ $n -lt 6 ] && plashell.py "$stem.c$n.pla" "$stem.m$n.pla"; do
+    n=$((n + 1))
+    eqtune "$stem.m$((n - 1)).pla" -pass $((n + 1)) -rr_esp 5 -out "$stem.c$n.pla" -path "$data" -silent \
+      -rpt "$stem.r$n" >/dev/null
+    rc=$?
+  done
+  if [ $rc -eq 0 ] && devplace "$stem.c$n.pla" -out "$stem.jed" -path "$data" -silent -rpt "$stem.rpt" >/dev/null; then
+    printf 'clk a b p r\n00000\n00010\n00000\n00001\n00000\n' | fusesim "$stem.jed" > "$stem.sim"
+    got="$(sed -n 1p "$stem.sim" | tr -d ' ') $(sed -n 3p "$stem.sim")/$(sed -n 5p "$stem.sim")"
+    check "K826 $xpair and $ypair on active-low pins: xy after p/after r: xy $want (got $got)" \
+      '[ "$got" = "xy $want" ]'
+    printf '%s\t%s\t%s\n' "$stem.final" "$stem.pla" "-r $stem.c$n.pla" >> jobs
+  else
+    bad "K826 $xpair and $ypair on active-low pins: the chain (status $rc) or devplace failed"
+  fi
+done <<'T'
+jk x.J,x.K- y.J-,y.K 10/01
+rs x.S,x.R- y.S-,y.R 01/10
+T
 prove jobs
 finish

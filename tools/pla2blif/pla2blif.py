@@ -776,8 +776,12 @@ class Design:
         entries = [i for i in self.kept() if lower(self.outputs[i].name) == name and self.outputs[i].type in pair]
         first = entries[0] if entries else None
         second = entries[1] if len(entries) > 1 else None
-        if first is None or second is None or \
-                (len(self.equations[first].terms) > 1 and len(self.equations[second].terms) > 1):
+        if first is None or second is None:
+            return first, second, None
+        # Two sums stay an XOR, unless one begins with VCC: that is the
+        # constant 1 all the same.
+        if len(self.equations[first].terms) > 1 and len(self.equations[second].terms) > 1 and \
+                1 not in (self.constant_term(first), self.constant_term(second)):
             return first, second, None
         c = self.constant_term(second)
         if c is not None:
@@ -787,12 +791,17 @@ class Design:
 
     def constant_term(self, i):
         """1 or 0 when the first term of output i's equation has no literals
-        (VCC, or the empty term), else None."""
+        (VCC, or the empty term), else None. A fold whose ON side holds VCC
+        is VCC: the reader's cubes of ON OR NOT(OFF) are then VCC alone. The
+        empty term counts only alone: terms that a later row or file adds
+        behind it are the function."""
         terms = self.equations[i].terms
         if not terms:
             return 0
         t = terms[0][0]
-        return 1 if t == VCC else 0 if t == () else None
+        if isinstance(t, Fold):
+            return 1 if VCC in t.on else None
+        return 1 if t == VCC else 0 if t == () and len(terms) == 1 else None
 
     def comb_slots(self, name):
         """The kept outputs that make a name's combinational value."""
@@ -1100,13 +1109,16 @@ class Design:
 
     def constant_nodes_virtual(self):
         """A node (fixed or floating) whose combinational output is a
-        constant (for an XOR: both operands), without an input register in
-        use, becomes virtual."""
+        constant (for an XOR: the operand that the record building keeps
+        after folding the other one, or the one written alone), without an
+        input register in use, becomes virtual."""
         nodes = [n for n, kind in self.declared().items() if kind == "node"]
         for n in nodes:
             comb = self.comb_slots(n)
-            if not comb or (self.outputs[comb[0]].type != COMB and len(comb) != 2) or \
-                    any(self.constant_value(i) is None for i in comb) or \
+            if comb and self.outputs[comb[0]].type != COMB:
+                kept, other, _ = self.xor_operands(n, (27, 28))
+                comb = [kept] if other is None and kept is not None else [None]
+            if not comb or any(i is None or self.constant_value(i) is None for i in comb) or \
                     any(self.use.get(j) for j in self.inputs_named(n, QI)):
                 continue
             for number in [k for k, x in self.fixed.items() if lower(x.name) == n]:
