@@ -12,6 +12,16 @@ void ConsoleWrite(const std::string& text) {
 
 void ExitRun(int status) { Exit_program(status); }
 
+namespace {
+void (*run_end_function)() = nullptr;
+void RunEnd(int) { run_end_function(); }
+}  // namespace
+
+void AtRunEnd(void (*function)()) {
+    run_end_function = function;
+    Set_exit_hook(RunEnd, 0);
+}
+
 unsigned long MemoryAvailable() { return static_cast<unsigned long>(Memory_available()); }
 
 }  // namespace plamodel_frame

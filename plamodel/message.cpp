@@ -1,10 +1,12 @@
 #include "plamodel/message.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include "foundation/frame/output_files.h"
 #include "foundation/frame/text_utils.h"
 #include "plamodel/frame_link.h"
 #include "plamodel/message_tables.h"
@@ -14,6 +16,8 @@ namespace {
 
 struct MessageState {
     std::FILE* report = nullptr;
+    std::string reportName;     // the report's own name
+    std::string reportWritten;  // its temporary file, or that name
     int reportState = 0;
     int outputSwitch = 1;
     int traceLevel = 1;
@@ -178,6 +182,16 @@ void Forced(int kind, int number, const std::vector<MsgArg>& args) {
     MESSAGE::WriteReport(line);
 }
 
+// An error about the report itself, which the report cannot say: the
+// console says it, or stderr under -silent, so that the run leaves a word
+// somewhere.
+void SayOutsideReport(const std::string& said) {
+    if (state.consoleEcho || state.zyra)
+        plamodel_frame::ConsoleWrite(said);
+    else
+        std::fputs(said.c_str(), stderr);
+}
+
 [[noreturn]] void DefaultEndRun(int status, int summary) {
     if (summary) MESSAGE::Message(MSG_SUMMARY, 0);
     MESSAGE::CloseReportFile();
@@ -265,25 +279,59 @@ void MESSAGE::WriteReport(const std::string& line) {
     if (written != line.size() || std::fflush(state.report) != 0) {
         const char* text = MessageText(MSG_ERROR, 3);
         const std::string said = std::string("  Error : ") + (text ? text : "") + "\n";
-        // The report cannot say it: under -silent the error goes to stderr,
-        // so that the failed run leaves a word somewhere.
-        if (state.consoleEcho || state.zyra)
-            plamodel_frame::ConsoleWrite(said);
-        else
-            std::fputs(said.c_str(), stderr);
+        SayOutsideReport(said);
+        // A report cut short does not take the older one's place.
+        std::fclose(state.report);
+        state.report = nullptr;
+        Output_replacement_abandon_apart(state.reportWritten);
         plamodel_frame::ExitRun(1);
     }
 }
 
+namespace {
+
+// The report of -arpt goes on from the older one's text: its new file starts
+// with that text. False when the older report cannot be read whole.
+bool CopyOlderReport(const char* name, std::FILE* to) {
+    std::FILE* from = std::fopen(name, "rb");
+    if (!from) return errno == ENOENT;
+    char buffer[8192];
+    size_t n;
+    bool copied = true;
+    while (copied && (n = std::fread(buffer, 1, sizeof buffer, from)) > 0) copied = std::fwrite(buffer, 1, n, to) == n;
+    copied = copied && !std::ferror(from) && std::fflush(to) == 0;
+    std::fclose(from);
+    return copied;
+}
+
+void CloseReportAtRunEnd() { MESSAGE::CloseReportFile(); }
+
+}  // namespace
+
 int MESSAGE::OpenReportFile(const char* name, int isNew) {
     CloseReportFile();
-    state.report = name ? std::fopen(name, isNew ? "w" : "a") : nullptr;
+    // The report is written aside and takes its place when the run ends,
+    // however it ends (a failed run's report is the one the user reads), so
+    // that two runs in one directory never mix their lines and a run ended
+    // by a signal leaves the older report whole. Where no file can be made
+    // beside it, it is written in place as before rather than not at all.
+    state.reportName = name ? name : "";
+    state.reportWritten = name ? Output_replacement_begin_apart(name) : std::string();
+    if (name && state.reportWritten.empty()) state.reportWritten = name;
+    const bool aside = name && state.reportWritten != name;
+    state.report = name ? std::fopen(state.reportWritten.c_str(), isNew || aside ? "w" : "a") : nullptr;
+    if (state.report && aside && !isNew && !CopyOlderReport(name, state.report)) {
+        std::fclose(state.report);
+        state.report = nullptr;
+    }
     if (!state.report) {
+        if (aside) Output_replacement_abandon_apart(state.reportWritten);
         state.reportState = -1;
         ForceMessage(MSG_ERROR, 0, name ? name : "");
         return 0;
     }
     if (!isNew) std::fseek(state.report, 0, SEEK_END);
+    plamodel_frame::AtRunEnd(CloseReportAtRunEnd);
     state.reportState = 1;
     return 1;
 }
@@ -292,6 +340,9 @@ void MESSAGE::CloseReportFile() {
     if (state.report) {
         std::fclose(state.report);
         state.report = nullptr;
+        if (!Output_replacement_commit_apart(state.reportWritten)) {
+            SayOutsideReport(FormatLine(SetupMessage(MSG_ERROR, 0), {Text(state.reportName.c_str())}));
+        }
     }
 }
 

@@ -47,11 +47,15 @@ public:
     static const std::string& SetupMessage(int kind, int number);
 
     // Writes a composed line to the report file; a short write ends the run with
-    // status 1 ("Not enough disk space.").
+    // status 1 ("Not enough disk space."), the older report left whole.
     static void WriteReport(const std::string& line);
 
     // Opens the report file from the start (isNew 1) or for appending (0);
-    // 1 on success, else error 0 through the forced call and 0.
+    // 1 on success, else error 0 through the forced call and 0. The text goes
+    // to a file beside the report (foundation/frame/output_files.h), which
+    // CloseReportFile puts in place; every end of the run that comes through
+    // the program frame closes it, a failed run's included. A signal that
+    // ends the run leaves the older report whole.
     static int OpenReportFile(const char* name, int isNew);
     static void CloseReportFile();
 

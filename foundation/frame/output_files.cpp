@@ -28,6 +28,12 @@ std::vector<Replacement>& pending() {
     return *list;
 }
 
+// The replacements held apart, which their owner puts in place or drops.
+std::vector<Replacement>& apart() {
+    static std::vector<Replacement>* list = new std::vector<Replacement>;
+    return *list;
+}
+
 // The file that a name stands for after following symbolic links (at most
 // 40, as the system does); a name that does not exist stands for itself.
 std::string Follow_links(const std::string& name) {
@@ -111,9 +117,12 @@ void Remove_dead_temporaries(const std::string& dir, const std::string& base, co
 
 }  // namespace
 
-std::string Output_replacement_begin(const std::string& target) {
+namespace {
+
+// Begins the replacement of a file in the list given (see
+// Output_replacement_begin).
+std::string Begin_replacement(const std::string& target, std::vector<Replacement>& list) {
     const std::string real = Follow_links(target);
-    Output_replacement_abandon(real);
     struct stat old;
     const bool exists = stat(real.c_str(), &old) == 0;
     // A FIFO or a device is not replaced by a file.
@@ -148,8 +157,51 @@ std::string Output_replacement_begin(const std::string& target) {
         fchmod(fd, 0666 & ~mask);
     }
     close(fd);
-    pending().push_back({real, temporary});
+    list.push_back({real, temporary});
     return temporary;
+}
+
+// The replacement of the list whose temporary file is `name`; null when
+// there is none (a file written directly).
+Replacement* Find_apart(const std::string& name) {
+    for (Replacement& r : apart())
+        if (r.temporary == name) return &r;
+    return nullptr;
+}
+
+void Forget_apart(const Replacement* r) { apart().erase(apart().begin() + (r - apart().data())); }
+
+}  // namespace
+
+std::string Output_replacement_begin(const std::string& target) {
+    Output_replacement_abandon(target);
+    return Begin_replacement(target, pending());
+}
+
+std::string Output_replacement_begin_apart(const std::string& target) { return Begin_replacement(target, apart()); }
+
+bool Output_replacement_commit_apart(const std::string& name) {
+    Replacement* r = Find_apart(name);
+    if (!r) return true;
+    // Held back, so that a close signal finds the file in place or the
+    // temporary still named for removal, never both gone.
+    Close_signals_blocked guard;
+    bool committed = std::rename(r->temporary.c_str(), r->target.c_str()) == 0;
+    int cause = errno;
+    if (committed)
+        Remove_close_signal_file(r->temporary.c_str());
+    else
+        Remove_temporary(*r);
+    Forget_apart(r);
+    errno = cause;
+    return committed;
+}
+
+void Output_replacement_abandon_apart(const std::string& name) {
+    if (Replacement* r = Find_apart(name)) {
+        Remove_temporary(*r);
+        Forget_apart(r);
+    }
 }
 
 bool Output_replacements_commit(std::string* failed) {

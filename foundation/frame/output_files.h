@@ -38,6 +38,18 @@ bool Output_replacements_commit(std::string* failed = nullptr);
 void Output_replacement_abandon(const std::string& target);
 void Output_replacements_abandon();
 
+// A replacement held apart from the ones above: begun the same way (the
+// name to write to, or empty with errno set), but neither put in place nor
+// abandoned with them, and so kept out of a run's all-or-nothing set. Its
+// owner puts it in place, at whatever end of the run it chooses, or drops
+// it; a close signal removes its temporary file as any other. Each takes
+// the name that the begin returned: a file written directly is left alone,
+// and commit is then true. Commit is false, with errno set and the
+// temporary file removed, where the file cannot take its new text.
+std::string Output_replacement_begin_apart(const std::string& target);
+bool Output_replacement_commit_apart(const std::string& name);
+void Output_replacement_abandon_apart(const std::string& name);
+
 // The number of replacements begun and not yet committed or abandoned.
 int Output_replacements_pending();
 

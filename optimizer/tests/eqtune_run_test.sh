@@ -141,8 +141,9 @@ run cut.pla -out cut.out.pla -path "$data" -silent -rpt cut.rpt
 check "cut file: error 1, status 2, no output" \
   '[ $rc -eq 2 ] && grep -qxF "  Error: Unexpected End-Of-File while reading cut.pla." cut.rpt && [ ! -e cut.out.pla ]'
 
-# A close signal while the output is being written: status 255, and the
-# temporary file beside the target is gone. The design is large enough that
+# A close signal while the output is being written: status 255, the
+# temporary files beside the target and the report are gone, and the older
+# report is left whole. The design is large enough that
 # writing takes a while; the watcher signals as soon as the file appears.
 python3 - > big.pla <<'PY'
 print("#$ DEVICE K820")
@@ -161,18 +162,20 @@ import os, signal, subprocess, sys
 sig, data = getattr(signal, "SIG" + sys.argv[1]), sys.argv[2]
 d = "sig" + sys.argv[1]
 for attempt in range(5):
+    with open(d + "/r.rpt", "w") as f:
+        f.write("older report\n")
     p = subprocess.Popen(["eqtune", "big.pla", "-out", d + "/o.pla", "-path", data, "-silent", "-rpt", d + "/r.rpt"])
     while p.poll() is None:
         if any(n.startswith("o.pla.") for n in os.listdir(d)):
             p.send_signal(sig)
-            print(p.wait(), sorted(os.listdir(d)))
+            print(p.wait(), sorted(os.listdir(d)), open(d + "/r.rpt").read().strip())
             sys.exit(0)
     for n in os.listdir(d):
         os.unlink(os.path.join(d, n))
 print("never seen")
 PY
 )
-  check "SIG$sig while writing: status 255, only the report left ($caught)" "[ \"\$caught\" = \"255 ['r.rpt']\" ]"
+  check "SIG$sig while writing: status 255, only the older report left, whole ($caught)" "[ \"\$caught\" = \"255 ['r.rpt'] older report\" ]"
 done
 
 # The output replaces what -out names without replacing its kind: a link

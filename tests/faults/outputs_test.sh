@@ -8,7 +8,8 @@
 # whole, or all the complete new ones (the new one of an undisturbed run, times
 # masked), a run that ends with status 0 has replaced them all, and no
 # temporary file is left. A report that cannot be written makes the run fail
-# and replaces nothing. Where this system cannot run strace or mount a tmpfs
+# and replaces nothing. devplace's report takes its place at the end of every
+# run, a failed one included, and never mixes the lines of two runs. Where this system cannot run strace or mount a tmpfs
 # (in a private mount namespace), that part says so and is skipped.
 #
 # The tmpfs part needs a mount namespace of its own: the script enters one
@@ -269,5 +270,78 @@ check "devplace: a listing that cannot be written fails the run (status $status)
 check "devplace: ... naming the listing" 'grep -qx "  Error: Can not open file fit.plc." t/fit.rpt'
 check "devplace: ... and the older JEDEC file stays whole" '[ "$(cat t/fit.jed)" = "older fit.jed" ]'
 check "devplace: ... with nothing left behind" '[ "$(ls -A t | tr "\n" " ")" = "fit.jed fit.plc fit.rpt " ]'
+
+# ---- devplace's report ----
+# The report is written aside and put in place at the end of every run that
+# gets that far, a failed one included; a run ended by a signal leaves the
+# older report whole. Two runs in one directory used to mix their lines in
+# the one "$DEVPLACE.RPT" they share.
+# A design of more pins than the device has: the run fails (status 2) and its
+# report says why.
+python3 - > in/wide.pla <<'PY'
+n, m = 28, 12
+print("#$ DEVICE K826")
+print("#$ PINS %d " % (n + m) + " ".join("i%d" % k for k in range(m)) + " " + " ".join("o%d" % k for k in range(n)))
+print(".i %d\n.o %d\n.ilb " % (m, n) + " ".join("i%d" % k for k in range(m)) + "\n.ob " + " ".join("o%d" % k for k in range(n)))
+print(".p %d" % n)
+for k in range(n):
+    print("".join("01-"[(k * 7 + j * 5) % 3] for j in range(m)) + " " + "".join("1" if u == k else "0" for u in range(n)))
+print(".e")
+PY
+rpt='$DEVPLACE.RPT'
+# The JEDEC files are named apart, so that only the report is shared. The
+# first word is what runs devplace (env, or strace and its options), the
+# rest are more options.
+cmd_fit() { local under=$1; shift; $under devplace "$in/fit.pla" -out fit.jed -path "$data" -silent "$@"; }
+cmd_wide() { local under=$1; shift; $under devplace "$in/wide.pla" -out wide.jed -path "$data" -silent "$@"; }
+for c in fit wide; do
+  rm -rf "ref_$c" && mkdir "ref_$c"
+  (cd "ref_$c" && "cmd_$c" env)
+  masked "ref_$c/$rpt" > "ref_$c.masked"
+done
+status=$( (cd ref_wide && cmd_wide env); echo $?)
+check "devplace: a failing fit ends with status 2 ($status)" '[ "$status" -eq 2 ]'
+check "devplace: ... and leaves its report, saying why and ending in its summary" \
+  'grep -qx "  Error: Too many PIN signals required in design to fit device." "ref_wide/$rpt" && [ "$(tail -1 "ref_wide/$rpt")" = "Errors Detected." ]'
+# -arpt goes on from the older report's text.
+rm -rf t && mkdir t && printf 'older report\n' > t/a.rpt
+(cd t && cmd_wide env -arpt a.rpt)
+check "devplace: -arpt keeps the older text and adds the run's whole report" \
+  '[ "$(head -1 t/a.rpt)" = "older report" ] && tail -n +2 t/a.rpt | masked /dev/stdin | grep -v "^ReportFile " | cmp -s - <(grep -v "^ReportFile " ref_wide.masked)'
+# A run that ends through the frame's own exit (a JEDEC file that cannot be
+# written ends it at once) still puts its report in place.
+rm -rf t && mkdir t && ln -s /dev/full t/fit.jed
+(cd t && cmd_fit env)
+status=$?
+check "devplace: a JEDEC file on a full disk fails the run (status $status)" '[ $status -eq 1 ]'
+check "devplace: ... and its report, in place, says so" 'grep -qx "  Error: Not enough disk space." "t/$rpt"'
+check "devplace: ... with nothing left behind" '[ "$(ls -A t | tr "\n" " ")" = "\$DEVPLACE.RPT fit.jed " ]'
+# Each write slowed down (strace, where it can run), so that the two runs
+# surely overlap.
+slow=env
+if command -v strace > /dev/null && strace -qq -o /dev/null true 2> /dev/null; then
+  slow="strace -f -qq -o /dev/null -e trace=write -e inject=write:delay_exit=500"
+fi
+for n in 1 2 3; do
+  rm -rf t && mkdir t
+  (cd t && cmd_fit "$slow") &
+  (cd t && cmd_wide "$slow") &
+  wait
+  masked "t/$rpt" > t.masked
+  check "devplace: two runs together, round $n: the report is one run's whole text" \
+    'cmp -s t.masked ref_fit.masked || cmp -s t.masked ref_wide.masked'
+  check "devplace: ... with nothing left behind" '[ "$(ls -A t | tr "\n" " ")" = "\$DEVPLACE.RPT fit.jed " ]'
+done
+if [ "$slow" = env ]; then
+  echo "skipped: SIGTERM while the report is written (strace is missing or cannot trace here)"
+else
+  for c in fit wide; do
+    rm -rf t && mkdir t && printf 'older report\n' > "t/$rpt"
+    (cd t && "cmd_$c" "strace -f -qq -o /dev/null -e trace=write -e inject=write:signal=TERM:when=40")
+    status=$?
+    check "devplace ($c): SIGTERM at the 40th write ends the run (status $status)" '[ $status -eq 255 ]'
+    check "devplace ($c): ... and leaves the older report whole" '[ "$(cat "t/$rpt")" = "older report" ] && [ "$(ls -A t)" = "$rpt" ]'
+  done
+fi
 
 finish
