@@ -579,7 +579,12 @@ void PLA_IN::ProcessPinPlacementFile(const std::string& placementFile, bool pinO
             int number = 0;
             if (colon != std::string::npos && !ReadFile::Number(entry.substr(colon + 1), "PINS", number)) continue;
             if (number <= 0) continue;
-            if (isPIN(name.c_str()) == 0) {
+            // A node that the fit put on an I/O macrocell is listed under
+            // its pin number (the listing asks the signal, not its kind), so
+            // it is taken back like a pin: refused, it floated again and the
+            // second fit lost the first one's placement.
+            Signal* node = FloatNodeList ? FloatNodeList->FindSignal(name.c_str()) : nullptr;
+            if (isPIN(name.c_str()) == 0 && !node) {
                 MESSAGE::Message(MSG_WARNING, 11, name.c_str(), placementFile.c_str());
                 continue;
             }
@@ -595,6 +600,7 @@ void PLA_IN::ProcessPinPlacementFile(const std::string& placementFile, bool pinO
                 continue;
             }
             Signal* floating = FloatPinList ? FloatPinList->FindSignal(name.c_str()) : nullptr;
+            if (!floating) floating = node;
             if (!floating) {
                 MESSAGE::Message(MSG_WARNING, 11, name.c_str(), placementFile.c_str());
             } else if (HoldsAPin(floating)) {
