@@ -136,20 +136,14 @@ void PREP::ExtractFixedInfo() {
 
 void PREP::ExtractDesignGlobalTerms() {
     MESSAGE::Trace("PREP::ExtractDesignGlobalTerms");
-    // A fixed register's bank set-up was made before its missing preset and
-    // reset became GND here: its LAB makes it again, or the fit of fixed
-    // signals leaves the banks unset where a floating fit sets them to GND
-    // and the fuse maps of the two differ.
     for (int n = 1; n <= LabCount && n < static_cast<int>(LabData.size()); ++n)
-        for (FloatRec* f = LabData[static_cast<size_t>(n)]->AssignedSignals; f; f = f->next)
-            if (ExtractOutputInfo(f->head)) LabData[static_cast<size_t>(n)]->infoCurrent = 0;
+        for (FloatRec* f = LabData[static_cast<size_t>(n)]->AssignedSignals; f; f = f->next) ExtractOutputInfo(f->head);
     for (FloatRec* f = FloatList; f; f = f->next) ExtractOutputInfo(f->head);
 }
 
-int PREP::ExtractOutputInfo(SignalRec* chain) {
+void PREP::ExtractOutputInfo(SignalRec* chain) {
     SignalRec* out = GetOutputSRP(chain);
-    if (!out || !out->FRptr || out->FRptr->GetLogicType() == 0) return 0;
-    int filled = 0;
+    if (!out || !out->FRptr || out->FRptr->GetLogicType() == 0) return;
     FunctionRec* fr = out->FRptr;
     Equation *p = nullptr, *r = nullptr;
     if (fr->GetLogicType() != LT_COMB) {
@@ -161,7 +155,6 @@ int PREP::ExtractOutputInfo(SignalRec* chain) {
                 if (fr->LRptr[slot]) continue;
                 fr->LRptr[slot] = new LogicRec;
                 fr->LRptr[slot]->eptr = newGND();
-                filled = 1;
             }
             p = fr->LRptr[SLOT_AP]->eptr;
             r = fr->LRptr[SLOT_AR]->eptr;
@@ -175,11 +168,10 @@ int PREP::ExtractOutputInfo(SignalRec* chain) {
     for (GLOBAL_TERMS* t = termList; t; t = t->next) {
         if (!t->EqualGlobalTerm(out, p, r, oe)) continue;
         for (int k = 1; inputs && k <= inputs->Count(); ++k) t->inputs.AddUnique((*inputs)[k]);
-        return filled;
+        return;
     }
     GLOBAL_TERMS* added = AddGlobalTerm(out, p, r, oe);
     if (inputs) added->inputs = *inputs;
-    return filled;
 }
 
 GLOBAL_TERMS* PREP::AddGlobalTerm(SignalRec* output, Equation* p, Equation* r, Equation* oe) {

@@ -68,8 +68,7 @@ public:
     void PresetLABsForBanks();
     void ExtractFixedInfo();
     void ExtractDesignGlobalTerms();
-    // Returns 1 when it gave the output a preset or reset slot it lacked.
-    int ExtractOutputInfo(SignalRec* chain);
+    void ExtractOutputInfo(SignalRec* chain);
     GLOBAL_TERMS* AddGlobalTerm(SignalRec* output, Equation* preset, Equation* reset, Equation* oe);
     void SetupFixedAssignment();
     void DRC_OutputInfo();

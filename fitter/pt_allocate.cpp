@@ -396,7 +396,25 @@ bool PT_ALLOCATE::Allocate(SignalRec* candidate, bool messages) {
 void PT_ALLOCATE::ProcessPTM(int labNumber) {
     MESSAGE::Trace("PT_ALLOCATE::ProcessPTM");
     Reset(labNumber);
-    Allocate(nullptr, true);
+    if (Allocate(nullptr, true)) LayOutRowsFromMacrocells();
+}
+
+// Once every output of the block has its macrocell and its terms, the rows
+// are laid out again from the macrocells alone, every output taken as the
+// allocator's: the rows the search left depend on the order it placed the
+// outputs in, and a fit of the same outputs fixed on the same macrocells
+// (a placement file read back) took them in another order and wrote another
+// fuse map. When that layout fails the search's rows stay.
+void PT_ALLOCATE::LayOutRowsFromMacrocells() {
+    for (const OP_DATA& d : datain)
+        if (d.placed == 0 || !d.ptidsPlaced) return;
+    Snapshot before = Save();
+    for (OP_DATA& d : datain) d.placed = -1;
+    if (!ReAssignPTID()) {
+        Restore(before);
+        return;
+    }
+    for (size_t r = 0; r < datain.size(); ++r) datain[r].placed = before.records[r].placed;
 }
 
 int PT_ALLOCATE::CheckPTM(int labNumber, SignalRec* candidate) {

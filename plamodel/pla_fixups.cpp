@@ -541,9 +541,9 @@ void ForceCombNodeFb() {
 
 namespace {
 
-// Whether the signal already has a pin of PinNodeList.
-bool HoldsAPin(const Signal* s) {
-    for (int i = 1; i <= PinCount && i < PinNodeList->GetSize(); ++i)
+// Whether the signal already has a pin or node of PinNodeList.
+bool HoldsASlot(const Signal* s) {
+    for (int i = 1; i <= MaxPinNode && i < PinNodeList->GetSize(); ++i)
         if (PinNodeList->GetSignal(i) == s) return true;
     return false;
 }
@@ -562,10 +562,14 @@ void PLA_IN::ProcessPinPlacementFile(const std::string& placementFile, bool pinO
             ReadFile::SkipTo(0, 0);
             continue;
         }
-        if (!NextWord(word) || !SameText(word, "PINS")) continue;
+        if (!NextWord(word)) break;
+        // NODES lists the buried nodes that devplace's -pin listing writes
+        // beside the pins, so that a read-back fits as the first run did.
+        bool nodes = SameText(word, "NODES");
+        if (!nodes && !SameText(word, "PINS")) continue;
         if (!NextWord(word)) break;
         int count = 0;
-        if (!ReadFile::Number(word, "PINS", count)) continue;
+        if (!ReadFile::Number(word, nodes ? "NODES" : "PINS", count)) continue;
         if (count <= 0) {
             MESSAGE::Message(MSG_ERROR, 7, "PIN/NODE", "");
             continue;
@@ -588,9 +592,10 @@ void PLA_IN::ProcessPinPlacementFile(const std::string& placementFile, bool pinO
                 MESSAGE::Message(MSG_WARNING, 11, name.c_str(), placementFile.c_str());
                 continue;
             }
-            if (number > PinCount || !PinNodeList || number >= PinNodeList->GetSize()) {
+            int highest = nodes && node ? MaxPinNode : PinCount;  // pins only on pins
+            if (number > highest || !PinNodeList || number >= PinNodeList->GetSize()) {
                 MESSAGE::Message(MSG_WARNING, 2, name.c_str());
-                MESSAGE::MessageInt(MSG_REPORT, Txt(11), number, PinCount);
+                MESSAGE::MessageInt(MSG_REPORT, Txt(11), number, highest);
                 continue;
             }
             Signal* there = PinNodeList->GetSignal(number);
@@ -603,8 +608,8 @@ void PLA_IN::ProcessPinPlacementFile(const std::string& placementFile, bool pinO
             if (!floating) floating = node;
             if (!floating) {
                 MESSAGE::Message(MSG_WARNING, 11, name.c_str(), placementFile.c_str());
-            } else if (HoldsAPin(floating)) {
-                // One signal on two pins corrupts every later stage: the
+            } else if (HoldsASlot(floating)) {
+                // One signal on two slots corrupts every later stage: the
                 // file is damaged (devplace writes each name once).
                 MESSAGE::Message(MSG_ERROR, 112, name.c_str(), placementFile.c_str());
             } else {

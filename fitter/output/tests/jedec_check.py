@@ -4,7 +4,7 @@ designs, with its seed) on each of our devices is fitted with -out; our
 JESD3 checker accepts every file; the decoder reads each back with the
 device description and berkeley-abc proves its PLA equivalent to the
 design; the L and K forms hold one fuse map; a -pin listing read back with
--pin keeps every pin and decodes to the same logic.
+-pin gives the same fuse map, and its pins alone still fit.
 """
 import os
 import random
@@ -176,8 +176,16 @@ def main():
             with open(os.path.join(work, "k_" + stem + ".jed"), "rb") as f:
                 check(b"\r\nK00000\r\n" in f.read(), f"k_{stem}.jed has no K rows")
 
-        # -pin: the listing, read back with -pin by a second run.
-        for pla in ["counter.out.pla", "K827_3.pla"]:
+        # -pin: the listing, read back with -pin by a second run, fits as the
+        # first run did: the same fuse map; with only its pins it still fits.
+        # Full K828 designs as the fitter benchmark makes them.
+        readback = ["counter.out.pla", "K827_3.pla"]
+        for n in [64, 100, 124]:
+            r = sh([sys.executable, os.path.join(SRC, "bench", "fitgen.py"), str(n)], work)
+            with open(os.path.join(work, f"full{n}.pla"), "wb") as f:
+                f.write(r.stdout)
+            readback.append(f"full{n}.pla")
+        for pla in readback:
             stem = pla.split(".")[0]
             rc = devplace(pla, work, "pin_" + stem + ".jed", ["-pin", "-plc", stem + ".plc"])
             check(rc == 0, f"{pla} -pin: status {rc}")
@@ -187,18 +195,24 @@ def main():
             check(rc == 0, f"{pla} read back with -pin: status {rc}")
             with open(os.path.join(work, stem + ".plc")) as f:
                 second = f.read()
-            # The design's pins (a node placed on a pin is listed too, and
-            # refused as a pin when read back).
-            with open(os.path.join(work, pla)) as f:
-                design = f.read()
-            declared = set()
-            for m in re.finditer(r"^#[$A-Z]* *(?:NODE_)?PINS +\d+ ([^\n]*)", design, re.M):
-                declared |= {w.split(":")[0].rstrip("-+") for w in m.group(1).split()}
-            pins = sorted(w for w in first.split() if ":" in w and w.split(":")[0] in declared)
-            check(pins and pins == sorted(w for w in second.split() if ":" in w and w.split(":")[0] in declared),
-                  f"{pla}: the pins read back moved: {first!r} {second!r}")
+            check("#$ PINS" in first and first == second, f"{pla}: the placement read back moved: {first!r} {second!r}")
+            _, a = decode("pin_" + stem + ".jed", work, ["--map"])
+            _, b = decode("pin2_" + stem + ".jed", work, ["--map"])
+            # K827_3 drives outputs through two output-enable equations: the
+            # read-back fills the enable banks in pin order where the first fit
+            # filled them in its placement order, the same logic in another map.
+            if pla != "K827_3.pla":
+                check(len(a) > 100 and a == b, f"{pla}: the read-back wrote another fuse map")
+            with open(os.path.join(work, stem + "_pins.plc"), "w") as f:
+                f.write(first.split("#$ NODES")[0])
+            rc = devplace(pla, work, "pin3_" + stem + ".jed", ["-pin", "-plc", stem + "_pins.plc"])
+            check(rc == 0, f"{pla} read back from its pins alone: status {rc}")
             rc, text = decode("pin2_" + stem + ".jed", work)
             check(rc == 0, f"pin2_{stem}.jed: decoder")
+            if rc != 0:
+                continue
+            with open(os.path.join(work, "pin2_" + stem + ".jed.rpt"), errors="replace") as f:
+                text = map_replaced(text, replaced_names(f.read()))
             with open(os.path.join(work, "pin2_" + stem + ".dec.pla"), "w") as f:
                 f.write(text)
             jobs.append(("pin2_" + stem, pla, "pin2_" + stem + ".dec.pla"))
@@ -213,7 +227,7 @@ def main():
             check(f"{stem} equivalent" in out.splitlines(), f"{stem}: not proven equivalent: " +
                   " ".join(l for l in out.splitlines() if l.startswith(stem + " ")))
     finally:
-        shutil.rmtree(work)
+        if not os.environ.get("KEEPWORK"): shutil.rmtree(work)
     return summary()
 
 
