@@ -198,11 +198,7 @@ def main():
             check("#$ PINS" in first and first == second, f"{pla}: the placement read back moved: {first!r} {second!r}")
             _, a = decode("pin_" + stem + ".jed", work, ["--map"])
             _, b = decode("pin2_" + stem + ".jed", work, ["--map"])
-            # K827_3 drives outputs through two output-enable equations: the
-            # read-back fills the enable banks in pin order where the first fit
-            # filled them in its placement order, the same logic in another map.
-            if pla != "K827_3.pla":
-                check(len(a) > 100 and a == b, f"{pla}: the read-back wrote another fuse map")
+            check(len(a) > 100 and a == b, f"{pla}: the read-back wrote another fuse map")
             with open(os.path.join(work, stem + "_pins.plc"), "w") as f:
                 f.write(first.split("#$ NODES")[0])
             rc = devplace(pla, work, "pin3_" + stem + ".jed", ["-pin", "-plc", stem + "_pins.plc"])
@@ -227,7 +223,7 @@ def main():
             check(f"{stem} equivalent" in out.splitlines(), f"{stem}: not proven equivalent: " +
                   " ".join(l for l in out.splitlines() if l.startswith(stem + " ")))
     finally:
-        if not os.environ.get("KEEPWORK"): shutil.rmtree(work)
+        shutil.rmtree(work)
     return summary()
 
 
