@@ -390,24 +390,25 @@ bool PT_ALLOCATE::Allocate(SignalRec* candidate, bool messages) {
     if (datain.empty()) return true;
     MainLoop(messages);
     Finish();
+    LayOutRowsFromMacrocells();
     return true;
 }
 
 void PT_ALLOCATE::ProcessPTM(int labNumber) {
     MESSAGE::Trace("PT_ALLOCATE::ProcessPTM");
     Reset(labNumber);
-    if (Allocate(nullptr, true)) LayOutRowsFromMacrocells();
+    Allocate(nullptr, true);
 }
 
-// Once every output of the block has its macrocell and its terms, the rows
-// are laid out again from the macrocells alone, every output taken as the
-// allocator's: the rows the search left depend on the order it placed the
-// outputs in, and a fit of the same outputs fixed on the same macrocells
-// (a placement file read back) took them in another order and wrote another
-// fuse map. When that layout fails the search's rows stay.
+// Once every output of the block has its macrocell, the rows are laid out
+// again from the macrocells alone, every output taken as the allocator's:
+// the rows the search left depend on the order it placed the outputs in,
+// and a fit of the same outputs fixed on the same macrocells (a placement
+// file read back) took them in another order, wrote another fuse map or
+// found no rows at all. When that layout fails the search's rows stay.
 void PT_ALLOCATE::LayOutRowsFromMacrocells() {
     for (const OP_DATA& d : datain)
-        if (d.placed == 0 || !d.ptidsPlaced) return;
+        if (d.placed == 0 || d.mcell < 0) return;
     Snapshot before = Save();
     for (OP_DATA& d : datain) d.placed = -1;
     if (!ReAssignPTID()) {

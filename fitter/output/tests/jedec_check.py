@@ -180,7 +180,7 @@ def main():
         # first run did: the same fuse map; with only its pins it still fits.
         # Full K828 designs as the fitter benchmark makes them.
         readback = ["counter.out.pla", "K827_3.pla"]
-        for n in [64, 100, 124]:
+        for n in [64, 100, 116, 124]:
             r = sh([sys.executable, os.path.join(SRC, "bench", "fitgen.py"), str(n)], work)
             with open(os.path.join(work, f"full{n}.pla"), "wb") as f:
                 f.write(r.stdout)
