@@ -207,3 +207,33 @@ TEST_F(PlaTest, DevplaceReadsPinsBackFromThePlacementFile) {
     EXPECT_EQ(PinNodeList->GetSignal(33), nullptr);
     EXPECT_NE(Report().find("  Error: Signal b placed more than once in " + twice + "."), std::string::npos);
 }
+
+// The node line of devplace's -pin listing: floating nodes go back to their
+// node numbers; a pin is not taken beyond the pins, a node not beyond the
+// nodes.
+TEST_F(PlaTest, DevplaceReadsNodesBackFromThePlacementFile) {
+    SetPlaProgram(PlaProgram::devplace);
+    ReadText(
+        "#$ DEVICE K820\n#$ NODE_PINS 3 a:2 b y:20\n#$ NODES 2 n m\n"
+        ".i 2\n.o 3\n.ilb a b\n.ob y n m\n.p 1\n11 111\n.e\n");
+    ASSERT_EQ(Errors(), 0) << Report();
+    std::string plc = Write("n.plc", "#$ PINS 1 b:30\n#$ NODES 5 n:60 b:61 m:200 x:32\n         m:31\n");
+    reader_->ProcessPinPlacementFile(plc, true);
+    EXPECT_EQ(PinNodeList->GetSignal(30), FloatPinList->FindSignal("b"));
+    EXPECT_EQ(PinNodeList->GetSignal(60), FloatNodeList->FindSignal("n"));
+    EXPECT_EQ(PinNodeList->GetSignal(61), nullptr);
+    EXPECT_EQ(PinNodeList->GetSignal(31), FloatNodeList->FindSignal("m"));
+    std::string report = Report();
+    EXPECT_NE(report.find("  Warning: Pin placement for signal b exceeds maximum allowed for device.\n"
+                          "         Found = 61  ,  Maximum = 44\n"),
+              std::string::npos);
+    EXPECT_NE(report.find("  Warning: Pin placement for signal m exceeds maximum allowed for device.\n"
+                          "         Found = 200  ,  Maximum = 114\n"),
+              std::string::npos);
+    EXPECT_NE(report.find("  Warning: Signal x requested as PIN in " + plc + " but not in design."), std::string::npos);
+
+    std::string twice = Write("m.plc", "#$ NODES 1 n:63\n");
+    reader_->ProcessPinPlacementFile(twice, true);
+    EXPECT_EQ(PinNodeList->GetSignal(63), nullptr);
+    EXPECT_NE(Report().find("  Error: Signal n placed more than once in " + twice + "."), std::string::npos);
+}
