@@ -99,6 +99,45 @@ def map_replaced(decoded, pairs):
     return "#$ NODES %d %s\n" % (len(nodes), " ".join(nodes)) + "\n".join(lines) + "\n"
 
 
+def k828_feedback(n, inputs, seed, literals, pins, feedbacks):
+    """A K828 design of n outputs (the first `pins` of them pins, the rest
+    nodes), 60 % registered on one clock, sums of up to six products of up
+    to `literals` literals over the inputs and the feedback of `feedbacks`
+    registers: with these the interconnect of a block is tight."""
+    r = random.Random(seed)
+    ins = ["i%d" % k for k in range(inputs)]
+    outs = ["y%d" % k for k in range(pins)] + ["n%d" % k for k in range(n - pins)]
+    regs = [o for o in outs if r.random() < 0.6]
+    fb = r.sample(regs, min(feedbacks, len(regs)))
+    ilb = ins + fb + ["clk"]
+    sources = len(ins) + len(fb)
+    pool = [{i: r.randint(0, 1) for i in r.sample(range(sources), r.randint(2, literals))} for _ in range(3 * n)]
+    cols, rows, order = [], {}, []
+    for name in outs:
+        registered = name in regs
+        terms = [(len(cols), t) for t in r.sample(pool, r.randint(1, 6))]
+        cols.append(name + (".d" if registered else ""))
+        if registered:
+            terms.append((len(cols), {sources: 1}))
+            cols.append(name + ".c")
+        for c, t in terms:
+            cube = "".join(str(t[i]) if i in t else "-" for i in range(len(ilb)))
+            if cube not in rows:
+                rows[cube] = set()
+                order.append(cube)
+            rows[cube].add(c)
+    pinned = [o for o in outs if o.startswith("y")]
+    nodes = [o for o in outs if o.startswith("n")]
+    lines = ["#$ TITLE fb", "#$ DEVICE K828",
+             "#$ PINS %d %s" % (len(ins) + 1 + len(pinned), " ".join(ins + ["clk"] + pinned))]
+    if nodes:
+        lines.append("#$ NODES %d %s" % (len(nodes), " ".join(nodes)))
+    lines += [".i %d" % len(ilb), ".o %d" % len(cols), ".ilb " + " ".join(ilb), ".ob " + " ".join(cols),
+              ".p %d" % len(order)]
+    lines += ["%s %s" % (c, "".join("1" if k in rows[c] else "0" for k in range(len(cols)))) for c in order]
+    return "\n".join(lines + [".e"]) + "\n"
+
+
 def main():
     work = tempfile.mkdtemp()
     jobs = []
@@ -185,6 +224,11 @@ def main():
             with open(os.path.join(work, f"full{n}.pla"), "wb") as f:
                 f.write(r.stdout)
             readback.append(f"full{n}.pla")
+        # Two whose read-back from the pins alone once failed to route.
+        for k, shape in enumerate([(52, 18, 54, 6, 24, 18), (71, 21, 77, 5, 23, 13)]):
+            with open(os.path.join(work, f"feedback_k828_{k}.pla"), "w") as f:
+                f.write(k828_feedback(*shape))
+            readback.append(f"feedback_k828_{k}.pla")
         for pla in readback:
             stem = pla.split(".")[0]
             rc = devplace(pla, work, "pin_" + stem + ".jed", ["-pin", "-plc", stem + ".plc"])
