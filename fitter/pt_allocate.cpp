@@ -390,7 +390,10 @@ bool PT_ALLOCATE::Allocate(SignalRec* candidate, bool messages) {
     if (datain.empty()) return true;
     MainLoop(messages);
     Finish();
-    LayOutRowsFromMacrocells();
+    // A trial asks only whether the block fits: rows the search found do.
+    bool allPlaced = true;
+    for (const OP_DATA& d : datain) allPlaced = allPlaced && d.ptidsPlaced;
+    if (messages || !allPlaced) LayOutRowsFromMacrocells();
     return true;
 }
 
