@@ -210,6 +210,12 @@ void SETUP::RemoveDuplicateNodes() {
     for (int lab = 1; lab <= LabCount && lab < static_cast<int>(LabData.size()); ++lab)
         for (FloatRec* f = LabData[static_cast<size_t>(lab)]->AssignedSignals; f; f = f->next)
             if (SignalRec* out = GetOutputSRP(f->head)) compared.insert(compared.begin(), out);
+    // Fixed signals too: they join their blocks only after this step, and a
+    // floating node equal to a fixed one was kept beside it, where the same
+    // design with both floating loses the duplicate (a placement file read
+    // back fixes the kept node and leaves the dropped one floating).
+    for (int n = 1; n <= MaxPinNode && n < static_cast<int>(PinNodeSRP.size()); ++n)
+        if (SignalRec* out = GetOutputSRP(PinNodeSRP[static_cast<size_t>(n)])) compared.push_back(out);
     auto outputPolarity = [](SignalRec* out) {
         int p = GetPinNodePolarity(NameOf(out));
         LogicRec* main = out->FRptr ? out->FRptr->GetLogicLRP() : nullptr;

@@ -204,7 +204,17 @@ void PREP::SetupFixedAssignment() {
             Equation* a = BankEquations[l->apBank];
             Equation* b = BankEquations[l->arBank];
             bool equal = CheckEqualEquations(a, t->preset) && CheckEqualEquations(b, t->reset);
-            if (a && b && equal) t->labs.AddUnique(n);
+            // The rule check of fixed registers fills only the banks of the
+            // logic they have: a block holding registers with a reset and no
+            // preset has its reset bank alone, and an empty bank beside a set
+            // one holds 0 (as the banks' set-up agrees). Counted as not
+            // serving the class, the block left the class a block of its own
+            // reserved, whose bank row a fit of the same registers floating
+            // did not write.
+            auto holds = [](Equation* bank, Equation* e) {
+                return bank ? CheckEqualEquations(bank, e) != 0 : !e || IsGNDEquation(e);
+            };
+            if ((a || b) && holds(a, t->preset) && holds(b, t->reset)) t->labs.AddUnique(n);
             if (t->dontCare == 0 && !equal) continue;
             for (OE_TERMS* oe = t->oeTerms; oe; oe = oe->next) {
                 for (int i = 1; i <= l->oeBanks.Count(); ++i) {

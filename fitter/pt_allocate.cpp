@@ -390,6 +390,10 @@ bool PT_ALLOCATE::Allocate(SignalRec* candidate, bool messages) {
     if (datain.empty()) return true;
     MainLoop(messages);
     Finish();
+    // A trial asks only whether the block fits: rows the search found do.
+    bool allPlaced = true;
+    for (const OP_DATA& d : datain) allPlaced = allPlaced && d.ptidsPlaced;
+    if (messages || !allPlaced) LayOutRowsFromMacrocells();
     return true;
 }
 
@@ -397,6 +401,24 @@ void PT_ALLOCATE::ProcessPTM(int labNumber) {
     MESSAGE::Trace("PT_ALLOCATE::ProcessPTM");
     Reset(labNumber);
     Allocate(nullptr, true);
+}
+
+// Once every output of the block has its macrocell, the rows are laid out
+// again from the macrocells alone, every output taken as the allocator's:
+// the rows the search left depend on the order it placed the outputs in,
+// and a fit of the same outputs fixed on the same macrocells (a placement
+// file read back) took them in another order, wrote another fuse map or
+// found no rows at all. When that layout fails the search's rows stay.
+void PT_ALLOCATE::LayOutRowsFromMacrocells() {
+    for (const OP_DATA& d : datain)
+        if (d.placed == 0 || d.mcell < 0) return;
+    Snapshot before = Save();
+    for (OP_DATA& d : datain) d.placed = -1;
+    if (!ReAssignPTID()) {
+        Restore(before);
+        return;
+    }
+    for (size_t r = 0; r < datain.size(); ++r) datain[r].placed = before.records[r].placed;
 }
 
 int PT_ALLOCATE::CheckPTM(int labNumber, SignalRec* candidate) {

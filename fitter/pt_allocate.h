@@ -178,6 +178,8 @@ private:
     void Reset(int labNumber);
     bool Allocate(SignalRec* candidate, bool messages);
     void MainLoop(bool messages);
+    // The rows again from the macrocells alone, when every output is placed.
+    void LayOutRowsFromMacrocells();
     void Finish();
     Snapshot Save() const;
     void Restore(const Snapshot& s);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fitter/blk_data.h"
 #include "fitter/rules_file.h"
@@ -161,7 +163,12 @@ void ROUTE::ExtractInputListFromPIM() {
         const char* name = ILBList->GetSignalName(input);
         int position = PositionOfName(name);
         int cls;
-        if (position && UsedPinNodes.Contains(position))
+        // A signal that the placement file fixed is ranked as the fit that
+        // wrote the file ranked it, floating: ranked first as fixed, the
+        // inputs were matched in another order, the read-back routed
+        // otherwise than the first fit or not at all.
+        bool readBack = std::find(ReadBackSlots.begin(), ReadBackSlots.end(), position) != ReadBackSlots.end();
+        if (position && UsedPinNodes.Contains(position) && !readBack)
             cls = 0;
         else if (!OutputAt(position))
             cls = (PinType(position) != 'B' && OutputClockPins.Contains(position)) ? 1 : 3;
@@ -169,7 +176,14 @@ void ROUTE::ExtractInputListFromPIM() {
             cls = HasPlainInputEntry(name) ? 1 : 2;
         classes.Append(cls);
     }
-    SortIntListPair(classes.data(), inputList.data());
+    // Inside a class the inputs go by number, not in the order the block's
+    // signals joined it: a read-back joins them in another order than the
+    // fit that wrote the placement file, and the matching, the same in size,
+    // chose other multiplexers and wrote another fuse map.
+    std::vector<std::pair<int, int>> ranked;
+    for (int i = 1; i <= inputList.Count(); ++i) ranked.emplace_back(classes[i], inputList[i]);
+    std::sort(ranked.begin(), ranked.end());
+    for (int i = 1; i <= inputList.Count(); ++i) inputList.At(i) = ranked[static_cast<size_t>(i - 1)].second;
     for (int i = 1; i <= inputList.Count(); ++i) {
         int position = SourcePosition(inputList[i]);
         int number = position ? PimInputs.Find(position) : 0;

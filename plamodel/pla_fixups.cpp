@@ -571,9 +571,9 @@ void ForceCombNodeFb() {
 
 namespace {
 
-// Whether the signal already has a pin of PinNodeList.
-bool HoldsAPin(const Signal* s) {
-    for (int i = 1; i <= PinCount && i < PinNodeList->GetSize(); ++i)
+// Whether the signal already has a pin or node of PinNodeList.
+bool HoldsASlot(const Signal* s) {
+    for (int i = 1; i <= MaxPinNode && i < PinNodeList->GetSize(); ++i)
         if (PinNodeList->GetSignal(i) == s) return true;
     return false;
 }
@@ -586,16 +586,21 @@ void PLA_IN::ProcessPinPlacementFile(const std::string& placementFile, bool pinO
     if (ReadFile::Open(placementFile.c_str(), 0) == 0) return;
     std::string word;
     pending_.clear();
+    ReadBackSlots.clear();
     while (NextWord(word)) {
         if (word[0] != '#') continue;
         if (!SameText(word, "#VNT") && !SameText(word, "#$") && !SameText(word, "#MINC")) {
             ReadFile::SkipTo(0, 0);
             continue;
         }
-        if (!NextWord(word) || !SameText(word, "PINS")) continue;
+        if (!NextWord(word)) break;
+        // NODES lists the buried nodes that devplace's -pin listing writes
+        // beside the pins, so that a read-back fits as the first run did.
+        bool nodes = SameText(word, "NODES");
+        if (!nodes && !SameText(word, "PINS")) continue;
         if (!NextWord(word)) break;
         int count = 0;
-        if (!ReadFile::Number(word, "PINS", count)) continue;
+        if (!ReadFile::Number(word, nodes ? "NODES" : "PINS", count)) continue;
         if (count <= 0) {
             MESSAGE::Message(MSG_ERROR, 7, "PIN/NODE", "");
             continue;
@@ -609,13 +614,19 @@ void PLA_IN::ProcessPinPlacementFile(const std::string& placementFile, bool pinO
             int number = 0;
             if (colon != std::string::npos && !ReadFile::Number(entry.substr(colon + 1), "PINS", number)) continue;
             if (number <= 0) continue;
-            if (isPIN(name.c_str()) == 0) {
+            // A node that the fit put on an I/O macrocell is listed under
+            // its pin number (the listing asks the signal, not its kind), so
+            // it is taken back like a pin: refused, it floated again and the
+            // second fit lost the first one's placement.
+            Signal* node = FloatNodeList ? FloatNodeList->FindSignal(name.c_str()) : nullptr;
+            if (isPIN(name.c_str()) == 0 && !node) {
                 MESSAGE::Message(MSG_WARNING, 11, name.c_str(), placementFile.c_str());
                 continue;
             }
-            if (number > PinCount || !PinNodeList || number >= PinNodeList->GetSize()) {
+            int highest = nodes && node ? MaxPinNode : PinCount;  // pins only on pins
+            if (number > highest || !PinNodeList || number >= PinNodeList->GetSize()) {
                 MESSAGE::Message(MSG_WARNING, 2, name.c_str());
-                MESSAGE::MessageInt(MSG_REPORT, Txt(11), number, PinCount);
+                MESSAGE::MessageInt(MSG_REPORT, Txt(11), number, highest);
                 continue;
             }
             Signal* there = PinNodeList->GetSignal(number);
@@ -625,18 +636,20 @@ void PLA_IN::ProcessPinPlacementFile(const std::string& placementFile, bool pinO
                 continue;
             }
             Signal* floating = FloatPinList ? FloatPinList->FindSignal(name.c_str()) : nullptr;
+            if (!floating) floating = node;
             if (!floating && PinNodeList->FindSignal(name.c_str(), 0)) {
                 // A fixed signal named again on another pin: the same damage
                 // as a floating one placed twice.
                 MESSAGE::Message(MSG_ERROR, 112, name.c_str(), placementFile.c_str());
             } else if (!floating) {
                 MESSAGE::Message(MSG_WARNING, 11, name.c_str(), placementFile.c_str());
-            } else if (HoldsAPin(floating)) {
-                // One signal on two pins corrupts every later stage: the
+            } else if (HoldsASlot(floating)) {
+                // One signal on two slots corrupts every later stage: the
                 // file is damaged (devplace writes each name once).
                 MESSAGE::Message(MSG_ERROR, 112, name.c_str(), placementFile.c_str());
             } else {
                 PinNodeList->SetSignal(number, floating);
+                ReadBackSlots.push_back(number);
             }
         }
     }

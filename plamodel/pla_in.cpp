@@ -31,6 +31,7 @@ STR_LIST* IregPinNodePairs = nullptr;
 STR_LIST* Abel4LowNames = nullptr;
 STR_LIST* Abel4DRegNames = nullptr;
 std::string ProgramBanner;
+std::vector<int> ReadBackSlots;
 
 void ResetDesignSettings() {
     DeviceName.clear();
@@ -44,6 +45,7 @@ void ResetDesignSettings() {
     InputDialect = DIALECT_NONE;
     FloatAll = 0;
     SwapAparOnAL = 0;
+    ReadBackSlots.clear();
 }
 
 namespace {

@@ -148,6 +148,15 @@ bool WritePinListing(int errorCount) {
         Signal* s = Listed(n, false);
         return s && isPIN(s) == 1;
     });
+    // The buried nodes go in too, in the -orcad listing's form: the file is
+    // read back to fit as this run did, and with its pins alone the nodes
+    // float again and the second fit is another fit. Reservations (a name
+    // that begins with a blank) are no signal to read back, and an empty
+    // list is none (its count 0 is refused when read).
+    auto readBack = [](int n) { return Listed(n, false) != nullptr; };
+    bool any = false;
+    for (int n = PinCount + 1; n <= MaxPinNode && !any; ++n) any = readBack(n);
+    if (any) NumberedLines("#$ NODES ", PinCount + 1, MaxPinNode, readBack);
     return FinishListing();
 }
 

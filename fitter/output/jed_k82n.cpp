@@ -3,8 +3,11 @@
 // polarity of its clocks, all as the fit left them.
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fitter/blk_data.h"
 #include "fitter/output/jed.h"
@@ -38,6 +41,33 @@ void DropGroundBank(int bank, int node) {
     if (node >= 0 && node < static_cast<int>(PinNodeSRP.size())) PinNodeSRP[static_cast<size_t>(node)] = nullptr;
 }
 
+// The terms of an equation as sorted lists of literals, sorted: an order of
+// equations that depends on nothing but what they are.
+std::vector<std::vector<int>> TermsOf(const Equation* e) {
+    std::vector<std::vector<int>> terms;
+    for (const ORterm* t = e ? e->GetFirstPT() : nullptr; t; t = t->next) {
+        std::vector<int> literals;
+        if (t->literals)
+            for (int k = 1; k <= t->literals[0]; ++k) literals.push_back(t->literals[k]);
+        std::sort(literals.begin(), literals.end());
+        terms.push_back(literals);
+    }
+    std::sort(terms.begin(), terms.end());
+    return terms;
+}
+
+// The two enable banks of a half of the block in the order of their
+// equations (an empty bank last). Which bank an enable took depends on the
+// order the fit met its outputs in; a read-back of the placement file meets
+// them in another and would write the same enables in another fuse map. The
+// macrocells choose their bank by its equation when they are written.
+void OrderEnableBanks(int first, int second) {
+    if (first < 0 || second < 0 || first >= BankCount || second >= BankCount) return;
+    Equation*& a = BankEquations[first];
+    Equation*& b = BankEquations[second];
+    if ((!a && b) || (a && b && TermsOf(b) < TermsOf(a))) std::swap(a, b);
+}
+
 }  // namespace
 
 void JED::K82n_SetLab() {
@@ -61,6 +91,10 @@ void JED::K82n_SetLab() {
     rowWidth = limits->ptList.Count();
     DropGroundBank(limits->apBank, limits->apNode);
     DropGroundBank(limits->arBank, limits->arNode);
+    if (limits->oeBanks.Count() == 4) {
+        OrderEnableBanks(limits->oeBanks[1], limits->oeBanks[2]);
+        OrderEnableBanks(limits->oeBanks[3], limits->oeBanks[4]);
+    }
     SetGND();
     if (data->route) data->route->AnnotateFbUsed();
 }

@@ -179,14 +179,20 @@ TEST_F(PlaTest, DevplaceReadsPinsBackFromThePlacementFile) {
         "#$ DEVICE K820\n#$ NODE_PINS 3 a:2 b y:20\n#$ NODES 1 n\n"
         ".i 2\n.o 2\n.ilb a b\n.ob y n\n.p 1\n11 11\n.e\n");
     ASSERT_EQ(Errors(), 0) << Report();
-    std::string plc = Write("t.plc", "# placement\n#$ PINS 4 b:30 n:31\n# a:40 y:0\n#$ NODES 1 x:60\n");
+    std::string plc = Write("t.plc", "# placement\n#$ PINS 5 b:30 n:31\n# a:40 y:0 z:32\n#$ NODES 1 x:60\n");
     reader_->ProcessPinPlacementFile(plc, false);
     EXPECT_EQ(PinNodeList->GetSignal(30), nullptr);  // only under -pin
     reader_->ProcessPinPlacementFile(plc, true);
     EXPECT_EQ(PinNodeList->GetSignal(30), FloatPinList->FindSignal("b"));
+    // A floating node that the fit put on an I/O macrocell comes back there.
+    EXPECT_EQ(PinNodeList->GetSignal(31), FloatNodeList->FindSignal("n"));
     EXPECT_EQ(PinNodeList->GetSignal(40), nullptr);
+    EXPECT_EQ(PinNodeList->GetSignal(32), nullptr);
     std::string report = Report();
-    EXPECT_NE(report.find("  Warning: Signal n requested as PIN in " + plc + " but not in design."), std::string::npos);
+    // a is fixed in the design already: a second place for it is damage.
+    EXPECT_NE(report.find("  Error: Signal a placed more than once in " + plc + "."), std::string::npos);
+    EXPECT_NE(report.find("  Warning: Signal z requested as PIN in " + plc + " but not in design."), std::string::npos);
+    EXPECT_EQ(report.find("Signal n requested"), std::string::npos);
 
     std::string clash = Write("c.plc", "#$ PINS 2 b:20 y:99\n");
     reader_->ProcessPinPlacementFile(clash, true);
@@ -197,8 +203,38 @@ TEST_F(PlaTest, DevplaceReadsPinsBackFromThePlacementFile) {
               std::string::npos);
 
     // A name on a second pin would put one signal on two pins: refused.
-    std::string twice = Write("d.plc", "#$ PINS 1 b:31\n");
+    std::string twice = Write("d.plc", "#$ PINS 1 b:33\n");
     reader_->ProcessPinPlacementFile(twice, true);
-    EXPECT_EQ(PinNodeList->GetSignal(31), nullptr);
+    EXPECT_EQ(PinNodeList->GetSignal(33), nullptr);
     EXPECT_NE(Report().find("  Error: Signal b placed more than once in " + twice + "."), std::string::npos);
+}
+
+// The node line of devplace's -pin listing: floating nodes go back to their
+// node numbers; a pin is not taken beyond the pins, a node not beyond the
+// nodes.
+TEST_F(PlaTest, DevplaceReadsNodesBackFromThePlacementFile) {
+    SetPlaProgram(PlaProgram::devplace);
+    ReadText(
+        "#$ DEVICE K820\n#$ NODE_PINS 3 a:2 b y:20\n#$ NODES 2 n m\n"
+        ".i 2\n.o 3\n.ilb a b\n.ob y n m\n.p 1\n11 111\n.e\n");
+    ASSERT_EQ(Errors(), 0) << Report();
+    std::string plc = Write("n.plc", "#$ PINS 1 b:30\n#$ NODES 5 n:60 b:61 m:200 x:32\n         m:31\n");
+    reader_->ProcessPinPlacementFile(plc, true);
+    EXPECT_EQ(PinNodeList->GetSignal(30), FloatPinList->FindSignal("b"));
+    EXPECT_EQ(PinNodeList->GetSignal(60), FloatNodeList->FindSignal("n"));
+    EXPECT_EQ(PinNodeList->GetSignal(61), nullptr);
+    EXPECT_EQ(PinNodeList->GetSignal(31), FloatNodeList->FindSignal("m"));
+    std::string report = Report();
+    EXPECT_NE(report.find("  Warning: Pin placement for signal b exceeds maximum allowed for device.\n"
+                          "         Found = 61  ,  Maximum = 44\n"),
+              std::string::npos);
+    EXPECT_NE(report.find("  Warning: Pin placement for signal m exceeds maximum allowed for device.\n"
+                          "         Found = 200  ,  Maximum = 114\n"),
+              std::string::npos);
+    EXPECT_NE(report.find("  Warning: Signal x requested as PIN in " + plc + " but not in design."), std::string::npos);
+
+    std::string twice = Write("m.plc", "#$ NODES 1 n:63\n");
+    reader_->ProcessPinPlacementFile(twice, true);
+    EXPECT_EQ(PinNodeList->GetSignal(63), nullptr);
+    EXPECT_NE(Report().find("  Error: Signal n placed more than once in " + twice + "."), std::string::npos);
 }

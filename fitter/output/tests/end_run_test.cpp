@@ -90,9 +90,13 @@ TEST_F(EndRunTest, TheThreeListings) {
     Place(60, ">a.pin");
     EXPECT_EQ("PIN      2    a\nPIN      7    y\nNODE    45    n\n", Listing(WriteCuplListing));
     EXPECT_EQ("#$ PINS  2 a:2 y:7 \n#$ NODES 2 n:45  :46 \n", Listing(WriteOrcadListing));
-    // With -pin the nodes are left out; the -pin listing keeps only pins.
+    // With -pin the -orcad listing leaves the nodes out; the -pin listing
+    // keeps the nodes, without reservations, for the read-back, and writes
+    // no node line when there is none.
     PlacementReadBack = 1;
     EXPECT_EQ("#$ PINS  2 a:2 y:7 \n", Listing(WriteOrcadListing));
+    EXPECT_EQ("#$ PINS  2 a:2 y:7 \n#$ NODES 1 n:45 \n", Listing(WritePinListing));
+    PinNodeList->ClearSignal(45);
     EXPECT_EQ("#$ PINS  2 a:2 y:7 \n", Listing(WritePinListing));
 
     // The options choose; -cupl comes before -orcad.
