@@ -23,6 +23,9 @@ KIND and SIZE:
               into two-level sums (eqtune's first pass substitutes them)
   random N    N outputs, each a seeded random sum of products and XORs of
               8 + N/4 inputs
+  wideor N    a register loaded with the OR of N products of two inputs each:
+              the complement of its D function has 2^N products, so its T
+              form is one no chain can build past a dozen products
 
 Every design is the device-level architecture of entity k826 (the K826,
 order code KV2K826-143JC) with scalar ports and no pin numbers: the
@@ -132,6 +135,15 @@ def random_logic(n):
                   ports(("in", x), ("out", outs)), "\n".join(lines))
 
 
+def wide_or(n):
+    a = ["a%d" % i for i in range(n)]
+    b = ["b%d" % i for i in range(n)]
+    total = " or ".join("(%s and %s)" % p for p in zip(a, b))
+    lines = ["process load (clk)", "clause", "clock clk = '1'", "y <= " + total, "end clause", "end process"]
+    return recipe("a register loaded with a wide OR of %d products" % n, "wideor%d" % n,
+                  ports(("in", ["clk"] + a + b), ("out", ["y"])), "\n".join(lines))
+
+
 KINDS = {
     "counter": counter,
     "tcounter": lambda n: counter(n).replace("counter%d" % n, "tcounter%d" % n),
@@ -140,6 +152,7 @@ KINDS = {
     "adder": adder,
     "flatadder": lambda n: adder(n, keep=False),
     "random": random_logic,
+    "wideor": wide_or,
 }
 
 

@@ -15,6 +15,7 @@
 #include "optimizer/pass_options.h"
 #include "optimizer/pass_tools.h"
 #include "optimizer/preopt.h"
+#include "optimizer/vnodes.h"
 #include "plamodel/design_tables.h"
 #include "plamodel/equation.h"
 #include "plamodel/message.h"
@@ -51,6 +52,53 @@ int ConstantValue(const LogicRec* logic) {
 }
 
 LogicRec* CopyOf(const LogicRec* logic) { return LogicRec::kopyLR(logic); }
+
+// A lower bound on the product terms of every sum of products of the
+// complement of e, found without building it, or 0 where the cheap argument
+// does not apply. For a unate e, take terms on pairwise disjoint inputs, as
+// they come, while every term left out holds an input outside theirs:
+// setting each outside input so that its literal is 0 leaves their sum,
+// whose complement needs the product of their literal counts (one prime per
+// choice of a literal from each, every prime essential). The count stops at
+// `enough`. A sum wider than the minimizer takes (twenty disjoint pairs need
+// 2^20 terms) is found at the cost of reading it once. An e that reads
+// input `held` (the register's own state; 0 for none) gets 0.
+long long ComplementTermsAtLeast(const Equation* e, int held, long long enough) {
+    std::vector<int> sign;   // per input: 0 unseen, else the sign it has in e
+    std::vector<int> taken;  // per input: 1 when a chosen term holds it
+    std::vector<const int*> chosen, left;
+    for (const ORterm* t = e ? e->GetFirstPT() : nullptr; t; t = t->next) {
+        const int* l = t->literals;
+        if (!l || l[0] <= 0 || t->cover != 1) return 0;
+        bool apart = true;
+        for (int i = 1; i <= l[0]; ++i) {
+            int v = std::abs(l[i]), s = l[i] > 0 ? 1 : -1;
+            if (v == held) return 0;
+            if (v >= static_cast<int>(sign.size())) {
+                sign.resize(v + 1, 0);
+                taken.resize(v + 1, 0);
+            }
+            if (sign[v] && sign[v] != s) return 0;  // binate
+            sign[v] = s;
+            if (taken[v]) apart = false;
+        }
+        if (!apart) {
+            left.push_back(l);
+            continue;
+        }
+        for (int i = 1; i <= l[0]; ++i) taken[std::abs(l[i])] = 1;
+        chosen.push_back(l);
+    }
+    for (const int* l : left) {
+        bool outside = false;
+        for (int i = 1; i <= l[0] && !outside; ++i) outside = !taken[std::abs(l[i])];
+        if (!outside) return 0;
+    }
+    long long product = chosen.empty() ? 0 : 1;
+    for (const int* l : chosen)
+        if ((product *= l[0]) >= enough) return enough;
+    return product;
+}
 
 // Puts a function into a slot; a function already there gives way.
 void MoveToSlotOf(FunctionRec* f, int slot, LogicRec* logic) {
@@ -203,6 +251,16 @@ int PREOPT::GenerateDT(SignalRec* record, int slot) {
     if (!((lr->CheckRHS & RHS_DT) || (lr->CheckRHS & (RHS_D | RHS_T)) == (RHS_D | RHS_T) ||
           (Options.qfbPolarityAfterReg == 0 && lr->Espresso == 3)))
         return 0;
+    // The T form of a D function is an offer to the D/T choice, written out
+    // as a sum (without MIN_XOR_PT_COUNT its XOR is expanded): Q xor D, which
+    // where its Q literal is 1 is the complement of D, so it needs at least
+    // as many terms. One wider than the minimizer takes would cost time
+    // growing with 2 to the number of D's terms (a registered wide OR) and
+    // could never be chosen over D, so it is not made; D stays alone.
+    if (slot == SLOT_D && !lr->x2ptr && !Options.minXorPtCount) {
+        int q = ILBList ? ILBList->FindSignal(record->signal ? record->signal->GetName() : "", LT_Q) : 0;
+        if (ComplementTermsAtLeast(lr->eptr, q, MaxExpandedTerms + 1) > MaxExpandedTerms) return 0;
+    }
     MESSAGE::Message(MSG_INFORMATION, 14, label.c_str());
     auto form = [&](int espresso) {
         LogicRec* n = new LogicRec;
