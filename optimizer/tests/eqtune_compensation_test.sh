@@ -138,7 +138,7 @@ while read -r stem xpair ypair want; do
   jkrs "$stem" "${xpair/,/ }" "${ypair/,/ }"
   eqtune "$stem.pla" -out "$stem.c0.pla" -path "$data" -silent -rpt "$stem.r0" >/dev/null
   n=0 rc=5
-  while [ $rc -eq 5 ] && [ $n -lt 6 ] && plashell.py "$stem.c$n.pla" "$stem.m$n.pla"; do
+  while [ $rc -eq 5 ] && [ $n -lt 6 ] && plashell "$stem.c$n.pla" "$stem.m$n.pla"; do
     n=$((n + 1))
     eqtune "$stem.m$((n - 1)).pla" -pass $((n + 1)) -rr_esp 5 -out "$stem.c$n.pla" -path "$data" -silent \
       -rpt "$stem.r$n" >/dev/null

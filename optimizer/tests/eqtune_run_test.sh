@@ -168,7 +168,13 @@ for attempt in range(5):
     while p.poll() is None:
         if any(n.startswith("o.pla.") for n in os.listdir(d)):
             p.send_signal(sig)
-            print(p.wait(), sorted(os.listdir(d)), open(d + "/r.rpt").read().strip())
+            status, left = p.wait(), sorted(os.listdir(d))
+            # On a loaded machine the signal may come only once the output is
+            # in place (held back over the renames): the set is whole and new,
+            # but not the case this checks; try again.
+            if "o.pla" in left and status == 255:
+                break
+            print(status, left, open(d + "/r.rpt").read().strip())
             sys.exit(0)
     for n in os.listdir(d):
         os.unlink(os.path.join(d, n))
