@@ -226,3 +226,10 @@ void Fuzz_forget_design() {
     Reset_assoc_counters();
     Reset_factor_state();
 }
+
+void Fuzz_track_design() { Start_object_tracking(); }
+
+void Fuzz_release_design() {
+    Fuzz_forget_design();
+    Release_tracked_objects();
+}
