@@ -34,6 +34,13 @@ void Track_object(Object* object) {
     if (tracked_objects) tracked_objects->insert(object);
 }
 
+std::vector<Object*> Tracked_objects() {
+    std::vector<Object*> objects;
+    if (tracked_objects)
+        for (const Object* object : *tracked_objects) objects.push_back(const_cast<Object*>(object));
+    return objects;
+}
+
 void Release_tracked_objects() {
     std::unordered_set<const Object*>* objects = tracked_objects;
     tracked_objects = nullptr;
