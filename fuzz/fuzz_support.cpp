@@ -18,14 +18,19 @@
 #include "design/node_reading.h"
 #include "design/source_position.h"
 #include "design/statements.h"
+#include "design/sym_entry.h"
 #include "design/symbol_table.h"
 #include "design/synth_atts.h"
 #include "design/variable_symbol.h"
 #include "design/vector_forms.h"
 #include "foundation/devlib/devices_dat.h"
+#include "foundation/frame/allocator.h"
 #include "foundation/frame/entry.h"
 #include "foundation/frame/output_files.h"
+#include "foundation/store/digraph.h"
+#include "foundation/store/pcontainers.h"
 #include "foundation/store/source_names.h"
+#include "foundation/store/vstring.h"
 #include "fuzz/fuzz_target.h"
 #include "logic/factor.h"
 
@@ -225,4 +230,24 @@ void Fuzz_forget_design() {
     Reset_evaluation_state();
     Reset_assoc_counters();
     Reset_factor_state();
+}
+
+void Fuzz_track_design() { Start_object_tracking(); }
+
+void Fuzz_release_design() {
+    Fuzz_forget_design();
+    // What these own goes too: containers and texts whose destructors touch
+    // no other object go whole; of a symbol entry only its name, as the
+    // destructors of its kinds release the nodes they hold.
+    for (Object* object : Tracked_objects()) {
+        const Metaclass* kind = object->metaclass();
+        if (kind == &Object_array::class_record || kind == &Object_list::class_record ||
+            kind == &String::class_record || kind == &Digraph::class_record) {
+            delete object;
+        } else if (auto* entry = Cast_to<Sym_named_entry>(object)) {
+            Safe_free(entry->name_text);
+            entry->name_text = nullptr;
+        }
+    }
+    Release_tracked_objects();
 }

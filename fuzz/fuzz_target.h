@@ -103,3 +103,11 @@ void Fuzz_leave_design_installation();
 // before, no source names, no primary symbol table, the design model's
 // run state (counters, caches of symbols) new.
 void Fuzz_forget_design();
+
+// The designs of one input: Fuzz_track_design starts noting every object the
+// design-file reader makes; Fuzz_release_design, once the input's readers are
+// gone, forgets the run state as Fuzz_forget_design does and frees what is
+// left of those objects without their destructors: a design that a fatal
+// message ended is half built and nothing of it may be released twice.
+void Fuzz_track_design();
+void Fuzz_release_design();

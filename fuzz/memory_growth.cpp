@@ -1,13 +1,19 @@
-// Runs one fuzz target many times on one input and prints the memory the
-// process holds every 100 runs: a target must release what each input made,
-// so that a long fuzzing run stays flat (fuzz/README.md).
-//   fuzz_memory_growth TARGET FILE [RUNS]
+// Runs one fuzz target many times on one input, or on the inputs of a
+// directory in turn (as a fuzzing run mixes whole and damaged ones), and
+// prints the memory the process holds every 100 runs: a target must release
+// what each input made, so that a long fuzzing run stays flat
+// (fuzz/README.md).
+//   fuzz_memory_growth TARGET FILE|DIRECTORY [RUNS]
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "fuzz/fuzz_target.h"
 
@@ -25,25 +31,42 @@ long Resident_kb() {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: fuzz_memory_growth TARGET FILE [RUNS]\n");
+        std::fprintf(stderr, "usage: fuzz_memory_growth TARGET FILE|DIRECTORY [RUNS]\n");
         return 2;
     }
     const std::string name = argv[1];
-    std::ifstream in(argv[2], std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> files;
+    std::error_code error;
+    if (std::filesystem::is_directory(argv[2], error)) {
+        for (const auto& entry : std::filesystem::directory_iterator(argv[2], error))
+            if (entry.is_regular_file()) files.push_back(entry.path().string());
+        std::sort(files.begin(), files.end());
+    } else {
+        files.push_back(argv[2]);
+    }
+    std::vector<std::vector<char>> inputs;
+    bool read = !files.empty();
+    for (const std::string& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        read = read && in;
+        inputs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     const int runs = argc > 3 ? std::atoi(argv[3]) : 1000;
     Fuzz_function target = nullptr;
     for (const Fuzz_target_entry& t : Fuzz_targets())
         if (t.name == name) target = t.function;
-    if (!target || !in) {
+    if (!target || !read) {
         std::fprintf(stderr, "no target %s or no file %s\n", argv[1], argv[2]);
         return 2;
     }
     // The programs' console output goes to stderr; the figures to stdout.
+    FILE* figures = fdopen(dup(1), "w");
+    dup2(2, 1);
     for (int i = 1; i <= runs; ++i) {
+        const std::vector<char>& bytes = inputs[(i - 1) % inputs.size()];
         target(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-        if (i == 1 || i % 100 == 0) std::printf("%d runs: %ld KB resident\n", i, Resident_kb());
-        std::fflush(stdout);
+        if (i == 1 || i % 100 == 0) std::fprintf(figures, "%d runs: %ld KB resident\n", i, Resident_kb());
+        std::fflush(figures);
     }
     return 0;
 }

@@ -40,6 +40,23 @@ public:
     static Metaclass class_record;
 };
 
+// The objects that the design-file reader makes, kept while a fuzz target
+// asks for them. A run that a fatal message ends leaves its half-read design
+// behind, as the ending process would; a process that reads input after
+// input (a fuzz target) gives that memory back with Release_tracked_objects
+// instead. Their destructors cannot run there: the design's use counts and
+// links are not settled, so a destructor could release a node twice.
+// Tracking is off unless Start_object_tracking was called; an object
+// deleted in the meantime leaves the list.
+void Start_object_tracking();
+// Notes an object that the reader made (no-op while tracking is off).
+void Track_object(Object* object);
+// The tracked objects still alive (none while tracking is off).
+std::vector<Object*> Tracked_objects();
+// Frees the storage of every tracked object still alive, without running its
+// destructor, and stops tracking. Nothing may point at them any more.
+void Release_tracked_objects();
+
 // An Object meant to be deleted through a base pointer.
 class Dobject : public Object {
 public:

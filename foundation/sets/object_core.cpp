@@ -3,7 +3,9 @@
 // registry and the design-file walks are the store's (store_registry.cpp).
 #include "foundation/sets/object.h"
 
+#include <new>
 #include <ostream>
+#include <unordered_set>
 
 #include "foundation/frame/report.h"
 #include "foundation/frame/text_msg.h"
@@ -15,7 +17,39 @@ static Text_msg Object_fatal_msg(nullptr);
 
 void Object_fatal(const char* text) { Fatal(Object_fatal_msg, "%s", text); }
 
-Object::~Object() = default;
+namespace {
+std::unordered_set<const Object*>* tracked_objects = nullptr;
+}  // namespace
+
+Object::~Object() {
+    if (tracked_objects) tracked_objects->erase(this);
+}
+
+void Start_object_tracking() {
+    Release_tracked_objects();
+    tracked_objects = new std::unordered_set<const Object*>;
+}
+
+void Track_object(Object* object) {
+    if (tracked_objects) tracked_objects->insert(object);
+}
+
+std::vector<Object*> Tracked_objects() {
+    std::vector<Object*> objects;
+    if (tracked_objects)
+        for (const Object* object : *tracked_objects) objects.push_back(const_cast<Object*>(object));
+    return objects;
+}
+
+void Release_tracked_objects() {
+    std::unordered_set<const Object*>* objects = tracked_objects;
+    tracked_objects = nullptr;
+    if (!objects) return;
+    for (const Object* object : *objects)
+        ::operator delete(const_cast<char*>(reinterpret_cast<const char*>(object)) -
+                          object->metaclass()->object_part_offset());
+    delete objects;
+}
 Dobject::~Dobject() = default;
 
 Metaclass* Object::metaclass() const { return &Object::class_record; }

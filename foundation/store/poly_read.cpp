@@ -411,6 +411,7 @@ Object* Poly_read::read_object_body(int tag, Object* storage) {
         if (obj->metaclass() != record) Store_fatal(Store_E25);
     } else {
         obj = Metaclass_clone_prototype(record);
+        Track_object(obj);
     }
     Read_fields(obj->metaclass(), this, obj);
     Pointer_read& entry = objects[number];

@@ -57,14 +57,16 @@ ZYRA_FUZZ_TARGET(design_file) {
     Register_pld_classes();
     Register_logic_classes();
     Fuzz_forget_design();
+    Fuzz_track_design();
     Fuzz_work_dir dir;
     const std::string path = dir.write("design.vif", data, size);
     Fuzz_enter_design_installation(dir);
-    // After a fatal message the objects are left as the ending process
-    // leaves them; the reader goes, so that its file is closed. A design
-    // read whole is released at the end, as its groups' roots own it (the
-    // list of bodies and the design unit): kept, every input's design stayed
-    // in memory for the rest of the fuzzing run.
+    // A design read whole is released at the end, as its groups' roots own
+    // it (the list of bodies and the design unit). After a fatal message the
+    // objects are left as the ending process leaves them until the reader is
+    // gone (its file closed, its waiting pointers cleared); then what is left
+    // of them goes without destructors: kept, every damaged input's symbol
+    // tables stayed in memory for the rest of the fuzzing run.
     Poly_read* reader = nullptr;
     std::vector<Object*> roots;
     int status = Fuzz_run([&] {
@@ -105,6 +107,7 @@ ZYRA_FUZZ_TARGET(design_file) {
         }
     });
     delete reader;
+    Fuzz_release_design();
     Fuzz_leave_design_installation();
     Fuzz_require(status == Fuzz_returned || Exit_status_code(status) != 0, "design file run ended with status 0");
 }

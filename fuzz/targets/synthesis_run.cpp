@@ -43,6 +43,7 @@ void Forget_synthesis() {
 ZYRA_FUZZ_TARGET(synthesis_run) {
     // Every input starts where a new vhsyn process starts.
     Fuzz_forget_design();
+    Fuzz_track_design();
     Forget_synthesis();
     Reset_synthesis_run();
     Reset_options();
@@ -56,12 +57,12 @@ ZYRA_FUZZ_TARGET(synthesis_run) {
     int result = 0;
     int status = Fuzz_run([&] { result = vhsyn_main(3, argv); });
     // The design goes with the input, so that inputs do not pile up memory;
-    // what a damaged file left half read stays, as the ending process would
-    // leave it.
+    // what a damaged file left half read goes without destructors once the
+    // run's state no longer points at it.
     Forget_synthesis();
     delete The_synthesis_run().unit;
     The_synthesis_run().unit = nullptr;
-    Fuzz_forget_design();
+    Fuzz_release_design();
     Report_file_close();
     Fuzz_leave_design_installation();
     Fuzz_require(status != Fuzz_returned || result >= 0, "negative error count");
