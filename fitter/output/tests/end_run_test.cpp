@@ -96,6 +96,7 @@ TEST_F(EndRunTest, TheThreeListings) {
     PlacementReadBack = 1;
     EXPECT_EQ("#$ PINS  2 a:2 y:7 \n", Listing(WriteOrcadListing));
     EXPECT_EQ("#$ PINS  2 a:2 y:7 \n#$ NODES 1 n:45 \n", Listing(WritePinListing));
+    delete PinNodeList->GetSignal(45);  // the list does not own what it clears
     PinNodeList->ClearSignal(45);
     EXPECT_EQ("#$ PINS  2 a:2 y:7 \n", Listing(WritePinListing));
 
