@@ -5,7 +5,6 @@
 // object printed, as vifdump prints them, and statements and architectures
 // as VHDL; every symbol table read searched from each of its entries, as the
 // design model searches it.
-#include <algorithm>
 #include <set>
 #include <sstream>
 #include <string>
@@ -61,14 +60,13 @@ ZYRA_FUZZ_TARGET(design_file) {
     Fuzz_work_dir dir;
     const std::string path = dir.write("design.vif", data, size);
     Fuzz_enter_design_installation(dir);
-    // A design read whole is released at the end, as its groups' roots own
-    // it (the list of bodies and the design unit). After a fatal message the
-    // objects are left as the ending process leaves them until the reader is
-    // gone (its file closed, its waiting pointers cleared); then what is left
-    // of them goes without destructors: kept, every damaged input's symbol
-    // tables stayed in memory for the rest of the fuzzing run.
+    // The objects are left as the ending process leaves them until the
+    // reader is gone (its file closed, its waiting pointers cleared); then
+    // they go without destructors, whole designs too: releasing the roots of
+    // a damaged file that reads whole walked into an object that was no
+    // longer one (a list's member). Kept, every input's symbol tables stayed
+    // in memory for the rest of the fuzzing run.
     Poly_read* reader = nullptr;
-    std::vector<Object*> roots;
     int status = Fuzz_run([&] {
         reader = new Poly_read(path.c_str());
         reader->check(nullptr);
@@ -76,8 +74,7 @@ ZYRA_FUZZ_TARGET(design_file) {
         if (reader->header) reader->header->print(out);
         std::vector<int32_t> numbers;
         while (reader->more_groups()) {
-            Object* root = reader->read_group();
-            if (root && std::find(roots.begin(), roots.end(), root) == roots.end()) roots.push_back(root);
+            reader->read_group();
             reader->defined_numbers(numbers);
         }
         // The header goes with the reader; the nodes are used only once
@@ -99,12 +96,6 @@ ZYRA_FUZZ_TARGET(design_file) {
             }
         for (Object* object : objects)
             if (auto* table = Cast_to<General_symbol_table>(object)) Search(table);
-        for (Object* root : roots) {
-            if (auto* node = Cast_to<Tree_node>(root))
-                node->release();
-            else if (auto* unit = Cast_to<Design_unit>(root))
-                delete unit;
-        }
     });
     delete reader;
     Fuzz_release_design();
