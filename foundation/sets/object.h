@@ -51,8 +51,12 @@ public:
 void Start_object_tracking();
 // Notes an object that the reader made (no-op while tracking is off).
 void Track_object(Object* object);
+// Notes an object that the reader read into a member of another (held by
+// value): its storage is its holder's, only what it owns can be given back.
+void Track_member_object(Object* object);
 // The tracked objects still alive (none while tracking is off).
 std::vector<Object*> Tracked_objects();
+std::vector<Object*> Tracked_member_objects();
 // Frees the storage of every tracked object still alive, without running its
 // destructor, and stops tracking. Nothing may point at them any more.
 void Release_tracked_objects();

@@ -19,29 +19,42 @@ void Object_fatal(const char* text) { Fatal(Object_fatal_msg, "%s", text); }
 
 namespace {
 std::unordered_set<const Object*>* tracked_objects = nullptr;
+std::unordered_set<const Object*>* tracked_members = nullptr;
+
+std::vector<Object*> Listed(const std::unordered_set<const Object*>* set) {
+    std::vector<Object*> objects;
+    if (set)
+        for (const Object* object : *set) objects.push_back(const_cast<Object*>(object));
+    return objects;
+}
 }  // namespace
 
 Object::~Object() {
     if (tracked_objects) tracked_objects->erase(this);
+    if (tracked_members) tracked_members->erase(this);
 }
 
 void Start_object_tracking() {
     Release_tracked_objects();
     tracked_objects = new std::unordered_set<const Object*>;
+    tracked_members = new std::unordered_set<const Object*>;
 }
 
 void Track_object(Object* object) {
     if (tracked_objects) tracked_objects->insert(object);
 }
 
-std::vector<Object*> Tracked_objects() {
-    std::vector<Object*> objects;
-    if (tracked_objects)
-        for (const Object* object : *tracked_objects) objects.push_back(const_cast<Object*>(object));
-    return objects;
+void Track_member_object(Object* object) {
+    if (tracked_members) tracked_members->insert(object);
 }
 
+std::vector<Object*> Tracked_objects() { return Listed(tracked_objects); }
+
+std::vector<Object*> Tracked_member_objects() { return Listed(tracked_members); }
+
 void Release_tracked_objects() {
+    delete tracked_members;
+    tracked_members = nullptr;
     std::unordered_set<const Object*>* objects = tracked_objects;
     tracked_objects = nullptr;
     if (!objects) return;
