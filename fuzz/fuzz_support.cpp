@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -202,7 +203,17 @@ void Fuzz_enter_design_installation(const Fuzz_work_dir& dir) {
     static const std::string devices =
         Fuzz_devices_dat({{"hierarchy_atts", Fuzz_source_device_section("hierarchy_atts")}});
     dir.write("bin/devices.dat", devices);
-    setenv("VANTREL_DIR", dir.path().c_str(), 1);
+    // Each input has a new directory: setenv would keep every older text for
+    // the rest of the process, so the entry points at a buffer of our own.
+    static char entry[4096];
+    std::string text = "VANTREL_DIR=" + dir.path();
+    if (text.size() < sizeof entry) {
+        unsetenv("VANTREL_DIR");
+        std::memcpy(entry, text.c_str(), text.size() + 1);
+        putenv(entry);
+    } else {
+        setenv("VANTREL_DIR", dir.path().c_str(), 1);
+    }
     Close_shared_device_file();
     Reset_synth_att_names();
 }
