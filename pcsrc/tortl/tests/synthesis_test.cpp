@@ -29,8 +29,12 @@
 #include "foundation/frame/report.h"
 #include "foundation/frame/text_utils.h"
 #include "foundation/sets/bitset.h"
+#include "foundation/sets/object.h"
 #include "foundation/store/poly_read.h"
 #include "logic/cubic_term.h"
+#include "pcsrc/pldnda/block.h"
+#include "pcsrc/pldnda/nodes.h"
+#include "pcsrc/pldnda/primitives.h"
 #include "pcsrc/tortl/rtl_outputs.h"
 #include "pcsrc/tortl/rtl_primitives.h"
 #include "pcsrc/tortl/rtl_synthesis.h"
@@ -377,6 +381,54 @@ TEST_F(Synthesis_test, OutputsGoToTheCurrentDirectory) {
     EXPECT_EQ(model.substr(0, 38), "--\n--\tConversion of c:\\proj\\top.vhd to");
     EXPECT_NE(model.find("PACKAGE top_RTL_PKG IS \n"), std::string::npos);
     EXPECT_NE(Read_file(dir.file("top.bl1")).find("y\t\t:size:size_inv = \t1:1 \n"), std::string::npos);
+}
+
+// Notes the device's Domains, its nodes and every cube on their lists.
+size_t Track_netlist(Block* device) {
+    size_t nodes = 0;
+    gslist_iterator<Object> ds(device->domains);
+    while (Object* o = ds.next()) Track_object(o);
+    gslist_iterator<Object> ns(device->nodes);
+    while (Object* o = ns.next()) {
+        Nodea* n = static_cast<Nodea*>(o);
+        Track_object(n);
+        ++nodes;
+        for (int q = First_input_qualifier; q <= Last_qualifier; ++q) {
+            if (!n->has_qualifier_list(q)) continue;
+            gslist_iterator<Object> cs(*n->cube_list(q));
+            while (Object* c = cs.next()) Track_object(c);
+        }
+    }
+    return nodes;
+}
+
+// The netlist that synthesis made for the device goes with the synthesizer:
+// the nodes the PLA writer took out, the cubes the mapping dropped or
+// shared and those it added, each deleted once.
+TEST_F(Synthesis_test, TheDeviceNetlistGoesWithTheSynthesizer) {
+    Temp_dir dir("tortl_netlist");
+    Design d(dir, Register_recipe);
+    ASSERT_NE(d.top, nullptr);
+    char old[4096];
+    ASSERT_NE(getcwd(old, sizeof old), nullptr);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    auto* v = new To_RTL(d.unit, d.top, 2, 0);
+    testing::internal::CaptureStdout();
+    v->translate();
+    ASSERT_EQ(Error_count, 0) << testing::internal::GetCapturedStdout();
+    ASSERT_NE(v->device, nullptr);
+    Start_object_tracking();
+    size_t made = Track_netlist(v->device);
+    v->write(0);
+    testing::internal::GetCapturedStdout();
+    Output_replacements_abandon();
+    size_t written = Track_netlist(v->device);
+    EXPECT_LT(written, made);  // the writer took nodes out of the netlist
+    size_t tracked = Tracked_objects().size();
+    delete v;
+    EXPECT_EQ(Tracked_objects().size(), 0u) << "of " << tracked;
+    Release_tracked_objects();
+    EXPECT_EQ(chdir(old), 0);
 }
 
 }  // namespace
