@@ -1,8 +1,8 @@
 // Equation synthesis and the outputs of the RTL synthesizer in process:
 // registers found constant, the splitting of large equations into "_DIV"
-// chains (checked by exhaustive truth tables), the output file names, and
-// the entity writer.  Designs are built with mkvif and read back as vhsyn
-// reads them.
+// chains (checked by exhaustive truth tables), the output file names, the
+// entity writer, and the device netlist going with the synthesizer.
+// Designs are built with mkvif and read back as vhsyn reads them.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "design/symbol_table.h"
 #include "design/variable_symbol.h"
 #include "foundation/frame/allocator.h"
+#include "foundation/frame/entry.h"
 #include "foundation/frame/options.h"
 #include "foundation/frame/output_files.h"
 #include "foundation/frame/report.h"
@@ -429,6 +431,44 @@ TEST_F(Synthesis_test, TheDeviceNetlistGoesWithTheSynthesizer) {
     EXPECT_EQ(Tracked_objects().size(), 0u) << "of " << tracked;
     Release_tracked_objects();
     EXPECT_EQ(chdir(old), 0);
+}
+
+To_RTL* Ending_synthesizer = nullptr;
+struct Run_ended {};
+
+// The end of the run, trapped: what the netlist holds when the fatal
+// message ends the run is noted, then the run unwinds.
+void Track_at_the_end(int) {
+    Start_object_tracking();
+    if (Ending_synthesizer->device) Track_netlist(Ending_synthesizer->device);
+    throw Run_ended();
+}
+
+// A fatal message while the nodes are made (a flip-flop type beyond the
+// table on the last signal) ends the run; the nodes made go with the
+// synthesizer as the run unwinds.
+TEST_F(Synthesis_test, TheNetlistGoesWhenAFatalMessageEndsTheRun) {
+    Temp_dir dir("tortl_netlist");
+    Design d(dir,
+             "design top\nentity k77q65\nport a, b : in bit\nport y : out bit\n"
+             "attribute ff_type : integer\nattribute ff_type of y : signal is 7\n"
+             "end k77q65\narchitecture rtl of k77q65\nbegin\ny <= a and b\nend rtl\n");
+    ASSERT_NE(d.top, nullptr);
+    Set_exit_trap(Track_at_the_end);
+    size_t tracked = 0;
+    testing::internal::CaptureStdout();
+    {
+        std::unique_ptr<To_RTL> v(new To_RTL(d.unit, d.top, 2, 0));
+        Ending_synthesizer = v.get();
+        EXPECT_THROW(v->translate(), Run_ended);
+        tracked = Tracked_objects().size();
+    }
+    std::string out = testing::internal::GetCapturedStdout();
+    Set_exit_trap(nullptr);
+    EXPECT_NE(out.find("illegal flip-flop attrib. val"), std::string::npos) << out;
+    EXPECT_GT(tracked, 0u);
+    EXPECT_EQ(Tracked_objects().size(), 0u) << "of " << tracked;
+    Release_tracked_objects();
 }
 
 }  // namespace
