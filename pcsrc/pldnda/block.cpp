@@ -56,13 +56,15 @@ Block::~Block() {
 }
 
 void Block::delete_netlist() {
-    std::unordered_set<Object*> made(made_objects.begin(), made_objects.end());
     // A run that a fatal message ended may leave some of them waiting for
     // removal.
-    std::vector<Object*> waiting;
-    while (Object* o = Pld_mapping.removed_nodes.remove_first())
-        if (!made.count(o)) waiting.push_back(o);
-    for (Object* o : waiting) Pld_mapping.removed_nodes.append(o);
+    if (!Pld_mapping.removed_nodes.is_empty()) {
+        std::unordered_set<Object*> made(made_objects.begin(), made_objects.end());
+        std::vector<Object*> waiting;
+        while (Object* o = Pld_mapping.removed_nodes.remove_first())
+            if (!made.count(o)) waiting.push_back(o);
+        for (Object* o : waiting) Pld_mapping.removed_nodes.append(o);
+    }
     nodes.clear(0);
     domains.clear(0);
     for (Object* o : made_objects) delete o;
