@@ -260,6 +260,8 @@ bool Owns_only_its_storage(const Metaclass* kind) {
 
 void Fuzz_release_design() {
     Fuzz_forget_design();
+    // Texts first, while every object that holds one is there.
+    Release_tracked_texts();
     // Members held by value first, while their holders are still there: of
     // a list its links, of the kinds above all they own (the holder's
     // storage goes with the holder).

@@ -16,6 +16,19 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZYRA_HAS_ASAN 1
+#endif
+#endif
+#ifndef ZYRA_HAS_ASAN
+#define ZYRA_HAS_ASAN 0
+#endif
+#if defined(__SANITIZE_ADDRESS__) || ZYRA_HAS_ASAN
+// The sanitizer run-time's figure of the bytes of live blocks.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 #include "foundation/frame/allocator.h"
 #include "fuzz/fuzz_target.h"
 
@@ -31,11 +44,14 @@ long Resident_kb() {
 
 // The bytes of live blocks, in KB: what the runs keep, apart from what the
 // allocator holds on to for later blocks of the same size (the program's own
-// allocator never gives memory back; with the C library's, as in sanitizer
-// builds, its own figure).
+// allocator never gives memory back; with the C library's or a sanitizer's,
+// as in sanitizer builds, theirs).
 long In_use_kb() {
     long blocks = 0, chunks = 0, in_use = 0, reserved = 0, peak = 0;
     Memory_statistics(&blocks, &chunks, &in_use, &reserved, &peak);
+#if defined(__SANITIZE_ADDRESS__) || ZYRA_HAS_ASAN
+    if (in_use == 0) in_use = static_cast<long>(__sanitizer_get_current_allocated_bytes());
+#endif
     if (in_use == 0) in_use = static_cast<long>(mallinfo2().uordblks);
     return in_use / 1024;
 }

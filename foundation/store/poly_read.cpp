@@ -292,6 +292,7 @@ void Poly_read::read_string(char*& text) {
     std::string s;
     read_whole_string(s);
     text = Store_strdup(s.c_str());
+    Track_object_text(&text);
 }
 
 int Poly_read::read_string_into(char* buffer, int size) {
