@@ -174,7 +174,13 @@ void Settle_read_nodes() {
         if (*s.slot) hold(s.holder, s.read(s.slot));
     for (const Tree_node_list* list : reading.lists) {
         slist_iterator it(list->nodes);
-        while (void* e = it.next()) hold(list, static_cast<Object*>(e));
+        while (void* e = it.next()) {
+            // A list holds nodes only: anything else (an aggregate's element
+            // array, a table) has an owner that may free it under the list.
+            Object* object = static_cast<Object*>(e);
+            if (!Poly_read::is_pending(object) && !Cast_to<Tree_node>(object)) Refuse_design_file();
+            hold(list, object);
+        }
     }
     std::unordered_map<const Object_array*, const Aggregate_expr*> arrays;
     for (const Aggregate_expr* g : reading.aggregates) {

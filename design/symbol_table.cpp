@@ -205,7 +205,7 @@ void General_symbol_table::read_poly(Poly_read* r) {
     std::unordered_set<const Sym_entry*> seen;
     for (;;) {
         Object* object = nullptr;
-        Read_owned_object(r, object);
+        Read_local_object(r, object);
         if (!object) break;
         if (Poly_read::is_pending(object)) Fatal(Table_E33, TABLE_E33_TEXT);
         Sym_entry* entry = Cast_to<Sym_entry>(object);
@@ -278,7 +278,7 @@ void Symbol_table::read_poly(Poly_read* r) {
     }
     Memory_tracking_off();
     Object* names = nullptr;
-    Read_owned_object(r, names);
+    Read_local_object(r, names);
     Memory_tracking_on();
     if (names) {
         Source_names* read = Cast_to<Source_names>(names);

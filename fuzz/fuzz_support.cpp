@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -27,6 +28,7 @@
 #include "foundation/frame/allocator.h"
 #include "foundation/frame/entry.h"
 #include "foundation/frame/output_files.h"
+#include "foundation/sets/bitset.h"
 #include "foundation/store/digraph.h"
 #include "foundation/store/pcontainers.h"
 #include "foundation/store/source_names.h"
@@ -201,7 +203,17 @@ void Fuzz_enter_design_installation(const Fuzz_work_dir& dir) {
     static const std::string devices =
         Fuzz_devices_dat({{"hierarchy_atts", Fuzz_source_device_section("hierarchy_atts")}});
     dir.write("bin/devices.dat", devices);
-    setenv("VANTREL_DIR", dir.path().c_str(), 1);
+    // Each input has a new directory: setenv would keep every older text for
+    // the rest of the process, so the entry points at a buffer of our own.
+    static char entry[4096];
+    std::string text = "VANTREL_DIR=" + dir.path();
+    if (text.size() < sizeof entry) {
+        unsetenv("VANTREL_DIR");
+        std::memcpy(entry, text.c_str(), text.size() + 1);
+        putenv(entry);
+    } else {
+        setenv("VANTREL_DIR", dir.path().c_str(), 1);
+    }
     Close_shared_device_file();
     Reset_synth_att_names();
 }
@@ -234,16 +246,40 @@ void Fuzz_forget_design() {
 
 void Fuzz_track_design() { Start_object_tracking(); }
 
+namespace {
+
+// Kinds whose destructors give back their own storage and touch no other
+// object: they may go whole however the design around them was left.
+bool Owns_only_its_storage(const Metaclass* kind) {
+    return kind == &Object_array::class_record || kind == &Object_list::class_record || kind == &String::class_record ||
+           kind == &Digraph::class_record || kind == &String_array::class_record || kind == &Int_array::class_record ||
+           kind == &Set::class_record;
+}
+
+}  // namespace
+
 void Fuzz_release_design() {
     Fuzz_forget_design();
+    // Texts first, while every object that holds one is there.
+    Release_tracked_texts();
+    // Members held by value first, while their holders are still there: of
+    // a list its links, of the kinds above all they own (the holder's
+    // storage goes with the holder).
+    for (Object* member : Tracked_member_objects()) {
+        if (Owns_only_its_storage(member->metaclass()))
+            member->~Object();
+        else if (auto* list = Cast_to<Object_list>(member))
+            list->slist::clear(0);
+    }
     // What these own goes too: containers and texts whose destructors touch
-    // no other object go whole; of a symbol entry only its name, as the
-    // destructors of its kinds release the nodes they hold.
+    // no other object go whole; of another list its links; of a symbol entry
+    // only its name, as the destructors of its kinds release the nodes they
+    // hold.
     for (Object* object : Tracked_objects()) {
-        const Metaclass* kind = object->metaclass();
-        if (kind == &Object_array::class_record || kind == &Object_list::class_record ||
-            kind == &String::class_record || kind == &Digraph::class_record) {
+        if (Owns_only_its_storage(object->metaclass())) {
             delete object;
+        } else if (auto* list = Cast_to<Object_list>(object)) {
+            list->slist::clear(0);
         } else if (auto* entry = Cast_to<Sym_named_entry>(object)) {
             Safe_free(entry->name_text);
             entry->name_text = nullptr;

@@ -13,8 +13,23 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <unistd.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZYRA_HAS_ASAN 1
+#endif
+#endif
+#ifndef ZYRA_HAS_ASAN
+#define ZYRA_HAS_ASAN 0
+#endif
+#if defined(__SANITIZE_ADDRESS__) || ZYRA_HAS_ASAN
+// The sanitizer run-time's figure of the bytes of live blocks.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+#include "foundation/frame/allocator.h"
 #include "fuzz/fuzz_target.h"
 
 namespace {
@@ -25,6 +40,20 @@ long Resident_kb() {
     long size = 0, resident = 0;
     statm >> size >> resident;
     return resident * 4;
+}
+
+// The bytes of live blocks, in KB: what the runs keep, apart from what the
+// allocator holds on to for later blocks of the same size (the program's own
+// allocator never gives memory back; with the C library's or a sanitizer's,
+// as in sanitizer builds, theirs).
+long In_use_kb() {
+    long blocks = 0, chunks = 0, in_use = 0, reserved = 0, peak = 0;
+    Memory_statistics(&blocks, &chunks, &in_use, &reserved, &peak);
+#if defined(__SANITIZE_ADDRESS__) || ZYRA_HAS_ASAN
+    if (in_use == 0) in_use = static_cast<long>(__sanitizer_get_current_allocated_bytes());
+#endif
+    if (in_use == 0) in_use = static_cast<long>(mallinfo2().uordblks);
+    return in_use / 1024;
 }
 
 }  // namespace
@@ -65,7 +94,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i <= runs; ++i) {
         const std::vector<char>& bytes = inputs[(i - 1) % inputs.size()];
         target(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-        if (i == 1 || i % 100 == 0) std::fprintf(figures, "%d runs: %ld KB resident\n", i, Resident_kb());
+        if (i == 1 || i % 100 == 0)
+            std::fprintf(figures, "%d runs: %ld KB resident, %ld KB in use\n", i, Resident_kb(), In_use_kb());
         std::fflush(figures);
     }
     return 0;

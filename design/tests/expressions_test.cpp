@@ -210,6 +210,21 @@ TEST(ExpressionPersistence, ReadCountsAreSettled) {
     EXPECT_FATAL(Read_root(path), "\\(E26\\) Design file: invalid entry");
 }
 
+TEST(ExpressionPersistence, AListHoldsNodesOnly) {
+    // A list of 'x' and an array: the array may be an aggregate's elements,
+    // which the aggregate frees while the list still names it.
+    Fixture f;
+    f.raw({0x01}).str("Tree_node_list").raw({0x00, 0x01, 0x00, 0x00, 0x00, 0x01});
+    f.raw({0x01}).str("Object_list").raw({0x01, 0x02});
+    f.raw({0x01}).str("Char_literal_expr").raw({0x02, 0x03, 0x00, 0x00, 0x00, 0x01, 0x04, 0x04, 'x'});
+    f.raw({0x01}).str("Object_array").raw({0x03, 0x04, 0x00});
+    f.raw({0x04});  // end of the list
+    f.raw({0x1A}).finish(0x04, 6, 5);
+    std::string path = Temp_name("list_of_array.vif");
+    Write_file(path, f.b);
+    EXPECT_FATAL(Read_root(path), "\\(E26\\) Design file: invalid entry");
+}
+
 // A Binary_expr written by hand from the format: the Tree_node fields, the
 // type, the operator, the left operand, the right operand; the operands in
 // place, the second with a class number already introduced.

@@ -51,8 +51,19 @@ public:
 void Start_object_tracking();
 // Notes an object that the reader made (no-op while tracking is off).
 void Track_object(Object* object);
+// Notes an object that the reader read into a member of another (held by
+// value): its storage is its holder's, only what it owns can be given back.
+void Track_member_object(Object* object);
+// Notes a text that the reader put into the slot (no-op while tracking is
+// off or the slot is null).
+void Track_object_text(char** slot);
 // The tracked objects still alive (none while tracking is off).
 std::vector<Object*> Tracked_objects();
+std::vector<Object*> Tracked_member_objects();
+// Frees every noted text that still lies in its slot inside a tracked object
+// still alive, and nulls the slot: what the destructors that will not run
+// would have freed. A text its object gave up or replaced stays.
+void Release_tracked_texts();
 // Frees the storage of every tracked object still alive, without running its
 // destructor, and stops tracking. Nothing may point at them any more.
 void Release_tracked_objects();

@@ -292,6 +292,7 @@ void Poly_read::read_string(char*& text) {
     std::string s;
     read_whole_string(s);
     text = Store_strdup(s.c_str());
+    Track_object_text(&text);
 }
 
 int Poly_read::read_string_into(char* buffer, int size) {
@@ -381,6 +382,11 @@ void Read_owned_object(Poly_read* reader, Object*& variable) {
     reader->read_reference(reinterpret_cast<void**>(&variable), 0, nullptr);
 }
 
+void Read_local_object(Poly_read* reader, Object*& variable) {
+    Read_owned_object(reader, variable);
+    if (Poly_read::is_pending(variable)) reader->drop_waits_on(reinterpret_cast<void**>(&variable));
+}
+
 Object* Poly_read::read_object_body(int tag, Object* storage) {
     Metaclass* record = nullptr;
     uint16_t class_number = 0;
@@ -409,6 +415,7 @@ Object* Poly_read::read_object_body(int tag, Object* storage) {
     if (obj) {
         // A member held by value: the file must name the member's own class.
         if (obj->metaclass() != record) Store_fatal(Store_E25);
+        Track_member_object(obj);
     } else {
         obj = Metaclass_clone_prototype(record);
         Track_object(obj);

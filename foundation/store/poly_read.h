@@ -83,6 +83,8 @@ public:
     void check_count(long count);
 
     static int is_pending(const void* pointer);
+    // Forgets that the variable waits for an object (it stays pending).
+    void drop_waits_on(void** variable);
 
     // What the trailer says, and the objects read so far by number (for tools).
     long object_count() const { return static_cast<long>(object_limit); }
@@ -116,7 +118,6 @@ private:
     Object* read_object_body(int tag, Object* storage);
     void* resolve(Pointer_read& entry, int32_t offset, const Metaclass* expected);
     int32_t object_number();
-    void drop_waits_on(void** variable);
     void check_container_loops();
 
     std::unordered_map<int32_t, Pointer_read> objects;  // by object number
@@ -143,3 +144,8 @@ void Read_object_pointer(Poly_read* reader, T*& variable) {
 }
 // Elements of object arrays and lists: any class, the variable gets the Object part.
 void Read_owned_object(Poly_read* reader, Object*& variable);
+// The same into a variable of the caller's frame: an object that has not come
+// yet leaves the variable pending but waits for nothing, so that nothing is
+// written there once the frame is gone (a fatal message that unwinds, or a
+// later group that brings the object).
+void Read_local_object(Poly_read* reader, Object*& variable);

@@ -473,6 +473,11 @@ void Reserved_pins() {
 
 void Pld::write_pla(std::ostream& out, const char* title, bool skip_mapping) {
     W.reset();
+    // A fatal message that ends the run here must not leave the writer
+    // pointing at a device that its synthesizer deletes.
+    struct Forget_device {
+        ~Forget_device() { W.reset(); }
+    } forget;
     W.device = this;
     W.out = &out;
     W.notes = !skip_mapping;
@@ -503,5 +508,4 @@ void Pld::write_pla(std::ostream& out, const char* title, bool skip_mapping) {
         for (Nodea* n : Node_snapshot())
             if (n->allows_qualifier(q) || n->has_qualifier_list(q)) Write_section(q, n);
     }
-    W.reset();
 }

@@ -2,6 +2,7 @@
 #include "pcsrc/pldnda/block.h"
 
 #include <ostream>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/frame/allocator.h"
@@ -13,6 +14,7 @@
 #include "foundation/store/vstring.h"
 #include "pcsrc/pldnda/columns.h"
 #include "pcsrc/pldnda/devices.h"
+#include "pcsrc/pldnda/matcher.h"
 #include "pcsrc/pldnda/node_messages.h"
 #include "pcsrc/pldnda/nodes.h"
 #include "pcsrc/pldnda/primitives.h"
@@ -48,8 +50,25 @@ Block::Block(int number, const char* block_name, int id)
     : device_id(id), name(Safe_strdup(block_name)), block_number(number) {}
 
 Block::~Block() {
+    if (keeps_netlist) delete_netlist();
     delete[] spare_values;
     Safe_free(name);
+}
+
+void Block::delete_netlist() {
+    // A run that a fatal message ended may leave some of them waiting for
+    // removal.
+    if (!Pld_mapping.removed_nodes.is_empty()) {
+        std::unordered_set<Object*> made(made_objects.begin(), made_objects.end());
+        std::vector<Object*> waiting;
+        while (Object* o = Pld_mapping.removed_nodes.remove_first())
+            if (!made.count(o)) waiting.push_back(o);
+        for (Object* o : waiting) Pld_mapping.removed_nodes.append(o);
+    }
+    nodes.clear(0);
+    domains.clear(0);
+    for (Object* o : made_objects) delete o;
+    made_objects.clear();
 }
 
 bool Block::is_device_pin(int) { Node_internal_error(); }
@@ -180,6 +199,13 @@ Pld::Pld(int number, const char* device, int id, int all, int32_t* map, const ch
 }
 
 Pld::~Pld() {
+    // Nothing may reach the device once it is gone.
+    if (Pld_globals.current_device == this) Pld_globals.current_device = nullptr;
+    if (Matcher.stack.device() == this) {
+        Matcher.stack.reset(nullptr, nullptr);
+        Matcher.table = nullptr;  // a table-driven device's own pins
+        Matcher.rows = 0;
+    }
     Safe_free(device_name);
     Safe_free(package);
     Safe_free(reserved_pins);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <vector>
 
 #include "foundation/sets/object.h"
 #include "foundation/store/pcontainers.h"
@@ -47,6 +48,17 @@ public:
     Nodea* find_node(int node_ref) const;
     Nodea* node_of_column(int column) const;
 
+    // From here on the block owns the netlist made for it: every node,
+    // Domain and cube whose owner (or whose Domain's owner) is this block
+    // is recorded as it is made, and deleting the block deletes each of
+    // them once, those taken out of the node list or off a cube list too.
+    // Off unless asked for: whoever builds a netlist without it frees it.
+    void keep_netlist() { keeps_netlist = true; }
+    // Notes a netlist object made for the block (nothing unless kept).
+    void record_made(Object* made) {
+        if (keeps_netlist) made_objects.push_back(made);
+    }
+
     void write_poly(Poly_write* w) const;
     void read_poly(Poly_read* r);
 
@@ -60,6 +72,13 @@ public:
     Object_list nodes;  // in creation order
     char* name = nullptr;
     int32_t block_number = 0;
+
+private:
+    // The lists that name them go first, then every recorded object.
+    void delete_netlist();
+
+    bool keeps_netlist = false;
+    std::vector<Object*> made_objects;  // owned while keeps_netlist
 };
 
 class Pld : public Block {

@@ -31,6 +31,7 @@ Domain::Domain(Block* owner_block, int ref, int size, const int* nodes, const in
         if (specials) special[i] = static_cast<uint8_t>(specials[i]);
     }
     inverted_columns.resize(size - 1);
+    if (owner) owner->record_made(this);
 }
 
 int Domain::find_column(int node, int att) const {
@@ -164,9 +165,16 @@ void Gate::read_poly(Poly_read* r) {
 
 // ---------------------------------------------------------------- Cube
 
-Cube::Cube(Domain* domain, Set* t, Set* f) : Gate(domain), true_set(t), false_set(f) {}
+// A cube over a block's Domain is part of that block's netlist.
+static void Record_cube(Cube* cube) {
+    if (cube->pDom && cube->pDom->owner) cube->pDom->owner->record_made(cube);
+}
 
-Cube::Cube(Domain* domain, int n) : Gate(domain), true_set(new Set(n - 1)), false_set(new Set(n - 1)) {}
+Cube::Cube(Domain* domain, Set* t, Set* f) : Gate(domain), true_set(t), false_set(f) { Record_cube(this); }
+
+Cube::Cube(Domain* domain, int n) : Gate(domain), true_set(new Set(n - 1)), false_set(new Set(n - 1)) {
+    Record_cube(this);
+}
 
 Cube::~Cube() {
     if (!Poly_read::is_pending(true_set)) delete true_set;

@@ -50,7 +50,10 @@ Nodea::Nodea(int ref, const char* name, Block* owner_block, int pin_number, int 
       prim_type(type) {
     for (int q = First_input_qualifier; q <= Last_qualifier; ++q)
         if (allows_qualifier(q)) cube_list(q);
-    if (owner) owner->flag_union |= flags;
+    if (owner) {
+        owner->flag_union |= flags;
+        owner->record_made(this);
+    }
 }
 
 Nodea::~Nodea() {

@@ -118,6 +118,9 @@ void To_RTL::build_device() {
         default:
             return;  // no PLD of this code: nothing to map
     }
+    // The nodes, Domain and cubes go with the device when the synthesizer
+    // goes, whatever the mapping took out of the netlist or shared.
+    device->keep_netlist();
     device->type_f = 1;
     device->type_r = 0;
     device->type_d = 0;

@@ -26,6 +26,7 @@
 #include "foundation/sets/bitset.h"
 #include "foundation/store/pcontainers.h"
 #include "foundation/store/store_registration.h"
+#include "pcsrc/pldnda/block.h"
 #include "pcsrc/pldnda/nodes.h"
 #include "pcsrc/tortl/rtl_outputs.h"
 #include "pcsrc/tortl/rtl_primitives.h"
@@ -125,6 +126,7 @@ To_RTL::~To_RTL() {
     delete instance_drivers;
     delete nodes;
     delete state_machines;
+    delete device;
 }
 
 // ---- per-signal tables ----

@@ -339,7 +339,7 @@ public:
     int32_t skip_device_mapping = 0;
     int device_code = 0;
     int option = 0;
-    Pld* device = nullptr;  // not freed here: it stays with the run
+    Pld* device = nullptr;  // owned, with the netlist it keeps
     Process_statement* rtl_process = nullptr;
     Object_array* nodes = nullptr;           // owned array; Inout_node, plain
     Object_array* state_machines = nullptr;  // owned array

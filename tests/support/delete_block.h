@@ -1,5 +1,6 @@
-// Frees a device-level netlist that tests (and the fuzz targets) built:
-// nothing in the node model frees nodes or cubes, so their owner does.
+// Frees a device-level netlist that tests (and the fuzz targets) built: a
+// block frees nodes and cubes only when asked to keep its netlist (as the
+// synthesizer's device is), so the maker of any other netlist does.
 #pragma once
 
 #include <set>

@@ -139,6 +139,44 @@ TEST(Pld, DefaultsAndTemplateWalk) {
     while (Object* o = dev.strings.remove_first()) delete o;
 }
 
+// A device that keeps its netlist deletes with itself, once each, every
+// node, Domain and cube made for it: a node taken out of the node list, a
+// cube on two lists and one on none.  A removal that a fatal message cut
+// short keeps only other blocks' nodes waiting, and the global connection
+// no longer names the device.
+TEST(Pld, AKeptNetlistGoesWithTheDevice) {
+    Pld_mapping.reset();
+    Block other(2, "other", 0);
+    Nodea* foreign = new Inout_node(1, "x", &other, 0, 1, PT_BUF, 0, 0, nullptr);
+    Pld* dev = new Pld(1, "K810", 49, 0, nullptr, nullptr);
+    dev->keep_netlist();
+    std::vector<Nodea*> made;
+    for (int i = 1; i <= 3; ++i) {
+        std::string name = "n" + std::to_string(i);
+        made.push_back(new Inout_node(i, name.c_str(), dev, 0, i, PT_BUF, 0, 0, nullptr));
+        dev->nodes.append(made.back());
+    }
+    Domain* d = dev->build_domain();
+    dev->connect(1, Q_cmo, 2, Q_cmi, false);
+    made[2]->copy_cubes(Q_cmi, made[1], Q_cmi);
+    Cube* shared = static_cast<Cube*>(made[2]->cube_list(Q_cmi)->first());
+    Cube* loose = new Cube(d, d->group_size);
+    dev->nodes.remove(made[2]);
+    Pld_mapping.removed_nodes.append(made[2]);
+    Pld_mapping.removed_nodes.append(foreign);
+    Pld_globals.current_device = dev;
+    Start_object_tracking();
+    for (Object* o : std::vector<Object*>{made[0], made[1], made[2], d, shared, loose, dev}) Track_object(o);
+    delete dev;
+    EXPECT_TRUE(Tracked_objects().empty());
+    Release_tracked_objects();
+    ASSERT_EQ(Pld_mapping.removed_nodes.length(), 1);
+    EXPECT_EQ(Pld_mapping.removed_nodes.first(), foreign);
+    EXPECT_EQ(Pld_globals.current_device, nullptr);
+    Pld_mapping.reset();
+    delete foreign;
+}
+
 TEST(Pld, ClassesRegisterInTheirOrder) {
     const char* names[] = {"Domain",  "Gate",      "Cube",    "Nodea",           "Inout_node", "Block",
                            "Pld",     "Pld_77q65", "Pld_871", "Pld_885",         "Pld_880",    "Pld_888",

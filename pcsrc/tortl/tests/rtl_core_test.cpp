@@ -442,7 +442,6 @@ TEST_F(Rtl_test, TheDeviceFollowsTheDeviceCode) {
         ASSERT_GE(report.size(), created.size());
         EXPECT_EQ(report.substr(report.size() - created.size()), created) << report;
         EXPECT_EQ(Warning_count, 0) << out;
-        delete v.device;
     }
 }
 
@@ -471,7 +470,6 @@ TEST_F(Rtl_test, TableDrivenDevicesAndTheSharedDeviceWarning) {
         if (c.warnings) {
             EXPECT_NE(out.find("(W477) " + Format_string(TORTL_W477_TEXT, "k826", "k826")), std::string::npos) << out;
         }
-        delete v.device;
     }
 }
 
@@ -610,7 +608,6 @@ TEST_F(Rtl_test, PrimitiveInstancesBecomeConnectedNodes) {
     EXPECT_EQ(v.drivers_of(y3)->instance(0), v.primitive_instance(Instance_index(v, "b2")));
     EXPECT_EQ(v.instance_driver(y3), nullptr);
     EXPECT_EQ(v.driving_instance_index(y3), 0);
-    delete v.device;
 }
 
 TEST_F(Rtl_test, EquationsBecomeCubesOnTheirQualifiers) {
@@ -669,7 +666,6 @@ TEST_F(Rtl_test, EquationsBecomeCubesOnTheirQualifiers) {
     Cube* contradiction = First_cube(zero, Q_cmi);
     EXPECT_TRUE(contradiction->in_true(0) && contradiction->in_false(0));
     EXPECT_EQ(zero->prim_type, PT_BUF);
-    delete v.device;
 }
 
 namespace {

@@ -1,8 +1,8 @@
 // Equation synthesis and the outputs of the RTL synthesizer in process:
 // registers found constant, the splitting of large equations into "_DIV"
-// chains (checked by exhaustive truth tables), the output file names, and
-// the entity writer.  Designs are built with mkvif and read back as vhsyn
-// reads them.
+// chains (checked by exhaustive truth tables), the output file names, the
+// entity writer, and the device netlist going with the synthesizer.
+// Designs are built with mkvif and read back as vhsyn reads them.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,13 +25,18 @@
 #include "design/symbol_table.h"
 #include "design/variable_symbol.h"
 #include "foundation/frame/allocator.h"
+#include "foundation/frame/entry.h"
 #include "foundation/frame/options.h"
 #include "foundation/frame/output_files.h"
 #include "foundation/frame/report.h"
 #include "foundation/frame/text_utils.h"
 #include "foundation/sets/bitset.h"
+#include "foundation/sets/object.h"
 #include "foundation/store/poly_read.h"
 #include "logic/cubic_term.h"
+#include "pcsrc/pldnda/block.h"
+#include "pcsrc/pldnda/nodes.h"
+#include "pcsrc/pldnda/primitives.h"
 #include "pcsrc/tortl/rtl_outputs.h"
 #include "pcsrc/tortl/rtl_primitives.h"
 #include "pcsrc/tortl/rtl_synthesis.h"
@@ -377,6 +383,92 @@ TEST_F(Synthesis_test, OutputsGoToTheCurrentDirectory) {
     EXPECT_EQ(model.substr(0, 38), "--\n--\tConversion of c:\\proj\\top.vhd to");
     EXPECT_NE(model.find("PACKAGE top_RTL_PKG IS \n"), std::string::npos);
     EXPECT_NE(Read_file(dir.file("top.bl1")).find("y\t\t:size:size_inv = \t1:1 \n"), std::string::npos);
+}
+
+// Notes the device's Domains, its nodes and every cube on their lists.
+size_t Track_netlist(Block* device) {
+    size_t nodes = 0;
+    gslist_iterator<Object> ds(device->domains);
+    while (Object* o = ds.next()) Track_object(o);
+    gslist_iterator<Object> ns(device->nodes);
+    while (Object* o = ns.next()) {
+        Nodea* n = static_cast<Nodea*>(o);
+        Track_object(n);
+        ++nodes;
+        for (int q = First_input_qualifier; q <= Last_qualifier; ++q) {
+            if (!n->has_qualifier_list(q)) continue;
+            gslist_iterator<Object> cs(*n->cube_list(q));
+            while (Object* c = cs.next()) Track_object(c);
+        }
+    }
+    return nodes;
+}
+
+// The netlist that synthesis made for the device goes with the synthesizer:
+// the nodes the PLA writer took out, the cubes the mapping dropped or
+// shared and those it added, each deleted once.
+TEST_F(Synthesis_test, TheDeviceNetlistGoesWithTheSynthesizer) {
+    Temp_dir dir("tortl_netlist");
+    Design d(dir, Register_recipe);
+    ASSERT_NE(d.top, nullptr);
+    char old[4096];
+    ASSERT_NE(getcwd(old, sizeof old), nullptr);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    auto* v = new To_RTL(d.unit, d.top, 2, 0);
+    testing::internal::CaptureStdout();
+    v->translate();
+    ASSERT_EQ(Error_count, 0) << testing::internal::GetCapturedStdout();
+    ASSERT_NE(v->device, nullptr);
+    Start_object_tracking();
+    size_t made = Track_netlist(v->device);
+    v->write(0);
+    testing::internal::GetCapturedStdout();
+    Output_replacements_abandon();
+    size_t written = Track_netlist(v->device);
+    EXPECT_LT(written, made);  // the writer took nodes out of the netlist
+    size_t tracked = Tracked_objects().size();
+    delete v;
+    EXPECT_EQ(Tracked_objects().size(), 0u) << "of " << tracked;
+    Release_tracked_objects();
+    EXPECT_EQ(chdir(old), 0);
+}
+
+To_RTL* Ending_synthesizer = nullptr;
+struct Run_ended {};
+
+// The end of the run, trapped: what the netlist holds when the fatal
+// message ends the run is noted, then the run unwinds.
+void Track_at_the_end(int) {
+    Start_object_tracking();
+    if (Ending_synthesizer->device) Track_netlist(Ending_synthesizer->device);
+    throw Run_ended();
+}
+
+// A fatal message while the nodes are made (a flip-flop type beyond the
+// table on the last signal) ends the run; the nodes made go with the
+// synthesizer as the run unwinds.
+TEST_F(Synthesis_test, TheNetlistGoesWhenAFatalMessageEndsTheRun) {
+    Temp_dir dir("tortl_netlist");
+    Design d(dir,
+             "design top\nentity k77q65\nport a, b : in bit\nport y : out bit\n"
+             "attribute ff_type : integer\nattribute ff_type of y : signal is 7\n"
+             "end k77q65\narchitecture rtl of k77q65\nbegin\ny <= a and b\nend rtl\n");
+    ASSERT_NE(d.top, nullptr);
+    Set_exit_trap(Track_at_the_end);
+    size_t tracked = 0;
+    testing::internal::CaptureStdout();
+    {
+        std::unique_ptr<To_RTL> v(new To_RTL(d.unit, d.top, 2, 0));
+        Ending_synthesizer = v.get();
+        EXPECT_THROW(v->translate(), Run_ended);
+        tracked = Tracked_objects().size();
+    }
+    std::string out = testing::internal::GetCapturedStdout();
+    Set_exit_trap(nullptr);
+    EXPECT_NE(out.find("illegal flip-flop attrib. val"), std::string::npos) << out;
+    EXPECT_GT(tracked, 0u);
+    EXPECT_EQ(Tracked_objects().size(), 0u) << "of " << tracked;
+    Release_tracked_objects();
 }
 
 }  // namespace
