@@ -40,6 +40,33 @@ Gen_cubic_term* Copy(const Gen_cubic_term& cube) { return new Gen_cubic_term(cub
 // Work sets of the merging rule live in buffers of their own.
 constexpr int kWorkBytes = 32;
 
+// The members of a that b lacks, counted as the merging rule counts them
+// (the stored bytes of a), but only up to 2: the rule acts on none, one or
+// "more". -1 when a set stands for members beyond its stored bytes, where
+// the rule's own count decides.
+int MissingUpToTwo(const Set& a, const Set& b) {
+    if (a.fill_byte || b.fill_byte) return -1;
+    int n = 0;
+    const int common = std::min<int>(a.length, b.length);
+    for (int i = 0; i < a.length; ++i) {
+        const uint8_t missing = i < common ? static_cast<uint8_t>(a.data[i] & ~b.data[i]) : a.data[i];
+        if (missing && (n += Set_table.bit_count[missing]) >= 2) return 2;
+    }
+    return n;
+}
+
+// Whether the merging rule can do anything with the pair: only when one of
+// the two lacks at most one literal of the other (or e is 0). Most pairs of
+// a large sum lack several each way, and the full count is what made adding
+// a cube to such a sum slow.
+bool MayMerge(const Gen_cubic_term& e, const Gen_cubic_term& c) {
+    const int eMissing[2] = {MissingUpToTwo(e.pos, c.pos), MissingUpToTwo(e.neg, c.neg)};
+    const int cMissing[2] = {MissingUpToTwo(c.pos, e.pos), MissingUpToTwo(c.neg, e.neg)};
+    for (int k : {eMissing[0], eMissing[1], cMissing[0], cMissing[1]})
+        if (k < 0) return true;
+    return eMissing[0] + eMissing[1] < 2 || cMissing[0] + cMissing[1] < 2 || e.is_contradictory();
+}
+
 // The bound of the complement under way (ALGEBRA's term budget): once a
 // part of it passes that many cubes, the whole is not finished.
 size_t complement_limit = SIZE_MAX;
@@ -97,6 +124,7 @@ void Gen_sum_of_cubes::add_cube(Gen_cubic_term* c) {
     Fixed_set ePos(b1, kWorkBytes), eNeg(b2, kWorkBytes), cPos(b3, kWorkBytes), cNeg(b4, kWorkBytes);
     for (int i = static_cast<int>(cubes.size()) - 1; i >= 0; --i) {
         Gen_cubic_term* e = cubes[static_cast<size_t>(i)];
+        if (!MayMerge(*e, *c)) continue;
         // E: the literals of e not in c; C: those of c not in e.
         ePos.assign(e->pos);
         ePos.subtract(c->pos);
