@@ -46,13 +46,30 @@ constexpr int kWorkBytes = 32;
 // the rule's own count decides.
 int MissingUpToTwo(const Set& a, const Set& b) {
     if (a.fill_byte || b.fill_byte) return -1;
+    // The fields once: this runs for every pair of a large sum.
+    const uint8_t* const aBytes = a.data;
+    const uint8_t* const bBytes = b.data;
+    const int aLength = a.length, common = std::min<int>(aLength, b.length);
     int n = 0;
-    const int common = std::min<int>(a.length, b.length);
-    for (int i = 0; i < a.length; ++i) {
-        const uint8_t missing = i < common ? static_cast<uint8_t>(a.data[i] & ~b.data[i]) : a.data[i];
+    for (int i = 0; i < aLength; ++i) {
+        const uint8_t missing = i < common ? static_cast<uint8_t>(aBytes[i] & ~bBytes[i]) : aBytes[i];
         if (missing && (n += Set_table.bit_count[missing]) >= 2) return 2;
     }
     return n;
+}
+
+// Whether the cube's two sets share a member (the cube is 0), as
+// is_contradictory tells, with the fields read once.
+bool Contradictory(const Gen_cubic_term& cube) {
+    const Set& pos = cube.pos;
+    const Set& neg = cube.neg;
+    if (pos.fill_byte || neg.fill_byte) return cube.is_contradictory();
+    const uint8_t* const p = pos.data;
+    const uint8_t* const q = neg.data;
+    const int common = std::min<int>(pos.length, neg.length);
+    for (int i = 0; i < common; ++i)
+        if (p[i] & q[i]) return true;
+    return false;
 }
 
 // Whether the merging rule can do anything with the pair: only when one of
@@ -60,11 +77,15 @@ int MissingUpToTwo(const Set& a, const Set& b) {
 // a large sum lack several each way, and the full count is what made adding
 // a cube to such a sum slow.
 bool MayMerge(const Gen_cubic_term& e, const Gen_cubic_term& c) {
-    const int eMissing[2] = {MissingUpToTwo(e.pos, c.pos), MissingUpToTwo(e.neg, c.neg)};
-    const int cMissing[2] = {MissingUpToTwo(c.pos, e.pos), MissingUpToTwo(c.neg, e.neg)};
-    for (int k : {eMissing[0], eMissing[1], cMissing[0], cMissing[1]})
-        if (k < 0) return true;
-    return eMissing[0] + eMissing[1] < 2 || cMissing[0] + cMissing[1] < 2 || e.is_contradictory();
+    // Each side is settled as soon as its first set shows two.
+    for (const auto& [from, to] : {std::make_pair(&e, &c), std::make_pair(&c, &e)}) {
+        const int first = MissingUpToTwo(from->pos, to->pos);
+        if (first < 0) return true;
+        if (first >= 2) continue;
+        const int second = MissingUpToTwo(from->neg, to->neg);
+        if (second < 0 || first + second < 2) return true;
+    }
+    return Contradictory(e);
 }
 
 // The bound of the complement under way (ALGEBRA's term budget): once a
@@ -299,9 +320,19 @@ Gen_sum_of_cubes* Gen_sum_of_cubes::complement(const Gen_sum_of_cubes& f, Gen_su
     Gen_sum_of_cubes* notB = complement(b);
     for (Gen_cubic_term* c : notB->cubes) (occursTrue ? c->neg : c->pos).add(chosen);
     if (!PassesLimit(notB)) {
-        result->add_all(*notA);
-        result->add_all(*notB);
-        PassesLimit(result);
+        // Adding never makes a sum smaller: once past the bound it stays
+        // past it, and the rest of the merge would be thrown away.
+        for (const Gen_sum_of_cubes* part : {notA, notB}) {
+            const bool wasEmpty = result->cubes.empty();
+            for (const Gen_cubic_term* c : part->cubes) {
+                if (wasEmpty)
+                    result->cubes.push_back(Copy(*c));
+                else
+                    result->add_cube(Copy(*c));
+                if (PassesLimit(result)) break;
+            }
+            if (complement_passed) break;
+        }
     }
     delete notA;
     delete notB;
