@@ -40,6 +40,54 @@ Gen_cubic_term* Copy(const Gen_cubic_term& cube) { return new Gen_cubic_term(cub
 // Work sets of the merging rule live in buffers of their own.
 constexpr int kWorkBytes = 32;
 
+// The members of a that b lacks, counted as the merging rule counts them
+// (the stored bytes of a), but only up to 2: the rule acts on none, one or
+// "more". -1 when a set stands for members beyond its stored bytes, where
+// the rule's own count decides.
+int MissingUpToTwo(const Set& a, const Set& b) {
+    if (a.fill_byte || b.fill_byte) return -1;
+    // The fields once: this runs for every pair of a large sum.
+    const uint8_t* const aBytes = a.data;
+    const uint8_t* const bBytes = b.data;
+    const int aLength = a.length, common = std::min<int>(aLength, b.length);
+    int n = 0;
+    for (int i = 0; i < aLength; ++i) {
+        const uint8_t missing = i < common ? static_cast<uint8_t>(aBytes[i] & ~bBytes[i]) : aBytes[i];
+        if (missing && (n += Set_table.bit_count[missing]) >= 2) return 2;
+    }
+    return n;
+}
+
+// Whether the cube's two sets share a member (the cube is 0), as
+// is_contradictory tells, with the fields read once.
+bool Contradictory(const Gen_cubic_term& cube) {
+    const Set& pos = cube.pos;
+    const Set& neg = cube.neg;
+    if (pos.fill_byte || neg.fill_byte) return cube.is_contradictory();
+    const uint8_t* const p = pos.data;
+    const uint8_t* const q = neg.data;
+    const int common = std::min<int>(pos.length, neg.length);
+    for (int i = 0; i < common; ++i)
+        if (p[i] & q[i]) return true;
+    return false;
+}
+
+// Whether the merging rule can do anything with the pair: only when one of
+// the two lacks at most one literal of the other (or e is 0). Most pairs of
+// a large sum lack several each way, and the full count is what made adding
+// a cube to such a sum slow.
+bool MayMerge(const Gen_cubic_term& e, const Gen_cubic_term& c) {
+    // Each side is settled as soon as its first set shows two.
+    for (const auto& [from, to] : {std::make_pair(&e, &c), std::make_pair(&c, &e)}) {
+        const int first = MissingUpToTwo(from->pos, to->pos);
+        if (first < 0) return true;
+        if (first >= 2) continue;
+        const int second = MissingUpToTwo(from->neg, to->neg);
+        if (second < 0 || first + second < 2) return true;
+    }
+    return Contradictory(e);
+}
+
 // The bound of the complement under way (ALGEBRA's term budget): once a
 // part of it passes that many cubes, the whole is not finished.
 size_t complement_limit = SIZE_MAX;
@@ -97,6 +145,7 @@ void Gen_sum_of_cubes::add_cube(Gen_cubic_term* c) {
     Fixed_set ePos(b1, kWorkBytes), eNeg(b2, kWorkBytes), cPos(b3, kWorkBytes), cNeg(b4, kWorkBytes);
     for (int i = static_cast<int>(cubes.size()) - 1; i >= 0; --i) {
         Gen_cubic_term* e = cubes[static_cast<size_t>(i)];
+        if (!MayMerge(*e, *c)) continue;
         // E: the literals of e not in c; C: those of c not in e.
         ePos.assign(e->pos);
         ePos.subtract(c->pos);
@@ -271,9 +320,19 @@ Gen_sum_of_cubes* Gen_sum_of_cubes::complement(const Gen_sum_of_cubes& f, Gen_su
     Gen_sum_of_cubes* notB = complement(b);
     for (Gen_cubic_term* c : notB->cubes) (occursTrue ? c->neg : c->pos).add(chosen);
     if (!PassesLimit(notB)) {
-        result->add_all(*notA);
-        result->add_all(*notB);
-        PassesLimit(result);
+        // Adding never makes a sum smaller: once past the bound it stays
+        // past it, and the rest of the merge would be thrown away.
+        for (const Gen_sum_of_cubes* part : {notA, notB}) {
+            const bool wasEmpty = result->cubes.empty();
+            for (const Gen_cubic_term* c : part->cubes) {
+                if (wasEmpty)
+                    result->cubes.push_back(Copy(*c));
+                else
+                    result->add_cube(Copy(*c));
+                if (PassesLimit(result)) break;
+            }
+            if (complement_passed) break;
+        }
     }
     delete notA;
     delete notB;
