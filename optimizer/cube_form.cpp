@@ -194,13 +194,14 @@ void Gen_sum_of_cubes::add_cube(Gen_cubic_term* c) {
     cubes.push_back(c);
 }
 
-void Gen_sum_of_cubes::add_all(const Gen_sum_of_cubes& other) {
+void Gen_sum_of_cubes::add_all(const Gen_sum_of_cubes& other, size_t limit) {
     bool wasEmpty = cubes.empty();
     for (const Gen_cubic_term* c : other.cubes) {
         if (wasEmpty)
             cubes.push_back(Copy(*c));
         else
             add_cube(Copy(*c));
+        if (cubes.size() > limit) return;
     }
 }
 
@@ -320,19 +321,10 @@ Gen_sum_of_cubes* Gen_sum_of_cubes::complement(const Gen_sum_of_cubes& f, Gen_su
     Gen_sum_of_cubes* notB = complement(b);
     for (Gen_cubic_term* c : notB->cubes) (occursTrue ? c->neg : c->pos).add(chosen);
     if (!PassesLimit(notB)) {
-        // Adding never makes a sum smaller: once past the bound it stays
-        // past it, and the rest of the merge would be thrown away.
-        for (const Gen_sum_of_cubes* part : {notA, notB}) {
-            const bool wasEmpty = result->cubes.empty();
-            for (const Gen_cubic_term* c : part->cubes) {
-                if (wasEmpty)
-                    result->cubes.push_back(Copy(*c));
-                else
-                    result->add_cube(Copy(*c));
-                if (PassesLimit(result)) break;
-            }
-            if (complement_passed) break;
-        }
+        // Past the bound the rest of the merge would be thrown away.
+        result->add_all(*notA, complement_limit);
+        if (!PassesLimit(result)) result->add_all(*notB, complement_limit);
+        PassesLimit(result);
     }
     delete notA;
     delete notB;

@@ -3,6 +3,8 @@
 // two equations use, each cube a pair of bit sets.
 #pragma once
 
+#include <cstdint>
+
 #include <vector>
 
 #include "foundation/sets/bitset.h"
@@ -48,8 +50,9 @@ public:
     // and a literal whose complement alone tells two cubes apart is dropped.
     void add_cube(Gen_cubic_term* cube);
     // Copies of the other sum's cubes; into an empty sum they are appended as
-    // they stand.
-    void add_all(const Gen_sum_of_cubes& other);
+    // they stand. Stops once the sum holds more than `limit` cubes (adding
+    // never makes a sum smaller, so it would end past it anyway).
+    void add_all(const Gen_sum_of_cubes& other, size_t limit = SIZE_MAX);
 
     // The complement of f, added into `into` when given (which is returned),
     // else into a new sum.
