@@ -191,6 +191,15 @@ size_t Width(const Expr_node* e) {
 
 }  // namespace
 
+int Boolean_literal_bit(const Variable_symbol* x) {
+    if (!x || x->kind != Kind_enum_literal || Code_of(x->type) != Code_boolean) return -1;
+    const char* name = x->name();
+    if (!name) return -1;
+    if (!std::strcmp(name, "false")) return 0;
+    if (!std::strcmp(name, "true")) return 1;
+    return -1;
+}
+
 void Reset_bool_expr_state() { bool_state = Bool_state(); }
 
 // The state of one conversion.
@@ -451,9 +460,8 @@ Expr_node* To_bool_info::object(Var_expr* ref) {
             // false and true are constants as '0' and '1' are: left as
             // references they reach the sum of products as objects that
             // have no form there (busy <= false).
-            else if (Code_of(x->type) == Code_boolean && name &&
-                     (!std::strcmp(name, "false") || !std::strcmp(name, "true")))
-                result = bit(name[0] == 't', ref);
+            else if (Boolean_literal_bit(x) >= 0)
+                result = bit(Boolean_literal_bit(x), ref);
             else if (Expr_node* code = visitor->state_var_info(x))
                 result = convert(code);
         } else if (state) {

@@ -17,6 +17,7 @@
 #include "foundation/frame/text_msg.h"
 
 class To_pld;
+class Variable_symbol;
 
 class Bool_expr : public Expr_node {
     ZYRA_PERSISTENT(Bool_expr)
@@ -36,6 +37,11 @@ public:
 
     Expr_node* result = nullptr;  // one reference, or null
 };
+
+// The bit of the boolean literal false (0) or true (1) that the object is,
+// else -1: the boolean literals are the constants '0' and '1' wherever a
+// bit is read.
+int Boolean_literal_bit(const Variable_symbol* x);
 
 // The run's counters of "IC", "IB" and "ND" vectors start again at 0.
 void Reset_bool_expr_state();

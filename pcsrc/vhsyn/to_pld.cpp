@@ -440,6 +440,8 @@ void To_pld::async_bit(Variable_symbol* target, Expr_node* value, Expr_node* con
         return;
     }
     int bit = value->bit_value();
+    // false and true are the constants 0 and 1 here as everywhere a bit is read.
+    if (bit != 0 && bit != 1) bit = Boolean_literal_bit(value->named_variable());
     if (bit != 0 && bit != 1) {
         Tree_node::error(value, To_pld_E433, TO_PLD_E433_TEXT, target->name() ? target->name() : "");
         return;

@@ -18,7 +18,8 @@
 #     logic and into a register (which eqtune makes the pin's input
 #     register).
 #   integers: integer ports of a negative range (-4 to 3), vhsyn's mends
-#     among them: a boolean port given the literal false, and t + 4 with t
+#     among them: a boolean port given the literal false, boolean
+#     registers reset to false and preset to true, and t + 4 with t
 #     of -4 to 3 assigned to an integer of 0 to 7 (its own three bits);
 #     t into ports of -8 to 7, a register and logic, whose two top bits
 #     are both t's sign and each keep a pin;
@@ -237,13 +238,13 @@ R
 ioreg_change='s/^s <= io$/s <= not io/'
 
 integers() {
-  k826 integers "port clk : in bit
+  k826 integers "port clk, rst : in bit
 port t : in integer range -4 to 3
 port u : out integer range 0 to 7
 port w : buffer integer range -4 to 3
 port v : buffer integer range -8 to 7
 port x : out integer range -8 to 7
-port busy : out boolean"
+port busy, ready, hold : out boolean"
   cat <<'R'
 begin
 busy <= false
@@ -254,6 +255,16 @@ clause
 clock clk = '1'
 w <= t
 v <= t
+end clause
+end process
+process q (clk, rst)
+clause
+branch rst = '1'
+ready <= false
+hold <= true
+clock clk = '1'
+ready <= true
+hold <= false
 end clause
 end process
 end rtl
@@ -309,6 +320,8 @@ case $1 in
     # busy is the constant 0: its output has no product term.
     check "integers: busy is the constant false" \
       'grep -A8 "^\.ob busy" integers/integers.pla | grep -qx "? 1"'
+    check "integers: ready is reset and hold preset by rst (false and true in the asynchronous branch)" \
+      'grep -q "^\.ob ready\.ar" integers/integers.pla && grep -q "^\.ob hold\.ap" integers/integers.pla'
     check "integers: every bit of v and x keeps its pin" \
       'awk "/^\.ob/ { o = 1; \$1 = \"\" } /^\.[a-z]/ && !/^\.ob/ { o = 0 } o" integers/final.pla |
          tr -s " " "\n" | sed "s/\..*//" | sort -u > outputs.txt
