@@ -6,7 +6,24 @@
 #include "design/symbol_map.h"
 #include "logic/sum_of_cubes.h"
 
+namespace {
+// The bound of the bounded complement under way: once a part of it passes
+// that many cubes the whole is not finished, and every step still running
+// returns at once.
+int complement_limit = -1;
+int complement_reached = 0;
+
+// True, the complement then given up, when the sum holds too many cubes.
+bool Passes_limit(const Sum_of_cubes* sum) {
+    if (complement_limit >= 0 && sum->cube_count() > complement_limit && complement_reached <= complement_limit)
+        complement_reached = sum->cube_count();
+    return complement_limit >= 0 && complement_reached > complement_limit;
+}
+bool Given_up() { return complement_limit >= 0 && complement_reached > complement_limit; }
+}  // namespace
+
 Sum_of_cubes* Sum_of_cubes::complement(Sum_of_cubes* f, Sum_of_cubes* target, Cubes_var_handler* h) {
+    if (Given_up()) return target ? target : new Sum_of_cubes(f->table, f);
     if (h && f->cube_count() > 4 && is_too_big_to_complement(f)) f->replace_by_variable(h);
     if (Sum_of_cubes* t = trivial_complement(f, target)) return t;
     int v = most_binate_variable(f);
@@ -66,11 +83,11 @@ Sum_of_cubes* Sum_of_cubes::binate_complement(const Sum_of_cubes* f, Sum_of_cube
             f0.append_cube(new Cubic_term(*t));
         }
     }
+    if (!target) target = new Sum_of_cubes(f->table, f);
     Sum_of_cubes* c1 = complement(&f1, new Sum_of_cubes(f->table, f), nullptr);
     Sum_of_cubes* c0 = complement(&f0, new Sum_of_cubes(f->table, f), nullptr);
-    if (!target) target = new Sum_of_cubes(f->table, f);
     for (Sum_of_cubes* part : {c1, c0}) {
-        for (int i = 0; i < part->cube_count(); ++i) {
+        for (int i = 0; i < part->cube_count() && !Passes_limit(target); ++i) {
             Cubic_term* c = part->cube(i);
             (part == c1 ? c->positive : c->negative).add(v);
             (*part->cubes)[i] = nullptr;
@@ -78,6 +95,7 @@ Sum_of_cubes* Sum_of_cubes::binate_complement(const Sum_of_cubes* f, Sum_of_cube
         }
         delete part;
     }
+    Passes_limit(target);
     return target;
 }
 
@@ -111,6 +129,7 @@ int Sum_of_cubes::unate_split_variable(const Sum_of_cubes* f, int* polarity) {
 }
 
 Sum_of_cubes* Sum_of_cubes::unate_complement(const Sum_of_cubes* f, Sum_of_cubes* target) {
+    if (Given_up()) return target ? target : new Sum_of_cubes(f->table, f);
     if (Sum_of_cubes* t = trivial_complement(f, target)) return t;
     int p = 0;
     int v = unate_split_variable(f, &p);
@@ -129,12 +148,13 @@ Sum_of_cubes* Sum_of_cubes::unate_complement(const Sum_of_cubes* f, Sum_of_cubes
         a.append_cube(t);
         if (!holds) b.append_cube(new Cubic_term(*c));
     }
+    if (!target) target = new Sum_of_cubes(f->table, f);
     Sum_of_cubes* ca = unate_complement(&a, new Sum_of_cubes(f->table, f));
     Sum_of_cubes* cb = unate_complement(&b, new Sum_of_cubes(f->table, f));
     for (int i = 0; i < cb->cube_count(); ++i) (p ? cb->cube(i)->negative : cb->cube(i)->positive).add(v);
-    if (!target) target = new Sum_of_cubes(f->table, f);
-    target->add_sum(ca);
-    target->add_sum(cb);
+    if (!Given_up()) target->add_sum(ca);
+    if (!Passes_limit(target)) target->add_sum(cb);
+    Passes_limit(target);
     delete ca;
     delete cb;
     return target;
@@ -145,4 +165,18 @@ int Sum_of_cubes::is_too_big_to_complement(const Sum_of_cubes* f) {
     Fixed_set used(buffer, sizeof buffer);
     f->add_support(&used);
     return static_cast<long>(used.count()) * f->cube_count() > 1000;
+}
+
+Sum_of_cubes* Sum_of_cubes::bounded_complement(const Sum_of_cubes* f, int limit, int* reached) {
+    int outer_limit = complement_limit, outer_reached = complement_reached;
+    complement_limit = limit < 0 ? 0 : limit;
+    complement_reached = 0;
+    Sum_of_cubes* result = complement(const_cast<Sum_of_cubes*>(f), nullptr, nullptr);
+    int passed = Passes_limit(result);
+    *reached = passed ? complement_reached : result->cube_count();
+    complement_limit = outer_limit;
+    complement_reached = outer_reached;
+    if (!passed) return result;
+    result->release();
+    return nullptr;
 }

@@ -82,6 +82,10 @@ public:
     static Sum_of_cubes* unate_complement(const Sum_of_cubes* f, Sum_of_cubes* target);
     static int unate_split_variable(const Sum_of_cubes* f, int* polarity);
     static int is_too_big_to_complement(const Sum_of_cubes* f);
+    // The complement of f as a new sum, or null as soon as a part of it
+    // passes `limit` cubes (the whole would be larger still); *reached then
+    // holds the size of that part, else the result's.
+    static Sum_of_cubes* bounded_complement(const Sum_of_cubes* f, int limit, int* reached);
 
     // The minimizer interface: logic/minimize.cpp, with Write_espresso_row,
     // Write_pla_row and Minimizer_entry.

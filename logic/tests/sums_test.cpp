@@ -361,8 +361,37 @@ TEST_F(Complement, RandomSumsAgainstTruthTables) {
             ASSERT_EQ(Sum_value(f_or_g, m), Sum_value(f, m) || Sum_value(g, m));
             ASSERT_EQ(Sum_value(built, m), Sum_value(merged, m)) << Sum_text(merged) << " -> " << Sum_text(built);
         }
-        for (Sum_of_cubes* s : {f, g, merged, built, nf, fg, f_or_g}) s->release();
+        // Under a bound that no part reaches, the same complement; under one
+        // that the whole passes, none.
+        int reached = 0;
+        Sum_of_cubes* bounded = Sum_of_cubes::bounded_complement(f, 1000, &reached);
+        ASSERT_NE(bounded, nullptr);
+        EXPECT_EQ(Sum_text(bounded), Sum_text(nf));
+        EXPECT_EQ(reached, nf->cube_count());
+        if (nf->cube_count() > 0) {
+            EXPECT_EQ(Sum_of_cubes::bounded_complement(f, nf->cube_count() - 1, &reached), nullptr) << Sum_text(f);
+            EXPECT_GE(reached, nf->cube_count());
+        }
+        for (Sum_of_cubes* s : {f, g, merged, built, nf, fg, f_or_g, bounded}) s->release();
     }
+}
+
+// An OR of four XORs has a complement of 16 cubes: a bound below stops it;
+// the bound ends with the call.
+TEST_F(Complement, ABoundStopsTheComplementOncePassed) {
+    Sum_of_cubes* f = sum("a b' + a' b + c d' + c' d + e f' + e' f + g h' + g' h");
+    Sum_of_cubes* whole = Sum_of_cubes::complement(f, nullptr, nullptr);
+    EXPECT_EQ(whole->cube_count(), 16);
+    int reached = 0;
+    EXPECT_EQ(Sum_of_cubes::bounded_complement(f, 15, &reached), nullptr);
+    EXPECT_GT(reached, 15);
+    Sum_of_cubes* within = Sum_of_cubes::bounded_complement(f, 16, &reached);
+    ASSERT_NE(within, nullptr);
+    EXPECT_EQ(Sum_text(within), Sum_text(whole));
+    EXPECT_EQ(reached, 16);
+    Sum_of_cubes* again = Sum_of_cubes::complement(f, nullptr, nullptr);
+    EXPECT_EQ(Sum_text(again), Sum_text(whole));
+    for (Sum_of_cubes* s : {f, whole, within, again}) s->release();
 }
 
 TEST_F(Dont_cares, SupportAndLists) {

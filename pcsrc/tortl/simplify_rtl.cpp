@@ -43,6 +43,13 @@ int64_t Reader_share(const Sum_of_cubes* u, int w, int64_t c, int64_t b) {
     return sum;
 }
 
+int Holds_negative(const Sum_of_cubes* f, int w) {
+    for (int i = 0; f && i < f->cube_count(); ++i)
+        if (const Cubic_term* t = f->cube(i))
+            if (t->negative.contains(w)) return 1;
+    return 0;
+}
+
 // The cost limit: t * 3 * 10^(2t/10 + 1); only for thresholds up to 10,
 // where it is used (above, the product no longer fits).
 int Cost_limit(int t) {
@@ -227,10 +234,22 @@ void Simplify_RTL::delete_logic(int n, int notes) {
 
 // ---- cost and attempts ----
 
-Sum_of_cubes* Simplify_RTL::cached_complement(int n, Sum_of_cubes* c) {
-    Node_info& ni = info[static_cast<size_t>(n)];
-    if (!ni.complement) ni.complement = Sum_of_cubes::complement(c, nullptr, nullptr);
-    return ni.complement;
+// Whether expanding v substitutes its complement somewhere: a reader's
+// cover, a reader's don't-care cover or a don't-care of the list holds it
+// as a negative literal.
+int Simplify_RTL::needs_complement(int v) {
+    int w = info[static_cast<size_t>(v)].signal;
+    gslist_iterator<Dont_care> dcs(*owner->dont_care_list);
+    while (Dont_care* d = dcs.next())
+        if (d->uses_variable(w) && Holds_negative(static_cast<Sum_of_cubes*>(d->expression), w)) return 1;
+    for (int e = graph->first_in[v]; e; e = graph->next_in[e]) {
+        int u = info[graph->source[e]].signal;
+        Sum_of_cubes *left, *right;
+        Expr_node* ucover = cover(u);
+        if (Holds_negative(As_sum(ucover), w) || Holds_negative(dont_care_cover(u), w)) return 1;
+        if (Two_sums(ucover, &left, &right) && (Holds_negative(left, w) || Holds_negative(right, w))) return 1;
+    }
+    return 0;
 }
 
 int Simplify_RTL::expansion_cost(int v) {
@@ -301,6 +320,19 @@ int Simplify_RTL::attempt(int v) {
     if (t <= 10 && (cost > limit || complement > limit || size > size_limit))
         return make_soft(v, cost, limit, complement, size, size_limit);
     if (!c_sum) return 0;
+    // The estimate of the complement can lie far below the truth (the
+    // complement of an OR of XORs is exponential in their number): the
+    // complement that the expansion substitutes is built under the limit the
+    // estimate was held to, and the node stays, made soft, as soon as a part
+    // of it passes that limit, as it would with the true size known. Built,
+    // the complement counts in the cost as a cached one does.
+    if (t <= 10 && !ni.complement && needs_complement(v)) {
+        int reached = 0;
+        ni.complement = Sum_of_cubes::bounded_complement(c_sum, limit, &reached);
+        if (!ni.complement) return make_soft(v, cost, limit, reached, size, size_limit);
+        cost = expansion_cost(v);
+        if (cost > limit) return make_soft(v, cost, limit, complement, size, size_limit);
+    }
     expand(v, cost);
     return 1;
 }

@@ -83,7 +83,7 @@ private:
     void reexamine_candidate(int node);
     void reexamine_unread(int node);
     int reads_virtual(int node) const;
-    Sum_of_cubes* cached_complement(int node, Sum_of_cubes* cover);
+    int needs_complement(int node);
     Expr_node* cover(int signal) const;
     Sum_of_cubes* dont_care_cover(int signal) const;
     void print_equation(int signal);
