@@ -1,7 +1,10 @@
 #include "logic/sum_of_cubes.h"
 
+#include <functional>
 #include <iostream>
 #include <ostream>
+#include <unordered_map>
+#include <utility>
 
 #include "design/aggregate_expr.h"
 #include "design/node_reading.h"
@@ -131,8 +134,56 @@ void Report_no_sum_of_products(const Expr_node* e) {
     Tree_node::fatal(e, Logic_E701, LOGIC_E701_TEXT, text);
 }
 
+namespace {
+// What one flattening (an add_expr with a handler, from its outermost call)
+// made for the nodes it met that read their operands into sums of their
+// own: an AND's two factors after their limit step, a negated OR's sum
+// before its complement. The written-out XOR reads each operand twice, so
+// a chain of XORs meets its inner nodes again and again (2^n times for n
+// of them); they are flattened once, and the variable that a passed limit
+// makes for one of them is made once. The sums are what the node gives
+// every time (the same steps on the same operands), so a design whose
+// flattening passes no limit is built as before.
+struct Flattened_node {
+    Sum_of_cubes* first = nullptr;
+    Sum_of_cubes* second = nullptr;
+};
+
+struct Node_key_hash {
+    size_t operator()(const std::pair<const Expr_node*, int>& k) const {
+        return std::hash<const void*>()(k.first) * 2 + static_cast<size_t>(k.second);
+    }
+};
+
+using Flattening = std::unordered_map<std::pair<const Expr_node*, int>, Flattened_node, Node_key_hash>;
+Flattening* flattening = nullptr;
+
+// The outermost add_expr with a handler owns the table of its flattening.
+class Flattening_scope {
+public:
+    explicit Flattening_scope(bool with_handler) : owner(with_handler && !flattening) {
+        if (owner) flattening = new Flattening;
+    }
+    ~Flattening_scope() {
+        if (!owner) return;
+        for (auto& entry : *flattening) {
+            if (entry.second.first) entry.second.first->release();
+            if (entry.second.second) entry.second.second->release();
+        }
+        delete flattening;
+        flattening = nullptr;
+    }
+    Flattening_scope(const Flattening_scope&) = delete;
+    Flattening_scope& operator=(const Flattening_scope&) = delete;
+
+private:
+    bool owner;
+};
+}  // namespace
+
 void Sum_of_cubes::add_expr(Expr_node* e, Cubes_var_handler* h, int n) {
     if (!e) return;
+    Flattening_scope scope(h != nullptr);
     while (e->is_unary() && !e->is_binary() && static_cast<Unary_expr*>(e)->op == Op_not) {
         e = static_cast<Unary_expr*>(e)->operand;
         n = !n;
@@ -158,19 +209,36 @@ void Sum_of_cubes::add_expr(Expr_node* e, Cubes_var_handler* h, int n) {
                 add_expr(b->right, h, 1);
                 return;
             }
-            Sum_of_cubes s1(table, b->left());
-            s1.add_expr(b->left(), h, 0);
-            if (s1.cube_count() == 0) return;
-            Sum_of_cubes s2(table, b->right);
-            s2.add_expr(b->right, h, 0);
-            if (s2.cube_count() == 0) return;
-            if (h && s1.cube_count() * s2.cube_count() >= 500) {
-                s1.minimize(nullptr, nullptr, 0);
-                s2.minimize(nullptr, nullptr, 0);
-                if (s1.cube_count() * s2.cube_count() >= 500)
-                    (s1.cube_count() > s2.cube_count() ? s1 : s2).replace_by_variable(h);
+            Flattened_node* made = flattening ? &(*flattening)[{e, 0}] : nullptr;
+            if (made && made->first) {
+                if (made->second) set_product(made->first, made->second);
+                return;
             }
-            set_product(&s1, &s2);
+            Sum_of_cubes* s1 = new Sum_of_cubes(table, b->left());
+            Sum_of_cubes* s2 = nullptr;
+            s1->add_expr(b->left(), h, 0);
+            if (s1->cube_count() != 0) {
+                s2 = new Sum_of_cubes(table, b->right);
+                s2->add_expr(b->right, h, 0);
+                if (s2->cube_count() == 0) {
+                    s2->release();
+                    s2 = nullptr;
+                }
+            }
+            if (s2 && h && s1->cube_count() * s2->cube_count() >= 500) {
+                s1->minimize(nullptr, nullptr, 0);
+                s2->minimize(nullptr, nullptr, 0);
+                if (s1->cube_count() * s2->cube_count() >= 500)
+                    (s1->cube_count() > s2->cube_count() ? s1 : s2)->replace_by_variable(h);
+            }
+            if (s2) set_product(s1, s2);
+            if (made) {
+                made->first = s1;
+                made->second = s2;
+            } else {
+                s1->release();
+                if (s2) s2->release();
+            }
             return;
         }
         if (b->op == Op_or) {
@@ -179,10 +247,20 @@ void Sum_of_cubes::add_expr(Expr_node* e, Cubes_var_handler* h, int n) {
                 add_expr(b->right, h, 0);
                 return;
             }
-            Sum_of_cubes t(table, e);
-            t.add_expr(b->left(), h, 0);
-            t.add_expr(b->right, h, 0);
-            complement(&t, this, h);
+            Flattened_node* made = flattening ? &(*flattening)[{e, 1}] : nullptr;
+            if (made && made->first) {
+                // Past its size test: the complement takes it as it is.
+                complement(made->first, this, h);
+                return;
+            }
+            Sum_of_cubes* t = new Sum_of_cubes(table, e);
+            t->add_expr(b->left(), h, 0);
+            t->add_expr(b->right, h, 0);
+            complement(t, this, h);
+            if (made)
+                made->first = t;
+            else
+                t->release();
             return;
         }
         Report_no_sum_of_products(e);

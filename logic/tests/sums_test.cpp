@@ -308,6 +308,67 @@ TEST_F(Sums, TheAndRuleBoundsProducts) {
     for (Tree_node* n : std::initializer_list<Tree_node*>{e, smaller, with, without, below}) n->release();
 }
 
+// The written-out XOR reads both operands twice: a chain of n of them is a
+// graph whose plain walk meets its first node 2^n times. Each node that
+// builds sums of its own is flattened once: where no limit passes, the
+// sum is the plain walk's; where one passes, one variable is made for the
+// node however often it is met.
+TEST_F(Sums, SharedNodesOfAnExpressionAreFlattenedOnce) {
+    struct Recording_handler : Cubes_var_handler {
+        Sop_world* world;
+        std::vector<Sum_of_cubes*> sums;  // the sum of variable n<k + 1>
+        explicit Recording_handler(Sop_world* w) : world(w) {}
+        ~Recording_handler() override {
+            for (Sum_of_cubes* s : sums) s->release();
+        }
+        Variable_symbol* sum_variable(Sum_of_cubes* sum) override {
+            sums.push_back(static_cast<Sum_of_cubes*>(sum->clone()));
+            return world->var("n" + std::to_string(sums.size()));
+        }
+    };
+    auto xor_chain = [&](const std::vector<Variable_symbol*>& in) {
+        Expr_node* x = Ref(in[0]);
+        for (size_t k = 1; k < in.size(); ++k) {
+            x->acquire();
+            Expr_node* low = Bin(Op_or, Un(Op_not, x), Un(Op_not, Ref(in[k])));
+            x = Bin(Op_and, low, Bin(Op_or, x, Ref(in[k])));
+        }
+        return x;
+    };
+    auto parity = [](uint64_t m, int first, int n) {
+        return __builtin_popcountll((m >> first) & ((1ull << n) - 1)) & 1;
+    };
+
+    Expr_node* six = xor_chain({v('a'), v('b'), v('c'), v('d'), v('e'), v('f')});
+    Recording_handler h(this);
+    Sum_of_cubes* flattened = new Sum_of_cubes(&map, nullptr);
+    flattened->add_expr(six, &h, 0);
+    Sum_of_cubes* walked = new Sum_of_cubes(&map, nullptr);
+    walked->add_expr(six, nullptr, 0);
+    EXPECT_TRUE(h.sums.empty());
+    EXPECT_EQ(flattened->cube_count(), 32);
+    EXPECT_EQ(Sum_text(flattened), Sum_text(walked));
+    for (uint64_t m = 0; m < 64; ++m) ASSERT_EQ(Sum_value(flattened, m), parity(m, 0, 6)) << m;
+
+    // Twelve: the AND rule's limit passes from the seventh on.
+    std::vector<Variable_symbol*> in;
+    for (int i = 0; i < 12; ++i) in.push_back(var("i" + std::to_string(i)));
+    int first = map.get_index(in[0]);
+    Expr_node* twelve = xor_chain(in);
+    Sum_of_cubes* wide = new Sum_of_cubes(&map, nullptr);
+    wide->add_expr(twelve, &h, 0);
+    EXPECT_GT(h.sums.size(), 0u);
+    EXPECT_LE(h.sums.size(), 12u);
+    for (uint64_t m = 0; m < 4096; ++m) {
+        uint64_t values = m << first;
+        for (size_t k = 0; k < h.sums.size(); ++k)
+            if (Sum_value(h.sums[k], values))
+                values |= 1ull << map.get_index(map.find_by_name(("n" + std::to_string(k + 1)).c_str()));
+        ASSERT_EQ(Sum_value(wide, values), parity(values, first, 12)) << m;
+    }
+    for (Tree_node* n : std::initializer_list<Tree_node*>{six, flattened, walked, twelve, wide}) n->release();
+}
+
 TEST_F(Complement, LargeSumsBecomeAVariableWithAHandler) {
     for (int i = 0; i < 201; ++i) var("w" + std::to_string(i));
     // Cube k holds every w but wk: the complement stays small.
