@@ -829,6 +829,11 @@ class Design:
             for i in outs:
                 for t, _ in self.equations[i].terms:
                     for x in walk(t):
+                        # Past 10 inputs the answer is None already: a wide
+                        # function read through a chain of virtual names
+                        # would be walked once per path otherwise.
+                        if len(support) > 10:
+                            return
                         n = through(x, stack)
                         if n:
                             collect(self.comb_slots(n), stack | {n})
