@@ -245,6 +245,10 @@ Expr_node* Sym_expr::next_value(Expr_node* previous) {
 
 Expr_node* Unary_expr::evaluate(Handle_function* handler, int mode) {
     Evaluate_in_place(operand, handler, mode);
+    return fold_evaluated();
+}
+
+Expr_node* Unary_expr::fold_evaluated() {
     if (!operand) return this;
     if (Cast_to<Aggregate_expr>(operand)) return Vector_unary(this);
     int bit = operand->bit_value();
@@ -349,12 +353,22 @@ Expr_node* Binary_expr::evaluate(Handle_function* handler, int mode) {
     // An association is evaluated through its aggregate, part by part.
     if (op == Op_association) return this;
     Evaluate_in_place(operand, handler, mode);
-    if (operand) {
-        int bit = operand->bit_value();
-        if (op == Op_and && bit == 0) return new Char_literal_expr('0', this);
-        if (op == Op_or && bit == 1) return new Char_literal_expr('1', this);
-    }
+    if (Expr_node* decided = left_decides()) return decided;
     Evaluate_in_place(right, handler, mode);
+    return fold_evaluated(handler, mode);
+}
+
+Expr_node* Binary_expr::left_decides() {
+    if (!operand) return nullptr;
+    int bit = operand->bit_value();
+    if (op == Op_and && bit == 0) return new Char_literal_expr('0', this);
+    if (op == Op_or && bit == 1) return new Char_literal_expr('1', this);
+    return nullptr;
+}
+
+Expr_node* Binary_expr::fold_evaluated(Handle_function* handler, int mode) {
+    if (op == Op_association) return this;
+    if (Expr_node* decided = left_decides()) return decided;
     if (!operand || !right) return this;
     if (op == Op_concat) return Concatenation(this);
     int decided = operand->compare_static(right, op);

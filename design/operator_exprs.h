@@ -37,6 +37,10 @@ public:
     void collect_variables(Object_array* list) const override;
     int is_static() const override;
     Expr_node* evaluate(Handle_function* handler, int mode) override;
+    // evaluate() on an operand that is evaluated already (a result of
+    // evaluate, which evaluating again leaves as it is): the node alone
+    // is folded, without a walk through the operand.
+    Expr_node* fold_evaluated();
     Expr_node* substitute(Var_handler* mapper) override;
 
     int32_t op = 0;
@@ -80,9 +84,17 @@ public:
     Expr_node* expand() override;
     int is_static() const override;
     Expr_node* evaluate(Handle_function* handler, int mode) override;
+    // evaluate() on operands that are both evaluated already: the node
+    // alone is folded (a vector operation still evaluates what it makes).
+    Expr_node* fold_evaluated(Handle_function* handler, int mode);
     Expr_node* substitute(Var_handler* mapper) override;
 
     Expr_node* right = nullptr;  // one reference
+
+private:
+    // The constant that a left operand 0 of an AND, or 1 of an OR, makes of
+    // the node (a new node), else null.
+    Expr_node* left_decides();
 };
 
 // The association that an element is (a Binary_expr with the "=>" token), or null.

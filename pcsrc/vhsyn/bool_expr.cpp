@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ostream>
+#include <unordered_set>
 #include <vector>
 
 #include "design/aggregate_expr.h"
@@ -210,7 +211,40 @@ struct To_bool_info {
     std::vector<Variable_symbol*> stack;  // objects whose value is being substituted
     Binary_hash* cache = nullptr;         // node to its assignment (one reference each)
 
+    // Nodes that evaluating leaves as they are (each a result of evaluate),
+    // with a reference each while the conversion runs: a new node over them
+    // is folded alone. The written-out XOR reads both operands twice, so a
+    // chain of n XORs folded by walking its operands would be walked 2^n
+    // times.
+    std::unordered_set<const Expr_node*> settled;
+    std::vector<Expr_node*> settled_nodes;
+
+    // Constant folding of a node whose reference is taken over, as Eval, with
+    // the walk stopped at settled nodes.
+    Expr_node* settle(Expr_node* e) {
+        if (!e || settled.count(e)) return e;
+        Expr_node* r;
+        if (e->is_binary() && settled.count(static_cast<Binary_expr*>(e)->left()) &&
+            settled.count(static_cast<Binary_expr*>(e)->right))
+            r = static_cast<Binary_expr*>(e)->fold_evaluated(nullptr, 0);
+        else if (e->is_unary() && !e->is_binary() && settled.count(static_cast<Unary_expr*>(e)->operand))
+            r = static_cast<Unary_expr*>(e)->fold_evaluated();
+        else
+            r = e->evaluate(nullptr, 0);
+        if (r != e) e->release();
+        if (r && settled.insert(r).second) settled_nodes.push_back(Own(r));
+        return r;
+    }
+    // The settled nodes' references go before the result is looked at (a
+    // result held elsewhere would be copied).
+    void release_settled() {
+        for (Expr_node* e : settled_nodes) e->release();
+        settled_nodes.clear();
+        settled.clear();
+    }
+
     ~To_bool_info() {
+        release_settled();
         if (!cache) return;
         Binary_hash_iterator it(*cache);
         uintptr_t key = 0;
@@ -299,8 +333,12 @@ struct To_bool_info {
     static const int Xor_written = -1;
     Expr_node* pair(int op, Expr_node* l, Expr_node* r) {
         if (op != Xor_written) return Eval(op2(op, Own(l), Own(r)));
-        Expr_node* low = Eval(op2(Op_or, Eval(op1(Op_not, Own(l))), Eval(op1(Op_not, Own(r)))));
-        return Eval(op2(Op_and, low, Eval(op2(Op_or, Own(l), Own(r)))));
+        // Each operand is evaluated once; what is built over them is folded
+        // alone.
+        Expr_node* sl = settle(Own(l));
+        Expr_node* sr = settle(Own(r));
+        Expr_node* low = settle(op2(Op_or, settle(op1(Op_not, Own(sl))), settle(op1(Op_not, Own(sr)))));
+        return settle(op2(Op_and, low, settle(op2(Op_or, sl, sr))));
     }
     // Element-wise forms; every operand is borrowed and the result is new.
     Expr_node* each2(int op, Expr_node* l, Expr_node* r, const Tree_node* at);
@@ -1097,6 +1135,7 @@ Bool_expr::Bool_expr(To_pld* visitor, Expr_node* expression, int reduce) : Expr_
     info.visitor = visitor;
     info.symbols = visitor ? visitor->symbols : nullptr;
     Expr_node* r = info.convert(expression);
+    info.release_settled();
     if (r && r != expression &&
         (r->line != expression->line || r->column != expression->column || r->file_number != expression->file_number)) {
         if (r->use_count > 1) {

@@ -15,17 +15,24 @@
 #            every other state they lose their source-state test (reset),
 #            else they keep it (dup: two of them come from each of two
 #            states and none from the third; stays: the state itself leaves
-#            under them).
+#            under them);
+#   wide:    wide functions that used to run for ever: the parity of 32
+#            inputs (a chain of written-out XORs) at the default options,
+#            and the equality of two 16-bit vectors at -v2, whose virtual
+#            OR of XORs, read inverted, stays a soft node once the
+#            complement being built passes the cost limit (60) that its
+#            estimate (32) kept to.
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
 for t in mkvif vhsyn placec vhdlproof.py berkeley-abc ghdl yosys; do require $t; done
 k826='attribute order_code of k826 : entity is "KV2K826-143JC"'
 
-# synth NAME [VHSYN OPTION...]: NAME.recipe to NAME.pla.
+# synth NAME [VHSYN OPTION...]: NAME.recipe to NAME.pla, vhsyn held to a
+# minute of CPU time.
 synth() {
   local name=$1 status
   shift
   mkvif $name.recipe $name.vif > $name.mkvif 2>&1 || bad "$name: mkvif: $(cat $name.mkvif)"
-  vhsyn $name -q "$@" > $name.log 2>&1; status=$?
+  (ulimit -t 60; exec vhsyn $name -q "$@") > $name.log 2>&1; status=$?
   check "$name: status 0 ($(grep -v W477 $name.log | tail -1))" '[ $status -eq 0 ] && [ -s $name.pla ]'
 }
 
@@ -233,7 +240,40 @@ check "fsm_reset: s0 is entered from any state when r is 1" 'reset_row fsm_reset
 check "fsm_stays: the transitions keep their source states" '! reset_row fsm_stays.pla'
 check "fsm_dup: the transitions keep their source states" '! reset_row fsm_dup.pla'
 
-for name in generic fsm_reset fsm_stays fsm_dup; do
+# The wide functions.
+inputs=$(seq -s ', ' -f 'a%g' 0 31)
+cat > parity.recipe <<R
+design parity
+entity k826
+port $inputs : in bit
+port y : out bit
+$k826
+end k826
+architecture rtl of k826
+begin
+y <= ${inputs//, / xor }
+end rtl
+R
+cat > compare.recipe <<R
+design compare
+entity k826
+port a, b : in bit_vector(15 downto 0)
+port eq : out boolean
+$k826
+end k826
+architecture rtl of k826
+begin
+eq <= a = b
+end rtl
+R
+synth parity
+synth compare -v2
+check "compare: the virtual stays, made soft, on its built complement" \
+  'grep -qx "Note:  Virtual signal CUBEtmp0 with ( cost: 32 or cost_inv: 61)  > 60 or with size: 32 > 80 has been made a (soft) node." compare.rpt'
+check "compare: no output has more than 32 product terms" \
+  '! awk "\$1 == \".p\" && \$2 > 32 { bad = 1 } END { exit !bad }" compare.pla'
+
+for name in generic fsm_reset fsm_stays fsm_dup parity compare; do
   [ -s $name.pla ] || continue
   verdict=$(vhdlproof.py $name.vif --keep proof_$name -- $name.pla 2>&1); status=$?
   check "$name: proven against its VHDL ($verdict)" '[ $status -eq 0 ] && [ "${verdict#equivalent}" != "$verdict" ]'
