@@ -55,11 +55,13 @@ SIZES = {
     "small": [("counter", n) for n in (4, 8, 16, 32)] + [("tcounter", n) for n in (4, 8, 16)] +
              [("fsm", n) for n in (4, 8, 16)] + [("adder", n) for n in (4, 8)] + [("flatadder", 8)] +
              [("random", n) for n in (8, 16, 32, 1024)] + [("wideor", n) for n in (12, 16, 20)] +
+             [("compare", n) for n in (4, 8, 16)] + [("parity", n) for n in (8, 12, 16)] +
              [("full", n) for n in (64, 128)],
     "large": [("counter", n) for n in (4, 8, 16, 32, 64)] + [("tcounter", n) for n in (4, 8, 16, 32)] +
              [("fsm", n) for n in (4, 8, 16, 32, 64)] + [("adder", n) for n in (4, 8, 16, 32)] +
              [("flatadder", n) for n in (8, 10, 12)] + [("random", n) for n in (8, 16, 24, 32, 1024, 5000)] +
              [("wideor", n) for n in (12, 16, 20)] +
+             [("compare", n) for n in (4, 8, 12, 16, 24, 32)] + [("parity", n) for n in (8, 12, 16, 18, 24, 32)] +
              [("full", n) for n in (64, 96, 124, 128)],
 }
 # The default time-out of one program, by size set.

@@ -2,7 +2,8 @@
 # The whole chain beside the flow a user would pick instead, on generated
 # designs of growing size (bench/chaingen.py: counters with D and with T
 # registers, state machines, adders with their carries kept and collapsed,
-# random logic up to thousands of outputs). Per design it prints the product
+# random logic up to thousands of outputs, wide ORs, compares and parities).
+# Per design it prints the product
 # terms, literals and registers of eqtune's final PLA and of yosys's
 # sum-of-products cover of ghdl's synthesis of the same VHDL (a state machine
 # in the peer's binary, that is our sequential, encoding; one-hot in a note),
@@ -16,7 +17,8 @@
 # file and a PNG plot (python3-matplotlib) into the output directory
 # (default build/bench-chain). The default size set runs in a few minutes;
 # --size large goes up to 64 state bits, 32-bit adders, a 12-bit collapsed
-# adder and 5000 outputs (and takes much longer: each program has --timeout
+# adder, 5000 outputs, 32-bit compares and the parity of 32 inputs (and
+# takes much longer: each program has --timeout
 # seconds, default 120, 600 for large, before its design is reported as
 # giving no result).
 # Usage: bench/chain.sh [--size smoke|small|large] [--timeout S] [--no-proof]

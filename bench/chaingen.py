@@ -26,12 +26,17 @@ KIND and SIZE:
   wideor N    a register loaded with the OR of N products of two inputs each:
               the complement of its D function has 2^N products, so its T
               form is one no chain can build past a dozen products
+  compare N   the equality of two N-bit vectors (eq <= a = b, a boolean):
+              its sum of products has 2^N products, its complement 2N
+  parity N    the XOR of N inputs (y <= a0 xor a1 xor ...): 2^(N-1)
+              products whichever way it is written as a sum
 
 Every design is the device-level architecture of entity k826 (the K826,
-order code KV2K826-143JC) with scalar ports and no pin numbers: the
-"part_name" attribute leaves every pin to the fitter. The designs keep to
-what the chain reads today: scalar ports (a bit_vector port assigned by
-element stops vhsyn), a machine's outputs outside the machine (those written
+order code KV2K826-143JC) with scalar ports (a compare's two inputs are
+vectors, read whole) and no pin numbers: the "part_name" attribute leaves
+every pin to the fitter. The designs keep to what the chain reads today:
+scalar outputs (a bit_vector port assigned by element stops vhsyn), a
+machine's outputs outside the machine (those written
 in its states are not synthesized yet). The design's name is
 KIND followed by N (counter8, fsm16, ...).
 """
@@ -144,6 +149,18 @@ def wide_or(n):
                   ports(("in", ["clk"] + a + b), ("out", ["y"])), "\n".join(lines))
 
 
+def compare(n):
+    vector = "bit_vector(%d downto 0)" % (n - 1)
+    return recipe("the equality of two %d-bit vectors" % n, "compare%d" % n,
+                  ports(("in", ["a", "b"], vector), ("out", ["eq"], "boolean")), "eq <= a = b")
+
+
+def parity(n):
+    a = ["a%d" % i for i in range(n)]
+    return recipe("the parity of %d inputs" % n, "parity%d" % n,
+                  ports(("in", a), ("out", ["y"])), "y <= " + " xor ".join(a))
+
+
 KINDS = {
     "counter": counter,
     "tcounter": lambda n: counter(n).replace("counter%d" % n, "tcounter%d" % n),
@@ -153,6 +170,8 @@ KINDS = {
     "flatadder": lambda n: adder(n, keep=False),
     "random": random_logic,
     "wideor": wide_or,
+    "compare": compare,
+    "parity": parity,
 }
 
 
