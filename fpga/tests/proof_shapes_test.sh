@@ -7,7 +7,9 @@
 # groups (pad cells the designer instantiates, two driving one signal, read
 # by logic or assigned straight to an output port). One run of qdifrun
 # proves them all; each netlist with one gate changed must then fail (one
-# run of qdif2blif and one of the proof).
+# run of qdif2blif and one of the proof). With the changed ones, the
+# netlist of a 16-bit compare at -v2, whose virtual OR of XORs stays a soft
+# node once the complement being built for it passes the cost limit.
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
 for tool in vhsyn mkvif qdifrun qdif2blif qdfregproof berkeley-abc vifdump ghdl yosys python3; do require $tool; done
 
@@ -69,13 +71,20 @@ change tri Y_QT0 A1 A1I
 change latch Q_MUX0 D1 E1
 change pads B_HD2 IZ INI
 change padsout B_HD2 IZ INI
-pairs=() jobs=()
+recipe compare $'port a, b : in bit_vector(15 downto 0)\nport eq : out boolean' begin "eq <= a = b"
+mkvif compare.recipe compare.vif > compare.log 2>&1 || bad "mkvif compare: $(cat compare.log)"
+(ulimit -t 60; exec vhsyn compare -q -v2) > compare.log 2>&1; status=$?
+check "compare -v2: status 0 (got $status), the virtual made soft" \
+  '[ $status -eq 0 ] && grep -q "with ( cost: 32 or cost_inv: 61)  > 60 or with size: 32 > 80 has been made a (soft) node" compare.rpt'
+pairs=(compare.qdf compare.blif) jobs=(compare.vif compare.blif compare.proof)
 for name in "${designs[@]}"; do
   pairs+=("${name}_x.qdf" "${name}_x.blif")
   jobs+=("$name.vif" "${name}_x.blif" "${name}_x.proof")
 done
 qdif2blif "${pairs[@]}" > changed.log 2>&1 || bad "qdif2blif of the changed netlists: $(cat changed.log)"
 qdfregproof "${jobs[@]}" > verdicts.txt 2>&1
+check "compare -v2: proven ($(grep "^compare.proof: " verdicts.txt | cut -c1-120))" \
+  'grep -qx "compare.proof: equivalent" verdicts.txt'
 for name in "${designs[@]}"; do
   check "$name with a changed gate: differs ($(grep "^${name}_x.proof: " verdicts.txt | cut -c1-120))" \
     'grep -q "^${name}_x.proof: differs" verdicts.txt'
