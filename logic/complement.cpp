@@ -1,6 +1,9 @@
 // The complement of a sum of cubes: special cases, Shannon expansion on the
 // most binate variable while the cover is binate, a cheaper split for unate
 // covers.
+#include <algorithm>
+#include <climits>
+#include <utility>
 #include <vector>
 
 #include "design/symbol_map.h"
@@ -167,7 +170,101 @@ int Sum_of_cubes::is_too_big_to_complement(const Sum_of_cubes* f) {
     return static_cast<long>(used.count()) * f->cube_count() > 1000;
 }
 
+// A number of cubes that every sum of products of the complement of f
+// holds at least, known without building one; 0 when nothing is known.
+// The cubes of f fall into groups over disjoint sets of variables, and the
+// complement of f is the AND of the groups' complements. In each group of
+// few variables, minterms of its complement are chosen of which no two lie
+// in one cube that misses the group (a cube of the complement): every cover
+// of the group's complement holds at least that many cubes, and a cube of
+// the whole complement, being an AND of such cubes over the groups, covers
+// at most one of the products of the chosen minterms. So the product of
+// the groups' counts bounds every cover. It is how the complement of an
+// OR of n XORs over pairs of their own is known to need 2^n cubes.
+long Sum_of_cubes::complement_lower_bound(const Sum_of_cubes* f, long enough) {
+    const int most_variables = 8;
+    std::vector<const Cubic_term*> cubes;
+    int top = -1;
+    for (int i = 0; i < f->cube_count(); ++i) {
+        const Cubic_term* c = f->cube(i);
+        if (!c || c->is_zero()) continue;
+        if (c->is_one()) return 0;
+        cubes.push_back(c);
+        for (const Set* s : {&c->positive, &c->negative})
+            for (int m = s->next_member(-1); m >= 0; m = s->next_member(m)) top = std::max(top, m);
+    }
+    if (cubes.empty()) return 0;
+    // The groups: variables joined by the cubes that hold them together.
+    std::vector<int> parent(static_cast<size_t>(top) + 1);
+    for (int v = 0; v <= top; ++v) parent[static_cast<size_t>(v)] = v;
+    auto root = [&](int v) {
+        while (parent[static_cast<size_t>(v)] != v)
+            v = parent[static_cast<size_t>(v)] = parent[static_cast<size_t>(parent[static_cast<size_t>(v)])];
+        return v;
+    };
+    auto first_variable = [](const Cubic_term* c) {
+        int m = c->positive.next_member(-1);
+        return m >= 0 ? m : c->negative.next_member(-1);
+    };
+    for (const Cubic_term* c : cubes) {
+        int r = root(first_variable(c));
+        for (const Set* s : {&c->positive, &c->negative})
+            for (int m = s->next_member(-1); m >= 0; m = s->next_member(m)) parent[static_cast<size_t>(root(m))] = r;
+    }
+    std::vector<std::vector<const Cubic_term*>> groups(static_cast<size_t>(top) + 1);
+    for (const Cubic_term* c : cubes) groups[static_cast<size_t>(root(first_variable(c)))].push_back(c);
+    // Each variable's place among its group's, and the group's count.
+    std::vector<int> local(static_cast<size_t>(top) + 1, -1), size(static_cast<size_t>(top) + 1, 0);
+    for (const Cubic_term* c : cubes)
+        for (const Set* s : {&c->positive, &c->negative})
+            for (int m = s->next_member(-1); m >= 0; m = s->next_member(m))
+                if (local[static_cast<size_t>(m)] < 0) {
+                    int& k = size[static_cast<size_t>(root(m))];
+                    if (k == most_variables) return 0;
+                    local[static_cast<size_t>(m)] = k++;
+                }
+    long bound = 1;
+    for (int g = 0; g <= top && bound <= enough; ++g) {
+        const std::vector<const Cubic_term*>& group = groups[static_cast<size_t>(g)];
+        if (group.empty()) continue;
+        int k = size[static_cast<size_t>(g)];
+        // The group's cubes as masks over its k variables.
+        std::vector<std::pair<unsigned, unsigned>> masks;
+        for (const Cubic_term* c : group) {
+            unsigned p = 0, n = 0;
+            for (int m = c->positive.next_member(-1); m >= 0; m = c->positive.next_member(m))
+                p |= 1u << local[static_cast<size_t>(m)];
+            for (int m = c->negative.next_member(-1); m >= 0; m = c->negative.next_member(m))
+                n |= 1u << local[static_cast<size_t>(m)];
+            masks.emplace_back(p, n);
+        }
+        unsigned all = (1u << k) - 1;
+        // Whether a cube of the group meets the cube that fixes the bits of
+        // `fixed` to those of `value`.
+        auto meets = [&](unsigned fixed, unsigned value) {
+            for (const auto& [p, n] : masks)
+                if (!((p & fixed & ~value) | (n & fixed & value))) return true;
+            return false;
+        };
+        std::vector<unsigned> chosen;
+        for (unsigned m = 0; m <= all; ++m) {
+            if (meets(all, m)) continue;
+            bool apart = true;
+            for (unsigned s : chosen) apart = apart && meets(all & ~(m ^ s), m);
+            if (apart) chosen.push_back(m);
+        }
+        if (chosen.empty()) return 0;
+        bound *= static_cast<long>(chosen.size());
+    }
+    return bound;
+}
+
 Sum_of_cubes* Sum_of_cubes::bounded_complement(const Sum_of_cubes* f, int limit, int* reached) {
+    long known = complement_lower_bound(f, limit < 0 ? 0 : limit);
+    if (known > limit) {
+        *reached = known > INT_MAX ? INT_MAX : static_cast<int>(known);
+        return nullptr;
+    }
     int outer_limit = complement_limit, outer_reached = complement_reached;
     complement_limit = limit < 0 ? 0 : limit;
     complement_reached = 0;

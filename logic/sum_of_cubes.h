@@ -82,10 +82,16 @@ public:
     static Sum_of_cubes* unate_complement(const Sum_of_cubes* f, Sum_of_cubes* target);
     static int unate_split_variable(const Sum_of_cubes* f, int* polarity);
     static int is_too_big_to_complement(const Sum_of_cubes* f);
-    // The complement of f as a new sum, or null as soon as a part of it
-    // passes `limit` cubes (the whole would be larger still); *reached then
-    // holds the size of that part, else the result's.
+    // The complement of f as a new sum, or null as soon as it is known to
+    // need more than `limit` cubes: before it is built, from f's groups of
+    // cubes over disjoint variables, or once a part of it passes the limit
+    // (the whole would be larger still); *reached then holds that count,
+    // else the result's size.
     static Sum_of_cubes* bounded_complement(const Sum_of_cubes* f, int limit, int* reached);
+    // A count of cubes that every sum of products of f's complement holds at
+    // least (0: none known), found without building one; past `enough` the
+    // count stops growing.
+    static long complement_lower_bound(const Sum_of_cubes* f, long enough);
 
     // The minimizer interface: logic/minimize.cpp, with Write_espresso_row,
     // Write_pla_row and Minimizer_entry.

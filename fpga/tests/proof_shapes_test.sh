@@ -5,11 +5,11 @@
 # outputs, an entity and a port named after Verilog keywords, a latch
 # written as an equation that reads itself (a loop on both sides), and pad
 # groups (pad cells the designer instantiates, two driving one signal, read
-# by logic or assigned straight to an output port). One run of qdifrun
-# proves them all; each netlist with one gate changed must then fail (one
-# run of qdif2blif and one of the proof). With the changed ones, the
-# netlist of a 16-bit compare at -v2, whose virtual OR of XORs stays a soft
-# node once the complement being built for it passes the cost limit.
+# by logic or assigned straight to an output port), and a 16-bit compare,
+# whose virtual OR of XORs stays a soft node: its complement is known to
+# pass the cost limit before it is built. One run of qdifrun proves them
+# all; each netlist but the compare's with one gate changed must then fail
+# (one run of qdif2blif and one of the proof).
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
 for tool in vhsyn mkvif qdifrun qdif2blif qdfregproof berkeley-abc vifdump ghdl yosys python3; do require $tool; done
 
@@ -45,13 +45,16 @@ recipe pads $'port a, b : inout std_logic\nport c : in std_logic\nport y, z : ou
   "p1 : tgincell port map (a, n1, w)" "p2 : tgincell port map (b, n2, w)" "y <= w and c" "z <= n1 xor c"
 recipe padsout $'port a, b : inout std_logic\nport c : in std_logic\nport y, z : out std_logic' "${pads[@]}" begin \
   "p1 : tgincell port map (a, n1, w)" "p2 : tgincell port map (b, n2, w)" "y <= w" "z <= n1 xor c"
+recipe compare $'port a, b : in bit_vector(15 downto 0)\nport eq : out boolean' begin "eq <= a = b"
 designs=(vec1 int1 tsv tri latch pads padsout)
 
-qdifrun "${designs[@]}" > qdifrun.log 2>&1; status=$?
+(ulimit -t 300; exec qdifrun "${designs[@]}" compare) > qdifrun.log 2>&1; status=$?
 check "qdifrun: status 0 (got $status; $(grep -v "equivalent" qdifrun.log | grep "proof:" | head -3))" '[ $status -eq 0 ]'
-for name in "${designs[@]}"; do
+for name in "${designs[@]}" compare; do
   check "$name: proven" 'grep -q "proof: VHDL = QDIF netlist *equivalent ($name)$" qdifrun.log'
 done
+check "compare: the virtual made soft" \
+  'grep -q "with ( cost: 32 or cost_inv: 32768)  > 30000 or with size: 32 > 256 has been made a (soft) node" compare.rpt'
 check "padsout: no (E1331)" '! grep -q "(E1331)" padsout.rpt'
 check "padsout: the group's pads drive the output pad's net" \
   '[ "$(sed -n "/^	net Y_OUT\$/,/^	end\$/p" padsout.qdf | grep -c "term IZ end")" = 2 ]'
@@ -71,20 +74,13 @@ change tri Y_QT0 A1 A1I
 change latch Q_MUX0 D1 E1
 change pads B_HD2 IZ INI
 change padsout B_HD2 IZ INI
-recipe compare $'port a, b : in bit_vector(15 downto 0)\nport eq : out boolean' begin "eq <= a = b"
-mkvif compare.recipe compare.vif > compare.log 2>&1 || bad "mkvif compare: $(cat compare.log)"
-(ulimit -t 60; exec vhsyn compare -q -v2) > compare.log 2>&1; status=$?
-check "compare -v2: status 0 (got $status), the virtual made soft" \
-  '[ $status -eq 0 ] && grep -q "with ( cost: 32 or cost_inv: 61)  > 60 or with size: 32 > 80 has been made a (soft) node" compare.rpt'
-pairs=(compare.qdf compare.blif) jobs=(compare.vif compare.blif compare.proof)
+pairs=() jobs=()
 for name in "${designs[@]}"; do
   pairs+=("${name}_x.qdf" "${name}_x.blif")
   jobs+=("$name.vif" "${name}_x.blif" "${name}_x.proof")
 done
 qdif2blif "${pairs[@]}" > changed.log 2>&1 || bad "qdif2blif of the changed netlists: $(cat changed.log)"
 qdfregproof "${jobs[@]}" > verdicts.txt 2>&1
-check "compare -v2: proven ($(grep "^compare.proof: " verdicts.txt | cut -c1-120))" \
-  'grep -qx "compare.proof: equivalent" verdicts.txt'
 for name in "${designs[@]}"; do
   check "$name with a changed gate: differs ($(grep "^${name}_x.proof: " verdicts.txt | cut -c1-120))" \
     'grep -q "^${name}_x.proof: differs" verdicts.txt'

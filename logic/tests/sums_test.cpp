@@ -423,7 +423,9 @@ TEST_F(Complement, RandomSumsAgainstTruthTables) {
             ASSERT_EQ(Sum_value(built, m), Sum_value(merged, m)) << Sum_text(merged) << " -> " << Sum_text(built);
         }
         // Under a bound that no part reaches, the same complement; under one
-        // that the whole passes, none.
+        // that the whole passes, none. What is known of its size before it
+        // is built is never more than it has.
+        EXPECT_LE(Sum_of_cubes::complement_lower_bound(f, 1000), nf->cube_count()) << Sum_text(f);
         int reached = 0;
         Sum_of_cubes* bounded = Sum_of_cubes::bounded_complement(f, 1000, &reached);
         ASSERT_NE(bounded, nullptr);
@@ -437,22 +439,51 @@ TEST_F(Complement, RandomSumsAgainstTruthTables) {
     }
 }
 
-// An OR of four XORs has a complement of 16 cubes: a bound below stops it;
-// the bound ends with the call.
-TEST_F(Complement, ABoundStopsTheComplementOncePassed) {
+// An OR of XORs over pairs of their own has a complement of 2^n cubes,
+// known without building it; tied together by one more cube, its groups
+// are one too large to count, and the complement stops as soon as a part
+// of it passes the bound. Either bound ends with the call.
+TEST_F(Complement, ABoundStopsTheComplementOnceItIsKnownOrPassed) {
     Sum_of_cubes* f = sum("a b' + a' b + c d' + c' d + e f' + e' f + g h' + g' h");
     Sum_of_cubes* whole = Sum_of_cubes::complement(f, nullptr, nullptr);
     EXPECT_EQ(whole->cube_count(), 16);
+    EXPECT_EQ(Sum_of_cubes::complement_lower_bound(f, 1000), 16);
     int reached = 0;
     EXPECT_EQ(Sum_of_cubes::bounded_complement(f, 15, &reached), nullptr);
-    EXPECT_GT(reached, 15);
+    EXPECT_EQ(reached, 16);
     Sum_of_cubes* within = Sum_of_cubes::bounded_complement(f, 16, &reached);
     ASSERT_NE(within, nullptr);
     EXPECT_EQ(Sum_text(within), Sum_text(whole));
     EXPECT_EQ(reached, 16);
+
+    // Forty pairs: 2^40 cubes, known at once (the count stops past the bound).
+    Sum_of_cubes* wide = new Sum_of_cubes(&map, nullptr);
+    for (int i = 0; i < 40; ++i) {
+        int x = map.get_index(var("x" + std::to_string(i))), y = map.get_index(var("y" + std::to_string(i)));
+        for (int k = 0; k < 2; ++k) {
+            Cubic_term* c = new Cubic_term;
+            (k ? c->positive : c->negative).add(x);
+            (k ? c->negative : c->positive).add(y);
+            wide->append_cube(c);
+        }
+    }
+    EXPECT_EQ(Sum_of_cubes::bounded_complement(wide, 30000, &reached), nullptr);
+    EXPECT_EQ(reached, 32768);
+
+    // One group of nine variables: nothing known; the build stops once a
+    // part passes 10 cubes.
+    Sum_of_cubes* tied = sum("a b' + a' b + c d' + c' d + e f' + e' f + g h' + g' h");
+    Cubic_term* tie = cube("a c e g");
+    tie->positive.add(map.get_index(var("t")));
+    tied->append_cube(tie);
+    EXPECT_EQ(Sum_of_cubes::complement_lower_bound(tied, 1000), 0);
+    Sum_of_cubes* tied_whole = Sum_of_cubes::complement(tied, nullptr, nullptr);
+    EXPECT_GT(tied_whole->cube_count(), 10);
+    EXPECT_EQ(Sum_of_cubes::bounded_complement(tied, 10, &reached), nullptr);
+    EXPECT_GT(reached, 10);
     Sum_of_cubes* again = Sum_of_cubes::complement(f, nullptr, nullptr);
     EXPECT_EQ(Sum_text(again), Sum_text(whole));
-    for (Sum_of_cubes* s : {f, whole, within, again}) s->release();
+    for (Sum_of_cubes* s : {f, whole, within, wide, tied, tied_whole, again}) s->release();
 }
 
 TEST_F(Dont_cares, SupportAndLists) {

@@ -16,12 +16,12 @@
 #            else they keep it (dup: two of them come from each of two
 #            states and none from the third; stays: the state itself leaves
 #            under them);
-#   wide:    wide functions that used to run for ever: the parity of 32
-#            inputs (a chain of written-out XORs) at the default options,
-#            and the equality of two 16-bit vectors at -v2, whose virtual
-#            OR of XORs, read inverted, stays a soft node once the
-#            complement being built passes the cost limit (60) that its
-#            estimate (32) kept to.
+#   wide:    wide functions that used to run for ever, at the default
+#            options: the parity of 32 inputs (a chain of written-out
+#            XORs), and the equality of two 16-bit vectors, whose virtual
+#            OR of XORs, read inverted, stays a soft node: its complement
+#            is known to pass the cost limit (30000) that its estimate
+#            (32) kept to before it is built.
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
 for t in mkvif vhsyn placec vhdlproof.py berkeley-abc ghdl yosys; do require $t; done
 k826='attribute order_code of k826 : entity is "KV2K826-143JC"'
@@ -267,9 +267,9 @@ eq <= a = b
 end rtl
 R
 synth parity
-synth compare -v2
-check "compare: the virtual stays, made soft, on its built complement" \
-  'grep -qx "Note:  Virtual signal CUBEtmp0 with ( cost: 32 or cost_inv: 61)  > 60 or with size: 32 > 80 has been made a (soft) node." compare.rpt'
+synth compare
+check "compare: the virtual stays, made soft, on its complement's size" \
+  'grep -qx "Note:  Virtual signal CUBEtmp0 with ( cost: 32 or cost_inv: 32768)  > 30000 or with size: 32 > 256 has been made a (soft) node." compare.rpt'
 check "compare: no output has more than 32 product terms" \
   '! awk "\$1 == \".p\" && \$2 > 32 { bad = 1 } END { exit !bad }" compare.pla'
 
