@@ -23,7 +23,8 @@
 #     t into ports of -8 to 7, a register and logic, whose two top bits
 #     are both t's sign and each keep a pin;
 #     vhsyn alone: true a constant too, and t + 5, which 0 to 7 cannot hold,
-#     still refused (E100).
+#     still refused (E100); a sum of integers whose bits eqtune splits into
+#     nodes S_1, S_2, ... beside the port's bits s_IBV_1, s_IBV_2, ...
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
 for t in vhsyn eqtune devplace mkvif vifdump ghdl yosys berkeley-abc chainrun vhdlproof.py fuseproof; do
   require $t
@@ -261,10 +262,17 @@ R
 }
 integers_change='s/^busy <= false$/busy <= true/'
 
+splits() {
+  k826 splits "port a, b : in integer range 0 to 15
+port s : out integer range 0 to 31"
+  printf 'begin\ns <= a + b\nend rtl\n'
+}
+splits_change='s/^s <= a + b$/s <= a + b + 1/'
+
 case ${1:-} in
   registers) shapes="inreg kept start generics" ;;
   latches) shapes="fsmlatch latchrs inout ioreg" ;;
-  integers) shapes="integers" ;;
+  integers) shapes="integers splits" ;;
   *) echo "usage: shapes_test.sh registers|latches|integers"; exit 2 ;;
 esac
 
@@ -314,6 +322,8 @@ case $1 in
          tr -s " " "\n" | sed "s/\..*//" | sort -u > outputs.txt
        for b in v_IBV_0 v_IBV_1 v_IBV_2 v_IBV_3 v_IBV_4 x_IBV_0 x_IBV_1 x_IBV_2 x_IBV_3 x_IBV_4; do
          grep -qx $b outputs.txt || echo $b; done > pinless.txt; [ ! -s pinless.txt ]'
+    check "splits: eqtune's nodes S_1 beside the port's bit s_IBV_1" \
+      'grep -q "^\.ob.* S_1\b" splits/final.pla && grep -q "^\.ob.* s_IBV_1\b" splits/final.pla'
     check "integers: u takes t's low bits, the sign bit inverted" \
       'grep -B4 -A6 "^\.ob u_IBV_2" integers/integers.pla | grep -q "^\.ilb t_IBV_2"'
     # true is the constant 1 (the changed copy); t + 5 may be 8, which u
