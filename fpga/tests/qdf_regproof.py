@@ -362,23 +362,10 @@ def prove(vif, netlist, work):
     # An integer port of a range that holds negative values has more bits
     # of sign in the netlist than in ghdl's code: the further bits of an
     # input are read as ghdl's sign bit, those of an output compared with
-    # it (as vhdlproof aligns them).
-    signs = {}
+    # it (as vhdlproof aligns them). An integer of one bit whose range holds
+    # no negative value is a one-element vector here (find_single_elements).
     with open(os.path.join(work, "design.vhd")) as f:
-        widths = vhdlproof.integer_widths(f.read(), None)
-    for name, (ghdl, wide) in widths.items():
-        if wide <= ghdl:
-            continue
-        for k in range(wide):
-            element, bit = "%s_%d" % (name, k), vhdlproof.ghdl_bit(name, ghdl, k)
-            if element != bit:
-                signs[element] = bit
-                for (n, role), value in list(v_outs.items()):
-                    if n == bit:
-                        v_outs.setdefault((element, role), value)
-        if ghdl == 1:
-            for key in [key for key in v_outs if key[0] == name]:
-                del v_outs[key]
+        signs = vhdlproof.sign_bits(f.read(), None, v_outs, wider_only=True)
     ports = {vhdlproof.clean(x) for l in vhdlproof.blif_lines(os.path.join(work, "design.blif"))
              if l.startswith(".outputs") for x in l.split()[1:]}
     ports |= {element for element, bit in signs.items() if bit in ports}

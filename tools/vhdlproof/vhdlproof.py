@@ -625,11 +625,28 @@ def integer_widths(vhdl, entity):
     return widths
 
 
-def ghdl_bit(name, ghdl, k):
-    """ghdl's name of vhsyn's bit k of an integer port of ghdl's width
-    `ghdl`: a bit beyond ghdl's is the sign; a port of one bit is a
-    scalar."""
-    return name if ghdl == 1 else "%s_%d" % (name, min(k, ghdl - 1))
+def sign_bits(vhdl, entity, v_outs, wider_only=False):
+    """{vhsyn's name: ghdl's} of the bits of the entity's integer ports that
+    the two name apart: a bit beyond ghdl's width is the sign, and a port of
+    one bit is a scalar to ghdl. The VHDL's outputs (`v_outs`, {(name,
+    role): value}) get vhsyn's names too, a scalar's own dropped.
+    wider_only: only the ports to which vhsyn gives more bits than ghdl."""
+    bits = {}
+    for name, (ghdl, vhsyn) in integer_widths(vhdl, entity).items():
+        if wider_only and vhsyn <= ghdl:
+            continue
+        for k in range(vhsyn):
+            own, bit = "%s_%d" % (name, k), name if ghdl == 1 else "%s_%d" % (name, min(k, ghdl - 1))
+            if own == bit:
+                continue
+            bits[own] = bit
+            for (n, role), value in list(v_outs.items()):
+                if n == bit:
+                    v_outs.setdefault((own, role), value)
+        if ghdl == 1:
+            for key in [key for key in v_outs if key[0] == name]:
+                del v_outs[key]
+    return bits
 
 
 def align(work, entity, v_inputs, v_outs, p_inputs, p_outputs, p_body):
@@ -659,20 +676,11 @@ def align(work, entity, v_inputs, v_outs, p_inputs, p_outputs, p_body):
         if new not in p_inputs:
             p_inputs.append(new)
 
-    vhdl = open(os.path.join(work, "design.vhd")).read()
-    for name, (ghdl, vhsyn) in integer_widths(vhdl, entity).items():
-        for k in range(vhsyn):
-            pla, bit = "%s_%d" % (name, k), ghdl_bit(name, ghdl, k)
-            if pla == bit:
-                continue
-            if "in_%s_PIN" % pla in p_inputs:
-                take_input("in_%s_PIN" % pla, "in_%s_PIN" % bit)
-            for (n, role), value in list(v_outs.items()):
-                if n == bit:
-                    v_outs.setdefault((pla, role), value)
-        if ghdl == 1:
-            for key in [key for key in v_outs if key[0] == name]:
-                del v_outs[key]
+    with open(os.path.join(work, "design.vhd")) as f:
+        bits = sign_bits(f.read(), entity, v_outs)
+    for pla, bit in bits.items():
+        if "in_%s_PIN" % pla in p_inputs:
+            take_input("in_%s_PIN" % pla, "in_%s_PIN" % bit)
 
     for out in [o for o in p_outputs if o.endswith("_CI")]:
         pin = out[len("out_"):-len("_CI")]
