@@ -141,6 +141,38 @@ TEST_F(CofactorTest, UnateFamilyGuardAt65536Sets) {
     }
 }
 
+// The unate cover's complement ends at once when its sets that share no
+// element already give more choices than the containment filter takes (4095);
+// an empty set gives none at all, and sets that share elements do not count
+// towards the bound.
+TEST_F(CofactorTest, UnateCoverGuardBeforeTheRecursion) {
+    layout(0, 0);
+    try {
+        complement_unate_cover(disjoint_sets(std::vector<int>(2000, 2)));
+        ADD_FAILURE() << "2^2000 sets accepted";
+    } catch (const Minimizer_abort& a) {
+        EXPECT_EQ(a.status, 2);
+    }
+    minimizer_release_all();
+    layout(0, 0);
+    EXPECT_EQ(complement_unate_cover(disjoint_sets({3, 5, 3, 7, 13}))->count, 4095);
+    std::vector<int> with_empty(20, 2);
+    with_empty.push_back(0);
+    EXPECT_EQ(complement_unate_cover(disjoint_sets(with_empty))->count, 0);
+    // A path of 24 edges: each element lies in two sets.
+    cube_family* path = family_new(24, 25);
+    set s = bits_new(25);
+    for (int e = 0; e < 24; e++) {
+        bits_clear(s, 25);
+        set_insert(s, e);
+        set_insert(s, e + 1);
+        family_add_set(path, s);
+    }
+    cube_family* covers = complement_unate_cover(path);
+    EXPECT_GT(covers->count, 0);
+    EXPECT_LE(covers->count, 65535);
+}
+
 TEST_F(CofactorTest, MergeGuardOnExponentSum) {
     layout(12, 0);
     auto half = [](int n) {
