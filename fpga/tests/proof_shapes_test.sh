@@ -5,7 +5,9 @@
 # outputs, an entity and a port named after Verilog keywords, a latch
 # written as an equation that reads itself (a loop on both sides), and pad
 # groups (pad cells the designer instantiates, two driving one signal, read
-# by logic or assigned straight to an output port). One run of qdifrun
+# by logic or assigned straight to an output port), and an output port that
+# the design reads back while the netlist drives it inverted (built before
+# its reader, and after a reader made its pad an input first). One run of qdifrun
 # proves them all; each netlist with one gate changed must then fail (one
 # run of qdif2blif and one of the proof).
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
@@ -43,7 +45,15 @@ recipe pads $'port a, b : inout std_logic\nport c : in std_logic\nport y, z : ou
   "p1 : tgincell port map (a, n1, w)" "p2 : tgincell port map (b, n2, w)" "y <= w and c" "z <= n1 xor c"
 recipe padsout $'port a, b : inout std_logic\nport c : in std_logic\nport y, z : out std_logic' "${pads[@]}" begin \
   "p1 : tgincell port map (a, n1, w)" "p2 : tgincell port map (b, n2, w)" "y <= w" "z <= n1 xor c"
-designs=(vec1 int1 tsv tri latch pads padsout)
+# y drives its pad inverted (the complement of an and cell) and z reads y
+# back; synthesis_off keeps y's equation from being copied into z. The port
+# declared first is built first: rbout builds y's pad as an output, rbin
+# makes it an input pad for z and turns it into y's output pad after.
+recipe rbout $'port a, b, c : in bit\nport y : buffer bit\nport z : out bit' \
+  "attribute synthesis_off of y : signal is true" begin "z <= y and c" "y <= not (a and b)"
+recipe rbin $'port a, b, c : in bit\nport z : out bit\nport y : buffer bit' \
+  "attribute synthesis_off of y : signal is true" begin "z <= y and c" "y <= not (a and b)"
+designs=(vec1 int1 tsv tri latch pads padsout rbout rbin)
 
 qdifrun "${designs[@]}" > qdifrun.log 2>&1; status=$?
 check "qdifrun: status 0 (got $status; $(grep -v "equivalent" qdifrun.log | grep "proof:" | head -3))" '[ $status -eq 0 ]'
@@ -53,6 +63,13 @@ done
 check "padsout: no (E1331)" '! grep -q "(E1331)" padsout.rpt'
 check "padsout: the group's pads drive the output pad's net" \
   '[ "$(sed -n "/^	net Y_OUT\$/,/^	end\$/p" padsout.qdf | grep -c "term IZ end")" = 2 ]'
+for name in rbout rbin; do
+  # The net that drives the pad's I1 (I2 tied low: the inverted output) is
+  # what Y_IN, the value read back, inverts.
+  check "$name: y is read back through an inverter of its pad's input" \
+    'awk "/^\tnet /{ n = \$2 } /gate Y_IOPAD term I1 end/{ d = n } /gate Y_IN term A1I end/{ r = n }
+          /gate Y_IOPAD term I2 end/{ g = n } END { exit !(d != \"\" && d == r && g == \"GND\") }" $name.qdf'
+done
 
 # change NAME GATE T1 T2: NAME_x.qdf, NAME's netlist with the terms T1 and T2
 # of GATE exchanged (T1 alone renamed T2 where T2 is on no net).
@@ -69,6 +86,8 @@ change tri Y_QT0 A1 A1I
 change latch Q_MUX0 D1 E1
 change pads B_HD2 IZ INI
 change padsout B_HD2 IZ INI
+change rbout Y_IN A1 A1I
+change rbin Y_IN A1 A1I
 pairs=() jobs=()
 for name in "${designs[@]}"; do
   pairs+=("${name}_x.qdf" "${name}_x.blif")
