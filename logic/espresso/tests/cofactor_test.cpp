@@ -133,12 +133,8 @@ TEST_F(CofactorTest, UnateFamilyGuardAt65536Sets) {
     EXPECT_EQ(complement_unate_family(disjoint_sets({3, 5, 17, 257}))->count, 65535);
     minimizer_release_all();
     layout(0, 0);
-    try {
-        complement_unate_family(disjoint_sets(std::vector<int>(16, 2)));
-        ADD_FAILURE() << "65536 sets accepted";
-    } catch (const Minimizer_abort& a) {
-        EXPECT_EQ(a.status, 2);
-    }
+    EXPECT_EQ(Abort_status([] { complement_unate_family(disjoint_sets(std::vector<int>(16, 2))); }), 2)
+        << "65536 sets accepted";
 }
 
 // The unate cover's complement ends at once when its sets that share no
@@ -147,12 +143,8 @@ TEST_F(CofactorTest, UnateFamilyGuardAt65536Sets) {
 // towards the bound.
 TEST_F(CofactorTest, UnateCoverGuardBeforeTheRecursion) {
     layout(0, 0);
-    try {
-        complement_unate_cover(disjoint_sets(std::vector<int>(2000, 2)));
-        ADD_FAILURE() << "2^2000 sets accepted";
-    } catch (const Minimizer_abort& a) {
-        EXPECT_EQ(a.status, 2);
-    }
+    EXPECT_EQ(Abort_status([] { complement_unate_cover(disjoint_sets(std::vector<int>(2000, 2))); }), 2)
+        << "2^2000 sets accepted";
     minimizer_release_all();
     layout(0, 0);
     EXPECT_EQ(complement_unate_cover(disjoint_sets({3, 5, 3, 7, 13}))->count, 4095);
@@ -189,12 +181,8 @@ TEST_F(CofactorTest, MergeGuardOnExponentSum) {
     set cl = cube("0-----------"), cr = cube("1-----------");
     cube_pointer_list T = make_pointer_list(family_new(0, cube_layout.size));
     EXPECT_EQ(compl_merge(T, half(1024), half(1024), cl, cr, 0, 0)->count, 1024);
-    try {
-        compl_merge(T, half(2048), half(1024), cl, cr, 0, 0);
-        ADD_FAILURE() << "2^11 by 2^10 accepted";
-    } catch (const Minimizer_abort& a) {
-        EXPECT_EQ(a.status, 2);
-    }
+    EXPECT_EQ(Abort_status([&] { compl_merge(T, half(2048), half(1024), cl, cr, 0, 0); }), 2)
+        << "2^11 by 2^10 accepted";
 }
 
 TEST_F(CofactorTest, PartitionOfIndependentCubes) {
