@@ -9,7 +9,9 @@
 # read back (a scalar and a vector: an enabled pad's pin shows what the pad
 # drives), integer ports of a negative range (vhsyn gives them more bits of
 # sign than ghdl: taken as the sign), latches written as equations of the
-# elements of a vector port, and a slice compare. One run of qdifrun
+# elements of a vector port, a slice compare, and an output port that the
+# design reads back while the netlist drives it inverted (built before its
+# reader, and after a reader made its pad an input first). One run of qdifrun
 # proves them all; each netlist with one gate changed must then fail, and
 # so must the integer design changed in one line (the sign's reading) against
 # its own netlist (one run of qdif2blif and one of the proof).
@@ -59,7 +61,15 @@ port n : out boolean' begin "y <= a" "m <= b" "n <= a < 0" "process p (clk)" cla
 recipe veclatch $'port d : in bit_vector(1 downto 0)\nport e : in bit\nport q : buffer bit_vector(1 downto 0)' begin \
   "q(0) <= (d(0) and e) or (q(0) and not e)" "q(1) <= (d(1) and e) or (q(1) and not e)"
 recipe slice $'port a, b : in bit_vector(3 downto 0)\nport y : out boolean' begin "y <= a(3 downto 2) = b(1 downto 0)"
-designs=(vec1 int1 tsv tri latch pads padsout readback negint veclatch slice)
+# y drives its pad inverted (the complement of an and cell) and z reads y
+# back; synthesis_off keeps y's equation from being copied into z. The port
+# declared first is built first: rbout builds y's pad as an output, rbin
+# makes it an input pad for z and turns it into y's output pad after.
+recipe rbout $'port a, b, c : in bit\nport y : buffer bit\nport z : out bit' \
+  "attribute synthesis_off of y : signal is true" begin "z <= y and c" "y <= not (a and b)"
+recipe rbin $'port a, b, c : in bit\nport z : out bit\nport y : buffer bit' \
+  "attribute synthesis_off of y : signal is true" begin "z <= y and c" "y <= not (a and b)"
+designs=(vec1 int1 tsv tri latch pads padsout readback negint veclatch slice rbout rbin)
 
 qdifrun "${designs[@]}" > qdifrun.log 2>&1; status=$?
 check "qdifrun: status 0 (got $status; $(grep -v "equivalent" qdifrun.log | grep "proof:" | head -3))" '[ $status -eq 0 ]'
@@ -69,6 +79,13 @@ done
 check "padsout: no (E1331)" '! grep -q "(E1331)" padsout.rpt'
 check "padsout: the group's pads drive the output pad's net" \
   '[ "$(sed -n "/^	net Y_OUT\$/,/^	end\$/p" padsout.qdf | grep -c "term IZ end")" = 2 ]'
+for name in rbout rbin; do
+  # The net that drives the pad's I1 (I2 tied low: the inverted output) is
+  # what Y_IN, the value read back, inverts.
+  check "$name: y is read back through an inverter of its pad's input" \
+    'awk "/^\tnet /{ n = \$2 } /gate Y_IOPAD term I1 end/{ d = n } /gate Y_IN term A1I end/{ r = n }
+          /gate Y_IOPAD term I2 end/{ g = n } END { exit !(d != \"\" && d == r && g == \"GND\") }" $name.qdf'
+done
 
 # change NAME GATE T1 T2: NAME_x.qdf, NAME's netlist with the terms T1 and T2
 # of GATE exchanged (T1 alone renamed T2 where T2 is on no net).
@@ -88,6 +105,8 @@ change padsout B_HD2 IZ INI
 change readback IO_IOPAD IE I2
 change veclatch Q_1_MUX0 D1 E1
 change slice Y_INP0 A1 A1I
+change rbout Y_IN A1 A1I
+change rbin Y_IN A1 A1I
 # NAME_x.vif: the design changed in one line, against NAME's own netlist.
 sed 's/^n <= a < 0$/n <= a < -1/' negint.recipe > negint_x.recipe
 check "negint: the changed copy differs in its text" '! cmp -s negint.recipe negint_x.recipe'
