@@ -12,6 +12,7 @@
 #include "design/tokens.h"
 #include "design/tree_node_list.h"
 #include "design/type_exprs.h"
+#include "design/variable_symbol.h"
 #include "design/vsymbol.h"
 
 namespace {
@@ -62,6 +63,31 @@ std::ostream& Element(std::ostream& os, const Expr_node* e) {
         return Sub(os, a->right);
     }
     return Sub(os, e);
+}
+
+// A slice (the design file carries a(7 downto 4) as the aggregate of its
+// elements, leftmost first) prints as one: an aggregate has no type of its
+// own, and as the operand of an overloaded operator ("=", "&") it is no VHDL
+// that an analyser reads.  Every element must index one array by a static
+// integer, one after the other in the array's own direction.  Returns 0,
+// having printed nothing, for any other aggregate.
+int Print_slice(std::ostream& os, const Aggregate_expr* aggregate) {
+    int n = aggregate->element_count();
+    const Array_elem_expr* first = n > 0 ? Cast_to<Array_elem_expr>(aggregate->element(0)) : nullptr;
+    Variable_symbol* array = first && first->prefix ? first->prefix->named_variable() : nullptr;
+    int left = 0, right = 0, from = 0, to = 0;
+    if (!array || !array->range(left, right, 1) || !first->index || !first->index->int_value(&from)) return 0;
+    int step = left <= right ? 1 : -1;
+    for (int i = 1; i < n; ++i) {
+        const Array_elem_expr* e = Cast_to<Array_elem_expr>(aggregate->element(i));
+        int at = 0;
+        if (!e || !e->prefix || !e->prefix->equals(first->prefix) || !e->index || !e->index->int_value(&at) ||
+            at != from + i * step)
+            return 0;
+    }
+    to = from + (n - 1) * step;
+    Sub(os, first->prefix) << '(' << from << (step > 0 ? " to " : " downto ") << to << ')';
+    return 1;
 }
 
 }  // namespace
@@ -164,6 +190,7 @@ std::ostream& Aggregate_expr::print_vhdl(std::ostream& os, int bare) const {
         if (!bare) os << '"';
         return os;
     }
+    if (Print_slice(os, this)) return os;
     os << " (";
     for (int i = 0; i < n; ++i) {
         if (i) os << ", ";

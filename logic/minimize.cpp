@@ -1,7 +1,9 @@
 // The interface to the in-process minimizer: the sum goes out as PLA text
 // over its support, the minimized rows come back and replace its cubes.
 #include <istream>
+#include <ostream>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,32 @@ char disjoint_command[] = "-Ddisjoint";
 char onset_option[] = "-eonset";
 char* minimizer_arguments[] = {program_name, so_command, onset_option, nullptr};
 
+// The minimizer's input text, written into a string reserved at its full
+// size and read in place: a string stream grows by copies, and for a sum over
+// thousands of variables those copies cost more than the minimizer's reading.
+class Text_output : public std::streambuf {
+public:
+    explicit Text_output(std::string& text) : text(text) {}
+
+protected:
+    int_type overflow(int_type c) override {
+        if (!traits_type::eq_int_type(c, traits_type::eof())) text.push_back(traits_type::to_char_type(c));
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        text.append(s, static_cast<size_t>(n));
+        return n;
+    }
+
+private:
+    std::string& text;
+};
+
+class Text_input : public std::streambuf {
+public:
+    explicit Text_input(std::string& text) { setg(text.data(), text.data(), text.data() + text.size()); }
+};
+
 std::vector<int> Columns(const Set& support, int n) {
     std::vector<int> columns;
     for (int m = support.next_member(-1); m >= 0 && static_cast<int>(columns.size()) < n; m = support.next_member(m))
@@ -29,11 +57,15 @@ std::vector<int> Columns(const Set& support, int n) {
 }  // namespace
 
 void Write_espresso_row(const Cubic_term* c, std::ostream& os, const Set& support, int dont_care) {
+    // A row goes out in one write: the stream's work for each character was a
+    // large part of minimizing a sum over thousands of variables.
+    std::string row;
     for (int m = support.next_member(-1); m >= 0; m = support.next_member(m)) {
         int p = c->positive.contains(m), q = c->negative.contains(m);
-        os << (p && !q ? '1' : q && !p ? '0' : '-');
+        row += p && !q ? '1' : q && !p ? '0' : '-';
     }
-    os << (c->is_zero() ? " 0\n" : dont_care ? " -\n" : " 1\n");
+    row += c->is_zero() ? " 0\n" : dont_care ? " -\n" : " 1\n";
+    os.write(row.data(), static_cast<std::streamsize>(row.size()));
 }
 
 void Sum_of_cubes::write_espresso_rows(std::ostream& os, const Set& support, int dont_care) const {
@@ -101,9 +133,18 @@ int Sum_of_cubes::minimize(const Sum_of_cubes* dc_sum, const Dont_care_list* dc_
             }
     }
     int n = v.count();
-    std::stringstream in, out;
-    write_espresso_input(in, v, n, dc_sum, &taken);
-    in.seekg(0);
+    size_t rows = static_cast<size_t>(cube_count() + (dc_sum ? dc_sum->cube_count() : 0));
+    gslist_iterator<Dont_care> counted(taken);
+    while (Dont_care* d = counted.next())
+        rows += static_cast<size_t>(static_cast<const Sum_of_cubes*>(d->expression)->cube_count());
+    std::string text;
+    text.reserve(rows * (static_cast<size_t>(n) + 3) + 64);
+    Text_output written(text);
+    std::ostream to_text(&written);
+    write_espresso_input(to_text, v, n, dc_sum, &taken);
+    Text_input reading(text);
+    std::istream in(&reading);
+    std::stringstream out;
     minimizer_arguments[1] = disjoint ? disjoint_command : so_command;
     int status = Minimizer_entry(3, minimizer_arguments, in, out);
     taken.slist::clear(0);

@@ -1,10 +1,12 @@
 #include "logic/sum_of_cubes.h"
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <ostream>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "design/aggregate_expr.h"
 #include "design/node_reading.h"
@@ -21,6 +23,175 @@
 #include "logic/logic_messages.h"
 
 Metaclass Sum_of_cubes::class_record;
+
+namespace {
+
+// A set that holds exactly the members it enumerates: no fill byte and no
+// bit above its highest number (a damaged design file can give either).
+bool Plain_set(const Set& s) {
+    if (s.fill_byte) return false;
+    if (s.length == 0) return true;
+    if (s.highest < 0 || s.length != (s.highest >> 3) + 1) return false;
+    int used = (s.highest & 7) + 1;
+    return used == 8 || (s.data[s.length - 1] >> used) == 0;
+}
+
+bool Plain_cube(const Cubic_term& c) { return Plain_set(c.positive) && Plain_set(c.negative); }
+
+// The cubes of a sum by the variables they use, kept while a run of
+// insertions into that sum goes on (Insertion_run). The merging rule changes
+// nothing in a pair of cubes that share no variable unless the existing one
+// is 0 or 1, so a new cube need only meet the cubes listed under its own
+// variables and those 0 or 1 cubes: a wide OR of unrelated products is then
+// built in linear time where trying every pair made it quadratic.
+//
+// The lists may name a cube under a variable it has since lost (merging only
+// removes literals, except where the existing cube takes the new one's, and
+// then it is listed again): a stale entry costs one pair that does nothing.
+class Merge_index {
+public:
+    explicit Merge_index(Sum_of_cubes* sum) : sum(sum) {}
+
+    // Brings the index up to the sum; false while the sum is too small to
+    // gain from one (the plain scan is then used).
+    bool sync();
+    // The next step of add_cube for a plain cube c: 1 when a cube of the sum
+    // absorbed it, else 0 and c is to be appended.
+    int merge_into(Cubic_term* c);
+    // Lists the cube at position i as it is now.
+    void index_cube(int i);
+    // The sum changed in a way the index does not follow.
+    void forget() { built = false; }
+    // Whether the merging rule leaves the pair as it is because each cube
+    // lacks two or more literals of the other (e neither 0 nor 1, both plain).
+    bool lacks_two_each_way(const Cubic_term& e, const Cubic_term& c) const;
+
+    Sum_of_cubes* sum;
+
+private:
+    // Fewer cubes than this are scanned plainly.
+    static const int kSmallSum = 32;
+
+    bool built = false;
+    const Object_array* array = nullptr;  // the array indexed
+    int indexed = 0;                      // its positions 0 to indexed - 1 are listed
+    std::vector<std::vector<int>> by_variable;
+    std::vector<int> always;       // 0 and 1 cubes, and cubes that are not plain: met by every new cube
+    std::vector<char> met_always;  // by position: listed in always
+    std::vector<int> candidates;
+    std::vector<std::pair<int, bool>> literals;  // of the new cube: variable, complemented
+};
+
+std::vector<Merge_index*> open_indexes;
+
+Merge_index* Index_of(const Sum_of_cubes* sum) {
+    for (auto it = open_indexes.rbegin(); it != open_indexes.rend(); ++it)
+        if ((*it)->sum == sum) return *it;
+    return nullptr;
+}
+
+bool Merge_index::sync() {
+    int n = sum->cube_count();
+    if (!built || array != sum->cubes || n < indexed) {
+        if (n < kSmallSum) return false;
+        for (std::vector<int>& l : by_variable) l.clear();
+        always.clear();
+        met_always.clear();
+        array = sum->cubes;
+        indexed = 0;
+        built = true;
+    }
+    // Cubes appended without add_cube (the product's shortcut) are listed now.
+    for (; indexed < n; ++indexed) index_cube(indexed);
+    return true;
+}
+
+void Merge_index::index_cube(int i) {
+    const Cubic_term* e = sum->cube(i);
+    if (static_cast<int>(met_always.size()) <= i) met_always.resize(static_cast<size_t>(i) + 1, 0);
+    if (!e || met_always[static_cast<size_t>(i)]) return;
+    if (!Plain_cube(*e) || e->is_zero() || e->is_one()) {
+        always.push_back(i);
+        met_always[static_cast<size_t>(i)] = 1;
+        return;
+    }
+    for (const Set* s : {&e->positive, &e->negative})
+        for (int v = s->next_member(-1); v >= 0; v = s->next_member(v)) {
+            if (v >= static_cast<int>(by_variable.size())) by_variable.resize(static_cast<size_t>(v) + 1);
+            std::vector<int>& l = by_variable[static_cast<size_t>(v)];
+            if (l.empty() || l.back() != i) l.push_back(i);
+        }
+}
+
+int Merge_index::merge_into(Cubic_term* c) {
+    literals.clear();
+    candidates.clear();
+    for (int v = c->positive.next_member(-1); v >= 0; v = c->positive.next_member(v)) literals.emplace_back(v, false);
+    for (int v = c->negative.next_member(-1); v >= 0; v = c->negative.next_member(v)) literals.emplace_back(v, true);
+    for (const auto& [v, complemented] : literals)
+        if (v < static_cast<int>(by_variable.size())) {
+            const std::vector<int>& l = by_variable[static_cast<size_t>(v)];
+            candidates.insert(candidates.end(), l.begin(), l.end());
+        }
+    candidates.insert(candidates.end(), always.begin(), always.end());
+    // The order of a scan of every cube: last to first.
+    std::sort(candidates.begin(), candidates.end(), std::greater<int>());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    for (int i : candidates) {
+        Cubic_term* e = sum->cube(i);
+        if (!e) continue;
+        if (!met_always[static_cast<size_t>(i)] && lacks_two_each_way(*e, *c)) continue;
+        if (e->merge(c)) {
+            // The existing cube may have taken the new one's literals, or
+            // become 1 by losing its only one.
+            index_cube(i);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+bool Merge_index::lacks_two_each_way(const Cubic_term& e, const Cubic_term& c) const {
+    // The new cube's literals are those it had at the start, less any that
+    // a merge has removed since.
+    int missing = 0;
+    for (const auto& [v, complemented] : literals) {
+        const Set& own = complemented ? c.negative : c.positive;
+        const Set& other = complemented ? e.negative : e.positive;
+        if (own.contains(v) && !other.contains(v) && ++missing == 2) break;
+    }
+    if (missing < 2) return false;
+    int extra = 0;
+    for (int v = e.positive.next_member(-1); v >= 0 && extra < 2; v = e.positive.next_member(v))
+        if (!c.positive.contains(v)) ++extra;
+    for (int v = e.negative.next_member(-1); v >= 0 && extra < 2; v = e.negative.next_member(v))
+        if (!c.negative.contains(v)) ++extra;
+    return extra == 2;
+}
+
+}  // namespace
+
+// A run of insertions into one sum: while it lasts, add_cube meets only the
+// cubes that can merge with the new one. Within a run the sum changes only
+// through add_cube, append_cube, clear and remove_all.
+class Sum_of_cubes::Insertion_run {
+public:
+    explicit Insertion_run(Sum_of_cubes* sum) : index(sum) {
+        // An outer run on the same sum keeps its index.
+        owner = !Index_of(sum);
+        if (owner) open_indexes.push_back(&index);
+    }
+    ~Insertion_run() {
+        // Runs end in the reverse order of their start.
+        if (owner) open_indexes.pop_back();
+    }
+    Insertion_run(const Insertion_run&) = delete;
+    Insertion_run& operator=(const Insertion_run&) = delete;
+
+private:
+    Merge_index index;
+    bool owner = false;
+};
 
 Variable_symbol* Cubes_var_handler::sum_variable(Sum_of_cubes*) { return nullptr; }
 
@@ -72,6 +243,7 @@ void Sum_of_cubes::append_cube(Cubic_term* c) {
 }
 
 void Sum_of_cubes::clear() {
+    if (Merge_index* index = Index_of(this)) index->forget();
     for (int i = 0; i < cube_count(); ++i) {
         delete cube(i);
         (*cubes)[i] = nullptr;
@@ -108,14 +280,28 @@ void Sum_of_cubes::add_cube(Cubic_term* c) {
         append_cube(c);
         return;
     }
-    if (Opt_level > 0)
+    if (Opt_level > 0) {
+        Merge_index* index = Index_of(this);
+        if (index && Plain_cube(*c) && index->sync()) {
+            if (index->merge_into(c)) return;
+            append_cube(c);
+            index->index_cube(cube_count() - 1);
+            return;
+        }
         for (int i = cube_count() - 1; i >= 0; --i)
             if (Cubic_term* e = cube(i))
-                if (e->merge(c)) return;
+                if (e->merge(c)) {
+                    if (index) index->forget();
+                    return;
+                }
+        // The merges may have shortened cubes the index lists.
+        if (index) index->forget();
+    }
     append_cube(c);
 }
 
 void Sum_of_cubes::add_sum(const Sum_of_cubes* other) {
+    Insertion_run run(this);
     bool empty = cube_count() == 0;
     for (int i = 0; i < other->cube_count(); ++i) {
         Cubic_term* c = other->cube(i);
@@ -184,6 +370,7 @@ private:
 void Sum_of_cubes::add_expr(Expr_node* e, Cubes_var_handler* h, int n) {
     if (!e) return;
     Flattening_scope scope(h != nullptr);
+    Insertion_run run(this);
     while (e->is_unary() && !e->is_binary() && static_cast<Unary_expr*>(e)->op == Op_not) {
         e = static_cast<Unary_expr*>(e)->operand;
         n = !n;
@@ -284,6 +471,7 @@ void Sum_of_cubes::add_expr(Expr_node* e, Cubes_var_handler* h, int n) {
 }
 
 void Sum_of_cubes::set_product(const Sum_of_cubes* x, const Sum_of_cubes* y) {
+    Insertion_run run(this);
     uint8_t xb[256], yb[256];
     Fixed_set xm(xb, sizeof xb), ym(yb, sizeof yb);
     int nx = x->cube_count(), ny = y->cube_count();
@@ -346,6 +534,7 @@ Set* Sum_of_cubes::add_support(Set* set) const {
 Set* Sum_of_cubes::support() const { return cube_count() ? add_support(new Set) : nullptr; }
 
 void Sum_of_cubes::rebuild() {
+    Insertion_run run(this);
     Object_array* old = cubes;
     cubes = new Object_array;
     for (int i = 0; i < static_cast<int>(old->count()); ++i)

@@ -141,6 +141,11 @@ public:
 
     Object_array* cubes = nullptr;  // owned; Cubic_term pointers in insertion order
     Symbol_map* table = nullptr;    // not owned
+
+private:
+    // Open while add_expr, add_sum, set_product or rebuild adds cubes: the
+    // cubes that a new cube may merge with are then found by its variables.
+    class Insertion_run;
 };
 
 // Fatal E701 at the expression: it has no sum-of-products form.

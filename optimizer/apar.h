@@ -1,9 +1,12 @@
 // Preset/reset rules and wire merging shared by the optimizer passes (the
-// class APAR; the first pass, PREOPT, derives from it). This file holds what
-// the first pass uses: exchanging presets and resets, the -abel4 preset/reset
-// inversion, merging a pin or node with the floating node it only wires, and
-// the XOR rewrites (expanding an XOR, inverting one cheaply, and the Tbar form
-// of a T register).
+// class APAR: the first pass, PREOPT, derives from it, and the later pass,
+// POSTOPT, through SOFTCELL). It holds exchanging presets and resets and
+// turning a register, the -abel4 preset/reset inversion, merging a pin or
+// node with the floating node it only wires, the XOR rewrites (expanding an
+// XOR, inverting one cheaply, and the Tbar form of a T register), all in
+// apar.cpp; and the later passes' preset/reset work (the registers whose
+// polarity no longer matches their preset and reset, banked preset/reset),
+// in banked.cpp.
 #pragma once
 
 #include <string>

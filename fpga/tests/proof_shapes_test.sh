@@ -5,11 +5,19 @@
 # outputs, an entity and a port named after Verilog keywords, a latch
 # written as an equation that reads itself (a loop on both sides), and pad
 # groups (pad cells the designer instantiates, two driving one signal, read
-# by logic or assigned straight to an output port), and a 16-bit compare,
-# whose virtual OR of XORs stays a soft node: its complement is known to
-# pass the cost limit before it is built. One run of qdifrun proves them
-# all; each netlist but the compare's with one gate changed must then fail
-# (one run of qdif2blif and one of the proof).
+# by logic or assigned straight to an output port), inout ports driven and
+# read back (a scalar and a vector: an enabled pad's pin shows what the pad
+# drives), integer ports of a negative range (vhsyn gives them more bits of
+# sign than ghdl: taken as the sign), latches written as equations of the
+# elements of a vector port, a slice compare, an output port that the
+# design reads back while the netlist drives it inverted (built before its
+# reader, and after a reader made its pad an input first), and a 16-bit
+# compare, whose virtual OR of XORs stays a soft node: its complement is
+# known to pass the cost limit before it is built. One run of qdifrun
+# proves them all; each netlist but the compare's with one gate changed
+# must then fail, and so must the integer design changed in one line (the
+# sign's reading) against its own netlist (one run of qdif2blif and one of
+# the proof).
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
 for tool in vhsyn mkvif qdifrun qdif2blif qdfregproof berkeley-abc vifdump ghdl yosys python3; do require $tool; done
 
@@ -45,8 +53,27 @@ recipe pads $'port a, b : inout std_logic\nport c : in std_logic\nport y, z : ou
   "p1 : tgincell port map (a, n1, w)" "p2 : tgincell port map (b, n2, w)" "y <= w and c" "z <= n1 xor c"
 recipe padsout $'port a, b : inout std_logic\nport c : in std_logic\nport y, z : out std_logic' "${pads[@]}" begin \
   "p1 : tgincell port map (a, n1, w)" "p2 : tgincell port map (b, n2, w)" "y <= w" "z <= n1 xor c"
+recipe readback $'port a, oe : in bit\nport io : inout bit\nport d : in bit_vector(3 downto 0)
+port iv : inout bit_vector(3 downto 0)\nport r : out bit\nport rv : out bit_vector(3 downto 0)' begin \
+  "io <= a enable oe" "r <= io" "iv(0) <= d(0) enable oe" "iv(1) <= d(1) enable oe" "iv(2) <= d(2) enable oe" \
+  "iv(3) <= d(3) enable oe" "rv <= iv"
+recipe negint $'port clk : in bit\nport a : in integer range -8 to 7\nport b : in integer range -1 to 0
+port y : out integer range -8 to 7\nport m : out integer range -1 to 0\nport w : buffer integer range -8 to 7
+port n : out boolean' begin "y <= a" "m <= b" "n <= a < 0" "process p (clk)" clause "clock clk = '1'" "w <= a" \
+  "end clause" "end process"
+recipe veclatch $'port d : in bit_vector(1 downto 0)\nport e : in bit\nport q : buffer bit_vector(1 downto 0)' begin \
+  "q(0) <= (d(0) and e) or (q(0) and not e)" "q(1) <= (d(1) and e) or (q(1) and not e)"
+recipe slice $'port a, b : in bit_vector(3 downto 0)\nport y : out boolean' begin "y <= a(3 downto 2) = b(1 downto 0)"
+# y drives its pad inverted (the complement of an and cell) and z reads y
+# back; synthesis_off keeps y's equation from being copied into z. The port
+# declared first is built first: rbout builds y's pad as an output, rbin
+# makes it an input pad for z and turns it into y's output pad after.
+recipe rbout $'port a, b, c : in bit\nport y : buffer bit\nport z : out bit' \
+  "attribute synthesis_off of y : signal is true" begin "z <= y and c" "y <= not (a and b)"
+recipe rbin $'port a, b, c : in bit\nport z : out bit\nport y : buffer bit' \
+  "attribute synthesis_off of y : signal is true" begin "z <= y and c" "y <= not (a and b)"
 recipe compare $'port a, b : in bit_vector(15 downto 0)\nport eq : out boolean' begin "eq <= a = b"
-designs=(vec1 int1 tsv tri latch pads padsout)
+designs=(vec1 int1 tsv tri latch pads padsout readback negint veclatch slice rbout rbin)
 
 (ulimit -t 300; exec qdifrun "${designs[@]}" compare) > qdifrun.log 2>&1; status=$?
 check "qdifrun: status 0 (got $status; $(grep -v "equivalent" qdifrun.log | grep "proof:" | head -3))" '[ $status -eq 0 ]'
@@ -58,6 +85,13 @@ check "compare: the virtual made soft" \
 check "padsout: no (E1331)" '! grep -q "(E1331)" padsout.rpt'
 check "padsout: the group's pads drive the output pad's net" \
   '[ "$(sed -n "/^	net Y_OUT\$/,/^	end\$/p" padsout.qdf | grep -c "term IZ end")" = 2 ]'
+for name in rbout rbin; do
+  # The net that drives the pad's I1 (I2 tied low: the inverted output) is
+  # what Y_IN, the value read back, inverts.
+  check "$name: y is read back through an inverter of its pad's input" \
+    'awk "/^\tnet /{ n = \$2 } /gate Y_IOPAD term I1 end/{ d = n } /gate Y_IN term A1I end/{ r = n }
+          /gate Y_IOPAD term I2 end/{ g = n } END { exit !(d != \"\" && d == r && g == \"GND\") }" $name.qdf'
+done
 
 # change NAME GATE T1 T2: NAME_x.qdf, NAME's netlist with the terms T1 and T2
 # of GATE exchanged (T1 alone renamed T2 where T2 is on no net).
@@ -74,15 +108,28 @@ change tri Y_QT0 A1 A1I
 change latch Q_MUX0 D1 E1
 change pads B_HD2 IZ INI
 change padsout B_HD2 IZ INI
+change readback IO_IOPAD IE I2
+change veclatch Q_1_MUX0 D1 E1
+change slice Y_INP0 A1 A1I
+change rbout Y_IN A1 A1I
+change rbin Y_IN A1 A1I
+# NAME_x.vif: the design changed in one line, against NAME's own netlist.
+sed 's/^n <= a < 0$/n <= a < -1/' negint.recipe > negint_x.recipe
+check "negint: the changed copy differs in its text" '! cmp -s negint.recipe negint_x.recipe'
+mkvif negint_x.recipe negint_x.vif > /dev/null || bad "negint: mkvif of the changed copy"
 pairs=() jobs=()
 for name in "${designs[@]}"; do
+  if [ -e "${name}_x.vif" ]; then
+    jobs+=("${name}_x.vif" "$name.blif" "${name}_x.proof")
+    continue
+  fi
   pairs+=("${name}_x.qdf" "${name}_x.blif")
   jobs+=("$name.vif" "${name}_x.blif" "${name}_x.proof")
 done
 qdif2blif "${pairs[@]}" > changed.log 2>&1 || bad "qdif2blif of the changed netlists: $(cat changed.log)"
 qdfregproof "${jobs[@]}" > verdicts.txt 2>&1
 for name in "${designs[@]}"; do
-  check "$name with a changed gate: differs ($(grep "^${name}_x.proof: " verdicts.txt | cut -c1-120))" \
+  check "$name changed: differs ($(grep "^${name}_x.proof: " verdicts.txt | cut -c1-120))" \
     'grep -q "^${name}_x.proof: differs" verdicts.txt'
 done
 

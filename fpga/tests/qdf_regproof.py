@@ -15,9 +15,13 @@ ghdl leaves as black boxes (no entity binds them). Each state element is
 named by the port or signal it drives, through the plain assignments of
 ghdl's output (yosys keeps one of the names); an element of a vector or
 integer is NAME_INDEX on both sides, except a one-element vector or
-one-bit integer, which yosys names NAME. A loop of logic (a latch written
-as an equation that reads itself) is cut on both sides at the net of one
-name, its function the role NEXT. The pad cells a designer instantiates
+one-bit integer, which yosys names NAME; an integer port of a range that
+holds negative values has more bits of sign in the netlist than ghdl gives
+it, and those are taken as the sign (read as ghdl's sign bit, compared with
+it). A loop of logic (a latch written as an equation that reads itself) is
+cut on both sides at the net of one name, its function the role NEXT (a loop
+through an element of a vector port at the net the port copies, named after
+the port). The pad cells a designer instantiates
 (tgincell, tgckcell) are modelled as the cell library has them, and a
 signal that several of them drive (a pad group) is their OR, as in
 qdif2blif. A name that Verilog keeps for itself (an entity "tri") goes
@@ -31,7 +35,8 @@ output net is the signal's name, or "PORT_OUT" for one that drives a port.
 A copy that buffer generation made of a register (a state element the
 design does not have, whose pins read the same nets as one it has) shares
 that register's state. A three-state pad gives "NET" and "NET.oe" and reads
-"NET.in". A registered port must show the state; a three-state port's data
+"NET.in", which is what the pad drives while it is enabled, else the pin (as
+the design reads its port back). A registered port must show the state; a three-state port's data
 is compared where its enable is 1. A reset or preset only one side has is
 the constant 0 on the other. berkeley-abc's cec decides. Where the state
 elements do not match by name (a state machine that vhsyn encodes apart),
@@ -228,13 +233,17 @@ def cut_design(work):
     out = []
     blocks = blocks_of(vhdlproof.blif_lines(os.path.join(work, "design.blif")))
     outs_line = next(words for words, _ in blocks if words[0] == ".outputs")
+    ins_line = next(words for words, _ in blocks if words[0] == ".inputs")
     # A three-state buffer that drives a port through a plain copy (an
-    # element of a vector): the port is its output.
+    # element of a vector): the port is its output. (One that drives its
+    # port itself stays: the copy of such a port is what the design reads
+    # back of it.)
     tbufs = {dict(p.split("=", 1) for p in words[2:]).get("Y"): words for words, _ in blocks
              if words[:2] == [".subckt", "$_TBUF_"]}
     rename = {}
     for words, rows in blocks:
         if words[0] == ".names" and len(words) == 3 and rows == ["1 1"] and words[1] in tbufs \
+                and words[1] not in outs_line and words[1] not in ins_line \
                 and words[2] in outs_line and words[1] not in rename:
             rename[words[1]] = words[2]
             words[:] = []
@@ -245,12 +254,26 @@ def cut_design(work):
     # A latch written as an equation that reads itself: its loop is cut at
     # a named net, its equation the net's NEXT (a register on no clock
     # whose clock is left out below).
-    loops = loop_cuts(blocks, lambda nets: min(nets, key=lambda n: (design_name_rank(n), n)))
-    for net in loops:
+    # A loop through a port that ghdl reads by a net of its own (an element
+    # of a vector) passes the net that the port copies: cut there, it takes
+    # the port's name.
+    copied = {}
+    for words, rows in blocks:
+        if words[0] == ".names" and len(words) == 3 and rows == ["1 1"] and words[2] in outs_line \
+                and words[1] not in outs_line and words[1] not in ins_line:
+            copied.setdefault(words[1], words[2])
+    loops = loop_cuts(blocks, lambda nets: min(nets, key=lambda n: (n not in copied, design_name_rank(n), n)))
+    for k, net in enumerate(loops):
+        if net in copied:
+            port = copied[net]
+            blocks = [[[port if x == net else x.replace("=" + net, "=" + port) if x.endswith("=" + net) else x
+                        for x in words], rows] for words, rows in blocks if words != [".names", net, port]]
+            net = loops[k] = port
         for words, _ in blocks:
             if words[0] == ".names" and words[-1] == net:
                 words[-1] = net + "$loop"
-        blocks.append([[".names", "$loopclock"], []])
+        if k == 0:
+            blocks.append([[".names", "$loopclock"], []])
         blocks.append([[".subckt", "$_DFF_P_", "C=$loopclock", "D=%s$loop" % net, "Q=" + net], []])
     for line in lines_of(blocks):
         w = line.split()
@@ -336,8 +359,16 @@ def prove(vif, netlist, work):
     os.makedirs(work, exist_ok=True)
     synthesize(vif, work)
     v_inputs, v_outs, network, loops = cut_design(work)
+    # An integer port of a range that holds negative values has more bits
+    # of sign in the netlist than in ghdl's code: the further bits of an
+    # input are read as ghdl's sign bit, those of an output compared with
+    # it (as vhdlproof aligns them). An integer of one bit whose range holds
+    # no negative value is a one-element vector here (find_single_elements).
+    with open(os.path.join(work, "design.vhd")) as f:
+        signs = vhdlproof.sign_bits(f.read(), None, v_outs, wider_only=True)
     ports = {vhdlproof.clean(x) for l in vhdlproof.blif_lines(os.path.join(work, "design.blif"))
              if l.startswith(".outputs") for x in l.split()[1:]}
+    ports |= {element for element, bit in signs.items() if bit in ports}
     aliases = design_aliases(work)
     states = sorted({name for name, role in v_outs if role == "NEXT"})
 
@@ -398,14 +429,22 @@ def prove(vif, netlist, work):
                     break
 
     wrap, n_outs, enables = [], {}, {}
+    primary = set()
     for x in n_inputs:
         if x in pins:
             name = "in_%s_Q" % (state_of[x] or name_of(x))
         elif x.endswith(".in"):
-            name = "in_%s_PIN" % name_of(x[:-3])
+            name = "in_%s_PIN" % signs.get(name_of(x[:-3]), name_of(x[:-3]))
+            if x[:-3] + ".oe" in n_outputs:
+                # An enabled pad's pin shows what the pad drives (as the
+                # design reads its port back).
+                wrap.append(".names %s.oe %s %s %s\n11- 1\n0-1 1" % (x[:-3], x[:-3], name, x))
+                primary.add(name)
+                continue
         else:
-            name = "in_%s_PIN" % name_of(x)
+            name = "in_%s_PIN" % signs.get(name_of(x), name_of(x))
         wrap.append(".names %s %s\n1 1" % (name, x))
+        primary.add(name)
     for o in n_outputs:
         net, _, pin = o.rpartition(".")
         if net in pins and pin in ROLES:
@@ -442,7 +481,7 @@ def prove(vif, netlist, work):
             wrap.append(".names %s %s %s\n01 1" % (n_outs["out_%s_AR" % name], o, key))
         else:
             wrap.append(".names %s %s\n1 1" % (o, key))
-    n_inputs = sorted({l.split()[1] for l in wrap if l.startswith(".names in_")})
+    n_inputs = sorted(primary)
     # State elements that do not match by name (a state machine that vhsyn
     # encoded otherwise than ghdl): the sequential proof from the reset state.
     if any(state_of[n] is None for n in pins) or set(states) != {state_of[n] for n in pins}:

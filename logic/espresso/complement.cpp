@@ -33,6 +33,31 @@ bool has_full_row(cube_pointer_list T) {
     return false;
 }
 
+// Whether the minimal sets meeting every set of A are certainly more than
+// the limit. A set whose elements lie in no other set puts any one of them
+// into a minimal transversal whatever the other sets take, so there are at
+// least as many as the product of those sets' sizes (none when a set is
+// empty).
+bool Transversals_pass_limit(const cube_family* A, long long limit) {
+    int* counts = family_column_counts(A);
+    long long product = 1;
+    bool empty = false;
+    FAMILY_FOREACH(A, p) {
+        int n = bits_count(p);
+        if (n == 0) {
+            empty = true;
+            break;
+        }
+        bool alone = true;
+        for (int i = 1; i <= set_word_count(p) && alone; i++)
+            for (set_word x = p[i]; x && alone; x &= x - 1)
+                if (counts[((i - 1) << 5) + __builtin_ctz(x)] != 1) alone = false;
+        if (alone && product <= limit) product *= n;
+    }
+    minimizer_free(counts);
+    return !empty && product > limit;
+}
+
 cube_family* single_cube_cover(const set_word* c) {
     cube_family* R = family_new(1, cube_layout.size);
     family_add_set(R, c);
@@ -423,6 +448,10 @@ cube_family* unate_map_to_cover(cube_family* A) {
 
 cube_family* complement_unate_cover(cube_family* A) {
     FAMILY_FOREACH(A, p) set_put_number(p, bits_count(p));
+    // The containment filter below refuses more sets than its limit: a family
+    // certain to give more ends here, before the recursion copies it once per
+    // level (cubic memory for a wide OR of unrelated products).
+    if (Transversals_pass_limit(A, CONTAINMENT_LIMIT)) minimizer_abort(2);
     return family_drop_containing(complement_unate_family(A));
 }
 

@@ -109,6 +109,117 @@ TEST_F(Sums, InsertionFollowsTheOptimizationLevel) {
     }
 }
 
+namespace {
+// add_cube as a scan of every cube, last to first: the order and the rule
+// that the search of a large sum by variables must give exactly.
+void Plain_add(std::vector<Cubic_term*>& sum, Cubic_term* c) {
+    if (c->is_zero()) {
+        delete c;
+        return;
+    }
+    if (c->is_one()) {
+        for (Cubic_term* e : sum) delete e;
+        sum.assign(1, c);
+        return;
+    }
+    for (size_t i = sum.size(); i-- > 0;)
+        if (sum[i]->merge(c)) return;
+    sum.push_back(c);
+}
+
+std::string Differs(const Sum_of_cubes* s, const std::vector<Cubic_term*>& plain) {
+    if (s->cube_count() != static_cast<int>(plain.size()))
+        return std::to_string(s->cube_count()) + " cubes, the plain scan " + std::to_string(plain.size());
+    for (int i = 0; i < s->cube_count(); ++i)
+        if (!s->cube(i)->equals(plain[static_cast<size_t>(i)])) return "cube " + std::to_string(i) + " differs";
+    return "";
+}
+}  // namespace
+
+// Sums of hundreds of cubes over 16 variables, most of them one edit away
+// from an earlier cube (so every case of the merging rule occurs), with a
+// few 0 and 1 cubes and cubes whose sets are filled (as a damaged design
+// file gives): add_sum, rebuild and add_expr keep the cubes and the order
+// of the plain scan.
+TEST_F(Sums, LargeSumsMergeAsThePlainScan) {
+    for (int i = 0; i < 8; ++i) var("x" + std::to_string(i));
+    std::mt19937 rng(71);
+    std::vector<Cubic_term*> made;  // plain cubes, the pool of the edits
+    auto next_cube = [&](bool odd_ones) {
+        int r = static_cast<int>(rng() % 2000);
+        if (odd_ones && r < 1) return new Cubic_term(0, 1);
+        if (odd_ones && r < 30) return new Cubic_term(4, 0);
+        Cubic_term* c;
+        if (made.empty() || r < 700) {
+            c = new Cubic_term;
+            for (int k = 2 + static_cast<int>(rng() % 4); k > 0; --k) {
+                int v = static_cast<int>(rng() % 16);
+                if (!c->positive.contains(v) && !c->negative.contains(v))
+                    (rng() % 2 ? c->negative : c->positive).add(v);
+            }
+        } else {
+            c = new Cubic_term(*made[rng() % made.size()]);
+            int v = static_cast<int>(rng() % 16), edit = static_cast<int>(rng() % 3);
+            bool pos = c->positive.contains(v), neg = c->negative.contains(v);
+            if (edit == 0 && (pos || neg)) {  // the other polarity
+                (pos ? c->positive : c->negative).remove(v);
+                (pos ? c->negative : c->positive).add(v);
+            } else if (edit == 1) {  // one literal fewer
+                c->positive.remove(v);
+                c->negative.remove(v);
+            } else if (!pos && !neg) {  // one more
+                (rng() % 2 ? c->negative : c->positive).add(v);
+            }
+        }
+        if (odd_ones && r >= 1985) c->negative.fill(1);
+        if (c->negative.fill_byte == 0) made.push_back(new Cubic_term(*c));
+        return c;
+    };
+    auto literal = [&](int v, bool neg) { return neg ? Un(Op_not, Ref(map.variable_at(v))) : Ref(map.variable_at(v)); };
+    for (int round = 0; round < 12; ++round) {
+        const int n = 100 + static_cast<int>(rng() % 300);
+        // rebuild: every cube through add_cube into an empty array.
+        Sum_of_cubes* s = new Sum_of_cubes(&map, nullptr);
+        std::vector<Cubic_term*> plain;
+        for (int i = 0; i < n; ++i) {
+            Cubic_term* c = next_cube(true);
+            s->append_cube(new Cubic_term(*c));
+            Plain_add(plain, c);
+        }
+        s->rebuild();
+        EXPECT_EQ(Differs(s, plain), "") << "rebuild, round " << round;
+        // add_sum into that sum.
+        Sum_of_cubes* more = new Sum_of_cubes(&map, nullptr);
+        for (int i = 0; i < n; ++i) {
+            Cubic_term* c = next_cube(true);
+            more->append_cube(new Cubic_term(*c));
+            Plain_add(plain, c);
+        }
+        s->add_sum(more);
+        EXPECT_EQ(Differs(s, plain), "") << "add_sum, round " << round;
+        // add_expr of an OR of AND chains: the products join the sum one by one.
+        Expr_node* e = nullptr;
+        for (int i = 0; i < n; ++i) {
+            Cubic_term* c = next_cube(false);
+            Expr_node* term = nullptr;
+            for (const Set* set : {&c->positive, &c->negative})
+                for (int v = set->next_member(-1); v >= 0; v = set->next_member(v)) {
+                    Expr_node* l = literal(v, set == &c->negative);
+                    term = term ? Bin(Op_and, term, l) : l;
+                }
+            e = e ? Bin(Op_or, e, term) : term;
+            Plain_add(plain, c);
+        }
+        s->add_expr(e, nullptr, 0);
+        EXPECT_EQ(Differs(s, plain), "") << "add_expr, round " << round;
+        e->release();
+        for (Cubic_term* c : plain) delete c;
+        s->release();
+        more->release();
+    }
+    for (Cubic_term* c : made) delete c;
+}
+
 TEST_F(Sums, ProductsOfSums) {
     struct Case {
         const char *x, *y, *product;

@@ -14,8 +14,10 @@ keep their defaults): bits, booleans, vectors, and integers of any range,
 whose pins NAME_IBV_i hold the two's complement code of the value (with a
 sign bit where the range holds negative values), as vhsyn writes them. An
 INOUT port of a resolved type is driven by the testbench too, weakly ('H',
-'L'): its pin reads that value in the fuse map where the design does not
-drive it.
+'L'), so that a driver of the design wins and the port shows whether the
+design drives it; the design reads the port as a device reads its pin,
+strong: what it drives, else the testbench's value (which is what the pin
+reads in the fuse map where the design does not drive it).
 
 Every output port is compared with the pin of its name after every step
 from the first at which the stimulus has defined both sides: the VHDL gives
@@ -25,8 +27,10 @@ type's left value in the VHDL and its power-up state in the device); the
 verdict names that step. The testbench's signals start with the first
 vector, so the design sees no value at time 0 that the stimulus does not
 give. Outputs where the fuse map gives no value (X: a row that takes a
-multiplexer without a source, logic that does not settle) are passed
-over; each output must be compared at least once. The designs of one run
+multiplexer without a source, logic that does not settle), or where the
+VHDL gives none ('U', 'X': a register of a resolved type that nothing has
+loaded yet, driving an enabled pin), are passed over; each output must be
+compared at least once. The designs of one run
 share one ghdl analysis and one simulation.
 
 The stimulus: the clocks (a port read by 'event) idle, then each cycle
@@ -338,9 +342,20 @@ def testbench(k, design, stim):
     lines.append("  type stim_t is array (natural range <>) of string(1 to %d);" % width)
     vectors = ",\n    ".join('"%s"' % v for v in stim)
     lines.append("  constant stim : stim_t := (%s);" % (vectors if len(stim) > 1 else "0 => " + vectors))
+    if design.inout_ports:
+        # The design reads an INOUT port as a device reads its pin: the
+        # value driven onto it, strong, its own or else the testbench's
+        # (which the testbench drives weakly so that a driver of the design
+        # wins, and whose strength shows whether the design drives).
+        # (ghdl takes a conversion in only with one out: that one changes
+        # nothing.)
+        for t in ("std_ulogic", "std_ulogic_vector"):
+            lines.append("  function pin(s : %s) return %s is begin return to_x01z(s); end function;" % (t, t))
+            lines.append("  function drive(s : %s) return %s is begin return s; end function;" % (t, t))
     lines.append("begin")
     lines.append("  dut: entity work.dut_%d port map (%s);" % (
-        k, ", ".join("%s => p_%s" % (p.name, p.name) for p in design.ports)))
+        k, ", ".join(("drive(%s) => pin(p_%s)" if p in design.inout_ports else "%s => p_%s") % (p.name, p.name)
+                     for p in design.ports)))
     lines.append("  run: process")
     lines.append("    variable l : line;")
     lines.append("    variable o : string(1 to %d);" % max(1, len(design.outputs)))
@@ -396,11 +411,11 @@ def testbench(k, design, stim):
 
 
 def dut_text(vhdl, design, k):
-    """The design's units for a shared library: its entity renamed dut_K
-    and those of its library units dut_K_NAME, the attribute packages and
-    their uses left out."""
-    text = re.sub(r"^PACKAGE vantrel\w* IS.*?^END vantrel\w*;\s*", "", vhdl, flags=re.M | re.S | re.I)
-    text = re.sub(r"^\s*USE work\.vantrel\w*\.all;\s*$", "", text, flags=re.M | re.I)
+    """The design's units for a shared library: its entity renamed dut_K,
+    those of its library units dut_K_NAME, and the packages of outside
+    declarations (attributes, and the components that an instance of an
+    entity without a component declaration names) dut_K_vantrel..."""
+    text = re.sub(r"\b(vantrel\w*)", r"dut_%d_\1" % k, vhdl, flags=re.I)
     for e in set(re.findall(r"^ENTITY (\w+) IS", text, flags=re.M | re.I)):
         new = "dut_%d" % k if e.lower() == design.entity.lower() else "dut_%d_%s" % (k, e)
         text = re.sub(r"\b%s\b" % re.escape(e), new, text, flags=re.I)
@@ -509,7 +524,10 @@ def compare(design, device, stim, vhdl):
             continue
         for j, (name, p) in enumerate(outputs):
             got = shown[p]
-            if got == "X":
+            # What either side leaves undefined is no difference: the fuse
+            # map's X, the VHDL's 'U' or 'X' (a register of a resolved type
+            # that nothing has loaded yet, on an enabled pin, say).
+            if got == "X" or expect[j] not in "01Z":
                 continue
             if expect[j] != got:
                 return "differs: output %s at step %d: the VHDL gives %s, the fuse map %s (inputs %s: %s)" % (

@@ -1704,7 +1704,7 @@ def main():
             try:
                 diffs = convert(a_files, b_files, a_req, b_req, stem + ".a.blif", stem + ".b.blif", args.path)
             except (Refused, NotModelled) as e:
-                print("%s differs: %s: %s" % (stem, type(e).__name__.lower(), e))
+                print("%s %s: %s" % (stem, "refused" if isinstance(e, Refused) else "not modelled", e))
                 status = status or 2
                 continue
             print("%s %s" % (stem, "differs: " + "; ".join(diffs) if diffs else "ok"))

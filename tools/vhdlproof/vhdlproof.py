@@ -292,6 +292,21 @@ def element_names(line):
     return re.sub(r"_ibv_(\d+)(?![0-9A-Za-z])", r"_\1", line, flags=re.I)
 
 
+def model_names(text):
+    """The PLA model's BLIF text with element_names's spelling. A name of
+    the model's own that an element's new spelling would take (eqtune
+    splits a sum of the integer port s into nodes S_1, S_2, ..., beside the
+    port's bits s_IBV_1, s_IBV_2, ...) is kept apart: it gets a '$', which
+    no name of the VHDL's side has."""
+    role = re.compile(r"^(in|out)_(.+)_([A-Z]+)$")
+    names = {m.group(2) for m in map(role.match, set(text.split())) if m}
+    taken = {element_names(n) for n in names if element_names(n) != n} & names
+    clash = re.compile(r"(?<![\w$])(in|out)_(%s)_([A-Z]+)(?![\w$])" % "|".join(map(re.escape, sorted(taken))))
+    if taken:
+        text = clash.sub(r"\1_\2$_\3", text)
+    return element_names(text)
+
+
 def write(path, inputs, outputs, network, buffers):
     with open(path, "w") as f:
         f.write(".model %s\n.inputs %s\n.outputs %s\n" % (
@@ -596,6 +611,44 @@ def integer_ports(vhdl, entity):
     return ports
 
 
+def integer_widths(vhdl, entity):
+    """{name: (ghdl's width, vhsyn's width)} of the entity's integer ports:
+    ghdl gives a range holding negative values one bit of sign, vhsyn as
+    many as the magnitude's width leaves."""
+    widths = {}
+    for name, (low, high) in integer_ports(vhdl, entity).items():
+        if low >= 0:
+            widths[name] = (max(1, high.bit_length()),) * 2
+        else:
+            widths[name] = (next(n for n in range(1, 33) if -(1 << (n - 1)) <= low and high < (1 << (n - 1))),
+                            max(-low, high).bit_length() + 1)
+    return widths
+
+
+def sign_bits(vhdl, entity, v_outs, wider_only=False):
+    """{vhsyn's name: ghdl's} of the bits of the entity's integer ports that
+    the two name apart: a bit beyond ghdl's width is the sign, and a port of
+    one bit is a scalar to ghdl. The VHDL's outputs (`v_outs`, {(name,
+    role): value}) get vhsyn's names too, a scalar's own dropped.
+    wider_only: only the ports to which vhsyn gives more bits than ghdl."""
+    bits = {}
+    for name, (ghdl, vhsyn) in integer_widths(vhdl, entity).items():
+        if wider_only and vhsyn <= ghdl:
+            continue
+        for k in range(vhsyn):
+            own, bit = "%s_%d" % (name, k), name if ghdl == 1 else "%s_%d" % (name, min(k, ghdl - 1))
+            if own == bit:
+                continue
+            bits[own] = bit
+            for (n, role), value in list(v_outs.items()):
+                if n == bit:
+                    v_outs.setdefault((own, role), value)
+        if ghdl == 1:
+            for key in [key for key in v_outs if key[0] == name]:
+                del v_outs[key]
+    return bits
+
+
 def align(work, entity, v_inputs, v_outs, p_inputs, p_outputs, p_body):
     """What the PLA's model and the VHDL's network say in other forms,
     brought to one (the lists changed in place):
@@ -623,28 +676,11 @@ def align(work, entity, v_inputs, v_outs, p_inputs, p_outputs, p_body):
         if new not in p_inputs:
             p_inputs.append(new)
 
-    vhdl = open(os.path.join(work, "design.vhd")).read()
-    for name, (low, high) in integer_ports(vhdl, entity).items():
-        if low >= 0:
-            ghdl = vhsyn = max(1, high.bit_length())
-        else:
-            ghdl = next(n for n in range(1, 33) if -(1 << (n - 1)) <= low and high < (1 << (n - 1)))
-            vhsyn = max(-low, high).bit_length() + 1
-        # ghdl's name of bit k (a port of one bit is a scalar).
-        def bit(k):
-            return name if ghdl == 1 else "%s_%d" % (name, min(k, ghdl - 1))
-        for k in range(vhsyn):
-            pla = "%s_%d" % (name, k)
-            if pla == bit(k):
-                continue
-            if "in_%s_PIN" % pla in p_inputs:
-                take_input("in_%s_PIN" % pla, "in_%s_PIN" % bit(k))
-            for (n, role), value in list(v_outs.items()):
-                if n == bit(k):
-                    v_outs.setdefault((pla, role), value)
-        if ghdl == 1:
-            for key in [key for key in v_outs if key[0] == name]:
-                del v_outs[key]
+    with open(os.path.join(work, "design.vhd")) as f:
+        bits = sign_bits(f.read(), entity, v_outs)
+    for pla, bit in bits.items():
+        if "in_%s_PIN" % pla in p_inputs:
+            take_input("in_%s_PIN" % pla, "in_%s_PIN" % bit)
 
     for out in [o for o in p_outputs if o.endswith("_CI")]:
         pin = out[len("out_"):-len("_CI")]
@@ -745,7 +781,7 @@ def main(argv):
         v_inputs, v_outs, network = cut(synthesized)
 
         modelled = pla_model(plas, requests, work)
-        p_lines = element_names(open(os.path.join(work, "pla.blif")).read()).split("\n")
+        p_lines = model_names(open(os.path.join(work, "pla.blif")).read()).split("\n")
         p_inputs = next(l.split()[1:] for l in p_lines if l.startswith(".inputs"))
         p_outputs = next(l.split()[1:] for l in p_lines if l.startswith(".outputs"))
         p_body = [l for l in p_lines if not l.startswith((".model", ".inputs", ".outputs", ".end"))]

@@ -133,12 +133,36 @@ TEST_F(CofactorTest, UnateFamilyGuardAt65536Sets) {
     EXPECT_EQ(complement_unate_family(disjoint_sets({3, 5, 17, 257}))->count, 65535);
     minimizer_release_all();
     layout(0, 0);
-    try {
-        complement_unate_family(disjoint_sets(std::vector<int>(16, 2)));
-        ADD_FAILURE() << "65536 sets accepted";
-    } catch (const Minimizer_abort& a) {
-        EXPECT_EQ(a.status, 2);
+    EXPECT_EQ(Abort_status([] { complement_unate_family(disjoint_sets(std::vector<int>(16, 2))); }), 2)
+        << "65536 sets accepted";
+}
+
+// The unate cover's complement ends at once when its sets that share no
+// element already give more choices than the containment filter takes (4095);
+// an empty set gives none at all, and sets that share elements do not count
+// towards the bound.
+TEST_F(CofactorTest, UnateCoverGuardBeforeTheRecursion) {
+    layout(0, 0);
+    EXPECT_EQ(Abort_status([] { complement_unate_cover(disjoint_sets(std::vector<int>(2000, 2))); }), 2)
+        << "2^2000 sets accepted";
+    minimizer_release_all();
+    layout(0, 0);
+    EXPECT_EQ(complement_unate_cover(disjoint_sets({3, 5, 3, 7, 13}))->count, 4095);
+    std::vector<int> with_empty(20, 2);
+    with_empty.push_back(0);
+    EXPECT_EQ(complement_unate_cover(disjoint_sets(with_empty))->count, 0);
+    // A path of 24 edges: each element lies in two sets.
+    cube_family* path = family_new(24, 25);
+    set s = bits_new(25);
+    for (int e = 0; e < 24; e++) {
+        bits_clear(s, 25);
+        set_insert(s, e);
+        set_insert(s, e + 1);
+        family_add_set(path, s);
     }
+    cube_family* covers = complement_unate_cover(path);
+    EXPECT_GT(covers->count, 0);
+    EXPECT_LE(covers->count, 65535);
 }
 
 TEST_F(CofactorTest, MergeGuardOnExponentSum) {
@@ -157,12 +181,8 @@ TEST_F(CofactorTest, MergeGuardOnExponentSum) {
     set cl = cube("0-----------"), cr = cube("1-----------");
     cube_pointer_list T = make_pointer_list(family_new(0, cube_layout.size));
     EXPECT_EQ(compl_merge(T, half(1024), half(1024), cl, cr, 0, 0)->count, 1024);
-    try {
-        compl_merge(T, half(2048), half(1024), cl, cr, 0, 0);
-        ADD_FAILURE() << "2^11 by 2^10 accepted";
-    } catch (const Minimizer_abort& a) {
-        EXPECT_EQ(a.status, 2);
-    }
+    EXPECT_EQ(Abort_status([&] { compl_merge(T, half(2048), half(1024), cl, cr, 0, 0); }), 2)
+        << "2^11 by 2^10 accepted";
 }
 
 TEST_F(CofactorTest, PartitionOfIndependentCubes) {

@@ -104,14 +104,8 @@ TEST_F(ContainTest, ContainmentGuardAt4096Sets) {
     };
     EXPECT_EQ(family_drop_contained(minterms(4095))->count, 4095);
     EXPECT_EQ(family_drop_containing(minterms(4095))->count, 4095);
-    for (auto drop : {family_drop_contained, family_drop_containing}) {
-        try {
-            drop(minterms(4096));
-            ADD_FAILURE() << "4096 sets accepted";
-        } catch (const Minimizer_abort& a) {
-            EXPECT_EQ(a.status, 2);
-        }
-    }
+    for (auto drop : {family_drop_contained, family_drop_containing})
+        EXPECT_EQ(Abort_status([&] { drop(minterms(4096)); }), 2) << "4096 sets accepted";
 }
 
 }  // namespace

@@ -13,6 +13,17 @@
 #include "logic/espresso/sets.h"
 #include "logic/espresso/streams.h"
 
+// The status a call ends the minimizer with, -1 when it returns.
+template <class Call>
+int Abort_status(Call call) {
+    try {
+        call();
+    } catch (const Minimizer_abort& a) {
+        return a.status;
+    }
+    return -1;
+}
+
 struct CoverTest : ::testing::Test {
     // Direct calls run outside the entry: start the run-time limit's clock here.
     void SetUp() override { time_limit_state.start_ms = Clock_ms(); }

@@ -334,7 +334,9 @@ TEST_F(Graph_fixture, NextStateLogicFollowsTheGraphInEveryEncoding) {
                     {"run 0 1", "hold"}, {"hold 1 1", "hold"}, {"hold 1 0", "run"}, {"stop 1 1", "done"}};
                 auto pinned = first_wins.find(std::string(current->name()) + " " + std::to_string(m & 1) + " " +
                                               std::to_string(m >> 1));
-                if (pinned != first_wins.end()) EXPECT_STREQ(expected->name(), pinned->second);
+                if (pinned != first_wins.end()) {
+                    EXPECT_STREQ(expected->name(), pinned->second);
+                }
                 // The next code, from the vector assignment or the bits.
                 std::vector<int> next(info->width, 0);
                 for (auto& a : synth->assigned) {

@@ -5,10 +5,15 @@
 # each of the four encodings, a counter with D registers and with T
 # registers (vhsyn -ft and -fo), registers with a preset and a reset (the
 # reset first, and the preset first, which the stimulus also asserts
-# together), a latch, three-state outputs. All of them in one ghdl run.
-# Then the proof
-# must find a JEDEC file with one product-term row changed and one with the
-# preset and reset terms of a block exchanged, and refuse damaged files.
+# together), a latch, three-state outputs; a counter on inout pins of
+# std_logic that reads the pins back (a pin the design does not drive reads
+# as the device's pin does: strong), a register of std_logic that nothing
+# has loaded yet on an enabled pin ('U': not compared), and instances of an
+# entity with two generic maps and no component declaration. All of them in
+# one ghdl run. Then the proof must find the last three designs each
+# changed in one line (one ghdl run), a JEDEC file with one product-term row
+# changed and one with the preset and reset terms of a block exchanged, and
+# refuse damaged files.
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
 for t in vhsyn eqtune devplace mkvif vifdump ghdl plashell fuseproof fusesim; do require $t; done
 here="$src/tools/fusesim/tests"
@@ -90,11 +95,95 @@ port y, z, w : out bit"
   printf 'y <= r enable oe\nz <= (a and c) enable not oe\nw <= b or c\nend rtl\n'
 } > tri.recipe
 chain tri
+{ entity_head pins "port clk, oe : in std_logic
+port p0, p1, p2 : inout std_logic
+port zero : out boolean"
+  cat <<'R'
+signal r0, r1, r2 : std_logic
+begin
+process cnt (clk)
+clause
+clock clk = '1'
+r0 <= not p0
+r1 <= p1 xor p0
+r2 <= p2 xor (p1 and p0)
+end clause
+end process
+p0 <= r0 enable oe = '1'
+p1 <= r1 enable oe = '1'
+p2 <= r2 enable oe = '1'
+zero <= p0 = '0' and p1 = '0' and p2 = '0'
+end rtl
+R
+} > pins.recipe
+pins_change='s/^zero <= p0 = .0. and/zero <= p0 = '"'1'"' and/'
+chain pins
+# r stays 'U' until e1, e2 and e3 are all 1 at a clock edge; the pin it
+# drives is 'U' (shown as X) where oe is 1 before that.
+{ entity_head powerup "port clk, oe, e1, e2, e3, d : in std_logic
+port io0 : inout std_logic
+port y : out std_logic"
+  cat <<'R'
+signal r, en : std_logic
+begin
+en <= e1 and e2 and e3
+process p (clk)
+clause
+clock clk = '1'
+r <= (d and en) or (r and not en)
+end clause
+end process
+io0 <= r enable oe = '1'
+y <= io0
+end rtl
+R
+} > powerup.recipe
+powerup_change='s/^y <= io0$/y <= not io0/'
+chain powerup
+cat > instances.recipe <<'R'
+design instances
+entity win
+generic lo : integer := 0
+generic hi : integer := 3
+port v : in integer range 0 to 7
+port inside : out boolean
+end win
+architecture rtl of win
+begin
+inside <= v >= lo and v <= hi
+end rtl
+entity k826
+port a : in integer range 0 to 7
+port y, z : out boolean
+attribute order_code of k826 : entity is "KV2K826-143JC"
+attribute part_name of k826 : entity is "K826"
+end k826
+architecture rtl of k826
+begin
+u1 : win generic map (lo => 1, hi => 4) port map (a, y)
+u2 : win generic map (lo => 3, hi => 6) port map (a, z)
+end rtl
+R
+instances_change='s/lo => 1, hi => 4/lo => 2, hi => 4/'
+chain instances
 
-check "every design went through the chain (${#pairs[@]} files)" '[ ${#pairs[@]} -eq 20 ]'
+check "every design went through the chain (${#pairs[@]} files)" '[ ${#pairs[@]} -eq 26 ]'
 fuseproof "${pairs[@]}" > proof.txt 2>&1; status=$?
 check "fuseproof: status 0 (got $status)" '[ $status -eq 0 ]'
-check "fuseproof: ten designs equivalent" '[ $(grep -c ": equivalent (" proof.txt) -eq 10 ]'
+check "fuseproof: thirteen designs equivalent" '[ $(grep -c ": equivalent (" proof.txt) -eq 13 ]'
+changed=()
+for s in pins powerup instances; do
+  change=${s}_change
+  sed "${!change}" $s.recipe > ${s}_x.recipe
+  check "$s: the changed copy differs in its text" '! cmp -s $s.recipe ${s}_x.recipe'
+  mkvif ${s}_x.recipe ${s}_x.vif > /dev/null || bad "$s: mkvif of the changed copy"
+  changed+=("${s}_x.vif" "$s.jed")
+done
+fuseproof "${changed[@]}" > changed.txt 2>&1; status=$?
+check "fuseproof: the changed copies differ (got $status)" '[ $status -eq 1 ]'
+for s in pins powerup instances; do
+  check "$s changed differs ($(grep "^${s}_x: " changed.txt))" 'grep -q "^${s}_x: differs: " changed.txt'
+done
 check "the T counter's registers are T registers" 'grep -q "^\.ob .*q1\.T" counterft.final.pla'
 check "the latch is a latch" 'grep -q "^\.ob .*q\.LH" latch.final.pla'
 check "the three-state outputs have enables" 'grep -q "^\.ob .*y\.OE" tri.final.pla && grep -q "^\.ob .*z\.OE" tri.final.pla'

@@ -231,9 +231,10 @@ TEST_F(Mkvif, ExpressionsFromText) {
         {"v(2) xor a", "(v(2) XOR a)"},
         {"(a, b, others => '0')", " (a, b, others => '0') "},
         {"a = '1'", "(a = '1')"},
-        // A static slice is the aggregate of its elements, leftmost first.
-        {"w(2 downto 1) xor v(1 to 2)", "( (w(2), w(1))  XOR  (v(1), v(2)) )"},
-        {"w(0 + 3 downto 3)", " (w(3)) "},
+        // A static slice (the aggregate of its elements, below) prints back
+        // as the slice.
+        {"w(2 downto 1) xor v(1 to 2)", "(w(2 downto 1) XOR v(1 to 2))"},
+        {"w(0 + 3 downto 3)", "w(3 downto 3)"},
     };
     for (const Case& c : cases) {
         Expr_node* e = Parse_recipe_expression(t, c.text, "here");
@@ -242,6 +243,17 @@ TEST_F(Mkvif, ExpressionsFromText) {
         EXPECT_EQ(os.str(), c.printed) << c.text;
         e->release();
     }
+    // The slice is the aggregate of its element references, leftmost first.
+    Expr_node* slice = Parse_recipe_expression(t, "v(1 to 2)", "here");
+    const Aggregate_expr* elements = Cast_to<Aggregate_expr>(slice);
+    ASSERT_NE(elements, nullptr);
+    ASSERT_EQ(elements->element_count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        std::ostringstream os;
+        elements->element(i)->print_vhdl(os, 0);
+        EXPECT_EQ(os.str(), "v(" + std::to_string(i + 1) + ")");
+    }
+    slice->release();
     std::string message;
     try {
         Parse_recipe_expression(t, "a and", "here");

@@ -24,7 +24,13 @@
 #     t into ports of -8 to 7, a register and logic, whose two top bits
 #     are both t's sign and each keep a pin;
 #     vhsyn alone: true a constant too, and t + 5, which 0 to 7 cannot hold,
-#     still refused (E100).
+#     still refused (E100); a sum of integers whose bits eqtune splits into
+#     nodes S_1, S_2, ... beside the port's bits s_IBV_1, s_IBV_2, ...
+#   options: what vhsyn's options and attributes steer: -xor (XOR nodes of
+#     the equations that split so); a wide product cut at -v2 (its larger
+#     factor made the node CUBEtmp0, kept as a soft node); the attribute
+#     "lab_force" (signals forced into logic blocks the fitter would not pick,
+#     found there in the fuse map).
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
 for t in vhsyn eqtune devplace mkvif vifdump ghdl yosys berkeley-abc chainrun vhdlproof.py fuseproof; do
   require $t
@@ -272,11 +278,88 @@ R
 }
 integers_change='s/^busy <= false$/busy <= true/'
 
+splits() {
+  k826 splits "port a, b : in integer range 0 to 15
+port s : out integer range 0 to 31"
+  printf 'begin\ns <= a + b\nend rtl\n'
+}
+splits_change='s/^s <= a + b$/s <= a + b + 1/'
+
+xorsplit() {
+  k826 xorsplit "port clk, a, b, c, d, e : in bit
+port y, z, r : out bit"
+  cat <<'R'
+begin
+y <= (a and b) xor (c or d)
+z <= a xor b xor c xor e
+process p (clk)
+clause
+clock clk = '1'
+r <= r xor (a and e)
+end clause
+end process
+end rtl
+R
+}
+xorsplit_change='s/^y <= (a and b) xor (c or d)$/y <= (a and b) xor (c and d)/'
+xorsplit_options=-xor
+
+# odd NAME N: the minterms of NAME0 to NAME<N-1> with an odd number of ones,
+# ORed: a sum the minimizer cannot make smaller.
+odd() {
+  awk -v p=$1 -v n=$2 'BEGIN {
+    for (m = 0; m < 2 ^ n; m++) {
+      ones = 0; t = ""
+      for (i = 0; i < n; i++) { b = int(m / 2 ^ i) % 2; ones += b; t = t (i ? " and " : "") (b ? "" : "not ") p i }
+      if (ones % 2) s = s (s == "" ? "" : " or ") "(" t ")"
+    }
+    print s }'
+}
+# 32 terms times 16 passes the AND rule's 500: the larger factor becomes a
+# signal, which -v2 keeps as a (soft) node.
+cubecut() {
+  k826 cubecut "port a0, a1, a2, a3, a4, a5, b0, b1, b2, b3, b4 : in bit
+port y : out bit"
+  printf 'begin\ny <= (%s) and (%s)\nend rtl\n' "$(odd a 6)" "$(odd b 5)"
+}
+cubecut_change='s/^y <= /y <= not /'
+cubecut_options=-v2
+
+# Without the attribute the fitter puts all of it in block B.
+labforce() {
+  k826 labforce "port clk, a, b, c, d : in bit
+port y, z, w : out bit"
+  cat <<'R'
+attribute lab_force : string
+signal h : bit
+attribute synthesis_off of h : signal is true
+attribute lab_force of h : signal is "A"
+attribute lab_force of y : signal is "A"
+attribute lab_force of z : signal is "B"
+begin
+h <= a xor b
+y <= h and c
+process p (clk)
+clause
+clock clk = '1'
+z <= h or d
+w <= a and d
+end clause
+end process
+end rtl
+R
+}
+labforce_change='s/^y <= h and c$/y <= h or c/'
+
+# The latch written as logic is a latch at -o2.
+latchrs_options=-o2
+
 case ${1:-} in
   registers) shapes="inreg kept start generics" ;;
   latches) shapes="fsmlatch latchrs inout ioreg" ;;
-  integers) shapes="integers" ;;
-  *) echo "usage: shapes_test.sh registers|latches|integers"; exit 2 ;;
+  integers) shapes="integers splits" ;;
+  options) shapes="xorsplit cubecut labforce" ;;
+  *) echo "usage: shapes_test.sh registers|latches|integers|options"; exit 2 ;;
 esac
 
 pairs=()
@@ -286,9 +369,8 @@ for s in $shapes; do
   change=${s}_change
   sed "${!change}" $s/$s.recipe > $s/changed.recipe
   check "$s: the changed copy differs in its text" '! cmp -s $s/$s.recipe $s/changed.recipe'
-  # The latch written as logic is a latch at -o2.
-  opt=; [ $s = latchrs ] && opt=-o2
-  (cd $s && chainrun $s $opt) > $s.log 2>&1; status=$?
+  options=${s}_options
+  (cd $s && chainrun $s ${!options:-}) > $s.log 2>&1; status=$?
   proofs=$(grep -c " proof: " $s.log)
   held=$(grep -cE " proof: .*  +(equivalent|Networks are equivalent)" $s.log)
   check "$s: status 0 (got $status), all 4 proofs hold ($held of $proofs)" \
@@ -327,6 +409,8 @@ case $1 in
          tr -s " " "\n" | sed "s/\..*//" | sort -u > outputs.txt
        for b in v_IBV_0 v_IBV_1 v_IBV_2 v_IBV_3 v_IBV_4 x_IBV_0 x_IBV_1 x_IBV_2 x_IBV_3 x_IBV_4; do
          grep -qx $b outputs.txt || echo $b; done > pinless.txt; [ ! -s pinless.txt ]'
+    check "splits: eqtune's nodes S_1 beside the port's bit s_IBV_1" \
+      'grep -q "^\.ob.* S_1\b" splits/final.pla && grep -q "^\.ob.* s_IBV_1\b" splits/final.pla'
     check "integers: u takes t's low bits, the sign bit inverted" \
       'grep -B4 -A6 "^\.ob u_IBV_2" integers/integers.pla | grep -q "^\.ilb t_IBV_2"'
     # true is the constant 1 (the changed copy); t + 5 may be 8, which u
@@ -341,6 +425,26 @@ case $1 in
     vhsyn wide -q > /dev/null 2>&1; status=$?
     check "integers: u <= t + 5 refused with E100 (got $status)" '[ $status -ne 0 ] && grep -q "(E100)" wide.rpt'
     cd ..
+    ;;
+  options)
+    check "xorsplit: vhsyn -xor made XOR nodes" 'grep -q "^\.ob XORtmp" xorsplit/xorsplit.pla'
+    check "cubecut: the larger factor is the soft node CUBEtmp0" \
+      'grep -q "^\.ob CUBEtmp0 *$" cubecut/cubecut.pla &&
+       grep -q "^Note:  Virtual signal CUBEtmp0 with .* has been made a (soft) node" cubecut/cubecut.rpt'
+    check "labforce: vhsyn's PLA asks for the blocks" \
+      'grep -qx "#\$ GROUP USELAB_A 1 y" labforce/labforce.pla && grep -qx "#\$ GROUP USELAB_B 1 z" labforce/labforce.pla &&
+       grep -qx "#\$ GROUP USELAB_A 1 h" labforce/labforce.pla'
+    # The block of each output's macrocell, read from the fuse map (1 is A).
+    blocks=$(python3 - "$src" labforce/labforce.jed <<'P'
+import sys
+sys.path.insert(0, sys.argv[1] + "/tools/fusesim")
+import fusesim
+d = fusesim.Device(sys.argv[2], sys.argv[1] + "/data")
+print(" ".join("%s:%d" % (n, d.cells[p].lab) for n, p in sorted(d.names.items()) if p in d.cells))
+P
+    )
+    check "labforce: the fuse map has y in block A, z in block B ($blocks)" \
+      '[[ " $blocks " == *" Y:1 "* && " $blocks " == *" Z:2 "* ]]'
     ;;
   registers)
     check "start: fuseproof says where its comparison starts" 'grep -q "from step [1-9][0-9]*, where the stimulus has defined both sides" start.log'

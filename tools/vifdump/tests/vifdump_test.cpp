@@ -247,6 +247,30 @@ const Vhdl_case Vhdl_cases[] = {
      "      assert sp = (a xor b) report \"entity instance\" severity failure;\n"
      "    end loop;\n"
      "    report \"done\"; wait;\n  end process;\nend sim;\n"},
+    // Slices, which the design file carries as aggregates of their
+    // elements: as the operands of "=" and "&" they print as slices (an
+    // aggregate there has no type); an aggregate that reverses its array
+    // stays one.
+    {"slices",
+     "design slices\n"
+     "entity slices\nport a : in bit_vector(7 downto 0)\nport b : in bit_vector(0 to 3)\nport y, z : out boolean\n"
+     "port w : out bit_vector(3 downto 0)\nport v : out bit_vector(1 downto 0)\nend slices\n"
+     "architecture rtl of slices\nbegin\n"
+     "y <= a(7 downto 4) = a(3 downto 0)\nz <= b(1 to 2) = \"10\"\nw <= a(5 downto 4) & b(2 to 3)\n"
+     "v <= (a(0), a(1))\nend rtl\n",
+     {"y <= (a(7 downto 4) = a(3 downto 0));", "z <= (b(1 to 2) = \"10\");", "w <= (a(5 downto 4) & b(2 to 3));",
+      "v <=  (a(0), a(1)) ;"},
+     "slices",
+     "entity tb is end tb;\narchitecture sim of tb is\n  signal a : bit_vector(7 downto 0);\n"
+     "  signal b : bit_vector(0 to 3);\n  signal y, z : boolean;\n  signal w : bit_vector(3 downto 0);\n"
+     "  signal v : bit_vector(1 downto 0);\nbegin\n"
+     "  dut : entity work.slices port map (a => a, b => b, y => y, z => z, w => w, v => v);\n"
+     "  process begin\n"
+     "    a <= \"10101010\"; b <= \"0100\"; wait for 1 ns;\n"
+     "    assert y and z and w = \"1000\" and v = \"01\" report \"equal slices\" severity failure;\n"
+     "    a <= \"11000001\"; b <= \"0011\"; wait for 1 ns;\n"
+     "    assert not y and not z and w = \"0011\" and v = \"10\" report \"unequal slices\" severity failure;\n"
+     "    report \"done\"; wait;\n  end process;\nend sim;\n"},
 };
 
 // Every construct prints as VHDL that ghdl takes as it stands: analysed,
