@@ -329,14 +329,15 @@ struct To_bool_info {
     int check(Expr_node* operand, Vsymbol* type);
 
     // One position of an element-wise operation, folded; Xor_written is
-    // XOR written out as (NOT L OR NOT R) AND (L OR R).
+    // XOR written out as (NOT L OR NOT R) AND (L OR R). Each operand is
+    // evaluated once and what is built over them is folded alone: a chain
+    // of n ORs is built one pair at a time, and folding the whole of each
+    // new pair walked the chain n^2/2 times.
     static const int Xor_written = -1;
     Expr_node* pair(int op, Expr_node* l, Expr_node* r) {
-        if (op != Xor_written) return Eval(op2(op, Own(l), Own(r)));
-        // Each operand is evaluated once; what is built over them is folded
-        // alone.
         Expr_node* sl = settle(Own(l));
         Expr_node* sr = settle(Own(r));
+        if (op != Xor_written) return settle(op2(op, sl, sr));
         Expr_node* low = settle(op2(Op_or, settle(op1(Op_not, Own(sl))), settle(op1(Op_not, Own(sr)))));
         return settle(op2(Op_and, low, settle(op2(Op_or, sl, sr))));
     }
