@@ -10,11 +10,6 @@
 
 #include "logic/espresso/runtime.h"
 
-int Stream_getc(std::istream& in) {
-    int c = in.get();
-    return c == std::char_traits<char>::eof() ? -1 : (c & 0xFF);
-}
-
 void Stream_ungetc(int c, std::istream& in) {
     if (c < 0) return;
     in.clear(in.rdstate() & ~(std::ios::eofbit | std::ios::failbit));

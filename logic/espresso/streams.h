@@ -8,7 +8,18 @@
 #include <istream>
 #include <ostream>
 
-int Stream_getc(std::istream& in);  // -1 at the end
+// As in.get(), -1 at the end, without building a sentry for every
+// character: a cover's text is read a character at a time, and for a wide
+// one the sentry's cost outweighed the reading. Inline, as the readers of
+// cube lines call it for every column.
+inline int Stream_getc(std::istream& in) {
+    if (in.good() && !in.tie()) {
+        int c = in.rdbuf()->sbumpc();
+        if (c != std::char_traits<char>::eof()) return c & 0xFF;
+    }
+    int c = in.get();
+    return c == std::char_traits<char>::eof() ? -1 : (c & 0xFF);
+}
 void Stream_ungetc(int c, std::istream& in);
 int Stream_read_int(std::istream& in, int* value);  // 1 on success
 // Reads one white-space-delimited word into buffer (at most size - 1
