@@ -56,21 +56,48 @@ std::vector<int> Columns(const Set& support, int n) {
 }
 }  // namespace
 
-void Write_espresso_row(const Cubic_term* c, std::ostream& os, const Set& support, int dont_care) {
+namespace {
+// Where each variable of a support goes in a row, and a row of '-' as wide:
+// a row is the blank with the cube's own literals set, so writing it takes
+// the cube's literals, not a test of every column.
+struct Row_layout {
+    explicit Row_layout(const Set& support) {
+        for (int m = support.next_member(-1); m >= 0; m = support.next_member(m)) {
+            column.resize(static_cast<size_t>(m) + 1, -1);
+            column[static_cast<size_t>(m)] = static_cast<int>(blank.size());
+            blank += '-';
+        }
+    }
+    int at(int m) const { return m < static_cast<int>(column.size()) ? column[static_cast<size_t>(m)] : -1; }
+
+    std::vector<int> column;
+    std::string blank;
+};
+
+void Write_row(const Cubic_term* c, std::ostream& os, const Row_layout& layout, int dont_care, std::string& row) {
     // A row goes out in one write: the stream's work for each character was a
     // large part of minimizing a sum over thousands of variables.
-    std::string row;
-    for (int m = support.next_member(-1); m >= 0; m = support.next_member(m)) {
-        int p = c->positive.contains(m), q = c->negative.contains(m);
-        row += p && !q ? '1' : q && !p ? '0' : '-';
-    }
+    row.assign(layout.blank);
+    // A variable in both sets of a cube stays '-'.
+    for (int m = c->positive.next_member(-1); m >= 0; m = c->positive.next_member(m))
+        if (int k = layout.at(m); k >= 0 && !c->negative.contains(m)) row[static_cast<size_t>(k)] = '1';
+    for (int m = c->negative.next_member(-1); m >= 0; m = c->negative.next_member(m))
+        if (int k = layout.at(m); k >= 0 && !c->positive.contains(m)) row[static_cast<size_t>(k)] = '0';
     row += c->is_zero() ? " 0\n" : dont_care ? " -\n" : " 1\n";
     os.write(row.data(), static_cast<std::streamsize>(row.size()));
 }
+}  // namespace
+
+void Write_espresso_row(const Cubic_term* c, std::ostream& os, const Set& support, int dont_care) {
+    std::string row;
+    Write_row(c, os, Row_layout(support), dont_care, row);
+}
 
 void Sum_of_cubes::write_espresso_rows(std::ostream& os, const Set& support, int dont_care) const {
+    Row_layout layout(support);
+    std::string row;
     for (int i = 0; i < cube_count(); ++i)
-        if (Cubic_term* c = cube(i)) Write_espresso_row(c, os, support, dont_care);
+        if (Cubic_term* c = cube(i)) Write_row(c, os, layout, dont_care, row);
 }
 
 void Sum_of_cubes::write_espresso_input(std::ostream& os, const Set& support, int n, const Sum_of_cubes* dc_sum,
