@@ -223,15 +223,32 @@ int* Cmux_sop::from_sum(const Sum_of_cubes* sum, int* map, int columns) {
     clear();
     column_count = columns;
     set_cube_size();
+    // The columns of each variable, so that a cube is filled from its own
+    // literals: testing every column of every cube made a wide sum's table
+    // cost its width once per cube over again.
+    std::vector<int> first, next(static_cast<size_t>(columns > 0 ? columns : 0), -1);
+    for (int j = columns - 1; j >= 0; --j) {
+        int v = map[j];
+        if (v < 0) continue;
+        if (v >= static_cast<int>(first.size())) first.resize(static_cast<size_t>(v) + 1, -1);
+        next[static_cast<size_t>(j)] = first[static_cast<size_t>(v)];
+        first[static_cast<size_t>(v)] = j;
+    }
+    auto each_column = [&](const Set& literals, auto&& mark) {
+        for (int m = literals.next_member(-1); m >= 0 && m < static_cast<int>(first.size());
+             m = literals.next_member(m))
+            for (int j = first[static_cast<size_t>(m)]; j >= 0; j = next[static_cast<size_t>(j)]) mark(j);
+    };
     for (int t = 0; t < sum->cube_count(); ++t) {
         const Cubic_term* term = sum->cube(t);
         uint8_t* c = new_cube();
         std::memset(c, 0, cube_size);
-        for (int j = 0; term && j < columns; ++j) {
-            if (term->positive.contains(map[j]))
-                c[j] = Cube_positive;
-            else if (term->negative.contains(map[j]))
-                c[j] = Cube_negative;
+        if (term) {
+            // A variable in both sets of the cube is taken as positive.
+            each_column(term->positive, [&](int j) { c[j] = Cube_positive; });
+            each_column(term->negative, [&](int j) {
+                if (c[j] != Cube_positive) c[j] = Cube_negative;
+            });
         }
         append_buffer(c);
     }
