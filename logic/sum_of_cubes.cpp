@@ -60,6 +60,9 @@ public:
     int merge_into(Cubic_term* c);
     // Lists the cube at position i as it is now.
     void index_cube(int i);
+    // Merges c into the cube at position i unless the pair cannot merge;
+    // true when it did.
+    bool try_merge(int i, Cubic_term* c);
     // The sum changed in a way the index does not follow.
     void forget() { built = false; }
     // Whether the merging rule leaves the pair as it is because each cube
@@ -128,6 +131,18 @@ int Merge_index::merge_into(Cubic_term* c) {
     candidates.clear();
     for (int v = c->positive.next_member(-1); v >= 0; v = c->positive.next_member(v)) literals.emplace_back(v, false);
     for (int v = c->negative.next_member(-1); v >= 0; v = c->negative.next_member(v)) literals.emplace_back(v, true);
+    // Where the new cube's lists together are as long as the sum (cubes
+    // that share most of their variables, as the products of an equality
+    // do), sorting them costs more than trying every cube: the cubes are
+    // then met in the scan's order, the ones no list names doing nothing.
+    size_t listed = always.size();
+    for (const auto& [v, complemented] : literals)
+        if (v < static_cast<int>(by_variable.size())) listed += by_variable[static_cast<size_t>(v)].size();
+    if (listed >= static_cast<size_t>(sum->cube_count())) {
+        for (int i = sum->cube_count() - 1; i >= 0; --i)
+            if (try_merge(i, c)) return 1;
+        return 0;
+    }
     for (const auto& [v, complemented] : literals)
         if (v < static_cast<int>(by_variable.size())) {
             const std::vector<int>& l = by_variable[static_cast<size_t>(v)];
@@ -137,18 +152,20 @@ int Merge_index::merge_into(Cubic_term* c) {
     // The order of a scan of every cube: last to first.
     std::sort(candidates.begin(), candidates.end(), std::greater<int>());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-    for (int i : candidates) {
-        Cubic_term* e = sum->cube(i);
-        if (!e) continue;
-        if (!met_always[static_cast<size_t>(i)] && lacks_two_each_way(*e, *c)) continue;
-        if (e->merge(c)) {
-            // The existing cube may have taken the new one's literals, or
-            // become 1 by losing its only one.
-            index_cube(i);
-            return 1;
-        }
-    }
+    for (int i : candidates)
+        if (try_merge(i, c)) return 1;
     return 0;
+}
+
+bool Merge_index::try_merge(int i, Cubic_term* c) {
+    Cubic_term* e = sum->cube(i);
+    if (!e) return false;
+    if (!met_always[static_cast<size_t>(i)] && lacks_two_each_way(*e, *c)) return false;
+    if (!e->merge(c)) return false;
+    // The existing cube may have taken the new one's literals, or become 1
+    // by losing its only one.
+    index_cube(i);
+    return true;
 }
 
 bool Merge_index::lacks_two_each_way(const Cubic_term& e, const Cubic_term& c) const {
