@@ -193,10 +193,12 @@ TEST_F(ReportTest, WriteErrorsByCause) {
     } cases[] = {
         {EACCES, "\\(E1501\\) Can't create 'f.pla'\\.  You don't have write permission\\."},
         {ENOSPC, "\\(E1502\\) Can't write 'f.pla'\\.  Out of disk space\\."},
+        {EFBIG, "\\(E1502\\)"},
         {EMFILE, "\\(E1503\\) Can't create 'f.pla'\\.  Too many open files\\."},
         {ENFILE, "\\(E1503\\)"},
         {EBUSY, "\\(E1504\\) Can't write 'f.pla'\\.  Device is busy\\."},
         {EROFS, "\\(E1505\\) Can't create 'f.pla'\\.  Read-only file system\\."},
+        {EWOULDBLOCK, "\\(E1506\\) Can't replace 'f.pla'\\.  Another run is replacing it\\."},
         {EIO, "\\(E1500\\) Error writing 'f.pla'\\."},
     };
     for (const Case& c : cases)
