@@ -262,10 +262,30 @@ TEST(OutputFiles, ACommitExcludesAnotherRunsCommitOfTheSameFiles) {
             EXPECT_EQ("newer\n", Read_file(targets[0]));
             EXPECT_EQ("newer\n", Read_file(targets[1]));
         }
-        // A lock file that a killed run left locks nothing, and goes.
-        ASSERT_TRUE(Write_file(targets[0] + ".zyra-lock", ""));
+        // A run killed while it held the lock leaves its lock file, which
+        // locks nothing (no wait at all here), and goes.
+        int ready[2];
+        ASSERT_EQ(0, pipe(ready));
+        pid_t killed = fork();
+        if (killed == 0) {
+            int fd = open((targets[0] + ".zyra-lock").c_str(), O_RDWR | O_CREAT, 0666);
+            char taken = flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+            if (write(ready[1], &taken, 1) != 1) _exit(1);
+            pause();
+            _exit(0);
+        }
+        char taken = 'n';
+        ASSERT_EQ(1, read(ready[0], &taken, 1));
+        close(ready[0]);
+        close(ready[1]);
+        ASSERT_EQ('y', taken);
+        kill(killed, SIGKILL);
+        waitpid(killed, nullptr, 0);
+        ASSERT_TRUE(std::filesystem::exists(targets[0] + ".zyra-lock"));
         for (const std::string& t : targets) ASSERT_TRUE(Write_file(Output_replacement_begin(t), "last\n"));
+        Output_commit_wait(0);
         EXPECT_TRUE(Output_replacements_commit());
+        Output_commit_wait(10000);
         EXPECT_EQ("last\n", Read_file(targets[1]));
         EXPECT_EQ(Others(d.path(), {"a.jed", "b.plc"}), None);
     }
