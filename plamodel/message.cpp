@@ -1,6 +1,5 @@
 #include "plamodel/message.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -30,6 +29,7 @@ struct MessageState {
     int reportTexts = 0;
     int messages = 0;
     std::string format;
+    std::string firstError;  // the first error line meant for the report
 };
 
 MessageState state;
@@ -160,36 +160,48 @@ bool EchoesToConsole(int kind) {
     return state.consoleEcho || (state.zyra && (kind == MSG_INTERNAL_ERROR || kind == MSG_ERROR));
 }
 
+// Keeps the first error line that the report is to hold, for a run whose
+// report is lost and whose console is silent.
+void ToReport(int kind, const std::string& line) {
+    if ((kind == MSG_INTERNAL_ERROR || kind == MSG_ERROR) && state.firstError.empty()) state.firstError = line;
+    MESSAGE::WriteReport(line);
+}
+
 void Counted(int kind, int number, const std::vector<MsgArg>& args) {
     if (state.reportState == 0) return;
     std::string line = FormatLine(MESSAGE::SetupMessage(kind, number), args);
     if (!state.outputSwitch) return;
     if (EchoesToConsole(kind)) plamodel_frame::ConsoleWrite(line);
-    MESSAGE::WriteReport(line);
+    ToReport(kind, line);
     ++state.messages;
 }
 
 void Debug(int kind, int number, const std::vector<MsgArg>& args) {
     if (state.traceLevel == 0 || state.reportState == 0) return;
     std::string line = FormatLine(MESSAGE::SetupMessage(kind, number), args);
-    MESSAGE::WriteReport(line);
+    ToReport(kind, line);
     if (EchoesToConsole(kind)) plamodel_frame::ConsoleWrite(line);
 }
 
 void Forced(int kind, int number, const std::vector<MsgArg>& args) {
     std::string line = FormatLine(MESSAGE::SetupMessage(kind, number), args);
     if (EchoesToConsole(kind)) plamodel_frame::ConsoleWrite(line);
-    MESSAGE::WriteReport(line);
+    ToReport(kind, line);
 }
 
 // An error about the report itself, which the report cannot say: the
 // console says it, or stderr under -silent, so that the run leaves a word
-// somewhere.
-void SayOutsideReport(const std::string& said) {
-    if (state.consoleEcho || state.zyra)
+// somewhere. With the report lost, a silent console has not shown why the
+// run failed either: the report's first error line goes to stderr first.
+void SayOutsideReport(const std::string& said, bool reportLost) {
+    if (EchoesToConsole(MSG_ERROR)) {
         plamodel_frame::ConsoleWrite(said);
-    else
-        std::fputs(said.c_str(), stderr);
+        return;
+    }
+    if (reportLost && !state.firstError.empty() && state.firstError != said)
+        std::fputs(state.firstError.c_str(), stderr);
+    std::fputs(said.c_str(), stderr);
+    std::fflush(stderr);
 }
 
 [[noreturn]] void DefaultEndRun(int status, int summary) {
@@ -279,7 +291,7 @@ void MESSAGE::WriteReport(const std::string& line) {
     if (written != line.size() || std::fflush(state.report) != 0) {
         const char* text = MessageText(MSG_ERROR, 3);
         const std::string said = std::string("  Error : ") + (text ? text : "") + "\n";
-        SayOutsideReport(said);
+        SayOutsideReport(said, true);
         // A report cut short does not take the older one's place.
         std::fclose(state.report);
         state.report = nullptr;
@@ -289,20 +301,6 @@ void MESSAGE::WriteReport(const std::string& line) {
 }
 
 namespace {
-
-// The report of -arpt goes on from the older one's text: its new file starts
-// with that text. False when the older report cannot be read whole.
-bool CopyOlderReport(const char* name, std::FILE* to) {
-    std::FILE* from = std::fopen(name, "rb");
-    if (!from) return errno == ENOENT;
-    char buffer[8192];
-    size_t n;
-    bool copied = true;
-    while (copied && (n = std::fread(buffer, 1, sizeof buffer, from)) > 0) copied = std::fwrite(buffer, 1, n, to) == n;
-    copied = copied && !std::ferror(from) && std::fflush(to) == 0;
-    std::fclose(from);
-    return copied;
-}
 
 void CloseReportAtRunEnd() { MESSAGE::CloseReportFile(); }
 
@@ -319,15 +317,14 @@ int MESSAGE::OpenReportFile(const char* name, int isNew) {
     state.reportWritten = name ? Output_replacement_begin_apart(name) : std::string();
     if (name && state.reportWritten.empty()) state.reportWritten = name;
     const bool aside = name && state.reportWritten != name;
-    state.report = name ? std::fopen(state.reportWritten.c_str(), isNew || aside ? "w" : "a") : nullptr;
-    if (state.report && aside && !isNew && !CopyOlderReport(name, state.report)) {
-        std::fclose(state.report);
-        state.report = nullptr;
-    }
+    // The report of -arpt goes on from the older one's text.
+    const bool copied = !aside || isNew || Output_replacement_copy_older(name, state.reportWritten);
+    state.report = name && copied ? std::fopen(state.reportWritten.c_str(), isNew ? "w" : "a") : nullptr;
     if (!state.report) {
         if (aside) Output_replacement_abandon_apart(state.reportWritten);
         state.reportState = -1;
-        ForceMessage(MSG_ERROR, 0, name ? name : "");
+        // No report holds it: under -silent it goes to stderr.
+        SayOutsideReport(FormatLine(SetupMessage(MSG_ERROR, 0), {Text(name ? name : "")}), false);
         return 0;
     }
     if (!isNew) std::fseek(state.report, 0, SEEK_END);
@@ -341,7 +338,7 @@ void MESSAGE::CloseReportFile() {
         std::fclose(state.report);
         state.report = nullptr;
         if (!Output_replacement_commit_apart(state.reportWritten)) {
-            SayOutsideReport(FormatLine(SetupMessage(MSG_ERROR, 0), {Text(state.reportName.c_str())}));
+            SayOutsideReport(FormatLine(SetupMessage(MSG_ERROR, 0), {Text(state.reportName.c_str())}), true);
         }
     }
 }

@@ -55,6 +55,7 @@ const char* const eqtune_kind1[] = {
     /* 32 */ "Malformed equation %s%s, illegal use of modifier %s.\n",
     /* 33 */ "Current design uses zero input signals.\n",
     /* 34 */ "Zero output equations detected.\n",
+    /* 35 */ "Can not replace file %s: another run is replacing it.\n",
 };
 
 // eqtune, warning
@@ -293,6 +294,7 @@ const char* const devplace_kind1[] = {
     /* 111 */ "JEDECFILE %s does not name a file.\n",
     /* 112 */ "Signal %s placed more than once in %s.\n",
     /* 113 */ "JEDEC file %s is the same file as %s.\n",
+    /* 114 */ "Can not replace file %s: another run is replacing it.\n",
 };
 
 // devplace, warning

@@ -9,6 +9,7 @@
 #include "foundation/frame/output_files.h"
 #include "plamodel/frame_link.h"
 #include "plamodel/message.h"
+#include "plamodel/program.h"
 
 namespace {
 
@@ -77,7 +78,12 @@ std::string BeginOutputReplacement(const std::string& target) {
 int CommitOutputReplacements() {
     std::string failed;
     if (Output_replacements_commit(&failed)) return 1;
-    MESSAGE::Message(MSG_ERROR, 0, failed.c_str(), "", "");
+    // Another run held the file for longer than the wait: that is said, not
+    // a file that cannot be opened.
+    if (errno == EWOULDBLOCK)
+        MESSAGE::Message(MSG_ERROR, IsDevplace() ? 114 : 35, failed.c_str(), "", "");
+    else
+        MESSAGE::Message(MSG_ERROR, 0, failed.c_str(), "", "");
     return 0;
 }
 

@@ -33,8 +33,9 @@ void CloseOutputFile();
 // made the name is empty: OpenOutputFile then fails naming the output.
 std::string BeginOutputReplacement(const std::string& target);
 // 1 when every file begun holds its new text; otherwise error 0 "Can not
-// open file %s." naming the file that could not take it, the temporary
-// files left removed, and 0.
+// open file %s." naming the file that could not take it (error 35 of
+// eqtune, 114 of devplace, where another run was replacing it for longer
+// than the wait), the temporary files left removed, and 0.
 int CommitOutputReplacements();
 // Removes the temporary files of the replacements that will not be committed.
 void AbandonOutputReplacements();

@@ -30,8 +30,8 @@ void on_close_signal(int) {
 sigset_t Ending_signals() {
     sigset_t set;
     sigemptyset(&set);
-    for (int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM,
-                  SIGPROF, SIGIO, SIGPWR, SIGSTKFLT})
+    for (int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF,
+                  SIGIO, SIGPWR, SIGSTKFLT})
         sigaddset(&set, s);
     for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&set, s);
     return set;
@@ -40,6 +40,10 @@ sigset_t Ending_signals() {
 }  // namespace
 
 void Install_close_signals() {
+    // A write beyond the file-size limit fails (EFBIG) when SIGXFSZ is
+    // ignored, and its writer reports it as a full disk, with the older
+    // file whole; the signal would end the run without a word.
+    signal(SIGXFSZ, SIG_IGN);
     struct sigaction action = {};
     action.sa_handler = on_close_signal;
     action.sa_mask = Ending_signals();

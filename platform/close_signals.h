@@ -1,13 +1,16 @@
 // Ending a run from outside: SIGINT, SIGTERM and SIGHUP stand for closing
 // the program's window, and every other signal that ends a process by
-// default and can be caught (SIGPIPE, SIGXFSZ, SIGQUIT, SIGALRM, ...) ends
-// the run the same way, except those that tell of a fault of the program.
+// default and can be caught (SIGPIPE, SIGQUIT, SIGALRM, ...) ends the run
+// the same way, except those that tell of a fault of the program. SIGXFSZ
+// is ignored: a write beyond the file-size limit fails instead, and is
+// reported as a full disk.
 #pragma once
 
 #include <csignal>
 
-// Installs the handlers: the run ends at once with exit status 255 (-1),
-// after the status -1 has been sent on the shell link when one is open.
+// Installs the handlers (and ignores SIGXFSZ): the run ends at once with
+// exit status 255 (-1), after the status -1 has been sent on the shell link
+// when one is open.
 void Install_close_signals();
 
 // Names a file that a close signal removes before the run ends (an output

@@ -2,6 +2,7 @@
 
 #include "foundation/frame/allocator.h"
 #include "foundation/frame/output_files.h"
+#include "foundation/frame/report.h"
 #include "platform/close_signals.h"
 #include "platform/shell_link.h"
 
@@ -30,13 +31,16 @@ void flush_console() {
     std::fflush(stderr);
 }
 
-// The first half of every ending: the exit hook runs once, the outputs not
-// committed lose their temporary files, then the console is flushed.
+// The first half of every ending: the exit hook runs once, vhsyn's report
+// takes its place (every end of a run puts it there, not only those that
+// close it themselves), the outputs not committed lose their temporary
+// files, then the console is flushed.
 void run_exit_hook_and_flush() {
     if (Exit_hook hook = exit_hook) {
         exit_hook = nullptr;
         hook(exit_hook_argument);
     }
+    Report_file_close();
     Output_replacements_abandon();
     flush_console();
 }
@@ -324,6 +328,10 @@ void Release_response_files() {
 }
 
 int WinMain(int argc, char** argv, Program_main program_main) {
+    // Every program keeps the reserve (vhsyn takes it again, which keeps
+    // it): an abort for want of memory needs a little to end the run as the
+    // others end, its report put in place.
+    Init_memory_reserve();
     Expand_response_files(&argc, &argv, argv);
     program_window = new Pipe_window(&argc, argv);
     Install_close_signals();

@@ -11,6 +11,13 @@
 // is written directly. A file whose directory takes no new file is not
 // replaced: its replacement is refused (the older file stays whole).
 //
+// Two runs that replace the same file at once never interleave their
+// commits: a run puts its files in place while it holds a lock on each
+// (flock on "<output>.zyra-lock" beside it, removed as the lock is let go),
+// so that the files of one commit are all one run's. A run that finds a
+// file locked waits up to 10 s for the other run's commit, then fails.
+// A lock that a killed run held dies with it and never blocks.
+//
 // Every end of the run, a signal that ends it included, removes the
 // temporary files of the replacements not committed. A temporary file is
 // named after the output, the program and its process; one that a run left
@@ -27,11 +34,15 @@
 // made. A pending replacement of the same file is abandoned first.
 std::string Output_replacement_begin(const std::string& target);
 
-// Puts every pending replacement in place, in the order they were begun.
-// True when all of them are; otherwise the ones after the failure are
-// abandoned, `failed` (when given) names the target that could not take its
-// file and errno says why.
+// Puts every pending replacement in place, in the order they were begun,
+// under the locks of all of them. True when all of them are; otherwise the
+// ones after the failure are abandoned, `failed` (when given) names the
+// target that could not take its file and errno says why: EWOULDBLOCK when
+// another run held its lock for longer than the wait.
 bool Output_replacements_commit(std::string* failed = nullptr);
+// The longest wait for another run's commit of the same files (10 s at
+// start; tests shorten it).
+void Output_commit_wait(int milliseconds);
 
 // Removes the temporary file of the target's pending replacement; of every
 // pending replacement.
@@ -47,6 +58,10 @@ void Output_replacements_abandon();
 // and commit is then true. Commit is false, with errno set and the
 // temporary file removed, where the file cannot take its new text.
 std::string Output_replacement_begin_apart(const std::string& target);
+// Starts the new file of a replacement (`name`, as begun) with the text of
+// the file it replaces, for a file that goes on from the older one's text;
+// true when that is copied whole or there is no older file.
+bool Output_replacement_copy_older(const std::string& target, const std::string& name);
 bool Output_replacement_commit_apart(const std::string& name);
 void Output_replacement_abandon_apart(const std::string& name);
 

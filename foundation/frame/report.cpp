@@ -9,6 +9,7 @@
 #include "foundation/frame/allocator.h"
 #include "foundation/frame/entry.h"
 #include "foundation/frame/filenames.h"
+#include "foundation/frame/output_files.h"
 #include "foundation/frame/text_utils.h"
 
 int Error_count = 0;
@@ -23,6 +24,7 @@ std::ofstream Report_file;
 
 namespace {
 std::string Report_name;     // the report file's name, for its write error
+std::string Report_written;  // the file that takes its text: a file beside it, or that name
 bool Report_failed = false;  // its write error was given
 }  // namespace
 
@@ -41,6 +43,7 @@ static Text_msg E1502_msg("E1502", "Can't write '%s'.  Out of disk space.");
 static Text_msg E1503_msg("E1503", "Can't create '%s'.  Too many open files.");
 static Text_msg E1504_msg("E1504", "Can't write '%s'.  Device is busy.");
 static Text_msg E1505_msg("E1505", "Can't create '%s'.  Read-only file system.");
+static Text_msg E1506_msg("E1506", "Can't replace '%s'.  Another run is replacing it.");
 
 // ---------------------------------------------------------------- names
 
@@ -243,22 +246,6 @@ void Abort_out_of_memory() {
 
 // ---------------------------------------------------------------- report file
 
-void Report_file_open(const char* base, Report_open_mode mode, int required) {
-    std::string name = Path_change_extension(Path_file_name(base), "rpt");
-    if (Report_file.is_open()) Report_file.close();
-    Report_file.clear();
-    Report_name = name;
-    Report_failed = false;
-    Report_file.open(name, mode == Report_append ? std::ios::out | std::ios::app : std::ios::out | std::ios::trunc);
-    if (Report_file.is_open()) return;
-    if (required) Report_write_error(name.c_str());
-    Warning(E67_msg, "Can't open report file '%s'", name.c_str());
-}
-
-void Report_file_close() {
-    if (Report_file.is_open()) Report_file.close();
-}
-
 namespace {
 
 // The message of a failed create or write, chosen by errno.
@@ -270,6 +257,7 @@ Text_msg& Write_error_msg(int cause, const char*& text) {
             return E1501_msg;
         case ENOSPC:
         case EDQUOT:
+        case EFBIG:  // a file-size limit, which ends the file as a full disk does
             text = "Can't write '%s'.  Out of disk space.";
             return E1502_msg;
         case EMFILE:
@@ -283,6 +271,9 @@ Text_msg& Write_error_msg(int cause, const char*& text) {
         case EROFS:
             text = "Can't create '%s'.  Read-only file system.";
             return E1505_msg;
+        case EWOULDBLOCK:  // the commit lock, held by another run for longer than the wait
+            text = "Can't replace '%s'.  Another run is replacing it.";
+            return E1506_msg;
         default:
             text = "Error writing '%s'.";
             return E1500_msg;
@@ -290,6 +281,53 @@ Text_msg& Write_error_msg(int cause, const char*& text) {
 }
 
 }  // namespace
+
+void Report_file_open(const char* base, Report_open_mode mode, int required) {
+    std::string name = Path_change_extension(Path_file_name(base), "rpt");
+    Report_file_close();
+    Report_file.clear();
+    Report_name = name;
+    Report_failed = false;
+    // The report is written aside and takes its place when the run ends,
+    // however it ends (a failed run's report is the one the user reads), so
+    // that a run ended by a signal leaves the older report whole. Where no
+    // file can be made beside it, it is written in place rather than not at
+    // all.
+    Report_written = Output_replacement_begin_apart(name);
+    if (Report_written.empty()) Report_written = name;
+    const bool aside = Report_written != name;
+    const bool append = mode == Report_append;
+    if (!aside || !append || Output_replacement_copy_older(name, Report_written))
+        Report_file.open(Report_written, append ? std::ios::out | std::ios::app : std::ios::out | std::ios::trunc);
+    if (Report_file.is_open()) return;
+    int cause = errno;
+    if (aside) Output_replacement_abandon_apart(Report_written);
+    Report_written = name;
+    errno = cause;
+    if (required) Report_write_error(name.c_str());
+    Warning(E67_msg, "Can't open report file '%s'", name.c_str());
+}
+
+void Report_file_close() {
+    if (!Report_file.is_open()) return;
+    Report_file.flush();
+    const bool whole = Report_file.good() && !Report_failed;
+    Report_file.close();
+    if (Report_written == Report_name) return;
+    const std::string written = Report_written;
+    Report_written = Report_name;
+    // A report cut short (its write error was given) leaves the older one whole.
+    if (!whole || Report_file.fail()) {
+        Output_replacement_abandon_apart(written);
+        return;
+    }
+    if (Output_replacement_commit_apart(written)) return;
+    // The report cannot say it: the console does, and it counts, so that
+    // the run does not end as a success without its report.
+    const char* text = nullptr;
+    Text_msg& msg = Write_error_msg(errno, text);
+    Error_at(0, 0, msg, text, Report_name.c_str());
+}
 
 void Report_write_error(const char* name) {
     const char* text = nullptr;

@@ -1,8 +1,10 @@
 // Numbered messages and the report file, for both program settings.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -233,6 +235,22 @@ TEST_P(MessageTest, ShortWriteEndsTheRunWithStatus1) {
             std::exit(0);
         },
         ::testing::ExitedWithCode(1), "");
+    // Under -silent a report cut short (here by a file-size limit) says on
+    // stderr the first error it held, which nothing else shows, then why.
+    EXPECT_EXIT(
+        {
+            std::signal(SIGXFSZ, SIG_IGN);
+            if (MESSAGE::OpenReportFile(report_.c_str(), 1) != 1) std::exit(3);
+            MESSAGE::SetConsoleEcho(0);
+            MESSAGE::Message(MSG_ERROR, 4);
+            struct rlimit limit;
+            limit.rlim_cur = limit.rlim_max = 128;  // room for stderr's lines (a file here)
+            setrlimit(RLIMIT_FSIZE, &limit);
+            MESSAGE::Message(MSG_REPORT, 3);
+            MESSAGE::Message(MSG_REPORT, 3);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(1), "^  Error: PLA data array not found\\.\n  Error : Not enough disk space\\.\n");
 }
 
 TEST_P(MessageTest, DefaultEndRunWritesTheSummaryAndExits) {

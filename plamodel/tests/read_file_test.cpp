@@ -2,6 +2,8 @@
 // service.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "data_file_fixture.h"
+#include "foundation/frame/output_files.h"
 #include "plamodel/output_file.h"
 #include "plamodel/str_list.h"
 
@@ -462,6 +465,25 @@ TEST_F(ReadFileTest, ReplacementsCommitTogetherOrNameTheFileThatFailed) {
     EXPECT_EQ(1, CommitOutputReplacements());
     EXPECT_EQ("new\n", Read_file(jed));
     EXPECT_EQ("new\n", Read_file(plc));
+
+    // Another run holds the listing's commit lock for longer than the wait:
+    // that is what the error says, and neither file is replaced.
+    {
+        const std::string lock = plc + ".zyra-lock";
+        int other = open(lock.c_str(), O_RDWR | O_CREAT, 0666);
+        ASSERT_EQ(0, flock(other, LOCK_EX));
+        for (const std::string& target : {jed, plc}) ASSERT_TRUE(Write_file(BeginOutputReplacement(target), "newer\n"));
+        Output_commit_wait(0);
+        EXPECT_EQ(0, CommitOutputReplacements());
+        Output_commit_wait(10000);
+        unlink(lock.c_str());
+        close(other);
+        EXPECT_NE(Report().find("  Error: Can not replace file " + plc + ": another run is replacing it.\n"),
+                  std::string::npos)
+            << Report();
+        EXPECT_EQ("new\n", Read_file(jed));
+        EXPECT_EQ("new\n", Read_file(plc));
+    }
 
     BeginOutputReplacement(jed);
     std::remove(jed.c_str());

@@ -8,9 +8,12 @@
 # whole, or all the complete new ones (the new one of an undisturbed run, times
 # masked), a run that ends with status 0 has replaced them all, and no
 # temporary file is left. A report that cannot be written makes the run fail
-# and replaces nothing. devplace's report takes its place at the end of every
-# run, a failed one included, and never mixes the lines of two runs. Where this system cannot run strace or mount a tmpfs
-# (in a private mount namespace), that part says so and is skipped.
+# and replaces nothing. The reports take their places at the end of every
+# run, a failed one included, and never mix the lines of two runs. Two runs
+# that replace the same outputs at once leave one run's whole set. A
+# read-only file system, a file-size limit and running out of memory end a
+# run with a word. Where this system cannot run strace or mount a tmpfs (in
+# a private mount namespace), that part says so and is skipped.
 #
 # The tmpfs part needs a mount namespace of its own: the script enters one
 # first (as root, or through a user namespace) and runs there.
@@ -88,8 +91,8 @@ masked() { sed -E '/[0-9]{2}:[0-9]{2}:[0-9]{2}/d; /^\x03/d' "$1"; }
 mkdir ref
 for c in "${configs[@]}"; do
   (cd ref && run "$c") || bad "$c: the undisturbed run failed"
-  outs=outputs_$c
-  for o in ${!outs}; do
+  outs=outputs_$c reports=reports_$c
+  for o in ${!outs} ${!reports}; do
     [ -s "ref/$o" ] || bad "$c: the undisturbed run wrote no $o"
     masked "ref/$o" > "ref/$o.masked"
   done
@@ -129,7 +132,9 @@ verify() {
 }
 
 # ---- SIGTERM at every opening of a file and every rename ----
-if ! command -v strace > /dev/null || ! strace -qq -o /dev/null true 2> /dev/null; then
+strace_ok=no
+command -v strace > /dev/null && strace -qq -o /dev/null true 2> /dev/null && strace_ok=yes
+if [ "$strace_ok" != yes ]; then
   echo "skipped: SIGTERM at every file (strace is missing or cannot trace here)"
 else
   for c in "${configs[@]}"; do
@@ -141,17 +146,21 @@ else
     rename=$(grep -oE ' (rename|renameat|renameat2)\(' trace.txt | head -1 | tr -d ' (')
     renames=$(grep -c " $rename(" trace.txt)
     check "$c: files opened and put in place ($opens, $renames)" '[ "$opens" -gt 0 ] && [ "$renames" -gt 0 ]'
-    # SIGPIPE (a reader of the console that has gone) and SIGXFSZ (a file
-    # size limit) end the run as SIGTERM does.
-    for how in "openat TERM" "$rename TERM" "openat PIPE" "openat XFSZ"; do
+    # SIGPIPE (a reader of the console that has gone) ends the run as
+    # SIGTERM does. The report is the older one, or the run's whole report
+    # where the signal came at its renaming, the run's last step.
+    reports=reports_$c
+    for how in "openat TERM" "$rename TERM" "openat PIPE"; do
       set -- $how
       call=$1 sig=$2
       from=${first:-1} count=$opens
       [ "$call" = openat ] || from=1 count=$renames
       for n in $(seq "$from" "$count"); do
-        rm -rf t && mkdir t && seed t "$c"
+        rm -rf t && mkdir t && seed t "$c" && printf 'older report\n' > "t/${!reports}"
         (cd t && run "$c" strace -f -qq -o /dev/null -e trace="$call" -e inject="$call":signal=$sig:when="$n")
         verify t "$c" $? "SIG$sig at $call $n"
+        check "$c, SIG$sig at $call $n: the report is the older one or the run's whole one" \
+          '[ "$(cat "t/${!reports}")" = "older report" ] || masked "t/${!reports}" | cmp -s - "ref/${!reports}.masked"'
       done
     done
     # SIGKILL cannot be caught: the temporary files it leaves are removed by
@@ -161,12 +170,16 @@ else
     true &
     gone=$!
     wait $gone
-    left_once=0
+    # The next run is tried once for each set of files that SIGKILL leaves.
+    left_once=0 seen=" "
     for n in $(seq "${first:-1}" "$opens"); do
       rm -rf t && mkdir t && seed t "$c"
       (cd t && run "$c" strace -f -qq -o /dev/null -e trace=openat -e inject=openat:signal=KILL:when="$n")
-      [ -n "$(ls -A t | grep -- '-tmp-')" ] || continue
+      left=$(ls -A t | grep -- '-tmp-' | sed -E 's/-tmp-[0-9]+-.{6}$//' | tr '\n' ,)
+      [ -n "$left" ] || continue
       left_once=1
+      case "$seen" in *" $left "*) continue ;; esac
+      seen="$seen$left "
       outs=outputs_$c
       set -- ${!outs}
       live="$1.$(program_of $c)-tmp-$$-AbCdEf" other="$1.other-tmp-$gone-AbCdEf"
@@ -178,6 +191,58 @@ else
       check "$c: a live process's temporary file stays" '[ -e "t/$live" ] && [ -e "t/$other" ]'
     done
     check "$c: SIGKILL left temporary files at some opening" '[ $left_once -eq 1 ]'
+  done
+fi
+
+# ---- two runs at once ----
+# Two runs that replace the same outputs from other inputs: the first is
+# slowed after its first rename, and the second starts then, so that it comes
+# to its own renames in the middle of the first run's. A run takes a lock
+# around its renames: the outputs are all one run's, and both succeed (they
+# used to be left mixed, some from each run, both with status 0).
+mkdir in2
+sed -e 's/^y <= a xor b$/y <= a and b/' -e 's/^q <= (e and d)/q <= (e and not d)/' in/lat.recipe > in2/lat.recipe
+mkvif in2/lat.recipe in2/lat.vif || bad "mkvif lat (second)"
+sed 's/q0:7  q1:8/q0:8  q1:7/' in/counter.pla > in2/counter.pla
+eqtune in2/counter.pla -out in2/p1.pla -rpt in2/p1.rpt -path "$data" -silent || bad "eqtune for the second input"
+eqtune in2/p1.pla -pass 2 -out in2/fit.pla -rpt in2/fit.rpt -path "$data" -silent || bad "eqtune's later pass for the second input"
+if [ "$strace_ok" != yes ]; then
+  echo "skipped: two runs at once (strace is missing or cannot trace here)"
+else
+  renames="rename,renameat,renameat2"
+  for c in vhsyn_lat eqtune devplace; do
+    outs=outputs_$c reports=reports_$c
+    rm -rf ref2 && mkdir ref2
+    (cd ref2 && in=$work/in2 run "$c") || bad "$c: the undisturbed run of the second input failed"
+    for o in ${!outs} ${!reports}; do masked "ref2/$o" > "ref2/$o.masked"; done
+    rm -rf t && mkdir t && seed t "$c"
+    (cd t && run "$c" strace -f -qq -o /dev/null -e trace=$renames -e inject=$renames:delay_exit=1000000:when=1) &
+    first_run=$!
+    # The first run's first rename has put one of its files in place.
+    for i in $(seq 1500); do
+      for o in ${!outs}; do [ "$(cat "t/$o")" = "older $o" ] || break 2; done
+      sleep 0.02
+    done
+    (cd t && in=$work/in2 run "$c")
+    second=$?
+    wait $first_run
+    first=$?
+    check "$c, two runs at once: both succeed ($first, $second)" '[ $first -eq 0 ] && [ $second -eq 0 ]'
+    # Each output is the first run's, the second's, or (the same in both) either.
+    firsts=0 seconds=0
+    for o in ${!outs}; do
+      masked "t/$o" | cmp -s - "ref/$o.masked" && in_first=1 || in_first=0
+      masked "t/$o" | cmp -s - "ref2/$o.masked" && in_second=1 || in_second=0
+      check "$c, two runs at once: $o is one run's whole file" '[ $in_first -eq 1 ] || [ $in_second -eq 1 ]'
+      [ $in_second -eq 1 ] || firsts=$((firsts + 1))
+      [ $in_first -eq 1 ] || seconds=$((seconds + 1))
+    done
+    check "$c, two runs at once: the outputs are one run's ($firsts only the first's, $seconds only the second's)" \
+      '[ $firsts -eq 0 ] || [ $seconds -eq 0 ]'
+    check "$c, two runs at once: the report is one run's whole report" \
+      'masked "t/${!reports}" | cmp -s - "ref/${!reports}.masked" || masked "t/${!reports}" | cmp -s - "ref2/${!reports}.masked"'
+    left=$(ls -A t | grep -vxF -e "${!reports}" $(printf -- '-e %s ' ${!outs}))
+    check "$c, two runs at once: nothing left behind ($left)" '[ -z "$left" ]'
   done
 fi
 
@@ -228,6 +293,59 @@ else
     for o in ${!outs}; do check "$c, no inode left: $o stays older" '[ "$(cat disk/$o)" = "older $o" ]'; done
   done
   umount disk
+
+  # ---- a read-only file system ----
+  # Under -silent, eqtune and devplace say on stderr that they cannot make
+  # their reports (they used to end with status 2 and not a word).
+  mount -t tmpfs -o ro,size=1m,mode=0755 tmpfs disk
+  for c in eqtune devplace; do
+    (cd disk && "cmd_$c" > ../stdout.txt 2> ../stderr.txt)
+    status=$?
+    reports=reports_$c
+    check "$c, read-only file system: the run fails (status $status)" '[ $status -ne 0 ]'
+    check "$c, read-only file system: stderr names the report" 'grep -qxF "  Error: Can not open file ${!reports}." stderr.txt'
+  done
+  umount disk
+fi
+
+# ---- a file-size limit ----
+# A write beyond it fails as on a full disk and says so, the older outputs
+# whole (the run used to end by SIGXFSZ, status 255 and not a word).
+for c in vhsyn_lat eqtune devplace; do
+  rm -rf t && mkdir t && seed t "$c"
+  reports=reports_$c
+  said=$( (cd t && ulimit -f 1 && "cmd_$c") 2>&1)
+  status=$?
+  check "$c, file-size limit: the run fails (status $status)" '[ $status -ne 0 ]'
+  check "$c, file-size limit: it says the disk is full" \
+    '{ echo "$said"; cat "t/${!reports}" 2> /dev/null; } | grep -qE "Out of disk space|Not enough disk space"'
+  verify t "$c" $status "file-size limit"
+done
+
+# ---- out of memory ----
+# eqtune out of memory while it reads: the abort puts the report in place as
+# every other end of a run does (it used to leave its temporary file).
+if [ "${ZYRA_ALLOCATOR:-program}" != program ]; then
+  echo "skipped: out of memory (the programs use the C library's allocator)"
+else
+  python3 - > in/big.pla <<'PY'
+import random
+random.seed(1)
+n, p = 96, 4000
+print("#$ DEVICE K820\n.i %d\n.o %d" % (n, n))
+print(".ilb " + " ".join("i%d" % k for k in range(n)))
+print(".ob " + " ".join("o%d" % k for k in range(n)))
+print(".p %d" % p)
+for k in range(p):
+    print("".join(random.choices("01-", k=n)) + " " + "".join(random.choices("01", k=n)))
+print(".e")
+PY
+  rm -rf t && mkdir t && printf 'older report\n' > t/eq.rpt
+  said=$( (cd t && ulimit -v 40000 && eqtune "$in/big.pla" -out big.pla -rpt eq.rpt -path "$data" -silent) 2>&1)
+  status=$?
+  check "eqtune out of memory: aborted (status $status)" '[ $status -eq 255 ] && echo "$said" | grep -q "out of memory"'
+  check "eqtune out of memory: the run's report is in place" '[ "$(head -1 t/eq.rpt)" != "older report" ] && grep -q "EQTUNE" t/eq.rpt'
+  check "eqtune out of memory: nothing left behind" '[ "$(ls -A t)" = eq.rpt ]'
 fi
 
 # ---- an output whose name leaves no room for the temporary's suffix ----
@@ -270,6 +388,16 @@ check "devplace: a listing that cannot be written fails the run (status $status)
 check "devplace: ... naming the listing" 'grep -qx "  Error: Can not open file fit.plc." t/fit.rpt'
 check "devplace: ... and the older JEDEC file stays whole" '[ "$(cat t/fit.jed)" = "older fit.jed" ]'
 check "devplace: ... with nothing left behind" '[ "$(ls -A t | tr "\n" " ")" = "fit.jed fit.plc fit.rpt " ]'
+
+# ---- vhsyn's report ----
+# Written aside, it takes its place at every end of a run, an aborted one's
+# included (a run ended by a signal leaves the older one: above).
+rm -rf t && mkdir t && printf 'older report\n' > t/bad.rpt && printf 'not a design file\n' > t/bad.vif
+(cd t && vhsyn bad > /dev/null 2>&1)
+status=$?
+check "vhsyn: a file that is no design file aborts the run (status $status)" '[ $status -eq 255 ]'
+check "vhsyn: ... and its report, in place, says why" 'grep -q "Abort:  (E49) Not a design file" t/bad.rpt'
+check "vhsyn: ... with nothing left behind" '[ "$(ls -A t | tr "\n" " ")" = "bad.rpt bad.vif " ]'
 
 # ---- devplace's report ----
 # The report is written aside and put in place at the end of every run that

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -206,6 +208,86 @@ TEST(OutputFiles, EveryEndOfTheRunRemovesTheTemporaryFiles) {
         EXPECT_EQ("old x\n", Read_file(targets[0]));
         EXPECT_EQ("old z\n", Read_file(targets[2]));
         EXPECT_EQ(Others(d.path(), {"x.pla", "z.bl1"}), None) << (by_signal ? "signal" : "exit");
+    }
+}
+
+// Another run's commit of the same files holds their lock files: a commit
+// waits for it and fails after the wait with EWOULDBLOCK, replacing none of
+// its files; a lock file that nobody holds (a killed run's) never blocks;
+// and every lock file this run takes is gone after its commit.
+TEST(OutputFiles, ACommitExcludesAnotherRunsCommitOfTheSameFiles) {
+    // The other run, holding the lock of one output as a commit does.
+    struct Holder {
+        std::string path;
+        int fd;
+        explicit Holder(const std::string& target) : path(target + ".zyra-lock") {
+            fd = open(path.c_str(), O_RDWR | O_CREAT, 0666);
+            EXPECT_EQ(0, flock(fd, LOCK_EX));
+        }
+        void release() {
+            if (fd < 0) return;
+            unlink(path.c_str());
+            close(fd);
+            fd = -1;
+        }
+        ~Holder() { release(); }
+    };
+    for (int held : {0, 1}) {
+        Temp_dir d;
+        std::vector<std::string> targets = {d.write("a.jed", "old a\n"), d.write("b.plc", "old b\n")};
+        Output_commit_wait(100);
+        {
+            Holder other(targets[static_cast<size_t>(held)]);
+            for (const std::string& t : targets) ASSERT_TRUE(Write_file(Output_replacement_begin(t), "new\n"));
+            std::string failed;
+            errno = 0;
+            EXPECT_FALSE(Output_replacements_commit(&failed)) << held;
+            EXPECT_EQ(EWOULDBLOCK, errno);
+            EXPECT_EQ(targets[static_cast<size_t>(held)], failed);
+            EXPECT_EQ("old a\n", Read_file(targets[0]));
+            EXPECT_EQ("old b\n", Read_file(targets[1]));
+            // The other run's lock file is not this run's to remove.
+            EXPECT_EQ(Others(d.path(), {"a.jed", "b.plc"}),
+                      std::vector<std::string>{std::filesystem::path(other.path).filename().string()});
+
+            // The other run lets go while this one waits: this one commits then.
+            Output_commit_wait(10000);
+            for (const std::string& t : targets) ASSERT_TRUE(Write_file(Output_replacement_begin(t), "newer\n"));
+            std::thread letting_go([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                other.release();
+            });
+            EXPECT_TRUE(Output_replacements_commit());
+            letting_go.join();
+            EXPECT_EQ("newer\n", Read_file(targets[0]));
+            EXPECT_EQ("newer\n", Read_file(targets[1]));
+        }
+        // A run killed while it held the lock leaves its lock file, which
+        // locks nothing (no wait at all here), and goes.
+        int ready[2];
+        ASSERT_EQ(0, pipe(ready));
+        pid_t killed = fork();
+        if (killed == 0) {
+            int fd = open((targets[0] + ".zyra-lock").c_str(), O_RDWR | O_CREAT, 0666);
+            char taken = flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+            if (write(ready[1], &taken, 1) != 1) _exit(1);
+            pause();
+            _exit(0);
+        }
+        char taken = 'n';
+        ASSERT_EQ(1, read(ready[0], &taken, 1));
+        close(ready[0]);
+        close(ready[1]);
+        ASSERT_EQ('y', taken);
+        kill(killed, SIGKILL);
+        waitpid(killed, nullptr, 0);
+        ASSERT_TRUE(std::filesystem::exists(targets[0] + ".zyra-lock"));
+        for (const std::string& t : targets) ASSERT_TRUE(Write_file(Output_replacement_begin(t), "last\n"));
+        Output_commit_wait(0);
+        EXPECT_TRUE(Output_replacements_commit());
+        Output_commit_wait(10000);
+        EXPECT_EQ("last\n", Read_file(targets[1]));
+        EXPECT_EQ(Others(d.path(), {"a.jed", "b.plc"}), None);
     }
 }
 

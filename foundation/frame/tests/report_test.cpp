@@ -38,7 +38,11 @@ protected:
         Set_source_name(nullptr);
         Set_program_name(nullptr);
     }
-    std::string report() { return Read_file("report_case.rpt"); }
+    // The report takes its place when it is closed (or the run ends).
+    std::string report() {
+        Report_file_close();
+        return Read_file("report_case.rpt");
+    }
 };
 
 // Runs in a death-test child: route the console to stderr so that the
@@ -153,10 +157,11 @@ TEST_F(ReportTest, OutOfMemoryAbort) {
 TEST_F(ReportTest, ReportFileNewOrAppend) {
     Error_at(1, 1, E302_msg, "Signal '%s' is not declared", "old");
     Report_file_close();
-    // A new run's report replaces the stale one.
+    // A new run's report replaces the stale one, once it is closed: until
+    // then the older report stays whole.
     Report_file_open("report_case", Report_new_file, 1);
     Error_at(1, 1, E302_msg, "Signal '%s' is not declared", "new");
-    Report_file_close();
+    EXPECT_EQ(Read_file("report_case.rpt"), "top.vhd (line 1, col 1):  (E302) Signal 'old' is not declared\n");
     EXPECT_EQ(report(), "top.vhd (line 1, col 1):  (E302) Signal 'new' is not declared\n");
     Report_file_open("report_case.x", Report_append, 1);
     Error_at(2, 1, E302_msg, "Signal '%s' is not declared", "more");
@@ -188,10 +193,12 @@ TEST_F(ReportTest, WriteErrorsByCause) {
     } cases[] = {
         {EACCES, "\\(E1501\\) Can't create 'f.pla'\\.  You don't have write permission\\."},
         {ENOSPC, "\\(E1502\\) Can't write 'f.pla'\\.  Out of disk space\\."},
+        {EFBIG, "\\(E1502\\)"},
         {EMFILE, "\\(E1503\\) Can't create 'f.pla'\\.  Too many open files\\."},
         {ENFILE, "\\(E1503\\)"},
         {EBUSY, "\\(E1504\\) Can't write 'f.pla'\\.  Device is busy\\."},
         {EROFS, "\\(E1505\\) Can't create 'f.pla'\\.  Read-only file system\\."},
+        {EWOULDBLOCK, "\\(E1506\\) Can't replace 'f.pla'\\.  Another run is replacing it\\."},
         {EIO, "\\(E1500\\) Error writing 'f.pla'\\."},
     };
     for (const Case& c : cases)
