@@ -45,6 +45,7 @@ void ResetDesignSettings() {
     InputDialect = DIALECT_NONE;
     FloatAll = 0;
     SwapAparOnAL = 0;
+    TogglesAsWritten = 0;
     ReadBackSlots.clear();
 }
 
