@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "plamodel/int_list.h"
@@ -13,12 +12,15 @@
 #include "plamodel/program.h"
 
 // The literal sets of an equation's terms, for eqtune's duplicate test, with
-// the list as it stood when the index last described it.
+// the list as it stood when the index last described it. A term of a sum of
+// millions costs the index one bucket word: the terms themselves link the
+// buckets' chains (ORterm::indexNext) and keep their hashes.
 struct Equation::TermIndex {
-    std::unordered_multimap<uint64_t, ORterm*> terms;
+    std::vector<ORterm*> buckets;  // a power of two of them, at least one per two terms
     ORterm* first = nullptr;
     ORterm* last = nullptr;
     int count = 0;
+    int indexed = 0;
     // Some term has a literal list: the walk's first comparison then removes
     // the new term's repeated literals.
     bool literals = false;
@@ -132,25 +134,43 @@ void Equation::AddPT(int* literals, int cover, int force) {
     if (!term->next) last = term;
     ++count;
     if (indexed) {
-        index_->terms.emplace(LiteralSetKey(literals), term);
-        index_->literals = true;
+        IndexTerm(term);
         index_->first = first;
         index_->last = last;
         index_->count = count;
     }
 }
 
+void Equation::IndexTerm(ORterm* term) {
+    TermIndex& index = *index_;
+    if (!term->literals) return;
+    index.literals = true;
+    term->indexTag = static_cast<uint32_t>(LiteralSetKey(term->literals));
+    if (static_cast<size_t>(index.indexed) >= 2 * index.buckets.size()) {
+        // Twice the buckets: each chain splits in two by one more bit of the hash.
+        std::vector<ORterm*> grown(index.buckets.empty() ? 64 : 2 * index.buckets.size(), nullptr);
+        const uint32_t mask = static_cast<uint32_t>(grown.size() - 1);
+        for (ORterm* chain : index.buckets)
+            while (chain) {
+                ORterm* t = chain;
+                chain = chain->indexNext;
+                t->indexNext = grown[t->indexTag & mask];
+                grown[t->indexTag & mask] = t;
+            }
+        index.buckets.swap(grown);
+    }
+    ORterm*& bucket = index.buckets[term->indexTag & (index.buckets.size() - 1)];
+    term->indexNext = bucket;
+    bucket = term;
+    ++index.indexed;
+}
+
 bool Equation::Indexed() {
     if (index_ && index_->first == first && index_->last == last && index_->count == count) return true;
     // New, or the list was changed by other hands: index it as it stands.
-    index_ = std::make_unique<TermIndex>();
     ORterm* tail = nullptr;
     int n = 0;
     for (ORterm* t = first; t; t = t->next) {
-        if (t->literals) {
-            index_->terms.emplace(LiteralSetKey(t->literals), t);
-            index_->literals = true;
-        }
         tail = t;
         ++n;
     }
@@ -159,6 +179,11 @@ bool Equation::Indexed() {
         index_.reset();
         return false;
     }
+    index_ = std::make_unique<TermIndex>();
+    size_t buckets = 64;
+    while (2 * buckets < static_cast<size_t>(n)) buckets *= 2;
+    index_->buckets.assign(buckets, nullptr);
+    for (ORterm* t = first; t; t = t->next) IndexTerm(t);
     index_->first = first;
     index_->last = last;
     index_->count = count;
@@ -170,9 +195,9 @@ bool Equation::HasEqualTerm(int* literals) {
     // comparison with a term that has literals removes the new term's repeats.
     if (!index_->literals) return false;
     RemoveDuplicateInts(literals);
-    auto range = index_->terms.equal_range(LiteralSetKey(literals));
-    for (auto it = range.first; it != range.second; ++it)
-        if (CheckEqualPT(literals, it->second->literals)) return true;
+    const uint32_t tag = static_cast<uint32_t>(LiteralSetKey(literals));
+    for (ORterm* t = index_->buckets[tag & (index_->buckets.size() - 1)]; t; t = t->indexNext)
+        if (t->indexTag == tag && CheckEqualPT(literals, t->literals)) return true;
     return false;
 }
 
@@ -318,11 +343,15 @@ void IndexedEquationList::SetEquation(int i, Equation* equation) {
 
 void IndexedEquationList::AddEquations(int n) {
     if (n <= 0) return;
-    Equation** grown = new Equation*[static_cast<unsigned>(count + n)];
-    for (int i = 0; i < count; ++i) grown[i] = slots[i];
-    for (int i = count; i < count + n; ++i) grown[i] = new Equation;
-    delete[] slots;
-    slots = grown;
+    if (count + n > capacity_) {
+        int room = std::max(count + n, 2 * capacity_);
+        Equation** grown = new Equation*[static_cast<unsigned>(room)];
+        for (int i = 0; i < count; ++i) grown[i] = slots[i];
+        delete[] slots;
+        slots = grown;
+        capacity_ = room;
+    }
+    for (int i = count; i < count + n; ++i) slots[i] = new Equation;
     count += n;
 }
 

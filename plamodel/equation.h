@@ -14,9 +14,14 @@ public:
     ORterm() = default;
     // 1 when the term belongs to the ON-set, 0 for the OFF-set.
     int cover = 1;
+    // Kept by the term index of the equation that holds the term (eqtune):
+    // a hash of its literal set and the next term of its bucket. They cost
+    // no memory: the allocator's block of a term has room for them.
+    uint32_t indexTag = 0;
     // Owned by the equation that holds the term; not freed by ~ORterm.
     int* literals = nullptr;
     ORterm* next = nullptr;
+    ORterm* indexNext = nullptr;
 };
 
 class Equation {
@@ -70,6 +75,8 @@ private:
     bool Indexed();
     // eqtune's duplicate test through the index.
     bool HasEqualTerm(int* literals);
+    // Enters a term into the index (which grows with the terms).
+    void IndexTerm(ORterm* term);
     std::unique_ptr<TermIndex> index_;
 };
 
@@ -115,4 +122,9 @@ public:
 
     int count = 0;
     Equation** slots = nullptr;
+
+private:
+    // Room in slots: a list that grows ten slots at a time keeps its growth
+    // linear.
+    int capacity_ = 0;
 };
