@@ -118,7 +118,7 @@ SumSplitGroups GroupTermsForSplit(const std::vector<const int*>& terms, int m, b
     for (int i = 0; i < n; ++i)
         for (int x : inputs[static_cast<size_t>(i)]) termsOf[static_cast<size_t>(x)].push_back(i);
     std::vector<int> common(static_cast<size_t>(n), 0);
-    std::vector<bool> used(static_cast<size_t>(n), false), seeded(inputCount, false);
+    std::vector<char> used(static_cast<size_t>(n), 0), seeded(inputCount, 0);
     auto rank = [&](int i) {
         return std::make_tuple(common[static_cast<size_t>(i)], -size(i), position[static_cast<size_t>(i)]);
     };
@@ -150,7 +150,7 @@ SumSplitGroups GroupTermsForSplit(const std::vector<const int*>& terms, int m, b
     auto key = [&](int g, int x) { return static_cast<uint64_t>(g) * inputCount + static_cast<uint64_t>(x); };
     std::vector<std::vector<int>> groupInputs(static_cast<size_t>(groups)), groupsOf(inputCount);
     std::vector<int> openHolding(inputCount, 0), shared(static_cast<size_t>(groups), 0), touched;
-    std::vector<bool> full(static_cast<size_t>(groups), false);
+    std::vector<char> full(static_cast<size_t>(groups), 0);
     int open = groups, lastOpen = groups - 1;
     auto join = [&](int g, int i) {
         member[static_cast<size_t>(g)].push_back(i);
