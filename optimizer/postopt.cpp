@@ -304,6 +304,9 @@ Equation* POSTOPT::DivideEquation(const Equation* equation, int keepOne) {
     const int kept = split.kept;
 
     std::vector<int> nodeInputs;
+    // Thousands of nodes are named and built here: their float entries are
+    // found through an index, not by walking the list for each.
+    FloatNameIndexScope floatNames;
     for (int g = 0; g < groups; ++g) {
         if (g == kept) continue;
         Equation* e = new Equation;
