@@ -157,8 +157,8 @@ chain() {
   [ $rc -eq 0 ] && cp "$2.c$n.pla" "$2.final.pla" && printf '%s\t%s\t%s\n' "$2.final" "$2.pla" "-r $2.final.pla" >> jobs
 }
 # D and T, J-K and R-S with both functions of one polarity, J-K of two, and
-# the D, J-K and R-S forms of polarity 0.
-regs="d:.D t:.T jk:.J,.K jkm:.J,.K- rs:.S,.R dl:.D- jkl:.J-,.K- rsl:.S-,.R-"
+# the D, T, J-K and R-S forms of polarity 0.
+regs="d:.D t:.T jk:.J,.K jkm:.J,.K- rs:.S,.R dl:.D- tl:.T- jkl:.J-,.K- rsl:.S-,.R-"
 forms K826 forms26 $regs
 if chain K826 forms26 && devplace forms26.final.pla -out forms26.jed -path "$data" -silent -rpt forms26.rpt >/dev/null; then
   printf 'clk a b p r\n00000\n00010\n00000\n00001\n00000\n' | fusesim forms26.jed > forms26.sim
@@ -171,7 +171,7 @@ for k, n in enumerate(lines[0]):
         print("%s:%s%s%s" % (n, lines[1][0][k], lines[2][0][k], lines[4][0][k]))
 P
 )
-  for n in d t jk jkm rs dl jkl rsl; do
+  for n in d t jk jkm rs dl tl jkl rsl; do
     want=101
     case $n in *l) want=010 ;; esac
     check "K826, $n on an active-low pin: power-up, after p, after r $want (got $(echo $got))" \
@@ -209,7 +209,7 @@ regs="d:.D t:.T jk:.J,.K jkm:.J,.K- rs:.S,.R rsm:.S-,.R"
 forms K810 forms10 $regs
 if chain K810 forms10; then
   got=$(lines forms10.final.pla)
-  for n in d t jk jkm rs; do
+  for n in d t jk jkm rs rsm; do
     check "K810, $n on an active-low pin: p on AP, r on AR, saved active low (got $(echo $got))" \
       'echo "$got" | grep -qx "$n:APARAL"'
   done
