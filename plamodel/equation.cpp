@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -22,6 +23,8 @@ struct Equation::TermIndex {
     // Some term has a literal list: the walk's first comparison then removes
     // the new term's repeated literals.
     bool literals = false;
+    // devplace: the last term of each literal count (the list falls by count).
+    std::map<int, ORterm*> tails;
 };
 
 // ---------------------------------------------------------------- Equation
@@ -52,6 +55,16 @@ uint64_t Mix(uint64_t x) {
     x ^= x >> 27;
     x *= 0x94d049bb133111ebULL;
     return x ^ (x >> 31);
+}
+
+// devplace's equal test takes a term with a repeated literal for equal to
+// terms of other sets: such a term takes the walk.
+bool HasRepeatedLiteral(const int* literals) {
+    int n = literals[0];
+    if (n < 2) return false;
+    std::vector<int> sorted(literals + 1, literals + 1 + n);
+    std::sort(sorted.begin(), sorted.end());
+    return std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
 }
 
 }  // namespace
@@ -100,7 +113,18 @@ void Equation::AddPT(int* literals, int cover, int force) {
     }
     ORterm** link = &first;
     bool indexed = false;
-    if (IsDevplace()) {
+    if (IsDevplace() && count >= Lookup().termIndexFrom && !HasRepeatedLiteral(literals) && Indexed()) {
+        // The walk below through the index: an equal term has the same set
+        // of literals, and the new term goes behind the last term of the
+        // smallest count not below its own.
+        if (!force && HasEqualTerm(literals)) {
+            FreeIntList(literals);
+            return;
+        }
+        auto tail = index_->tails.lower_bound(literals[0]);
+        if (tail != index_->tails.end()) link = &tail->second->next;
+        indexed = true;
+    } else if (IsDevplace()) {
         // Ordered by falling literal count; a new term goes behind those of the
         // same count, the constant-1 term (count -1) always last.
         for (; *link && (*link)->literals[0] >= literals[0]; link = &(*link)->next) {
@@ -133,6 +157,7 @@ void Equation::AddPT(int* literals, int cover, int force) {
     ++count;
     if (indexed) {
         index_->terms.emplace(LiteralSetKey(literals), term);
+        if (IsDevplace()) index_->tails[literals[0]] = term;
         index_->literals = true;
         index_->first = first;
         index_->last = last;
@@ -140,20 +165,32 @@ void Equation::AddPT(int* literals, int cover, int force) {
     }
 }
 
+void Equation::TermsChanged() { index_.reset(); }
+
 bool Equation::Indexed() {
     if (index_ && index_->first == first && index_->last == last && index_->count == count) return true;
     // New, or the list was changed by other hands: index it as it stands.
     index_ = std::make_unique<TermIndex>();
     ORterm* tail = nullptr;
     int n = 0;
+    bool falling = true;
     for (ORterm* t = first; t; t = t->next) {
         if (t->literals) {
             index_->terms.emplace(LiteralSetKey(t->literals), t);
             index_->literals = true;
+            if (IsDevplace()) {
+                if (tail && tail->literals && tail->literals[0] < t->literals[0]) falling = false;
+                index_->tails[t->literals[0]] = t;
+            }
+        } else {
+            falling = false;
         }
         tail = t;
         ++n;
     }
+    // devplace inserts by the order of literal counts; a list that others
+    // left in another order is walked.
+    if (IsDevplace() && !falling) n = -1;
     if (n != count || tail != last) {
         // A count or tail that does not describe the list: the walk copes.
         index_.reset();
@@ -166,10 +203,11 @@ bool Equation::Indexed() {
 }
 
 bool Equation::HasEqualTerm(int* literals) {
-    // The walk compares the new term with each term in turn; the first
-    // comparison with a term that has literals removes the new term's repeats.
+    // The walk compares the new term with each term in turn; in eqtune the
+    // first comparison with a term that has literals removes the new term's
+    // repeats (in devplace a new term with repeats takes the walk).
     if (!index_->literals) return false;
-    RemoveDuplicateInts(literals);
+    if (!IsDevplace()) RemoveDuplicateInts(literals);
     auto range = index_->terms.equal_range(LiteralSetKey(literals));
     for (auto it = range.first; it != range.second; ++it)
         if (CheckEqualPT(literals, it->second->literals)) return true;

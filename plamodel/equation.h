@@ -42,12 +42,14 @@ public:
     // is dropped. eqtune appends at the tail; devplace keeps the terms in order
     // of falling literal count.
     //
-    // eqtune finds an equal term through an index of the terms' literal sets
-    // once the equation is long enough (lookup.h). AddPT keeps the index; a
-    // list whose first, last or count changed by other hands is indexed
-    // afresh. Code that changes the literals of a term in place must not then
-    // add terms with the duplicate test to the same equation.
+    // Both find an equal term (and devplace the term's place) through an
+    // index of the terms' literal sets once the equation is long enough
+    // (lookup.h). AddPT keeps the index; a list whose first, last or count
+    // changed by other hands is indexed afresh. Code that changes the
+    // literals of a term in place calls TermsChanged before it adds terms
+    // with the duplicate test to the same equation.
     void AddPT(int* literals, int cover, int force);
+    void TermsChanged();
     // Unlinks every term but leaves the literal lists to the caller.
     void DeleteORstruct();
     // 1 when some term holds input |n| in either polarity.
