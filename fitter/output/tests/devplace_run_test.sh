@@ -291,6 +291,25 @@ done
 sed -e "s/^#\$ MODULE comb.vhd/#\$ PACKAGE KV2K820-83GC/" -e "s/ a:2  b:3  y:20  z-:21 / a:A2 b:A3 y:C6 z-:C7 /" comb.pla >label.pla
 run label.pla -path "$data" -silent -NoJEDEC -rpt label.rpt
 check "labels of the table place the signals without a warning" '[ $rc -eq 0 ] && ! grep -q "Warning:" label.rpt && grep -q "^  *A2  *: *a" label.rpt'
+# Without a package table a label is a whole pin number: "7x" was read as
+# pin 7 and "1e3" as pin 1, and "A1", "0", "-1" or nothing after the colon
+# floated the signal without a word. A label naming a pin that another
+# signal holds is refused by both programs (devplace floated the second name
+# and called the two merged in the fuse file).
+for label in 7x 1e3 A1 0 -1 ""; do
+  sed -e "s/ a:2 / a:$label /" comb.pla >label.pla
+  want="  Warning: Removing user placement and forcing signal a[$label] to float."
+  run label.pla -path "$data" -silent -NoJEDEC -rpt label.rpt
+  check "devplace: pin label '$label' names no pin" '[ $rc -eq 0 ] && grep -qxF "$want" label.rpt'
+  eqtune label.pla -out label.out.pla -rpt label.eq.rpt -path "$data" -silent
+  check "eqtune: pin label '$label' names no pin" 'grep -qxF "$want" label.eq.rpt'
+done
+sed "s/ b:3 / b:2 /" comb.pla >label.pla
+want="  Error: Signal a[2] has been declared with the same placement as b."
+run label.pla -path "$data" -silent -out taken.jed -rpt label.rpt
+check "devplace: a pin another signal holds is refused" '[ $rc -eq 2 ] && grep -qxF "$want" label.rpt && [ ! -e taken.jed ]'
+eqtune label.pla -out label.out.pla -rpt label.eq.rpt -path "$data" -silent
+check "eqtune: a pin another signal holds is refused" '[ $? -ne 0 ] && grep -qxF "$want" label.eq.rpt'
 
 # A file cut after its output list (no rows, no ".e") read as outputs of
 # constant 0 with status 0: both programs now refuse it.
