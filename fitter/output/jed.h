@@ -141,6 +141,14 @@ public:
     static constexpr int MaxSwitchDepth = 64;
     // The last word read from the description.
     std::string word;
+    // The open row's address and the fuses written into it: no row may pass
+    // the section's fuse count. The first that would is refused (internal
+    // error naming the description's line) and no fuse is written after it.
+    long long rowStart = 0;
+    long long rowFuses = 0;
+    bool fusesRefused = false;
+    // false, with the refusal, when n more fuses would pass the fuse count.
+    bool FusesFit(long long n);
 
     // Reading the description: the next word ("" at its end, reported once).
     const std::string& NextWord();

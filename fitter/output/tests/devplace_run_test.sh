@@ -311,6 +311,20 @@ check "devplace: a pin another signal holds is refused" '[ $rc -eq 2 ] && grep -
 eqtune label.pla -out label.out.pla -rpt label.eq.rpt -path "$data" -silent
 check "eqtune: a pin another signal holds is refused" '[ $? -ne 0 ] && grep -qxF "$want" label.eq.rpt'
 
+# A damaged row count in the fuse description wrote without end: PT * 1000000
+# gave a 50 MB JEDEC file with status 0. A row that passes the section's fuse
+# count is refused, naming the line, and no JEDEC file is written (the file
+# size limit stops a writer that would not end).
+mkdir -p phy
+cp "$data/k82x.fit" "$data/k82x.drc" "$data/pld.opt" phy/
+line=$(awk '/^\$ K820/ { s = 1 } s && /: PT \* 1 -> BANK/ { print NR; exit }' "$data/k82x.phy")
+for count in 1000000 2147483647; do
+  sed "${line}s/PT \* 1 /PT * $count /" "$data/k82x.phy" >phy/k82x.phy
+  rm -f phy.jed
+  (ulimit -f 2000; devplace comb.pla -path phy -silent -out phy.jed -rpt phy.rpt >/dev/null 2>&1); rc=$?
+  check "PT * $count in the fuse description is refused" '[ $rc -eq 1 ] && [ ! -e phy.jed ] && grep -q "^  Internal Error: Exceeded Array Bounds: phy/k82x.phy line $line, fuse [0-9]*, max = 9543$" phy.rpt'
+done
+
 # A file cut after its output list (no rows, no ".e") read as outputs of
 # constant 0 with status 0: both programs now refuse it.
 head -n 10 comb.pla >cut.pla
