@@ -17,6 +17,7 @@
 #include "plamodel/algebra.h"
 #include "plamodel/records.h"
 
+class CountedList;
 class Equation;
 
 class JED : public SignalRec, public FunctionRec, public LogicRec, public ALGEBRA {
@@ -101,6 +102,9 @@ public:
     // ------------------------------------------------ the 82x logic blocks
     // fitter/output/jed_k82n.cpp.
     void K82n_SetLab();
+    // The enable banks of a block half from the enables of the outputs
+    // placed on its macrocells.
+    void K82n_SettleEnableBanks(int first, int second, const CountedList& cells);
     void K82n_Set_PTM_Pterms();
     void K82n_Set_PTM_Steering();
     void K82n_InterconnectMatrix(int lab);

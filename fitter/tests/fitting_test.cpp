@@ -485,6 +485,37 @@ TEST_F(FittingTest, ReworkMovesTheFailedSignalOncePerPosition) {
     EXPECT_EQ(std::string::npos, Report().find("Reworking", mark)) << Report().substr(mark);
 }
 
+// Every pin of this sparse design but three holds a signal. Its first
+// routing fails at inputs whose multiplexers reach only pins that hold other
+// signals: a rework exchanges the failed input with the pure input on such a
+// pin, the design fits in the first pass, and the pin the input left holds
+// the signal it displaced.
+TEST_F(FittingTest, ReworkMovesAnInputOntoAnOccupiedPin) {
+    std::string pla = Read_file(Source_dir() + "/fitter/tests/rework_occupied_k820.pla");
+    ASSERT_FALSE(pla.empty());
+    LABFIT labfit;
+    ASSERT_EQ(0, Prepare(pla, &labfit)) << Report();
+    PARTITION part;
+    ASSERT_EQ(0, part.DivideFloatLogic()) << Report();
+    labfit.SetupForLABFIT();
+    labfit.PlaceSignalsInAllLABs();
+    EXPECT_EQ(0, Errors()) << Report();
+    EXPECT_EQ(std::string::npos, Report().find("Routing Failed on LAB"));
+    // The reworks of the routing that succeeded: the failed source and the
+    // position it failed at.
+    bool exchanged = false;
+    for (int k = 1; k <= labfit.reworkedSources.Count(); ++k) {
+        std::string name = ILBList->GetSignalName(labfit.reworkedSources[k]);
+        int left = labfit.reworkedPositions[k];
+        int now = PinNodeList->FindSignal(name.c_str(), 0);
+        const char* there = PinNodeList->GetSignalName(left);
+        if (now != left && now >= 1 && now <= PinCount && there && name != there &&
+            !GetOutputSRP(PinNodeSRP[static_cast<size_t>(left)]))
+            exchanged = true;
+    }
+    EXPECT_TRUE(exchanged) << Report();
+}
+
 }  // namespace
 
 namespace {
