@@ -33,6 +33,17 @@ protected:
         prep_.reset(new PREP);
         return PrepareFit(setup_, *prep_, labfit);
     }
+    // A design of fitter/tests read, prepared, partitioned and placed.
+    void PlaceFixture(const std::string& name, LABFIT* labfit) {
+        std::string pla = Read_file(Source_dir() + "/fitter/tests/" + name);
+        ASSERT_FALSE(pla.empty());
+        ASSERT_EQ(0, Prepare(pla, labfit)) << Report();
+        PARTITION part;
+        ASSERT_EQ(0, part.DivideFloatLogic()) << Report();
+        labfit->SetupForLABFIT();
+        labfit->PlaceSignalsInAllLABs();
+        EXPECT_EQ(0, Errors()) << Report();
+    }
     // The rules file open for trials, as the LAB fitter opens it.
     static bool OpenRules() {
         std::string path = ReadFile::FindDataPath(RulesFileName) + RulesFileName;
@@ -441,15 +452,8 @@ TEST_F(FittingTest, ReworkMovesTheFailedSignalOncePerPosition) {
     // On the sparse device the first routing of this design fails at an
     // input; the rework moves it where a free multiplexer reaches it, and
     // the second routing succeeds without another placement pass.
-    std::string pla = Read_file(Source_dir() + "/fitter/tests/rework_k820.pla");
-    ASSERT_FALSE(pla.empty());
     LABFIT labfit;
-    ASSERT_EQ(0, Prepare(pla, &labfit)) << Report();
-    PARTITION part;
-    ASSERT_EQ(0, part.DivideFloatLogic()) << Report();
-    labfit.SetupForLABFIT();
-    labfit.PlaceSignalsInAllLABs();
-    EXPECT_EQ(0, Errors()) << Report();
+    ASSERT_NO_FATAL_FAILURE(PlaceFixture("rework_k820.pla", &labfit));
     std::string report = Report();
     std::smatch m;
     ASSERT_TRUE(std::regex_search(
@@ -491,15 +495,8 @@ TEST_F(FittingTest, ReworkMovesTheFailedSignalOncePerPosition) {
 // pin, the design fits in the first pass, and the pin the input left holds
 // the signal it displaced.
 TEST_F(FittingTest, ReworkMovesAnInputOntoAnOccupiedPin) {
-    std::string pla = Read_file(Source_dir() + "/fitter/tests/rework_occupied_k820.pla");
-    ASSERT_FALSE(pla.empty());
     LABFIT labfit;
-    ASSERT_EQ(0, Prepare(pla, &labfit)) << Report();
-    PARTITION part;
-    ASSERT_EQ(0, part.DivideFloatLogic()) << Report();
-    labfit.SetupForLABFIT();
-    labfit.PlaceSignalsInAllLABs();
-    EXPECT_EQ(0, Errors()) << Report();
+    ASSERT_NO_FATAL_FAILURE(PlaceFixture("rework_occupied_k820.pla", &labfit));
     EXPECT_EQ(std::string::npos, Report().find("Routing Failed on LAB"));
     // The reworks of the routing that succeeded: the failed source and the
     // position it failed at.
