@@ -617,7 +617,6 @@ void PLA_IN::ProcessPinPlacementFile(const std::string& placementFile, bool pinO
     if (ReadFile::Open(placementFile.c_str(), 0) == 0) return;
     std::string word;
     pending_.clear();
-    ReadBackSlots.clear();
     while (NextWord(word)) {
         if (word[0] != '#') continue;
         if (!SameText(word, "#VNT") && !SameText(word, "#$") && !SameText(word, "#MINC")) {
@@ -680,7 +679,6 @@ void PLA_IN::ProcessPinPlacementFile(const std::string& placementFile, bool pinO
                 MESSAGE::Message(MSG_ERROR, 112, name.c_str(), placementFile.c_str());
             } else {
                 PinNodeList->SetSignal(number, floating);
-                ReadBackSlots.push_back(number);
             }
         }
     }

@@ -31,7 +31,6 @@ STR_LIST* IregPinNodePairs = nullptr;
 STR_LIST* Abel4LowNames = nullptr;
 STR_LIST* Abel4DRegNames = nullptr;
 std::string ProgramBanner;
-std::vector<int> ReadBackSlots;
 
 void ResetDesignSettings() {
     DeviceName.clear();
@@ -46,7 +45,6 @@ void ResetDesignSettings() {
     FloatAll = 0;
     SwapAparOnAL = 0;
     TogglesAsWritten = 0;
-    ReadBackSlots.clear();
 }
 
 namespace {
