@@ -354,6 +354,8 @@ int BLK_DATA::SetupBANKs(int report) {
         if (!oeLocked[i]) SetBank(l->oeBanks[i], nullptr);
 
     int u[5] = {0, 0, 0, 0, 0};
+    // Entries that hold the enable of a signal fixed to a macrocell half.
+    bool fixed[5] = {false, false, false, false, false};
     int n = UsableOEBanks();
     auto agrees = [](Equation* bank, Equation* e) {
         if (!e) return !bank || IsGNDEquation(bank);
@@ -391,6 +393,17 @@ int BLK_DATA::SetupBANKs(int report) {
         if (oe) {
             int o = SignalRec::GetLogicOB(chain);
             int half = lockedLow.Contains(o) ? 1 : lockedHigh.Contains(o) ? 2 : 0;
+            // A signal fixed on a macrocell takes its enable in that
+            // macrocell's half, where its pin can select it. Taken as free
+            // of a half it went into an entry of the other half, the fuse
+            // map had no bank for the pin, and a design that fitted did not
+            // fit from its own pins. With two entries usable the spread
+            // below copies them into both halves.
+            if (!half && n == 4) {
+                int position = PinNodeList ? PinNodeList->FindSignal(NameOf(chain), 0) : 0;
+                if (position && UsedPinNodes.Contains(position))
+                    half = l->lowMacrocells.Contains(position) ? 1 : l->highMacrocells.Contains(position) ? 2 : 0;
+            }
             bool placed = false;
             for (int i = 1; i <= n && !placed; ++i) {
                 if ((half == 1 && i > 2) || (half == 2 && i < 3)) continue;
@@ -399,6 +412,7 @@ int BLK_DATA::SetupBANKs(int report) {
                 if (CheckEqualEquations(bank, oe)) {
                     placed = true;
                     ++u[i];
+                    if (half) fixed[i] = true;
                 }
             }
             if (!placed) return ReportBound(report, BOUND_OUTPUT_ENABLE);
@@ -422,9 +436,12 @@ int BLK_DATA::SetupBANKs(int report) {
             set(4, Copy(e(1)));
             set(2, Copy(e(3)));
         } else {
+            // Moving an entry's equation to the other half would leave a
+            // signal fixed in its half without its enable (and a design that
+            // fits would not fit from its own pins): such an entry stays.
             int half = LabCount / 2;
             if (u[2] == 0) {
-                if (u[1] > half) {
+                if (u[1] > half && !fixed[4]) {
                     Equation* moved = e(4);
                     BankEquations[l->oeBanks[4]] = nullptr;
                     set(2, moved);
@@ -433,7 +450,7 @@ int BLK_DATA::SetupBANKs(int report) {
                     set(2, Copy(u[4] < u[3] ? e(3) : e(4)));
                 }
             } else if (u[4] == 0) {
-                if (u[3] > half) {
+                if (u[3] > half && !fixed[2]) {
                     Equation* moved = e(2);
                     BankEquations[l->oeBanks[2]] = nullptr;
                     set(4, moved);

@@ -192,6 +192,7 @@ int FIT::FitInputSignal(SignalRec* rec) {
     MESSAGE::Trace("FIT::FitInputSignal");
     const char* name = rec->signal->GetName();
     signalName = name;
+    unusedInput = false;
     bool used = false;
     for (int type : {LT_PIN, LT_Q, LT_QI, LT_CMB}) {
         int i = ILBList->FindSignal(name, type);
@@ -202,6 +203,7 @@ int FIT::FitInputSignal(SignalRec* rec) {
     }
     if (!used) {
         if (!ILBList->FindSignal(name, LT_RETIRED)) MESSAGE::Message(MSG_WARNING, 5, name, "");
+        unusedInput = true;
         return -1;
     }
     std::vector<int> candidates;
@@ -228,6 +230,7 @@ void FIT::PlaceSignals(int kind, int) {
         chain = f->head;
         std::string name = chain->signal->GetName();
         int r = 0;
+        unusedInput = false;
         for (SignalRec* rec = chain; rec && r == 0; rec = rec->next) {
             bool tried = false;
             if (rec->type == REC_OUTPUT_EQUATION) {
@@ -246,7 +249,11 @@ void FIT::PlaceSignals(int kind, int) {
         FloatRec* next = f->next;
         if (r != 0) {
             if (r > 0) EnterPinNodeList(chain, r);
-            RemoveFloatPtr(name.c_str());
+            // A vanished chain went with the rule that took it; an unused
+            // input's chain leaves the float list for good and nothing else
+            // holds it.
+            SignalRec* left = RemoveFloatPtr(name.c_str());
+            if (unusedInput && left == chain) DeleteSignalChain(left);
         }
         f = next;
     }

@@ -26,7 +26,8 @@ public:
     int TryPlacement(int n);
     static void InitFlags(SignalRec* chain);
     // A floating input, input register or output record: the position it
-    // was placed at, 0 none accepted it, -1 unused (dropped), -n vanished.
+    // was placed at, 0 none accepted it, -1 unused (dropped, `unusedInput`
+    // set), -n vanished.
     int FitInputSignal(SignalRec* rec);
     // One pass over FloatList: kind 1 inputs, 2 input registers.
     void PlaceSignals(int kind, int unused = 0);
@@ -36,6 +37,8 @@ public:
     void FitInputsToBuried(int lab);
 
     std::string signalName;
+    // The last FitInputSignal found its signal used by no product term.
+    bool unusedInput = false;
     // A copy of LogicPTList taken by the LAB fitter; empty when none.
     std::vector<int> savedLogicPT;
 };

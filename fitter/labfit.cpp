@@ -294,6 +294,28 @@ void LABFIT::ReduceBySwoppingSignals() {
     PARTITION().SwapSweeps();
 }
 
+namespace {
+
+std::vector<int> InputTypes() {
+    std::vector<int> types(static_cast<size_t>(std::max(ILBCount, 0)) + 1, 0);
+    for (int i = 1; i <= ILBCount; ++i) types[static_cast<size_t>(i)] = ILBList->GetSignalType(i);
+    return types;
+}
+
+// The names ">input" that routing gave the interconnect outputs' nodes.
+void ClearRouteNames() {
+    for (int k = PinCount + 1; k <= MaxPinNode; ++k) {
+        const char* name = PinNodeList->GetSignalName(k);
+        if (name && name[0] == '>') {
+            Signal* s = PinNodeList->GetSignal(k);
+            PinNodeList->ClearSignal(k);
+            delete s;
+        }
+    }
+}
+
+}  // namespace
+
 int LABFIT::AssignInterconnectInputsToLABs(int final) {
     MESSAGE::Trace("LABFIT::AssignInterconnectInputsToLABs");
     stats.CountMacrocells();
@@ -308,14 +330,7 @@ int LABFIT::AssignInterconnectInputsToLABs(int final) {
         int failed = d->route->RouteLAB();
         if (failed == 0) continue;
         if (ReworkRouting(lab, failed)) {
-            for (int k = PinCount + 1; k <= MaxPinNode; ++k) {
-                const char* name = PinNodeList->GetSignalName(k);
-                if (name && name[0] == '>') {
-                    Signal* s = PinNodeList->GetSignal(k);
-                    PinNodeList->ClearSignal(k);
-                    delete s;
-                }
-            }
+            ClearRouteNames();
             lab = 0;
             continue;
         }
@@ -434,8 +449,54 @@ void LABFIT::RipoutLABs() {
         for (size_t k = 0; k < expanderBackup.size() && k < PtOwner.size(); ++k) PtOwner[k] = expanderBackup[k];
 }
 
+void LABFIT::SettleRouting(const std::vector<int>& firstTypes) {
+    MESSAGE::Trace("LABFIT::SettleRouting");
+    // Which feedbacks a congested routing switched to their pins depends on
+    // the passes the fit went through and on the order each block's signals
+    // joined it; a read-back of the placement file fits the same placement
+    // in one pass and switched others, for another fuse map. From the types
+    // the fit began with, the blocks are routed again with their inputs
+    // ranked by class and number, again while a switch changes what an
+    // earlier block took: one answer for one placement. Where that does not
+    // route, the fit's own routing stays.
+    std::vector<int> reached = InputTypes();
+    if (reached == firstTypes) return;
+    size_t n = std::min(reached.size(), firstTypes.size());
+    for (size_t i = 1; i < n; ++i)
+        if (reached[i] == LT_PIN && (firstTypes[i] == LT_Q || firstTypes[i] == LT_CMB))
+            ILBList->UpdateSignal(static_cast<int>(i), POLARITY_ANY, firstTypes[i]);
+    std::vector<ROUTE*> kept(static_cast<size_t>(LabCount) + 1, nullptr);
+    for (int l = 1; l <= LabCount; ++l) std::swap(kept[static_cast<size_t>(l)], Lab(l)->route);
+    bool routed = true;
+    for (bool again = true; again && routed;) {
+        std::vector<int> before = InputTypes();
+        ClearRouteNames();
+        for (int l = 1; l <= LabCount && routed; ++l) {
+            delete Lab(l)->route;
+            Lab(l)->route = new ROUTE(l, true);
+            routed = Lab(l)->route->RouteLAB() == 0;
+        }
+        again = InputTypes() != before;
+    }
+    if (routed) {
+        for (ROUTE* r : kept) delete r;
+        return;
+    }
+    ClearRouteNames();
+    for (int l = 1; l <= LabCount; ++l) {
+        delete Lab(l)->route;
+        Lab(l)->route = kept[static_cast<size_t>(l)];
+    }
+    for (int i = 1; i < static_cast<int>(reached.size()) && i <= ILBCount; ++i)
+        if (ILBList->GetSignalType(i) != reached[static_cast<size_t>(i)])
+            ILBList->UpdateSignal(i, POLARITY_ANY, reached[static_cast<size_t>(i)]);
+    for (int l = 1; l <= LabCount; ++l)
+        if (Lab(l)->route && !Lab(l)->route->inputList.Empty()) Lab(l)->route->AnnotatePIM();
+}
+
 void LABFIT::PlaceSignalsInAllLABs() {
     MESSAGE::Trace("LABFIT::PlaceSignalsInAllLABs");
+    const std::vector<int> firstTypes = InputTypes();
     FloatRec* remembered = FloatList;
     CountedList fb2io = Fb2IoPins;
     SavePinTable();
@@ -471,6 +532,7 @@ void LABFIT::PlaceSignalsInAllLABs() {
         ++pass;
         failed = AssignInterconnectInputsToLABs(pass == 4);
     } while (failed != 0 && pass < 4);
+    if (failed == 0 && MESSAGE::ErrorCount(-1) == 0) SettleRouting(firstTypes);
     if (MESSAGE::GetMessageCount() == messageMark) MESSAGE::Message(MSG_REPORT, 17);
     MESSAGE::Message(MSG_SUMMARY, 0);
     if (MESSAGE::ErrorCount(-1) != 0)

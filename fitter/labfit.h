@@ -87,4 +87,8 @@ private:
     void RestorePinTable();
     void SavePinTable();
     static bool OpenRules();
+    // After a fit whose routing switched register or internal feedbacks to
+    // their pins: the switches made again from the fit's first input types,
+    // on the placement alone (fitter/labfit.cpp).
+    void SettleRouting(const std::vector<int>& firstTypes);
 };

@@ -109,6 +109,18 @@ void PREP::PresetLABsForBanks() {
     MESSAGE::Message(MSG_INFORMATION, 8);
     ExtractFixedInfo();
     ExtractDesignGlobalTerms();
+    // A block's banks were set up when the fixed signals joined it, before
+    // the registers without a preset or reset had those slots at 0: a block
+    // of such registers kept empty banks, counted as free, and took a
+    // register with a reset into its reset bank, which then reset them too.
+    for (int n = 1; n <= LabCount && n < static_cast<int>(LabData.size()); ++n) {
+        BLK_DATA* lab = LabData[static_cast<size_t>(n)];
+        lab->infoCurrent = 0;
+        lab->UpdateInformationBLK(0);
+        // The check of the blocks with fixed signals sets them up again and
+        // reports a conflict.
+        lab->infoCurrent = 0;
+    }
     SetupFixedAssignment();
     DRC_OutputInfo();
     SetupAPAR();

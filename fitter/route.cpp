@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -43,7 +44,7 @@ SignalRec* OutputAt(int position) {
 
 }  // namespace
 
-ROUTE::ROUTE(int labNumber) : lab(labNumber) {
+ROUTE::ROUTE(int labNumber, bool settledOrder) : lab(labNumber), settled(settledOrder) {
     MESSAGE::Trace("ROUTE::ROUTE");
     BuildInterconnectGraph();
 }
@@ -163,12 +164,7 @@ void ROUTE::ExtractInputListFromPIM() {
         const char* name = ILBList->GetSignalName(input);
         int position = PositionOfName(name);
         int cls;
-        // A signal that the placement file fixed is ranked as the fit that
-        // wrote the file ranked it, floating: ranked first as fixed, the
-        // inputs were matched in another order, the read-back routed
-        // otherwise than the first fit or not at all.
-        bool readBack = std::find(ReadBackSlots.begin(), ReadBackSlots.end(), position) != ReadBackSlots.end();
-        if (position && UsedPinNodes.Contains(position) && !readBack)
+        if (position && UsedPinNodes.Contains(position) && !settled)
             cls = 0;
         else if (!OutputAt(position))
             cls = (PinType(position) != 'B' && OutputClockPins.Contains(position)) ? 1 : 3;
@@ -176,14 +172,14 @@ void ROUTE::ExtractInputListFromPIM() {
             cls = HasPlainInputEntry(name) ? 1 : 2;
         classes.Append(cls);
     }
-    // Inside a class the inputs go by number, not in the order the block's
-    // signals joined it: a read-back joins them in another order than the
-    // fit that wrote the placement file, and the matching, the same in size,
-    // chose other multiplexers and wrote another fuse map.
-    std::vector<std::pair<int, int>> ranked;
-    for (int i = 1; i <= inputList.Count(); ++i) ranked.emplace_back(classes[i], inputList[i]);
-    std::sort(ranked.begin(), ranked.end());
-    for (int i = 1; i <= inputList.Count(); ++i) inputList.At(i) = ranked[static_cast<size_t>(i - 1)].second;
+    if (settled) {
+        std::vector<std::pair<int, int>> ranked;
+        for (int i = 1; i <= inputList.Count(); ++i) ranked.emplace_back(classes[i], inputList[i]);
+        std::sort(ranked.begin(), ranked.end());
+        for (int i = 1; i <= inputList.Count(); ++i) inputList.At(i) = ranked[static_cast<size_t>(i - 1)].second;
+    } else {
+        SortIntListPair(classes.data(), inputList.data());
+    }
     for (int i = 1; i <= inputList.Count(); ++i) {
         int position = SourcePosition(inputList[i]);
         int number = position ? PimInputs.Find(position) : 0;
@@ -257,6 +253,7 @@ int ROUTE::RoutePIM() {
             failed = i;
         }
     }
+    if (failed == 0) SettleMatching();
     for (BASE& d : destinations) {
         if (d.match == 0) continue;
         d.index = -1;
@@ -268,6 +265,45 @@ int ROUTE::RoutePIM() {
         if (d.index < 0) Internal("ROUTE::RoutePIM");
     }
     return failed;
+}
+
+void ROUTE::SettleMatching() {
+    // Every input found a multiplexer. Which one depends on the order the
+    // inputs were matched in, that is on the order the block's signals joined
+    // it, and a read-back of the placement file joins them in another: the
+    // same placement would select other multiplexers and write another fuse
+    // map. Matching again in the order of the PIM inputs alone gives one
+    // answer for one placement; augmenting paths find a whole matching in
+    // any order when one exists, so this never loses an input.
+    std::vector<int> order;
+    for (int i = 1; i <= inputList.Count(); ++i) order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        if (sourcesToRoute[a] != sourcesToRoute[b]) return sourcesToRoute[a] < sourcesToRoute[b];
+        return inputList[a] < inputList[b];
+    });
+    std::vector<std::pair<int, int>> kept;
+    for (const BASE& d : destinations) kept.emplace_back(d.match, d.index);
+    for (const BASE& s : sources) kept.emplace_back(s.match, s.index);
+    InitInterconnectGraph();
+    bool whole = true;
+    for (int i : order) {
+        int number = sourcesToRoute[i];
+        visited_.Clear();
+        if (number > 0 && !RouteSignal(&sources[static_cast<size_t>(number - 1)], 1)) whole = false;
+    }
+    if (!whole) {
+        size_t k = 0;
+        for (BASE& d : destinations) std::tie(d.match, d.index) = kept[k++];
+        for (BASE& s : sources) std::tie(s.match, s.index) = kept[k++];
+        return;
+    }
+    CountedList inputs, numbers;
+    for (int i : order) {
+        inputs.Append(inputList[i]);
+        numbers.Append(sourcesToRoute[i]);
+    }
+    inputList = inputs;
+    sourcesToRoute = numbers;
 }
 
 int ROUTE::RouteLAB() {

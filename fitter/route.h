@@ -35,7 +35,10 @@ extern int SwitchFeedbackToPin;
 
 class ROUTE : public ALGEBRA {
 public:
-    explicit ROUTE(int labNumber);
+    // settled: the inputs are ranked by class and then by number, not in
+    // the order the block's signals joined it, and a fixed signal has no
+    // class of its own (LABFIT::SettleRouting).
+    explicit ROUTE(int labNumber, bool settled = false);
     ~ROUTE() override;
     ROUTE(const ROUTE&) = delete;
     ROUTE& operator=(const ROUTE&) = delete;
@@ -60,6 +63,7 @@ public:
     static int InputPosition(int input);
 
     int lab;
+    bool settled;
     CountedList sourcesToRoute;
     std::vector<BASE> sources;       // one per PimInputs entry
     std::vector<BASE> destinations;  // one per pimList entry
@@ -67,6 +71,9 @@ public:
 
 private:
     void BuildInterconnectGraph();
+    // After a whole matching: the same inputs matched again in the order of
+    // their PIM inputs, and the two lists put in that order.
+    void SettleMatching();
     // The PIM input of an input: its signed position, 0 with an internal error.
     int SourcePosition(int input);
     CountedList visited_;

@@ -43,7 +43,7 @@ int PlainInputOf(const char* name) {
 
 bool NodeNameInUse(const std::string& name) {
     return GetPinNodeSignalPtr(name.c_str()) || (ILBList && ILBList->FindSignal(name.c_str(), 0)) ||
-           (OBList && OBList->FindSignal(name.c_str(), 0)) || FindFloatRec(name.c_str(), nullptr);
+           (OBList && OBList->FindSignal(name.c_str(), 0)) || FindFloatByName(name.c_str());
 }
 
 std::string NextNodeName(const char* prefix, int& counter) {

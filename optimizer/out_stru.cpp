@@ -48,23 +48,6 @@ void HeaderText(const char* keyword, std::string& value) {
 
 const char* WriterSuffix(int type) { return type == LT_RETIRED ? ".?DP" : LogicTypeSuffix(type); }
 
-// ------------------------------------------------------------------ OutPLA
-
-OutPLA::~OutPLA() { delete[] outputs; }
-
-void OutPLA::AddOutput(int position) {
-    int count = outputs ? outputs[0] : 0;
-    if (count >= capacity) {
-        int* grown = new int[static_cast<size_t>(capacity + 5 + 1)];
-        grown[0] = count;
-        for (int i = 1; i <= count; ++i) grown[i] = outputs[i];
-        delete[] outputs;
-        outputs = grown;
-        capacity += 5;
-    }
-    outputs[++outputs[0]] = position;
-}
-
 // ------------------------------------------------------------------ PLA_OUT
 
 PLA_OUT::PLA_OUT() = default;
@@ -80,50 +63,71 @@ PLA_OUT::~PLA_OUT() {
     for (Signal* s : released_) delete s;
 }
 
+// The arrays keep their room for the next section (the allocator would keep
+// it all the same); only the buckets the rows took are emptied.
 void PLA_OUT::FreeRows() {
-    while (head) {
-        OutPLA* next = head->next;
-        delete head;
-        head = next;
-    }
-    tail = nullptr;
+    for (uint32_t tag : rowTags_) rowBuckets_[tag & (rowBuckets_.size() - 1)] = 0;
+    rows.clear();
     rowCount = 0;
-    coverRows_.clear();
-    rowIndex_.clear();
+    moreOutputs_.clear();
+    outputList_.clear();
+    passed_.clear();
+    rowChain_.clear();
+    rowTags_.clear();
 }
 
 OutPLA* PLA_OUT::FindRow(const int* literals, int cover) {
-    CoverRows& same = coverRows_[cover];
     // The walk compares the term with the rows of its cover from the first;
     // each comparison removes the row's repeated literals (CheckEqualPT).
-    size_t match = same.rows.size();
+    size_t match = rows.size();
     if (rowCount < Lookup().termIndexFrom) {
-        for (size_t i = 0; i < same.rows.size() && match == same.rows.size(); ++i)
-            if (CheckEqualPT(same.rows[i]->term, literals)) match = i;
-    } else {
-        auto found = rowIndex_.find(RowKey(literals, cover));
-        if (found != rowIndex_.end())
-            for (auto& [i, row] : found->second)
-                if (row->cover == cover && CheckEqualPT(row->term, literals)) {
-                    match = i;
-                    break;
-                }
+        for (size_t r = 0; r < rows.size() && match == rows.size(); ++r)
+            if (rows[r].cover == cover && CheckEqualPT(rows[r].term, literals)) match = r;
+    } else if (!rowBuckets_.empty()) {
+        // The first of the equal rows: a term written with a literal twice
+        // equals both the row of its set and one written with it once.
+        const uint32_t tag = static_cast<uint32_t>(RowKey(literals, cover));
+        for (uint32_t r = rowBuckets_[tag & (rowBuckets_.size() - 1)]; r; r = rowChain_[r - 1])
+            if (rowTags_[r - 1] == tag && rows[r - 1].cover == cover && r - 1 < match &&
+                CheckEqualPT(rows[r - 1].term, literals))
+                match = r - 1;
     }
-    size_t passed = match < same.rows.size() ? match + 1 : same.rows.size();
-    for (; same.passed < passed; ++same.passed) RemoveDuplicateInts(same.rows[same.passed]->term);
-    return match < same.rows.size() ? same.rows[match] : nullptr;
+    size_t& passed = passed_[cover];
+    size_t end = match < rows.size() ? match + 1 : rows.size();
+    for (; passed < end; ++passed)
+        if (rows[passed].cover == cover) RemoveDuplicateInts(rows[passed].term);
+    return match < rows.size() ? &rows[match] : nullptr;
 }
 
-void PLA_OUT::AddRow(OutPLA* row) {
-    if (tail)
-        tail->next = row;
-    else
-        head = row;
-    tail = row;
-    ++rowCount;
-    CoverRows& same = coverRows_[row->cover];
-    rowIndex_[RowKey(row->term, row->cover)].emplace_back(same.rows.size(), row);
-    same.rows.push_back(row);
+void PLA_OUT::AddRow(int* term, int cover, int position) {
+    OutPLA row;
+    row.term = term;
+    row.cover = cover;
+    row.output = position;
+    const uint32_t number = static_cast<uint32_t>(rows.size());
+    rows.push_back(row);
+    rowCount = static_cast<int>(rows.size());
+    rowTags_.push_back(static_cast<uint32_t>(RowKey(term, cover)));
+    rowChain_.push_back(0);
+    if (rows.size() > 2 * rowBuckets_.size()) {
+        // Twice the buckets (at least one per two rows), the chains linked anew.
+        rowBuckets_.assign(std::max<size_t>(64, 2 * rowBuckets_.size()), 0);
+        for (uint32_t r = 0; r < number; ++r) {
+            uint32_t& bucket = rowBuckets_[rowTags_[r] & (rowBuckets_.size() - 1)];
+            rowChain_[r] = bucket;
+            bucket = r + 1;
+        }
+    }
+    uint32_t& bucket = rowBuckets_[rowTags_[number] & (rowBuckets_.size() - 1)];
+    rowChain_[number] = bucket;
+    bucket = number + 1;
+}
+
+void PLA_OUT::AddOutput(OutPLA& row, int position) {
+    auto [head, added] = moreOutputs_.emplace(static_cast<uint32_t>(&row - rows.data()), -1);
+    (void)added;
+    outputList_.emplace_back(position, head->second);
+    head->second = static_cast<int>(outputList_.size()) - 1;
 }
 
 void PLA_OUT::WriteLine() {
@@ -138,6 +142,15 @@ void PLA_OUT::ClosePLA() { CloseOutputFile(); }
 void PLA_OUT::OutputPLA(int index) {
     typeIndex = index >= 0 && index < 3 ? index : 0;
     inputMap.assign(static_cast<size_t>(ILBCount > 0 ? ILBCount : 0) + 1, 0);
+    // Which inputs are in the design is the same for every section of the
+    // block: a section looks only at the inputs its rows use.
+    liveInputs_.assign(inputMap.size(), 0);
+    firstLiveInput_ = 0;
+    for (size_t i = 1; i < inputMap.size(); ++i) {
+        int slot = static_cast<int>(i);
+        liveInputs_[i] = ILBList && ILBList->GetSignal(slot) && ILBList->GetSignalType(slot) != LT_RETIRED;
+        if (liveInputs_[i] && !firstLiveInput_) firstLiveInput_ = slot;
+    }
     lastSlot = 0;
     while (lastSlot < OBCount) {
         OutputPLAHeader();
@@ -151,8 +164,11 @@ void PLA_OUT::OutputPLA(int index) {
 
 int PLA_OUT::OutputSignals(int first, int last, IndexedSignalList* indexed, LinkedSignalList* linked, bool header) {
     int count = 0;
-    for (int i = first; indexed && i <= last; ++i)
-        if (indexed->GetSignal(i)) ++count;
+    if (indexed == ILBList)
+        count = static_cast<int>(keptSlots.size());
+    else
+        for (int i = first; indexed && i <= last; ++i)
+            if (indexed->GetSignal(i)) ++count;
     if (linked) count += linked->GetCount();
     if (count == 0) return 0;
     if (header) line += std::to_string(count) + " ";
@@ -164,12 +180,17 @@ int PLA_OUT::OutputSignals(int first, int last, IndexedSignalList* indexed, Link
         }
         line += entry;
     };
-    for (int i = first; indexed && i <= last; ++i) {
+    if (indexed == ILBList) {
+        // The section's .ilb: the inputs it keeps.
+        for (int i : keptSlots) {
+            Signal* s = i >= first && i <= last ? indexed->GetSignal(i) : nullptr;
+            if (s) add(std::string(s->GetName()) + WriterSuffix(s->GetType()) + Mark(s->GetPolarity()) + " ");
+        }
+    }
+    for (int i = first; indexed && indexed != ILBList && i <= last; ++i) {
         Signal* s = indexed->GetSignal(i);
         if (!s) continue;
-        if (indexed == ILBList || indexed == OBList) {
-            if (indexed == ILBList && i < static_cast<int>(inputMap.size()) && inputMap[static_cast<size_t>(i)] == 0)
-                continue;
+        if (indexed == OBList) {
             add(std::string(s->GetName()) + WriterSuffix(s->GetType()) + Mark(s->GetPolarity()) + " ");
         } else {
             add(std::string(s->GetName()) + Mark(s->GetPolarity()) + ":" +
@@ -266,21 +287,28 @@ int PLA_OUT::FormF_PLA(int a) {
             e = newGND();
             OBEquations->SetEquation(k, e);
         }
+        // Room for every term of the output at once: a sum of millions of
+        // terms takes its arrays in one piece.
+        size_t room = rows.size() + static_cast<size_t>(e->GetPTcount());
+        if (room > rows.capacity()) {
+            room = std::max(room, 2 * rows.capacity());
+            rows.reserve(room);
+            rowTags_.reserve(room);
+            rowChain_.reserve(room);
+        }
         for (ORterm* t = e->GetFirstPT(); t; t = t->next) {
             if (Equation::IsNullPT(t->literals)) continue;
-            OutPLA* row = FindRow(t->literals, t->cover);
-            if (row) {
-                row->AddOutput(position);
+            if (OutPLA* row = FindRow(t->literals, t->cover)) {
+                AddOutput(*row, position);
                 continue;
             }
-            row = new OutPLA;
-            row->cover = t->cover;
-            row->term = t->literals;
-            row->AddOutput(position);
-            AddRow(row);
+            AddRow(t->literals, t->cover, position);
             for (int i = 1; i <= IntListCount(t->literals); ++i) {
                 size_t slot = static_cast<size_t>(std::abs(t->literals[i]));
-                if (slot < inputMap.size() && inputMap[slot] != 0) inputMap[slot] = 1;
+                if (slot < inputMap.size() && liveInputs_[slot] && !inputMap[slot]) {
+                    inputMap[slot] = 1;
+                    usedInputs_.push_back(static_cast<int>(slot));
+                }
             }
         }
     }
@@ -308,50 +336,39 @@ std::string PLA_OUT::GetOR(const OutPLA* row, int outputs) {
         return std::string(static_cast<size_t>(outputs), '.');
     }
     std::string part(static_cast<size_t>(outputs), '0');
-    for (int j = 1; row->outputs && j <= row->outputs[0]; ++j) {
-        int p = row->outputs[j];
+    auto mark = [&](int p) {
         if (p >= 1 && p <= outputs) part[static_cast<size_t>(p - 1)] = '1';
-    }
+    };
+    mark(row->output);
+    auto more = moreOutputs_.find(static_cast<uint32_t>(row - rows.data()));
+    for (int j = more == moreOutputs_.end() ? -1 : more->second; j >= 0; j = outputList_[static_cast<size_t>(j)].second)
+        mark(outputList_[static_cast<size_t>(j)].first);
     return part;
 }
 
 std::string PLA_OUT::GetGND(int outputs) const {
-    std::string inputs;
-    for (size_t i = 1; i < inputMap.size(); ++i)
-        if (inputMap[i] != 0) inputs += '?';
-    return "  " + inputs + "    " + std::string(static_cast<size_t>(outputs), '1') + "\n";
+    return "  " + std::string(keptSlots.size(), '?') + "    " + std::string(static_cast<size_t>(outputs), '1') + "\n";
 }
 
 int PLA_OUT::OutputPLAData(int a) {
-    int kept = 0;
-    for (int i = 1; i < static_cast<int>(inputMap.size()); ++i) {
-        inputMap[static_cast<size_t>(i)] =
-            ILBList && ILBList->GetSignal(i) && ILBList->GetSignalType(i) != LT_RETIRED ? -1 : 0;
-        if (inputMap[static_cast<size_t>(i)]) ++kept;
-    }
-    if (kept == 0) {
+    if (!firstLiveInput_) {
         MESSAGE::Message(MSG_ERROR, 33);
         return OBCount;
     }
+    usedInputs_.clear();
     int last = FormF_PLA(a);
     int outputs = last - a;
-    kept = 0;
-    for (size_t i = 1; i < inputMap.size(); ++i) {
-        if (inputMap[i] == -1) inputMap[i] = 0;
-        if (inputMap[i]) ++kept;
+    // Inputs no row uses are left out; if that leaves none, the first input
+    // in the design stays in.
+    if (usedInputs_.empty()) {
+        inputMap[static_cast<size_t>(firstLiveInput_)] = 1;
+        usedInputs_.push_back(firstLiveInput_);
     }
-    if (kept == 0) {
-        for (size_t i = 1; i < inputMap.size(); ++i)
-            if (ILBList->GetSignal(static_cast<int>(i)) && ILBList->GetSignalType(static_cast<int>(i)) != LT_RETIRED) {
-                inputMap[i] = 1;
-                kept = 1;
-                break;
-            }
-    }
+    int kept = static_cast<int>(usedInputs_.size());
     inputMap[0] = kept;
-    keptSlots.clear();
-    for (size_t i = 1; i < inputMap.size(); ++i)
-        if (inputMap[i] != 0) keptSlots.push_back(static_cast<int>(i));
+    keptSlots = usedInputs_;
+    std::sort(keptSlots.begin(), keptSlots.end());
+    for (int slot : usedInputs_) inputMap[static_cast<size_t>(slot)] = 0;
 
     char text[80];
     std::snprintf(text, sizeof text, ".type %s\n.i %d\n.o %d\n", TypeText[typeIndex], kept, outputs);
@@ -375,7 +392,7 @@ int PLA_OUT::OutputPLAData(int a) {
         Write(GetGND(outputs));
     } else {
         Write(".p " + std::to_string(rowCount) + "\n");
-        for (OutPLA* row = head; row; row = row->next) Write("  " + GetAND(row) + "    " + GetOR(row, outputs) + "\n");
+        for (const OutPLA& row : rows) Write("  " + GetAND(&row) + "    " + GetOR(&row, outputs) + "\n");
     }
     Write(".e\n");
     FreeRows();

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "plamodel/records.h"
@@ -20,27 +21,22 @@ class LinkedSignalList;
 class Equation;
 
 // One row of a section: a product term and the section's outputs that use it.
+// The rows of a section stand side by side in one array, so that a section
+// of millions of rows costs a few words each.
 class OutPLA {
 public:
-    OutPLA() = default;
-    virtual ~OutPLA();
-    OutPLA(const OutPLA&) = delete;
-    OutPLA& operator=(const OutPLA&) = delete;
-
-    int cover = 1;           // 1 ON-set, 0 OFF-set
-    int* term = nullptr;     // the equation's literal list: shared, not copied
-    int* outputs = nullptr;  // counted list of 1-based output positions
-    int capacity = 0;        // room in outputs
-    OutPLA* next = nullptr;
-
-    // Appends an output position, growing the list by 5 when full.
-    void AddOutput(int position);
+    int* term = nullptr;  // the equation's literal list: shared, not copied
+    int cover = 1;        // 1 ON-set, 0 OFF-set
+    int output = 0;       // the first output position (1-based) that uses it;
+                          // PLA_OUT keeps the further ones
 };
 
 class PLA_OUT : public OutPLA {
 public:
     PLA_OUT();
-    ~PLA_OUT() override;
+    ~PLA_OUT();
+    PLA_OUT(const PLA_OUT&) = delete;
+    PLA_OUT& operator=(const PLA_OUT&) = delete;
 
     // Opens the output file; 1 on success, else error 0 and 0.
     int OpenPLA(const char* name);
@@ -63,12 +59,11 @@ public:
 
     int rowLimit = 10;
     int rowCount = 0;
-    OutPLA* head = nullptr;
-    OutPLA* tail = nullptr;
+    std::vector<OutPLA> rows;
     std::string line;
     int lastSlot = 0;
-    // Per input slot: 0 left out of the section, 1 used, -1 not yet used;
-    // element 0 the number of inputs kept.
+    // Per input slot: 1 used by the section's rows, else 0; element 0 the
+    // number of inputs kept.
     std::vector<int> inputMap;
     // The slots the section keeps, ascending: a row is written from these
     // alone (a design of thousands of inputs keeps a few in each section).
@@ -83,17 +78,24 @@ private:
     // passes on the way have their repeated literals removed, as the walk
     // leaves them.
     OutPLA* FindRow(const int* literals, int cover);
-    void AddRow(OutPLA* row);
+    void AddRow(int* term, int cover, int position);
+    void AddOutput(OutPLA& row, int position);
 
-    // The section's rows by cover, in order, and how many of each cover a
-    // search has passed (and so cleared of repeats); by cover and literal set
-    // once the section is long enough to index (lookup.h).
-    struct CoverRows {
-        std::vector<OutPLA*> rows;
-        size_t passed = 0;
-    };
-    std::map<int, CoverRows> coverRows_;
-    std::unordered_map<uint64_t, std::vector<std::pair<size_t, OutPLA*>>> rowIndex_;
+    // The further output positions of rows: by row number the first entry
+    // of a list of (position, next entry or -1).
+    std::unordered_map<uint32_t, int> moreOutputs_;
+    std::vector<std::pair<int, int>> outputList_;
+    // Per cover: the rows (in order) that a search has passed and so cleared
+    // of repeats, up to this row number.
+    std::map<int, size_t> passed_;
+    // The rows by the hash of their literal set and cover: chains of row
+    // numbers (plus 1) from a power of two of buckets, through rowChain_.
+    std::vector<uint32_t> rowBuckets_, rowChain_, rowTags_;
+    // The inputs that are in the design (not retired), by slot, and the first
+    // of them; the inputs the section's rows use, as met.
+    std::vector<char> liveInputs_;
+    int firstLiveInput_ = 0;
+    std::vector<int> usedInputs_;
 
     // What the header consumed: the pin and node Signals taken out of
     // PinNodeList and the detached pin, node and VIRTUAL lists. They are freed

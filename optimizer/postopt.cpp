@@ -16,6 +16,7 @@
 #include "optimizer/pass_options.h"
 #include "optimizer/pass_tools.h"
 #include "optimizer/preopt.h"
+#include "optimizer/sum_split.h"
 #include "plamodel/design_tables.h"
 #include "plamodel/equation.h"
 #include "plamodel/groups.h"
@@ -291,97 +292,21 @@ int POSTOPT::NewSumSplitNode(Equation* terms) {
 }
 
 Equation* POSTOPT::DivideEquation(const Equation* equation, int keepOne) {
-    const int m = Options.simpleSumSplit;
     std::vector<const int*> terms;
     for (ORterm* t = equation->GetFirstPT(); t; t = t->next) terms.push_back(t->literals);
-    const int n = static_cast<int>(terms.size());
-    const int groups = (n - 1) / m + 1;
-    std::vector<std::set<int>> inputs(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        int count = IntListCount(terms[static_cast<size_t>(i)]);
-        for (int k = 1; k <= count; ++k)
-            inputs[static_cast<size_t>(i)].insert(std::abs(terms[static_cast<size_t>(i)][k]));
+    SumSplitGroups split = GroupTermsForSplit(terms, Options.simpleSumSplit, keepOne != 0);
+    if (split.members.empty()) {
+        MESSAGE::Message(MSG_INTERNAL_ERROR, 0, "POSTOPT::DivideEquation");
+        return kopyequ(equation);
     }
-    // Terms by input count with the exchange sort, taken from the largest
-    // count down; the sort's order among equal counts settles every tie.
-    std::vector<int> count(static_cast<size_t>(n) + 1), index(static_cast<size_t>(n) + 1);
-    count[0] = index[0] = n;
-    for (int i = 0; i < n; ++i) {
-        count[static_cast<size_t>(i) + 1] = static_cast<int>(inputs[static_cast<size_t>(i)].size());
-        index[static_cast<size_t>(i) + 1] = i;
-    }
-    SortIntListPair(count.data(), index.data());
-    std::vector<int> order(index.rbegin(), index.rend() - 1);
-    auto common = [](const std::set<int>& a, const std::set<int>& b) {
-        int c = 0;
-        for (int x : a) c += b.count(x) ? 1 : 0;
-        return c;
-    };
-
-    std::vector<std::vector<int>> member(static_cast<size_t>(groups));
-    std::vector<std::set<int>> groupInputs(static_cast<size_t>(groups));
-    std::vector<bool> used(static_cast<size_t>(n), false);
-    std::set<int> all;
-    for (int g = 0; g < groups; ++g) {
-        int seed = -1, bestCommon = 0;
-        for (int i : order) {
-            if (used[static_cast<size_t>(i)]) continue;
-            int c = common(inputs[static_cast<size_t>(i)], all);
-            if (seed < 0 || c < bestCommon ||
-                (c == bestCommon && inputs[static_cast<size_t>(i)].size() > inputs[static_cast<size_t>(seed)].size())) {
-                seed = i;
-                bestCommon = c;
-            }
-            if (g == 0) break;
-        }
-        used[static_cast<size_t>(seed)] = true;
-        member[static_cast<size_t>(g)].push_back(seed);
-        groupInputs[static_cast<size_t>(g)] = inputs[static_cast<size_t>(seed)];
-        all.insert(inputs[static_cast<size_t>(seed)].begin(), inputs[static_cast<size_t>(seed)].end());
-    }
-    for (int i : order) {
-        if (used[static_cast<size_t>(i)]) continue;
-        int best = -1, bestCommon = -1;
-        for (int g = 0; g < groups; ++g) {
-            if (static_cast<int>(member[static_cast<size_t>(g)].size()) >= m) continue;
-            int c = common(inputs[static_cast<size_t>(i)], groupInputs[static_cast<size_t>(g)]);
-            if (c >= bestCommon) best = g, bestCommon = c;
-        }
-        if (best < 0) {
-            MESSAGE::Message(MSG_INTERNAL_ERROR, 0, "POSTOPT::DivideEquation");
-            return kopyequ(equation);
-        }
-        used[static_cast<size_t>(i)] = true;
-        member[static_cast<size_t>(best)].push_back(i);
-        groupInputs[static_cast<size_t>(best)].insert(inputs[static_cast<size_t>(i)].begin(),
-                                                      inputs[static_cast<size_t>(i)].end());
-    }
-
-    int kept = -1;
-    if (keepOne) {
-        std::vector<int> bySize(static_cast<size_t>(groups));
-        std::iota(bySize.begin(), bySize.end(), 0);
-        std::stable_sort(bySize.begin(), bySize.end(), [&](int a, int b) {
-            return member[static_cast<size_t>(a)].size() < member[static_cast<size_t>(b)].size();
-        });
-        kept = bySize[0];
-        std::vector<int>& k = member[static_cast<size_t>(kept)];
-        if (m - static_cast<int>(k.size()) < groups - 1) {
-            if (groups * m < n + groups - 1) {
-                kept = -1;
-            } else {
-                for (size_t j = 1; j < bySize.size() && static_cast<int>(k.size()) > m - groups; ++j) {
-                    std::vector<int>& to = member[static_cast<size_t>(bySize[j])];
-                    while (static_cast<int>(to.size()) < m && static_cast<int>(k.size()) > m - groups) {
-                        to.push_back(k.back());
-                        k.pop_back();
-                    }
-                }
-            }
-        }
-    }
+    const int groups = static_cast<int>(split.members.size());
+    const std::vector<std::vector<int>>& member = split.members;
+    const int kept = split.kept;
 
     std::vector<int> nodeInputs;
+    // Thousands of nodes are named and built here: their float entries are
+    // found through an index, not by walking the list for each.
+    FloatNameIndexScope floatNames;
     for (int g = 0; g < groups; ++g) {
         if (g == kept) continue;
         Equation* e = new Equation;
@@ -391,9 +316,9 @@ Equation* POSTOPT::DivideEquation(const Equation* equation, int keepOne) {
     Equation* result = new Equation;
     if (kept < 0) {
         // One term of the negated node inputs: the complement of their sum.
-        delete result;
-        result = LiteralEquation(-nodeInputs[0]);
-        for (size_t j = 1; j < nodeInputs.size(); ++j) result = AND2equ(result, LiteralEquation(-nodeInputs[j]));
+        int* term = NewIntList(static_cast<int>(nodeInputs.size()));
+        for (int in : nodeInputs) term[++term[0]] = -in;
+        result->AddPT(term, 1, 1);
     } else {
         for (int i : member[static_cast<size_t>(kept)]) result->AddPT(kopyPT(terms[static_cast<size_t>(i)]), 1, 1);
         for (int in : nodeInputs) {

@@ -385,6 +385,8 @@ void PREOPT::SetLatchToPhysicalContraints(SignalRec* chain) {
     int from = Options.latchTransparentWhen == 1 ? SLOT_LE : SLOT_LH;
     int to = from == SLOT_LE ? SLOT_LH : SLOT_LE;
     LogicRec* gate = f->LRptr[from];
+    // A latch given both gates keeps them as written: moving the one would
+    // overwrite the other, and its function would be lost.
     if (!gate || f->LRptr[to]) return;
     Equation* flat = FlatEquation(gate);
     Equation* complement = Compl2(flat);

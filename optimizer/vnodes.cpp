@@ -203,7 +203,10 @@ void VNODES::PreProcessSignals() {
 // exchange alone would turn the pin's reset state: the name is saved as
 // active high, which says what the exchanged pair now refers to, and the
 // later pass exchanges them back where its polarity asks for it
-// (APAR::CompensateForOutputPolarity).
+// (APAR::CompensateForOutputPolarity). A register is active low by the
+// polarity its preset and reset refer to: that of its main function, unless
+// the reader saved another (a J-K or R-S register of an active-low pin,
+// whose functions it has rearranged).
 void VNODES::CompensateForOutputPolarityOnActiveLowDevices(SignalRec* chain) {
     if (InputDialect == DIALECT_ABEL4 || Options.activeHighOutputs || Options.qfbPolarityAfterReg) return;
     SignalRec* out = GetOutputSRP(chain);
@@ -211,7 +214,9 @@ void VNODES::CompensateForOutputPolarityOnActiveLowDevices(SignalRec* chain) {
     FunctionRec* f = out->FRptr;
     int type = f->GetLogicType();
     LogicRec* main = f->GetLogicLRP();
-    if (type == 0 || type == LT_COMB || !main || main->LHSpol != 0) return;
+    if (type == 0 || type == LT_COMB || !main) return;
+    int reference = SavedPolarity(out->signal->GetName());
+    if ((reference < 0 ? main->LHSpol : reference) != 0) return;
     if (!f->LRptr[SLOT_AP] && !f->LRptr[SLOT_AR] && !f->LRptr[SLOT_SP] && !f->LRptr[SLOT_SR]) return;
     APAR::TurnRegister(out->signal->GetName(), f, APAR::Turn::None, true);
 }

@@ -499,6 +499,11 @@ Equation* ALGEBRA::ExpandAintoB(int n, int sense, Equation* a, Equation* b) {
 Equation* ALGEBRA::FoldOffCover(Equation* a) {
     MESSAGE::Trace("ALGEBRA::FoldOffCover");
     if (!a) return a;
+    // Without OFF terms the equation stays as it is: no copy of a sum that may
+    // hold millions of terms.
+    bool offTerms = false;
+    for (ORterm* t = a->first; t && !offTerms; t = t->next) offTerms = t->cover == 0;
+    if (!offTerms) return a;
     Equation* on = new Equation;
     Equation* off = new Equation;
     for (ORterm* t = a->first; t; t = t->next) (t->cover ? on : off)->AddPT(kopyPT(t->literals), t->cover, 1);

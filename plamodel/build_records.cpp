@@ -25,7 +25,7 @@
 
 namespace {
 
-// The float list by name while BuildSTRUCT runs over a long list: only
+// The float list by name while a FloatNameIndexScope lives: only
 // BuildSignalRec changes the float list then, and only by adding entries at
 // its head. Entries of one name stand in list order.
 struct FloatIndex {
@@ -38,18 +38,6 @@ FloatIndex floatIndex;
 uint64_t FloatKey(const FloatRec* f) {
     return FoldedNameHash(f->head && f->head->signal ? f->head->signal->GetName() : nullptr);
 }
-
-// The index for the length of one BuildSTRUCT, however it ends.
-struct FloatIndexScope {
-    explicit FloatIndexScope(bool on) {
-        floatIndex = FloatIndex();
-        floatIndex.active = on;
-        for (FloatRec* f = on ? FloatList : nullptr; f; f = f->next) floatIndex.entries[FloatKey(f)].push_back(f);
-    }
-    ~FloatIndexScope() { floatIndex = FloatIndex(); }
-    FloatIndexScope(const FloatIndexScope&) = delete;
-    FloatIndexScope& operator=(const FloatIndexScope&) = delete;
-};
 
 // FindFloatPtr(name, FloatList), through the index while it is active.
 FloatRec* FindFloat(const char* name) {
@@ -102,10 +90,23 @@ std::string PinText(const char* name, int pin) {
 
 }  // namespace
 
+FloatNameIndexScope::FloatNameIndexScope(bool on) : owner_(on && !floatIndex.active) {
+    if (!owner_) return;
+    floatIndex = FloatIndex();
+    floatIndex.active = true;
+    for (FloatRec* f = FloatList; f; f = f->next) floatIndex.entries[FloatKey(f)].push_back(f);
+}
+
+FloatNameIndexScope::~FloatNameIndexScope() {
+    if (owner_) floatIndex = FloatIndex();
+}
+
+FloatRec* FindFloatByName(const char* name) { return FindFloat(name); }
+
 void SignalRec::BuildSTRUCT(IndexedSignalList* list, int count) {
     MESSAGE::Trace("SignalRec::BuildSTRUCT");
     EnsurePinNodeSRP();
-    FloatIndexScope scope(count >= Lookup().nameIndexFrom);
+    FloatNameIndexScope scope(count >= Lookup().nameIndexFrom);
     for (int i = 1; list && i <= count; ++i) {
         SignalRec* record = BuildSignalRec(list, i);
         if (record && (record->type == REC_OUTPUT_EQUATION || record->type == REC_INPUT_REGISTER))

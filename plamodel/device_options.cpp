@@ -13,6 +13,7 @@
 
 const char* const DeviceOptionsFileName = "pld.opt";
 int SwapAparOnAL = 0;
+int TogglesAsWritten = 0;
 
 namespace {
 
@@ -142,6 +143,7 @@ void ExtractDeviceInfo(int& pinLimit) {
                 std::string keyword;
                 if (!ReadFile::GetWord(keyword)) break;
                 if (IsEqtune() && strcasecmp(keyword.c_str(), "SWAP_APAR_ON_AL") == 0) SwapAparOnAL = 1;
+                if (keyword == "+QFB&PolarityAfterReg" || keyword == "-QFB&PolarityAfterReg") TogglesAsWritten = 1;
                 ReadFile::SkipTo(0, 0);
                 if (!ReadFile::GetWord(word)) break;
             }

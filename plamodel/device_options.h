@@ -55,10 +55,18 @@ int FirstOptionWord(std::string& word);
 // PinCount and MaxPinNode from the section of DeviceName, sets pinLimit (the
 // reader's pin limit) to PinCount and makes PinNodeList. Without a device
 // name error 19; a device without section error 16, and 9999 pins and nodes.
-// In eqtune SWAP_APAR_ON_AL among the section's options sets SwapAparOnAL.
+// In eqtune SWAP_APAR_ON_AL among the section's options sets SwapAparOnAL,
+// and +QFB&PolarityAfterReg or -QFB&PolarityAfterReg sets TogglesAsWritten.
 // The open PLA file is left where it was.
 void ExtractDeviceInfo(int& pinLimit);
 
 // The option SWAP_APAR_ON_AL: preset and reset are exchanged on active-low
 // outputs (set by the device step and by the pass readers).
 extern int SwapAparOnAL;
+// The device's T registers toggle where the equation as written is 1,
+// whatever the function's polarity (the polarity acts after the register,
+// "QFB&PolarityAfterReg"); elsewhere a T function of polarity 0 toggles
+// where its equation is 0. The reader turns an active-low name's T function
+// by it (devplace's devices are all of the first kind, whatever the
+// section says).
+extern int TogglesAsWritten;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "plamodel/int_list.h"
@@ -12,16 +12,21 @@
 #include "plamodel/message.h"
 #include "plamodel/program.h"
 
-// The literal sets of an equation's terms, for eqtune's duplicate test, with
-// the list as it stood when the index last described it.
+// The literal sets of an equation's terms, for the duplicate test, with
+// the list as it stood when the index last described it. A term of a sum of
+// millions costs the index one bucket word: the terms themselves link the
+// buckets' chains (ORterm::indexNext) and keep their hashes.
 struct Equation::TermIndex {
-    std::unordered_multimap<uint64_t, ORterm*> terms;
+    std::vector<ORterm*> buckets;  // a power of two of them, at least one per two terms
     ORterm* first = nullptr;
     ORterm* last = nullptr;
     int count = 0;
+    int indexed = 0;
     // Some term has a literal list: the walk's first comparison then removes
     // the new term's repeated literals.
     bool literals = false;
+    // devplace: the last term of each literal count (the list falls by count).
+    std::map<int, ORterm*> tails;
 };
 
 // ---------------------------------------------------------------- Equation
@@ -52,6 +57,16 @@ uint64_t Mix(uint64_t x) {
     x ^= x >> 27;
     x *= 0x94d049bb133111ebULL;
     return x ^ (x >> 31);
+}
+
+// devplace's equal test takes a term with a repeated literal for equal to
+// terms of other sets: such a term takes the walk.
+bool HasRepeatedLiteral(const int* literals) {
+    int n = literals[0];
+    if (n < 2) return false;
+    std::vector<int> sorted(literals + 1, literals + 1 + n);
+    std::sort(sorted.begin(), sorted.end());
+    return std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
 }
 
 }  // namespace
@@ -100,7 +115,18 @@ void Equation::AddPT(int* literals, int cover, int force) {
     }
     ORterm** link = &first;
     bool indexed = false;
-    if (IsDevplace()) {
+    if (IsDevplace() && count >= Lookup().termIndexFrom && !HasRepeatedLiteral(literals) && Indexed()) {
+        // The walk below through the index: an equal term has the same set
+        // of literals, and the new term goes behind the last term of the
+        // smallest count not below its own.
+        if (!force && HasEqualTerm(literals)) {
+            FreeIntList(literals);
+            return;
+        }
+        auto tail = index_->tails.lower_bound(literals[0]);
+        if (tail != index_->tails.end()) link = &tail->second->next;
+        indexed = true;
+    } else if (IsDevplace()) {
         // Ordered by falling literal count; a new term goes behind those of the
         // same count, the constant-1 term (count -1) always last.
         for (; *link && (*link)->literals[0] >= literals[0]; link = &(*link)->next) {
@@ -132,32 +158,66 @@ void Equation::AddPT(int* literals, int cover, int force) {
     if (!term->next) last = term;
     ++count;
     if (indexed) {
-        index_->terms.emplace(LiteralSetKey(literals), term);
-        index_->literals = true;
+        IndexTerm(term);
+        if (IsDevplace()) index_->tails[literals[0]] = term;
         index_->first = first;
         index_->last = last;
         index_->count = count;
     }
 }
 
+void Equation::IndexTerm(ORterm* term) {
+    TermIndex& index = *index_;
+    if (!term->literals) return;
+    index.literals = true;
+    term->indexTag = static_cast<uint32_t>(LiteralSetKey(term->literals));
+    if (static_cast<size_t>(index.indexed) >= 2 * index.buckets.size()) {
+        // Twice the buckets: each chain splits in two by one more bit of the hash.
+        std::vector<ORterm*> grown(index.buckets.empty() ? 64 : 2 * index.buckets.size(), nullptr);
+        const uint32_t mask = static_cast<uint32_t>(grown.size() - 1);
+        for (ORterm* chain : index.buckets)
+            while (chain) {
+                ORterm* t = chain;
+                chain = chain->indexNext;
+                t->indexNext = grown[t->indexTag & mask];
+                grown[t->indexTag & mask] = t;
+            }
+        index.buckets.swap(grown);
+    }
+    ORterm*& bucket = index.buckets[term->indexTag & (index.buckets.size() - 1)];
+    term->indexNext = bucket;
+    bucket = term;
+    ++index.indexed;
+}
+
+void Equation::TermsChanged() { index_.reset(); }
+
 bool Equation::Indexed() {
     if (index_ && index_->first == first && index_->last == last && index_->count == count) return true;
     // New, or the list was changed by other hands: index it as it stands.
-    index_ = std::make_unique<TermIndex>();
     ORterm* tail = nullptr;
     int n = 0;
+    bool falling = true;
     for (ORterm* t = first; t; t = t->next) {
-        if (t->literals) {
-            index_->terms.emplace(LiteralSetKey(t->literals), t);
-            index_->literals = true;
-        }
+        if (!t->literals || (tail && tail->literals && tail->literals[0] < t->literals[0])) falling = false;
         tail = t;
         ++n;
     }
+    // devplace inserts by the order of literal counts; a list that others
+    // left in another order is walked.
+    if (IsDevplace() && !falling) n = -1;
     if (n != count || tail != last) {
         // A count or tail that does not describe the list: the walk copes.
         index_.reset();
         return false;
+    }
+    index_ = std::make_unique<TermIndex>();
+    size_t buckets = 64;
+    while (2 * buckets < static_cast<size_t>(n)) buckets *= 2;
+    index_->buckets.assign(buckets, nullptr);
+    for (ORterm* t = first; t; t = t->next) {
+        IndexTerm(t);
+        if (IsDevplace() && t->literals) index_->tails[t->literals[0]] = t;
     }
     index_->first = first;
     index_->last = last;
@@ -166,13 +226,14 @@ bool Equation::Indexed() {
 }
 
 bool Equation::HasEqualTerm(int* literals) {
-    // The walk compares the new term with each term in turn; the first
-    // comparison with a term that has literals removes the new term's repeats.
+    // The walk compares the new term with each term in turn; in eqtune the
+    // first comparison with a term that has literals removes the new term's
+    // repeats (in devplace a new term with repeats takes the walk).
     if (!index_->literals) return false;
-    RemoveDuplicateInts(literals);
-    auto range = index_->terms.equal_range(LiteralSetKey(literals));
-    for (auto it = range.first; it != range.second; ++it)
-        if (CheckEqualPT(literals, it->second->literals)) return true;
+    if (!IsDevplace()) RemoveDuplicateInts(literals);
+    const uint32_t tag = static_cast<uint32_t>(LiteralSetKey(literals));
+    for (ORterm* t = index_->buckets[tag & (index_->buckets.size() - 1)]; t; t = t->indexNext)
+        if (t->indexTag == tag && CheckEqualPT(literals, t->literals)) return true;
     return false;
 }
 
@@ -318,11 +379,15 @@ void IndexedEquationList::SetEquation(int i, Equation* equation) {
 
 void IndexedEquationList::AddEquations(int n) {
     if (n <= 0) return;
-    Equation** grown = new Equation*[static_cast<unsigned>(count + n)];
-    for (int i = 0; i < count; ++i) grown[i] = slots[i];
-    for (int i = count; i < count + n; ++i) grown[i] = new Equation;
-    delete[] slots;
-    slots = grown;
+    if (count + n > capacity_) {
+        int room = std::max(count + n, 2 * capacity_);
+        Equation** grown = new Equation*[static_cast<unsigned>(room)];
+        for (int i = 0; i < count; ++i) grown[i] = slots[i];
+        delete[] slots;
+        slots = grown;
+        capacity_ = room;
+    }
+    for (int i = count; i < count + n; ++i) slots[i] = new Equation;
     count += n;
 }
 

@@ -14,9 +14,14 @@ public:
     ORterm() = default;
     // 1 when the term belongs to the ON-set, 0 for the OFF-set.
     int cover = 1;
+    // Kept by the term index of the equation that holds the term: a hash of
+    // its literal set and the next term of its bucket. They cost no memory:
+    // the allocator's block of a term has room for them.
+    uint32_t indexTag = 0;
     // Owned by the equation that holds the term; not freed by ~ORterm.
     int* literals = nullptr;
     ORterm* next = nullptr;
+    ORterm* indexNext = nullptr;
 };
 
 class Equation {
@@ -42,12 +47,14 @@ public:
     // is dropped. eqtune appends at the tail; devplace keeps the terms in order
     // of falling literal count.
     //
-    // eqtune finds an equal term through an index of the terms' literal sets
-    // once the equation is long enough (lookup.h). AddPT keeps the index; a
-    // list whose first, last or count changed by other hands is indexed
-    // afresh. Code that changes the literals of a term in place must not then
-    // add terms with the duplicate test to the same equation.
+    // Both find an equal term (and devplace the term's place) through an
+    // index of the terms' literal sets once the equation is long enough
+    // (lookup.h). AddPT keeps the index; a list whose first, last or count
+    // changed by other hands is indexed afresh. Code that changes the
+    // literals of a term in place calls TermsChanged before it adds terms
+    // with the duplicate test to the same equation.
     void AddPT(int* literals, int cover, int force);
+    void TermsChanged();
     // Unlinks every term but leaves the literal lists to the caller.
     void DeleteORstruct();
     // 1 when some term holds input |n| in either polarity.
@@ -68,8 +75,10 @@ private:
     // The index describes the list as it stands (built afresh when not);
     // false for a list whose count or tail is wrong, which the walk handles.
     bool Indexed();
-    // eqtune's duplicate test through the index.
+    // The duplicate test through the index.
     bool HasEqualTerm(int* literals);
+    // Enters a term into the index (which grows with the terms).
+    void IndexTerm(ORterm* term);
     std::unique_ptr<TermIndex> index_;
 };
 
@@ -115,4 +124,9 @@ public:
 
     int count = 0;
     Equation** slots = nullptr;
+
+private:
+    // Room in slots: a list that grows ten slots at a time keeps its growth
+    // linear.
+    int capacity_ = 0;
 };

@@ -1,6 +1,7 @@
 // Where the PLA model looks things up through a hash index instead of walking
-// a list: eqtune's tests for an equal product term (Equation::AddPT, and the
-// rows of a section its PLA writer forms), devplace's table of distinct
+// a list: the tests for an equal product term (Equation::AddPT, which in
+// devplace also finds the new term's place; and the rows of a section
+// eqtune's PLA writer forms), devplace's table of distinct
 // product terms, and the searches of the signal lists by name. An index
 // answers exactly what the walk answers, first match included; below the
 // sizes here the walk is cheaper than keeping an index. The test tools

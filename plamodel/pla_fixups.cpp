@@ -334,18 +334,32 @@ int RecordPolarity(int entry) {
     return e && e->GetPolarity() == 0 ? InvertPolarity(polarity) : polarity;
 }
 
-// A J-K or R-S register's preset and reset refer to the register of its J's
-// (R's) polarity, whether the name is declared active low or not, as a T
-// register's do (tools/pla2blif/README.md). Turning the register below moves
-// another function into the J (R) slot, whose polarity the first pass would
-// take for that reference: the name keeps it in its saved group instead,
-// unless it has one. eqtune only: devplace reads no J-K or R-S register.
+// Gives an output entry the value (ON terms) in the polarity asked for: the
+// complement of the value for polarity 0.
+void SetEntryValue(int entry, Equation* value, int polarity) {
+    Equation* e = value;
+    if (!polarity) {
+        e = ALGEBRA::Compl2(value);
+        delete value;
+    }
+    delete OBEquations->GetEquation(entry);
+    OBEquations->SetEquation(entry, e);
+    OBList->UpdateSignal(entry, polarity, LOGIC_TYPE_ANY);
+}
+
+// A register's preset and reset act on the register that its written
+// functions act on, of its J's (R's) polarity as written, as a D or T
+// register's do: turning the name active high turns that polarity
+// (tools/pla2blif/README.md). Turning the register below moves another
+// function into the J (R) slot, whose polarity the first pass would take for
+// that reference: the name keeps it in its saved group instead, unless it
+// has one. eqtune only: devplace reads no J-K or R-S register.
 void KeepPresetResetReference(const char* name, int entry) {
     if (!IsEqtune() || !DesignGroups) return;
     if (DesignGroups->SignalInGroup(name, GROUP_SAVE_POL_AH) == 1 ||
         DesignGroups->SignalInGroup(name, GROUP_SAVE_POL_AL) == 1)
         return;
-    DesignGroups->AddSignalToGroup(name, RecordPolarity(entry) ? GROUP_SAVE_POL_AH : GROUP_SAVE_POL_AL);
+    DesignGroups->AddSignalToGroup(name, RecordPolarity(entry) ? GROUP_SAVE_POL_AL : GROUP_SAVE_POL_AH);
 }
 
 }  // namespace
@@ -379,25 +393,42 @@ int PLA_IN::InvertLogicOB(const char* name) {
         }
         // The output now shows the complement of what it showed, and its inputs
         // (the register's .Q among them) are read inverted. One operand of an
-        // XOR carries the complement; a toggle stays the same (Q' xor T is the
-        // complement of Q xor T); J and K exchange their places; so do set and
-        // reset, the new set only where the old one did not set, as the set
-        // dominates (next = S + R'.Q).
+        // XOR carries the complement. Every register turns its polarity as a
+        // D register does, so that it holds what it held and its preset and
+        // reset act as they did; its functions keep the next state. A toggle
+        // stays the same (Q' xor T is the complement of Q xor T): where the
+        // device toggles on the equation as written, turning the polarity
+        // alone keeps it; elsewhere a T function of polarity 0 toggles where
+        // its equation is 0, and the equation turns with it. J and K exchange
+        // their places; so do set and reset, the new set only where the old
+        // one did not set, as the set dominates (next = S + R'.Q). The new J
+        // (S) takes the turned polarity of the old J (S), which the register
+        // takes from it, its value kept; the new K (R) stays as it was
+        // written, which makes the register a D register of that polarity.
         if (pair[0] == LT_J || pair[0] == LT_R) KeepPresetResetReference(name, slot);
         if (pair[0] == LT_X1 || pair[0] == LT_DX1) {
             invert(slot);
+        } else if (pair[0] == LT_T) {
+            if (TogglesAsWritten || !IsEqtune() || !OBEquations)
+                invert(slot);
+            else
+                SetEntryValue(slot, EntryValue(slot), InvertPolarity(RecordPolarity(slot)));
         } else if (pair[0] == LT_J) {
             OBList->UpdateSignal(slot, POLARITY_ANY, LT_K);
-            if (second) OBList->UpdateSignal(second, POLARITY_ANY, LT_J);
+            if (second) {
+                OBList->UpdateSignal(second, POLARITY_ANY, LT_J);
+                if (OBEquations && RecordPolarity(second) == RecordPolarity(slot))
+                    SetEntryValue(second, EntryValue(second), InvertPolarity(RecordPolarity(slot)));
+            }
         } else if (pair[0] == LT_R) {
             if (second && OBEquations) {
+                int setPolarity = InvertPolarity(RecordPolarity(second));
                 Equation* reset = EntryValue(slot);
                 Equation* set = EntryValue(second);
                 Equation* notSet = ALGEBRA::Compl2(set);
                 delete set;
-                delete OBEquations->GetEquation(slot);
-                OBEquations->SetEquation(slot, ALGEBRA::AND2equ(reset, notSet));
-                OBList->UpdateSignal(slot, 1, LT_S);
+                SetEntryValue(slot, ALGEBRA::AND2equ(reset, notSet), setPolarity);
+                OBList->UpdateSignal(slot, POLARITY_ANY, LT_S);
                 OBList->UpdateSignal(second, POLARITY_ANY, LT_R);
             } else {
                 OBList->UpdateSignal(slot, POLARITY_ANY, LT_S);
@@ -586,7 +617,6 @@ void PLA_IN::ProcessPinPlacementFile(const std::string& placementFile, bool pinO
     if (ReadFile::Open(placementFile.c_str(), 0) == 0) return;
     std::string word;
     pending_.clear();
-    ReadBackSlots.clear();
     while (NextWord(word)) {
         if (word[0] != '#') continue;
         if (!SameText(word, "#VNT") && !SameText(word, "#$") && !SameText(word, "#MINC")) {
@@ -649,7 +679,6 @@ void PLA_IN::ProcessPinPlacementFile(const std::string& placementFile, bool pinO
                 MESSAGE::Message(MSG_ERROR, 112, name.c_str(), placementFile.c_str());
             } else {
                 PinNodeList->SetSignal(number, floating);
-                ReadBackSlots.push_back(number);
             }
         }
     }

@@ -221,12 +221,18 @@ void PLA_IN::ResolvePinNode(const std::string& text, bool pin) {
         name.pop_back();
     }
     if (number < 0) number = 0;
-    // A label that the package's pin table does not hold would leave the
-    // signal floating without a word (a damaged "7x" or "07"): the placement
-    // is removed as for a pin beyond the device, with the label in the text.
-    if (pin && number == 0 && !label.empty() && label.find_first_not_of('0') != std::string::npos && PinXref &&
-        PinXref->XrefTableFound())
+    // A label that names no pin would leave the signal floating without a
+    // word (a damaged "7x" or "07" that the package's pin table does not
+    // hold, "0", or nothing after the colon): the placement is removed as
+    // for a pin beyond the device, with the label in the text. Without a
+    // table the label must be a whole pin number: "7x" read as 7 or "1e3"
+    // as 1 put the signal on a pin the user did not name.
+    bool table = PinXref && PinXref->XrefTableFound();
+    bool refused = colon != std::string::npos && (number == 0 || (!table && !AllDigits(label)));
+    if (pin && refused) {
         MESSAGE::Message(MSG_WARNING, 4, (name + "[" + label + "]").c_str());
+        number = 0;
+    }
     int limit = pin ? PinCount : MaxPinNode;
     if (number > limit) {
         MESSAGE::Message(MSG_WARNING, pin ? 2 : 3, name.c_str());
@@ -253,6 +259,14 @@ Signal* PLA_IN::CheckFIXED_PinNode(IndexedSignalList* list, int number, const st
     // A second name for a taken pin: it floats, and the optimizer may merge
     // the two later.
     std::string label = PinXref ? PinXref->GetPlcStr(number) : std::to_string(number);
+    if (IsDevplace()) {
+        // devplace merges nothing on this request (eqtune's first pass does,
+        // and names each pin once in what it writes): the second name floated
+        // to another pin without a word, and the fuse file's header called
+        // the two merged. Refused as eqtune refuses a merge it cannot make.
+        MESSAGE::Message(MSG_ERROR, 9, (std::string(there->GetName()) + "[" + label + "]").c_str(), name.c_str());
+        return nullptr;
+    }
     AddCommandText("MERGE_PinNode " + label + " " + there->GetName() + " " + name, false);
     return nullptr;
 }

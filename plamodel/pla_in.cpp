@@ -31,7 +31,6 @@ STR_LIST* IregPinNodePairs = nullptr;
 STR_LIST* Abel4LowNames = nullptr;
 STR_LIST* Abel4DRegNames = nullptr;
 std::string ProgramBanner;
-std::vector<int> ReadBackSlots;
 
 void ResetDesignSettings() {
     DeviceName.clear();
@@ -45,7 +44,7 @@ void ResetDesignSettings() {
     InputDialect = DIALECT_NONE;
     FloatAll = 0;
     SwapAparOnAL = 0;
-    ReadBackSlots.clear();
+    TogglesAsWritten = 0;
 }
 
 namespace {

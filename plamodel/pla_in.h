@@ -108,8 +108,6 @@ extern std::string ProgramBanner;
 // start value 9999, no dialect, type "f". For processes that read many
 // designs (tests, fuzz targets).
 void ResetDesignSettings();
-// The pin and node numbers that devplace's placement file (-pin) filled.
-extern std::vector<int> ReadBackSlots;
 
 // ------------------------------------------------------------ services
 // The node paired with the pin in IregPinNodePairs, else pin + "_QI".

@@ -466,6 +466,7 @@ void ShowFloatList(const FloatRec* list) {
 
 int MatchEquation(int mode, Equation* equation, int n, int m, int result, int stop) {
     if (!equation) return result;
+    if (mode == 2 || mode == 3) equation->TermsChanged();
     for (ORterm* t = equation->GetFirstPT(); t && result != stop; t = t->next) {
         int* lit = t->literals;
         int count = IntListCount(lit);

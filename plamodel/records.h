@@ -232,6 +232,23 @@ FloatRec* RemoveFloatPtr(const char* name, FloatRec* list);
 // Searched from start, or from FloatList's head for null.
 SignalRec* FindFloatRec(const char* name, FloatRec* start);
 FloatRec* FindFloatPtr(const char* name, FloatRec* start);
+// While one lives, FindFloatByName and SignalRec::BuildSignalRec find
+// float entries through an index of FloatList by name, for a caller that
+// builds many records in a row (a long PLA list, a sum split into thousands
+// of nodes): meanwhile only BuildSignalRec may change the list. An inner
+// scope leaves the outer one's index as it is.
+class FloatNameIndexScope {
+public:
+    explicit FloatNameIndexScope(bool on = true);
+    ~FloatNameIndexScope();
+    FloatNameIndexScope(const FloatNameIndexScope&) = delete;
+    FloatNameIndexScope& operator=(const FloatNameIndexScope&) = delete;
+
+private:
+    bool owner_;
+};
+// The first FloatRec of the name in FloatList (as FindFloatPtr from its head).
+FloatRec* FindFloatByName(const char* name);
 // A new list pointing to the same chains, in the same order.
 FloatRec* KopyFloatLst(const FloatRec* list);
 void MergeFloatList(FloatRec* list);

@@ -82,6 +82,10 @@ void JED::WriteJedecString(const std::string& text, int kind, int etxSent, int l
     bool held = hexOutput && kind == FUSE_DATA;
     size_t end = line.find('\n');
     if (end == std::string::npos) end = line.size();
+    if (kind == FUSE_DATA) {
+        if (!FusesFit(static_cast<long long>(end))) return;
+        rowFuses += static_cast<long long>(end);
+    }
     for (size_t i = 0; i < end; ++i) {
         unsigned char c = static_cast<unsigned char>(line[i]);
         if (!etxSent && !held) transChecksum += c;
@@ -103,6 +107,18 @@ void JED::WriteJedecString(const std::string& text, int kind, int etxSent, int l
         WriteJED(line);
     }
     transChecksum &= 0xFFFF;
+}
+
+bool JED::FusesFit(long long n) {
+    if (fusesRefused) return false;
+    if (rowStart + rowFuses + n <= fuseCount) return true;
+    // A damaged row count or address in the description would write past the
+    // device's fuses, without end for a count near the int range.
+    fusesRefused = true;
+    std::string where = phyPath + " line " + std::to_string(ReadFile::LineNumber()) + ", fuse " +
+                        std::to_string(rowStart + rowFuses + n - 1);
+    MESSAGE::MessageStrInt(MSG_INTERNAL_ERROR, 1, where.c_str(), static_cast<int>(fuseCount) - 1);
+    return false;
 }
 
 void JED::UpdateKData(const std::string& fuses) {

@@ -17,6 +17,7 @@
 #include "plamodel/algebra.h"
 #include "plamodel/records.h"
 
+class CountedList;
 class Equation;
 
 class JED : public SignalRec, public FunctionRec, public LogicRec, public ALGEBRA {
@@ -101,6 +102,9 @@ public:
     // ------------------------------------------------ the 82x logic blocks
     // fitter/output/jed_k82n.cpp.
     void K82n_SetLab();
+    // The enable banks of a block half from the enables of the outputs
+    // placed on its macrocells.
+    void K82n_SettleEnableBanks(int first, int second, const CountedList& cells);
     void K82n_Set_PTM_Pterms();
     void K82n_Set_PTM_Steering();
     void K82n_InterconnectMatrix(int lab);
@@ -141,6 +145,14 @@ public:
     static constexpr int MaxSwitchDepth = 64;
     // The last word read from the description.
     std::string word;
+    // The open row's address and the fuses written into it: no row may pass
+    // the section's fuse count. The first that would is refused (internal
+    // error naming the description's line) and no fuse is written after it.
+    long long rowStart = 0;
+    long long rowFuses = 0;
+    bool fusesRefused = false;
+    // false, with the refusal, when n more fuses would pass the fuse count.
+    bool FusesFit(long long n);
 
     // Reading the description: the next word ("" at its end, reported once).
     const std::string& NextWord();

@@ -2,6 +2,7 @@
 // the keywords and the handlers that decide the fuse values.
 #include <strings.h>
 
+#include <climits>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -135,6 +136,12 @@ void JED::ProcessFuseData() {
                 OutputComment();
             }
             rowOpen = 1;
+            // A row takes its address as written; a word that is no number
+            // goes on where the last row ended.
+            rowStart += rowFuses;
+            if (!word.empty() && word.find_first_not_of("0123456789") == std::string::npos)
+                rowStart = word.size() > 18 ? LLONG_MAX / 2 : std::stoll(word);
+            rowFuses = 0;
             lineBuf = (hexOutput ? "K" : "L") + word;
             WriteJedecString(lineBuf, TEXT, 0, LINE_END);
             NextWord();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,16 +57,25 @@ std::vector<std::vector<int>> TermsOf(const Equation* e) {
     return terms;
 }
 
-// The two enable banks of a half of the block in the order of their
-// equations (an empty bank last). Which bank an enable took depends on the
-// order the fit met its outputs in; a read-back of the placement file meets
-// them in another and would write the same enables in another fuse map. The
-// macrocells choose their bank by its equation when they are written.
-void OrderEnableBanks(int first, int second) {
-    if (first < 0 || second < 0 || first >= BankCount || second >= BankCount) return;
-    Equation*& a = BankEquations[first];
-    Equation*& b = BankEquations[second];
-    if ((!a && b) || (a && b && TermsOf(b) < TermsOf(a))) std::swap(a, b);
+// The sense in which the signals placed in a block use a clock pin, as the
+// block's own count takes it. The state the fit kept can come from a trial or
+// from the clock quota of the partitioner, for a block that no longer holds
+// such a signal: a block without macrocells kept whatever the last trial
+// left, and a read-back wrote another fuse.
+int PlacedClockPolarity(const BLK_DATA* data, int pin) {
+    int state = CLOCK_UNUSED;
+    auto meet = [&](int clock) {
+        if (clock == 0 || std::abs(clock) != pin) return;
+        int sense = clock > 0 ? CLOCK_AH : CLOCK_AL;
+        state = state == CLOCK_UNUSED || state == sense ? sense : CLOCK_BOTH;
+    };
+    for (FloatRec* f = data->AssignedSignals; f; f = f->next) {
+        SignalRec* chain = f->head;
+        meet(BLK_DATA::GetClockPin(chain, REC_INPUT_REGISTER));
+        SignalRec* out = GetOutputSRP(chain);
+        if (out && out->FRptr && !out->FRptr->LRptr[SLOT_COMB]) meet(BLK_DATA::GetClockPin(chain, REC_OUTPUT_EQUATION));
+    }
+    return state;
 }
 
 }  // namespace
@@ -92,11 +102,46 @@ void JED::K82n_SetLab() {
     DropGroundBank(limits->apBank, limits->apNode);
     DropGroundBank(limits->arBank, limits->arNode);
     if (limits->oeBanks.Count() == 4) {
-        OrderEnableBanks(limits->oeBanks[1], limits->oeBanks[2]);
-        OrderEnableBanks(limits->oeBanks[3], limits->oeBanks[4]);
+        K82n_SettleEnableBanks(limits->oeBanks[1], limits->oeBanks[2], limits->lowMacrocells);
+        K82n_SettleEnableBanks(limits->oeBanks[3], limits->oeBanks[4], limits->highMacrocells);
     }
     SetGND();
     if (data->route) data->route->AnnotateFbUsed();
+}
+
+void JED::K82n_SettleEnableBanks(int first, int second, const CountedList& cells) {
+    // The two enable banks of a half of the block hold the enables of the
+    // outputs placed in that half, in the order of their equations, an
+    // unused bank none. What the fit left there depends on the order it met
+    // the outputs in and on the copies its set-up spread over both halves:
+    // a read-back of the placement file meets them in another order, and
+    // the rule check fills the banks of the pins it fixes, so the same
+    // enables came out in another fuse map. The macrocells choose their
+    // bank by its equation when they are written.
+    if (first < 0 || second < 0 || first >= BankCount || second >= BankCount) return;
+    std::vector<Equation*> enables;
+    for (int k = 1; k <= cells.Count(); ++k) {
+        int at = cells[k];
+        bool placed = at > 0 && at < static_cast<int>(PinNodeSRP.size()) && PinNodeSRP[static_cast<size_t>(at)];
+        Equation* e = placed ? FindEquation("OE", at) : nullptr;
+        const ORterm* t = e ? e->GetFirstPT() : nullptr;
+        if (!t || !t->literals || t->literals[0] <= 0) continue;
+        bool known = false;
+        for (Equation* held : enables) known = known || CheckEqualEquations(held, e);
+        if (!known) enables.push_back(e);
+    }
+    // More than a half can select: the fit is wrong, and the macrocell that
+    // finds no bank says so.
+    if (enables.size() > 2) return;
+    std::sort(enables.begin(), enables.end(),
+              [](const Equation* a, const Equation* b) { return TermsOf(a) < TermsOf(b); });
+    int banks[2] = {first, second};
+    for (size_t k = 0; k < 2; ++k) {
+        Equation*& bank = BankEquations[banks[k]];
+        Equation* settled = k < enables.size() ? kopyequ(enables[k]) : nullptr;
+        delete bank;
+        bank = settled;
+    }
 }
 
 void JED::K82n_Set_PTM_Pterms() {
@@ -230,7 +275,5 @@ const std::string& JED::K82n_LabClkPol() {
         MESSAGE::Message(MSG_INTERNAL_ERROR, 6, word.c_str(), "LABCLKPOL");
         return Value("0");
     }
-    int p =
-        k < static_cast<int>(data->clockPolarity.size()) ? data->clockPolarity[static_cast<size_t>(k)] : CLOCK_UNUSED;
-    return PolarityRule(c, p);
+    return PolarityRule(c, PlacedClockPolarity(data, clock));
 }

@@ -140,6 +140,7 @@ void JED::ProductTerm(int constantOnly) {
         if (!(t && t->literals && t->literals[0] == -1)) e = nullptr;
     }
 
+    if (count > 0 && !FusesFit(static_cast<long long>(count) * rowWidth)) return;
     bool isOE = Is(qualifier, "OE");
     int n = 0;
     bool termRows = false;

@@ -33,6 +33,17 @@ protected:
         prep_.reset(new PREP);
         return PrepareFit(setup_, *prep_, labfit);
     }
+    // A design of fitter/tests read, prepared, partitioned and placed.
+    void PlaceFixture(const std::string& name, LABFIT* labfit) {
+        std::string pla = Read_file(Source_dir() + "/fitter/tests/" + name);
+        ASSERT_FALSE(pla.empty());
+        ASSERT_EQ(0, Prepare(pla, labfit)) << Report();
+        PARTITION part;
+        ASSERT_EQ(0, part.DivideFloatLogic()) << Report();
+        labfit->SetupForLABFIT();
+        labfit->PlaceSignalsInAllLABs();
+        EXPECT_EQ(0, Errors()) << Report();
+    }
     // The rules file open for trials, as the LAB fitter opens it.
     static bool OpenRules() {
         std::string path = ReadFile::FindDataPath(RulesFileName) + RulesFileName;
@@ -441,15 +452,8 @@ TEST_F(FittingTest, ReworkMovesTheFailedSignalOncePerPosition) {
     // On the sparse device the first routing of this design fails at an
     // input; the rework moves it where a free multiplexer reaches it, and
     // the second routing succeeds without another placement pass.
-    std::string pla = Read_file(Source_dir() + "/fitter/tests/rework_k820.pla");
-    ASSERT_FALSE(pla.empty());
     LABFIT labfit;
-    ASSERT_EQ(0, Prepare(pla, &labfit)) << Report();
-    PARTITION part;
-    ASSERT_EQ(0, part.DivideFloatLogic()) << Report();
-    labfit.SetupForLABFIT();
-    labfit.PlaceSignalsInAllLABs();
-    EXPECT_EQ(0, Errors()) << Report();
+    ASSERT_NO_FATAL_FAILURE(PlaceFixture("rework_k820.pla", &labfit));
     std::string report = Report();
     std::smatch m;
     ASSERT_TRUE(std::regex_search(
@@ -483,6 +487,30 @@ TEST_F(FittingTest, ReworkMovesTheFailedSignalOncePerPosition) {
     labfit.reworkedPositions.Clear();
     EXPECT_EQ(0, labfit.ReworkRouting(lab, index));
     EXPECT_EQ(std::string::npos, Report().find("Reworking", mark)) << Report().substr(mark);
+}
+
+// Every pin of this sparse design but three holds a signal. Its first
+// routing fails at inputs whose multiplexers reach only pins that hold other
+// signals: a rework exchanges the failed input with the pure input on such a
+// pin, the design fits in the first pass, and the pin the input left holds
+// the signal it displaced.
+TEST_F(FittingTest, ReworkMovesAnInputOntoAnOccupiedPin) {
+    LABFIT labfit;
+    ASSERT_NO_FATAL_FAILURE(PlaceFixture("rework_occupied_k820.pla", &labfit));
+    EXPECT_EQ(std::string::npos, Report().find("Routing Failed on LAB"));
+    // The reworks of the routing that succeeded: the failed source and the
+    // position it failed at.
+    bool exchanged = false;
+    for (int k = 1; k <= labfit.reworkedSources.Count(); ++k) {
+        std::string name = ILBList->GetSignalName(labfit.reworkedSources[k]);
+        int left = labfit.reworkedPositions[k];
+        int now = PinNodeList->FindSignal(name.c_str(), 0);
+        const char* there = PinNodeList->GetSignalName(left);
+        if (now != left && now >= 1 && now <= PinCount && there && name != there &&
+            !GetOutputSRP(PinNodeSRP[static_cast<size_t>(left)]))
+            exchanged = true;
+    }
+    EXPECT_TRUE(exchanged) << Report();
 }
 
 }  // namespace

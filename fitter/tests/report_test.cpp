@@ -109,10 +109,12 @@ TEST_F(ReportTest, LabDumpAndAllocatorDumps) {
     size_t mark = Report().size();
     lab->ShowDesignInformationBLK();
     std::string dump = Report().substr(mark);
+    // q has no reset: the block's reset bank holds 0 (the dump of the empty
+    // term), a bank without an equation NULL.
     for (const char* part :
          {"\nDesign Status for LAB  1 \n------------\n", "SignalCount =  2 \n", "PinCt       =  2 \n",
           "CLK pin 1 :polarity=AH :clk\n", "CLK pin 23 :polarity=NoPOL :<clock not used>\n", "Seed...[ 2 ] ILB\n",
-          "\nOutputSignals...[ 2 ] OB\n", "RESET: NULL\n", "OE3: NULL\n", "AssignedSignals:\n"})
+          "\nOutputSignals...[ 2 ] OB\n", "RESET:\n\nON ::OR: 0", "OE3: NULL\n", "AssignedSignals:\n"})
         EXPECT_NE(std::string::npos, dump.find(part)) << part << "\n" << dump;
     // The allocator's dumps are written only at a nonzero trace level.
     PT_ALLOCATE allocator;

@@ -14,6 +14,7 @@
 #include "plamodel/lookup.h"
 #include "plamodel/message.h"
 #include "plamodel/program.h"
+#include "plamodel/records.h"
 #include "plamodel/tests/equation_eval.h"
 #include "plamodel/tests/program_setup.h"
 #include "tests/support/test_support.h"
@@ -247,14 +248,18 @@ TEST_P(EquationTest, EquationDumpPerProgram) {
     EXPECT_EQ(Report(), "\n\nEquation # 1 : Pol = AL : PT #2" + dump);
 }
 
-// eqtune finds an equal term through an index once an equation is long
-// enough. On random terms (repeated literals, the two constants, forced
-// adds) and across lists changed by hand, an equation that always walks, one
-// always indexed and one with the program's size hold the same terms, each
-// with the same literals in the same order (the walk also removes the new
-// term's repeats in place when it compares it).
-TEST(EquationIndexTest, IndexedDuplicateTestAgreesWithTheWalk) {
-    StartQuietMessages(PlaProgram::eqtune);
+// Both programs find an equal term (devplace also the new term's place)
+// through an index once an equation is long enough. On random terms
+// (repeated literals, the two constants, forced adds) and across lists
+// changed by hand (reordered, shortened, lengthened, literals renumbered in
+// place), an equation that always walks, one always indexed and one with the
+// program's size hold the same terms, each with the same literals in the
+// same order (eqtune's walk also removes the new term's repeats in place when
+// it compares it).
+class EquationIndexTest : public ::testing::TestWithParam<PlaProgram> {};
+
+TEST_P(EquationIndexTest, IndexedDuplicateTestAgreesWithTheWalk) {
+    StartQuietMessages(GetParam());
     std::mt19937 rng(4711);
     auto draw = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     const int from[] = {INT_MAX, 0, LookupSizes().termIndexFrom};
@@ -265,6 +270,7 @@ TEST(EquationIndexTest, IndexedDuplicateTestAgreesWithTheWalk) {
             std::vector<int> lits;
             for (int k = draw(4) + 1; kind > 1 && k > 0; --k) lits.push_back((draw(2) ? 1 : -1) * (1 + draw(5)));
             int force = draw(12) == 0;
+            int renamed = 1 + draw(5), into = 1 + draw(5);
             for (int v = 0; v < 3; ++v) {
                 Lookup().termIndexFrom = from[v];
                 int* term = kind == 0 ? NewVCCTerm() : NewIntList(static_cast<int>(lits.size()));
@@ -291,6 +297,8 @@ TEST(EquationIndexTest, IndexedDuplicateTestAgreesWithTheWalk) {
                     e[v].last->next = joined;
                     e[v].last = joined;
                     ++e[v].count;
+                } else if (step % 19 == 18) {
+                    MatchEquation(3, &e[v], renamed, into, 0, -1);
                 }
             }
             ASSERT_EQ(Terms(&e[1]), Terms(&e[0])) << "round " << round << " step " << step;
@@ -318,6 +326,9 @@ TEST(EquationIndexTest, IndexedDuplicateTestAgreesWithTheWalk) {
     ResetLookupSizes();
     MESSAGE::ResetState();
 }
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, EquationIndexTest, ::testing::Values(PlaProgram::eqtune, PlaProgram::devplace),
+                         PlaProgramName);
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, EquationTest, ::testing::Values(PlaProgram::eqtune, PlaProgram::devplace),
                          PlaProgramName);

@@ -395,6 +395,9 @@ TEST_F(PlaTest, DevplaceNumbersWordingsAndCommandLimit) {
         {"#$ DEVICE K820\n#$ NODE_PINS 1 y:20\n.i 1\n.o 1\n.ilb zz\n.ob y\n.p 1\n1 1\n.e\n",
          "  Error: Signal zz in ILB list not found in PIN/NODE lists.\n  Error: Signal zz is not driven\n."},
         {"#$ DEVICE NODEV\n#$ NODE_PINS 1 y:20\n", "  Error: Input device NODEV not supported.\n"},
+        // devplace makes no merge of a second name on a taken pin.
+        {"#$ DEVICE K820\n#$ NODE_PINS 3 a:2 b:2 y:20\n.i 2\n.o 1\n.ilb a b\n.ob y\n.p 1\n11 1\n.e\n",
+         "  Error: Signal a[2] has been declared with the same placement as b.\n"},
     };
     for (const Case& c : cases) {
         fresh();
@@ -407,13 +410,12 @@ TEST_F(PlaTest, DevplaceNumbersWordingsAndCommandLimit) {
     fresh();
     std::string text = "#$ DEVICE K820\n";
     for (int k = 0; k < 1001; ++k) text += "#$ COMMAND Text" + std::to_string(k) + "\n";
-    text += "#$ NODE_PINS 3 a:2 b:2 y:20\n.i 1\n.o 1\n.ilb a\n.ob y\n.p 1\n1 1\n.e\n";
+    text += "#$ NODE_PINS 2 a:2 y:20\n.i 1\n.o 1\n.ilb a\n.ob y\n.p 1\n1 1\n.e\n";
     ReadText(text);
     EXPECT_EQ(Errors(), 1);
     EXPECT_NE(Report().find("  Error: Exceeded maximum allowed COMMAND's (ie. = 1000)."), std::string::npos);
-    EXPECT_EQ(CommandCount, 1001);
+    EXPECT_EQ(CommandCount, 1000);
     EXPECT_EQ(CommandTable[999], "Text999");
-    EXPECT_EQ(CommandTable[1000], "MERGE_PinNode 2 a b");
 }
 
 // A section the reader cannot use is passed over; the next one still reads.

@@ -728,17 +728,21 @@ class Design:
         GROUP SAVE_POL_AL (0) or SAVE_POL_AH (1) membership, else its own:
         the polarity of its main function (COMB, D, T, J, R in this order)
         as the record building sets it (see own_polarity), inverted for a
-        name in `inverted` where the reader inverts it."""
+        name in `inverted` where the reader turns it."""
         if name in self.saved:
             return self.saved[name]
         for kind, value in (("SAVE_POL_AL", 0), ("SAVE_POL_AH", 1)):
             if any(g == kind and members is not None and name in members for g, members in self.groups):
                 return value
         own, plain = self.own_polarity(name)
-        # The reader turns an active-low name active high by inverting its
-        # combinational or D function (an XOR pair's first operand); a T,
-        # J-K or R-S register keeps its polarity.
-        return own ^ 1 if name in self.inverted and plain in (COMB, 6) else own
+        # The reader turns an active-low name active high by turning the
+        # polarity of its main function: combinational, D (an XOR pair's
+        # first operand), T, J-K and R-S alike, where the preset and reset
+        # keep acting on the register the written functions act on; a T
+        # function written as an XOR pair it leaves as it is.
+        turned = plain in (COMB, 6, 8, 10) or \
+            (plain == 7 and any(self.outputs[i].type == 7 for i in self.out_slots(name)))
+        return own ^ 1 if name in self.inverted and turned else own
 
     def own_polarity(self, name):
         """The record building's polarity of a name's main function, and

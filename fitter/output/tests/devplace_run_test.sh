@@ -277,20 +277,49 @@ done
 check "... and no placement file was written" '[ ! -e comb.plc ] && [ ! -e p.lst ]'
 rm link.pla
 
-# A pin label that the package's table does not hold (with PACKAGE set, as
-# vhsyn writes it) unpinned the signal without a word: both programs now warn
-# that the placement is removed, naming the label.
-for label in 07 7x 2.0 C9; do
-  sed -e "s/^#\$ MODULE comb.vhd/#\$ PACKAGE KV2K820-83JC/" -e "s/ a:2 / a:$label /" comb.pla >label.pla
+# A pin label that names no pin unpinned the signal without a word: with
+# PACKAGE set (as vhsyn writes it) a label the package's table does not
+# hold; without a table a label that is no whole pin number ("7x" was read
+# as pin 7, "1e3" as pin 1; "A1", "0", "-1" or nothing after the colon
+# floated the signal). Both programs now warn that the placement is
+# removed, naming the label.
+for c in KV2K820-83JC:07 KV2K820-83JC:7x KV2K820-83JC:2.0 KV2K820-83JC:C9 :7x :1e3 :A1 :0 :-1 :; do
+  package=${c%%:*} label=${c#*:}
+  module="#\$ MODULE comb.vhd"
+  [ -n "$package" ] && module="#\$ PACKAGE $package"
+  sed -e "s/^#\$ MODULE comb.vhd/$module/" -e "s/ a:2 / a:$label /" comb.pla >label.pla
   want="  Warning: Removing user placement and forcing signal a[$label] to float."
   run label.pla -path "$data" -silent -NoJEDEC -rpt label.rpt
-  check "devplace: pin label $label is not in the table" '[ $rc -eq 0 ] && grep -qxF "$want" label.rpt'
+  check "devplace: pin label '$label' ${package:-without a table} names no pin" '[ $rc -eq 0 ] && grep -qxF "$want" label.rpt'
   eqtune label.pla -out label.out.pla -rpt label.eq.rpt -path "$data" -silent
-  check "eqtune: pin label $label is not in the table" 'grep -qxF "$want" label.eq.rpt'
+  check "eqtune: pin label '$label' ${package:-without a table} names no pin" 'grep -qxF "$want" label.eq.rpt'
 done
 sed -e "s/^#\$ MODULE comb.vhd/#\$ PACKAGE KV2K820-83GC/" -e "s/ a:2  b:3  y:20  z-:21 / a:A2 b:A3 y:C6 z-:C7 /" comb.pla >label.pla
 run label.pla -path "$data" -silent -NoJEDEC -rpt label.rpt
 check "labels of the table place the signals without a warning" '[ $rc -eq 0 ] && ! grep -q "Warning:" label.rpt && grep -q "^  *A2  *: *a" label.rpt'
+# A label naming a pin that another signal holds is refused by both
+# programs (devplace floated the second name and called the two merged in
+# the fuse file).
+sed "s/ b:3 / b:2 /" comb.pla >label.pla
+want="  Error: Signal a[2] has been declared with the same placement as b."
+run label.pla -path "$data" -silent -out taken.jed -rpt label.rpt
+check "devplace: a pin another signal holds is refused" '[ $rc -eq 2 ] && grep -qxF "$want" label.rpt && [ ! -e taken.jed ]'
+eqtune label.pla -out label.out.pla -rpt label.eq.rpt -path "$data" -silent
+check "eqtune: a pin another signal holds is refused" '[ $? -ne 0 ] && grep -qxF "$want" label.eq.rpt'
+
+# A damaged row count in the fuse description wrote without end: PT * 1000000
+# gave a 50 MB JEDEC file with status 0. A row that passes the section's fuse
+# count is refused, naming the line, and no JEDEC file is written (the file
+# size limit stops a writer that would not end).
+mkdir -p phy
+cp "$data/k82x.fit" "$data/k82x.drc" "$data/pld.opt" phy/
+line=$(awk '/^\$ K820/ { s = 1 } s && /: PT \* 1 -> BANK/ { print NR; exit }' "$data/k82x.phy")
+for count in 1000000 2147483647; do
+  sed "${line}s/PT \* 1 /PT * $count /" "$data/k82x.phy" >phy/k82x.phy
+  rm -f phy.jed
+  (ulimit -f 2000; devplace comb.pla -path phy -silent -out phy.jed -rpt phy.rpt >/dev/null 2>&1); rc=$?
+  check "PT * $count in the fuse description is refused" '[ $rc -eq 1 ] && [ ! -e phy.jed ] && grep -q "^  Internal Error: Exceeded Array Bounds: phy/k82x.phy line $line, fuse [0-9]*, max = 9543$" phy.rpt'
+done
 
 # A file cut after its output list (no rows, no ".e") read as outputs of
 # constant 0 with status 0: both programs now refuse it.

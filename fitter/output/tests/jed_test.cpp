@@ -152,7 +152,7 @@ TEST_F(JedTest, HexRowsKeepTheFuseChecksum) {
 
 TEST_F(JedTest, StatementsRowsAndNotes) {
     NoDesign();
-    Phy("TEST", 8,
+    Phy("TEST", 14,
         "\" a comment opens the section\n"
         "00000 : OE 3 [ INP | PT ] : POL 3 [ AH | AL ]\n"
         ": FB 3 [ PIN | Q ] \" one comment between statements\n"
@@ -161,7 +161,6 @@ TEST_F(JedTest, StatementsRowsAndNotes) {
         "L_FIELD 00008 : EVALUATED_FUSES = EVALUATE_880_INPUT_CLOCKS : EVALUATED_FUSES *\n"
         "00011 : SWITCH 3 [ D | COMB ] { : FUSES 11 * $ } { : FUSES 00 * $ } ;\n"
         "00013 : USE 3 [ 1 | 2 ]");
-    // The section's count is checked by the data test, not by the writer.
     std::string rows = Rows(Jedec());
     EXPECT_EQ(0, Errors()) << Report();
     EXPECT_EQ(
@@ -203,6 +202,10 @@ TEST_F(JedTest, DescriptionFaults) {
         // A damaged number, with the file's line and the keyword.
         {"0 : K82N_LAB_INTERCONNECT_MATRIX 4294967297", "/k82x.phy line 4, keyword K82N_LAB_INTERCONNECT_MATRIX."},
         {"MUX_SETTINGS 2x A B 0 : FUSES 1 *", "Internal Error: Bad number '2x' in "},
+        // A row past the section's fuses (a damaged count wrote without
+        // end), also when its address is.
+        {"0 : PT * 2147483647 -> PIN [ 0 ] 3", "Exceeded Array Bounds: "},
+        {"990 : FUSES 1111111111 1 *", "/k82x.phy line 4, fuse 1000, max = 999"},
     };
     for (const Case& c : cases) {
         MESSAGE::ErrorCount(0);
@@ -213,7 +216,7 @@ TEST_F(JedTest, DescriptionFaults) {
             Write("k82x.phy", "test description (V3.22)\n\n$ TEST 8\n" + body + "\n");
             UseDataDir(dir_);
         } else {
-            Phy("TEST", 8, body);
+            Phy("TEST", 1000, body);
         }
         size_t before = Report().size();
         std::string jed = Jedec();
@@ -336,7 +339,7 @@ TEST_F(JedTest, ProductTermGroupsAndConnectFlags) {
         InputFeedback[static_cast<size_t>(p)] = new FeedbackRec;
         InputFeedback[static_cast<size_t>(p)]->SetFeedback(FB_PIN, p);
     }
-    Phy("K826", 60, "0 : PT * 8 -> PIN [ 0 ] 20\n48 : PTCONNECT\n56 : VCCPT * 2 -> OE [ 0 ] 20");
+    Phy("K826", 68, "0 : PT * 8 -> PIN [ 0 ] 20\n48 : PTCONNECT\n56 : VCCPT * 2 -> OE [ 0 ] 20");
     std::string rows = Rows(Jedec());
     ASSERT_EQ(0, Errors()) << Report();
     EXPECT_EQ(
@@ -361,7 +364,7 @@ TEST_F(JedTest, LogicBlockRowsOfAFittedDesign) {
     ASSERT_GE(lab, 1);
     int empty = lab == 1 ? 2 : 1;
     const std::string other = std::to_string(empty);
-    Phy("K826", 0,
+    Phy("K826", 100000,
         "K82N_LAB " + other + " 0 : K82N_PTM_PRODUCT_TERMS\n1 : K82N_PTM_STEERING\n" +
             "2 : K82N_LAB_INTERCONNECT_MATRIX " + other + "\n3 : LABCLKPOL " + other + " 1 [ AH | AL ]\n" +
             "K82N_LAB " + std::to_string(lab) + " 4 : K82N_PTM_PRODUCT_TERMS\n5 : K82N_PTM_STEERING");
@@ -415,7 +418,7 @@ TEST_F(JedTest, InterconnectLinesOfTwelve) {
     PlaBuilder pla("K828");
     pla.Line("#$ PINS 3 a:3 b:4 y:12").Out("y", {"a b"});
     Fitted(pla.Text(), false);
-    Phy("K828", 0, "MUX_SETTINGS 2 00000 00001 0 : K82N_LAB_INTERCONNECT_MATRIX 8");
+    Phy("K828", 1000, "MUX_SETTINGS 2 00000 00001 0 : K82N_LAB_INTERCONNECT_MATRIX 8");
     std::string rows = Rows(Jedec());
     ASSERT_EQ(0, Errors()) << Report();
     std::string line;
@@ -478,7 +481,7 @@ protected:
 TEST_F(TestDevice, KeywordsOurDataDoNotUse) {
     Check(Design());
     ASSERT_EQ(0, Errors()) << Report();
-    Phy("K826", 0,
+    Phy("K826", 1000,
         "0 : REG 7 [ COMB | REG ] : REG 8 [ COMB | D ] : IREG 3 [ D | L ] : IREG 2 [ COMB | D ]\n"
         "1 : FB2 7 [ PIN & 7 | Q & 7 | PIN & 2 | Q & 2 ] : IP 7 [ 2 | 7 ] : IP 2 [ 7 | 2 ]\n"
         "2 : IPOL 5 [ AH | AL ] : IPOL 2 [ AH | AL ] : POL 9 [ AH | AL ] : PROM\n"

@@ -4,7 +4,7 @@ designs, with its seed) on each of our devices is fitted with -out; our
 JESD3 checker accepts every file; the decoder reads each back with the
 device description and berkeley-abc proves its PLA equivalent to the
 design; the L and K forms hold one fuse map; a -pin listing read back with
--pin gives the same fuse map, and its pins alone still fit.
+-pin gives the same file from its STX on, and its pins alone still fit.
 """
 import os
 import random
@@ -138,6 +138,64 @@ def k828_feedback(n, inputs, seed, literals, pins, feedbacks):
     return "\n".join(lines + [".e"]) + "\n"
 
 
+def k828_ring(seed):
+    """A full K828: 64 registered buried nodes n0..n63 in a shift ring on one
+    clock whose every eighth stage takes the XOR of one of the 8 inputs on
+    the dedicated input pins, and 64 pin outputs, each the AND of two random
+    node feedbacks ORed with a random input. Every macrocell is used."""
+    r = random.Random(seed)
+    ins = ["i%d" % k for k in range(8)]
+    nodes = ["n%d" % k for k in range(64)]
+    ys = ["y%d" % k for k in range(64)]
+    ilb = ins + ["clk"] + [n + ".Q" for n in nodes]
+    cols, rows = [], []
+
+    def row(literals, column):
+        cube = ["-"] * len(ilb)
+        for name, value in literals:
+            cube[ilb.index(name)] = str(value)
+        rows.append(("".join(cube), column))
+
+    for k, n in enumerate(nodes):
+        prev, i = nodes[k - 1] + ".Q", ins[k // 8]
+        cols.append(n + ".D")
+        if k % 8:
+            row([(prev, 1)], len(cols) - 1)
+        else:
+            row([(prev, 1), (i, 0)], len(cols) - 1)
+            row([(prev, 0), (i, 1)], len(cols) - 1)
+        cols.append(n + ".C")
+        row([("clk", 1)], len(cols) - 1)
+    for y in ys:
+        a, b = r.sample(nodes, 2)
+        cols.append(y)
+        row([(a + ".Q", 1), (b + ".Q", 1)], len(cols) - 1)
+        row([(ins[r.randrange(8)], 1)], len(cols) - 1)
+    pins = " ".join("%s:%d" % p for p in zip(ins, [3, 4, 5, 6, 45, 46, 47, 48]))
+    lines = ["#$ TITLE ring%d" % seed, "#$ DEVICE K828", "#$ PINS 73 clk:1 %s %s" % (pins, " ".join(ys)),
+             "#$ NODES 64 " + " ".join(nodes), ".i %d" % len(ilb), ".o %d" % len(cols), ".ilb " + " ".join(ilb),
+             ".ob " + " ".join(cols), ".p %d" % len(rows)]
+    lines += ["%s %s" % (cube, "".join("1" if k == c else "0" for k in range(len(cols)))) for cube, c in rows]
+    return "\n".join(lines + [".e"]) + "\n"
+
+
+# Two latches on a K827, one open while g is 1, one while g is 0: the blocks
+# that hold neither once kept the clock polarity of an earlier trial, and a
+# read-back wrote another fuse there.
+LATCHES = """#$ TITLE latches
+#$ DEVICE K827
+#$ PINS 4 g d a b
+.i 2
+.o 4
+.ilb d g
+.ob a.d a.lh b.d b.le
+.p 2
+1- 1010
+-1 0101
+.e
+"""
+
+
 def main():
     work = tempfile.mkdtemp()
     jobs = []
@@ -170,6 +228,18 @@ def main():
             with open(os.path.join(work, name), "w") as f:
                 f.write(fitting_check.generate_feedback(rng, "K820"))
             designs.append((name, False))
+        # Full K828 designs that fit with the router's order of inputs and
+        # stopped fitting when a read-back's order was given to the first fit.
+        for seed in [2, 3, 5, 9, 10, 12]:
+            with open(os.path.join(work, f"ring_{seed}.pla"), "w") as f:
+                f.write(k828_ring(seed))
+            designs.append((f"ring_{seed}.pla", True))
+        with open(os.path.join(work, "latches.pla"), "w") as f:
+            f.write(LATCHES)
+        designs.append(("latches.pla", True))
+        # Its routing reworks an input onto a pin that holds another signal.
+        shutil.copy(os.path.join(SRC, "fitter", "tests", "rework_occupied_k820.pla"), work)
+        designs.append(("rework_occupied_k820.pla", True))
 
         fitted = 0
         for pla, must_fit in designs:
@@ -216,12 +286,16 @@ def main():
                 check(b"\r\nK00000\r\n" in f.read(), f"k_{stem}.jed has no K rows")
 
         # -pin: the listing, read back with -pin by a second run, fits as the
-        # first run did: the same fuse map; with only its pins it still fits.
-        # Full K828 designs as the fitter benchmark makes them.
-        readback = ["counter.out.pla", "K827_3.pla"]
-        # The generated K828 designs that fit: registers with resets and
-        # presets and outputs with enables in banks.
-        readback += [f"K828_{k}.pla" for k in range(8) if os.path.exists(os.path.join(work, f"K828_{k}.jed"))]
+        # first run did: the same file from its STX on; with only its pins it
+        # still fits. Full K828 designs as the fitter benchmark makes them.
+        readback = ["counter.out.pla", "latches.pla", "rework_occupied_k820.pla"]
+        # The generated K827 and K828 designs that fit: registers with resets
+        # and presets and outputs with enables in banks; the K820 designs
+        # whose routing switches register feedbacks to their pins; the full
+        # rings.
+        readback += [f"{d}_{k}.pla" for d in ["K827", "K828", "feedback"] for k in range(8)
+                     if os.path.exists(os.path.join(work, f"{d}_{k}.jed"))]
+        readback += [f"ring_{seed}.pla" for seed in [2, 3, 5, 9, 10, 12]]
         for n in [64, 100, 116, 124]:
             r = sh([sys.executable, os.path.join(SRC, "bench", "fitgen.py"), str(n)], work)
             with open(os.path.join(work, f"full{n}.pla"), "wb") as f:
@@ -243,18 +317,26 @@ def main():
             with open(os.path.join(work, stem + ".plc")) as f:
                 second = f.read()
             check("#$ PINS" in first and first == second, f"{pla}: the placement read back moved: {first!r} {second!r}")
-            _, a = decode("pin_" + stem + ".jed", work, ["--map"])
-            _, b = decode("pin2_" + stem + ".jed", work, ["--map"])
-            check(len(a) > 100 and a == b, f"{pla}: the read-back wrote another fuse map")
+            with open(os.path.join(work, "pin_" + stem + ".jed"), "rb") as f:
+                a = f.read()
+            with open(os.path.join(work, "pin2_" + stem + ".jed"), "rb") as f:
+                b = f.read()
+            # The header before STX names the file and the time.
+            check(b"\x02" in a and a[a.index(b"\x02"):] == b[b.find(b"\x02"):],
+                  f"{pla}: the read-back wrote another JEDEC file")
             with open(os.path.join(work, stem + "_pins.plc"), "w") as f:
                 f.write(first.split("#$ NODES")[0])
-            # From its pins alone a design with output enables can still fail:
-            # the bank set-up may put an enable of a pin fixed in one half of
-            # a block into a bank of the other half only (internal error in
-            # the fuse map's enable multiplexer).
-            if not pla.startswith(("K827_", "K828_")):
-                rc = devplace(pla, work, "pin3_" + stem + ".jed", ["-pin", "-plc", stem + "_pins.plc"])
-                check(rc == 0, f"{pla} read back from its pins alone: status {rc}")
+            rc = devplace(pla, work, "pin3_" + stem + ".jed", ["-pin", "-plc", stem + "_pins.plc"])
+            check(rc == 0, f"{pla} read back from its pins alone: status {rc}")
+            if rc == 0:
+                rc, text = decode("pin3_" + stem + ".jed", work)
+                check(rc == 0, f"pin3_{stem}.jed: decoder")
+                if rc == 0:
+                    with open(os.path.join(work, "pin3_" + stem + ".jed.rpt"), errors="replace") as f:
+                        text = map_replaced(text, replaced_names(f.read()))
+                    with open(os.path.join(work, "pin3_" + stem + ".dec.pla"), "w") as f:
+                        f.write(text)
+                    jobs.append(("pin3_" + stem, pla, "pin3_" + stem + ".dec.pla"))
             rc, text = decode("pin2_" + stem + ".jed", work)
             check(rc == 0, f"pin2_{stem}.jed: decoder")
             if rc != 0:

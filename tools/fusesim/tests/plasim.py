@@ -14,7 +14,7 @@ The meaning, per name:
   An input column with a last `-` reads its input complemented.
 - The main function (the plain column, `.D`, `.T`; a `.D` with `.LH` or
   `.LE` is a latch) has the polarity of its column, turned for a name that
-  PINS declares active low (`q-`) unless it is a T function. The register
+  PINS declares active low (`q-`). The register
   bit b takes, toggles by or follows the rows as written (not
   complemented); the macrocell drives b (the rows for a combinational
   name) complemented for polarity 0, and its pin shows that while `.OE` is
@@ -144,8 +144,8 @@ class Design:
     def driven(self, name):
         """The value the macrocell drives: b (the rows) complemented for a
         main function of polarity 0, where a name declared active low turns
-        the polarity of a combinational, D or latch function (a T register
-        toggles alike in both polarities and keeps its own)."""
+        the polarity of its function (a T register toggles alike in both
+        polarities)."""
         mod = self.main[name]
         fn = self.f(name, mod)
         if self.kind(name) == "COMB":
@@ -158,7 +158,7 @@ class Design:
                 self.busy.discard(name)
         else:
             b = self.state[name]
-        polarity = fn.polarity ^ (self.low(name) and mod != "T")
+        polarity = fn.polarity ^ self.low(name)
         return b ^ (1 - polarity)
 
     def value(self, name):
