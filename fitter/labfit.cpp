@@ -316,7 +316,7 @@ void ClearRouteNames() {
 
 }  // namespace
 
-int LABFIT::AssignInterconnectInputsToLABs(int final) {
+int LABFIT::AssignInterconnectInputsToLABs(int final, bool ranked) {
     MESSAGE::Trace("LABFIT::AssignInterconnectInputsToLABs");
     stats.CountMacrocells();
     reworkedSources.Clear();
@@ -327,6 +327,7 @@ int LABFIT::AssignInterconnectInputsToLABs(int final) {
         BLK_DATA* d = Lab(lab);
         delete d->route;
         d->route = new ROUTE(lab);
+        d->route->ranked = ranked;
         int failed = d->route->RouteLAB();
         if (failed == 0) continue;
         if (ReworkRouting(lab, failed)) {
@@ -530,8 +531,14 @@ void LABFIT::PlaceSignalsInAllLABs() {
         }
         FloatList = remembered;
         ++pass;
-        failed = AssignInterconnectInputsToLABs(pass == 4);
-    } while (failed != 0 && pass < 4);
+        // A full device can stop short in every pass when the inputs are
+        // matched in the router's order, and fit when they go by class and
+        // number: that order ranks another input last of a block that fails
+        // and so reworks another signal. Where the four passes fail, one
+        // more places the LABs again and routes them in that order; a
+        // design that fits in four passes is fitted as before.
+        failed = AssignInterconnectInputsToLABs(pass == 5, pass == 5);
+    } while (failed != 0 && pass < 5);
     if (failed == 0 && MESSAGE::ErrorCount(-1) == 0) SettleRouting(firstTypes);
     if (MESSAGE::GetMessageCount() == messageMark) MESSAGE::Message(MSG_REPORT, 17);
     MESSAGE::Message(MSG_SUMMARY, 0);

@@ -3,7 +3,8 @@
 // engine puts its inputs on pins, the floating input registers are placed,
 // and then the interconnect of every LAB is routed. A LAB that cannot be
 // routed makes the fitter rip out every placement the user did not fix and
-// run another pass with a stronger option; there are at most four passes.
+// run another pass with a stronger option; there are at most four passes,
+// and a fifth that matches the interconnect inputs in another order.
 // It also serves two early steps of the run: the dedicated inputs before
 // partitioning and the report of fixed signals that cannot fit.
 #pragma once
@@ -34,8 +35,9 @@ public:
     void PlaceSignalsInLAB(int lab);
     void PlaceInputRegisters();
     void PlaceSignalsInAllLABs();
-    // The LAB that failed to route, 0 when all routed.
-    int AssignInterconnectInputsToLABs(int final);
+    // The LAB that failed to route, 0 when all routed. ranked: every LAB's
+    // inputs are matched by class and number (ROUTE::ranked).
+    int AssignInterconnectInputsToLABs(int final, bool ranked = false);
     void RipoutLABs();
     // The reworks, down to ReworkDedicatedInput, and their history
     // (ReworkRefused, ReachablePositions) are in fitter/labfit_rework.cpp.

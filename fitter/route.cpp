@@ -172,11 +172,11 @@ void ROUTE::ExtractInputListFromPIM() {
             cls = HasPlainInputEntry(name) ? 1 : 2;
         classes.Append(cls);
     }
-    if (settled) {
-        std::vector<std::pair<int, int>> ranked;
-        for (int i = 1; i <= inputList.Count(); ++i) ranked.emplace_back(classes[i], inputList[i]);
-        std::sort(ranked.begin(), ranked.end());
-        for (int i = 1; i <= inputList.Count(); ++i) inputList.At(i) = ranked[static_cast<size_t>(i - 1)].second;
+    if (settled || ranked) {
+        std::vector<std::pair<int, int>> order;
+        for (int i = 1; i <= inputList.Count(); ++i) order.emplace_back(classes[i], inputList[i]);
+        std::sort(order.begin(), order.end());
+        for (int i = 1; i <= inputList.Count(); ++i) inputList.At(i) = order[static_cast<size_t>(i - 1)].second;
     } else {
         SortIntListPair(classes.data(), inputList.data());
     }

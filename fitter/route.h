@@ -64,6 +64,10 @@ public:
 
     int lab;
     bool settled;
+    // The inputs go by class and then by number, as settled, but a fixed
+    // signal still goes first (the last pass of
+    // LABFIT::PlaceSignalsInAllLABs).
+    bool ranked = false;
     CountedList sourcesToRoute;
     std::vector<BASE> sources;       // one per PimInputs entry
     std::vector<BASE> destinations;  // one per pimList entry

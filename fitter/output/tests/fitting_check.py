@@ -316,10 +316,11 @@ def main():
                 if rc != 0 and not sparse:
                     continue
                 if sparse and rc != 0:
-                    # Four placement passes, the last one reporting the failure.
+                    # Five placement passes (the last with the inputs by
+                    # class and number), the last one reporting the failure.
                     counts = [report.count(t) for t in ("Routing Failed on LAB", "Enabling option to switch",
                                                         "PIM route failed on signal")]
-                    check(rc == 1 and counts == [3, 2, 1], f"{name}: status {rc}, messages 44/45/84 {counts}")
+                    check(rc == 1 and counts == [4, 3, 1], f"{name}: status {rc}, messages 44/45/84 {counts}")
                 check_reworks(report, name)
                 check_passes(report, name)
         check(any("Reworking routing for signal" in run(f"K820_{k}.pla", work)[2] for k in range(8)),
@@ -339,7 +340,7 @@ def main():
         rc, report, fit = fits(name, work, name, expect_fit=False)
         counts = [report.count(t) for t in ("Routing Failed on LAB", "Enabling option to switch",
                                             "PIM route failed on signal", "Reworking routing")]
-        check(rc == 1 and counts == [3, 2, 1, 0], f"{name}: status {rc}, messages 44/45/84/40 {counts}")
+        check(rc == 1 and counts == [4, 3, 1, 0], f"{name}: status {rc}, messages 44/45/84/40 {counts}")
         check_passes(report, name)
         # Feedback switched to the pin where a register feedback cannot be
         # routed: warning 15, and some of these designs fit after it.

@@ -229,8 +229,10 @@ def main():
                 f.write(fitting_check.generate_feedback(rng, "K820"))
             designs.append((name, False))
         # Full K828 designs that fit with the router's order of inputs and
-        # stopped fitting when a read-back's order was given to the first fit.
-        for seed in [2, 3, 5, 9, 10, 12]:
+        # stopped fitting when a read-back's order was given to the first fit;
+        # 1 and 6 fit only in the last pass, whose inputs go by class and
+        # number.
+        for seed in [1, 2, 3, 5, 6, 9, 10, 12]:
             with open(os.path.join(work, f"ring_{seed}.pla"), "w") as f:
                 f.write(k828_ring(seed))
             designs.append((f"ring_{seed}.pla", True))
@@ -295,7 +297,7 @@ def main():
         # rings.
         readback += [f"{d}_{k}.pla" for d in ["K827", "K828", "feedback"] for k in range(8)
                      if os.path.exists(os.path.join(work, f"{d}_{k}.jed"))]
-        readback += [f"ring_{seed}.pla" for seed in [2, 3, 5, 9, 10, 12]]
+        readback += [f"ring_{seed}.pla" for seed in [1, 2, 3, 5, 6, 9, 10, 12]]
         for n in [64, 100, 116, 124]:
             r = sh([sys.executable, os.path.join(SRC, "bench", "fitgen.py"), str(n)], work)
             with open(os.path.join(work, f"full{n}.pla"), "wb") as f:
