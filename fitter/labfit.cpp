@@ -302,6 +302,21 @@ std::vector<int> InputTypes() {
     return types;
 }
 
+// Whether every pin and node of the design had its place before placement
+// began, as in a read-back of the fit's own listing.
+bool NothingFloats() {
+    for (LinkedSignalList* list : {FloatPinList, FloatNodeList}) {
+        if (!list) continue;
+        for (SignalNode* n = list->GetNextNode(nullptr); n; n = list->GetNextNode(n)) {
+            bool held = false;
+            for (int i = 1; i <= MaxPinNode && i < PinNodeList->GetSize() && !held; ++i)
+                held = PinNodeList->GetSignal(i) == n->signal;
+            if (!held) return false;
+        }
+    }
+    return true;
+}
+
 // The names ">input" that routing gave the interconnect outputs' nodes.
 void ClearRouteNames() {
     for (int k = PinCount + 1; k <= MaxPinNode; ++k) {
@@ -316,7 +331,7 @@ void ClearRouteNames() {
 
 }  // namespace
 
-int LABFIT::AssignInterconnectInputsToLABs(int final, bool ranked) {
+int LABFIT::AssignInterconnectInputsToLABs(int final, bool ranked, const std::vector<int>& firstTypes) {
     MESSAGE::Trace("LABFIT::AssignInterconnectInputsToLABs");
     stats.CountMacrocells();
     reworkedSources.Clear();
@@ -334,6 +349,16 @@ int LABFIT::AssignInterconnectInputsToLABs(int final, bool ranked) {
             ClearRouteNames();
             lab = 0;
             continue;
+        }
+        // A read-back places every signal where the fit put it, and the fit
+        // ended with the switches made again from its first types on that
+        // placement. This pass's own order of switching may not route it,
+        // so where nothing floats and feedbacks may switch, that settled
+        // routing is the pass's answer. A fit with a signal to place goes
+        // on to its next pass as before: there the next pass may move it.
+        if (SwitchFeedbackToPin && nothingFloats && !firstTypes.empty() && SettleRouting(firstTypes, true)) {
+            routingSettled = true;
+            return 0;
         }
         if (final) {
             int input = d->route->inputList[failed];
@@ -450,7 +475,7 @@ void LABFIT::RipoutLABs() {
         for (size_t k = 0; k < expanderBackup.size() && k < PtOwner.size(); ++k) PtOwner[k] = expanderBackup[k];
 }
 
-void LABFIT::SettleRouting(const std::vector<int>& firstTypes) {
+bool LABFIT::SettleRouting(const std::vector<int>& firstTypes, bool failing) {
     MESSAGE::Trace("LABFIT::SettleRouting");
     // Which feedbacks a congested routing switched to their pins depends on
     // the passes the fit went through and on the order each block's signals
@@ -461,7 +486,7 @@ void LABFIT::SettleRouting(const std::vector<int>& firstTypes) {
     // earlier block took: one answer for one placement. Where that does not
     // route, the fit's own routing stays.
     std::vector<int> reached = InputTypes();
-    if (reached == firstTypes) return;
+    if (reached == firstTypes && !failing) return true;
     size_t n = std::min(reached.size(), firstTypes.size());
     for (size_t i = 1; i < n; ++i)
         if (reached[i] == LT_PIN && (firstTypes[i] == LT_Q || firstTypes[i] == LT_CMB))
@@ -481,7 +506,7 @@ void LABFIT::SettleRouting(const std::vector<int>& firstTypes) {
     }
     if (routed) {
         for (ROUTE* r : kept) delete r;
-        return;
+        return true;
     }
     ClearRouteNames();
     for (int l = 1; l <= LabCount; ++l) {
@@ -493,12 +518,15 @@ void LABFIT::SettleRouting(const std::vector<int>& firstTypes) {
             ILBList->UpdateSignal(i, POLARITY_ANY, reached[static_cast<size_t>(i)]);
     for (int l = 1; l <= LabCount; ++l)
         if (Lab(l)->route && !Lab(l)->route->inputList.Empty()) Lab(l)->route->AnnotatePIM();
+    return false;
 }
 
 void LABFIT::PlaceSignalsInAllLABs() {
     MESSAGE::Trace("LABFIT::PlaceSignalsInAllLABs");
     const std::vector<int> firstTypes = InputTypes();
+    routingSettled = false;
     FloatRec* remembered = FloatList;
+    nothingFloats = NothingFloats();
     CountedList fb2io = Fb2IoPins;
     SavePinTable();
     if (!PtOwner.empty())
@@ -537,9 +565,9 @@ void LABFIT::PlaceSignalsInAllLABs() {
         // and so reworks another signal. Where the four passes fail, one
         // more places the LABs again and routes them in that order; a
         // design that fits in four passes is fitted as before.
-        failed = AssignInterconnectInputsToLABs(pass == 5, pass == 5);
+        failed = AssignInterconnectInputsToLABs(pass == 5, pass == 5, firstTypes);
     } while (failed != 0 && pass < 5);
-    if (failed == 0 && MESSAGE::ErrorCount(-1) == 0) SettleRouting(firstTypes);
+    if (failed == 0 && MESSAGE::ErrorCount(-1) == 0 && !routingSettled) SettleRouting(firstTypes);
     if (MESSAGE::GetMessageCount() == messageMark) MESSAGE::Message(MSG_REPORT, 17);
     MESSAGE::Message(MSG_SUMMARY, 0);
     if (MESSAGE::ErrorCount(-1) != 0)

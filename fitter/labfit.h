@@ -37,7 +37,9 @@ public:
     void PlaceSignalsInAllLABs();
     // The LAB that failed to route, 0 when all routed. ranked: every LAB's
     // inputs are matched by class and number (ROUTE::ranked).
-    int AssignInterconnectInputsToLABs(int final, bool ranked = false);
+    // firstTypes: the input types placement began with, for a read-back's
+    // settled routing (LABFIT::SettleRouting); empty, none.
+    int AssignInterconnectInputsToLABs(int final, bool ranked = false, const std::vector<int>& firstTypes = {});
     void RipoutLABs();
     // The reworks, down to ReworkDedicatedInput, and their history
     // (ReworkRefused, ReachablePositions) are in fitter/labfit_rework.cpp.
@@ -73,6 +75,10 @@ public:
     // keeps them; it splits only the merges of placement. Splitting a
     // folded wire would leave the pin output without its logic.
     int setupPairTexts = 0;
+    // Every signal had its place when placement began (a read-back).
+    bool nothingFloats = false;
+    // A failing pass of such a fit took the settled routing: it stands.
+    bool routingSettled = false;
     CountedList reworkedSources;
     CountedList reworkedPositions;
     DESIGN_STATS stats;
@@ -91,6 +97,8 @@ private:
     static bool OpenRules();
     // After a fit whose routing switched register or internal feedbacks to
     // their pins: the switches made again from the fit's first input types,
-    // on the placement alone (fitter/labfit.cpp).
-    void SettleRouting(const std::vector<int>& firstTypes);
+    // on the placement alone (fitter/labfit.cpp). failing: the pass's own
+    // routing failed, so it is routed so even without a switch. True when
+    // the settled routing took; otherwise the routing found before stays.
+    bool SettleRouting(const std::vector<int>& firstTypes, bool failing = false);
 };

@@ -308,6 +308,20 @@ def main():
             with open(os.path.join(work, f"feedback_k828_{k}.pla"), "w") as f:
                 f.write(k828_feedback(*shape))
             readback.append(f"feedback_k828_{k}.pla")
+        # Sparse designs whose fit switches many feedbacks to their pins in
+        # its third pass: the read-back's own order of switching routed none
+        # of them. Generated as the fitting test generates with other seeds.
+        for seed, k in [(29, 0), (32, 5), (35, 5)]:
+            r = random.Random(seed)
+            for device in fitting_check.DEVICES:
+                for j in range(8):
+                    outputs = {"K820": 8, "K826": 10, "K827": 20, "K828": 40}[device] * (j + 2) // 6
+                    fitting_check.generate(r, device, outputs, 0.5, 0.3, 0.3)
+            for _ in range(k + 1):
+                text = fitting_check.generate_feedback(r, "K820")
+            with open(os.path.join(work, f"s{seed}_feedback_{k}.pla"), "w") as f:
+                f.write(text)
+            readback.append(f"s{seed}_feedback_{k}.pla")
         for pla in readback:
             stem = pla.split(".")[0]
             rc = devplace(pla, work, "pin_" + stem + ".jed", ["-pin", "-plc", stem + ".plc"])
@@ -316,6 +330,8 @@ def main():
                 first = f.read()
             rc = devplace(pla, work, "pin2_" + stem + ".jed", ["-pin", "-plc", stem + ".plc"])
             check(rc == 0, f"{pla} read back with -pin: status {rc}")
+            if rc != 0:
+                continue
             with open(os.path.join(work, stem + ".plc")) as f:
                 second = f.read()
             check("#$ PINS" in first and first == second, f"{pla}: the placement read back moved: {first!r} {second!r}")
