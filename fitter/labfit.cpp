@@ -317,6 +317,32 @@ bool NothingFloats() {
     return true;
 }
 
+// The feedbacks a read-back's placement file says the fit took from their
+// pins, switched before routing; true when one was.
+bool TakeRecordedPinFeedbacks() {
+    bool any = false;
+    for (const auto& feedback : PinFeedbacks) {
+        int input = ILBList->FindSignal(feedback.first.c_str(), feedback.second);
+        if (input == 0 || !ROUTE::MaySwitchToPin(input)) continue;
+        std::string shown = ILBList->GetSignalName(input);
+        ILBList->UpdateSignal(input, POLARITY_ANY, LT_PIN);
+        MESSAGE::Message(MSG_WARNING, 15, shown.c_str(), LogicTypeSuffix(feedback.second), ".PIN");
+        any = true;
+    }
+    return any;
+}
+
+// The feedbacks of the design's input types that are now taken from pins.
+std::vector<std::pair<std::string, int>> SwitchedFeedbacks(const std::vector<int>& designTypes) {
+    std::vector<std::pair<std::string, int>> switched;
+    for (int i = 1; i <= ILBCount && i < static_cast<int>(designTypes.size()); ++i) {
+        int type = designTypes[static_cast<size_t>(i)];
+        if ((type == LT_Q || type == LT_CMB) && ILBList->GetSignalType(i) == LT_PIN)
+            switched.emplace_back(ILBList->GetSignalName(i), type);
+    }
+    return switched;
+}
+
 // The names ">input" that routing gave the interconnect outputs' nodes.
 void ClearRouteNames() {
     for (int k = PinCount + 1; k <= MaxPinNode; ++k) {
@@ -523,6 +549,8 @@ bool LABFIT::SettleRouting(const std::vector<int>& firstTypes, bool failing) {
 
 void LABFIT::PlaceSignalsInAllLABs() {
     MESSAGE::Trace("LABFIT::PlaceSignalsInAllLABs");
+    const std::vector<int> designTypes = InputTypes();
+    bool recordSwitches = TakeRecordedPinFeedbacks();
     const std::vector<int> firstTypes = InputTypes();
     routingSettled = false;
     FloatRec* remembered = FloatList;
@@ -567,7 +595,19 @@ void LABFIT::PlaceSignalsInAllLABs() {
         // design that fits in four passes is fitted as before.
         failed = AssignInterconnectInputsToLABs(pass == 5, pass == 5, firstTypes);
     } while (failed != 0 && pass < 5);
-    if (failed == 0 && MESSAGE::ErrorCount(-1) == 0 && !routingSettled) SettleRouting(firstTypes);
+    if (failed == 0 && MESSAGE::ErrorCount(-1) == 0 && !routingSettled && !SettleRouting(firstTypes)) {
+        // The switches made again from the first types do not route: the
+        // ones this fit made in its own order are kept, and the blocks are
+        // routed again from them, so that one routing stands for every
+        // block. Those switches come from the order of the passes, not
+        // from the placement, so the -pin listing records them for the
+        // read-back to make first.
+        recordSwitches = SettleRouting(InputTypes(), true);
+    }
+    if (recordSwitches && failed == 0)
+        PinFeedbacks = SwitchedFeedbacks(designTypes);
+    else
+        PinFeedbacks.clear();
     if (MESSAGE::GetMessageCount() == messageMark) MESSAGE::Message(MSG_REPORT, 17);
     MESSAGE::Message(MSG_SUMMARY, 0);
     if (MESSAGE::ErrorCount(-1) != 0)

@@ -108,6 +108,17 @@ int ROUTE::InputPosition(int input) {
     return PositionOfName(name);
 }
 
+bool ROUTE::MaySwitchToPin(int input) {
+    const char* name = ILBList->GetSignalName(input);
+    int type = ILBList->GetSignalType(input);
+    int position = PositionOfName(name);
+    if ((type != LT_Q && type != LT_CMB) || position < 1 || position > PinCount || HasPlainInputEntry(name))
+        return false;
+    SignalRec* out = OutputAt(position);
+    const LogicRec* oe = out && out->FRptr ? out->FRptr->LRptr[SLOT_OE] : nullptr;
+    return !oe || !oe->eptr || IsVCCEquation(oe->eptr);
+}
+
 int ROUTE::SourcePosition(int input) {
     const char* name = ILBList->GetSignalName(input);
     int type = ILBList->GetSignalType(input);
@@ -235,20 +246,13 @@ int ROUTE::RoutePIM() {
             int number = sourcesToRoute[i];
             if (number > 0 && RouteSignal(&sources[static_cast<size_t>(number - 1)], 1)) continue;
             int input = inputList[i];
-            const char* name = ILBList->GetSignalName(input);
-            int type = ILBList->GetSignalType(input);
-            int position = PositionOfName(name);
-            if (SwitchFeedbackToPin && (type == LT_Q || type == LT_CMB) && position >= 1 && position <= PinCount &&
-                !HasPlainInputEntry(name)) {
-                SignalRec* out = OutputAt(position);
-                const LogicRec* oe = out && out->FRptr ? out->FRptr->LRptr[SLOT_OE] : nullptr;
-                if (!oe || !oe->eptr || IsVCCEquation(oe->eptr)) {
-                    std::string shown = name;
-                    ILBList->UpdateSignal(input, POLARITY_ANY, LT_PIN);
-                    MESSAGE::Message(MSG_WARNING, 15, shown.c_str(), LogicTypeSuffix(type), ".PIN");
-                    switched = true;
-                    continue;
-                }
+            if (SwitchFeedbackToPin && MaySwitchToPin(input)) {
+                std::string shown = ILBList->GetSignalName(input);
+                int type = ILBList->GetSignalType(input);
+                ILBList->UpdateSignal(input, POLARITY_ANY, LT_PIN);
+                MESSAGE::Message(MSG_WARNING, 15, shown.c_str(), LogicTypeSuffix(type), ".PIN");
+                switched = true;
+                continue;
             }
             failed = i;
         }

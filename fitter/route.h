@@ -61,6 +61,10 @@ public:
 
     // The ILBList type of an input (1..4), and the source position it needs.
     static int InputPosition(int input);
+    // Whether a register or internal feedback input may be taken from its
+    // pin instead: the signal sits on a pin that always drives its output,
+    // and the design has no plain input of that name.
+    static bool MaySwitchToPin(int input);
 
     int lab;
     bool settled;

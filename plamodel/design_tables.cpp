@@ -20,3 +20,4 @@ std::string ILBUse;
 LinkedSignalList* FloatPinList = nullptr;
 LinkedSignalList* FloatNodeList = nullptr;
 LinkedSignalList* VirtualList = nullptr;
+std::vector<std::pair<std::string, int>> PinFeedbacks;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class SignalRec;
@@ -48,3 +49,9 @@ extern std::string ILBUse;
 extern LinkedSignalList* FloatPinList;
 extern LinkedSignalList* FloatNodeList;
 extern LinkedSignalList* VirtualList;
+// The register and combinatorial feedbacks (input column name and type
+// LT_Q or LT_CMB) that a fit took from their pins, as devplace's -pin listing
+// records them ("#$ PINFB") where the routing cannot be had again from the
+// placement alone: read back from the placement file, switched before
+// routing, and written again.
+extern std::vector<std::pair<std::string, int>> PinFeedbacks;

@@ -609,10 +609,33 @@ bool HoldsASlot(const Signal* s) {
     return false;
 }
 
+// An item of the PINFB list, "name.Q" or "name.CMB": a feedback input of
+// the design that the fit took from its pin.
+void TakePinFeedback(const std::string& entry, const std::string& placementFile) {
+    size_t dot = entry.rfind('.');
+    int type = 0;
+    if (dot != std::string::npos && dot > 0) {
+        std::string suffix = entry.substr(dot);
+        if (SameText(suffix.c_str(), LogicTypeSuffix(LT_Q)))
+            type = LT_Q;
+        else if (SameText(suffix.c_str(), LogicTypeSuffix(LT_CMB)))
+            type = LT_CMB;
+    }
+    std::string name = type ? entry.substr(0, dot) : entry;
+    if (!type || !ILBList || ILBList->FindSignal(name.c_str(), type) == 0) {
+        MESSAGE::Message(MSG_WARNING, 11, entry.c_str(), placementFile.c_str());
+        return;
+    }
+    for (const auto& taken : PinFeedbacks)
+        if (taken.second == type && SameSignalName(taken.first.c_str(), name.c_str())) return;
+    PinFeedbacks.emplace_back(name, type);
+}
+
 }  // namespace
 
 void PLA_IN::ProcessPinPlacementFile(const std::string& placementFile, bool pinOption) {
     MESSAGE::Trace("PLA_IN::ProcessPinPlacementFile");
+    PinFeedbacks.clear();
     if (!pinOption || !ReadFile::FileExists(placementFile.c_str())) return;
     if (ReadFile::Open(placementFile.c_str(), 0) == 0) return;
     std::string word;
@@ -625,12 +648,14 @@ void PLA_IN::ProcessPinPlacementFile(const std::string& placementFile, bool pinO
         }
         if (!NextWord(word)) break;
         // NODES lists the buried nodes that devplace's -pin listing writes
-        // beside the pins, so that a read-back fits as the first run did.
+        // beside the pins, and PINFB the feedbacks its routing took from
+        // their pins, so that a read-back fits as the first run did.
         bool nodes = SameText(word, "NODES");
-        if (!nodes && !SameText(word, "PINS")) continue;
+        bool feedbacks = SameText(word, "PINFB");
+        if (!nodes && !feedbacks && !SameText(word, "PINS")) continue;
         if (!NextWord(word)) break;
         int count = 0;
-        if (!ReadFile::Number(word, nodes ? "NODES" : "PINS", count)) continue;
+        if (!ReadFile::Number(word, nodes ? "NODES" : feedbacks ? "PINFB" : "PINS", count)) continue;
         if (count <= 0) {
             MESSAGE::Message(MSG_ERROR, 7, "PIN/NODE", "");
             continue;
@@ -639,6 +664,10 @@ void PLA_IN::ProcessPinPlacementFile(const std::string& placementFile, bool pinO
             if (!NextListWord(word)) break;
             size_t start = word.find_first_not_of('#');
             std::string entry = start == std::string::npos ? std::string() : word.substr(start);
+            if (feedbacks) {
+                TakePinFeedback(entry, placementFile);
+                continue;
+            }
             size_t colon = entry.find(':');
             std::string name = entry.substr(0, colon);
             int number = 0;

@@ -251,6 +251,7 @@ PLA_IN::PLA_IN() {
     OBList = nullptr;
     OBEquations = nullptr;
     ILBUse.clear();
+    PinFeedbacks.clear();
     ILBCount = OBCount = OutputSlotCount = 0;
     MaxPinUsed = MaxNodeUsed = 0;
     // The device step fills these again for DeviceName (which -dev may have set).
@@ -306,6 +307,7 @@ PLA_IN::~PLA_IN() {
     CommandTable.clear();
     CommandCount = 0;
     ILBUse.clear();
+    PinFeedbacks.clear();
     ILBCount = OBCount = OutputSlotCount = 0;
 }
 

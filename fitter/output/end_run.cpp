@@ -157,6 +157,14 @@ bool WritePinListing(int errorCount) {
     bool any = false;
     for (int n = PinCount + 1; n <= MaxPinNode && !any; ++n) any = readBack(n);
     if (any) NumberedLines("#$ NODES ", PinCount + 1, MaxPinNode, readBack);
+    // The feedbacks the routing took from their pins where the placement
+    // alone does not give them again: the read-back switches them first.
+    if (!PinFeedbacks.empty()) {
+        ItemLines lines("#$ PINFB " + std::to_string(PinFeedbacks.size()) + " ", 9);
+        for (const auto& feedback : PinFeedbacks)
+            lines.Add(feedback.first + LogicTypeSuffix(feedback.second) + " ", ToFile);
+        lines.Finish(ToFile);
+    }
     return FinishListing();
 }
 

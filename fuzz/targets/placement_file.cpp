@@ -1,6 +1,7 @@
-// devplace's -pin placement file, read back into a design of five floating
-// pins and a floating node as the program reads it after the PLA file, then
-// the fit that the placements it takes decide.
+// devplace's -pin placement file, read back into a design of six floating
+// pins (one with its register feedback) and a floating node as the program
+// reads it after the PLA file, then the fit that the placements and the
+// switched feedbacks it takes decide.
 #include <string>
 
 #include "foundation/frame/entry.h"
@@ -12,8 +13,9 @@
 ZYRA_FUZZ_TARGET(placement_file) {
     Fuzz_work_dir dir;
     const std::string pla = dir.write("design.pla",
-                                      "#$ DEVICE K826\n#$ PINS 5 a b c y z\n#$ NODES 1 n\n.i 3\n.o 3\n"
-                                      ".ilb a b c\n.ob y z n\n.p 3\n11- 100\n-01 011\n1-1 010\n.e\n");
+                                      "#$ DEVICE K826\n#$ PINS 6 a b c y z clk\n#$ NODES 1 n\n.i 5\n.o 4\n"
+                                      ".ilb a b c z.q clk\n.ob y z.d z.c n\n.p 4\n11-1- 1000\n-01-- 0101\n"
+                                      "1-1-- 0100\n----1 0010\n.e\n");
     const std::string placement = dir.write("design.plc", data, size);
     int status = Fuzz_run(
         [&] { Fuzz_fit_design(Fuzz_source_dir() + "/data", dir.path() + "/run.rpt", pla, nullptr, placement); });

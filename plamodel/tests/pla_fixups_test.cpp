@@ -209,6 +209,33 @@ TEST_F(PlaTest, DevplaceReadsPinsBackFromThePlacementFile) {
     EXPECT_NE(Report().find("  Error: Signal b placed more than once in " + twice + "."), std::string::npos);
 }
 
+// The feedbacks a fit took from their pins: kept by input name and type for
+// the fitter to switch before routing; what names no such input is warned of.
+TEST_F(PlaTest, DevplaceReadsPinFeedbacksBackFromThePlacementFile) {
+    SetPlaProgram(PlaProgram::devplace);
+    ReadText(
+        "#$ DEVICE K820\n#$ PINS 3 clk a y\n"
+        ".i 3\n.o 2\n.ilb clk a y.q\n.ob y.d y.c\n.p 2\n-11 10\n1-- 01\n.e\n");
+    ASSERT_EQ(Errors(), 0) << Report();
+    std::string plc = Write("f.plc", "#$ PINS 1 a:2\n#$ PINFB 6 y.Q y.q a.Q z.Q y\n         y.CMB\n");
+    reader_->ProcessPinPlacementFile(plc, false);
+    EXPECT_TRUE(PinFeedbacks.empty());  // only under -pin
+    reader_->ProcessPinPlacementFile(plc, true);
+    EXPECT_EQ(PinFeedbacks, (std::vector<std::pair<std::string, int>>{{"y", LT_Q}}));
+    std::string report = Report();
+    for (const char* item : {"a.Q", "z.Q", "y", "y.CMB"})
+        EXPECT_NE(report.find(std::string("  Warning: Signal ") + item + " requested as PIN in " + plc +
+                              " but not in design."),
+                  std::string::npos)
+            << item << report;
+    EXPECT_EQ(Errors(), 0);
+
+    // Another placement file holds its own feedbacks, or none.
+    reader_->ProcessPinPlacementFile(Write("g.plc", "#$ PINS 1 a:2\n#$ PINFB 0\n"), true);
+    EXPECT_TRUE(PinFeedbacks.empty());
+    EXPECT_NE(Report().find("PIN/NODE signal list count can not equal zero."), std::string::npos);
+}
+
 // The node line of devplace's -pin listing: floating nodes go back to their
 // node numbers; a pin is not taken beyond the pins, a node not beyond the
 // nodes.

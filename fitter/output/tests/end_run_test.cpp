@@ -99,6 +99,11 @@ TEST_F(EndRunTest, TheThreeListings) {
     delete PinNodeList->GetSignal(45);  // the list does not own what it clears
     PinNodeList->ClearSignal(45);
     EXPECT_EQ("#$ PINS  2 a:2 y:7 \n", Listing(WritePinListing));
+    // The feedbacks a fit took from their pins where its placement does not
+    // give them again go last, for the read-back to switch first.
+    PinFeedbacks = {{"y", LT_Q}, {"w", LT_CMB}};
+    EXPECT_EQ("#$ PINS  2 a:2 y:7 \n#$ PINFB 2 y.Q w.CMB \n", Listing(WritePinListing));
+    PinFeedbacks.clear();
 
     // The options choose; -cupl comes before -orcad.
     InputDialect = DIALECT_CUPL;

@@ -311,7 +311,9 @@ def main():
         # Sparse designs whose fit switches many feedbacks to their pins in
         # its third pass: the read-back's own order of switching routed none
         # of them. Generated as the fitting test generates with other seeds.
-        for seed, k in [(29, 0), (32, 5), (35, 5)]:
+        # One more whose settled routing does not route from the first
+        # types at all: its listing records the feedbacks its fit switched.
+        for seed, k in [(29, 0), (32, 5), (35, 5), (37, 1)]:
             r = random.Random(seed)
             for device in fitting_check.DEVICES:
                 for j in range(8):
@@ -335,6 +337,8 @@ def main():
             with open(os.path.join(work, stem + ".plc")) as f:
                 second = f.read()
             check("#$ PINS" in first and first == second, f"{pla}: the placement read back moved: {first!r} {second!r}")
+            if pla == "s37_feedback_1.pla":
+                check("#$ PINFB " in first, f"{pla}: no switched feedbacks listed: {first!r}")
             with open(os.path.join(work, "pin_" + stem + ".jed"), "rb") as f:
                 a = f.read()
             with open(os.path.join(work, "pin2_" + stem + ".jed"), "rb") as f:
