@@ -324,9 +324,7 @@ bool TakeRecordedPinFeedbacks() {
     for (const auto& feedback : PinFeedbacks) {
         int input = ILBList->FindSignal(feedback.first.c_str(), feedback.second);
         if (input == 0 || !ROUTE::MaySwitchToPin(input)) continue;
-        std::string shown = ILBList->GetSignalName(input);
-        ILBList->UpdateSignal(input, POLARITY_ANY, LT_PIN);
-        MESSAGE::Message(MSG_WARNING, 15, shown.c_str(), LogicTypeSuffix(feedback.second), ".PIN");
+        ROUTE::SwitchToPin(input);
         any = true;
     }
     return any;

@@ -119,6 +119,13 @@ bool ROUTE::MaySwitchToPin(int input) {
     return !oe || !oe->eptr || IsVCCEquation(oe->eptr);
 }
 
+void ROUTE::SwitchToPin(int input) {
+    std::string shown = ILBList->GetSignalName(input);
+    int type = ILBList->GetSignalType(input);
+    ILBList->UpdateSignal(input, POLARITY_ANY, LT_PIN);
+    MESSAGE::Message(MSG_WARNING, 15, shown.c_str(), LogicTypeSuffix(type), ".PIN");
+}
+
 int ROUTE::SourcePosition(int input) {
     const char* name = ILBList->GetSignalName(input);
     int type = ILBList->GetSignalType(input);
@@ -247,10 +254,7 @@ int ROUTE::RoutePIM() {
             if (number > 0 && RouteSignal(&sources[static_cast<size_t>(number - 1)], 1)) continue;
             int input = inputList[i];
             if (SwitchFeedbackToPin && MaySwitchToPin(input)) {
-                std::string shown = ILBList->GetSignalName(input);
-                int type = ILBList->GetSignalType(input);
-                ILBList->UpdateSignal(input, POLARITY_ANY, LT_PIN);
-                MESSAGE::Message(MSG_WARNING, 15, shown.c_str(), LogicTypeSuffix(type), ".PIN");
+                SwitchToPin(input);
                 switched = true;
                 continue;
             }

@@ -65,6 +65,8 @@ public:
     // pin instead: the signal sits on a pin that always drives its output,
     // and the design has no plain input of that name.
     static bool MaySwitchToPin(int input);
+    // Takes such an input from its pin, with warning 15.
+    static void SwitchToPin(int input);
 
     int lab;
     bool settled;

@@ -16,13 +16,14 @@ namespace {
 int complement_limit = -1;
 int complement_reached = 0;
 
+bool Given_up() { return complement_limit >= 0 && complement_reached > complement_limit; }
+
 // True, the complement then given up, when the sum holds too many cubes.
 bool Passes_limit(const Sum_of_cubes* sum) {
-    if (complement_limit >= 0 && sum->cube_count() > complement_limit && complement_reached <= complement_limit)
+    if (complement_limit >= 0 && sum->cube_count() > complement_limit && !Given_up())
         complement_reached = sum->cube_count();
-    return complement_limit >= 0 && complement_reached > complement_limit;
+    return Given_up();
 }
-bool Given_up() { return complement_limit >= 0 && complement_reached > complement_limit; }
 }  // namespace
 
 Sum_of_cubes* Sum_of_cubes::complement(Sum_of_cubes* f, Sum_of_cubes* target, Cubes_var_handler* h) {
