@@ -58,10 +58,11 @@ std::vector<std::vector<int>> TermsOf(const Equation* e) {
 }
 
 // The sense in which the signals placed in a block use a clock pin, as the
-// block's own count takes it. The state the fit kept can come from a trial or
-// from the clock quota of the partitioner, for a block that no longer holds
-// such a signal: a block without macrocells kept whatever the last trial
-// left, and a read-back wrote another fuse.
+// block's own count takes it, read from the placement rather than from the
+// state the fit kept: that state can come from a trial or from the clock
+// quota of the partitioner, for a block that no longer holds such a signal
+// (a block without macrocells keeps whatever the last trial left), and a
+// read-back of the same placement would write another fuse.
 int PlacedClockPolarity(const BLK_DATA* data, int pin) {
     int state = CLOCK_UNUSED;
     auto meet = [&](int clock) {
