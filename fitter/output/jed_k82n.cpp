@@ -117,7 +117,7 @@ void JED::K82n_SettleEnableBanks(int first, int second, const CountedList& cells
     // the outputs in and on the copies its set-up spread over both halves:
     // a read-back of the placement file meets them in another order, and
     // the rule check fills the banks of the pins it fixes, so the same
-    // enables came out in another fuse map. The macrocells choose their
+    // enables would come out in another fuse map. The macrocells choose their
     // bank by its equation when they are written.
     if (first < 0 || second < 0 || first >= BankCount || second >= BankCount) return;
     std::vector<Equation*> enables;
