@@ -438,9 +438,8 @@ def pla_model(plas, requests, work):
     reader's active-low pins and nodes (the model keeps no record of what
     such a name's preset gives), else the next-state outputs
     (out_NAME_NEXT) of the registers that show 1 at power-up: the device's
-    registers all hold 0 then, which a name shows as 1 where its preset and
-    reset act on a register of polarity 0 (an active-low pin's register,
-    say), as its reset would leave it."""
+    registers all hold 0 then, which a name shows as 1 where its macrocell
+    has polarity 0 (an active-low pin's register, say)."""
     conv = os.path.join(here, "pla2blif.py")
     if not os.path.exists(conv):
         conv = shutil.which("pla2blif.py") or conv
@@ -468,7 +467,7 @@ def pla_model(plas, requests, work):
     if d.inverted and (d.swap_apar or "SWOP_PST_RST" in d.options):
         return None
     return ["out_%s_NEXT" % pla2blif.clean(n) for n, role in pla2blif.roles(d) if role == "NEXT" and
-            d.reference(n) == 0]
+            d.polarity(n) == 0]
 
 
 def complete_cases(verilog):
