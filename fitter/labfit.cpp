@@ -379,7 +379,7 @@ int LABFIT::AssignInterconnectInputsToLABs(int final, bool ranked, const std::ve
         // placement. This pass's own order of switching may not route it,
         // so where nothing floats and feedbacks may switch, that settled
         // routing is the pass's answer. A fit with a signal to place goes
-        // on to its next pass as before: there the next pass may move it.
+        // on to its next pass, which may move that signal.
         if (SwitchFeedbackToPin && nothingFloats && !firstTypes.empty() && SettleRouting(firstTypes, true)) {
             routingSettled = true;
             return 0;
@@ -590,7 +590,7 @@ void LABFIT::PlaceSignalsInAllLABs() {
         // number: that order ranks another input last of a block that fails
         // and so reworks another signal. Where the four passes fail, one
         // more places the LABs again and routes them in that order; a
-        // design that fits in four passes is fitted as before.
+        // design that fits in four passes never reaches it.
         failed = AssignInterconnectInputsToLABs(pass == 5, pass == 5, firstTypes);
     } while (failed != 0 && pass < 5);
     if (failed == 0 && MESSAGE::ErrorCount(-1) == 0 && !routingSettled && !SettleRouting(firstTypes)) {

@@ -312,7 +312,7 @@ int MESSAGE::OpenReportFile(const char* name, int isNew) {
     // however it ends (a failed run's report is the one the user reads), so
     // that two runs in one directory never mix their lines and a run ended
     // by a signal leaves the older report whole. Where no file can be made
-    // beside it, it is written in place as before rather than not at all.
+    // beside it, it is written in place rather than not at all.
     state.reportName = name ? name : "";
     state.reportWritten = name ? Output_replacement_begin_apart(name) : std::string();
     if (name && state.reportWritten.empty()) state.reportWritten = name;

@@ -198,8 +198,8 @@ fi
 # Two runs that replace the same outputs from other inputs: the first is
 # slowed after its first rename, and the second starts then, so that it comes
 # to its own renames in the middle of the first run's. A run takes a lock
-# around its renames: the outputs are all one run's, and both succeed (they
-# used to be left mixed, some from each run, both with status 0).
+# around its renames: the outputs are all one run's, never some from each
+# run, and both succeed.
 mkdir in2
 sed -e 's/^y <= a xor b$/y <= a and b/' -e 's/^q <= (e and d)/q <= (e and not d)/' in/lat.recipe > in2/lat.recipe
 mkvif in2/lat.recipe in2/lat.vif || bad "mkvif lat (second)"
@@ -273,8 +273,8 @@ else
   # ---- a directory that takes no new file ----
   # No inode is left for a temporary file, though the older outputs (and the
   # report) could be written in place: the run refuses, naming the output,
-  # and every older file stays whole (it used to be written in place, where a
-  # signal or a full disk would have cut it).
+  # and every older file stays whole (written in place, a signal or a full
+  # disk would cut it).
   mount -t tmpfs -o size=1m,nr_inodes=16,mode=0755 tmpfs disk
   for c in "${configs[@]}"; do
     rm -rf disk/* && seed disk "$c"
@@ -296,7 +296,7 @@ else
 
   # ---- a read-only file system ----
   # Under -silent, eqtune and devplace say on stderr that they cannot make
-  # their reports (they used to end with status 2 and not a word).
+  # their reports, rather than end with status 2 and not a word.
   mount -t tmpfs -o ro,size=1m,mode=0755 tmpfs disk
   for c in eqtune devplace; do
     (cd disk && "cmd_$c" > ../stdout.txt 2> ../stderr.txt)
@@ -310,7 +310,7 @@ fi
 
 # ---- a file-size limit ----
 # A write beyond it fails as on a full disk and says so, the older outputs
-# whole (the run used to end by SIGXFSZ, status 255 and not a word).
+# whole (SIGXFSZ does not end the run).
 for c in vhsyn_lat eqtune devplace; do
   rm -rf t && mkdir t && seed t "$c"
   reports=reports_$c
@@ -324,7 +324,7 @@ done
 
 # ---- out of memory ----
 # eqtune out of memory while it reads: the abort puts the report in place as
-# every other end of a run does (it used to leave its temporary file).
+# every other end of a run does, leaving no temporary file.
 if [ "${ZYRA_ALLOCATOR:-program}" != program ]; then
   echo "skipped: out of memory (the programs use the C library's allocator)"
 else
@@ -378,8 +378,8 @@ for c in "${configs[@]}"; do
 done
 
 # ---- a placement listing that cannot be written ----
-# The JEDEC file was written first; it stays the older one (devplace used to
-# delete the file it had just put in place).
+# The JEDEC file and the listing go in place together: the JEDEC file stays
+# the older one, not deleted nor replaced.
 rm -rf t && mkdir t && seed t devplace
 rm t/fit.plc && mkdir t/fit.plc
 (cd t && run devplace)
@@ -402,7 +402,7 @@ check "vhsyn: ... with nothing left behind" '[ "$(ls -A t | tr "\n" " ")" = "bad
 # ---- devplace's report ----
 # The report is written aside and put in place at the end of every run that
 # gets that far, a failed one included; a run ended by a signal leaves the
-# older report whole. Two runs in one directory used to mix their lines in
+# older report whole. Two runs in one directory never mix their lines in
 # the one "$DEVPLACE.RPT" they share.
 # A design of more pins than the device has: the run fails (status 2) and its
 # report says why.

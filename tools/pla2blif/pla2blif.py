@@ -734,6 +734,14 @@ class Design:
         for kind, value in (("SAVE_POL_AL", 0), ("SAVE_POL_AH", 1)):
             if any(g == kind and members is not None and name in members for g, members in self.groups):
                 return value
+        return self.polarity(name)
+
+    def polarity(self, name):
+        """The polarity of a name's main function as the record building
+        sets it (see own_polarity), inverted for a name in `inverted` where
+        the reader turns it: the polarity that devplace gives the
+        macrocell, whose register a name of polarity 0 shows complemented
+        (so as 1 at power-up, when every register holds 0)."""
         own, plain = self.own_polarity(name)
         # The reader turns an active-low name active high by turning the
         # polarity of its main function: combinational, D (an XOR pair's

@@ -277,12 +277,11 @@ done
 check "... and no placement file was written" '[ ! -e comb.plc ] && [ ! -e p.lst ]'
 rm link.pla
 
-# A pin label that names no pin unpinned the signal without a word: with
-# PACKAGE set (as vhsyn writes it) a label the package's table does not
-# hold; without a table a label that is no whole pin number ("7x" was read
-# as pin 7, "1e3" as pin 1; "A1", "0", "-1" or nothing after the colon
-# floated the signal). Both programs now warn that the placement is
-# removed, naming the label.
+# A pin label that names no pin: with PACKAGE set (as vhsyn writes it) a
+# label the package's table does not hold; without a table a label that is
+# no whole pin number ("7x" must not be read as pin 7, nor "1e3" as pin 1;
+# "A1", "0", "-1" or nothing after the colon). Both programs warn that the
+# placement is removed, naming the label, and float the signal.
 for c in KV2K820-83JC:07 KV2K820-83JC:7x KV2K820-83JC:2.0 KV2K820-83JC:C9 :7x :1e3 :A1 :0 :-1 :; do
   package=${c%%:*} label=${c#*:}
   module="#\$ MODULE comb.vhd"
@@ -307,10 +306,10 @@ check "devplace: a pin another signal holds is refused" '[ $rc -eq 2 ] && grep -
 eqtune label.pla -out label.out.pla -rpt label.eq.rpt -path "$data" -silent
 check "eqtune: a pin another signal holds is refused" '[ $? -ne 0 ] && grep -qxF "$want" label.eq.rpt'
 
-# A damaged row count in the fuse description wrote without end: PT * 1000000
-# gave a 50 MB JEDEC file with status 0. A row that passes the section's fuse
-# count is refused, naming the line, and no JEDEC file is written (the file
-# size limit stops a writer that would not end).
+# A damaged row count in the fuse description (PT * 1000000 would write a
+# 50 MB JEDEC file): a row that passes the section's fuse count is refused,
+# naming the line, and no JEDEC file is written (the file size limit stops a
+# writer that would not end).
 mkdir -p phy
 cp "$data/k82x.fit" "$data/k82x.drc" "$data/pld.opt" phy/
 line=$(awk '/^\$ K820/ { s = 1 } s && /: PT \* 1 -> BANK/ { print NR; exit }' "$data/k82x.phy")
@@ -321,8 +320,8 @@ for count in 1000000 2147483647; do
   check "PT * $count in the fuse description is refused" '[ $rc -eq 1 ] && [ ! -e phy.jed ] && grep -q "^  Internal Error: Exceeded Array Bounds: phy/k82x.phy line $line, fuse [0-9]*, max = 9543$" phy.rpt'
 done
 
-# A file cut after its output list (no rows, no ".e") read as outputs of
-# constant 0 with status 0: both programs now refuse it.
+# A file cut after its output list (no rows, no ".e") is not a design whose
+# outputs are the constant 0: both programs refuse it.
 head -n 10 comb.pla >cut.pla
 run cut.pla -path "$data" -silent -NoJEDEC -rpt cut.rpt
 check "devplace: a file cut after .ob is refused" '[ $rc -eq 2 ] && grep -qx "  Error: Unexpected End-Of-File while reading cut.pla." cut.rpt'

@@ -179,9 +179,9 @@ def k828_ring(seed):
     return "\n".join(lines + [".e"]) + "\n"
 
 
-# Two latches on a K827, one open while g is 1, one while g is 0: the blocks
-# that hold neither once kept the clock polarity of an earlier trial, and a
-# read-back wrote another fuse there.
+# Two latches on a K827, one open while g is 1, one while g is 0: a block
+# that holds neither takes its clock polarity from what is placed in it, not
+# from an earlier trial, so that a read-back writes the same fuse there.
 LATCHES = """#$ TITLE latches
 #$ DEVICE K827
 #$ PINS 4 g d a b
@@ -229,9 +229,8 @@ def main():
                 f.write(fitting_check.generate_feedback(rng, "K820"))
             designs.append((name, False))
         # Full K828 designs that fit with the router's order of inputs and
-        # stopped fitting when a read-back's order was given to the first fit;
-        # 1 and 6 fit only in the last pass, whose inputs go by class and
-        # number.
+        # would not with a read-back's order in the first fit; 1 and 6 fit
+        # only in the last pass, whose inputs go by class and number.
         for seed in [1, 2, 3, 5, 6, 9, 10, 12]:
             with open(os.path.join(work, f"ring_{seed}.pla"), "w") as f:
                 f.write(k828_ring(seed))
