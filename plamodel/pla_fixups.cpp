@@ -401,10 +401,12 @@ int PLA_IN::InvertLogicOB(const char* name) {
         // alone keeps it; elsewhere a T function of polarity 0 toggles where
         // its equation is 0, and the equation turns with it. J and K exchange
         // their places; so do set and reset, the new set only where the old
-        // one did not set, as the set dominates (next = S + R'.Q). The new J
-        // (S) takes the turned polarity of the old J (S), which the register
-        // takes from it, its value kept; the new K (R) stays as it was
-        // written, which makes the register a D register of that polarity.
+        // one did not set, as the set dominates (next = S + R'.Q). The
+        // register takes the polarity of its J (R) function, the one its
+        // preset and reset refer to: the new J takes the turned polarity of
+        // the old J, its value kept, the new K stays as it was written; the
+        // new R and the new S take the turned polarities of the old R and S,
+        // their values kept.
         if (pair[0] == LT_J || pair[0] == LT_R) KeepPresetResetReference(name, slot);
         if (pair[0] == LT_X1 || pair[0] == LT_DX1) {
             invert(slot);
@@ -423,11 +425,15 @@ int PLA_IN::InvertLogicOB(const char* name) {
         } else if (pair[0] == LT_R) {
             if (second && OBEquations) {
                 int setPolarity = InvertPolarity(RecordPolarity(second));
+                int resetPolarity = InvertPolarity(RecordPolarity(slot));
                 Equation* reset = EntryValue(slot);
                 Equation* set = EntryValue(second);
                 Equation* notSet = ALGEBRA::Compl2(set);
-                delete set;
                 SetEntryValue(slot, ALGEBRA::AND2equ(reset, notSet), setPolarity);
+                if (resetPolarity != RecordPolarity(second))
+                    SetEntryValue(second, set, resetPolarity);
+                else
+                    delete set;
                 OBList->UpdateSignal(slot, POLARITY_ANY, LT_S);
                 OBList->UpdateSignal(second, POLARITY_ANY, LT_R);
             } else {
