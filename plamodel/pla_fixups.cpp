@@ -350,10 +350,12 @@ void SetEntryValue(int entry, Equation* value, int polarity) {
 // A register's preset and reset act on the register that its written
 // functions act on, of its J's (R's) polarity as written, as a D or T
 // register's do: turning the name active high turns that polarity
-// (tools/pla2blif/README.md). Turning the register below moves another
-// function into the J (R) slot, whose polarity the first pass would take for
-// that reference: the name keeps it in its saved group instead, unless it
-// has one. eqtune only: devplace reads no J-K or R-S register.
+// (tools/pla2blif/README.md). Turning a J-K or R-S register below moves
+// another function into the J (R) slot, whose polarity the first pass would
+// take for that reference, and a T function whose device toggles on its
+// value is left as written: the name keeps the turned polarity in its saved
+// group instead, unless it has one. eqtune only: devplace reads no J-K or
+// R-S register and its devices toggle on the equation as written.
 void KeepPresetResetReference(const char* name, int entry) {
     if (!IsEqtune() || !DesignGroups) return;
     if (DesignGroups->SignalInGroup(name, GROUP_SAVE_POL_AH) == 1 ||
@@ -399,12 +401,17 @@ int PLA_IN::InvertLogicOB(const char* name) {
         // stays the same (Q' xor T is the complement of Q xor T): where the
         // device toggles on the equation as written, turning the polarity
         // alone keeps it; elsewhere a T function of polarity 0 toggles where
-        // its equation is 0, and the equation turns with it. J and K exchange
+        // its equation is 0, so the function stays as it is written (turning
+        // it would cost its complement, and the first pass's D form the
+        // complement of that) and the name keeps the turned polarity, the one
+        // its preset and reset refer to, in its saved group. J and K exchange
         // their places; so do set and reset, the new set only where the old
-        // one did not set, as the set dominates (next = S + R'.Q). The new J
-        // (S) takes the turned polarity of the old J (S), which the register
-        // takes from it, its value kept; the new K (R) stays as it was
-        // written, which makes the register a D register of that polarity.
+        // one did not set, as the set dominates (next = S + R'.Q). The
+        // register takes the polarity of its J (R) function, the one its
+        // preset and reset refer to: the new J takes the turned polarity of
+        // the old J, its value kept, the new K stays as it was written; the
+        // new R and the new S take the turned polarities of the old R and S,
+        // their values kept.
         if (pair[0] == LT_J || pair[0] == LT_R) KeepPresetResetReference(name, slot);
         if (pair[0] == LT_X1 || pair[0] == LT_DX1) {
             invert(slot);
@@ -412,7 +419,7 @@ int PLA_IN::InvertLogicOB(const char* name) {
             if (TogglesAsWritten || !IsEqtune() || !OBEquations)
                 invert(slot);
             else
-                SetEntryValue(slot, EntryValue(slot), InvertPolarity(RecordPolarity(slot)));
+                KeepPresetResetReference(name, slot);
         } else if (pair[0] == LT_J) {
             OBList->UpdateSignal(slot, POLARITY_ANY, LT_K);
             if (second) {
@@ -423,11 +430,15 @@ int PLA_IN::InvertLogicOB(const char* name) {
         } else if (pair[0] == LT_R) {
             if (second && OBEquations) {
                 int setPolarity = InvertPolarity(RecordPolarity(second));
+                int resetPolarity = InvertPolarity(RecordPolarity(slot));
                 Equation* reset = EntryValue(slot);
                 Equation* set = EntryValue(second);
                 Equation* notSet = ALGEBRA::Compl2(set);
-                delete set;
                 SetEntryValue(slot, ALGEBRA::AND2equ(reset, notSet), setPolarity);
+                if (resetPolarity != RecordPolarity(second))
+                    SetEntryValue(second, set, resetPolarity);
+                else
+                    delete set;
                 OBList->UpdateSignal(slot, POLARITY_ANY, LT_S);
                 OBList->UpdateSignal(second, POLARITY_ANY, LT_R);
             } else {
