@@ -27,9 +27,10 @@ protected:
         prep_.reset(new PREP);
         return PrepareFit(setup_, *prep_);
     }
+    // The section of the last design read.
     std::string Partition() {
         std::string r = Report();
-        size_t at = r.find("PARTITION LOGIC");
+        size_t at = r.rfind("PARTITION LOGIC");
         return at == std::string::npos ? std::string() : r.substr(at);
     }
     static bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -166,6 +167,27 @@ TEST_F(PrepareTest, ADuplicateOfOppositePolarityIsUsedInverted) {
     // One of the two uses now reads the other node inverted.
     std::string y = Equation("y", SLOT_COMB), z = Equation("z", SLOT_COMB);
     EXPECT_TRUE((y == "a*/n2.CMB" && z == "b*n2.CMB") || (y == "a*n1.CMB" && z == "b*/n1.CMB")) << y << " " << z;
+}
+
+// A node is replaced by a pin of the same logic only where the pin always
+// drives it: with its enable off the pin shows what drives it from outside.
+TEST_F(PrepareTest, ANodeIsReplacedOnlyByAPinThatAlwaysDrivesIt) {
+    struct Case {
+        const char* enable;  // y's enable: none, always on, or an input
+        bool replaced;
+    };
+    for (const Case& c : {Case{nullptr, true}, Case{"", true}, Case{"d", false}}) {
+        PlaBuilder pla("K826");
+        pla.Line("#$ NODE_PINS 4 a:2 b:3 c:4 d:5").Line("#$ PINS 2 y:7 z:8").Line("#$ NODES 1 n");
+        pla.Out("y", {"a b", "c"}).Out("n", {"a b", "c"}).Out("z", {"n d"});
+        if (c.enable) pla.Out("y.oe", {c.enable});
+        ASSERT_EQ(0, Prepare(pla.Text())) << Report();
+        const std::string what = c.enable ? c.enable : "none";
+        EXPECT_EQ(c.replaced, Has(Partition(), "Duplicate Node Logic, replacing n with y.")) << what << Partition();
+        EXPECT_EQ(c.replaced, Floating("n") == nullptr) << what;
+        EXPECT_EQ(c.replaced ? "d*y.CMB" : "d*n.CMB", Equation("z", SLOT_COMB)) << what;
+        FreshDesign();
+    }
 }
 
 TEST_F(PrepareTest, ConstantOutputsLeaveTheFloatList) {
