@@ -407,7 +407,7 @@ check "vhsyn: ... with nothing left behind" '[ "$(ls -A t | tr "\n" " ")" = "bad
 # A design of more pins than the device has: the run fails (status 2) and its
 # report says why.
 python3 - > in/wide.pla <<'PY'
-n, m = 28, 12
+n, m = 29, 12
 print("#$ DEVICE K826")
 print("#$ PINS %d " % (n + m) + " ".join("i%d" % k for k in range(m)) + " " + " ".join("o%d" % k for k in range(n)))
 print(".i %d\n.o %d\n.ilb " % (m, n) + " ".join("i%d" % k for k in range(m)) + "\n.ob " + " ".join("o%d" % k for k in range(n)))

@@ -242,6 +242,14 @@ def main():
         # Its routing reworks an input onto a pin that holds another signal.
         shutil.copy(os.path.join(SRC, "fitter", "tests", "rework_occupied_k820.pla"), work)
         designs.append(("rework_occupied_k820.pla", True))
+        # Every macrocell used, the 30 pin outputs floating: the last pin
+        # counts among the I/O pins (on the K826 too, the same pins).
+        with open(os.path.join(SRC, "fitter", "tests", "full_floating_k820.pla")) as f:
+            full = f.read()
+        for device in ["K820", "K826"]:
+            with open(os.path.join(work, f"full_floating_{device}.pla"), "w") as f:
+                f.write(full.replace("#$ DEVICE K820", "#$ DEVICE " + device))
+            designs.append((f"full_floating_{device}.pla", True))
 
         fitted = 0
         for pla, must_fit in designs:
@@ -290,7 +298,8 @@ def main():
         # -pin: the listing, read back with -pin by a second run, fits as the
         # first run did: the same file from its STX on; with only its pins it
         # still fits. Full K828 designs as the fitter benchmark makes them.
-        readback = ["counter.out.pla", "latches.pla", "rework_occupied_k820.pla"]
+        readback = ["counter.out.pla", "latches.pla", "rework_occupied_k820.pla", "full_floating_K820.pla",
+                    "full_floating_K826.pla"]
         # The generated K827 and K828 designs that fit: registers with resets
         # and presets and outputs with enables in banks; the K820 designs
         # whose routing switches register feedbacks to their pins; the full
