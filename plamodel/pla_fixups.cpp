@@ -708,6 +708,10 @@ void PLA_IN::ProcessPinPlacementFile(const std::string& placementFile, bool pinO
                 MESSAGE::Message(MSG_ERROR, 112, name.c_str(), placementFile.c_str());
             } else {
                 PinNodeList->SetSignal(number, floating);
+                // A node on an I/O macrocell is a pin or a node as the
+                // listing's line says, which is what the fit took it for:
+                // asked afresh, a node at a pin's number would be a pin.
+                if (floating == node && number <= PinCount) node->SetPinState(nodes ? 2 : 1);
             }
         }
     }

@@ -184,8 +184,10 @@ TEST_F(PlaTest, DevplaceReadsPinsBackFromThePlacementFile) {
     EXPECT_EQ(PinNodeList->GetSignal(30), nullptr);  // only under -pin
     reader_->ProcessPinPlacementFile(plc, true);
     EXPECT_EQ(PinNodeList->GetSignal(30), FloatPinList->FindSignal("b"));
-    // A floating node that the fit put on an I/O macrocell comes back there.
+    // A floating node that the fit put on an I/O macrocell comes back there,
+    // a pin as the PINS line says (the fit took it for one).
     EXPECT_EQ(PinNodeList->GetSignal(31), FloatNodeList->FindSignal("n"));
+    EXPECT_EQ(1, isPIN(FloatNodeList->FindSignal("n")));
     EXPECT_EQ(PinNodeList->GetSignal(40), nullptr);
     EXPECT_EQ(PinNodeList->GetSignal(32), nullptr);
     std::string report = Report();
@@ -250,7 +252,10 @@ TEST_F(PlaTest, DevplaceReadsNodesBackFromThePlacementFile) {
     EXPECT_EQ(PinNodeList->GetSignal(30), FloatPinList->FindSignal("b"));
     EXPECT_EQ(PinNodeList->GetSignal(60), FloatNodeList->FindSignal("n"));
     EXPECT_EQ(PinNodeList->GetSignal(61), nullptr);
+    // On the NODES line at a pin's number, a node that the fit put on an
+    // I/O macrocell and took for a node: a node still, not a pin.
     EXPECT_EQ(PinNodeList->GetSignal(31), FloatNodeList->FindSignal("m"));
+    EXPECT_EQ(2, isPIN(FloatNodeList->FindSignal("m")));
     std::string report = Report();
     EXPECT_NE(report.find("  Warning: Pin placement for signal b exceeds maximum allowed for device.\n"
                           "         Found = 61  ,  Maximum = 44\n"),
