@@ -104,6 +104,31 @@ TEST_F(ReadFileTest, LongLineIsSplitAtAWordBoundary) {
     EXPECT_EQ(expected, joined);
 }
 
+// A line of many buffers comes in pieces taken from the line held whole:
+// every word once and in order, the line number the line's, and a place
+// taken inside a piece found again.
+TEST_F(ReadFileTest, ALineOfManyBuffersComesInPieces) {
+    std::string line;
+    for (int i = 0; line.size() < 60000; ++i) line += "w" + std::to_string(i) + " ";
+    std::string path = Write("longer.txt", "first\n" + line + "\nlast\n");
+    ASSERT_EQ(ReadFile::Open(path.c_str(), 0), 1);
+    std::string w;
+    ReadFile::GetWord(w);
+    ReadFpos place;
+    for (int i = 0; ReadFile::GetWord(w) && w != "last"; ++i) {
+        ASSERT_EQ("w" + std::to_string(i), w);
+        if (i == 9000) {
+            EXPECT_EQ(2, ReadFile::LineNumber());
+            place = ReadFile::GetPosition();
+        }
+    }
+    EXPECT_EQ(3, ReadFile::LineNumber());
+    ReadFile::SetPosition(place);
+    ASSERT_TRUE(ReadFile::GetWord(w));
+    EXPECT_EQ("w9001", w);
+    EXPECT_EQ(2, ReadFile::LineNumber());
+}
+
 // A word longer than the line buffer is read whole, wherever it stands, and
 // reading moves on behind it.
 TEST_F(ReadFileTest, LongWordIsReadWhole) {
