@@ -353,7 +353,13 @@ int ReadFile::LineNumber() {
     return line;
 }
 
-int ReadFile::Number(const std::string& word, const char* keyword, int& value, long long low, long long high) {
+namespace {
+
+// 1 with the value of a decimal number from low to high; else the message of
+// the given kind and number, naming the word, the open file with its line
+// and the keyword, and 0 (value 0).
+int ReadNumber(const std::string& word, const char* keyword, int& value, long long low, long long high, int kind,
+               int number) {
     value = 0;
     size_t i = word.size() > 1 && (word[0] == '-' || word[0] == '+') ? 1 : 0;
     bool digits = i < word.size();
@@ -371,10 +377,20 @@ int ReadFile::Number(const std::string& word, const char* keyword, int& value, l
         value = static_cast<int>(v);
         return 1;
     }
-    std::string where = reader.name + " line " + std::to_string(LineNumber());
-    MESSAGE::Message(MSG_INTERNAL_ERROR, 7, word.c_str(), where.c_str(), keyword ? keyword : "");
+    std::string where = reader.name + " line " + std::to_string(ReadFile::LineNumber());
+    MESSAGE::Message(kind, number, word.c_str(), where.c_str(), keyword ? keyword : "");
     ++bad_numbers;
     return 0;
+}
+
+}  // namespace
+
+int ReadFile::Number(const std::string& word, const char* keyword, int& value, long long low, long long high) {
+    return ReadNumber(word, keyword, value, low, high, MSG_INTERNAL_ERROR, 7);
+}
+
+int ReadFile::UserNumber(const std::string& word, const char* keyword, int& value, long long low, long long high) {
+    return ReadNumber(word, keyword, value, low, high, MSG_ERROR, IsDevplace() ? 116 : 37);
 }
 
 int ReadFile::BadNumbers() { return bad_numbers; }

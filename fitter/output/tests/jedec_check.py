@@ -348,6 +348,15 @@ def main():
             check("#$ PINS" in first and first == second, f"{pla}: the placement read back moved: {first!r} {second!r}")
             if pla == "s37_feedback_1.pla":
                 check("#$ PINFB " in first, f"{pla}: no switched feedbacks listed: {first!r}")
+                # Without that line its placement does not route: the failure
+                # names the placement file, not only a signal.
+                with open(os.path.join(work, "cut.plc"), "w") as f:
+                    f.write(first.split("#$ PINFB")[0])
+                rc = devplace(pla, work, "cut_" + stem + ".jed", ["-pin", "-plc", "cut.plc"])
+                with open(os.path.join(work, "cut_" + stem + ".jed.rpt"), errors="replace") as f:
+                    said = f.read()
+                check(rc == 1 and "  Information: Placement file cut.plc does not fit the design;" in said,
+                      f"{pla} without its PINFB line: status {rc}, the file not named")
             with open(os.path.join(work, "pin_" + stem + ".jed"), "rb") as f:
                 a = f.read()
             with open(os.path.join(work, "pin2_" + stem + ".jed"), "rb") as f:
