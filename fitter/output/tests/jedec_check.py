@@ -264,9 +264,10 @@ def main():
         # Buried nodes that a rework of the routing moves onto a free I/O
         # macrocell: their listings name them there.
         shutil.copy(os.path.join(SRC, "fitter", "tests", "node_on_io_k827.pla"), work)
-        with open(os.path.join(work, "s126_K820_6.pla"), "w") as f:
-            f.write(fitting_design(126, "K820", 6))
-        nodes_on_io = {"node_on_io_k827.pla": "n4:20", "s126_K820_6.pla": "y7:16"}
+        for seed, k in [(126, 6), (387, 7)]:
+            with open(os.path.join(work, f"s{seed}_K820_{k}.pla"), "w") as f:
+                f.write(fitting_design(seed, "K820", k))
+        nodes_on_io = {"node_on_io_k827.pla": "n4:20", "s126_K820_6.pla": "y7:16", "s387_K820_7.pla": "y6:22"}
         designs += [(pla, True) for pla in nodes_on_io]
         # Every macrocell used, the 30 pin outputs floating: the last pin
         # counts among the I/O pins (on the K826 too, the same pins).
