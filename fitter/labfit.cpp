@@ -303,7 +303,9 @@ std::vector<int> InputTypes() {
 }
 
 // Whether every pin and node of the design had its place before placement
-// began, as in a read-back of the fit's own listing.
+// began, as in a read-back of the fit's own listing. A first fit of a design
+// whose every pin and node the user fixed is one too and takes the read-back's
+// settled routing: from the same placement alone, the same routing follows.
 bool NothingFloats() {
     for (LinkedSignalList* list : {FloatPinList, FloatNodeList}) {
         if (!list) continue;

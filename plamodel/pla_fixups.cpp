@@ -621,8 +621,8 @@ bool HoldsASlot(const Signal* s) {
 }
 
 // An item of the PINFB list, "name.Q" or "name.CMB": a feedback input of
-// the design that the fit took from its pin.
-void TakePinFeedback(const std::string& entry, const std::string& placementFile) {
+// the design that the fit took from its pin. True when it is taken.
+bool TakePinFeedback(const std::string& entry, const std::string& placementFile) {
     size_t dot = entry.rfind('.');
     int type = 0;
     if (dot != std::string::npos && dot > 0) {
@@ -635,20 +635,22 @@ void TakePinFeedback(const std::string& entry, const std::string& placementFile)
     std::string name = type ? entry.substr(0, dot) : entry;
     if (!type || !ILBList || ILBList->FindSignal(name.c_str(), type) == 0) {
         MESSAGE::Message(MSG_WARNING, 11, entry.c_str(), placementFile.c_str());
-        return;
+        return false;
     }
     for (const auto& taken : PinFeedbacks)
-        if (taken.second == type && SameSignalName(taken.first.c_str(), name.c_str())) return;
+        if (taken.second == type && SameSignalName(taken.first.c_str(), name.c_str())) return false;
     PinFeedbacks.emplace_back(name, type);
+    return true;
 }
 
 }  // namespace
 
-void PLA_IN::ProcessPinPlacementFile(const std::string& placementFile, bool pinOption) {
+int PLA_IN::ProcessPinPlacementFile(const std::string& placementFile, bool pinOption) {
     MESSAGE::Trace("PLA_IN::ProcessPinPlacementFile");
     PinFeedbacks.clear();
-    if (!pinOption || !ReadFile::FileExists(placementFile.c_str())) return;
-    if (ReadFile::Open(placementFile.c_str(), 0) == 0) return;
+    if (!pinOption || !ReadFile::FileExists(placementFile.c_str())) return 0;
+    if (ReadFile::Open(placementFile.c_str(), 0) == 0) return 0;
+    int taken = 0;
     std::string word;
     pending_.clear();
     while (NextWord(word)) {
@@ -666,8 +668,12 @@ void PLA_IN::ProcessPinPlacementFile(const std::string& placementFile, bool pinO
         if (!nodes && !feedbacks && !SameText(word, "PINS")) continue;
         if (!NextWord(word)) break;
         int count = 0;
-        if (!ReadFile::Number(word, nodes ? "NODES" : feedbacks ? "PINFB" : "PINS", count)) continue;
-        if (count <= 0) {
+        // The file is the user's to edit: a count that is no number, or one
+        // below 0, is a bad number of the file, not of the program, nor a
+        // count of zero (the only count that message names).
+        const char* keyword = nodes ? "NODES" : feedbacks ? "PINFB" : "PINS";
+        if (!ReadFile::UserNumber(word, keyword, count, 0)) continue;
+        if (count == 0) {
             MESSAGE::Message(MSG_ERROR, 7, "PIN/NODE", "");
             continue;
         }
@@ -676,13 +682,13 @@ void PLA_IN::ProcessPinPlacementFile(const std::string& placementFile, bool pinO
             size_t start = word.find_first_not_of('#');
             std::string entry = start == std::string::npos ? std::string() : word.substr(start);
             if (feedbacks) {
-                TakePinFeedback(entry, placementFile);
+                taken += TakePinFeedback(entry, placementFile) ? 1 : 0;
                 continue;
             }
             size_t colon = entry.find(':');
             std::string name = entry.substr(0, colon);
             int number = 0;
-            if (colon != std::string::npos && !ReadFile::Number(entry.substr(colon + 1), "PINS", number)) continue;
+            if (colon != std::string::npos && !ReadFile::UserNumber(entry.substr(colon + 1), keyword, number)) continue;
             if (number <= 0) continue;
             // A node that the fit put on an I/O macrocell is listed under
             // its pin number (the listing asks the signal, not its kind), so
@@ -719,8 +725,14 @@ void PLA_IN::ProcessPinPlacementFile(const std::string& placementFile, bool pinO
                 MESSAGE::Message(MSG_ERROR, 112, name.c_str(), placementFile.c_str());
             } else {
                 PinNodeList->SetSignal(number, floating);
+                // A node on an I/O macrocell is a pin or a node as the
+                // listing's line says, which is what the fit took it for:
+                // asked afresh, a node at a pin's number would be a pin.
+                if (floating == node && number <= PinCount) node->SetPinState(nodes ? 2 : 1);
+                ++taken;
             }
         }
     }
     ReadFile::Close();
+    return taken;
 }

@@ -272,9 +272,9 @@ else
 
   # ---- a directory that takes no new file ----
   # No inode is left for a temporary file, though the older outputs (and the
-  # report) could be written in place: the run refuses, naming the output,
-  # and every older file stays whole (written in place, a signal or a full
-  # disk would cut it).
+  # report) could be written in place: the run refuses, naming the output and
+  # saying that the disk is full, and every older file stays whole (written
+  # in place, a signal or a full disk would cut it).
   mount -t tmpfs -o size=1m,nr_inodes=16,mode=0755 tmpfs disk
   for c in "${configs[@]}"; do
     rm -rf disk/* && seed disk "$c"
@@ -287,11 +287,25 @@ else
     check "$c, no inode left: the run fails (status $status)" '[ $status -ne 0 ]'
     outs=outputs_$c
     named="($(echo ${!outs} | tr ' ' '|'))"
-    check "$c, no inode left: the report names an output" 'grep -qE "Abort: .*.$named.|Error: Can not open file $named\." "disk/${!reports}"'
+    check "$c, no inode left: the report says the disk is full, naming an output" \
+      'grep -qE "Abort: .*$named.*Out of disk space|Error: Not enough disk space to create file $named\." "disk/${!reports}"'
     verify disk "$c" $status "no inode left" $(cd disk && ls f*)
     outs=outputs_$c
     for o in ${!outs}; do check "$c, no inode left: $o stays older" '[ "$(cat disk/$o)" = "older $o" ]'; done
   done
+  # Two inodes left: the report's temporary file takes one, the output's the
+  # other, and the commit's lock file finds none. The lock file is named, as
+  # a full disk (eqtune said it could not open its output).
+  rm -rf disk/* && seed disk eqtune && : > disk/eq.rpt
+  k=0
+  while touch disk/f$k 2> /dev/null; do k=$((k + 1)); done
+  rm disk/f0 disk/f1
+  (cd disk && run eqtune)
+  status=$?
+  check "eqtune, no inode for the lock file: the run fails (status $status)" '[ $status -ne 0 ]'
+  check "eqtune, no inode for the lock file: named, as a full disk" \
+    'grep -qxF "  Error: Not enough disk space to create file tuned.pla.zyra-lock." disk/eq.rpt'
+  check "eqtune, no inode for the lock file: tuned.pla stays older" '[ "$(cat disk/tuned.pla)" = "older tuned.pla" ]'
   umount disk
 
   # ---- a read-only file system ----
@@ -407,7 +421,7 @@ check "vhsyn: ... with nothing left behind" '[ "$(ls -A t | tr "\n" " ")" = "bad
 # A design of more pins than the device has: the run fails (status 2) and its
 # report says why.
 python3 - > in/wide.pla <<'PY'
-n, m = 28, 12
+n, m = 29, 12
 print("#$ DEVICE K826")
 print("#$ PINS %d " % (n + m) + " ".join("i%d" % k for k in range(m)) + " " + " ".join("o%d" % k for k in range(n)))
 print(".i %d\n.o %d\n.ilb " % (m, n) + " ".join("i%d" % k for k in range(m)) + "\n.ob " + " ".join("o%d" % k for k in range(n)))

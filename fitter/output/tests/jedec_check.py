@@ -138,6 +138,19 @@ def k828_feedback(n, inputs, seed, literals, pins, feedbacks):
     return "\n".join(lines + [".e"]) + "\n"
 
 
+def fitting_design(seed, device, k):
+    """Design k of the device, as the fitting test's main() draws its
+    designs with that seed."""
+    r = random.Random(seed)
+    for d in fitting_check.DEVICES:
+        for j in range(8):
+            outputs = {"K820": 8, "K826": 10, "K827": 20, "K828": 40}[d] * (j + 2) // 6
+            text = fitting_check.generate(r, d, outputs, 0.5, 0.3, 0.3)
+            if (d, j) == (device, k):
+                return text
+    raise ValueError(device)
+
+
 def k828_ring(seed):
     """A full K828: 64 registered buried nodes n0..n63 in a shift ring on one
     clock whose every eighth stage takes the XOR of one of the 8 inputs on
@@ -241,6 +254,28 @@ def main():
         # Its routing reworks an input onto a pin that holds another signal.
         shutil.copy(os.path.join(SRC, "fitter", "tests", "rework_occupied_k820.pla"), work)
         designs.append(("rework_occupied_k820.pla", True))
+        # A node equal to a pin that has an output enable: replaced by the
+        # pin, its readers read the pin's outside value while the enable is
+        # off.
+        with open(os.path.join(work, "s139_K827_1.pla"), "w") as f:
+            f.write(fitting_design(139, "K827", 1))
+        designs.append(("s139_K827_1.pla", True))
+        # Buried nodes that a rework of the routing moves onto a free I/O
+        # macrocell: their listings name them there.
+        shutil.copy(os.path.join(SRC, "fitter", "tests", "node_on_io_k827.pla"), work)
+        for seed, k in [(126, 6), (387, 7)]:
+            with open(os.path.join(work, f"s{seed}_K820_{k}.pla"), "w") as f:
+                f.write(fitting_design(seed, "K820", k))
+        nodes_on_io = {"node_on_io_k827.pla": "n4:20", "s126_K820_6.pla": "y7:16", "s387_K820_7.pla": "y6:22"}
+        designs += [(pla, True) for pla in nodes_on_io]
+        # Every macrocell used, the 30 pin outputs floating: the last pin
+        # counts among the I/O pins (on the K826 too, the same pins).
+        with open(os.path.join(SRC, "fitter", "tests", "full_floating_k820.pla")) as f:
+            full = f.read()
+        for device in ["K820", "K826"]:
+            with open(os.path.join(work, f"full_floating_{device}.pla"), "w") as f:
+                f.write(full.replace("#$ DEVICE K820", "#$ DEVICE " + device))
+            designs.append((f"full_floating_{device}.pla", True))
 
         fitted = 0
         for pla, must_fit in designs:
@@ -289,7 +324,8 @@ def main():
         # -pin: the listing, read back with -pin by a second run, fits as the
         # first run did: the same file from its STX on; with only its pins it
         # still fits. Full K828 designs as the fitter benchmark makes them.
-        readback = ["counter.out.pla", "latches.pla", "rework_occupied_k820.pla"]
+        readback = ["counter.out.pla", "latches.pla", "rework_occupied_k820.pla", "full_floating_K820.pla",
+                    "full_floating_K826.pla", "s139_K827_1.pla"] + list(nodes_on_io)
         # The generated K827 and K828 designs that fit: registers with resets
         # and presets and outputs with enables in banks; the K820 designs
         # whose routing switches register feedbacks to their pins; the full
@@ -336,8 +372,20 @@ def main():
             with open(os.path.join(work, stem + ".plc")) as f:
                 second = f.read()
             check("#$ PINS" in first and first == second, f"{pla}: the placement read back moved: {first!r} {second!r}")
+            if pla in nodes_on_io:
+                listed = first.split("#$ NODES")[1].split() if "#$ NODES" in first else []
+                check(nodes_on_io[pla] in listed, f"{pla}: the node on its I/O macrocell is not listed: {first!r}")
             if pla == "s37_feedback_1.pla":
                 check("#$ PINFB " in first, f"{pla}: no switched feedbacks listed: {first!r}")
+                # Without that line its placement does not route: the failure
+                # names the placement file, not only a signal.
+                with open(os.path.join(work, "cut.plc"), "w") as f:
+                    f.write(first.split("#$ PINFB")[0])
+                rc = devplace(pla, work, "cut_" + stem + ".jed", ["-pin", "-plc", "cut.plc"])
+                with open(os.path.join(work, "cut_" + stem + ".jed.rpt"), errors="replace") as f:
+                    said = f.read()
+                check(rc == 1 and "  Information: Placement file cut.plc does not fit the design;" in said,
+                      f"{pla} without its PINFB line: status {rc}, the file not named")
             with open(os.path.join(work, "pin_" + stem + ".jed"), "rb") as f:
                 a = f.read()
             with open(os.path.join(work, "pin2_" + stem + ".jed"), "rb") as f:
@@ -362,6 +410,10 @@ def main():
             check(rc == 0, f"pin2_{stem}.jed: decoder")
             if rc != 0:
                 continue
+            if pla in nodes_on_io:
+                node = nodes_on_io[pla].split(":")[0]
+                named = next((l.split()[3:] for l in text.splitlines() if l.startswith("#$ NODES ")), [])
+                check(nodes_on_io[pla] in named, f"pin2_{stem}.jed: the fuse map does not name {node}: {named}")
             with open(os.path.join(work, "pin2_" + stem + ".jed.rpt"), errors="replace") as f:
                 text = map_replaced(text, replaced_names(f.read()))
             with open(os.path.join(work, "pin2_" + stem + ".dec.pla"), "w") as f:
