@@ -35,6 +35,9 @@ Equation* LiteralEquation(int literal);
 Equation* FlatEquation(const LogicRec* logic);
 // A XOR B of copies; neither operand is touched.
 Equation* XorOfCopies(const Equation* a, const Equation* b);
+// 1 when the two hold the same terms in the same order (literals and covers
+// alike): what an operation builds from one it builds from the other.
+bool SameTermsInOrder(const Equation* a, const Equation* b);
 // The literal of an equation of one term of one literal (sign kept); 0 otherwise.
 int SingleLiteralOf(const Equation* equation);
 // The same for a function without XOR operand; 0 for an XOR.

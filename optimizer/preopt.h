@@ -101,7 +101,21 @@ private:
     // end of the floating pins.
     void MakeFloatingPin(const char* name);
 
+    // RemoveXOR for ModifyRecord: where the function's operands are those
+    // of the sum GenerateDT made for its bound, that sum is put in place
+    // rather than made again.
+    int ExpandXOR(LogicRec* logic, const char* label);
+    // That sum and copies of the two operands it is the XOR of (owned).
+    struct ExpandedXor {
+        Equation* eptr = nullptr;
+        Equation* x2ptr = nullptr;
+        Equation* sum = nullptr;
+    };
+    void KeepExpanded(const Equation* eptr, const Equation* x2ptr, Equation* sum);
+    void DropExpanded();
+
     OptStep* head_ = nullptr;
     OptStep* tail_ = nullptr;
     int count_ = 0;
+    ExpandedXor expanded_;
 };
