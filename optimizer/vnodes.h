@@ -9,7 +9,9 @@
 #pragma once
 
 #include <initializer_list>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "plamodel/algebra.h"
 
@@ -119,4 +121,7 @@ private:
     int vstate = 0;
     // The signal last kept by the expansion bound (warned once).
     std::string boundedName;
+    // The users (name and slot) whose XOR, written out as one sum, passed
+    // the bound: they take no further substitution into it.
+    std::set<std::pair<std::string, int>> widePassed;
 };
