@@ -310,7 +310,12 @@ int PREOPT::GenerateDT(SignalRec* record, int slot) {
                 t = form(lr->Espresso);
                 RenameLiteral(sum, standIn, SingleLiteralOf(t->x2ptr));
             }
-            KeepExpanded(t->eptr, t->x2ptr, sum);
+            if (xorSums)
+                xorSums->Keep(
+                    std::string(record->signal ? record->signal->GetName() : "") + "#" + std::to_string(SLOT_T),
+                    t->eptr, t->x2ptr, sum);
+            else
+                delete sum;
         }
     }
     MESSAGE::Message(MSG_INFORMATION, 14, label.c_str());

@@ -97,6 +97,36 @@ bool SameTermsInOrder(const Equation* a, const Equation* b) {
     return !ta && !tb;
 }
 
+XorSums::~XorSums() {
+    for (auto& [owner, kept] : kept_) Drop(kept);
+}
+
+void XorSums::Drop(Kept& kept) {
+    delete kept.a;
+    delete kept.b;
+    delete kept.sum;
+    kept = {};
+}
+
+void XorSums::Keep(const std::string& owner, const Equation* a, const Equation* b, Equation* sum) {
+    Kept& kept = kept_[owner];
+    Drop(kept);
+    kept = {kopyequ(a), kopyequ(b), sum};
+}
+
+Equation* XorSums::Take(const Equation* a, const Equation* b) {
+    for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+        Kept& kept = it->second;
+        if (!SameTermsInOrder(a, kept.a) || !SameTermsInOrder(b, kept.b)) continue;
+        Equation* sum = kept.sum;
+        kept.sum = nullptr;
+        Drop(kept);
+        kept_.erase(it);
+        return sum;
+    }
+    return nullptr;
+}
+
 Equation* FlatEquation(const LogicRec* logic) {
     if (!logic) return newGND();
     Equation* e = logic->x2ptr ? XorOfCopies(logic->eptr, logic->x2ptr) : kopyequ(logic->eptr);

@@ -40,29 +40,11 @@ PREOPT::~PREOPT() {
         delete head_;
         head_ = next;
     }
-    DropExpanded();
-}
-
-void PREOPT::KeepExpanded(const Equation* eptr, const Equation* x2ptr, Equation* sum) {
-    DropExpanded();
-    expanded_ = {kopyequ(eptr), kopyequ(x2ptr), sum};
-}
-
-void PREOPT::DropExpanded() {
-    delete expanded_.eptr;
-    delete expanded_.x2ptr;
-    delete expanded_.sum;
-    expanded_ = {};
 }
 
 int PREOPT::ExpandXOR(LogicRec* logic, const char* label) {
-    Equation* sum = nullptr;
-    if (expanded_.sum && logic && SameTermsInOrder(logic->eptr, expanded_.eptr) &&
-        SameTermsInOrder(logic->x2ptr, expanded_.x2ptr)) {
-        sum = expanded_.sum;
-        expanded_.sum = nullptr;
-        DropExpanded();
-    }
+    Equation* sum =
+        xorSums && logic && logic->eptr && logic->x2ptr ? xorSums->Take(logic->eptr, logic->x2ptr) : nullptr;
     return RemoveXOR(logic, label, sum);
 }
 

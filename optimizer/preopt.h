@@ -14,6 +14,7 @@ class Signal;
 class SignalRec;
 class FunctionRec;
 class LogicRec;
+class XorSums;
 
 // One queued option step: the device's OUTPUT/XOR/AR/AP/CLK/OE lines first,
 // then the steps of the GROUP requests. kind: STEP_* of pass_options.h;
@@ -79,6 +80,9 @@ public:
     // the display name of the function in work.
     int pinNode = 0;
     std::string label;
+    // The XOR sums made ahead in the first pass (GenerateDT's T forms, the
+    // virtual-node step's XOR users); none when null. Not owned.
+    XorSums* xorSums = nullptr;
 
 private:
     void SaveOutputPolarity();
@@ -101,21 +105,11 @@ private:
     // end of the floating pins.
     void MakeFloatingPin(const char* name);
 
-    // RemoveXOR for ModifyRecord: where the function's operands are those
-    // of the sum GenerateDT made for its bound, that sum is put in place
-    // rather than made again.
+    // RemoveXOR for ModifyRecord: the sum kept for the function's operands
+    // (xorSums), where one was made ahead, is put in place.
     int ExpandXOR(LogicRec* logic, const char* label);
-    // That sum and copies of the two operands it is the XOR of (owned).
-    struct ExpandedXor {
-        Equation* eptr = nullptr;
-        Equation* x2ptr = nullptr;
-        Equation* sum = nullptr;
-    };
-    void KeepExpanded(const Equation* eptr, const Equation* x2ptr, Equation* sum);
-    void DropExpanded();
 
     OptStep* head_ = nullptr;
     OptStep* tail_ = nullptr;
     int count_ = 0;
-    ExpandedXor expanded_;
 };

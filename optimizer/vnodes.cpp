@@ -783,7 +783,12 @@ int VNODES::ExpandCOMBINATORIAL(UsedVnode* u) {
         if (!wide) {
             Equation* sum = XorOfCopies(e, x);
             wide = ALGEBRA::TermBudget::Passed() || sum->GetPTcount() > MaxExpandedTerms;
-            delete sum;
+            // Within the bound the sum is kept for the first pass, which
+            // writes the same XOR out where no later step changes it.
+            if (!wide && xorSums)
+                xorSums->Keep(user.first + "#" + std::to_string(u->slot), e, x, sum);
+            else
+                delete sum;
         }
         if (wide) {
             widePassed.insert(user);

@@ -21,6 +21,7 @@ class FunctionRec;
 class LogicRec;
 class STR_LIST;
 class IndexedEquationList;
+class XorSums;
 
 // Cleared for every virtual signal: "Process virtual" is written at most
 // once per signal, in front of the first text about it.
@@ -48,6 +49,10 @@ public:
 
     SignalRec* DeleteOutputsWithNoLogic(SignalRec* chain);
     void CompensateForOutputPolarityOnActiveLowDevices(SignalRec* chain);
+
+    // Where the sums of XOR users made to count them for the bound are kept
+    // for the pass that writes them out; none when null. Not owned.
+    XorSums* xorSums = nullptr;
 
 private:
     // One use of the current virtual signal: the user's chain, the record
