@@ -269,58 +269,59 @@ int PREOPT::GenerateDT(SignalRec* record, int slot) {
         ConvertDT(record, n, slot == SLOT_T);
         return n;
     };
-    // The T form of a D function is an offer to the D/T choice, written out
-    // as a sum (without MIN_XOR_PT_COUNT its XOR is expanded): Q xor D, which
-    // where its Q literal is 1 is the complement of D, so it needs at least
-    // as many terms. One wider than the minimizer takes would cost time
-    // growing with 2 to the number of D's terms (a registered wide OR or
-    // inequality) and could never be chosen over D, so it is not made; D
-    // stays alone. A unate D is settled without building anything; any
-    // other is expanded under the term budget, which stops as soon as it
-    // passes, and a sum within it is the one the pass puts in place.
-    LogicRec* t = nullptr;
-    if (slot == SLOT_D && !lr->x2ptr && !Options.minXorPtCount) {
+    // Each form is an offer to the D/T choice, written out as a sum (without
+    // MIN_XOR_PT_COUNT its XOR is expanded): Q xor F, which where its Q
+    // literal is 1 is the complement of F, so it needs at least as many
+    // terms. One wider than the minimizer takes would cost time growing with
+    // 2 to the number of F's terms (a register loaded with a wide OR or
+    // inequality) and could never be chosen over F, so it is not made; F
+    // stays alone. A unate D is settled without building anything; any other
+    // form is written out under the term budget, which stops as soon as it
+    // passes, and a sum within it is the one put in place (a T form's by the
+    // pass, from xorSums).
+    LogicRec* other = nullptr;
+    Equation* sum = nullptr;
+    if (!Options.minXorPtCount && !(lr->CheckRHS & RHS_KEEPXOR)) {
         int q = ILBList ? ILBList->FindSignal(record->signal ? record->signal->GetName() : "", LT_Q) : 0;
-        if (ComplementTermsAtLeast(lr->eptr, q, MaxExpandedTerms + 1) > MaxExpandedTerms) return 0;
-        if (!(lr->CheckRHS & RHS_KEEPXOR)) {
-            // With a .Q entry the T form is made as it will stand. Without
-            // one (which the T form appends) D cannot read Q: the sum is
-            // made with a stand-in literal that D does not read either, and
-            // the stand-in is renamed once the form is made.
-            const int standIn = ILBCount + 1;
-            Equation* d = q ? nullptr : FlatEquation(lr);
-            if (q) t = form(lr->Espresso);
-            Equation* sum;
-            {
-                ALGEBRA::TermBudget budget(MaxExpandedTerms);
-                Equation* literal = q ? nullptr : LiteralEquation(standIn);
-                sum = q ? XorOfCopies(t->eptr, t->x2ptr) : XorOfCopies(d, literal);
-                delete literal;
-                if (ALGEBRA::TermBudget::Passed() || sum->GetPTcount() > MaxExpandedTerms) {
-                    delete sum;
-                    sum = nullptr;
-                }
-            }
-            delete d;
-            if (!sum) {
-                DropLogicRec(t);
-                return 0;
-            }
-            if (!t) {
-                t = form(lr->Espresso);
-                RenameLiteral(sum, standIn, SingleLiteralOf(t->x2ptr));
-            }
-            if (xorSums)
-                xorSums->Keep(
-                    std::string(record->signal ? record->signal->GetName() : "") + "#" + std::to_string(SLOT_T),
-                    t->eptr, t->x2ptr, sum);
-            else
+        if (slot == SLOT_D && !lr->x2ptr &&
+            ComplementTermsAtLeast(lr->eptr, q, MaxExpandedTerms + 1) > MaxExpandedTerms)
+            return 0;
+        // With a .Q entry the form is made as it will stand. Without one
+        // (which the form appends) F cannot read Q: the sum is made with a
+        // stand-in literal that F does not read either, and the stand-in is
+        // renamed once the form is made.
+        const int standIn = ILBCount + 1;
+        Equation* flat = q ? nullptr : FlatEquation(lr);
+        if (q) other = form(lr->Espresso);
+        {
+            ALGEBRA::TermBudget budget(MaxExpandedTerms);
+            Equation* literal = q ? nullptr : LiteralEquation(standIn);
+            sum = q ? XorOfCopies(other->eptr, other->x2ptr) : XorOfCopies(flat, literal);
+            delete literal;
+            if (ALGEBRA::TermBudget::Passed() || sum->GetPTcount() > MaxExpandedTerms) {
                 delete sum;
+                sum = nullptr;
+            }
+        }
+        delete flat;
+        if (!sum) {
+            DropLogicRec(other);
+            return 0;
+        }
+        if (!other) {
+            other = form(lr->Espresso);
+            RenameLiteral(sum, standIn, SingleLiteralOf(other->x2ptr));
         }
     }
     MESSAGE::Message(MSG_INFORMATION, 14, label.c_str());
     if (slot == SLOT_D) {
-        MoveToSlotOf(f, SLOT_T, t ? t : form(lr->Espresso));
+        LogicRec* t = other ? other : form(lr->Espresso);
+        MoveToSlotOf(f, SLOT_T, t);
+        if (sum && xorSums)
+            xorSums->Keep(std::string(record->signal ? record->signal->GetName() : "") + "#" + std::to_string(SLOT_T),
+                          t->eptr, t->x2ptr, sum);
+        else
+            delete sum;
         if (Options.minXorPtCount) {
             LogicRec* tbar = form(0);
             tbar->LHSpol = InvertPolarity(tbar->LHSpol);
@@ -334,9 +335,9 @@ int PREOPT::GenerateDT(SignalRec* record, int slot) {
             MoveToSlotOf(f, SLOT_TBAR, tbar);
         }
     } else {
-        LogicRec* d = form(lr->Espresso);
+        LogicRec* d = other ? other : form(lr->Espresso);
         MoveToSlotOf(f, SLOT_D, d);
-        if (!Options.minXorPtCount) RemoveXOR(d, label.c_str());
+        if (!Options.minXorPtCount) RemoveXOR(d, label.c_str(), sum);
     }
     return 1;
 }

@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # A register loaded with a wide function on the K828 (which offers the D/T
-# choice): the T form, Q xor D, holds the complement of D, which for these
-# has 2^K products. Where the T form, written out, stays within 4,095 terms
-# both forms are made; past it only D is kept (such runs took minutes to
-# hours building a form the choice could never pick). berkeley-abc (placec)
-# proves each result equal to its input. The kinds:
+# choice): the other form, Q xor F, holds the complement of F, which for
+# these has 2^K products. Where the other form, written out, stays within
+# 4,095 terms both forms are made; past it F is kept alone (such runs took
+# minutes to hours building a form the choice could never pick).
+# berkeley-abc (placec) proves each result equal to its input. The kinds:
 #   or K    y.D = the OR of K products a_i.b_i (unate: settled without
 #           building the complement)
 #   ne K    y.D = a /= b on K bit pairs, sum of a_i.b_i' + a_i'.b_i (binate:
 #           its T form is built under the term budget; y is not read, so the
 #           T form appends its .Q entry)
 #   hold K  y.D = en.(a /= b) + en'.y: the register reads its own state
+#   tne K   y.T = a /= b: the D form of a T register
 # Each run ends within a CPU limit that the unbounded builds passed by far.
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
 require eqtune
@@ -37,38 +38,43 @@ design() {
       row = ""; for (j = 0; j < k; j++) row = row "--"
       rows = rows row "01 1\n"; count++
     }
-    print ".i " n "\n.o 1\n.ilb" ilb "\n.ob y.D\n.phase 1\n.p " count
+    print ".i " n "\n.o 1\n.ilb" ilb "\n.ob y." (kind == "tne" ? "T" : "D") "\n.phase 1\n.p " count
     printf "%s", rows
     print ".e\n.i 1\n.o 1\n.ilb clk\n.ob y.C\n.phase 1\n.p 1\n1 1\n.e"
   }'
 }
 
-# kind K form: form is "both" (the T form made, with `terms` terms) or "D".
+# kind K form: form is "both" (the other form made, with `terms` terms) or
+# "alone".
 while read -r kind k form terms; do
   stem=$kind$k
+  given=D other=T
+  [ $kind = tne ] && given=T other=D
   design $kind $k > $stem.pla
   ( ulimit -t 30; eqtune $stem.pla -out out$stem.pla -rpt out$stem.rpt -path "$data" -silent )
   status=$?
   check "$stem: status 0 within the CPU limit (got $status)" '[ $status -eq 0 ]'
   printf '%s\t%s.pla\t-r out%s.pla\n' "$stem" $stem $stem >> jobs
   if [ $form = both ]; then
-    check "$stem: both forms made" 'grep -q "Generating both D & T register equations for signal y.D" out$stem.rpt && grep -q "^\.ob y\.T" out$stem.pla'
+    check "$stem: both forms made" 'grep -q "Generating both D & T register equations for signal y.$given" out$stem.rpt && grep -q "^\.ob y\.$other" out$stem.pla'
     [ "$terms" = - ] ||
-      check "$stem: the T form holds $terms terms" 'sed -n "/^\.ob y\.T/,/^\.e/p" out$stem.pla | grep -qx "\.p $terms"'
+      check "$stem: the $other form holds $terms terms" 'sed -n "/^\.ob y\.$other/,/^\.e/p" out$stem.pla | grep -qx "\.p $terms"'
   else
-    check "$stem: D alone" '! grep -q "Generating both" out$stem.rpt && ! grep -q "^\.ob y\.T" out$stem.pla && grep -q "^\.ob y\.D" out$stem.pla'
+    check "$stem: $given alone" '! grep -q "Generating both" out$stem.rpt && ! grep -q "^\.ob y\.$other" out$stem.pla && grep -q "^\.ob y\.$given" out$stem.pla'
   fi
-  # A T form that is not made leaves no trace: no .Q entry of its own.
-  [ $kind = ne ] && [ $form = D ] && check "$stem: no .Q entry" '! grep -q "y\.Q" out$stem.pla'
+  # A form that is not made leaves no trace: no .Q entry of its own.
+  [ $kind = ne ] && [ $form = alone ] && check "$stem: no .Q entry" '! grep -q "y\.Q" out$stem.pla'
 done <<'CASES'
 or 11 both 2059
-or 12 D
-or 20 D
+or 12 alone
+or 20 alone
 ne 8 both 272
-ne 12 D
-ne 16 D
+ne 12 alone
+ne 16 alone
 hold 10 both -
-hold 16 D
+hold 16 alone
+tne 8 both 272
+tne 16 alone
 CASES
 prove jobs
 
