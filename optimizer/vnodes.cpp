@@ -772,13 +772,13 @@ int VNODES::ExpandCOMBINATORIAL(UsedVnode* u) {
     }
     // A user that keeps an XOR gets it written out as one sum by the first
     // pass: that sum counts for the bound too (its XOR of a wide operand with
-    // another holds the complement of one of them). It is made here only to
-    // be counted, under the budget. Once it has passed, every further
+    // another holds the complement of one of them). It is made here, under
+    // the budget, to be counted. Once it has passed, every further
     // substitution would widen the operands again, and each would cost a
     // sum built up to the bound: the user takes none, the signals it still
     // reads stay nodes.
-    const std::pair<std::string, int> user(ChainName(u->chain), u->slot);
-    if (x && !ALGEBRA::TermBudget::Passed() && XorExpandedLater(user.first.c_str(), u->slot)) {
+    if (x && !ALGEBRA::TermBudget::Passed() && XorExpandedLater(ChainName(u->chain), u->slot)) {
+        const std::pair<std::string, int> user(ChainName(u->chain), u->slot);
         bool wide = widePassed.count(user) != 0;
         if (!wide) {
             Equation* sum = XorOfCopies(e, x);
