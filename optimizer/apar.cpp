@@ -34,10 +34,13 @@ void APAR::SwapPresetReset(FunctionRec* f) {
     std::swap(f->LRptr[SLOT_SP], f->LRptr[SLOT_SR]);
 }
 
-int APAR::RemoveXOR(LogicRec* logic, const char* label) {
-    if (!logic || (logic->CheckRHS & 0x10) || !logic->eptr || !logic->x2ptr) return 0;
+int APAR::RemoveXOR(LogicRec* logic, const char* label, Equation* sum) {
+    if (!logic || (logic->CheckRHS & 0x10) || !logic->eptr || !logic->x2ptr) {
+        delete sum;
+        return 0;
+    }
     if (label) MESSAGE::Message(MSG_INFORMATION, 7, label);
-    Equation* e = XorOfCopies(logic->eptr, logic->x2ptr);
+    Equation* e = sum ? sum : XorOfCopies(logic->eptr, logic->x2ptr);
     ReleaseEquation(logic->x2ptr);
     logic->x2ptr = nullptr;
     ReplaceEquation(logic, e);

@@ -29,8 +29,9 @@ public:
     static void SwapPresetReset(FunctionRec* functions);
     // Expands the XOR of a function into one equation (information 7 naming
     // label when one is given); nothing under KEEPXOR or without both
-    // operands. 1 when expanded.
-    static int RemoveXOR(LogicRec* logic, const char* label);
+    // operands. 1 when expanded. sum: that equation, made already by the
+    // caller (taken; deleted when nothing is expanded).
+    static int RemoveXOR(LogicRec* logic, const char* label, Equation* sum = nullptr);
     // Inverts the XOR's polarity by complementing an operand whose terms are
     // all single literals (information 26). 1 when done.
     static int SpecialInvertXOR(SignalRec* record, LogicRec* logic);

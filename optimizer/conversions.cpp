@@ -18,6 +18,7 @@
 #include "optimizer/vnodes.h"
 #include "plamodel/design_tables.h"
 #include "plamodel/equation.h"
+#include "plamodel/int_list.h"
 #include "plamodel/message.h"
 #include "plamodel/pla_in.h"
 #include "plamodel/records.h"
@@ -98,6 +99,14 @@ long long ComplementTermsAtLeast(const Equation* e, int held, long long enough) 
     for (const int* l : chosen)
         if ((product *= l[0]) >= enough) return enough;
     return product;
+}
+
+// Every literal of input `from` becomes `to`, a complemented one -to.
+void RenameLiteral(Equation* e, int from, int to) {
+    for (ORterm* t = e->first; t; t = t->next)
+        for (int k = 1; k <= IntListCount(t->literals); ++k)
+            if (std::abs(t->literals[k]) == from) t->literals[k] = t->literals[k] > 0 ? to : -to;
+    e->TermsChanged();
 }
 
 // Puts a function into a slot; a function already there gives way.
@@ -269,17 +278,6 @@ int PREOPT::GenerateDT(SignalRec* record, int slot) {
     if (!((lr->CheckRHS & RHS_DT) || (lr->CheckRHS & (RHS_D | RHS_T)) == (RHS_D | RHS_T) ||
           (Options.qfbPolarityAfterReg == 0 && lr->Espresso == 3)))
         return 0;
-    // The T form of a D function is an offer to the D/T choice, written out
-    // as a sum (without MIN_XOR_PT_COUNT its XOR is expanded): Q xor D, which
-    // where its Q literal is 1 is the complement of D, so it needs at least
-    // as many terms. One wider than the minimizer takes would cost time
-    // growing with 2 to the number of D's terms (a registered wide OR) and
-    // could never be chosen over D, so it is not made; D stays alone.
-    if (slot == SLOT_D && !lr->x2ptr && !Options.minXorPtCount) {
-        int q = ILBList ? ILBList->FindSignal(record->signal ? record->signal->GetName() : "", LT_Q) : 0;
-        if (ComplementTermsAtLeast(lr->eptr, q, MaxExpandedTerms + 1) > MaxExpandedTerms) return 0;
-    }
-    MESSAGE::Message(MSG_INFORMATION, 14, label.c_str());
     auto form = [&](int espresso) {
         LogicRec* n = new LogicRec;
         n->CheckRHS = lr->CheckRHS;
@@ -289,8 +287,59 @@ int PREOPT::GenerateDT(SignalRec* record, int slot) {
         ConvertDT(record, n, slot == SLOT_T);
         return n;
     };
+    // Each form is an offer to the D/T choice, written out as a sum (without
+    // MIN_XOR_PT_COUNT its XOR is expanded): Q xor F, which where its Q
+    // literal is 1 is the complement of F, so it needs at least as many
+    // terms. One wider than the minimizer takes would cost time growing with
+    // 2 to the number of F's terms (a register loaded with a wide OR or
+    // inequality) and could never be chosen over F, so it is not made; F
+    // stays alone. A unate D is settled without building anything; any other
+    // form is written out under the term budget, which stops as soon as it
+    // passes, and a sum within it is the one put in place (a T form's by the
+    // pass, from xorSums).
+    LogicRec* other = nullptr;
+    Equation* sum = nullptr;
+    if (!Options.minXorPtCount && !(lr->CheckRHS & RHS_KEEPXOR)) {
+        int q = ILBList ? ILBList->FindSignal(record->signal ? record->signal->GetName() : "", LT_Q) : 0;
+        if (slot == SLOT_D && !lr->x2ptr &&
+            ComplementTermsAtLeast(lr->eptr, q, MaxExpandedTerms + 1) > MaxExpandedTerms)
+            return 0;
+        // With a .Q entry the form is made as it will stand. Without one
+        // (which the form appends) F cannot read Q: the sum is made with a
+        // stand-in literal that F does not read either, and the stand-in is
+        // renamed once the form is made.
+        const int standIn = ILBCount + 1;
+        Equation* flat = q ? nullptr : FlatEquation(lr);
+        if (q) other = form(lr->Espresso);
+        {
+            ALGEBRA::TermBudget budget(MaxExpandedTerms);
+            Equation* literal = q ? nullptr : LiteralEquation(standIn);
+            sum = q ? XorOfCopies(other->eptr, other->x2ptr) : XorOfCopies(flat, literal);
+            delete literal;
+            if (ALGEBRA::TermBudget::Passed() || sum->GetPTcount() > MaxExpandedTerms) {
+                delete sum;
+                sum = nullptr;
+            }
+        }
+        delete flat;
+        if (!sum) {
+            DropLogicRec(other);
+            return 0;
+        }
+        if (!other) {
+            other = form(lr->Espresso);
+            RenameLiteral(sum, standIn, SingleLiteralOf(other->x2ptr));
+        }
+    }
+    MESSAGE::Message(MSG_INFORMATION, 14, label.c_str());
     if (slot == SLOT_D) {
-        MoveToSlotOf(f, SLOT_T, form(lr->Espresso));
+        LogicRec* t = other ? other : form(lr->Espresso);
+        MoveToSlotOf(f, SLOT_T, t);
+        if (sum && xorSums)
+            xorSums->Keep(std::string(record->signal ? record->signal->GetName() : "") + "#" + std::to_string(SLOT_T),
+                          t->eptr, t->x2ptr, sum);
+        else
+            delete sum;
         if (Options.minXorPtCount) {
             LogicRec* tbar = form(0);
             tbar->LHSpol = InvertPolarity(tbar->LHSpol);
@@ -304,9 +353,9 @@ int PREOPT::GenerateDT(SignalRec* record, int slot) {
             MoveToSlotOf(f, SLOT_TBAR, tbar);
         }
     } else {
-        LogicRec* d = form(lr->Espresso);
+        LogicRec* d = other ? other : form(lr->Espresso);
         MoveToSlotOf(f, SLOT_D, d);
-        if (!Options.minXorPtCount) RemoveXOR(d, label.c_str());
+        if (!Options.minXorPtCount) RemoveXOR(d, label.c_str(), sum);
     }
     return 1;
 }

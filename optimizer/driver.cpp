@@ -14,6 +14,7 @@
 #include "optimizer/open_opt.h"
 #include "optimizer/out_stru.h"
 #include "optimizer/pass_options.h"
+#include "optimizer/pass_tools.h"
 #include "optimizer/postopt.h"
 #include "optimizer/preopt.h"
 #include "optimizer/vnodes.h"
@@ -173,8 +174,11 @@ void WriteOutput(const std::string& target, int messageFlag) {
 }  // namespace
 
 void FirstPassSteps(int passNumber) {
+    XorSums xorSums;
     VNODES vnodes;
     PREOPT preopt;
+    vnodes.xorSums = &xorSums;
+    preopt.xorSums = &xorSums;
     preopt.passNumber = passNumber;
     int opened = preopt.OpenOPT();
     if (opened && !ErrorsCounted()) SignalRec::BuildSTRUCT(ILBList, ILBCount);

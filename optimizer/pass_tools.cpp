@@ -1,6 +1,7 @@
 // Small operations on the design records that several optimizer passes share.
 #include "optimizer/pass_tools.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "plamodel/algebra.h"
@@ -78,6 +79,52 @@ Equation* XorOfCopies(const Equation* a, const Equation* b) {
         delete cb;
     }
     return result;
+}
+
+bool SameTermsInOrder(const Equation* a, const Equation* b) {
+    if (!a || !b) return a == b;
+    if (a->count != b->count) return false;
+    const ORterm* ta = a->first;
+    const ORterm* tb = b->first;
+    for (; ta && tb; ta = ta->next, tb = tb->next) {
+        if (ta->cover != tb->cover || !ta->literals != !tb->literals) return false;
+        if (!ta->literals) continue;
+        // The constant-1 term holds its count alone.
+        const int words = ta->literals[0] < 0 ? 1 : ta->literals[0] + 1;
+        if (ta->literals[0] != tb->literals[0] || !std::equal(ta->literals, ta->literals + words, tb->literals))
+            return false;
+    }
+    return !ta && !tb;
+}
+
+XorSums::~XorSums() {
+    for (auto& [owner, kept] : kept_) Drop(kept);
+}
+
+void XorSums::Drop(Kept& kept) {
+    delete kept.a;
+    delete kept.b;
+    delete kept.sum;
+    kept = {};
+}
+
+void XorSums::Keep(const std::string& owner, const Equation* a, const Equation* b, Equation* sum) {
+    Kept& kept = kept_[owner];
+    Drop(kept);
+    kept = {kopyequ(a), kopyequ(b), sum};
+}
+
+Equation* XorSums::Take(const Equation* a, const Equation* b) {
+    for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+        Kept& kept = it->second;
+        if (!SameTermsInOrder(a, kept.a) || !SameTermsInOrder(b, kept.b)) continue;
+        Equation* sum = kept.sum;
+        kept.sum = nullptr;
+        Drop(kept);
+        kept_.erase(it);
+        return sum;
+    }
+    return nullptr;
 }
 
 Equation* FlatEquation(const LogicRec* logic) {

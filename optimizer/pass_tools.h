@@ -6,6 +6,7 @@
 // hand the old equation to ReleaseEquation.
 #pragma once
 
+#include <map>
 #include <string>
 
 class Equation;
@@ -35,6 +36,35 @@ Equation* LiteralEquation(int literal);
 Equation* FlatEquation(const LogicRec* logic);
 // A XOR B of copies; neither operand is touched.
 Equation* XorOfCopies(const Equation* a, const Equation* b);
+// 1 when the two hold the same terms in the same order (literals and covers
+// alike): what an operation builds from one it builds from the other.
+bool SameTermsInOrder(const Equation* a, const Equation* b);
+
+// XOR sums made ahead of time in the first pass: where a step makes the sum
+// that an XOR will be written out as, to count it for a bound, the step that
+// writes the same XOR out takes it rather than making it again. Found by the
+// operands' terms in order; a later sum of the same owner (a function: name
+// and slot) replaces the earlier one, which can no longer be asked for.
+class XorSums {
+public:
+    XorSums() = default;
+    ~XorSums();
+    XorSums(const XorSums&) = delete;
+    XorSums& operator=(const XorSums&) = delete;
+    // Takes the sum of a XOR b; copies of the operands are kept.
+    void Keep(const std::string& owner, const Equation* a, const Equation* b, Equation* sum);
+    // The sum kept for these operands, taken out; null when there is none.
+    Equation* Take(const Equation* a, const Equation* b);
+
+private:
+    struct Kept {
+        Equation* a = nullptr;
+        Equation* b = nullptr;
+        Equation* sum = nullptr;
+    };
+    static void Drop(Kept& kept);
+    std::map<std::string, Kept> kept_;
+};
 // The literal of an equation of one term of one literal (sign kept); 0 otherwise.
 int SingleLiteralOf(const Equation* equation);
 // The same for a function without XOR operand; 0 for an XOR.

@@ -42,6 +42,12 @@ PREOPT::~PREOPT() {
     }
 }
 
+int PREOPT::ExpandXOR(LogicRec* logic, const char* label) {
+    Equation* sum =
+        xorSums && logic && logic->eptr && logic->x2ptr ? xorSums->Take(logic->eptr, logic->x2ptr) : nullptr;
+    return RemoveXOR(logic, label, sum);
+}
+
 int PREOPT::OpenOPT() {
     MESSAGE::Trace("PREOPT::OpenOPT");
     std::string word;
@@ -207,19 +213,19 @@ int PREOPT::ModifyRecord(SignalRec* chain, SignalRec* record) {
             MESSAGE::Message(MSG_INFORMATION, 9, label.c_str());
             ConvertDT(record, lr, true);
             MoveToSlot(f, SLOT_T, SLOT_D, lr);
-            if (!Options.minXorPtCount) RemoveXOR(lr, label.c_str());
+            if (!Options.minXorPtCount) ExpandXOR(lr, label.c_str());
             s = SLOT_D;
         } else if (s == SLOT_D && (lr->CheckRHS & RHS_T) && !(lr->CheckRHS & (RHS_D | RHS_DT))) {
             MESSAGE::Message(MSG_INFORMATION, 8, label.c_str());
             ConvertDT(record, lr, false);
             MoveToSlot(f, SLOT_D, SLOT_T, lr);
             lr->Espresso = 0;
-            RemoveXOR(lr, label.c_str());
+            ExpandXOR(lr, label.c_str());
             s = SLOT_T;
         }
         if (!Options.keepLatches && s == SLOT_D && (f->LRptr[SLOT_LE] || f->LRptr[SLOT_LH]))
-            RemoveXOR(lr, label.c_str());
-        if (s > SLOT_TBAR) RemoveXOR(lr, label.c_str());
+            ExpandXOR(lr, label.c_str());
+        if (s > SLOT_TBAR) ExpandXOR(lr, label.c_str());
         if (Options.minXorPtCount) ProcessQueue(lr);
         if ((lr->CheckRHS & RHS_DT) && (s == SLOT_D || s == SLOT_T)) {
             if (GenerateDT(record, s)) {
@@ -229,15 +235,15 @@ int PREOPT::ModifyRecord(SignalRec* chain, SignalRec* record) {
             }
             if (LogicRec* t = f->LRptr[SLOT_T])
                 if (t->Espresso != 4) t->Espresso = 0;
-            if ((lr->CheckRHS & (RHS_D | RHS_T)) != (RHS_D | RHS_T)) RemoveXOR(lr, label.c_str());
+            if ((lr->CheckRHS & (RHS_D | RHS_T)) != (RHS_D | RHS_T)) ExpandXOR(lr, label.c_str());
             label = SlotLabel(name.c_str(), s, pinNode);
         }
-        if ((s == SLOT_T || s == SLOT_TBAR) && !(lr->CheckRHS & RHS_T)) RemoveXOR(lr, label.c_str());
-        if (!Options.minXorPtCount && !converted) RemoveXOR(lr, label.c_str());
+        if ((s == SLOT_T || s == SLOT_TBAR) && !(lr->CheckRHS & RHS_T)) ExpandXOR(lr, label.c_str());
+        if (!Options.minXorPtCount && !converted) ExpandXOR(lr, label.c_str());
         if (Options.minXorPtCount && lr->x2ptr &&
             EffectivePolarity(name.c_str(), lr) != (Options.activeHighOutputs ? 1 : 0) &&
             !SpecialInvertXOR(record, lr)) {
-            RemoveXOR(lr, label.c_str());
+            ExpandXOR(lr, label.c_str());
             lr->Espresso = 3;
         }
         EquationSinglePT(lr);

@@ -14,6 +14,7 @@ class Signal;
 class SignalRec;
 class FunctionRec;
 class LogicRec;
+class XorSums;
 
 // One queued option step: the device's OUTPUT/XOR/AR/AP/CLK/OE lines first,
 // then the steps of the GROUP requests. kind: STEP_* of pass_options.h;
@@ -79,6 +80,9 @@ public:
     // the display name of the function in work.
     int pinNode = 0;
     std::string label;
+    // The XOR sums made ahead in the first pass (GenerateDT's T forms, the
+    // virtual-node step's XOR users); none when null. Not owned.
+    XorSums* xorSums = nullptr;
 
 private:
     void SaveOutputPolarity();
@@ -100,6 +104,10 @@ private:
     // Moves a non-pin signal without a number from the floating nodes to the
     // end of the floating pins.
     void MakeFloatingPin(const char* name);
+
+    // RemoveXOR for ModifyRecord: the sum kept for the function's operands
+    // (xorSums), where one was made ahead, is put in place.
+    int ExpandXOR(LogicRec* logic, const char* label);
 
     OptStep* head_ = nullptr;
     OptStep* tail_ = nullptr;

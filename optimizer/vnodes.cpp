@@ -39,6 +39,15 @@ bool InGroup(const char* name, int kind) { return DesignGroups && DesignGroups->
 
 bool IsVirtual(const char* name) { return VirtualList && VirtualList->FindSignal(name); }
 
+// Whether the first pass writes the XOR of a user's slot out as one sum:
+// without MIN_XOR_PT_COUNT every XOR, with it those of the control slots,
+// unless the signal keeps its XOR (GROUP KEEPXOR) or its logic as it stands
+// (GROUP NOMIN).
+bool XorExpandedLater(const char* name, int slot) {
+    if (Options.minXorPtCount && slot <= SLOT_TBAR) return false;
+    return !InGroup(name, GROUP_KEEPXOR) && !InGroup(name, GROUP_NOMIN);
+}
+
 bool UsesInput(const LogicRec* logic, int n) {
     if (!logic) return false;
     return MatchEquation(0, logic->eptr, n, 0, 0, 1) == 1 || MatchEquation(0, logic->x2ptr, n, 0, 0, 1) == 1;
@@ -760,6 +769,31 @@ int VNODES::ExpandCOMBINATORIAL(UsedVnode* u) {
         Equation* source = flat ? flat : comb->eptr;
         e = ExpandAintoB(vin, sense, source, ul->eptr);
         if (ul->x2ptr) x = ExpandAintoB(vin, sense, source, ul->x2ptr);
+    }
+    // A user that keeps an XOR gets it written out as one sum by the first
+    // pass: that sum counts for the bound too (its XOR of a wide operand with
+    // another holds the complement of one of them). It is made here, under
+    // the budget, to be counted. Once it has passed, every further
+    // substitution would widen the operands again, and each would cost a
+    // sum built up to the bound: the user takes none, the signals it still
+    // reads stay nodes.
+    if (x && !ALGEBRA::TermBudget::Passed() && XorExpandedLater(ChainName(u->chain), u->slot)) {
+        const std::pair<std::string, int> user(ChainName(u->chain), u->slot);
+        bool wide = widePassed.count(user) != 0;
+        if (!wide) {
+            Equation* sum = XorOfCopies(e, x);
+            wide = ALGEBRA::TermBudget::Passed() || sum->GetPTcount() > MaxExpandedTerms;
+            // Within the bound the sum is kept for the first pass, which
+            // writes the same XOR out where no later step changes it.
+            if (!wide && xorSums)
+                xorSums->Keep(user.first + "#" + std::to_string(u->slot), e, x, sum);
+            else
+                delete sum;
+        }
+        if (wide) {
+            widePassed.insert(user);
+            ALGEBRA::TermBudget::MarkPassed();
+        }
     }
     if (ExceedsExpansionBound(ALGEBRA::TermBudget::Passed(), {e, x, flat})) {
         for (Equation* made : {e, x, flat}) ReleaseEquation(made);

@@ -9,7 +9,9 @@
 #pragma once
 
 #include <initializer_list>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "plamodel/algebra.h"
 
@@ -19,6 +21,7 @@ class FunctionRec;
 class LogicRec;
 class STR_LIST;
 class IndexedEquationList;
+class XorSums;
 
 // Cleared for every virtual signal: "Process virtual" is written at most
 // once per signal, in front of the first text about it.
@@ -46,6 +49,10 @@ public:
 
     SignalRec* DeleteOutputsWithNoLogic(SignalRec* chain);
     void CompensateForOutputPolarityOnActiveLowDevices(SignalRec* chain);
+
+    // Where the sums of XOR users made to count them for the bound are kept
+    // for the pass that writes them out; none when null. Not owned.
+    XorSums* xorSums = nullptr;
 
 private:
     // One use of the current virtual signal: the user's chain, the record
@@ -119,4 +126,7 @@ private:
     int vstate = 0;
     // The signal last kept by the expansion bound (warned once).
     std::string boundedName;
+    // The users (name and slot) whose XOR, written out as one sum, passed
+    // the bound: they take no further substitution into it.
+    std::set<std::pair<std::string, int>> widePassed;
 };

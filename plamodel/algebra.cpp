@@ -1,6 +1,7 @@
 #include "plamodel/algebra.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -333,6 +334,51 @@ int KeptTerms(const Equation* e) {
     return e->count - (e->first && e->first->literals && e->first->literals[0] == 0 ? 1 : 0);
 }
 
+// The terms AND2equ (x, y) would hold, counted up to `enough`: the pairs of
+// terms whose product is not constant 0. Each term becomes two bit masks
+// over the inputs the two equations use, so that a pair is tested in a few
+// words: a product of two sums of thousands of terms is counted in
+// milliseconds where building it would hold millions of terms.
+long long ProductTermsUpTo(const Equation* x, const Equation* y, long long enough) {
+    std::vector<int> bit;  // per input number: its bit, -1 while unseen
+    int bits = 0;
+    for (const Equation* e : {x, y})
+        for (ORterm* t = e->first; t; t = t->next)
+            for (int k = 1; k <= IntListCount(t->literals); ++k) {
+                size_t v = static_cast<size_t>(std::abs(t->literals[k]));
+                if (v >= bit.size()) bit.resize(v + 1, -1);
+                if (bit[v] < 0) bit[v] = bits++;
+            }
+    const size_t words = std::max<size_t>(1, static_cast<size_t>(bits + 63) / 64);
+    // Per term its true and complemented literals; constant-0 terms take no part.
+    auto masks = [&](const Equation* e) {
+        std::vector<uint64_t> m;
+        for (ORterm* t = e->first; t; t = t->next) {
+            if (!t->literals || t->literals[0] == 0) continue;
+            std::vector<uint64_t> term(2 * words, 0);
+            for (int k = 1; k <= IntListCount(t->literals); ++k) {
+                int b = bit[static_cast<size_t>(std::abs(t->literals[k]))];
+                term[(t->literals[k] > 0 ? 0 : words) + static_cast<size_t>(b / 64)] |= uint64_t{1} << (b % 64);
+            }
+            bool zero = false;
+            for (size_t w = 0; w < words && !zero; ++w) zero = (term[w] & term[words + w]) != 0;
+            if (!zero) m.insert(m.end(), term.begin(), term.end());
+        }
+        return m;
+    };
+    const std::vector<uint64_t> mx = masks(x), my = masks(y);
+    const size_t step = 2 * words;
+    long long count = 0;
+    for (size_t i = 0; i < mx.size(); i += step)
+        for (size_t j = 0; j < my.size(); j += step) {
+            bool zero = false;
+            for (size_t w = 0; w < words && !zero; ++w)
+                zero = ((mx[i + w] & my[j + words + w]) | (mx[i + words + w] & my[j + w])) != 0;
+            if (!zero && ++count >= enough) return count;
+        }
+    return count;
+}
+
 }  // namespace
 
 ALGEBRA::TermBudget::TermBudget(int limit) : outerLimit_(budget_limit), outerPassed_(budget_passed) {
@@ -371,6 +417,18 @@ Equation* ALGEBRA::ExpandXOR2(Equation* a, Equation* b) {
     if (IsVCCEquation(b)) return Compl2(a);
     Equation* notB = Compl2(b);
     Equation* notA = Compl2(a);
+    // Under a budget the two products are counted before they are built: the
+    // product of two sums within the budget may still hold millions of terms.
+    const long long enough = budget_limit + 1LL;
+    if (budget_limit > 0 &&
+        (budget_passed || ProductTermsUpTo(a, notB, enough) + ProductTermsUpTo(notA, b, enough) > budget_limit)) {
+        budget_passed = true;
+        delete a;
+        delete b;
+        delete notA;
+        delete notB;
+        return newGND();
+    }
     return OR2equ(AND2equ(a, notB), AND2equ(notA, b));
 }
 

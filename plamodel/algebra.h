@@ -75,11 +75,11 @@ public:
     // give ON + complement(OFF) (a is deleted); ON only gives a.
     static Equation* FoldOffCover(Equation* a);
 
-    // A bound on what Compl2 and ExpandAintoB build, for as long as it lives
-    // (the innermost one holds): a result that would pass `limit` product
-    // terms is not finished; they stop at once, return GND in its place and
-    // Passed() says so, and once passed every later call stops at once too.
-    // The caller drops whatever it made under the budget.
+    // A bound on what Compl2, ExpandXOR2 and ExpandAintoB build, for as long
+    // as it lives (the innermost one holds): a result that would pass `limit`
+    // product terms is not finished; they stop at once, return GND in its
+    // place and Passed() says so, and once passed every later call stops at
+    // once too. The caller drops whatever it made under the budget.
     class TermBudget {
     public:
         explicit TermBudget(int limit);

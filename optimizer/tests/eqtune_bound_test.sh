@@ -42,6 +42,41 @@ for k in 11 16; do
   fi
 done
 
+# An XOR output is written out as one sum by the first pass, and that sum
+# counts for the bound too: vhsyn -xor writes a /= b on K bit pairs as
+# eq = X_(K-1) xor X_(K-1)'.(X_0 + ... + X_(K-2)), each X_i = a_i xor b_i a
+# virtual XOR. At K = 8 every X_i is expanded (eq: 286 terms); at K = 12 the
+# sum of the expanded XOR would hold 4,142 terms, more than the minimizer
+# takes (the chain then split it into 259 nodes that the minimizer did not
+# finish in minutes): X0 stays a node, with the warning.
+xorne() {
+  awk -v k="$1" 'BEGIN {
+    virtual = ""; pins = ""; ilb = ""
+    for (i = 0; i < k; i++) { virtual = virtual " X" i; pins = pins " a" i " b" i; ilb = ilb " X" i }
+    print "#$ DEVICE K828"; print "#$ VIRTUAL " k virtual; print "#$ NODE_PINS " 2 * k + 1 pins " eq"
+    print ".i 1\n.o 1\n.ilb X" k - 1 "\n.ob eq.x1\n.phase 1\n.p 1\n1 1\n.e"
+    print ".i " k "\n.o 1\n.ilb" ilb "\n.ob eq.x2\n.phase 1\n.p " k - 1
+    for (i = 0; i < k - 1; i++) {
+      row = ""; for (j = 0; j < k; j++) row = row (j == i ? "1" : j == k - 1 ? "0" : "-")
+      print row " 1"
+    }
+    print ".e"
+    for (i = 0; i < k; i++)
+      print ".i 1\n.o 1\n.ilb b" i "\n.ob X" i ".x1\n.phase 1\n.p 1\n1 1\n.e\n.i 1\n.o 1\n.ilb a" i "\n.ob X" i ".x2\n.phase 1\n.p 1\n1 1\n.e"
+  }'
+}
+for k in 8 12; do
+  xorne $k > xorne$k.pla
+  eqtune xorne$k.pla -out xout$k.pla -rpt xout$k.rpt -path "$data" -silent
+  status=$?
+  check "xorne$k: status 0 (got $status)" '[ $status -eq 0 ]'
+  printf 'xorne%s	xorne%s.pla	-r xout%s.pla
+' $k $k $k >> jobs
+done
+check "xorne8: no warning, every XOR expanded" '! grep -q "Warning: Virtual" xout8.rpt && ! grep -q "^#VNT NODES" xout8.pla && grep -qx "\.p 286" xout8.pla'
+check "xorne12: X0 kept as a node, with the warning" 'grep -qx "  Warning: Virtual signal X0 kept as a node: expanding it would pass 4095 product terms." xout12.rpt && grep -qx "#VNT NODES 1 X0 " xout12.pla'
+check "xorne12: no equation passes 4,095 terms" '! awk "/^\.p / && \$2 > 4095 { bad = 1 } END { exit !bad }" xout12.pla'
+
 # The bound stops the work itself: the complement of a virtual signal that is
 # a sum of 16 two-literal products (y = v', 65,536 terms) and the
 # substitution of v' (2,048 terms) into the 2,048 terms of y that use it

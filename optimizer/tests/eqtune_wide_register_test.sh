@@ -1,42 +1,81 @@
 #!/usr/bin/env bash
-# A register loaded with the OR of K two-input products on the K828 (which
-# offers the D/T choice): the T form, Q xor D, holds the complement of D,
-# which has 2^K products. Up to 11 products both forms are made; from 12 on
-# the T form would pass 4,095 terms and only D is kept (the run took hours
-# at 20 products before). berkeley-abc (placec) proves each result equal to
-# its input.
+# A register loaded with a wide function on the K828 (which offers the D/T
+# choice): the other form, Q xor F, holds the complement of F, which for
+# these has 2^K products. Where the other form, written out, stays within
+# 4,095 terms both forms are made; past it F is kept alone (such runs took
+# minutes to hours building a form the choice could never pick).
+# berkeley-abc (placec) proves each result equal to its input. The kinds:
+#   or K    y.D = the OR of K products a_i.b_i (unate: settled without
+#           building the complement)
+#   ne K    y.D = a /= b on K bit pairs, sum of a_i.b_i' + a_i'.b_i (binate:
+#           its T form is built under the term budget; y is not read, so the
+#           T form appends its .Q entry)
+#   hold K  y.D = en.(a /= b) + en'.y: the register reads its own state
+#   tne K   y.T = a /= b: the D form of a T register
+# Each run ends within a CPU limit that the unbounded builds passed by far.
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
 require eqtune
 require placec
 
-# wide K: the PLA file (clk on pin 1, a_i and b_i on the pins after, y on 80).
-wide() {
-  awk -v k="$1" 'BEGIN {
-    pins = " clk:1"; ilb = ""
+# design KIND K: the PLA file (clk on pin 1, a_i and b_i on the pins after,
+# en after them, y on 80).
+design() {
+  awk -v kind="$1" -v k="$2" 'BEGIN {
+    pins = " clk:1"; ilb = ""; n = 2 * k
     for (i = 0; i < k; i++) { pins = pins " a" i ":" i + 2 " b" i ":" i + 2 + k; ilb = ilb " a" i " b" i }
-    print "#$ DEVICE K828"; print "#$ PINS " 2 * k + 2 pins " y:80"
-    print ".i " 2 * k "\n.o 1\n.ilb" ilb "\n.ob y.D\n.phase 1\n.p " k
+    if (kind == "hold") { pins = pins " en:" 2 * k + 2; ilb = ilb " en y"; n += 2 }
+    print "#$ DEVICE K828"; print "#$ PINS " split(pins, unused, " ") + 1 pins " y:80"
+    rows = ""; count = 0
     for (i = 0; i < k; i++) {
-      row = ""; for (j = 0; j < k; j++) row = row (j == i ? "11" : "--")
-      print row " 1"
+      for (p = 0; p < (kind == "or" ? 1 : 2); p++) {
+        row = ""
+        for (j = 0; j < k; j++) row = row (j != i ? "--" : kind == "or" ? "11" : p ? "01" : "10")
+        if (kind == "hold") row = row "1-"
+        rows = rows row " 1\n"; count++
+      }
     }
+    if (kind == "hold") {
+      row = ""; for (j = 0; j < k; j++) row = row "--"
+      rows = rows row "01 1\n"; count++
+    }
+    print ".i " n "\n.o 1\n.ilb" ilb "\n.ob y." (kind == "tne" ? "T" : "D") "\n.phase 1\n.p " count
+    printf "%s", rows
     print ".e\n.i 1\n.o 1\n.ilb clk\n.ob y.C\n.phase 1\n.p 1\n1 1\n.e"
   }'
 }
 
-for k in 11 12 20; do
-  wide $k > wide$k.pla
-  eqtune wide$k.pla -out out$k.pla -rpt out$k.rpt -path "$data" -silent
+# kind K form: form is "both" (the other form made, with `terms` terms) or
+# "alone".
+while read -r kind k form terms; do
+  stem=$kind$k
+  given=D other=T
+  [ $kind = tne ] && given=T other=D
+  design $kind $k > $stem.pla
+  ( ulimit -t 30; eqtune $stem.pla -out out$stem.pla -rpt out$stem.rpt -path "$data" -silent )
   status=$?
-  check "K=$k: status 0 (got $status)" '[ $status -eq 0 ]'
-  printf '%s\twide%s.pla\t-r out%s.pla\n' "K$k" $k $k >> jobs
-  if [ $k -eq 11 ]; then
-    check "K=11: both forms made" 'grep -q "Generating both D & T register equations for signal y.D" out11.rpt && grep -q "^\.ob y\.T" out11.pla'
-    check "K=11: the T form holds 2^11 + 11 terms" 'grep -qx "\.p 2059" out11.pla'
+  check "$stem: status 0 within the CPU limit (got $status)" '[ $status -eq 0 ]'
+  printf '%s\t%s.pla\t-r out%s.pla\n' "$stem" $stem $stem >> jobs
+  if [ $form = both ]; then
+    check "$stem: both forms made" 'grep -q "Generating both D & T register equations for signal y.$given" out$stem.rpt && grep -q "^\.ob y\.$other" out$stem.pla'
+    [ "$terms" = - ] ||
+      check "$stem: the $other form holds $terms terms" 'sed -n "/^\.ob y\.$other/,/^\.e/p" out$stem.pla | grep -qx "\.p $terms"'
   else
-    check "K=$k: D alone" '! grep -q "Generating both" out$k.rpt && ! grep -q "^\.ob y\.T" out$k.pla && grep -q "^\.ob y\.D" out$k.pla'
+    check "$stem: $given alone" '! grep -q "Generating both" out$stem.rpt && ! grep -q "^\.ob y\.$other" out$stem.pla && grep -q "^\.ob y\.$given" out$stem.pla'
   fi
-done
+  # A form that is not made leaves no trace: no .Q entry of its own.
+  [ $kind = ne ] && [ $form = alone ] && check "$stem: no .Q entry" '! grep -q "y\.Q" out$stem.pla'
+done <<'CASES'
+or 11 both 2059
+or 12 alone
+or 20 alone
+ne 8 both 272
+ne 12 alone
+ne 16 alone
+hold 10 both -
+hold 16 alone
+tne 8 both 272
+tne 16 alone
+CASES
 prove jobs
 
 finish

@@ -289,6 +289,54 @@ TEST_P(AlgebraTest, ExclusiveOr) {
     delete x;
 }
 
+// Under a term budget the XOR stops where its sum would pass the budget:
+// where a complement passes it, and where both complements stay within it
+// but their products with the other operand do not (counted before they are
+// built). At the budget the sum is the one built without a budget.
+Equation* SumOf(const std::vector<std::vector<int>>& terms) {
+    Equation* e = new Equation;
+    for (const std::vector<int>& t : terms) {
+        int* literals = NewIntList(static_cast<int>(t.size()));
+        for (int l : t) literals[++literals[0]] = l;
+        e->AddPT(literals, 1, 1);
+    }
+    return e;
+}
+
+TEST_P(AlgebraTest, ExclusiveOrUnderBudget) {
+    // a: six disjoint pairs x.y (a' has 2^6 = 64 terms); b: one literal.
+    // a xor b = a.b' + a'.b: 6 + 64 terms.
+    std::vector<std::vector<int>> pairs;
+    for (int i = 0; i < 6; ++i) pairs.push_back({2 * i + 1, 2 * i + 2});
+    // c: x1 + ... + x20; d: y1 ... y20 (d' has 20 terms): c.d' has 400.
+    std::vector<std::vector<int>> singles;
+    std::vector<int> product;
+    for (int i = 1; i <= 20; ++i) {
+        singles.push_back({i});
+        product.push_back(20 + i);
+    }
+    struct Case {
+        std::vector<std::vector<int>> a, b;
+        int terms;
+    } cases[] = {{pairs, {{13}}, 70}, {singles, {product}, 401}};
+    for (const Case& c : cases) {
+        Equation* unbounded = ALGEBRA::ExpandXOR2(SumOf(c.a), SumOf(c.b));
+        ASSERT_EQ(unbounded->GetPTcount(), c.terms);
+        for (int limit : {c.terms, c.terms - 1}) {
+            ALGEBRA::TermBudget budget(limit);
+            Equation* x = ALGEBRA::ExpandXOR2(SumOf(c.a), SumOf(c.b));
+            EXPECT_EQ(ALGEBRA::TermBudget::Passed(), limit < c.terms) << c.terms << " " << limit;
+            if (limit < c.terms)
+                EXPECT_TRUE(IsGNDEquation(x));
+            else
+                EXPECT_TRUE(CheckEqualEquations(x, unbounded));
+            delete x;
+        }
+        EXPECT_FALSE(ALGEBRA::TermBudget::Passed());  // the budget ended with its scope
+        delete unbounded;
+    }
+}
+
 TEST_P(AlgebraTest, ComplementXorPair) {
     IndexedEquationList pair(3);
     delete pair.GetEquation(1);
