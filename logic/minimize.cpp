@@ -9,11 +9,15 @@
 
 #include "design/symbol_map.h"
 #include "design/variable_symbol.h"
+#include "logic/espresso/contain.h"
 #include "logic/espresso/espresso.h"
 #include "logic/logic_messages.h"
 #include "logic/sum_of_cubes.h"
 
 Minimizer_entry_function Minimizer_entry = Espresso_main;
+
+static_assert(Sum_of_cubes::complement_cube_limit == CONTAINMENT_LIMIT,
+              "the complement limit is the largest cover the minimizer takes");
 
 namespace {
 char program_name[] = "Espresso";
