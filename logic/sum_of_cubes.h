@@ -148,11 +148,11 @@ public:
     Object_array* cubes = nullptr;  // owned; Cubic_term pointers in insertion order
     Symbol_map* table = nullptr;    // not owned
 
-private:
-    // Open while add_expr, add_sum, set_product, rebuild or a complement's
-    // Shannon step adds cubes: the cubes that a new cube may merge with are
-    // then found by its variables. Within a run the sum changes only through
-    // add_cube, append_cube, clear and remove_all.
+    // Open while cubes are added to one sum (add_expr, add_sum, set_product,
+    // rebuild, a complement's Shannon step, a division, a substitution): the
+    // cubes that a new cube may merge with are then found by its variables,
+    // with the results and order of the plain scan. Within a run the sum
+    // changes only through add_cube, append_cube, clear and remove_all.
     class Insertion_run {
     public:
         explicit Insertion_run(Sum_of_cubes* sum);
