@@ -133,7 +133,44 @@ Factor_double_cubes::Factor_double_cubes(Factor_cubes* owner, Factor_single_cube
     sum_divisors.resize(owner->equation_limit() + 1);
     Show_progress("Finding 2-cube divisors.");
     int n = owner->equation_limit();
+    choose_paired_equations();
     for (int e = 0; e < n; ++e) add_pairs(e);
+}
+
+long Factor_double_cubes::pair_bound = 500000;
+
+// Every pair of cubes of an equation is a divisor made, hashed and looked up,
+// and a rewritten cube is paired again with every cube of its equation: the
+// work grows with the square of an equation's cubes, and one equation of a
+// few thousand cubes (an unminimized wide sum under -o1 -fl) took minutes.
+// The pairs are bounded: where the equations hold more pairs than the bound,
+// the smallest ones take part up to it (on equal counts the first), and the
+// others, the largest, are left to the single-cube divisors. Below the bound
+// every equation takes part, as before.
+void Factor_double_cubes::choose_paired_equations() {
+    int n = owner->equation_limit();
+    std::vector<std::pair<long, int>> pairs;
+    long total = 0;
+    for (int e = 0; e < n; ++e) {
+        Sum_of_cubes* eq = owner->equation(e);
+        long k = eq ? eq->cube_count() : 0;
+        pairs.emplace_back(k * (k - 1) / 2, e);
+        total += k * (k - 1) / 2;
+    }
+    paired.assign(static_cast<size_t>(n), 1);
+    if (total <= pair_bound) return;
+    std::sort(pairs.begin(), pairs.end());
+    long taken = 0;
+    for (const auto& [count, e] : pairs) {
+        if (taken + count <= pair_bound)
+            taken += count;
+        else
+            paired[static_cast<size_t>(e)] = 0;
+    }
+}
+
+bool Factor_double_cubes::takes_pairs(int equation) const {
+    return equation < 0 || static_cast<size_t>(equation) >= paired.size() || paired[static_cast<size_t>(equation)];
 }
 
 Factor_double_cubes::~Factor_double_cubes() {
@@ -174,7 +211,7 @@ int Factor_double_cubes::next_best() {
 
 void Factor_double_cubes::add_pairs(int e) {
     Sum_of_cubes* eq = owner->equation(e);
-    if (!eq || eq->cube_count() < 2) return;
+    if (!eq || eq->cube_count() < 2 || !takes_pairs(e)) return;
     int n = eq->cube_count();
     for (int i = 0; i < n; ++i)
         for (int k = i + 1; k < n; ++k) add_pair(e, i, k);
@@ -276,7 +313,7 @@ void Factor_double_cubes::add_pairs_for_modified(const Eqn_mods& mods, int x) {
     for (int e = mods.equations.next_member(-1); e >= 0; e = mods.equations.next_member(e)) {
         Sum_of_cubes* eq = owner->equation(e);
         const Set* modified = mods.positions(e);
-        if (!eq || !modified) continue;
+        if (!eq || !modified || !takes_pairs(e)) continue;
         int n = eq->cube_count();
         for (int a = modified->next_member(-1); a >= 0 && a < n; a = modified->next_member(a)) {
             Cubic_term* c = eq->cube(a);

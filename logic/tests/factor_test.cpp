@@ -349,6 +349,42 @@ TEST_F(Factoring, DivisorPrint) {
     owner.doubles = nullptr;
 }
 
+// Past the bound on cube pairs the largest equations are left out of the
+// two-cube divisors: 1 + 3 pairs fit under 6, the 6 of the middle equation
+// do not. Its divisors e + f and a + b are then not found, c + d of the
+// others is; the factoring keeps every equation's function.
+TEST_F(Factoring, PairsPastTheBoundLeaveTheLargestEquationsOut) {
+    add(sum("a b c + a b d"));
+    add(sum("a e + a f + b e + b f"));
+    add(sum("c g + d g + h"));
+    long saved = Factor_double_cubes::pair_bound;
+    for (long bound : {6L, saved}) {
+        Factor_double_cubes::pair_bound = bound;
+        Factor_cubes owner(&map, &equations, 1, nullptr, false);
+        owner.single = new Factor_single_cubes(&owner);
+        owner.doubles = new Factor_double_cubes(&owner, owner.single, owner.single->cube_count);
+        std::ostringstream os;
+        owner.doubles->print(os);
+        bool all = bound == saved;
+        EXPECT_TRUE(owner.doubles->takes_pairs(0));
+        EXPECT_EQ(owner.doubles->takes_pairs(1), all);
+        EXPECT_TRUE(owner.doubles->takes_pairs(2));
+        EXPECT_TRUE(owner.doubles->takes_pairs(3));  // a new variable's equation
+        EXPECT_NE(os.str().find("(c)\n+ (d)"), std::string::npos);
+        EXPECT_EQ(os.str().find("(e)\n+ (f)") != std::string::npos, all) << os.str();
+        EXPECT_EQ(os.str().find("(a)\n+ (b)") != std::string::npos, all) << os.str();
+        delete owner.doubles;
+        owner.doubles = nullptr;
+        delete owner.single;
+        owner.single = nullptr;
+    }
+    Factor_double_cubes::pair_bound = 6;
+    Factor_run r = Factor(map, equations, 1, 8);
+    Factor_double_cubes::pair_bound = saved;
+    EXPECT_TRUE(r.equivalent);
+    EXPECT_GT(r.extractions, 0);
+}
+
 using Mux_detection = Sop_world;
 
 TEST_F(Mux_detection, SelectorsInputsAndRemainder) {
