@@ -283,15 +283,24 @@ long Sum_of_cubes::complement_lower_bound(const Sum_of_cubes* f, long enough) {
                 if (!((p & fixed & ~value) | (n & fixed & value))) return true;
             return false;
         };
-        std::vector<unsigned> chosen;
-        for (unsigned m = 0; m <= all; ++m) {
-            if (meets(all, m)) continue;
-            bool apart = true;
-            for (unsigned s : chosen) apart = apart && meets(all & ~(m ^ s), m);
-            if (apart) chosen.push_back(m);
+        // The minterms are chosen first to last and last to first, and the
+        // larger choice counts: one order alone can block the rest with its
+        // first pick (the complement of a b needs a' and b', apart only as
+        // 10 and 01, while 00 comes first).
+        size_t most = 0;
+        for (int descending = 0; descending < 2; ++descending) {
+            std::vector<unsigned> chosen;
+            for (unsigned k = 0; k <= all; ++k) {
+                unsigned m = descending ? all - k : k;
+                if (meets(all, m)) continue;
+                bool apart = true;
+                for (unsigned s : chosen) apart = apart && meets(all & ~(m ^ s), m);
+                if (apart) chosen.push_back(m);
+            }
+            most = std::max(most, chosen.size());
         }
-        if (chosen.empty()) return 0;
-        bound *= static_cast<long>(chosen.size());
+        if (most == 0) return 0;
+        bound *= static_cast<long>(most);
     }
     return bound;
 }

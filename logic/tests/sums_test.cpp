@@ -621,6 +621,11 @@ TEST_F(Complement, ABoundStopsTheComplementOnceItIsKnownOrPassed) {
     Sum_of_cubes* whole = Sum_of_cubes::complement(f, nullptr, nullptr);
     EXPECT_EQ(whole->cube_count(), 16);
     EXPECT_EQ(Sum_of_cubes::complement_lower_bound(f, 1000), 16);
+    // Products over variables of their own: one cube of the complement per
+    // literal of each (a' + b' + c', d' + e').
+    Sum_of_cubes* products = sum("a b c + d e");
+    EXPECT_EQ(Sum_of_cubes::complement_lower_bound(products, 1000), 6);
+    products->release();
     int reached = 0;
     EXPECT_EQ(Sum_of_cubes::bounded_complement(f, 15, &reached), nullptr);
     EXPECT_EQ(reached, 16);
