@@ -1,3 +1,4 @@
+#include <climits>
 #include <functional>
 #include <map>
 #include <random>
@@ -349,11 +350,12 @@ TEST_F(Factoring, DivisorPrint) {
     owner.doubles = nullptr;
 }
 
-// Past the bound on cube pairs the largest equations are left out of the
-// two-cube divisors: 1 + 3 pairs fit under 6, the 6 of the middle equation
-// do not. Its divisors e + f and a + b are then not found, c + d of the
-// others is; the factoring keeps every equation's function.
-TEST_F(Factoring, PairsPastTheBoundLeaveTheLargestEquationsOut) {
+// Past the bound on cube pairs the largest equations pair only cubes a few
+// positions apart: 1 + 3 pairs fit under 6, the 6 of the middle equation do
+// not, and its share of the 2 left gives it the next cube only. Its divisor
+// e + f (of a e, a f and of b e, b f) is still found, a + b (of a e, b e)
+// is not; c + d of the others is. The factoring keeps every function.
+TEST_F(Factoring, PairsPastTheBoundStayNearInTheLargestEquations) {
     add(sum("a b c + a b d"));
     add(sum("a e + a f + b e + b f"));
     add(sum("c g + d g + h"));
@@ -366,12 +368,12 @@ TEST_F(Factoring, PairsPastTheBoundLeaveTheLargestEquationsOut) {
         std::ostringstream os;
         owner.doubles->print(os);
         bool all = bound == saved;
-        EXPECT_TRUE(owner.doubles->takes_pairs(0));
-        EXPECT_EQ(owner.doubles->takes_pairs(1), all);
-        EXPECT_TRUE(owner.doubles->takes_pairs(2));
-        EXPECT_TRUE(owner.doubles->takes_pairs(3));  // a new variable's equation
+        EXPECT_EQ(owner.doubles->pair_window(0), INT_MAX);
+        EXPECT_EQ(owner.doubles->pair_window(1), all ? INT_MAX : 1);
+        EXPECT_EQ(owner.doubles->pair_window(2), INT_MAX);
+        EXPECT_EQ(owner.doubles->pair_window(3), INT_MAX);  // a new variable's equation
         EXPECT_NE(os.str().find("(c)\n+ (d)"), std::string::npos);
-        EXPECT_EQ(os.str().find("(e)\n+ (f)") != std::string::npos, all) << os.str();
+        EXPECT_NE(os.str().find("(e)\n+ (f)"), std::string::npos);
         EXPECT_EQ(os.str().find("(a)\n+ (b)") != std::string::npos, all) << os.str();
         delete owner.doubles;
         owner.doubles = nullptr;
