@@ -317,12 +317,11 @@ Start_scope* Symbol_table::open_scope(int kind, End_scope* continued, Sym_entry*
 
 // ---- lookups ----
 
-Vsymbol* Symbol_table::lookup(const char* name) {
+Vsymbol* Symbol_table::lookup(const char* name, Sym_entry* start) {
     if (!name) return nullptr;
     int hash = static_cast<int>(Name_hash(name));
     Vsymbol* remembered = nullptr;
     std::unordered_set<const Sym_entry*> met;
-    Sym_entry* start = nullptr;
     for (;;) {
         Sym_entry* found = lookup_from(name, start, nullptr, hash);
         // A damaged table can lead back to a result already met.

@@ -97,8 +97,9 @@ public:
     Start_scope* open_scope(int kind, End_scope* continued, Sym_entry* second);
 
     // The visible symbol of a name: an object, type or unit wins over an
-    // attribute declaration of the same name.
-    Vsymbol* lookup(const char* name);
+    // attribute declaration of the same name. The walk begins at `start`
+    // (null: `current`).
+    Vsymbol* lookup(const char* name, Sym_entry* start = nullptr);
     // The earlier symbol of the region that a new declaration clashes with.
     Vsymbol* find_local_clash(Vsymbol* symbol);
     // The symbol of that name and kind anywhere before `current`, closed

@@ -33,6 +33,7 @@ class Cubic_term;
 class Expr_node;
 class Port_map;
 class Sum_of_cubes;
+class Sym_entry;
 class Symbol_map;
 class Symbol_table;
 class Variable_symbol;
@@ -349,6 +350,14 @@ private:
     template <class T>
     T*& slot(std::vector<T*>& array, Variable_symbol* signal);
     std::unordered_set<Variable_symbol*> made_;
+    // Whether a name is visible in the symbol table. The signals new_signal
+    // declares one after another form a run at the table's end; while the
+    // table's current entry is the run's last, a name is known to be taken
+    // in the run from its names, and is looked up only before the run.
+    bool name_taken(const std::string& name);
+    std::unordered_set<std::string> run_names_;
+    Sym_entry* before_run_ = nullptr;  // the entry the run follows
+    Sym_entry* run_last_ = nullptr;
     // Per port, the output signal that the drivers of its group share.
     std::unordered_map<Variable_symbol*, Variable_symbol*> group_output_;
 };

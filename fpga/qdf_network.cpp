@@ -88,14 +88,31 @@ Variable_symbol* QDF::new_signal(const char* name_template) {
     if (percent != std::string::npos && percent + 1 < name.size() && name[percent + 1] == 'd')
         name = name.substr(0, percent) + std::to_string(Qdf_module.signal_counter++) + name.substr(percent + 2);
     // A generated signal never takes over a name the design has.
-    if (symbol_table->lookup(name.c_str())) {
+    if (name_taken(name)) {
         std::string base = name;
-        for (int n = 1; symbol_table->lookup(name.c_str()); ++n) name = base + "zyr" + std::to_string(n);
+        for (int n = 1; name_taken(name); ++n) name = base + "zyr" + std::to_string(n);
     }
     Variable_symbol* s = symbol_table->declare_variable(Safe_strdup(name.c_str()), Kind_signal, symbol_table->bit_type,
                                                         nullptr, 0, 1, 0);
     made_.insert(s);
+    if (s && symbol_table->current == s) {
+        if (!run_last_ || s->prev != run_last_) {
+            // Something else was declared since: a new run begins here.
+            run_names_.clear();
+            before_run_ = s->prev;
+        }
+        run_last_ = s;
+        run_names_.insert(name);
+    }
     return s;
+}
+
+bool QDF::name_taken(const std::string& name) {
+    // Every walk of the table passed over all the signals made so far, which
+    // made a netlist of n cells take n^2 steps.
+    if (run_last_ && before_run_ && symbol_table->current == run_last_)
+        return run_names_.count(name) || symbol_table->lookup(name.c_str(), before_run_);
+    return symbol_table->lookup(name.c_str()) != nullptr;
 }
 
 int QDF::index_of(Variable_symbol* signal) { return variables->get_index(signal); }

@@ -28,10 +28,45 @@ bool Passes_limit(const Sum_of_cubes* sum) {
 
 Sum_of_cubes* Sum_of_cubes::complement(Sum_of_cubes* f, Sum_of_cubes* target, Cubes_var_handler* h) {
     if (Given_up()) return target ? target : new Sum_of_cubes(f->table, f);
-    if (h && f->cube_count() > 4 && is_too_big_to_complement(f)) f->replace_by_variable(h);
+    if (h && f->cube_count() > 4) {
+        if (is_too_big_to_complement(f)) {
+            f->replace_by_variable(h);
+        } else if (Sum_of_cubes* c = complement_within_limit(f, target, h)) {
+            return c;
+        }
+    }
     if (Sum_of_cubes* t = trivial_complement(f, target)) return t;
     int v = most_binate_variable(f);
     return v < 0 ? unate_complement(f, target) : binate_complement(f, target, v);
+}
+
+// Where the caller can take a new variable, a complement of more cubes than
+// the minimizer takes (a sum of that size is left unminimized) is not built:
+// known to pass that size from F's groups or from a part built, F becomes
+// the variable, as a sum too big to complement does. Otherwise the
+// complement is the one built under the bound, ORed into the target; a
+// target that holds cubes already takes the complement again, cube by cube
+// as the plain complement gives them, so that the merges are the same.
+// Null when the caller is to go on as without the bound (F may have become
+// a variable).
+Sum_of_cubes* Sum_of_cubes::complement_within_limit(Sum_of_cubes* f, Sum_of_cubes* target, Cubes_var_handler* h) {
+    int reached = 0;
+    Sum_of_cubes* c = bounded_complement(f, complement_cube_limit, &reached);
+    if (!c) {
+        f->replace_by_variable(h);
+        return nullptr;
+    }
+    if (!target) return c;
+    if (target->cube_count() != 0) {
+        c->release();
+        return nullptr;
+    }
+    for (int i = 0; i < c->cube_count(); ++i) {
+        target->append_cube(c->cube(i));
+        (*c->cubes)[i] = nullptr;
+    }
+    c->release();
+    return target;
 }
 
 Sum_of_cubes* Sum_of_cubes::trivial_complement(const Sum_of_cubes* f, Sum_of_cubes* target) {
@@ -90,6 +125,7 @@ Sum_of_cubes* Sum_of_cubes::binate_complement(const Sum_of_cubes* f, Sum_of_cube
     if (!target) target = new Sum_of_cubes(f->table, f);
     Sum_of_cubes* c1 = complement(&f1, new Sum_of_cubes(f->table, f), nullptr);
     Sum_of_cubes* c0 = complement(&f0, new Sum_of_cubes(f->table, f), nullptr);
+    Insertion_run run(target);
     for (Sum_of_cubes* part : {c1, c0}) {
         for (int i = 0; i < part->cube_count() && !Passes_limit(target); ++i) {
             Cubic_term* c = part->cube(i);
@@ -247,15 +283,24 @@ long Sum_of_cubes::complement_lower_bound(const Sum_of_cubes* f, long enough) {
                 if (!((p & fixed & ~value) | (n & fixed & value))) return true;
             return false;
         };
-        std::vector<unsigned> chosen;
-        for (unsigned m = 0; m <= all; ++m) {
-            if (meets(all, m)) continue;
-            bool apart = true;
-            for (unsigned s : chosen) apart = apart && meets(all & ~(m ^ s), m);
-            if (apart) chosen.push_back(m);
+        // The minterms are chosen first to last and last to first, and the
+        // larger choice counts: one order alone can block the rest with its
+        // first pick (the complement of a b needs a' and b', apart only as
+        // 10 and 01, while 00 comes first).
+        size_t most = 0;
+        for (int descending = 0; descending < 2; ++descending) {
+            std::vector<unsigned> chosen;
+            for (unsigned k = 0; k <= all; ++k) {
+                unsigned m = descending ? all - k : k;
+                if (meets(all, m)) continue;
+                bool apart = true;
+                for (unsigned s : chosen) apart = apart && meets(all & ~(m ^ s), m);
+                if (apart) chosen.push_back(m);
+            }
+            most = std::max(most, chosen.size());
         }
-        if (chosen.empty()) return 0;
-        bound *= static_cast<long>(chosen.size());
+        if (most == 0) return 0;
+        bound *= static_cast<long>(most);
     }
     return bound;
 }

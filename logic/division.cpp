@@ -137,6 +137,7 @@ int Sum_of_cubes::split(Sum_of_cubes** p, Sum_of_cubes** q) const {
         if (c->literal_count() >= 2) weight[i] = c->positive.count_common(marked) + c->negative.count_common(marked);
     }
     Sort_largest_first(weight, index);
+    Insertion_run into_p(*p), into_q(*q);
     for (int k = 0; k < n; ++k) ((weight[k] > 0 && k % 2 == 1) ? *p : *q)->add_cube(new Cubic_term(*cube(index[k])));
     return (*p)->estimate_inverse_size();
 }
@@ -144,6 +145,7 @@ int Sum_of_cubes::split(Sum_of_cubes** p, Sum_of_cubes** q) const {
 Sum_of_cubes* Sum_of_cubes::divide_by_cube(const Cubic_term& t, Sum_of_cubes** r) const {
     Sum_of_cubes* q = new Sum_of_cubes(table, this);
     *r = new Sum_of_cubes(table, this);
+    Insertion_run into_q(q), into_r(*r);
     bool zero = t.is_zero();
     for (int i = 0; i < cube_count(); ++i) {
         const Cubic_term* c = cube(i);
@@ -200,6 +202,7 @@ namespace {
 // The sum with v set to 1 (value 1) or 0.
 Sum_of_cubes* Cofactor(const Sum_of_cubes* f, int v, int value) {
     Sum_of_cubes* s = new Sum_of_cubes(f->table, f);
+    Sum_of_cubes::Insertion_run run(s);
     for (int i = 0; i < f->cube_count(); ++i) {
         const Cubic_term* c = f->cube(i);
         if (c->is_zero() || (value ? c->negative : c->positive).contains(v)) continue;
@@ -229,6 +232,7 @@ Sum_of_cubes* Sum_of_cubes::substitute(int v, const Sum_of_cubes* s, Sum_of_cube
     if (s->is_one()) return cofactor_one(v);
     if (s->is_zero()) return cofactor_zero(v);
     Sum_of_cubes* result = new Sum_of_cubes(table, this);
+    Insertion_run run(result);
     for (int i = 0; i < cube_count(); ++i) {
         const Cubic_term* c = cube(i);
         if (c->is_zero()) continue;

@@ -1,6 +1,7 @@
 #include "logic/factor.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <ostream>
 #include <sstream>
@@ -133,7 +134,49 @@ Factor_double_cubes::Factor_double_cubes(Factor_cubes* owner, Factor_single_cube
     sum_divisors.resize(owner->equation_limit() + 1);
     Show_progress("Finding 2-cube divisors.");
     int n = owner->equation_limit();
+    choose_pair_windows();
     for (int e = 0; e < n; ++e) add_pairs(e);
+}
+
+long Factor_double_cubes::pair_bound = 500000;
+
+// Every pair of cubes of an equation is a divisor made, hashed and looked up,
+// and a rewritten cube is paired again with every cube of its equation: the
+// work grows with the square of an equation's cubes, and one equation of a
+// few thousand cubes (an unminimized wide sum under -o1 -fl) took minutes.
+// The pairs are bounded: where the equations hold more pairs than the bound,
+// the smallest ones take all their pairs up to it (on equal counts the
+// first), and each of the others, the largest, pairs a cube only with the
+// cubes a few positions away, as many as its share of the rest of the bound
+// allows (at least the next one). Below the bound every equation takes every
+// pair, as before.
+void Factor_double_cubes::choose_pair_windows() {
+    int n = owner->equation_limit();
+    std::vector<std::pair<long, int>> pairs;
+    long total = 0;
+    for (int e = 0; e < n; ++e) {
+        Sum_of_cubes* eq = owner->equation(e);
+        long k = eq ? eq->cube_count() : 0;
+        pairs.emplace_back(k * (k - 1) / 2, e);
+        total += k * (k - 1) / 2;
+    }
+    windows.assign(static_cast<size_t>(n), INT_MAX);
+    if (total <= pair_bound) return;
+    std::sort(pairs.begin(), pairs.end());
+    long taken = 0;
+    size_t whole = 0;
+    while (whole < pairs.size() && taken + pairs[whole].first <= pair_bound) taken += pairs[whole++].first;
+    long rest = pair_bound - taken, others = static_cast<long>(pairs.size() - whole);
+    for (size_t i = whole; i < pairs.size(); ++i) {
+        int e = pairs[i].second;
+        long cubes = owner->equation(e)->cube_count();
+        windows[static_cast<size_t>(e)] = static_cast<int>(std::max(1L, rest / (others * cubes)));
+    }
+}
+
+int Factor_double_cubes::pair_window(int equation) const {
+    return equation < 0 || static_cast<size_t>(equation) >= windows.size() ? INT_MAX
+                                                                           : windows[static_cast<size_t>(equation)];
 }
 
 Factor_double_cubes::~Factor_double_cubes() {
@@ -175,9 +218,9 @@ int Factor_double_cubes::next_best() {
 void Factor_double_cubes::add_pairs(int e) {
     Sum_of_cubes* eq = owner->equation(e);
     if (!eq || eq->cube_count() < 2) return;
-    int n = eq->cube_count();
+    int n = eq->cube_count(), window = pair_window(e);
     for (int i = 0; i < n; ++i)
-        for (int k = i + 1; k < n; ++k) add_pair(e, i, k);
+        for (int k = i + 1; k < n && k - i <= window; ++k) add_pair(e, i, k);
 }
 
 // The occurrence of the quotients of two cubes of an equation; pairs with
@@ -277,13 +320,13 @@ void Factor_double_cubes::add_pairs_for_modified(const Eqn_mods& mods, int x) {
         Sum_of_cubes* eq = owner->equation(e);
         const Set* modified = mods.positions(e);
         if (!eq || !modified) continue;
-        int n = eq->cube_count();
+        int n = eq->cube_count(), window = pair_window(e);
         for (int a = modified->next_member(-1); a >= 0 && a < n; a = modified->next_member(a)) {
             Cubic_term* c = eq->cube(a);
             if (!c || c->is_zero()) continue;
-            for (int j = 0; j < a; ++j)
+            for (int j = window < a ? a - window : 0; j < a; ++j)
                 if (!modified->contains(j)) add_pair(e, a, j);
-            for (int k = a + 1; k < n; ++k) add_pair(e, a, k);
+            for (int k = a + 1; k < n && k - a <= window; ++k) add_pair(e, a, k);
         }
     }
     add_pairs(x);

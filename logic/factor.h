@@ -113,6 +113,14 @@ public:
     void drop_occurrence(Divisor_src* s);
     void add_pairs_for_modified(const Eqn_mods& mods, int new_variable);
     void print(std::ostream& os) const;
+    // How far apart (in positions) two cubes of the equation may lie to be
+    // paired: INT_MAX where every pair is (an equation the factoring made
+    // always takes every pair).
+    int pair_window(int equation) const;
+
+    // The most cube pairs of the given equations that become divisors
+    // (500,000; tests lower it).
+    static long pair_bound;
 
     Factor_cubes* owner;
     Factor_single_cubes* single;
@@ -121,8 +129,10 @@ public:
     // By equation index, then cube position: the occurrences using that cube.
     std::vector<std::vector<std::vector<Divisor_src*>>> sum_divisors;
     Divisor* best = nullptr;
+    std::vector<int> windows;  // by equation index of the given equations
 
 private:
+    void choose_pair_windows();
     void add_pair(int equation, int p1, int p2);
     void add_occurrence(Cubic_term* q1, Cubic_term* q2, int equation, int p1, int p2, int base);
     void enter(Divisor* d, Divisor_src* s);

@@ -9,11 +9,15 @@
 
 #include "design/symbol_map.h"
 #include "design/variable_symbol.h"
+#include "logic/espresso/contain.h"
 #include "logic/espresso/espresso.h"
 #include "logic/logic_messages.h"
 #include "logic/sum_of_cubes.h"
 
 Minimizer_entry_function Minimizer_entry = Espresso_main;
+
+static_assert(Sum_of_cubes::complement_cube_limit == CONTAINMENT_LIMIT,
+              "the complement limit is the largest cover the minimizer takes");
 
 namespace {
 char program_name[] = "Espresso";
@@ -140,6 +144,30 @@ void Sum_of_cubes::read_espresso_output(std::istream& is, const Set& support, in
     }
 }
 
+namespace {
+// Whether the minimizer's call on the sum alone, in its default mode, is
+// known to end without a result before it is made. Its reading of the text
+// begins with the complement of the cover; the complement of a unate cover is
+// built whole (every prime) and goes through the containment step, which
+// takes no more than complement_cube_limit cubes. So a unate cover whose
+// complement is known to need more cubes (a wide OR of unrelated products:
+// 2^n of them) ends the call there, whatever the rest would do. Writing and
+// reading that cover as text (rows times columns, quadratic in a wide OR) is
+// then spared; the failure is the same.
+bool Minimizer_refuses(const Sum_of_cubes* f) {
+    Set positive, negative;
+    for (int i = 0; i < f->cube_count(); ++i) {
+        const Cubic_term* c = f->cube(i);
+        if (!c || c->is_zero() || c->positive.fill_byte || c->negative.fill_byte) return false;
+        positive.union_with(c->positive);
+        negative.union_with(c->negative);
+    }
+    return !positive.intersects(negative) &&
+           Sum_of_cubes::complement_lower_bound(f, Sum_of_cubes::complement_cube_limit) >
+               Sum_of_cubes::complement_cube_limit;
+}
+}  // namespace
+
 int Sum_of_cubes::minimize(const Sum_of_cubes* dc_sum, const Dont_care_list* dc_list, int disjoint) {
     if (is_zero()) return 1;
     if (is_one()) {
@@ -159,6 +187,7 @@ int Sum_of_cubes::minimize(const Sum_of_cubes* dc_sum, const Dont_care_list* dc_
                 taken.append(d);
             }
     }
+    if (!disjoint && (!dc_sum || dc_sum->cube_count() == 0) && taken.is_empty() && Minimizer_refuses(this)) return 0;
     int n = v.count();
     size_t rows = static_cast<size_t>(cube_count() + (dc_sum ? dc_sum->cube_count() : 0));
     gslist_iterator<Dont_care> counted(taken);

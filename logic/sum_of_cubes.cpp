@@ -1,6 +1,7 @@
 #include "logic/sum_of_cubes.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <iostream>
 #include <ostream>
@@ -38,16 +39,23 @@ bool Plain_set(const Set& s) {
 
 bool Plain_cube(const Cubic_term& c) { return Plain_set(c.positive) && Plain_set(c.negative); }
 
+}  // namespace
+
 // The cubes of a sum by the variables they use, kept while a run of
 // insertions into that sum goes on (Insertion_run). The merging rule changes
-// nothing in a pair of cubes that share no variable unless the existing one
-// is 0 or 1, so a new cube need only meet the cubes listed under its own
-// variables and those 0 or 1 cubes: a wide OR of unrelated products is then
-// built in linear time where trying every pair made it quadratic.
+// nothing in a pair of cubes unless one lacks at most one literal of the
+// other, or the existing cube is 0 or 1: so a new cube need only meet those
+// 0 or 1 cubes and cubes over nearly its own variables, which the index finds
+// without trying every cube. A wide OR of unrelated products is then built in
+// linear time, and so are the products of an equality, which all hold the
+// same variables: of the cubes over exactly the new cube's variables only
+// the cube equal to it and those differing in the polarity of one variable
+// can merge with it, and those are looked up by their literals.
 //
-// The lists may name a cube under a variable it has since lost (merging only
-// removes literals, except where the existing cube takes the new one's, and
-// then it is listed again): a stale entry costs one pair that does nothing.
+// The cubes are kept in groups of one set of variables; each variable lists
+// the groups that hold it. A cube whose literals a merge changed (merges only
+// remove literals, or the existing cube takes the new one's fewer) is listed
+// again under its new literals; its former entries are stale and skipped.
 class Merge_index {
 public:
     explicit Merge_index(Sum_of_cubes* sum) : sum(sum) {}
@@ -58,7 +66,8 @@ public:
     // The next step of add_cube for a plain cube c: 1 when a cube of the sum
     // absorbed it, else 0 and c is to be appended.
     int merge_into(Cubic_term* c);
-    // Lists the cube at position i as it is now.
+    // Lists the cube at position i as it is now (again only where its
+    // literals changed since it was listed).
     void index_cube(int i);
     // Merges c into the cube at position i unless the pair cannot merge;
     // true when it did.
@@ -75,15 +84,43 @@ private:
     // Fewer cubes than this are scanned plainly.
     static const int kSmallSum = 32;
 
+    struct Group {
+        std::vector<int> variables;  // ascending
+        std::vector<int> cubes;      // positions, ascending; some may be stale
+    };
+
+    // The cubes below position `below` that may merge with c, last first, in
+    // `candidates`; false where they are so many that every cube is met.
+    bool gather(const Cubic_term* c, int below);
+    // Adds to the candidates the positions below `below` of cubes whose
+    // literals are exactly c's (`key` the key of c's literals), with the
+    // polarity of variable `flip` changed (-1: none).
+    void find_literals(const Cubic_term* c, uint64_t key, int flip, int below);
+    int group_of(const std::vector<int>& variables, uint64_t key, bool make);
+    static uint64_t Variable_key(int v) { return (static_cast<uint64_t>(v) + 1) * 0x9e3779b97f4a7c15ull; }
+    static uint64_t Literal_key(int v, bool complemented) {
+        uint64_t k = (2 * static_cast<uint64_t>(v) + (complemented ? 2 : 1)) * 0xbf58476d1ce4e5b9ull;
+        return k ^ (k >> 31);
+    }
+
     bool built = false;
     const Object_array* array = nullptr;  // the array indexed
     int indexed = 0;                      // its positions 0 to indexed - 1 are listed
-    std::vector<std::vector<int>> by_variable;
-    std::vector<int> always;       // 0 and 1 cubes, and cubes that are not plain: met by every new cube
-    std::vector<char> met_always;  // by position: listed in always
+    std::vector<Group> groups;
+    std::unordered_map<uint64_t, std::vector<int>> groups_by_key;  // the key of a set of variables
+    std::unordered_map<uint64_t, std::vector<int>> cubes_by_literals;
+    std::vector<std::vector<int>> by_variable;  // groups holding the variable
+    std::vector<int> always;                    // 0 and 1 cubes, and cubes that are not plain: met by every new cube
+    std::vector<int> listed_literals;  // by position: the literal count it was listed with, -1 none, -2 in always
     std::vector<int> candidates;
     std::vector<std::pair<int, bool>> literals;  // of the new cube: variable, complemented
+    std::vector<int> variables;                  // of the new cube, ascending
+    std::vector<unsigned> seen;                  // by group: the gathering that met it
+    std::vector<unsigned> marked;                // by variable: the gathering whose new cube holds it
+    unsigned stamp = 0;
 };
+
+namespace {
 
 std::vector<Merge_index*> open_indexes;
 
@@ -93,13 +130,19 @@ Merge_index* Index_of(const Sum_of_cubes* sum) {
     return nullptr;
 }
 
+}  // namespace
+
 bool Merge_index::sync() {
     int n = sum->cube_count();
     if (!built || array != sum->cubes || n < indexed) {
         if (n < kSmallSum) return false;
-        for (std::vector<int>& l : by_variable) l.clear();
+        groups.clear();
+        groups_by_key.clear();
+        cubes_by_literals.clear();
+        by_variable.clear();
         always.clear();
-        met_always.clear();
+        listed_literals.clear();
+        seen.clear();
         array = sum->cubes;
         indexed = 0;
         built = true;
@@ -109,63 +152,169 @@ bool Merge_index::sync() {
     return true;
 }
 
+int Merge_index::group_of(const std::vector<int>& vars, uint64_t key, bool make) {
+    std::vector<int>& same_key = groups_by_key[key];
+    for (int g : same_key)
+        if (groups[static_cast<size_t>(g)].variables == vars) return g;
+    if (!make) return -1;
+    int g = static_cast<int>(groups.size());
+    groups.push_back(Group{vars, {}});
+    same_key.push_back(g);
+    for (int v : vars) {
+        if (v >= static_cast<int>(by_variable.size())) by_variable.resize(static_cast<size_t>(v) + 1);
+        by_variable[static_cast<size_t>(v)].push_back(g);
+    }
+    return g;
+}
+
 void Merge_index::index_cube(int i) {
     const Cubic_term* e = sum->cube(i);
-    if (static_cast<int>(met_always.size()) <= i) met_always.resize(static_cast<size_t>(i) + 1, 0);
-    if (!e || met_always[static_cast<size_t>(i)]) return;
+    if (static_cast<int>(listed_literals.size()) <= i) listed_literals.resize(static_cast<size_t>(i) + 1, -1);
+    int& listed = listed_literals[static_cast<size_t>(i)];
+    if (!e || listed == -2) return;
     if (!Plain_cube(*e) || e->is_zero() || e->is_one()) {
         always.push_back(i);
-        met_always[static_cast<size_t>(i)] = 1;
+        listed = -2;
         return;
     }
-    for (const Set* s : {&e->positive, &e->negative})
-        for (int v = s->next_member(-1); v >= 0; v = s->next_member(v)) {
-            if (v >= static_cast<int>(by_variable.size())) by_variable.resize(static_cast<size_t>(v) + 1);
-            std::vector<int>& l = by_variable[static_cast<size_t>(v)];
-            if (l.empty() || l.back() != i) l.push_back(i);
+    int count = e->literal_count();
+    if (listed == count) return;
+    listed = count;
+    std::vector<int> vars;
+    uint64_t variable_key = 0, literal_key = 0;
+    for (int v = e->positive.next_member(-1); v >= 0; v = e->positive.next_member(v)) {
+        vars.push_back(v);
+        literal_key ^= Literal_key(v, false);
+    }
+    for (int v = e->negative.next_member(-1); v >= 0; v = e->negative.next_member(v)) {
+        vars.push_back(v);
+        literal_key ^= Literal_key(v, true);
+    }
+    std::sort(vars.begin(), vars.end());
+    for (int v : vars) variable_key += Variable_key(v);
+    std::vector<int>& members = groups[static_cast<size_t>(group_of(vars, variable_key, true))].cubes;
+    if (members.empty() || members.back() != i) members.push_back(i);
+    cubes_by_literals[literal_key].push_back(i);
+}
+
+void Merge_index::find_literals(const Cubic_term* c, uint64_t key, int flip, int below) {
+    if (flip >= 0) key ^= Literal_key(flip, false) ^ Literal_key(flip, true);
+    auto found = cubes_by_literals.find(key);
+    if (found == cubes_by_literals.end()) return;
+    int count = c->literal_count();
+    for (int i : found->second) {
+        if (i >= below) continue;
+        const Cubic_term* e = sum->cube(i);
+        if (!e || listed_literals[static_cast<size_t>(i)] != e->literal_count() || e->literal_count() != count)
+            continue;
+        bool same = true;
+        for (const auto& [v, complemented] : literals) {
+            if (!(complemented ? c->negative : c->positive).contains(v)) continue;
+            bool want = v == flip ? !complemented : complemented;
+            if (!(want ? e->negative : e->positive).contains(v)) {
+                same = false;
+                break;
+            }
         }
+        if (same) candidates.push_back(i);
+    }
+}
+
+bool Merge_index::gather(const Cubic_term* c, int below) {
+    candidates.clear();
+    variables.clear();
+    for (const auto& [v, complemented] : literals)
+        if ((complemented ? c->negative : c->positive).contains(v)) variables.push_back(v);
+    std::sort(variables.begin(), variables.end());
+    if (++stamp == 0) {
+        std::fill(seen.begin(), seen.end(), 0);
+        std::fill(marked.begin(), marked.end(), 0);
+        stamp = 1;
+    }
+    if (seen.size() < groups.size()) seen.resize(groups.size(), 0);
+    for (int v : variables) {
+        if (v >= static_cast<int>(marked.size())) marked.resize(static_cast<size_t>(v) + 1, 0);
+        marked[static_cast<size_t>(v)] = stamp;
+    }
+    uint64_t variable_key = 0;
+    for (int v : variables) variable_key += Variable_key(v);
+    int own = group_of(variables, variable_key, false);
+    size_t total = always.size();
+    size_t limit = static_cast<size_t>(below);
+    // The groups over nearly the new cube's variables: each lacks at most one
+    // of them, or holds at most one other (else no cube of it can merge).
+    for (int v : variables) {
+        if (v >= static_cast<int>(by_variable.size())) continue;
+        for (int g : by_variable[static_cast<size_t>(v)]) {
+            if (g == own || seen[static_cast<size_t>(g)] == stamp) continue;
+            seen[static_cast<size_t>(g)] = stamp;
+            const Group& group = groups[static_cast<size_t>(g)];
+            int shared = 0, others = 0;
+            for (int w : group.variables)
+                if (w < static_cast<int>(marked.size()) && marked[static_cast<size_t>(w)] == stamp)
+                    ++shared;
+                else
+                    ++others;
+            if (others >= 2 && static_cast<int>(variables.size()) - shared >= 2) continue;
+            total += group.cubes.size();
+            if (total >= limit) return false;
+            for (int i : group.cubes)
+                if (i < below && listed_literals[static_cast<size_t>(i)] == static_cast<int>(group.variables.size()))
+                    candidates.push_back(i);
+        }
+    }
+    // Of the cubes over the same variables, the equal one and those that
+    // differ in the polarity of one.
+    if (own >= 0) {
+        uint64_t key = 0;
+        for (const auto& [v, complemented] : literals)
+            if ((complemented ? c->negative : c->positive).contains(v)) key ^= Literal_key(v, complemented);
+        find_literals(c, key, -1, below);
+        for (int v : variables) find_literals(c, key, v, below);
+    }
+    for (int i : always)
+        if (i < below) candidates.push_back(i);
+    // The order of a scan of every cube: last to first.
+    std::sort(candidates.begin(), candidates.end(), std::greater<int>());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    return true;
 }
 
 int Merge_index::merge_into(Cubic_term* c) {
     literals.clear();
-    candidates.clear();
     for (int v = c->positive.next_member(-1); v >= 0; v = c->positive.next_member(v)) literals.emplace_back(v, false);
     for (int v = c->negative.next_member(-1); v >= 0; v = c->negative.next_member(v)) literals.emplace_back(v, true);
-    // Where the new cube's lists together are as long as the sum (cubes
-    // that share most of their variables, as the products of an equality
-    // do), sorting them costs more than trying every cube: the cubes are
-    // then met in the scan's order, the ones no list names doing nothing.
-    size_t listed = always.size();
-    for (const auto& [v, complemented] : literals)
-        if (v < static_cast<int>(by_variable.size())) listed += by_variable[static_cast<size_t>(v)].size();
-    if (listed >= static_cast<size_t>(sum->cube_count())) {
-        for (int i = sum->cube_count() - 1; i >= 0; --i)
-            if (try_merge(i, c)) return 1;
-        return 0;
-    }
-    for (const auto& [v, complemented] : literals)
-        if (v < static_cast<int>(by_variable.size())) {
-            const std::vector<int>& l = by_variable[static_cast<size_t>(v)];
-            candidates.insert(candidates.end(), l.begin(), l.end());
+    // The cubes are met last to first, as the plain scan meets them; where a
+    // merge shortened the new cube, those below are gathered again for it.
+    for (int below = sum->cube_count(); below > 0;) {
+        if (!gather(c, below)) {
+            for (int i = below - 1; i >= 0; --i)
+                if (try_merge(i, c)) return 1;
+            return 0;
         }
-    candidates.insert(candidates.end(), always.begin(), always.end());
-    // The order of a scan of every cube: last to first.
-    std::sort(candidates.begin(), candidates.end(), std::greater<int>());
-    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-    for (int i : candidates)
-        if (try_merge(i, c)) return 1;
+        int count = c->literal_count();
+        int next = 0;
+        for (int i : candidates) {
+            if (try_merge(i, c)) return 1;
+            if (c->literal_count() != count) {
+                next = i;
+                break;
+            }
+        }
+        below = next;
+    }
     return 0;
 }
 
 bool Merge_index::try_merge(int i, Cubic_term* c) {
     Cubic_term* e = sum->cube(i);
     if (!e) return false;
-    if (!met_always[static_cast<size_t>(i)] && lacks_two_each_way(*e, *c)) return false;
-    if (!e->merge(c)) return false;
-    // The existing cube may have taken the new one's literals, or become 1
-    // by losing its only one.
+    if (listed_literals[static_cast<size_t>(i)] != -2 && lacks_two_each_way(*e, *c)) return false;
+    int merged = e->merge(c);
+    // The existing cube may have lost literals or taken the new one's, or
+    // become 1 by losing its only one.
     index_cube(i);
-    return true;
+    return merged != 0;
 }
 
 bool Merge_index::lacks_two_each_way(const Cubic_term& e, const Cubic_term& c) const {
@@ -186,29 +335,19 @@ bool Merge_index::lacks_two_each_way(const Cubic_term& e, const Cubic_term& c) c
     return extra == 2;
 }
 
-}  // namespace
+Sum_of_cubes::Insertion_run::Insertion_run(Sum_of_cubes* sum) {
+    // An outer run on the same sum keeps its index.
+    if (Index_of(sum)) return;
+    index = new Merge_index(sum);
+    open_indexes.push_back(index);
+}
 
-// A run of insertions into one sum: while it lasts, add_cube meets only the
-// cubes that can merge with the new one. Within a run the sum changes only
-// through add_cube, append_cube, clear and remove_all.
-class Sum_of_cubes::Insertion_run {
-public:
-    explicit Insertion_run(Sum_of_cubes* sum) : index(sum) {
-        // An outer run on the same sum keeps its index.
-        owner = !Index_of(sum);
-        if (owner) open_indexes.push_back(&index);
-    }
-    ~Insertion_run() {
-        // Runs end in the reverse order of their start.
-        if (owner) open_indexes.pop_back();
-    }
-    Insertion_run(const Insertion_run&) = delete;
-    Insertion_run& operator=(const Insertion_run&) = delete;
-
-private:
-    Merge_index index;
-    bool owner = false;
-};
+Sum_of_cubes::Insertion_run::~Insertion_run() {
+    if (!index) return;
+    // Runs end in the reverse order of their start.
+    open_indexes.pop_back();
+    delete index;
+}
 
 Variable_symbol* Cubes_var_handler::sum_variable(Sum_of_cubes*) { return nullptr; }
 

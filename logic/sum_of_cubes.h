@@ -14,6 +14,7 @@
 #include "logic/dont_care.h"
 
 class Int_array;
+class Merge_index;
 class Mux_equation;
 class Object_array;
 class Symbol_map;
@@ -82,6 +83,11 @@ public:
     static Sum_of_cubes* unate_complement(const Sum_of_cubes* f, Sum_of_cubes* target);
     static int unate_split_variable(const Sum_of_cubes* f, int* polarity);
     static int is_too_big_to_complement(const Sum_of_cubes* f);
+    // The most cubes the minimizer takes in a cover (a larger one ends its
+    // call): the largest complement that a builder with a handler ORs in and
+    // that the circuit simplification substitutes.
+    static const int complement_cube_limit = 4095;
+    static Sum_of_cubes* complement_within_limit(Sum_of_cubes* f, Sum_of_cubes* target, Cubes_var_handler* handler);
     // The complement of f as a new sum, or null as soon as it is known to
     // need more than `limit` cubes: before it is built, from f's groups of
     // cubes over disjoint variables, or once a part of it passes the limit
@@ -142,10 +148,21 @@ public:
     Object_array* cubes = nullptr;  // owned; Cubic_term pointers in insertion order
     Symbol_map* table = nullptr;    // not owned
 
-private:
-    // Open while add_expr, add_sum, set_product or rebuild adds cubes: the
-    // cubes that a new cube may merge with are then found by its variables.
-    class Insertion_run;
+    // Open while cubes are added to one sum (add_expr, add_sum, set_product,
+    // rebuild, a complement's Shannon step, a division, a substitution): the
+    // cubes that a new cube may merge with are then found by its variables,
+    // with the results and order of the plain scan. Within a run the sum
+    // changes only through add_cube, append_cube, clear and remove_all.
+    class Insertion_run {
+    public:
+        explicit Insertion_run(Sum_of_cubes* sum);
+        ~Insertion_run();
+        Insertion_run(const Insertion_run&) = delete;
+        Insertion_run& operator=(const Insertion_run&) = delete;
+
+    private:
+        Merge_index* index = nullptr;  // owned where this run opened the sum's index
+    };
 };
 
 // Fatal E701 at the expression: it has no sum-of-products form.

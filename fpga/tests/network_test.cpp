@@ -275,6 +275,28 @@ TEST_F(Network, EdgeCasesOfTheMapping) {
     s->release();
 }
 
+// A generated signal never takes a name the table has: one of the design's
+// (declared before the network began), one the network made before, one
+// declared by another hand between two of the network's (the network's run
+// of names then begins anew), or one hidden inside a closed region, which
+// is free.
+TEST_F(Network, NewSignalsTakeNoNameTheTableHas) {
+    Variable_symbol* first = q->new_signal("a");
+    EXPECT_STREQ(first->name(), "azyr1");
+    EXPECT_STREQ(q->new_signal("x")->name(), "x");
+    EXPECT_STREQ(q->new_signal("x")->name(), "xzyr1");
+    EXPECT_STREQ(q->new_signal("azyr1")->name(), "azyr1zyr1");
+    signal("w");
+    EXPECT_STREQ(q->new_signal("w")->name(), "wzyr1");
+    EXPECT_STREQ(q->new_signal("x")->name(), "xzyr2");
+    EXPECT_STREQ(q->new_signal("gnd")->name(), "gndzyr1");
+    tab().open_scope(nullptr, nullptr);
+    signal("inner");
+    tab().close_scope_simple();
+    EXPECT_STREQ(q->new_signal("inner")->name(), "inner");
+    EXPECT_STREQ(q->new_signal("inner")->name(), "innerzyr1");
+}
+
 TEST_F(Network, ExclusiveOrTakesTheCellOfItsPolarities) {
     struct Case {
         const char* left;

@@ -1,3 +1,4 @@
+#include <climits>
 #include <functional>
 #include <map>
 #include <random>
@@ -347,6 +348,43 @@ TEST_F(Factoring, DivisorPrint) {
     EXPECT_EQ(owner.doubles->table.bucket_count(), 9);
     delete owner.doubles;
     owner.doubles = nullptr;
+}
+
+// Past the bound on cube pairs the largest equations pair only cubes a few
+// positions apart: 1 + 3 pairs fit under 6, the 6 of the middle equation do
+// not, and its share of the 2 left gives it the next cube only. Its divisor
+// e + f (of a e, a f and of b e, b f) is still found, a + b (of a e, b e)
+// is not; c + d of the others is. The factoring keeps every function.
+TEST_F(Factoring, PairsPastTheBoundStayNearInTheLargestEquations) {
+    add(sum("a b c + a b d"));
+    add(sum("a e + a f + b e + b f"));
+    add(sum("c g + d g + h"));
+    long saved = Factor_double_cubes::pair_bound;
+    for (long bound : {6L, saved}) {
+        Factor_double_cubes::pair_bound = bound;
+        Factor_cubes owner(&map, &equations, 1, nullptr, false);
+        owner.single = new Factor_single_cubes(&owner);
+        owner.doubles = new Factor_double_cubes(&owner, owner.single, owner.single->cube_count);
+        std::ostringstream os;
+        owner.doubles->print(os);
+        bool all = bound == saved;
+        EXPECT_EQ(owner.doubles->pair_window(0), INT_MAX);
+        EXPECT_EQ(owner.doubles->pair_window(1), all ? INT_MAX : 1);
+        EXPECT_EQ(owner.doubles->pair_window(2), INT_MAX);
+        EXPECT_EQ(owner.doubles->pair_window(3), INT_MAX);  // a new variable's equation
+        EXPECT_NE(os.str().find("(c)\n+ (d)"), std::string::npos);
+        EXPECT_NE(os.str().find("(e)\n+ (f)"), std::string::npos);
+        EXPECT_EQ(os.str().find("(a)\n+ (b)") != std::string::npos, all) << os.str();
+        delete owner.doubles;
+        owner.doubles = nullptr;
+        delete owner.single;
+        owner.single = nullptr;
+    }
+    Factor_double_cubes::pair_bound = 6;
+    Factor_run r = Factor(map, equations, 1, 8);
+    Factor_double_cubes::pair_bound = saved;
+    EXPECT_TRUE(r.equivalent);
+    EXPECT_GT(r.extractions, 0);
 }
 
 using Mux_detection = Sop_world;

@@ -94,6 +94,59 @@ TEST_F(Minimize, AFailureKeepsTheCubesAndWarns) {
     s->release();
 }
 
+// The minimizer's call on a unate cover whose complement has more cubes than
+// its containment step takes ends without a result: such a cover (an OR of
+// 12 products over variables of their own, 4096 cubes in its complement) is
+// refused unwritten, as the minimizer refuses its text. With 11 products, a
+// don't-care, or a literal of both polarities the minimizer is called.
+TEST_F(Minimize, AUnateCoverPastTheComplementLimitIsRefusedUnwritten) {
+    std::vector<int> in;
+    for (int i = 0; i < 26; ++i) in.push_back(map.get_index(var("v" + std::to_string(i))));
+    auto products = [&](int n) {
+        Sum_of_cubes* s = new Sum_of_cubes(&map, nullptr);
+        for (int i = 0; i < n; ++i) {
+            Cubic_term* c = new Cubic_term;
+            c->positive.add(in[static_cast<size_t>(2 * i)]);
+            c->positive.add(in[static_cast<size_t>(2 * i + 1)]);
+            s->append_cube(c);
+        }
+        return s;
+    };
+    Sum_of_cubes* wide = products(12);
+    Last_input.clear();
+    EXPECT_EQ(wide->minimize(nullptr, nullptr, 0), 0);
+    EXPECT_EQ(Last_input, "");
+    EXPECT_EQ(wide->cube_count(), 12);
+    Set support;
+    wide->add_support(&support);
+    std::ostringstream text;
+    wide->write_espresso_input(text, support, support.count(), nullptr, nullptr);
+    std::istringstream again(text.str());
+    std::ostringstream result;
+    char name[] = "Espresso", so[] = "-Dso", onset[] = "-eonset";
+    char* arguments[] = {name, so, onset, nullptr};
+    EXPECT_NE(Espresso_main(3, arguments, again, result), 0);
+
+    Sum_of_cubes* eleven = products(11);
+    EXPECT_EQ(eleven->minimize(nullptr, nullptr, 0), 1);
+    EXPECT_NE(Last_input, "");
+    Last_input.clear();
+    Sum_of_cubes* dc = sum("a b");
+    Sum_of_cubes* with_dc = products(12);
+    with_dc->minimize(dc, nullptr, 0);
+    EXPECT_NE(Last_input, "");
+    Last_input.clear();
+    Sum_of_cubes* binate = products(12);
+    Cubic_term* both = new Cubic_term;
+    both->negative.add(in[0]);
+    both->positive.add(in[24]);
+    both->positive.add(in[25]);
+    binate->append_cube(both);
+    binate->minimize(nullptr, nullptr, 0);
+    EXPECT_NE(Last_input, "");
+    for (Sum_of_cubes* s : {wide, eleven, dc, with_dc, binate}) s->release();
+}
+
 // Random sums with random don't-cares over 6 variables: the result lies
 // between the on-set without the don't-cares (which take precedence where
 // the two meet) and the on-set with them.

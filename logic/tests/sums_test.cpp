@@ -140,17 +140,22 @@ std::string Differs(const Sum_of_cubes* s, const std::vector<Cubic_term*>& plain
 // from an earlier cube (so every case of the merging rule occurs), with a
 // few 0 and 1 cubes and cubes whose sets are filled (as a damaged design
 // file gives): add_sum, rebuild and add_expr keep the cubes and the order
-// of the plain scan.
+// of the plain scan. Every third round the new cubes hold all of the first
+// ten variables, as the products of an equality do.
 TEST_F(Sums, LargeSumsMergeAsThePlainScan) {
     for (int i = 0; i < 8; ++i) var("x" + std::to_string(i));
     std::mt19937 rng(71);
     std::vector<Cubic_term*> made;  // plain cubes, the pool of the edits
+    bool dense = false;
     auto next_cube = [&](bool odd_ones) {
         int r = static_cast<int>(rng() % 2000);
         if (odd_ones && r < 1) return new Cubic_term(0, 1);
         if (odd_ones && r < 30) return new Cubic_term(4, 0);
         Cubic_term* c;
-        if (made.empty() || r < 700) {
+        if (dense && r < 1000) {
+            c = new Cubic_term;
+            for (int v = 0; v < 10; ++v) (rng() % 2 ? c->negative : c->positive).add(v);
+        } else if (made.empty() || r < 700) {
             c = new Cubic_term;
             for (int k = 2 + static_cast<int>(rng() % 4); k > 0; --k) {
                 int v = static_cast<int>(rng() % 16);
@@ -178,6 +183,7 @@ TEST_F(Sums, LargeSumsMergeAsThePlainScan) {
     auto literal = [&](int v, bool neg) { return neg ? Un(Op_not, Ref(map.variable_at(v))) : Ref(map.variable_at(v)); };
     for (int round = 0; round < 12; ++round) {
         const int n = 100 + static_cast<int>(rng() % 300);
+        dense = round % 3 == 2;
         // rebuild: every cube through add_cube into an empty array.
         Sum_of_cubes* s = new Sum_of_cubes(&map, nullptr);
         std::vector<Cubic_term*> plain;
@@ -511,6 +517,62 @@ TEST_F(Complement, LargeSumsBecomeAVariableWithAHandler) {
     for (Sum_of_cubes* s : {five, c, four, c4, five_again, c5}) s->release();
 }
 
+// With a handler, a complement of more cubes than the minimizer takes is not
+// built: known from the sum's groups (an OR of 12 XORs of pairs: 4096) or
+// once a part passes the limit (the same tied into one group by a cube over
+// seven of its variables and one more), the sum becomes a variable. Eleven
+// XORs (2048 cubes) give the plain complement, also into a target that
+// holds cubes already.
+TEST_F(Complement, AComplementPastTheMinimizersLimitBecomesAVariable) {
+    std::vector<int> xs, ys;
+    for (int i = 0; i < 12; ++i) {
+        xs.push_back(map.get_index(var("x" + std::to_string(i))));
+        ys.push_back(map.get_index(var("y" + std::to_string(i))));
+    }
+    auto xors = [&](int n) {
+        Sum_of_cubes* s = new Sum_of_cubes(&map, nullptr);
+        for (int i = 0; i < n; ++i) {
+            int x = xs[static_cast<size_t>(i)], y = ys[static_cast<size_t>(i)];
+            for (int k = 0; k < 2; ++k) {
+                Cubic_term* c = new Cubic_term;
+                (k ? c->positive : c->negative).add(x);
+                (k ? c->negative : c->positive).add(y);
+                s->append_cube(c);
+            }
+        }
+        return s;
+    };
+    Counting_handler h(this);
+    Sum_of_cubes* known = xors(12);
+    ASSERT_FALSE(Sum_of_cubes::is_too_big_to_complement(known));
+    Sum_of_cubes* c = Sum_of_cubes::complement(known, nullptr, &h);
+    EXPECT_EQ(h.calls, 1);
+    EXPECT_EQ(Sum_text(known), "n1");
+    EXPECT_EQ(Sum_text(c), "n1'");
+
+    Sum_of_cubes* tied = xors(12);
+    Cubic_term* tie = cube("a");
+    for (int i = 0; i < 7; ++i) tie->positive.add(xs[static_cast<size_t>(i)]);
+    tied->append_cube(tie);
+    ASSERT_EQ(Sum_of_cubes::complement_lower_bound(tied, 5000), 0);
+    Sum_of_cubes* t = Sum_of_cubes::complement(tied, nullptr, &h);
+    EXPECT_EQ(h.calls, 2);
+    EXPECT_EQ(Sum_text(t), "n2'");
+
+    Sum_of_cubes* eleven = xors(11);
+    Sum_of_cubes* plain = Sum_of_cubes::complement(eleven, nullptr, nullptr);
+    Sum_of_cubes* within = Sum_of_cubes::complement(eleven, nullptr, &h);
+    EXPECT_EQ(plain->cube_count(), 2048);
+    EXPECT_EQ(Sum_text(within), Sum_text(plain));
+    Sum_of_cubes* into = sum("b");
+    Sum_of_cubes* plain_into = sum("b");
+    Sum_of_cubes::complement(eleven, into, &h);
+    Sum_of_cubes::complement(eleven, plain_into, nullptr);
+    EXPECT_EQ(Sum_text(into), Sum_text(plain_into));
+    EXPECT_EQ(h.calls, 2);
+    for (Sum_of_cubes* s : {known, c, tied, t, eleven, plain, within, into, plain_into}) s->release();
+}
+
 // Random sums over 6 variables: complement, product and the insertion
 // rules keep the function, checked on every assignment.
 TEST_F(Complement, RandomSumsAgainstTruthTables) {
@@ -559,6 +621,11 @@ TEST_F(Complement, ABoundStopsTheComplementOnceItIsKnownOrPassed) {
     Sum_of_cubes* whole = Sum_of_cubes::complement(f, nullptr, nullptr);
     EXPECT_EQ(whole->cube_count(), 16);
     EXPECT_EQ(Sum_of_cubes::complement_lower_bound(f, 1000), 16);
+    // Products over variables of their own: one cube of the complement per
+    // literal of each (a' + b' + c', d' + e').
+    Sum_of_cubes* products = sum("a b c + d e");
+    EXPECT_EQ(Sum_of_cubes::complement_lower_bound(products, 1000), 6);
+    products->release();
     int reached = 0;
     EXPECT_EQ(Sum_of_cubes::bounded_complement(f, 15, &reached), nullptr);
     EXPECT_EQ(reached, 16);

@@ -1,5 +1,6 @@
 #include "pcsrc/tortl/simplify_rtl.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <fstream>
@@ -325,11 +326,18 @@ int Simplify_RTL::attempt(int v) {
     // complement that the expansion substitutes is built under the limit the
     // estimate was held to, and the node stays, made soft, as soon as a part
     // of it passes that limit, as it would with the true size known. Built,
-    // the complement counts in the cost as a cached one does.
+    // the complement counts in the cost as a cached one does. Nor is a
+    // complement larger than the minimizer takes substituted: its readers
+    // would keep it unminimized (the node that a sum's builder made for such
+    // a complement stays one).
     if (t <= 10 && !ni.complement && needs_complement(v)) {
         int reached = 0;
-        ni.complement = Sum_of_cubes::bounded_complement(c_sum, limit, &reached);
-        if (!ni.complement) return make_soft(v, cost, limit, reached, size, size_limit);
+        // The note names the cost limit where the complement is known to pass that too.
+        int complement_limit = Sum_of_cubes::complement_lower_bound(c_sum, limit) > limit
+                                   ? limit
+                                   : std::min(limit, static_cast<int>(Sum_of_cubes::complement_cube_limit));
+        ni.complement = Sum_of_cubes::bounded_complement(c_sum, complement_limit, &reached);
+        if (!ni.complement) return make_soft(v, cost, complement_limit, reached, size, size_limit);
         cost = expansion_cost(v);
         if (cost > limit) return make_soft(v, cost, limit, complement, size, size_limit);
     }

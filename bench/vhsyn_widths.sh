@@ -1,0 +1,134 @@
+#!/bin/bash
+# vhsyn alone on wide functions at every width: the compare of two N-bit
+# vectors (eq <= a = b; lt <= a < b) and the parity of N inputs, for a CPLD
+# (the K828, a PLA file) and an FPGA (the K837, a QDIF netlist), under each
+# option set. Per run the CPU seconds (user + system), the exit status, the
+# warnings W1715 (a minimization given up), the size of the output (product
+# terms of the PLA file, cells of the netlist) and the growth of the CPU
+# time per added bit (this width's time over the width's before).
+# A series stops at its first run that passes the timeout: the wider ones
+# are listed as not run.
+# Usage: bench/vhsyn_widths.sh [--timeout S] [--compare "N ..."] [--parity "N ..."]
+#          [--devices "K828 K837"] [--options "SET;SET;..."] [--keep DIR] [build-dir]
+# An option set is vhsyn's options separated by spaces ("-o1 -fl"); "default"
+# is none. The defaults: compares of 8 to 32 bits, parities of 8 to 24,
+# both devices, the sets "default;-o0;-o1;-fl", 60 s.
+set -u
+root=$(cd "$(dirname "$0")/.." && pwd)
+timeout=60
+compare_sizes=$(seq -s ' ' 8 32)
+parity_sizes=$(seq -s ' ' 8 24)
+devices="K828 K837"
+options="default;-o0;-o1;-fl"
+keep=
+usage="usage: bench/vhsyn_widths.sh [--timeout S] [--compare \"N ...\"] [--parity \"N ...\"] [--devices \"D ...\"] [--options \"SET;...\"] [--keep DIR] [build-dir]"
+while [ $# -gt 0 ]; do
+    case $1 in
+        --timeout) timeout=${2:?--timeout needs seconds}; shift 2 ;;
+        --compare) compare_sizes=${2?--compare needs sizes}; shift 2 ;;
+        --parity) parity_sizes=${2?--parity needs sizes}; shift 2 ;;
+        --devices) devices=${2:?--devices needs devices}; shift 2 ;;
+        --options) options=${2:?--options needs option sets}; shift 2 ;;
+        --keep) keep=${2:?--keep needs a directory}; shift 2 ;;
+        -*) echo "$usage" >&2; exit 2 ;;
+        *) break ;;
+    esac
+done
+build=$(cd "${1:-$root/build}" && pwd)
+[ -x "$build/stage/bin/vhsyn" ] || { echo "vhsyn_widths.sh: no vhsyn in $build/stage/bin (build first)" >&2; exit 2; }
+export VANTREL_DIR="$build/stage"
+export PATH="$build/stage/bin:$build/tools/bin:$PATH"
+if [ -n "$keep" ]; then
+    mkdir -p "$keep" && work=$(cd "$keep" && pwd) || exit 2
+else
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+fi
+cd "$work"
+
+# recipe KIND N DEVICE: the design NAME.recipe, its name on standard output.
+recipe() {
+    local kind=$1 n=$2 device=$3 name i
+    name=$(echo "$kind${n}_$device" | tr 'A-Z' 'a-z')
+    {
+        echo "design $name"
+        echo "entity $name"
+        if [ "$kind" = compare ]; then
+            echo "port a, b : in bit_vector($((n - 1)) downto 0)"
+            echo "port eq, lt : out boolean"
+        else
+            printf 'port a0'
+            for ((i = 1; i < n; i++)); do printf ', a%d' $i; done
+            echo " : in bit"
+            echo "port y : out bit"
+        fi
+        echo "attribute part_name of $name : entity is \"$device\""
+        [ "$device" = K828 ] && echo "attribute order_code of $name : entity is \"KV2K828-125JC\""
+        echo "end $name"
+        echo "architecture rtl of $name"
+        echo "begin"
+        if [ "$kind" = compare ]; then
+            echo "eq <= a = b"
+            echo "lt <= a < b"
+        else
+            printf 'y <= a0'
+            for ((i = 1; i < n; i++)); do printf ' xor a%d' $i; done
+            echo
+        fi
+        echo "end rtl"
+    } > "$name.recipe"
+    echo "$name"
+}
+
+# The size of a run's output: product terms of the PLA file (the rows of its
+# sections), cells of the netlist (its gates).
+output_size() {
+    local name=$1
+    if [ -f "$name.pla" ]; then
+        grep -c '^[-01]' "$name.pla"
+    elif [ -f "$name.qdf" ]; then
+        grep -c $'^\tgate .* master ' "$name.qdf"
+    else
+        echo -
+    fi
+}
+
+printf "%-8s %-6s %-14s %4s %8s %8s %6s %6s %9s\n" kind device options N "cpu s" "per bit" status W1715 "size"
+IFS=';' read -r -a sets <<< "$options"
+for kind in compare parity; do
+    sizes=$compare_sizes
+    [ "$kind" = parity ] && sizes=$parity_sizes
+    for device in $devices; do
+        for set in "${sets[@]}"; do
+            opts=$set
+            [ "$set" = default ] && opts=
+            previous= stopped=
+            for n in $sizes; do
+                if [ -n "$stopped" ]; then
+                    printf "%-8s %-6s %-14s %4d %8s %8s %6s %6s %9s\n" "$kind" "$device" "$set" "$n" - - "not run" - -
+                    continue
+                fi
+                name=$(recipe "$kind" "$n" "$device")
+                mkvif "$name.recipe" "$name.vif" > /dev/null || exit 2
+                rm -f "$name.pla" "$name.qdf"
+                # shellcheck disable=SC2086
+                /usr/bin/time -f "%U %S" -o "$name.time" timeout "$timeout" vhsyn "$name" -q $opts > "$name.log" 2>&1
+                status=$?
+                read -r user sys < <(tail -1 "$name.time")
+                cpu=$(awk -v u="${user:-0}" -v s="${sys:-0}" 'BEGIN { printf "%.2f", u + s }')
+                growth=-
+                [ -n "$previous" ] && growth=$(awk -v c="$cpu" -v p="$previous" 'BEGIN {
+                    if (p >= 0.05) printf "%.2f", c / p; else print "-" }')
+                warnings=$(grep -c '(W1715)' "$name.rpt" 2>/dev/null)
+                if [ $status -eq 124 ]; then
+                    status=timeout
+                    stopped=1
+                fi
+                printf "%-8s %-6s %-14s %4d %8s %8s %6s %6s %9s\n" "$kind" "$device" "$set" "$n" "$cpu" "$growth" \
+                    "$status" "${warnings:-0}" "$(output_size "$name")"
+                previous=$cpu
+                [ -n "$keep" ] || rm -f "$name".*
+            done
+        done
+    done
+done
