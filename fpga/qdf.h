@@ -224,6 +224,13 @@ struct Qdf_signal {
     int inverted;
 };
 
+// A literal of a product term the network builds: a signal's index in the
+// symbol map and its polarity.
+struct Qdf_literal {
+    int index;
+    int negative;
+};
+
 class QDF {
 public:
     QDF(Symbol_map* variables, const std::vector<std::string>& clock_pins,
@@ -310,6 +317,10 @@ public:
     Qdf_signal build_expression(Expr_node* expression, const char* name_template, Variable_symbol* target);
     Qdf_signal build_sum(Sum_of_cubes* sum, const char* name_template, Variable_symbol* target);
     Qdf_signal build_cube(const Cubic_term& term, const char* name_template, Variable_symbol* target);
+    // A product term as its literals in ascending index, a variable's
+    // positive literal before its negative one, none twice.
+    Qdf_signal build_product(const std::vector<Qdf_literal>& literals, const char* name_template,
+                             Variable_symbol* target);
     Qdf_signal build_xor(Binary_expr* expression, const char* name_template, Variable_symbol* target);
     Qdf_signal build_wired_cube(Expr_node* expression, const char* gate_name, Variable_symbol* output);
 

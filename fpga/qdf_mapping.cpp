@@ -24,18 +24,34 @@ std::string With_number(const std::string& name_template, int n) {
                                    : name_template.substr(0, at) + std::to_string(n) + name_template.substr(at + 2);
 }
 
-struct Literal {
-    int index;
-    int negative;
-};
+using Literal = Qdf_literal;
+
+bool Before(const Literal& a, const Literal& b) {
+    return a.index != b.index ? a.index < b.index : a.negative < b.negative;
+}
 
 // The literals of a term in ascending variable index.
 std::vector<Literal> Literals_of(const Cubic_term& term) {
     std::vector<Literal> out;
     for (int i = term.positive.next_member(-1); i >= 0; i = term.positive.next_member(i)) out.push_back({i, 0});
     for (int i = term.negative.next_member(-1); i >= 0; i = term.negative.next_member(i)) out.push_back({i, 1});
-    std::stable_sort(out.begin(), out.end(), [](const Literal& a, const Literal& b) { return a.index < b.index; });
+    std::sort(out.begin(), out.end(), Before);
     return out;
+}
+
+// The product term of the literals in the order and with the repeats gone
+// that a term made of them would give.
+std::vector<Literal> Product_of(std::vector<Literal> literals) {
+    std::sort(literals.begin(), literals.end(), Before);
+    literals.erase(std::unique(literals.begin(), literals.end(),
+                               [](const Literal& a, const Literal& b) { return !Before(a, b) && !Before(b, a); }),
+                   literals.end());
+    return literals;
+}
+
+int Count_of(const std::vector<Literal>& literals, int negative) {
+    return static_cast<int>(std::count_if(literals.begin(), literals.end(),
+                                          [negative](const Literal& l) { return l.negative == negative; }));
 }
 
 [[noreturn]] void Fatal_at_expression(const Expr_node* e, Text_msg& msg, const char* text, const char* argument) {
@@ -87,17 +103,22 @@ Qdf_signal QDF::build_sum(Sum_of_cubes* sum, const char* name_template, Variable
     if (t) net_of(t)->equation = sum;
     Variable_symbol* w = new_signal(name_template);
     // The sum is the complement of the product of its complemented terms.
-    Cubic_term q;
+    // That product is over the network's own signals, which can number past
+    // the members a term's bit sets hold: it is kept as a list of literals.
+    std::vector<Literal> q;
     for (int i = 0; i < sum->cube_count(); ++i) {
         Qdf_signal r = build_cube(*sum->cube(i), name_template, nullptr);
-        (r.inverted ? q.positive : q.negative).add(index_of(r.signal));
+        q.push_back({index_of(r.signal), r.inverted ? 0 : 1});
     }
-    Qdf_signal g = build_cube(q, name_template, w);
+    Qdf_signal g = build_product(Product_of(q), name_template, w);
     return {g.signal, !g.inverted};
 }
 
 Qdf_signal QDF::build_cube(const Cubic_term& term, const char* name_template, Variable_symbol* t) {
-    const std::vector<Literal> literals = Literals_of(term);
+    return build_product(Literals_of(term), name_template, t);
+}
+
+Qdf_signal QDF::build_product(const std::vector<Literal>& literals, const char* name_template, Variable_symbol* t) {
     const int n = int(literals.size());
     if (n == 0) return {vcc, 0};
     if (n == 1) {
@@ -113,14 +134,11 @@ Qdf_signal QDF::build_cube(const Cubic_term& term, const char* name_template, Va
                  input_source(variables->variable_at(literals[1].index)), literals[1].negative, o, 0);
         return {o, 0};
     }
-    if (term.positive.count() <= 7 && term.negative.count() <= 7) {
-        Cubic_term a, b;
-        for (int i = 0; i < n; ++i) {
-            Cubic_term& half = i < n / 2 ? a : b;
-            (literals[size_t(i)].negative ? half.negative : half.positive).add(literals[size_t(i)].index);
-        }
-        Qdf_signal ra = build_cube(a, name_template, nullptr);
-        Qdf_signal rb = build_cube(b, name_template, nullptr);
+    if (Count_of(literals, 0) <= 7 && Count_of(literals, 1) <= 7) {
+        const std::vector<Literal> a(literals.begin(), literals.begin() + n / 2), b(literals.begin() + n / 2,
+                                                                                    literals.end());
+        Qdf_signal ra = build_product(a, name_template, nullptr);
+        Qdf_signal rb = build_product(b, name_template, nullptr);
         make_and(ra.signal, ra.inverted, rb.signal, rb.inverted, o, 0);
         return {o, 0};
     }
@@ -134,7 +152,7 @@ Qdf_signal QDF::build_cube(const Cubic_term& term, const char* name_template, Va
         std::vector<char> used(items.size(), 0);
         size_t left = items.size();
         while (left > 0) {
-            Cubic_term group;
+            std::vector<Literal> group;
             size_t taken = 0;
             for (int negative = 0; negative < 2; ++negative) {
                 int count = 0;
@@ -142,13 +160,13 @@ Qdf_signal QDF::build_cube(const Cubic_term& term, const char* name_template, Va
                     if (!used[i] && items[i].inverted == negative) {
                         used[i] = 1;
                         ++count;
-                        (negative ? group.negative : group.positive).add(index_of(items[i].signal));
+                        group.push_back({index_of(items[i].signal), negative});
                     }
                 taken += size_t(count);
             }
             const bool whole = next.empty() && taken == items.size();
             left -= taken;
-            next.push_back(build_cube(group, name_template, whole ? o : nullptr));
+            next.push_back(build_product(Product_of(group), name_template, whole ? o : nullptr));
         }
         items = next;
     }

@@ -237,6 +237,28 @@ TEST_F(Network, WideProductTermsGoThroughRoundsOfSevenAndSeven) {
     s->release();
 }
 
+// Past 32,767 signals in the table the network's own signals no longer fit
+// a term's bit sets: a sum's OR of its products and a wide product's later
+// rounds still map, to the same function.
+TEST_F(Network, SumsAndWideProductsMapPastTheSignalsABitSetHolds) {
+    for (const char* text : {"a b + c d' + e' f' + g", "a b c d e f g h i'"}) {
+        fresh();
+        for (int i = 0; i <= 32767; ++i) signal("filler" + std::to_string(i));
+        Sum_of_cubes* s = sum(text);
+        Variable_symbol* y = signal("y");
+        q->build_signal(y, s, 0);
+        // The last gate reads signals the network made past that bound.
+        const QDF_gate* last = q->gates.back();
+        int highest_input = -1;
+        for (int i = 0; i + 1 < last->pin_count(); ++i)
+            highest_input = std::max(highest_input, map_->get_index(last->pin_at(i)));
+        ASSERT_GT(highest_input, 32767) << text;
+        expect_cover(y, s, 9);
+        s->release();
+        if (HasFatalFailure()) return;
+    }
+}
+
 TEST_F(Network, EdgeCasesOfTheMapping) {
     struct Case {
         const char* cover;

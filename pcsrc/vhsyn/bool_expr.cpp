@@ -219,6 +219,16 @@ struct To_bool_info {
     std::unordered_set<const Expr_node*> settled;
     std::vector<Expr_node*> settled_nodes;
 
+    // NOT (NOT X) as X itself, with a reference: the general folding gives a
+    // copy of X, and a chain of XNORs, each reading the link before negated,
+    // would copy every earlier link at each link.
+    static Expr_node* Double_negation(const Unary_expr* e) {
+        if (e->op != Op_not) return nullptr;
+        const Unary_expr* inner = Cast_to<Unary_expr>(e->operand);
+        if (!inner || inner->is_binary() || inner->op != Op_not || !inner->operand) return nullptr;
+        if (inner->operand->type != e->type) return nullptr;
+        return Own(inner->operand);
+    }
     // Constant folding of a node whose reference is taken over, as Eval, with
     // the walk stopped at settled nodes.
     Expr_node* settle(Expr_node* e) {
@@ -227,9 +237,10 @@ struct To_bool_info {
         if (e->is_binary() && settled.count(static_cast<Binary_expr*>(e)->left()) &&
             settled.count(static_cast<Binary_expr*>(e)->right))
             r = static_cast<Binary_expr*>(e)->fold_evaluated(nullptr, 0);
-        else if (e->is_unary() && !e->is_binary() && settled.count(static_cast<Unary_expr*>(e)->operand))
-            r = static_cast<Unary_expr*>(e)->fold_evaluated();
-        else
+        else if (e->is_unary() && !e->is_binary() && settled.count(static_cast<Unary_expr*>(e)->operand)) {
+            r = Double_negation(static_cast<Unary_expr*>(e));
+            if (!r) r = static_cast<Unary_expr*>(e)->fold_evaluated();
+        } else
             r = e->evaluate(nullptr, 0);
         if (r != e) e->release();
         if (r && settled.insert(r).second) settled_nodes.push_back(Own(r));
@@ -723,10 +734,10 @@ Expr_node* To_bool_info::each2(int op, Expr_node* l, Expr_node* r, const Tree_no
 
 Expr_node* To_bool_info::each1(int op, Expr_node* x, const Tree_node* at) {
     Aggregate_expr* a = Cast_to<Aggregate_expr>(x);
-    if (!a) return Eval(op1(op, Own(x)));
+    if (!a) return settle(op1(op, Own(x)));
     Vec v, out;
     Split(a, v);
-    for (Elem& e : v.elems) out.add(Eval(op1(op, Own(e.value))), e.kind);
+    for (Elem& e : v.elems) out.add(settle(op1(op, Own(e.value))), e.kind);
     return build(out, at);
 }
 

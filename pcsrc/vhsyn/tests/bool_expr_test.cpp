@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -359,6 +360,60 @@ TEST_F(Bool_translation, ConvertedExpressionsAgreeWithIntegerArithmeticOnEveryIn
             }
             e->release();
         }
+}
+
+// A chain of XNORs, each link reading the link before negated twice, stays
+// a graph of a few nodes per link with the chain's value: a copy of every
+// earlier link at each link grew it as 2^n.
+TEST_F(Bool_translation, XnorChainStaysAFewNodesPerLink) {
+    Recorder visitor(unit);
+    std::vector<Variable_symbol*> bits;
+    for (const char* name : {"a", "b"})
+        for (int k = 0; k < 4; ++k) bits.push_back(element(name, k));
+    const int links = 16;
+    Expr_node* chain = new Var_expr(bits[0], nullptr);
+    for (int k = 1; k <= links; ++k)
+        chain = new Binary_expr(Op_xnor, chain, new Var_expr(bits[static_cast<size_t>(k) % bits.size()], nullptr));
+    chain->acquire();
+    chain->typecheck(table, -1, nullptr);
+    Bool_expr converted(&visitor, chain, 1);
+    chain->release();
+    EXPECT_EQ(Error_count, 0);
+    std::set<const Expr_node*> nodes;
+    std::function<void(const Expr_node*)> walk = [&](const Expr_node* e) {
+        if (!e || !nodes.insert(e).second || nodes.size() > 100000) return;
+        if (const Binary_expr* x = Cast_to<Binary_expr>(e)) {
+            walk(x->left());
+            walk(x->right);
+        } else if (const Unary_expr* u = Cast_to<Unary_expr>(e)) {
+            walk(u->operand);
+        }
+    };
+    walk(converted.result);
+    EXPECT_LT(nodes.size(), static_cast<size_t>(10 * links));
+    // Its value on every input, each node evaluated once.
+    for (int w = 0; w < (1 << bits.size()); ++w) {
+        std::map<const Expr_node*, int> known;
+        std::function<int(const Expr_node*)> value = [&](const Expr_node* e) {
+            auto seen = known.find(e);
+            if (seen != known.end()) return seen->second;
+            int v = -1;
+            if (const Var_expr* x = Cast_to<Var_expr>(e)) {
+                auto at = std::find(bits.begin(), bits.end(), x->variable());
+                if (at != bits.end()) v = (w >> (at - bits.begin())) & 1;
+            } else if (const Binary_expr* x = Cast_to<Binary_expr>(e)) {
+                if (x->op == Op_and) v = value(x->left()) & value(x->right);
+                if (x->op == Op_or) v = value(x->left()) | value(x->right);
+            } else if (const Unary_expr* u = Cast_to<Unary_expr>(e)) {
+                if (u->op == Op_not) v = !value(u->operand);
+            }
+            if (v < 0) ADD_FAILURE() << "not a bit expression";
+            return known[e] = v;
+        };
+        int want = w & 1;
+        for (int k = 1; k <= links; ++k) want = !(want ^ ((w >> (k % static_cast<int>(bits.size()))) & 1));
+        ASSERT_EQ(value(converted.result), want) << "inputs " << w;
+    }
 }
 
 // The first addition declares IC0 as wide as the longer operand, with a
