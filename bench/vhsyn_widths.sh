@@ -1,6 +1,7 @@
 #!/bin/bash
 # vhsyn alone on wide functions at every width: the compare of two N-bit
-# vectors (eq <= a = b; lt <= a < b) and the parity of N inputs, for a CPLD
+# vectors (eq <= a = b; lt <= a < b) and the parity of N inputs written as a
+# chain of XORs and as a chain of XNORs of a vector's bits, for a CPLD
 # (the K828, a PLA file) and an FPGA (the K837, a QDIF netlist), under each
 # option set. Per run the CPU seconds (user + system), the exit status, the
 # warnings W1715 (a minimization given up), the size of the output (product
@@ -56,6 +57,9 @@ recipe() {
         if [ "$kind" = compare ]; then
             echo "port a, b : in bit_vector($((n - 1)) downto 0)"
             echo "port eq, lt : out boolean"
+        elif [ "$kind" = xnor ]; then
+            echo "port a : in bit_vector($((n - 1)) downto 0)"
+            echo "port y : out bit"
         else
             printf 'port a0'
             for ((i = 1; i < n; i++)); do printf ', a%d' $i; done
@@ -70,6 +74,10 @@ recipe() {
         if [ "$kind" = compare ]; then
             echo "eq <= a = b"
             echo "lt <= a < b"
+        elif [ "$kind" = xnor ]; then
+            printf 'y <= a(0)'
+            for ((i = 1; i < n; i++)); do printf ' xnor a(%d)' $i; done
+            echo
         else
             printf 'y <= a0'
             for ((i = 1; i < n; i++)); do printf ' xor a%d' $i; done
@@ -95,9 +103,9 @@ output_size() {
 
 printf "%-8s %-6s %-14s %4s %8s %8s %6s %6s %9s\n" kind device options N "cpu s" "per bit" status W1715 "size"
 IFS=';' read -r -a sets <<< "$options"
-for kind in compare parity; do
+for kind in compare parity xnor; do
     sizes=$compare_sizes
-    [ "$kind" = parity ] && sizes=$parity_sizes
+    [ "$kind" = compare ] || sizes=$parity_sizes
     for device in $devices; do
         for set in "${sets[@]}"; do
             opts=$set
