@@ -10,7 +10,8 @@
 #   # first-expect DEV: TEXT     a report line "  TEXT" of the first later pass
 #   # first-expect-out DEV: RE   a line of its output matching RE
 #   # first-status DEV: N        its exit status
-# check the first later pass.
+# check the first later pass, and "# final-expect DEV: TEXT" and
+# "# final-expect-out DEV: RE" the pass that made the design final.
 . "$ZYRA_SOURCE_DIR/tests/support/script_lib.sh"
 require berkeley-abc
 rounds=6
@@ -50,6 +51,7 @@ run_chain() {
       if [ $rc -eq 0 ]; then
         echo "$stem: final after $round later passes"
         cp "$stem.c$round.pla" "$stem.final.pla"
+        cp "$stem.r$round" "$stem.final.r"
         if [ "$(grep '^#VNT COMMAND ESPRESSO' "$stem.final.pla" | sort -u)" = "#VNT COMMAND ESPRESSO 1 -Dcheck" ]; then
           ok
         else
@@ -112,6 +114,7 @@ while IFS=$'\t' read -r stem input f dev; do
   [ -f "$stem.final.pla" ] || continue
   printf '%s\t%s\t%s\n' "$stem" "$input" "-r $stem.final.pla" >> jobs
   expectations "$f" "$dev" first- "$stem.r1" "$stem.c1.pla" "$(cat "$stem.first")"
+  expectations "$f" "$dev" final- "$stem.final.r" "$stem.final.pla" 0
 done < fixtures
 # Later passes straight on a design (no minimizer before them): the input's
 # covers reach the pass as they are written. Lines "# expect DEV: TEXT",
