@@ -136,6 +136,16 @@ while read -r stem files; do
   [ -f "$stem.final.pla" ] && printf '%s\t%s\t%s\n' "$stem" "$files" "-r $stem.final.pla" >> jobs
 done < designs.txt
 
-prove jobs
+# The takeover fixture's final with one literal of its register's function
+# flipped differs, whichever way placec reads the node that took r over.
+t=sumsplit_takeover.K826
+awk '/^\.ob/ { col = 0; for (i = 2; i <= NF; i++) if ($i ~ /^S_2\.D-?$/) col = i - 1 }
+  col && !done && NF == 2 && $1 ~ /^[-01]*[01][-01]*$/ && substr($2, col, 1) == "1" {
+    match($1, /[01]/); c = substr($1, RSTART, 1)
+    print "  " substr($1, 1, RSTART - 1) (c == "1" ? "0" : "1") substr($1, RSTART + 1) "    " $2; done = 1; next }
+  { print }' $t.final.pla > $t.changed.pla
+check "$t: the changed final differs in its text" '! cmp -s $t.final.pla $t.changed.pla'
+printf '%s\t%s\t%s\n' $t.changed $t.in.pla "-r $t.changed.pla" >> jobs
+prove jobs $t.changed
 if [ $fail -ne 0 ] && [ -n "${ZYRA_KEEP:-}" ]; then mkdir -p "$ZYRA_KEEP" && cp -r . "$ZYRA_KEEP"/; fi
 finish "seed $seed, $count random designs"
