@@ -1102,11 +1102,11 @@ class Design:
                       n not in there and n not in other.virtual)
 
     def later_registers(self, other):
-        """The later-pass nodes that hold a register: a later pass's wire
-        merge moved into the node, whose combinational function was one
-        literal of a floating register node W, W's register, so that the
-        node shows what it showed (W's value or its complement). The file
-        names neither W nor the sign (see takeover_readings)."""
+        """The later-pass nodes that hold a register. Such a node's
+        combinational function was one literal of a floating register node
+        W, and a later pass's wire merge moved W's register and inputs into
+        it, so that it shows what it showed: W's value or its complement.
+        The file names neither W nor which (see takeover_readings)."""
         if other is None:
             return set()
         kept = self.kept()
