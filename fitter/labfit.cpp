@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -22,6 +23,13 @@
 namespace {
 
 const int Closed = -9999;
+
+// The placement passes (from 1): four in the router's order of inputs; from
+// the fifth on every block's inputs by class and number; the sixth starts
+// over from where placement began and the four run again in that order.
+const int RankedPass = 5;
+const int RestartPass = 6;
+const int LastPass = 9;
 
 BLK_DATA* Lab(int lab) { return LabData[static_cast<size_t>(lab)]; }
 const BLK_LIMITS* Limits(int lab) { return LabLimits[static_cast<size_t>(lab)]; }
@@ -353,6 +361,183 @@ void ClearRouteNames() {
     }
 }
 
+// What placement began from, by name: the passes that fail move signals
+// between blocks (levelling, swaps, reworks of inputs), rework inputs off
+// and onto pins without a macrocell, make a node that sat on a pin's
+// macrocell float as a pin, and switch feedbacks to their pins. A rip-out
+// takes back only the placements; RestartPlacement takes back the rest.
+struct PlacementStart {
+    struct Block {
+        std::vector<std::string> names;  // AssignedSignals, in order
+        std::vector<int> floatingPin;    // per name: 1 floating pin, 0 floating node, -1 placed
+        CountedList locked, low, high;
+        int apLocked = 0, arLocked = 0;
+        int oeLocked[5] = {0, 0, 0, 0, 0};
+        std::vector<int> clockPolarity;
+    };
+    std::vector<Block> blocks;                        // 1..LabCount
+    std::vector<std::pair<int, std::string>> pinned;  // signals on pins without a macrocell
+    std::vector<Equation*> banks;                     // copies, owned
+    std::vector<int> types;                           // the input types
+
+    PlacementStart() = default;
+    PlacementStart(const PlacementStart&) = delete;
+    PlacementStart& operator=(const PlacementStart&) = delete;
+    ~PlacementStart() {
+        for (Equation* e : banks) delete e;
+    }
+};
+
+const char* ChainName(const SignalRec* chain) { return chain && chain->signal ? chain->signal->GetName() : ""; }
+
+void SavePlacementStart(PlacementStart& start, const std::vector<int>& types) {
+    start.blocks.assign(static_cast<size_t>(LabCount) + 1, PlacementStart::Block());
+    for (int l = 1; l <= LabCount; ++l) {
+        PlacementStart::Block& b = start.blocks[static_cast<size_t>(l)];
+        for (FloatRec* f = Lab(l)->AssignedSignals; f; f = f->next) {
+            const char* name = ChainName(f->head);
+            b.names.emplace_back(name);
+            b.floatingPin.push_back(FloatPinList && FloatPinList->FindSignal(name)     ? 1
+                                    : FloatNodeList && FloatNodeList->FindSignal(name) ? 0
+                                                                                       : -1);
+        }
+        b.locked = Lab(l)->LockedSignals;
+        b.low = Lab(l)->lockedLow;
+        b.high = Lab(l)->lockedHigh;
+        b.apLocked = Lab(l)->apLocked;
+        b.arLocked = Lab(l)->arLocked;
+        std::copy(std::begin(Lab(l)->oeLocked), std::end(Lab(l)->oeLocked), b.oeLocked);
+        b.clockPolarity = Lab(l)->clockPolarity;
+    }
+    for (int p = 1; p <= PinCount; ++p)
+        if (!FindLabOfMacrocell(p) && PinNodeSRP[static_cast<size_t>(p)])
+            if (const char* name = PinNodeList->GetSignalName(p)) start.pinned.emplace_back(p, name);
+    for (Equation* bank : BankEquations) start.banks.push_back(bank ? kopyequ(bank) : nullptr);
+    start.types = types;
+}
+
+// After a rip-out: every block holds the signals it held when placement
+// began, in that order, with its locks, clock states and banks; a signal
+// on a pin without a macrocell is back on its pin and every floating
+// signal floats in the list it floated in; the input types are the first
+// ones and no feedback may switch to its pin yet. A signal that no start
+// list names stays in the block that holds it.
+void RestartPlacement(const PlacementStart& start) {
+    struct Held {
+        std::string name;
+        SignalRec* chain;
+        Signal* signal;  // lifted off a pin; null for a block's floating signal
+        int lab;         // the block that held it, or 0
+        int pin;         // the pin it was lifted off, or 0
+    };
+    std::vector<Held> held;
+    for (int l = 1; l <= LabCount; ++l) {
+        for (FloatRec* f = Lab(l)->AssignedSignals; f;) {
+            FloatRec* next = f->next;
+            held.push_back({ChainName(f->head), f->head, nullptr, l, 0});
+            delete f;
+            f = next;
+        }
+        Lab(l)->AssignedSignals = nullptr;
+    }
+    auto startedAt = [&](int p, const char* name) {
+        for (const auto& pin : start.pinned)
+            if (pin.first == p) return SameSignalName(pin.second.c_str(), name);
+        return false;
+    };
+    for (int p = 1; p <= PinCount; ++p) {
+        const char* name = PinNodeList->GetSignalName(p);
+        if (FindLabOfMacrocell(p) || !name || !PinNodeSRP[static_cast<size_t>(p)] || startedAt(p, name)) continue;
+        held.push_back({name, PinNodeSRP[static_cast<size_t>(p)], PinNodeList->GetSignal(p), 0, p});
+        PinNodeSRP[static_cast<size_t>(p)] = nullptr;
+        PinNodeList->ClearSignal(p);
+    }
+    auto find = [&](const std::string& name) -> Held* {
+        for (Held& h : held)
+            if (h.chain && SameSignalName(h.name.c_str(), name.c_str())) return &h;
+        return nullptr;
+    };
+    auto unfloat = [](const char* name) -> Signal* {
+        SignalNode* node = FloatPinList ? FloatPinList->RemoveLinkedSignal(name, POLARITY_ANY, 0) : nullptr;
+        if (!node && FloatNodeList) node = FloatNodeList->RemoveLinkedSignal(name, POLARITY_ANY, 0);
+        Signal* signal = node ? node->signal : nullptr;
+        delete node;
+        return signal;
+    };
+    for (const auto& pin : start.pinned) {
+        Held* h = PinNodeSRP[static_cast<size_t>(pin.first)] ? nullptr : find(pin.second);
+        Signal* signal = h ? (h->signal ? h->signal : unfloat(h->name.c_str())) : nullptr;
+        if (!signal) continue;
+        PinNodeSRP[static_cast<size_t>(pin.first)] = h->chain;
+        PinNodeList->SetSignal(pin.first, signal);
+        h->chain = nullptr;
+    }
+    auto join = [](Held& h, int lab) {
+        if (h.signal) (isPIN(h.signal) == 1 ? FloatPinList : FloatNodeList)->LinkSignal(h.signal);
+        Lab(lab)->AddSignal(h.chain, 0);
+        h.chain = nullptr;
+    };
+    for (int l = 1; l <= LabCount; ++l) {
+        const PlacementStart::Block& b = start.blocks[static_cast<size_t>(l)];
+        for (auto name = b.names.rbegin(); name != b.names.rend(); ++name)
+            if (Held* h = find(*name)) join(*h, l);
+    }
+    for (auto h = held.rbegin(); h != held.rend(); ++h) {
+        if (!h->chain) continue;
+        if (h->lab) {
+            join(*h, h->lab);
+        } else if (!PinNodeSRP[static_cast<size_t>(h->pin)]) {
+            PinNodeSRP[static_cast<size_t>(h->pin)] = h->chain;
+            PinNodeList->SetSignal(h->pin, h->signal);
+            h->chain = nullptr;
+        } else {
+            // Off a pin that the start gave another signal, and named by no
+            // block: it needs a place, and the first block offers pins.
+            join(*h, 1);
+        }
+    }
+    for (int l = 1; l <= LabCount; ++l) {
+        const PlacementStart::Block& b = start.blocks[static_cast<size_t>(l)];
+        for (size_t k = 0; k < b.names.size(); ++k) {
+            if (b.floatingPin[k] < 0 || !FloatPinList || !FloatNodeList) continue;
+            const char* name = b.names[k].c_str();
+            LinkedSignalList* list = b.floatingPin[k] ? FloatPinList : FloatNodeList;
+            LinkedSignalList* other = b.floatingPin[k] ? FloatNodeList : FloatPinList;
+            Signal* signal = list->FindSignal(name);
+            if (!signal) {
+                SignalNode* node = other->RemoveLinkedSignal(name, POLARITY_ANY, 0);
+                if (!node) continue;
+                signal = node->signal;
+                delete node;
+                list->LinkSignal(signal);
+            }
+            // A pin or not again by the list it floats in.
+            signal->SetPinState(0);
+        }
+        BLK_DATA* d = Lab(l);
+        d->LockedSignals = b.locked;
+        d->lockedLow = b.low;
+        d->lockedHigh = b.high;
+        d->apLocked = b.apLocked;
+        d->arLocked = b.arLocked;
+        std::copy(std::begin(b.oeLocked), std::end(b.oeLocked), d->oeLocked);
+        d->clockPolarity = b.clockPolarity;
+    }
+    for (int k = 0; k < BankCount; ++k) {
+        delete BankEquations[k];
+        Equation* bank = start.banks[static_cast<size_t>(k)];
+        BankEquations[k] = bank ? kopyequ(bank) : nullptr;
+    }
+    for (int l = 1; l <= LabCount; ++l) {
+        Lab(l)->infoCurrent = 0;
+        Lab(l)->UpdateInformationBLK(0);
+    }
+    for (int i = 1; i <= ILBCount && i < static_cast<int>(start.types.size()); ++i)
+        if (ILBList->GetSignalType(i) != start.types[static_cast<size_t>(i)])
+            ILBList->UpdateSignal(i, POLARITY_ANY, start.types[static_cast<size_t>(i)]);
+    SwitchFeedbackToPin = 0;
+}
+
 }  // namespace
 
 int LABFIT::AssignInterconnectInputsToLABs(int final, bool ranked, const std::vector<int>& firstTypes) {
@@ -559,6 +744,8 @@ void LABFIT::PlaceSignalsInAllLABs() {
         expanderBackup.assign(PtOwner.begin(),
                               PtOwner.begin() + std::min(PtOwner.size(), static_cast<size_t>(MaxPinNode + 1)));
     setupPairTexts = CountTexts(MergedNamePairs);
+    PlacementStart start;
+    SavePlacementStart(start, firstTypes);
     int pass = 0, failed = 0;
     do {
         if (failed) {
@@ -568,12 +755,26 @@ void LABFIT::PlaceSignalsInAllLABs() {
             remembered = FloatList;
             RestorePinTable();
         }
-        if (pass == 1) LevelResources(1);
-        if (pass >= 2) {
+        // A full device can stop short in every pass when the inputs are
+        // matched in the router's order, and fit when they go by class and
+        // number: that order ranks another input last of a block that fails
+        // and so reworks another signal. Where the four passes fail, a fifth
+        // places the LABs again and routes them in that order. Where that
+        // fails too, the four passes run again in that order from where
+        // placement began (RestartPlacement): passes in the router's order
+        // leave blocks, pins and feedbacks as no pass in the other order
+        // would, and designs that fit in that order from the start fit
+        // there. A design that fits in four passes is fitted as before.
+        if (pass + 1 == RestartPass) RestartPlacement(start);
+        // The steps of the four passes: levelling before the second, the
+        // switch to pin feedbacks from the third, swaps before the fourth.
+        int step = pass + 1 < RestartPass ? pass : pass + 1 - RestartPass;
+        if (step == 1) LevelResources(1);
+        if (step >= 2) {
             MESSAGE::Message(MSG_INFORMATION, 45);
             SwitchFeedbackToPin = 1;
         }
-        if (pass == 3) ReduceBySwoppingSignals();
+        if (step == 3) ReduceBySwoppingSignals();
         bool open = OpenRules();
         for (int lab = 1; lab <= LabCount; ++lab) {
             Lab(lab)->UpdateInformationBLK(0);
@@ -585,14 +786,8 @@ void LABFIT::PlaceSignalsInAllLABs() {
         }
         FloatList = remembered;
         ++pass;
-        // A full device can stop short in every pass when the inputs are
-        // matched in the router's order, and fit when they go by class and
-        // number: that order ranks another input last of a block that fails
-        // and so reworks another signal. Where the four passes fail, one
-        // more places the LABs again and routes them in that order; a
-        // design that fits in four passes is fitted as before.
-        failed = AssignInterconnectInputsToLABs(pass == 5, pass == 5, firstTypes);
-    } while (failed != 0 && pass < 5);
+        failed = AssignInterconnectInputsToLABs(pass == LastPass, pass >= RankedPass, firstTypes);
+    } while (failed != 0 && pass < LastPass);
     if (failed == 0 && MESSAGE::ErrorCount(-1) == 0 && !routingSettled && !SettleRouting(firstTypes)) {
         // The switches made again from the first types do not route: the
         // ones this fit made in its own order are kept, and the blocks are

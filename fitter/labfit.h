@@ -4,7 +4,8 @@
 // and then the interconnect of every LAB is routed. A LAB that cannot be
 // routed makes the fitter rip out every placement the user did not fix and
 // run another pass with a stronger option; there are at most four passes,
-// and a fifth that matches the interconnect inputs in another order.
+// a fifth that matches the interconnect inputs in another order, and then
+// the four again in that order from where placement began.
 // It also serves two early steps of the run: the dedicated inputs before
 // partitioning and the report of fixed signals that cannot fit.
 #pragma once

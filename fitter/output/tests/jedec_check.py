@@ -138,6 +138,24 @@ def k828_feedback(n, inputs, seed, literals, pins, feedbacks):
     return "\n".join(lines + [".e"]) + "\n"
 
 
+def generated_feedback(seed, k):
+    """The k-th feedback design of the fitting test's generator drawn with
+    another seed (after its designs of every device)."""
+    r = random.Random(seed)
+    for device in fitting_check.DEVICES:
+        for j in range(8):
+            outputs = {"K820": 8, "K826": 10, "K827": 20, "K828": 40}[device] * (j + 2) // 6
+            fitting_check.generate(r, device, outputs, 0.5, 0.3, 0.3)
+    for _ in range(k + 1):
+        text = fitting_check.generate_feedback(r, "K820")
+    return text
+
+
+# Feedback designs (seed, index) that fit once their feedbacks switch to
+# their pins, but only with the inputs by class and number from the start.
+RANKED_FEEDBACK = [(114, 5), (115, 2), (119, 4), (130, 0), (138, 3)]
+
+
 def k828_ring(seed):
     """A full K828: 64 registered buried nodes n0..n63 in a shift ring on one
     clock whose every eighth stage takes the XOR of one of the 8 inputs on
@@ -242,6 +260,13 @@ def main():
         # Its routing reworks an input onto a pin that holds another signal.
         shutil.copy(os.path.join(SRC, "fitter", "tests", "rework_occupied_k820.pla"), work)
         designs.append(("rework_occupied_k820.pla", True))
+        # Designs that fit only with every block's inputs by class and number
+        # from the first pass on: the passes start over in that order once
+        # the passes in the router's order fail.
+        for seed, k in RANKED_FEEDBACK:
+            with open(os.path.join(work, f"s{seed}_feedback_{k}.pla"), "w") as f:
+                f.write(generated_feedback(seed, k))
+            designs.append((f"s{seed}_feedback_{k}.pla", True))
 
         fitted = 0
         for pla, must_fit in designs:
@@ -314,16 +339,10 @@ def main():
         # One more whose settled routing does not route from the first
         # types at all: its listing records the feedbacks its fit switched.
         for seed, k in [(29, 0), (32, 5), (35, 5), (37, 1)]:
-            r = random.Random(seed)
-            for device in fitting_check.DEVICES:
-                for j in range(8):
-                    outputs = {"K820": 8, "K826": 10, "K827": 20, "K828": 40}[device] * (j + 2) // 6
-                    fitting_check.generate(r, device, outputs, 0.5, 0.3, 0.3)
-            for _ in range(k + 1):
-                text = fitting_check.generate_feedback(r, "K820")
             with open(os.path.join(work, f"s{seed}_feedback_{k}.pla"), "w") as f:
-                f.write(text)
+                f.write(generated_feedback(seed, k))
             readback.append(f"s{seed}_feedback_{k}.pla")
+        readback += [f"s{seed}_feedback_{k}.pla" for seed, k in RANKED_FEEDBACK]
         for pla in readback:
             stem = pla.split(".")[0]
             rc = devplace(pla, work, "pin_" + stem + ".jed", ["-pin", "-plc", stem + ".plc"])
