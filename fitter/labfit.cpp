@@ -553,7 +553,20 @@ int LABFIT::AssignInterconnectInputsToLABs(int final, bool ranked, const std::ve
         d->route = new ROUTE(lab);
         d->route->ranked = ranked;
         int failed = d->route->RouteLAB();
-        if (failed == 0) continue;
+        if (failed == 0) {
+            // A feedback that a block switched to its pin is a pin input for
+            // every block, and a block routed before took it from its
+            // macrocell: the fuse map decoded that multiplexer as the pin,
+            // and the -pin listing had no way to give that block's routing
+            // back. Routed again from the first block, every block takes its
+            // inputs as they are now (switches only ever add pins, so this
+            // ends).
+            if (lab == LabCount && RoutedBeforeSwitch()) {
+                ClearRouteNames();
+                lab = 0;
+            }
+            continue;
+        }
         if (ReworkRouting(lab, failed)) {
             ClearRouteNames();
             lab = 0;
@@ -578,6 +591,12 @@ int LABFIT::AssignInterconnectInputsToLABs(int final, bool ranked, const std::ve
         return lab;
     }
     return 0;
+}
+
+bool LABFIT::RoutedBeforeSwitch() const {
+    for (int lab = 1; lab <= LabCount; ++lab)
+        if (Lab(lab)->route && Lab(lab)->route->RoutedBeforeSwitch()) return true;
+    return false;
 }
 
 void LABFIT::RipoutLABs() {

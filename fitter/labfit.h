@@ -42,6 +42,9 @@ public:
     // settled routing (LABFIT::SettleRouting); empty, none.
     int AssignInterconnectInputsToLABs(int final, bool ranked = false, const std::vector<int>& firstTypes = {});
     void RipoutLABs();
+    // A block's routing took an input from another source than its type now
+    // gives (ROUTE::RoutedBeforeSwitch).
+    bool RoutedBeforeSwitch() const;
     // The reworks, down to ReworkDedicatedInput, and their history
     // (ReworkRefused, ReachablePositions) are in fitter/labfit_rework.cpp.
     //

@@ -338,7 +338,10 @@ def main():
         # of them. Generated as the fitting test generates with other seeds.
         # One more whose settled routing does not route from the first
         # types at all: its listing records the feedbacks its fit switched.
-        for seed, k in [(29, 0), (32, 5), (35, 5), (37, 1)]:
+        # And one whose later block switched a feedback that an earlier
+        # block had taken from the macrocell: routed again from the first
+        # block, its read-back routes as it did.
+        for seed, k in [(29, 0), (32, 5), (35, 5), (37, 1), (148, 4)]:
             with open(os.path.join(work, f"s{seed}_feedback_{k}.pla"), "w") as f:
                 f.write(generated_feedback(seed, k))
             readback.append(f"s{seed}_feedback_{k}.pla")
