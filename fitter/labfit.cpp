@@ -361,6 +361,31 @@ void ClearRouteNames() {
     }
 }
 
+// The merged pairs in the order of the places their first names hold: the
+// set-up merges a pin with the node fixed beside it only where both are
+// fixed, and a pass merges in the order its blocks are placed, so a fit that
+// went through several passes made its pairs in another order than its
+// read-back, and the JEDEC file's merge notes came in that other order.
+void SettleMergedPairs() {
+    if (!MergedNamePairs) return;
+    std::vector<std::string> texts;
+    MergedNamePairs->ResetStringListPtr();
+    for (const char* t = MergedNamePairs->GetNext(); t; t = MergedNamePairs->GetNext()) texts.emplace_back(t);
+    std::vector<std::pair<int, size_t>> pairs;
+    for (size_t k = 0; k + 1 < texts.size(); k += 2)
+        pairs.emplace_back(PinNodeList->FindSignal(texts[k].c_str(), 0), k);
+    std::stable_sort(pairs.begin(), pairs.end(), [](const std::pair<int, size_t>& a, const std::pair<int, size_t>& b) {
+        return a.first < b.first;
+    });
+    auto* settled = new STR_LIST;
+    for (const auto& pair : pairs) {
+        settled->AddString(texts[pair.second].c_str());
+        settled->AddString(texts[pair.second + 1].c_str());
+    }
+    delete MergedNamePairs;
+    MergedNamePairs = settled;
+}
+
 // What placement began from, by name: the passes that fail move signals
 // between blocks (levelling, swaps, reworks of inputs), rework inputs off
 // and onto pins without a macrocell, make a node that sat on a pin's
@@ -816,6 +841,7 @@ void LABFIT::PlaceSignalsInAllLABs() {
         // read-back to make first.
         recordSwitches = SettleRouting(InputTypes(), true);
     }
+    if (failed == 0) SettleMergedPairs();
     if (recordSwitches && failed == 0)
         PinFeedbacks = SwitchedFeedbacks(designTypes);
     else
