@@ -30,6 +30,8 @@ const int Closed = -9999;
 const int RankedPass = 5;
 const int RestartPass = 6;
 const int LastPass = 9;
+// Where only nodes float, one more: the nodes placed by the interconnect.
+const int NodePass = 10;
 
 BLK_DATA* Lab(int lab) { return LabData[static_cast<size_t>(lab)]; }
 const BLK_LIMITS* Limits(int lab) { return LabLimits[static_cast<size_t>(lab)]; }
@@ -72,6 +74,65 @@ void AppendFloat(FloatRec*& list, SignalRec* chain) {
     FloatRec** link = &list;
     while (*link) link = &(*link)->next;
     *link = f;
+}
+
+// A merged pair comes apart: the input keeps the name, the rest of the
+// chain (the node's logic) takes the node's name (split) and floats in the
+// block. fixedAt: the fixed pin the input stays on, else 0 (the input floats
+// too, an input register going back to the list of those).
+void SplitMerge(BLK_DATA* d, const std::string& name, const std::string& split, SignalRec* chain, int fixedAt) {
+    SignalRec* whole = d->RemoveSignal(name.c_str());
+    if (!whole) whole = chain;
+    SignalRec* input = nullptr;
+    SignalRec* ireg = nullptr;
+    SignalRec* rest = nullptr;
+    SignalRec** restTail = &rest;
+    for (SignalRec* r = whole; r;) {
+        SignalRec* next = r->next;
+        r->next = nullptr;
+        if (r->type == REC_INPUT && !input)
+            input = r;
+        else if (r->type == REC_INPUT_REGISTER && !ireg)
+            ireg = r;
+        else {
+            *restTail = r;
+            restTail = &r->next;
+        }
+        r = next;
+    }
+    Signal* splitSignal = FloatNodeList->FindSignal(split.c_str());
+    for (SignalRec* r = rest; r; r = r->next) {
+        if (splitSignal) r->signal = splitSignal;
+        r->logicOB = 0;
+        r->pinILB = -1;
+        if (r->type == REC_OUTPUT_EQUATION && r->FRptr && r->FRptr->LRptr[SLOT_OE]) DropLogicRec(r->FRptr, SLOT_OE);
+    }
+    if (fixedAt) {
+        if (input) {
+            input->next = ireg;
+        } else {
+            input = ireg;
+        }
+        ireg = nullptr;
+        PinNodeSRP[static_cast<size_t>(fixedAt)] = input;
+    }
+    if (input) d->AddSignal(input, 0);
+    if (rest) d->AddSignal(rest, 0);
+    for (int i = 1; i <= ILBCount; ++i) {
+        int t = ILBList->GetSignalType(i);
+        if ((t == LT_Q || t == LT_CMB) && SameSignalName(ILBList->GetSignalName(i), name.c_str())) {
+            ILBList->RenameSignal(i, split.c_str(), POLARITY_ANY, 0);
+            d->LockedSignals.RemoveAll(-i);
+        }
+    }
+    for (int o = 1; o <= OBCount; ++o) {
+        int t = OBList->GetSignalType(o);
+        if ((t < LT_API || t > LT_CI) && SameSignalName(OBList->GetSignalName(o), name.c_str())) {
+            OBList->RenameSignal(o, split.c_str(), POLARITY_ANY, 0);
+            d->LockedSignals.RemoveAll(o);
+        }
+    }
+    if (ireg) AppendFloat(InputRegisterSignals, ireg);
 }
 
 }  // namespace
@@ -361,6 +422,28 @@ void ClearRouteNames() {
     }
 }
 
+const char* ChainName(const SignalRec* chain) { return chain && chain->signal ? chain->signal->GetName() : ""; }
+
+// The input types placement began with again; no feedback may switch to its
+// pin until a pass allows it.
+void TakeFirstTypes(const std::vector<int>& types) {
+    for (int i = 1; i <= ILBCount && i < static_cast<int>(types.size()); ++i)
+        if (ILBList->GetSignalType(i) != types[static_cast<size_t>(i)])
+            ILBList->UpdateSignal(i, POLARITY_ANY, types[static_cast<size_t>(i)]);
+    SwitchFeedbackToPin = 0;
+}
+
+// Where the nodes that float are placed now.
+std::vector<std::pair<std::string, int>> NodePlaces() {
+    std::vector<std::pair<std::string, int>> places;
+    for (int p = PinCount + 1; p <= MaxPinNode && p < PinNodeList->GetSize(); ++p)
+        if (const char* name = PinNodeList->GetSignalName(p))
+            if (!UsedPinNodes.Contains(p) && static_cast<size_t>(p) < PinNodeSRP.size() &&
+                PinNodeSRP[static_cast<size_t>(p)])
+                places.emplace_back(name, p);
+    return places;
+}
+
 // The merged pairs in the order of the places their first names hold: the
 // set-up merges a pin with the node fixed beside it only where both are
 // fixed, and a pass merges in the order its blocks are placed, so a fit that
@@ -412,8 +495,6 @@ struct PlacementStart {
         for (Equation* e : banks) delete e;
     }
 };
-
-const char* ChainName(const SignalRec* chain) { return chain && chain->signal ? chain->signal->GetName() : ""; }
 
 void SavePlacementStart(PlacementStart& start, const std::vector<int>& types) {
     start.blocks.assign(static_cast<size_t>(LabCount) + 1, PlacementStart::Block());
@@ -557,10 +638,7 @@ void RestartPlacement(const PlacementStart& start) {
         Lab(l)->infoCurrent = 0;
         Lab(l)->UpdateInformationBLK(0);
     }
-    for (int i = 1; i <= ILBCount && i < static_cast<int>(start.types.size()); ++i)
-        if (ILBList->GetSignalType(i) != start.types[static_cast<size_t>(i)])
-            ILBList->UpdateSignal(i, POLARITY_ANY, start.types[static_cast<size_t>(i)]);
-    SwitchFeedbackToPin = 0;
+    TakeFirstTypes(start.types);
 }
 
 }  // namespace
@@ -624,6 +702,22 @@ bool LABFIT::RoutedBeforeSwitch() const {
     return false;
 }
 
+bool LABFIT::OnlyNodesFloat() const {
+    if (InputRegisterSignals || floatingNodes.empty()) return false;
+    for (int l = 1; l <= LabCount; ++l)
+        for (FloatRec* f = Lab(l)->AssignedSignals; f; f = f->next) {
+            const char* name = f->head && f->head->signal ? f->head->signal->GetName() : "";
+            if (!PinNodeList->FindSignal(name, 0) && (!FloatedAsNode(name) || !GetOutputSRP(f->head))) return false;
+        }
+    return true;
+}
+
+bool LABFIT::FloatedAsNode(const char* name) const {
+    for (const std::string& node : floatingNodes)
+        if (SameSignalName(node.c_str(), name)) return true;
+    return false;
+}
+
 void LABFIT::RipoutLABs() {
     MESSAGE::Trace("LABFIT::RipoutLABs");
     if (InputRegisterSignals) MESSAGE::Message(MSG_INTERNAL_ERROR, 0, "LABFIT::RipoutLABs");
@@ -636,8 +730,19 @@ void LABFIT::RipoutLABs() {
             SignalRec* chain = PinNodeSRP[static_cast<size_t>(p)];
             Signal* signal = PinNodeList->GetSignal(p);
             std::string name = chain->signal->GetName();
-            // A fixed position keeps its signal and with it its merged pair.
-            if (UsedPinNodes.Contains(p)) continue;
+            if (UsedPinNodes.Contains(p)) {
+                // A fixed position keeps its signal and the merges of the
+                // set-up; a node that a pass merged into a fixed pin's
+                // macrocell floats again, or it stayed there in every later
+                // pass (its interconnect input with it), wherever the pass
+                // that merged it failed.
+                std::string split = isPIN(chain->signal) == 1 ? SplitMergedPair(name.c_str(), setupPairTexts) : "";
+                if (!split.empty()) {
+                    FloatNodeList->AddSignal(split.c_str(), GetPinNodePolarity(name.c_str()), 0);
+                    SplitMerge(d, name, split, chain, p);
+                }
+                continue;
+            }
             std::string split;
             if (isPIN(chain->signal) == 1) {
                 // Only a merge of placement comes apart (see setupPairTexts).
@@ -672,54 +777,7 @@ void LABFIT::RipoutLABs() {
                 if (SameSignalName(ILBList->GetSignalName(i), name.c_str())) d->LockedSignals.RemoveAll(-i);
             for (int o = 1; o <= OBCount; ++o)
                 if (SameSignalName(OBList->GetSignalName(o), name.c_str())) d->LockedSignals.RemoveAll(o);
-            if (!split.empty()) {
-                // The merged pair comes apart: the input keeps the name, the
-                // rest of the chain (the node's logic) takes the node's name.
-                SignalRec* whole = d->RemoveSignal(name.c_str());
-                if (!whole) whole = chain;
-                SignalRec* input = nullptr;
-                SignalRec* ireg = nullptr;
-                SignalRec* rest = nullptr;
-                SignalRec** restTail = &rest;
-                for (SignalRec* r = whole; r;) {
-                    SignalRec* next = r->next;
-                    r->next = nullptr;
-                    if (r->type == REC_INPUT && !input)
-                        input = r;
-                    else if (r->type == REC_INPUT_REGISTER && !ireg)
-                        ireg = r;
-                    else {
-                        *restTail = r;
-                        restTail = &r->next;
-                    }
-                    r = next;
-                }
-                Signal* splitSignal = FloatNodeList->FindSignal(split.c_str());
-                for (SignalRec* r = rest; r; r = r->next) {
-                    if (splitSignal) r->signal = splitSignal;
-                    r->logicOB = 0;
-                    r->pinILB = -1;
-                    if (r->type == REC_OUTPUT_EQUATION && r->FRptr && r->FRptr->LRptr[SLOT_OE])
-                        DropLogicRec(r->FRptr, SLOT_OE);
-                }
-                if (input) d->AddSignal(input, 0);
-                if (rest) d->AddSignal(rest, 0);
-                for (int i = 1; i <= ILBCount; ++i) {
-                    int t = ILBList->GetSignalType(i);
-                    if ((t == LT_Q || t == LT_CMB) && SameSignalName(ILBList->GetSignalName(i), name.c_str())) {
-                        ILBList->RenameSignal(i, split.c_str(), POLARITY_ANY, 0);
-                        d->LockedSignals.RemoveAll(-i);
-                    }
-                }
-                for (int o = 1; o <= OBCount; ++o) {
-                    int t = OBList->GetSignalType(o);
-                    if ((t < LT_API || t > LT_CI) && SameSignalName(OBList->GetSignalName(o), name.c_str())) {
-                        OBList->RenameSignal(o, split.c_str(), POLARITY_ANY, 0);
-                        d->LockedSignals.RemoveAll(o);
-                    }
-                }
-                if (ireg) AppendFloat(InputRegisterSignals, ireg);
-            }
+            if (!split.empty()) SplitMerge(d, name, split, chain, 0);
         }
         d->infoCurrent = 0;
         d->UpdateInformationBLK(0);
@@ -788,11 +846,18 @@ void LABFIT::PlaceSignalsInAllLABs() {
         expanderBackup.assign(PtOwner.begin(),
                               PtOwner.begin() + std::min(PtOwner.size(), static_cast<size_t>(MaxPinNode + 1)));
     setupPairTexts = CountTexts(MergedNamePairs);
+    floatingNodes.clear();
+    if (FloatNodeList)
+        for (SignalNode* n = FloatNodeList->GetNextNode(nullptr); n; n = FloatNodeList->GetNextNode(n))
+            if (!PinNodeList->FindSignal(n->signal->GetName(), 0)) floatingNodes.emplace_back(n->signal->GetName());
     PlacementStart start;
     SavePlacementStart(start, firstTypes);
+    const int lastPass = OnlyNodesFloat() ? NodePass : LastPass;
     int pass = 0, failed = 0;
     do {
+        std::vector<std::pair<std::string, int>> lastPlaces;
         if (failed) {
+            if (pass + 1 == NodePass) lastPlaces = NodePlaces();
             MESSAGE::MessageInt(MSG_INFORMATION, 44, failed);
             FloatList = remembered;
             RipoutLABs();
@@ -810,9 +875,17 @@ void LABFIT::PlaceSignalsInAllLABs() {
         // would, and designs that fit in that order from the start fit
         // there. A design that fits in four passes is fitted as before.
         if (pass + 1 == RestartPass) RestartPlacement(start);
+        // With every pin fixed the passes in either order can fail where
+        // only the nodes' places decide the interconnect: the last pass
+        // takes places for them with which every block's inputs can be
+        // matched, where the search finds such places.
+        if (pass + 1 == NodePass) {
+            TakeFirstTypes(firstTypes);
+            PlaceNodesByInterconnect(lastPlaces);
+        }
         // The steps of the four passes: levelling before the second, the
         // switch to pin feedbacks from the third, swaps before the fourth.
-        int step = pass + 1 < RestartPass ? pass : pass + 1 - RestartPass;
+        int step = pass + 1 < RestartPass ? pass : pass + 1 < NodePass ? pass + 1 - RestartPass : 0;
         if (step == 1) LevelResources(1);
         if (step >= 2) {
             MESSAGE::Message(MSG_INFORMATION, 45);
@@ -830,8 +903,8 @@ void LABFIT::PlaceSignalsInAllLABs() {
         }
         FloatList = remembered;
         ++pass;
-        failed = AssignInterconnectInputsToLABs(pass == LastPass, pass >= RankedPass, firstTypes);
-    } while (failed != 0 && pass < LastPass);
+        failed = AssignInterconnectInputsToLABs(pass == lastPass, pass >= RankedPass, firstTypes);
+    } while (failed != 0 && pass < lastPass);
     if (failed == 0 && MESSAGE::ErrorCount(-1) == 0 && !routingSettled && !SettleRouting(firstTypes)) {
         // The switches made again from the first types do not route: the
         // ones this fit made in its own order are kept, and the blocks are

@@ -197,6 +197,48 @@ def k828_ring(seed):
     return "\n".join(lines + [".e"]) + "\n"
 
 
+def k828_pair_ring(seed):
+    """A full K828: 64 registered buried nodes n0..n63, each a distinct
+    product of two or three of the 8 inputs on the dedicated input pins,
+    and 64 pin outputs, y_k the node n_k and the next one n_(k+1) of the
+    ring, each with a random input. Every macrocell is used, and refitted
+    from the pins of a fit alone the nodes must go where every block's
+    interconnect can select the two nodes of each of its pins."""
+    r = random.Random(seed)
+    ins = ["i%d" % k for k in range(8)]
+    nodes = ["n%d" % k for k in range(64)]
+    ys = ["y%d" % k for k in range(64)]
+    ilb = ["clk"] + ins + [n + ".q" for n in nodes]
+    products = []
+    while len(products) < 64:
+        literals = tuple(sorted((v, r.randint(0, 1)) for v in r.sample(range(8), r.randint(2, 3))))
+        if literals not in products:
+            products.append(literals)
+    cols, rows = [], []
+
+    def row(literals, column):
+        cube = ["-"] * len(ilb)
+        for name, value in literals:
+            cube[ilb.index(name)] = str(value)
+        rows.append(("".join(cube), column))
+
+    for k, n in enumerate(nodes):
+        cols.append(n + ".d")
+        row([(ins[v], b) for v, b in products[k]], len(cols) - 1)
+        cols.append(n + ".c")
+        row([("clk", 1)], len(cols) - 1)
+    for k, y in enumerate(ys):
+        cols.append(y)
+        row([(ins[r.randrange(8)], 1), (nodes[k] + ".q", 1)], len(cols) - 1)
+        row([(ins[r.randrange(8)], 0), (nodes[(k + 1) % 64] + ".q", 1)], len(cols) - 1)
+    pins = " ".join("%s:%d" % p for p in zip(ins, [3, 4, 5, 6, 45, 46, 47, 48]))
+    lines = ["#$ TITLE pairring%d" % seed, "#$ DEVICE K828", "#$ PINS 73 clk:1 %s %s" % (pins, " ".join(ys)),
+             "#$ NODES 64 " + " ".join(nodes), ".i %d" % len(ilb), ".o %d" % len(cols), ".ilb " + " ".join(ilb),
+             ".ob " + " ".join(cols), ".p %d" % len(rows)]
+    lines += ["%s %s" % (cube, "".join("1" if k == c else "0" for k in range(len(cols)))) for cube, c in rows]
+    return "\n".join(lines + [".e"]) + "\n"
+
+
 # Two latches on a K827, one open while g is 1, one while g is 0: the blocks
 # that hold neither once kept the clock polarity of an earlier trial, and a
 # read-back wrote another fuse there.
@@ -346,6 +388,23 @@ def main():
                 f.write(generated_feedback(seed, k))
             readback.append(f"s{seed}_feedback_{k}.pla")
         readback += [f"s{seed}_feedback_{k}.pla" for seed, k in RANKED_FEEDBACK]
+        # Refitted from their pins alone, the nodes go where the interconnect
+        # of every block can select them: full rings whose passes placed
+        # them otherwise in every pass, and a K820 design whose node a pass
+        # merged into a fixed input's macrocell.
+        for seed in [1, 2, 6]:
+            with open(os.path.join(work, f"pair_ring_{seed}.pla"), "w") as f:
+                f.write(k828_pair_ring(seed))
+            readback.append(f"pair_ring_{seed}.pla")
+        r = random.Random(105)
+        for device in fitting_check.DEVICES:
+            for j in range(8):
+                outputs = {"K820": 8, "K826": 10, "K827": 20, "K828": 40}[device] * (j + 2) // 6
+                text = fitting_check.generate(r, device, outputs, 0.5, 0.3, 0.3)
+                if (device, j) == ("K820", 6):
+                    with open(os.path.join(work, "s105_K820_6.pla"), "w") as f:
+                        f.write(text)
+        readback.append("s105_K820_6.pla")
         for pla in readback:
             stem = pla.split(".")[0]
             rc = devplace(pla, work, "pin_" + stem + ".jed", ["-pin", "-plc", stem + ".plc"])
