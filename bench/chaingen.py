@@ -34,10 +34,10 @@ KIND and SIZE:
 Every design is the device-level architecture of entity k826 (the K826,
 order code KV2K826-143JC) with scalar ports (a compare's two inputs are
 vectors, read whole) and no pin numbers: the "part_name" attribute leaves
-every pin to the fitter. The designs keep to what the chain reads today:
-scalar outputs (a bit_vector port assigned by element stops vhsyn), a
-machine's outputs outside the machine (those written
-in its states are not synthesized yet). The design's name is
+every pin to the fitter. A machine's outputs are decoded from its state
+outside the machine. (The chain also takes a vector port assigned by
+element and outputs written in a machine's states; these designs use
+neither.) The design's name is
 KIND followed by N (counter8, fsm16, ...).
 """
 import random

@@ -7,6 +7,10 @@
 #   K826: the sum split (groups of 16 terms, N / 16 nodes).
 # - outputsN: N outputs of three products each, the first pass: the writer's
 #   sections, one per output.
+# - tN-high, tN-low: a T register toggled by N products of two literals over
+#   2N inputs, on an active-high and on an active-low pin of the K815 (no T
+#   registers, no QFB&PolarityAfterReg), the first pass: its D form needs the
+#   complement of the toggle (2^N products) on either pin.
 # Usage: bench/eqtune_sizes.sh [build-dir]
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -60,6 +64,15 @@ for n in (10000, 40000):
                     row[x] = r.choice("01")
                 f.write("".join(row) + " 1\n")
             f.write(".e\n")
+for n in (12, 13, 14):
+    names = ["a%d" % i for i in range(2 * n)]
+    rows = ["-" * (2 * k) + "11" + "-" * (2 * (n - k - 1)) + "-- 10" for k in range(n)]
+    for pin in ("high", "low"):
+        with open("t%d-%s.pla" % (n, pin), "w") as f:
+            f.write("#$ DEVICE K815\n#$ PINS %d clk:1 %s x%s:44\n" % (2 * n + 2, " ".join(
+                "%s:%d" % (a, k + 2) for k, a in enumerate(names)), "-" if pin == "low" else ""))
+            f.write(".i %d\n.o 2\n.ilb %s clk x.Q\n.ob x.T x.C\n.p %d\n" % (2 * n + 2, " ".join(names), n + 1))
+            f.write("\n".join(rows) + "\n" + "-" * (2 * n) + "1- 01\n.e\n")
 EOF
 
 printf '%-14s %8s %10s\n' input "cpu s" "peak MiB"
@@ -76,3 +89,4 @@ run() {
 for n in 16 18 20; do run parity$n; done
 for n in 8000 32000 128000; do run sum$n -pass 2 -rr_esp 5; done
 for n in 10000 40000; do run outputs$n; done
+for n in 12 13 14; do run t$n-high; run t$n-low; done

@@ -394,11 +394,10 @@ int BLK_DATA::SetupBANKs(int report) {
             int o = SignalRec::GetLogicOB(chain);
             int half = lockedLow.Contains(o) ? 1 : lockedHigh.Contains(o) ? 2 : 0;
             // A signal fixed on a macrocell takes its enable in that
-            // macrocell's half, where its pin can select it. Taken as free
-            // of a half it went into an entry of the other half, the fuse
-            // map had no bank for the pin, and a design that fitted did not
-            // fit from its own pins. With two entries usable the spread
-            // below copies them into both halves.
+            // macrocell's half, where its pin can select it: in an entry of
+            // the other half the fuse map would have no bank for the pin,
+            // and the design would not fit again from its own pins. With two
+            // entries usable the spread below copies them into both halves.
             if (!half && n == 4) {
                 int position = PinNodeList ? PinNodeList->FindSignal(NameOf(chain), 0) : 0;
                 if (position && UsedPinNodes.Contains(position))

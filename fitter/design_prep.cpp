@@ -221,6 +221,15 @@ void SETUP::RemoveDuplicateNodes() {
         LogicRec* main = out->FRptr ? out->FRptr->GetLogicLRP() : nullptr;
         return main && main->LHSpol == 0 ? InvertPolarity(p) : p;
     };
+    // The readers of a replaced node read the kept signal in its place. The
+    // comparison leaves the output enable out, but a pin whose enable can be
+    // off shows its pin's value, not the node's, whenever it is off: a node
+    // is replaced only by a signal that always drives its value.
+    auto alwaysDriven = [](SignalRec* kept) {
+        if (isPIN(kept->signal) != 1) return true;
+        const LogicRec* oe = kept->FRptr->LRptr[SLOT_OE];
+        return !oe || !oe->eptr || IsVCCEquation(oe->eptr) != 0;
+    };
     // A replaced node leaves the float list while it is walked.
     ForEachStillFloating([&](FloatRec* f) {
         SignalRec* head = f->head;
@@ -229,7 +238,7 @@ void SETUP::RemoveDuplicateNodes() {
         SignalRec* K = nullptr;
         if (isPIN(NameOf(D)) == 0) {
             for (SignalRec* candidate : compared) {
-                if (candidate->FRptr && candidate->FRptr->CheckEqualFR(D->FRptr)) {
+                if (candidate->FRptr && candidate->FRptr->CheckEqualFR(D->FRptr) && alwaysDriven(candidate)) {
                     K = candidate;
                     break;
                 }

@@ -75,7 +75,11 @@ int DESIGN_STATS::CountMacrocells() {
                     break;
                 case 'B':
                     ++macrocellsAvailable;
-                    if (k < PinCount) ++ioPins;
+                    // Pin numbers run from 1 to PinCount: the last pin is an
+                    // I/O pin too (counted from below PinCount, a device whose
+                    // last pin has a macrocell lost it, and a design using
+                    // every I/O pin was refused with error 81).
+                    if (k <= PinCount) ++ioPins;
                     if (s) {
                         AddClock(OutputClock(s));
                         AddClock(IregClock(s));
@@ -83,7 +87,7 @@ int DESIGN_STATS::CountMacrocells() {
                             ++inputsOnIOCells;
                         } else {
                             ++macrocellsUsed;
-                            if (k < PinCount) ++outputPinSignals;
+                            if (k <= PinCount) ++outputPinSignals;
                         }
                     }
                     break;

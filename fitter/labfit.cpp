@@ -372,7 +372,9 @@ std::vector<int> InputTypes() {
 }
 
 // Whether every pin and node of the design had its place before placement
-// began, as in a read-back of the fit's own listing.
+// began, as in a read-back of the fit's own listing. A first fit of a design
+// whose every pin and node the user fixed is one too and takes the read-back's
+// settled routing: from the same placement alone, the same routing follows.
 bool NothingFloats() {
     for (LinkedSignalList* list : {FloatPinList, FloatNodeList}) {
         if (!list) continue;
@@ -680,7 +682,7 @@ int LABFIT::AssignInterconnectInputsToLABs(int final, bool ranked, const std::ve
         // placement. This pass's own order of switching may not route it,
         // so where nothing floats and feedbacks may switch, that settled
         // routing is the pass's answer. A fit with a signal to place goes
-        // on to its next pass as before: there the next pass may move it.
+        // on to its next pass, which may move that signal.
         if (SwitchFeedbackToPin && nothingFloats && !firstTypes.empty() && SettleRouting(firstTypes, true)) {
             routingSettled = true;
             return 0;

@@ -109,10 +109,11 @@ void PREP::PresetLABsForBanks() {
     MESSAGE::Message(MSG_INFORMATION, 8);
     ExtractFixedInfo();
     ExtractDesignGlobalTerms();
-    // A block's banks were set up when the fixed signals joined it, before
-    // the registers without a preset or reset had those slots at 0: a block
-    // of such registers kept empty banks, counted as free, and took a
-    // register with a reset into its reset bank, which then reset them too.
+    // A block's banks are set up when the fixed signals join it, before the
+    // registers without a preset or reset have those slots at 0: left so, a
+    // block of such registers would keep empty banks, counted as free, and
+    // take a register with a reset into its reset bank, which would then
+    // reset them too. So they are set up again here.
     for (int n = 1; n <= LabCount && n < static_cast<int>(LabData.size()); ++n) {
         BLK_DATA* lab = LabData[static_cast<size_t>(n)];
         lab->infoCurrent = 0;

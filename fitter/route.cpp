@@ -293,8 +293,10 @@ void ROUTE::SettleMatching() {
     // it, and a read-back of the placement file joins them in another: the
     // same placement would select other multiplexers and write another fuse
     // map. Matching again in the order of the PIM inputs alone gives one
-    // answer for one placement; augmenting paths find a whole matching in
-    // any order when one exists, so this never loses an input.
+    // answer for one placement. Each input's search follows augmenting
+    // paths, which find a whole matching in any order when one exists, so
+    // the second matching is whole as the first was; the first is kept
+    // only as a guard, should the second ever leave an input out.
     std::vector<int> order;
     for (int i = 1; i <= inputList.Count(); ++i) order.push_back(i);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {

@@ -128,7 +128,10 @@ void Write_qdif_file(const char* file_name, const Fpga_device& device, const QDF
     // The netlist is written aside and replaces an older one only at the end
     // of a run that succeeded (foundation/frame/output_files.h): a failed
     // write leaves the older file whole.
-    std::ofstream out(Output_replacement_begin(file_name), std::ios::out | std::ios::binary | std::ios::trunc);
+    const std::string aside = Output_replacement_begin(file_name);
+    // A directory with no room for a new file is a full disk, and said so.
+    if (aside.empty() && (errno == ENOSPC || errno == EDQUOT)) Report_write_error(file_name);
+    std::ofstream out(aside, std::ios::out | std::ios::binary | std::ios::trunc);
     if (!out.is_open()) Fatal(Qdif_E1336, QDIF_E1336_TEXT, file_name);
     errno = 0;
     Write_qdif_header(out, device);

@@ -345,8 +345,8 @@ namespace {
 // a chain of XORs meets its inner nodes again and again (2^n times for n
 // of them); they are flattened once, and the variable that a passed limit
 // makes for one of them is made once. The sums are what the node gives
-// every time (the same steps on the same operands), so a design whose
-// flattening passes no limit is built as before.
+// every time (the same steps on the same operands), so where no limit is
+// passed the result is the one a walk of every path would build.
 struct Flattened_node {
     Sum_of_cubes* first = nullptr;
     Sum_of_cubes* second = nullptr;

@@ -576,8 +576,8 @@ void APAR::ProcessPresetReset(int flag) {
 // tools/k82x/README.md). On a device with "QFB&PolarityAfterReg", where the
 // minimizer or a pass has turned the register's polarity since, they are
 // exchanged, so that they act on the register as it is, and the name moves
-// to the group of its new polarity (a departure: without the move a second
-// later pass would undo the exchange); a D register's T form then takes the
+// to the group of its new polarity (without the move a second later pass
+// would exchange them back); a D register's T form then takes the
 // other polarity too: its toggle stays, its register is the D register's.
 // On a device with neither option every register has them exchanged (the
 // convention of its fitter, with the first pass's exchange of active-low

@@ -175,13 +175,14 @@ int PREOPT::ConvertJK(SignalRec* record, FunctionRec* f) {
     if (low) a = 1 - a, b = 1 - b;
     int slot = a == b ? SLOT_T : SLOT_D;
     MESSAGE::Message(MSG_INFORMATION, slot == SLOT_T ? 12 : 10, label.c_str());
-    return PlaceConverted(f, SLOT_J, SLOT_K, Or(And(J, Lit(-q)), And(K, Lit(q))), a, slot, low);
+    return PlaceConverted(f, SLOT_J, SLOT_K, Or(And(J, Lit(-q)), And(K, Lit(q))), a, a, slot, low);
 }
 
 // R-S: next = S + R'.Q (the set dominates) with S and R read with their
-// polarities; S's polarity is the result's.
+// polarities; the rows below are written with S's polarity:
 //   S 1, R 1: T = S.Q' + R.Q.S'         S 1, R 0: D = S + R.Q
 //   S 0, R 0: T = S.Q' + R.Q + S'.Q     S 0, R 1: D = S.Q' + S.R
+// The register takes R's polarity (PlaceConverted).
 int PREOPT::ConvertRS(SignalRec* record, FunctionRec* f) {
     MESSAGE::Trace("PREOPT::ConvertRS");
     const char* name = record->signal ? record->signal->GetName() : "";
@@ -217,25 +218,42 @@ int PREOPT::ConvertRS(SignalRec* record, FunctionRec* f) {
     }
     delete S;
     MESSAGE::Message(MSG_INFORMATION, slot == SLOT_T ? 13 : 11, label.c_str());
-    return PlaceConverted(f, SLOT_S, SLOT_R, e, b, slot, low);
+    return PlaceConverted(f, SLOT_S, SLOT_R, e, b, a, slot, low);
 }
 
 // The converted function replaces the two halves (first: J or S, whose
-// class it keeps where the polarity is applied after the register).
-int PREOPT::PlaceConverted(FunctionRec* f, int first, int second, Equation* e, int polarity, int slot, bool abel4Low) {
+// class it keeps where the polarity is applied after the register). The
+// equation is written for `polarity`; the register takes the polarity of
+// its J or R function as written (`reference`), the one its preset and
+// reset refer to and the group SAVE_POL_AH/AL saves: a register holds 0 at
+// power-up, so a register of the other polarity would show the complement
+// of what the D form of that polarity shows until its preset or reset acts
+// (tools/k82x/README.md). The conversion table gives an R-S register of two
+// polarities S's polarity instead; it is given R's here, its function
+// complemented. Names that -abel4 declared active low keep the table's
+// register (their preset and reset are settled by InvertPresetResetOp).
+int PREOPT::PlaceConverted(FunctionRec* f, int first, int second, Equation* e, int polarity, int reference, int slot,
+                           bool abel4Low) {
     LogicRec* n = new LogicRec;
-    n->eptr = e;
-    n->LHSpol = abel4Low ? InvertPolarity(polarity) : polarity;
+    n->LHSpol = abel4Low ? InvertPolarity(polarity) : reference;
     n->Espresso = Options.qfbPolarityAfterReg ? f->LRptr[first]->Espresso : 0;
+    if (!abel4Low && reference != polarity) {
+        Equation* complement = Compl2(e);
+        delete e;
+        e = complement;
+    }
     // A T function of polarity 0 holds the complement of the toggle. Where
     // the polarity acts after the register the macrocell toggles where the
     // equation as written is 1 (tools/k82x/README.md): the equation becomes
-    // the toggle itself, of polarity 1.
+    // the toggle itself, the register keeping its polarity (under -abel4 a
+    // register of polarity 1).
     if (slot == SLOT_T && n->LHSpol == 0 && Options.qfbPolarityAfterReg) {
-        n->eptr = Compl2(e);
+        Equation* toggle = Compl2(e);
         delete e;
-        n->LHSpol = 1;
+        e = toggle;
+        if (abel4Low) n->LHSpol = 1;
     }
+    n->eptr = e;
     DropLogicRec(f->LRptr[first]);
     DropLogicRec(f->LRptr[second]);
     f->LRptr[first] = f->LRptr[second] = nullptr;

@@ -64,8 +64,8 @@ public:
     int ConvertJK(SignalRec* record, FunctionRec* functions);
     // R-S to D or T: the new slot, or 5 / 6 when S / R is missing (error 31).
     int ConvertRS(SignalRec* record, FunctionRec* functions);
-    int PlaceConverted(FunctionRec* functions, int first, int second, Equation* equation, int polarity, int slot,
-                       bool abel4Low);
+    int PlaceConverted(FunctionRec* functions, int first, int second, Equation* equation, int polarity, int reference,
+                       int slot, bool abel4Low);
     // Both forms of a D or T function; 1 when made.
     int GenerateDT(SignalRec* record, int slot);
     // A buried register that only samples a pin becomes that pin's input

@@ -117,7 +117,7 @@ int FirstOptionWord(std::string& word) {
 }
 
 void ExtractDeviceInfo(int& pinLimit) {
-    MESSAGE::Trace("PLA_IN::ExtractDeviceInfo");
+    MESSAGE::Trace("ExtractDeviceInfo");
     if (PinCount != 9999) return;
     if (DeviceName.empty()) {
         if (MaxPinNode == 0) MESSAGE::Message(MSG_ERROR, 19);

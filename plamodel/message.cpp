@@ -167,13 +167,15 @@ void ToReport(int kind, const std::string& line) {
     MESSAGE::WriteReport(line);
 }
 
-void Counted(int kind, int number, const std::vector<MsgArg>& args) {
-    if (state.reportState == 0) return;
+// The line written, or empty when nothing was written.
+std::string Counted(int kind, int number, const std::vector<MsgArg>& args) {
+    if (state.reportState == 0) return std::string();
     std::string line = FormatLine(MESSAGE::SetupMessage(kind, number), args);
-    if (!state.outputSwitch) return;
+    if (!state.outputSwitch) return std::string();
     if (EchoesToConsole(kind)) plamodel_frame::ConsoleWrite(line);
     ToReport(kind, line);
     ++state.messages;
+    return line;
 }
 
 void Debug(int kind, int number, const std::vector<MsgArg>& args) {
@@ -214,6 +216,13 @@ void SayOutsideReport(const std::string& said, bool reportLost) {
 
 void MESSAGE::Message(int kind, int number, const char* text1, const char* text2, const char* text3) {
     Counted(kind, number, {Text(text1), Text(text2), Text(text3)});
+}
+
+void MESSAGE::MessageBeyondReport(int kind, int number, const char* text1, const char* text2, const char* text3) {
+    std::string line = Counted(kind, number, {Text(text1), Text(text2), Text(text3)});
+    if (line.empty() || EchoesToConsole(kind)) return;
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
 }
 
 void MESSAGE::MessageInt(int kind, int number, int int1, int int2, int int3, int int4) {
@@ -312,7 +321,7 @@ int MESSAGE::OpenReportFile(const char* name, int isNew) {
     // however it ends (a failed run's report is the one the user reads), so
     // that two runs in one directory never mix their lines and a run ended
     // by a signal leaves the older report whole. Where no file can be made
-    // beside it, it is written in place as before rather than not at all.
+    // beside it, it is written in place rather than not at all.
     state.reportName = name ? name : "";
     state.reportWritten = name ? Output_replacement_begin_apart(name) : std::string();
     if (name && state.reportWritten.empty()) state.reportWritten = name;

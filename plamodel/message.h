@@ -43,6 +43,12 @@ public:
     static void ForceMessageStrInt(int kind, int number, const char* text1, int int1, const char* text2 = "",
                                    int int2 = 0);
 
+    // A counted message that another run may take from the user: its report
+    // is replaced by the other run's (two runs share "$DEVPLACE.RPT"), so
+    // under -silent the line goes to stderr as well.
+    static void MessageBeyondReport(int kind, int number, const char* text1 = "", const char* text2 = "",
+                                    const char* text3 = "");
+
     // Composes the format (prefix and table text) and counts the kind.
     static const std::string& SetupMessage(int kind, int number);
 

@@ -56,6 +56,8 @@ const char* const eqtune_kind1[] = {
     /* 33 */ "Current design uses zero input signals.\n",
     /* 34 */ "Zero output equations detected.\n",
     /* 35 */ "Can not replace file %s: another run is replacing it.\n",
+    /* 36 */ "Not enough disk space to create file %s.\n",
+    /* 37 */ "Bad number '%s' in %s, keyword %s.\n",
 };
 
 // eqtune, warning
@@ -295,6 +297,8 @@ const char* const devplace_kind1[] = {
     /* 112 */ "Signal %s placed more than once in %s.\n",
     /* 113 */ "JEDEC file %s is the same file as %s.\n",
     /* 114 */ "Can not replace file %s: another run is replacing it.\n",
+    /* 115 */ "Not enough disk space to create file %s.\n",
+    /* 116 */ "Bad number '%s' in %s, keyword %s.\n",
 };
 
 // devplace, warning
@@ -367,6 +371,7 @@ const char* const devplace_kind3[] = {
     /* 44 */ "Routing Failed on LAB %d, re-partitioning floating signals.\n",
     /* 45 */ "Enabling option to switch internal fb -> I/O fb.\n",
     /* 46 */ "Placement file '%s' created.\n",
+    /* 47 */ "Placement file %s does not fit the design; read back whole, a -pin listing fits as its run did.\n",
 };
 
 // devplace, report text

@@ -16,8 +16,22 @@ namespace {
 std::FILE* output = nullptr;
 int output_crlf = 0;
 // The output whose replacement was refused last (no temporary file could be
-// made beside it): its writer gets an empty name, the message names it.
+// made beside it): its writer gets an empty name, the message names it with
+// the cause.
 std::string refused_target;
+int refused_cause = 0;
+
+bool DiskFull(int cause) { return cause == ENOSPC || cause == EDQUOT; }
+
+// A file that cannot be made because the disk holds no more (no block or no
+// inode left: a directory that takes no new file) is said to be that, not a
+// file that cannot be opened.
+void CanNotCreate(const char* name, int cause) {
+    if (DiskFull(cause))
+        MESSAGE::Message(MSG_ERROR, IsDevplace() ? 115 : 36, name, "", "");
+    else
+        MESSAGE::Message(MSG_ERROR, 0, name, "", "");
+}
 
 [[noreturn]] void WriteFailed() {
     if (output) std::fclose(output);
@@ -31,11 +45,12 @@ std::string refused_target;
 int OpenOutputFile(const char* name, int crlf) {
     MESSAGE::Trace("OpenOutputFile");
     if (output) std::fclose(output);
-    output = std::fopen(name ? name : "", "wb");
+    const bool refused = !name || !*name;
+    errno = 0;
+    output = refused ? nullptr : std::fopen(name, "wb");
     output_crlf = crlf;
     if (!output) {
-        const char* shown = name && *name ? name : refused_target.c_str();
-        MESSAGE::Message(MSG_ERROR, 0, shown, "", "");
+        CanNotCreate(refused ? refused_target.c_str() : name, refused ? refused_cause : errno);
         return 0;
     }
     return 1;
@@ -71,7 +86,10 @@ void CloseOutputFile() {
 
 std::string BeginOutputReplacement(const std::string& target) {
     std::string name = Output_replacement_begin(target);
-    if (name.empty()) refused_target = target;
+    if (name.empty()) {
+        refused_target = target;
+        refused_cause = errno;
+    }
     return name;
 }
 
@@ -79,11 +97,12 @@ int CommitOutputReplacements() {
     std::string failed;
     if (Output_replacements_commit(&failed)) return 1;
     // Another run held the file for longer than the wait: that is said, not
-    // a file that cannot be opened.
+    // a file that cannot be opened. That run goes on to replace the report
+    // the two share, so under -silent it is said on stderr too.
     if (errno == EWOULDBLOCK)
-        MESSAGE::Message(MSG_ERROR, IsDevplace() ? 114 : 35, failed.c_str(), "", "");
+        MESSAGE::MessageBeyondReport(MSG_ERROR, IsDevplace() ? 114 : 35, failed.c_str(), "", "");
     else
-        MESSAGE::Message(MSG_ERROR, 0, failed.c_str(), "", "");
+        CanNotCreate(failed.c_str(), errno);
     return 0;
 }
 

@@ -6,9 +6,11 @@
 #include <string>
 
 // Creates the file for writing; 1 on success, else error 0 "Can not open
-// file %s." and 0. Text is written unchanged; with crlf set every line feed
-// goes out as carriage return and line feed (the JEDEC file, whose
-// transmission checksum counts both bytes).
+// file %s." (error 36 of eqtune, 115 of devplace, "Not enough disk space to
+// create file %s.", where the disk has no room for a new file) and 0. Text
+// is written unchanged; with crlf set every line feed goes out as carriage
+// return and line feed (the JEDEC file, whose transmission checksum counts
+// both bytes).
 int OpenOutputFile(const char* name, int crlf = 0);
 // Writes the text. A write that fails closes the file, issues error 3 "Not
 // enough disk space." (written even with report output off) and ends the run
@@ -33,9 +35,11 @@ void CloseOutputFile();
 // made the name is empty: OpenOutputFile then fails naming the output.
 std::string BeginOutputReplacement(const std::string& target);
 // 1 when every file begun holds its new text; otherwise error 0 "Can not
-// open file %s." naming the file that could not take it (error 35 of
-// eqtune, 114 of devplace, where another run was replacing it for longer
-// than the wait), the temporary files left removed, and 0.
+// open file %s." naming the file that could not take it, or the lock file
+// that could not be had (error 35 of eqtune, 114 of devplace, where another
+// run was replacing it for longer than the wait, said on stderr as well
+// under -silent; 36 or 115 where the disk has no room for the lock file),
+// the temporary files left removed, and 0.
 int CommitOutputReplacements();
 // Removes the temporary files of the replacements that will not be committed.
 void AbandonOutputReplacements();

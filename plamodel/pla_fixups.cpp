@@ -350,10 +350,12 @@ void SetEntryValue(int entry, Equation* value, int polarity) {
 // A register's preset and reset act on the register that its written
 // functions act on, of its J's (R's) polarity as written, as a D or T
 // register's do: turning the name active high turns that polarity
-// (tools/pla2blif/README.md). Turning the register below moves another
-// function into the J (R) slot, whose polarity the first pass would take for
-// that reference: the name keeps it in its saved group instead, unless it
-// has one. eqtune only: devplace reads no J-K or R-S register.
+// (tools/pla2blif/README.md). Turning a J-K or R-S register below moves
+// another function into the J (R) slot, whose polarity the first pass would
+// take for that reference, and a T function whose device toggles on its
+// value is left as written: the name keeps the turned polarity in its saved
+// group instead, unless it has one. eqtune only: devplace reads no J-K or
+// R-S register and its devices toggle on the equation as written.
 void KeepPresetResetReference(const char* name, int entry) {
     if (!IsEqtune() || !DesignGroups) return;
     if (DesignGroups->SignalInGroup(name, GROUP_SAVE_POL_AH) == 1 ||
@@ -399,12 +401,17 @@ int PLA_IN::InvertLogicOB(const char* name) {
         // stays the same (Q' xor T is the complement of Q xor T): where the
         // device toggles on the equation as written, turning the polarity
         // alone keeps it; elsewhere a T function of polarity 0 toggles where
-        // its equation is 0, and the equation turns with it. J and K exchange
+        // its equation is 0, so the function stays as it is written (turning
+        // it would cost its complement, and the first pass's D form the
+        // complement of that) and the name keeps the turned polarity, the one
+        // its preset and reset refer to, in its saved group. J and K exchange
         // their places; so do set and reset, the new set only where the old
-        // one did not set, as the set dominates (next = S + R'.Q). The new J
-        // (S) takes the turned polarity of the old J (S), which the register
-        // takes from it, its value kept; the new K (R) stays as it was
-        // written, which makes the register a D register of that polarity.
+        // one did not set, as the set dominates (next = S + R'.Q). The
+        // register takes the polarity of its J (R) function, the one its
+        // preset and reset refer to: the new J takes the turned polarity of
+        // the old J, its value kept, the new K stays as it was written; the
+        // new R and the new S take the turned polarities of the old R and S,
+        // their values kept.
         if (pair[0] == LT_J || pair[0] == LT_R) KeepPresetResetReference(name, slot);
         if (pair[0] == LT_X1 || pair[0] == LT_DX1) {
             invert(slot);
@@ -412,7 +419,7 @@ int PLA_IN::InvertLogicOB(const char* name) {
             if (TogglesAsWritten || !IsEqtune() || !OBEquations)
                 invert(slot);
             else
-                SetEntryValue(slot, EntryValue(slot), InvertPolarity(RecordPolarity(slot)));
+                KeepPresetResetReference(name, slot);
         } else if (pair[0] == LT_J) {
             OBList->UpdateSignal(slot, POLARITY_ANY, LT_K);
             if (second) {
@@ -423,11 +430,15 @@ int PLA_IN::InvertLogicOB(const char* name) {
         } else if (pair[0] == LT_R) {
             if (second && OBEquations) {
                 int setPolarity = InvertPolarity(RecordPolarity(second));
+                int resetPolarity = InvertPolarity(RecordPolarity(slot));
                 Equation* reset = EntryValue(slot);
                 Equation* set = EntryValue(second);
                 Equation* notSet = ALGEBRA::Compl2(set);
-                delete set;
                 SetEntryValue(slot, ALGEBRA::AND2equ(reset, notSet), setPolarity);
+                if (resetPolarity != RecordPolarity(second))
+                    SetEntryValue(second, set, resetPolarity);
+                else
+                    delete set;
                 OBList->UpdateSignal(slot, POLARITY_ANY, LT_S);
                 OBList->UpdateSignal(second, POLARITY_ANY, LT_R);
             } else {
@@ -610,8 +621,8 @@ bool HoldsASlot(const Signal* s) {
 }
 
 // An item of the PINFB list, "name.Q" or "name.CMB": a feedback input of
-// the design that the fit took from its pin.
-void TakePinFeedback(const std::string& entry, const std::string& placementFile) {
+// the design that the fit took from its pin. True when it is taken.
+bool TakePinFeedback(const std::string& entry, const std::string& placementFile) {
     size_t dot = entry.rfind('.');
     int type = 0;
     if (dot != std::string::npos && dot > 0) {
@@ -624,20 +635,22 @@ void TakePinFeedback(const std::string& entry, const std::string& placementFile)
     std::string name = type ? entry.substr(0, dot) : entry;
     if (!type || !ILBList || ILBList->FindSignal(name.c_str(), type) == 0) {
         MESSAGE::Message(MSG_WARNING, 11, entry.c_str(), placementFile.c_str());
-        return;
+        return false;
     }
     for (const auto& taken : PinFeedbacks)
-        if (taken.second == type && SameSignalName(taken.first.c_str(), name.c_str())) return;
+        if (taken.second == type && SameSignalName(taken.first.c_str(), name.c_str())) return false;
     PinFeedbacks.emplace_back(name, type);
+    return true;
 }
 
 }  // namespace
 
-void PLA_IN::ProcessPinPlacementFile(const std::string& placementFile, bool pinOption) {
+int PLA_IN::ProcessPinPlacementFile(const std::string& placementFile, bool pinOption) {
     MESSAGE::Trace("PLA_IN::ProcessPinPlacementFile");
     PinFeedbacks.clear();
-    if (!pinOption || !ReadFile::FileExists(placementFile.c_str())) return;
-    if (ReadFile::Open(placementFile.c_str(), 0) == 0) return;
+    if (!pinOption || !ReadFile::FileExists(placementFile.c_str())) return 0;
+    if (ReadFile::Open(placementFile.c_str(), 0) == 0) return 0;
+    int taken = 0;
     std::string word;
     pending_.clear();
     while (NextWord(word)) {
@@ -655,8 +668,12 @@ void PLA_IN::ProcessPinPlacementFile(const std::string& placementFile, bool pinO
         if (!nodes && !feedbacks && !SameText(word, "PINS")) continue;
         if (!NextWord(word)) break;
         int count = 0;
-        if (!ReadFile::Number(word, nodes ? "NODES" : feedbacks ? "PINFB" : "PINS", count)) continue;
-        if (count <= 0) {
+        // The file is the user's to edit: a count that is no number, or one
+        // below 0, is a bad number of the file, not of the program, nor a
+        // count of zero (the only count that message names).
+        const char* keyword = nodes ? "NODES" : feedbacks ? "PINFB" : "PINS";
+        if (!ReadFile::UserNumber(word, keyword, count, 0)) continue;
+        if (count == 0) {
             MESSAGE::Message(MSG_ERROR, 7, "PIN/NODE", "");
             continue;
         }
@@ -665,13 +682,13 @@ void PLA_IN::ProcessPinPlacementFile(const std::string& placementFile, bool pinO
             size_t start = word.find_first_not_of('#');
             std::string entry = start == std::string::npos ? std::string() : word.substr(start);
             if (feedbacks) {
-                TakePinFeedback(entry, placementFile);
+                taken += TakePinFeedback(entry, placementFile) ? 1 : 0;
                 continue;
             }
             size_t colon = entry.find(':');
             std::string name = entry.substr(0, colon);
             int number = 0;
-            if (colon != std::string::npos && !ReadFile::Number(entry.substr(colon + 1), "PINS", number)) continue;
+            if (colon != std::string::npos && !ReadFile::UserNumber(entry.substr(colon + 1), keyword, number)) continue;
             if (number <= 0) continue;
             // A node that the fit put on an I/O macrocell is listed under
             // its pin number (the listing asks the signal, not its kind), so
@@ -708,8 +725,14 @@ void PLA_IN::ProcessPinPlacementFile(const std::string& placementFile, bool pinO
                 MESSAGE::Message(MSG_ERROR, 112, name.c_str(), placementFile.c_str());
             } else {
                 PinNodeList->SetSignal(number, floating);
+                // A node on an I/O macrocell is a pin or a node as the
+                // listing's line says, which is what the fit took it for:
+                // asked afresh, a node at a pin's number would be a pin.
+                if (floating == node && number <= PinCount) node->SetPinState(nodes ? 2 : 1);
+                ++taken;
             }
         }
     }
     ReadFile::Close();
+    return taken;
 }

@@ -226,10 +226,11 @@ void PLA_IN::ResolvePinNode(const std::string& text, bool pin) {
     // hold, "0", or nothing after the colon): the placement is removed as
     // for a pin beyond the device, with the label in the text. Without a
     // table the label must be a whole pin number: "7x" read as 7 or "1e3"
-    // as 1 put the signal on a pin the user did not name.
-    bool table = PinXref && PinXref->XrefTableFound();
+    // as 1 put the signal on a pin the user did not name. A node label is
+    // a node number whatever the table: "50x" read as node 50 the same way.
+    bool table = pin && PinXref && PinXref->XrefTableFound();
     bool refused = colon != std::string::npos && (number == 0 || (!table && !AllDigits(label)));
-    if (pin && refused) {
+    if (refused) {
         MESSAGE::Message(MSG_WARNING, 4, (name + "[" + label + "]").c_str());
         number = 0;
     }

@@ -150,8 +150,9 @@ public:
     void ClosePLA(int flag);
     void EquationReport();
     void SummaryReport();
-    // devplace under -pin: the PINS list of the placement file is placed.
-    void ProcessPinPlacementFile(const std::string& placementFile, bool pinOption);
+    // devplace under -pin: the PINS list of the placement file is placed;
+    // the number of signals placed and feedbacks taken from it.
+    int ProcessPinPlacementFile(const std::string& placementFile, bool pinOption);
     // One product term as report text: "NULL", "VCC", "GND" or its literals
     // ("/a* b ..." over the input names with their suffixes), lines of at most
     // 75 characters, continuation lines indented by 8 blanks.

@@ -26,6 +26,16 @@ struct ReaderState {
     size_t wordPos = 0;         // next character to scan in line
     int64_t lineOffset = 0;     // file offset of the current line's start
     int64_t continuation = -1;  // where the rest of a split line starts, or -1
+    // The physical line being cut into lines of at most MaxLineLength: held
+    // whole, so that each piece is taken from it rather than read again from
+    // the file: reading a line of megabytes stays linear in its length.
+    std::string physical;
+    size_t physicalAt = 0;       // where the next piece starts in it
+    int64_t physicalOffset = 0;  // its file offset
+    // The last line number counted (LineNumber) and its line's offset: a
+    // count goes on from there rather than from the start of the file.
+    int64_t countedOffset = 0;
+    int countedLine = 1;
     int echo = 0;
     int echoCount = 0;  // message count after the last echoed line
     ReadFpos position;  // the place of the last GetPosition
@@ -154,6 +164,11 @@ void ReadFile::Close() {
     reader.wordPos = 0;
     reader.lineOffset = 0;
     reader.continuation = -1;
+    reader.physical.clear();
+    reader.physical.shrink_to_fit();
+    reader.physicalAt = 0;
+    reader.countedOffset = 0;
+    reader.countedLine = 1;
     reader.position = ReadFpos();
 }
 
@@ -161,36 +176,41 @@ int ReadFile::IsOpen() { return reader.file ? 1 : 0; }
 
 int ReadFile::ReadLine() {
     if (!reader.file) return 0;
-    if (reader.continuation >= 0) {
-        if (fseeko(reader.file, static_cast<off_t>(reader.continuation), SEEK_SET) != 0) return 0;
-        reader.continuation = -1;
-    }
     reader.wordPos = 0;
-    reader.lineOffset = static_cast<int64_t>(ftello(reader.file));
-    std::string physical;
-    if (!ReadPhysicalLine(physical)) {
-        reader.line.clear();
-        return 0;
+    if (reader.continuation >= 0) {
+        // The rest of a physical line that was cut: the file stands behind it.
+        reader.continuation = -1;
+    } else {
+        reader.physicalAt = 0;
+        reader.physicalOffset = static_cast<int64_t>(ftello(reader.file));
+        if (!ReadPhysicalLine(reader.physical)) {
+            reader.lineOffset = reader.physicalOffset;
+            reader.line.clear();
+            return 0;
+        }
     }
-    if (physical.size() > static_cast<size_t>(MaxLineLength)) {
+    const std::string& physical = reader.physical;
+    const size_t at = reader.physicalAt;
+    const size_t rest = physical.size() - at;
+    reader.lineOffset = reader.physicalOffset + static_cast<int64_t>(at);
+    size_t j = rest;
+    if (rest > static_cast<size_t>(MaxLineLength)) {
         // Cut after the last complete word: back over trailing separators, back
         // over the last word; the rest of the physical line, from that word on,
         // comes as the next line. A line that starts with a word longer than the
         // limit keeps that word whole (words, like lines, are never split) and is
         // cut behind it.
-        size_t j = static_cast<size_t>(MaxLineLength);
-        while (j > 0 && IsSep(static_cast<unsigned char>(physical[j - 1]))) --j;
-        while (j > 0 && !IsSep(static_cast<unsigned char>(physical[j - 1]))) --j;
+        j = static_cast<size_t>(MaxLineLength);
+        while (j > 0 && IsSep(static_cast<unsigned char>(physical[at + j - 1]))) --j;
+        while (j > 0 && !IsSep(static_cast<unsigned char>(physical[at + j - 1]))) --j;
         if (j == 0) {
             j = static_cast<size_t>(MaxLineLength);
-            while (j < physical.size() && !IsSep(static_cast<unsigned char>(physical[j]))) ++j;
+            while (j < rest && !IsSep(static_cast<unsigned char>(physical[at + j]))) ++j;
         }
-        if (j < physical.size()) {
-            physical.resize(j);
-            reader.continuation = reader.lineOffset + static_cast<int64_t>(j);
-        }
+        if (j < rest) reader.continuation = reader.lineOffset + static_cast<int64_t>(j);
     }
-    reader.line.swap(physical);
+    reader.line.assign(physical, at, j);
+    reader.physicalAt = at + j;
     if (reader.echo) EchoLine();
     return 1;
 }
@@ -230,6 +250,8 @@ void ReadFile::SetPosition() {
     if (!reader.file) return;
     std::clearerr(reader.file);
     if (fseeko(reader.file, static_cast<off_t>(reader.position.offset), SEEK_SET) != 0) return;
+    // The line is read again from the place: a piece of a cut line gives the
+    // rest of its physical line.
     reader.continuation = -1;
     int echo = reader.echo;
     reader.echo = 0;  // the line was echoed when it was first read
@@ -312,20 +334,32 @@ int ReadFile::LineNumber() {
     if (!reader.file) return 0;
     // Counted only for a message, so counted afresh: the reader seeks back
     // and forth, and a line split for its length is still one line.
+    // From the last count when the line lies beyond it, so that many
+    // messages about one long file do not count it from its start each time.
     const off_t here = ftello(reader.file);
-    if (here < 0 || fseeko(reader.file, 0, SEEK_SET) != 0) return 0;
-    int line = 1;
-    for (int64_t at = 0; at < reader.lineOffset; ++at) {
+    int64_t from = reader.countedOffset <= reader.lineOffset ? reader.countedOffset : 0;
+    int line = from ? reader.countedLine : 1;
+    if (here < 0 || fseeko(reader.file, static_cast<off_t>(from), SEEK_SET) != 0) return 0;
+    int64_t at = from;
+    for (; at < reader.lineOffset; ++at) {
         int c = std::getc(reader.file);
         if (c == EOF) break;
         if (c == '\n') ++line;
     }
+    reader.countedOffset = at;
+    reader.countedLine = line;
     std::clearerr(reader.file);
     fseeko(reader.file, here, SEEK_SET);
     return line;
 }
 
-int ReadFile::Number(const std::string& word, const char* keyword, int& value, long long low, long long high) {
+namespace {
+
+// 1 with the value of a decimal number from low to high; else the message of
+// the given kind and number, naming the word, the open file with its line
+// and the keyword, and 0 (value 0).
+int ReadNumber(const std::string& word, const char* keyword, int& value, long long low, long long high, int kind,
+               int number) {
     value = 0;
     size_t i = word.size() > 1 && (word[0] == '-' || word[0] == '+') ? 1 : 0;
     bool digits = i < word.size();
@@ -343,10 +377,20 @@ int ReadFile::Number(const std::string& word, const char* keyword, int& value, l
         value = static_cast<int>(v);
         return 1;
     }
-    std::string where = reader.name + " line " + std::to_string(LineNumber());
-    MESSAGE::Message(MSG_INTERNAL_ERROR, 7, word.c_str(), where.c_str(), keyword ? keyword : "");
+    std::string where = reader.name + " line " + std::to_string(ReadFile::LineNumber());
+    MESSAGE::Message(kind, number, word.c_str(), where.c_str(), keyword ? keyword : "");
     ++bad_numbers;
     return 0;
+}
+
+}  // namespace
+
+int ReadFile::Number(const std::string& word, const char* keyword, int& value, long long low, long long high) {
+    return ReadNumber(word, keyword, value, low, high, MSG_INTERNAL_ERROR, 7);
+}
+
+int ReadFile::UserNumber(const std::string& word, const char* keyword, int& value, long long low, long long high) {
+    return ReadNumber(word, keyword, value, low, high, MSG_ERROR, IsDevplace() ? 116 : 37);
 }
 
 int ReadFile::BadNumbers() { return bad_numbers; }

@@ -122,6 +122,11 @@ public:
     // the open file with its current line, and the keyword, and 0 (value 0).
     static int Number(const std::string& word, const char* keyword, int& value, long long low = -2147483647LL - 1,
                       long long high = 2147483647LL);
+    // The same for a file the user writes (the placement file read back):
+    // the refusal is error "Bad number '%s' in %s, keyword %s." (eqtune's 37,
+    // devplace's 116), a fault of the file, not of the program.
+    static int UserNumber(const std::string& word, const char* keyword, int& value, long long low = -2147483647LL - 1,
+                          long long high = 2147483647LL);
     // The bad numbers reported so far in the run: a table that a bad number
     // left out of range is refused without a second message for it.
     static int BadNumbers();

@@ -125,6 +125,17 @@ void ParseCommandLine(int argc, char** argv, RunOptions& run) {
 void KeepOutputsBesideInput(const RunOptions& run);
 void RefuseJedecOverRunFiles(const RunOptions& run);
 
+// Signals placed and feedbacks taken from the placement file read back.
+int PlacementsRead = 0;
+
+// A fit that fails on what a placement file placed says so: the file may be
+// a listing cut short or edited (its #$ PINFB line gone), and the routing
+// failure alone names a signal, not the file.
+[[noreturn]] void NotFitted() {
+    if (PlacementsRead > 0) MESSAGE::Message(MSG_INFORMATION, 47, PlacementFileName.c_str());
+    EndRun(STATUS_NOT_FITTED, 1);
+}
+
 // Reading: every input file into one design, the fix-ups, the read-back of
 // the placement file under -pin and the equation report.
 void ReadDesign(PLA_IN& reader, const RunOptions& run) {
@@ -138,7 +149,7 @@ void ReadDesign(PLA_IN& reader, const RunOptions& run) {
     RefuseJedecOverRunFiles(run);
     reader.ClosePLA(1);
     ForceCombNodeFb();
-    reader.ProcessPinPlacementFile(PlacementFileName, PlacementReadBack != 0);
+    PlacementsRead = reader.ProcessPinPlacementFile(PlacementFileName, PlacementReadBack != 0);
     reader.EquationReport();
 }
 
@@ -232,7 +243,7 @@ int devplace_main(int argc, char** argv) {
 
     int divided = partition.DivideFloatLogic();
     if (divided == 0) {
-        Stop(STATUS_NOT_FITTED, 1);
+        if (ErrorsCounted()) NotFitted();
         labfit.SetupForLABFIT();
         labfit.PlaceSignalsInAllLABs();
     } else {
@@ -241,8 +252,7 @@ int devplace_main(int argc, char** argv) {
         labfit.ShowPreplacementErrors();
     }
     prep.UserShowGlobalTerms();
-    Stop(STATUS_NOT_FITTED, 1);
-    if (divided != 0) EndRun(STATUS_NOT_FITTED, 1);
+    if (ErrorsCounted() || divided != 0) NotFitted();
 
     if (timing) {
         TIME_PATH analysis;

@@ -150,13 +150,18 @@ bool WritePinListing(int errorCount) {
     });
     // The buried nodes go in too, in the -orcad listing's form: the file is
     // read back to fit as this run did, and with its pins alone the nodes
-    // float again and the second fit is another fit. Reservations (a name
-    // that begins with a blank) are no signal to read back, and an empty
-    // list is none (its count 0 is refused when read).
-    auto readBack = [](int n) { return Listed(n, false) != nullptr; };
+    // float again and the second fit is another fit. So does a node that
+    // the fit put on an I/O macrocell, under that pin's number: left out, it
+    // floated in the read-back and was placed as another fit places it.
+    // Reservations (a name that begins with a blank) are no signal to read
+    // back, and an empty list is none (its count 0 is refused when read).
+    auto readBack = [](int n) {
+        Signal* s = Listed(n, false);
+        return s && (n > PinCount || isPIN(s) != 1);
+    };
     bool any = false;
-    for (int n = PinCount + 1; n <= MaxPinNode && !any; ++n) any = readBack(n);
-    if (any) NumberedLines("#$ NODES ", PinCount + 1, MaxPinNode, readBack);
+    for (int n = 1; n <= MaxPinNode && !any; ++n) any = readBack(n);
+    if (any) NumberedLines("#$ NODES ", 1, MaxPinNode, readBack);
     // The feedbacks the routing took from their pins where the placement
     // alone does not give them again: the read-back switches them first.
     if (!PinFeedbacks.empty()) {

@@ -14,7 +14,7 @@ enum { STATUS_FITTED = 0, STATUS_NOT_FITTED = 1, STATUS_NOT_TRIED = 2 };
 
 // Run settings that the end of the run and the listings read (the driver
 // sets them from its options).
-extern std::string PlacementFileName;  // "$DEVPLACE.PLC" unless named
+extern std::string PlacementFileName;  // the first input's name with ".plc", or -plc's
 extern int TryMode;                    // -abel_try
 extern int PlacementReadBack;          // -pin
 extern int FitDebugLevel;              // -dbg1..-dbg3 (defined with the fitter set-up)

@@ -180,13 +180,13 @@ namespace {
 class NoteLines {
 public:
     NoteLines(JED& jed, const std::string& prefix) : jed_(jed), prefix_(prefix), line_(prefix) {}
-    void Add(const std::string& name, int number) {
+    void Add(const std::string& name, const std::string& label) {
         if (line_.size() > 70) {
             jed_.WriteJedecString(line_, JED::TEXT, 0, JED::NO_LINE_END);
             jed_.WriteJedecString("*", JED::TEXT, 0, JED::LINE_END);
             line_ = prefix_;
         }
-        line_ += NoteSafe(name) + ":" + Label(number) + " ";
+        line_ += NoteSafe(name) + ":" + label + " ";
     }
     void Finish() { jed_.WriteJedecString(line_, JED::TEXT, 0, JED::NO_LINE_END); }
 
@@ -208,7 +208,7 @@ const char* ListedName(int n) {
 void JED::OutputSignalList(const std::string& prefix, int start, int stop) {
     NoteLines lines(*this, prefix);
     for (int n = start; n <= stop; ++n)
-        if (const char* name = ListedName(n)) lines.Add(name, n);
+        if (const char* name = ListedName(n)) lines.Add(name, Label(n));
     lines.Finish();
 }
 
@@ -216,7 +216,7 @@ void JED::OutputSignalList(const std::string& prefix, const std::vector<int>& ze
     NoteLines lines(*this, prefix);
     for (int n : zeroEnded) {
         if (n == 0) break;
-        if (const char* name = ListedName(n)) lines.Add(name, n);
+        if (const char* name = ListedName(n)) lines.Add(name, Label(n));
     }
     lines.Finish();
 }
@@ -225,7 +225,7 @@ void JED::OutputSignalList(const std::string& prefix) {
     NoteLines lines(*this, prefix);
     for (int n = 1; n <= PinCount; ++n) {
         const char* name = ListedName(n);
-        if (name && isPIN(ChainAt(n)->signal) == 1) lines.Add(name, n);
+        if (name && isPIN(ChainAt(n)->signal) == 1) lines.Add(name, Label(n));
     }
     lines.Finish();
 }
@@ -257,7 +257,14 @@ void JED::OutputNodeList(const std::string& prefix) {
         for (int l = 1; l <= LabCount && l < static_cast<int>(LabLimits.size()); ++l)
             if (LabLimits[static_cast<size_t>(l)] && LabLimits[static_cast<size_t>(l)]->fb2IO.Contains(p))
                 node = GetAssociatedNode_IO(p);
-        if (node) lines.Add(name, node);
+        if (node) {
+            lines.Add(name, Label(node));
+        } else if (isPIN(r->signal) != 1) {
+            // A node that the fit put on an I/O macrocell without an alias
+            // node is named under the pin's number (a node number, as the
+            // line's others are): left out, its logic had no name in the file.
+            lines.Add(name, std::to_string(p));
+        }
     }
     lines.Finish();
 }

@@ -58,10 +58,11 @@ std::vector<std::vector<int>> TermsOf(const Equation* e) {
 }
 
 // The sense in which the signals placed in a block use a clock pin, as the
-// block's own count takes it. The state the fit kept can come from a trial or
-// from the clock quota of the partitioner, for a block that no longer holds
-// such a signal: a block without macrocells kept whatever the last trial
-// left, and a read-back wrote another fuse.
+// block's own count takes it, read from the placement rather than from the
+// state the fit kept: that state can come from a trial or from the clock
+// quota of the partitioner, for a block that no longer holds such a signal
+// (a block without macrocells keeps whatever the last trial left), and a
+// read-back of the same placement would write another fuse.
 int PlacedClockPolarity(const BLK_DATA* data, int pin) {
     int state = CLOCK_UNUSED;
     auto meet = [&](int clock) {
@@ -116,7 +117,7 @@ void JED::K82n_SettleEnableBanks(int first, int second, const CountedList& cells
     // the outputs in and on the copies its set-up spread over both halves:
     // a read-back of the placement file meets them in another order, and
     // the rule check fills the banks of the pins it fixes, so the same
-    // enables came out in another fuse map. The macrocells choose their
+    // enables would come out in another fuse map. The macrocells choose their
     // bank by its equation when they are written.
     if (first < 0 || second < 0 || first >= BankCount || second >= BankCount) return;
     std::vector<Equation*> enables;

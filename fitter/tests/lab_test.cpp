@@ -184,8 +184,8 @@ TEST_F(FitterTest, DesignStatisticsOnOurSmallDevice) {
     EXPECT_EQ(4, setup_.CountMacrocells());
     EXPECT_EQ(32, setup_.macrocellsAvailable);
     EXPECT_EQ(10, setup_.dedicatedInputs);
-    // Pin 44 is an I/O pin but not below the pin count.
-    EXPECT_EQ(29, setup_.ioPins);
+    // Pin 44, the last pin, is an I/O pin too.
+    EXPECT_EQ(30, setup_.ioPins);
     EXPECT_EQ(1, setup_.iregSignals);
     EXPECT_EQ(0, setup_.iregOutputs);
     EXPECT_EQ(2, setup_.clockSignals.Count());
@@ -198,8 +198,8 @@ TEST_F(FitterTest, DesignStatisticsOnOurSmallDevice) {
                         Row("Input REG/LATCH signals     %4d         %4d", 1, 6) + "\n" +
                         Row("Input PIN signals           %4d         %4d", 1, 7) + "\n" +
                         Row("Input PINs using I/O cells  %4d         %4d", 1, 1) + "\n" +
-                        Row("Output PIN signals          %4d         %4d", 1, 28) + "\n\n\n" +
-                        Row("Total PIN signals           %4d         %4d", 6, 39) + "\n" +
+                        Row("Output PIN signals          %4d         %4d", 1, 29) + "\n\n\n" +
+                        Row("Total PIN signals           %4d         %4d", 6, 40) + "\n" +
                         Row("Macrocells Used             %4d         %4d", 4, 32) + "\n";
     std::string withTerms = table + Row("Unique Product Terms        %4d         %4d", 5, 160) + "\n\n\n";
     EXPECT_EQ(table + withTerms, Report().substr(before));

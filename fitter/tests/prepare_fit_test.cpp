@@ -27,9 +27,10 @@ protected:
         prep_.reset(new PREP);
         return PrepareFit(setup_, *prep_);
     }
+    // The section of the last design read.
     std::string Partition() {
         std::string r = Report();
-        size_t at = r.find("PARTITION LOGIC");
+        size_t at = r.rfind("PARTITION LOGIC");
         return at == std::string::npos ? std::string() : r.substr(at);
     }
     static bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -168,6 +169,27 @@ TEST_F(PrepareTest, ADuplicateOfOppositePolarityIsUsedInverted) {
     EXPECT_TRUE((y == "a*/n2.CMB" && z == "b*n2.CMB") || (y == "a*n1.CMB" && z == "b*/n1.CMB")) << y << " " << z;
 }
 
+// A node is replaced by a pin of the same logic only where the pin always
+// drives it: with its enable off the pin shows what drives it from outside.
+TEST_F(PrepareTest, ANodeIsReplacedOnlyByAPinThatAlwaysDrivesIt) {
+    struct Case {
+        const char* enable;  // y's enable: none, always on, or an input
+        bool replaced;
+    };
+    for (const Case& c : {Case{nullptr, true}, Case{"", true}, Case{"d", false}}) {
+        PlaBuilder pla("K826");
+        pla.Line("#$ NODE_PINS 4 a:2 b:3 c:4 d:5").Line("#$ PINS 2 y:7 z:8").Line("#$ NODES 1 n");
+        pla.Out("y", {"a b", "c"}).Out("n", {"a b", "c"}).Out("z", {"n d"});
+        if (c.enable) pla.Out("y.oe", {c.enable});
+        ASSERT_EQ(0, Prepare(pla.Text())) << Report();
+        const std::string what = c.enable ? c.enable : "none";
+        EXPECT_EQ(c.replaced, Has(Partition(), "Duplicate Node Logic, replacing n with y.")) << what << Partition();
+        EXPECT_EQ(c.replaced, Floating("n") == nullptr) << what;
+        EXPECT_EQ(c.replaced ? "d*y.CMB" : "d*n.CMB", Equation("z", SLOT_COMB)) << what;
+        FreshDesign();
+    }
+}
+
 TEST_F(PrepareTest, ConstantOutputsLeaveTheFloatList) {
     PlaBuilder pla("K826");
     pla.Line("#$ NODE_PINS 1 a:2").Line("#$ PINS 2 y z:8");
@@ -266,18 +288,22 @@ TEST_F(PrepareTest, FailuresAndTheirStatuses) {
          2,
          {"Error: Signal y uses too many input signals,(logic+OE+AR+AP).\n         Found = 26  ,  Maximum = 24\n"},
          wide.Text()},
+        // The device's 30 I/O pins, its last pin (44) among them.
+        {"every output pin", 0, {}, many("PINS", "y", 30, 5)},
         {"too many output pins",
          2,
-         {"Error: Too many output PIN signals required.", "Output PIN signals"},
-         many("PINS", "y", 30, 5)},
+         {"Error: Too many output PIN signals required.", "Output PIN signals            31           30"},
+         many("PINS", "y", 31, 5)},
         {"too many macrocells",
          2,
          {"Error: Too many output macrocells required.", "Macrocells Used"},
          many("NODES", "n", 33, 6)},
+        // 40 pins take signals: 30 I/O pins, 8 inputs and 2 clock pins.
         {"too many pins",
          2,
-         {"Error: Too many PIN signals required in design to fit device.", "Total PIN signals"},
-         many("PINS", "y", 20, 0)},
+         {"Error: Too many PIN signals required in design to fit device.",
+          "Total PIN signals             42           40"},
+         many("PINS", "y", 21, 0)},
         {"too many preset/reset classes",
          2,
          {"Error: Too many different PRESET/RESET combinations required by design."},

@@ -409,7 +409,10 @@ bool Output_replacements_commit(std::string* failed) {
         }
         cause = taken == 0 ? EWOULDBLOCK : errno;
         committed = false;
-        if (failed) *failed = locks[stopped].second;
+        // A lock held too long is the output's; a lock file that cannot be
+        // made or opened is named itself, or the message would send the user
+        // to an output that is fine.
+        if (failed) *failed = taken == 0 ? locks[stopped].second : locks[stopped].first;
         for (const Replacement& r : list) Remove_temporary(r);
         break;
     }

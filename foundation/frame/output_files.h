@@ -38,7 +38,9 @@ std::string Output_replacement_begin(const std::string& target);
 // under the locks of all of them. True when all of them are; otherwise the
 // ones after the failure are abandoned, `failed` (when given) names the
 // target that could not take its file and errno says why: EWOULDBLOCK when
-// another run held its lock for longer than the wait.
+// another run held its lock for longer than the wait. Where the lock file
+// itself could not be had (its name taken by a directory, no room for a new
+// file) `failed` names the lock file, the cause the user has to remove.
 bool Output_replacements_commit(std::string* failed = nullptr);
 // The longest wait for another run's commit of the same files (10 s at
 // start; tests shorten it).

@@ -13,7 +13,12 @@
 # design reads back while the netlist drives it inverted (built before its
 # reader, and after a reader made its pad an input first), and a 16-bit
 # compare, whose virtual OR of XORs stays a soft node: its complement is
-# known to pass the cost limit before it is built. One run of qdifrun
+# known to pass the cost limit before it is built; a 12-bit compare a <= b
+# of bit vectors (ghdl's synthesis reads it written as not (b < a)); and,
+# under -ym2, latches written as equations whose loops pass an OR, each
+# read by more gates than the load limit lets one net drive: buffer
+# generation copies the latch's logic ("Duplicate"), and the copies, which
+# read the latch and give its next value, show the latch's value. One run of qdifrun
 # proves them all; each netlist but the compare's with one gate changed
 # must then fail, and so must the integer design changed in one line (the
 # sign's reading) against its own netlist (one run of qdif2blif and one of
@@ -73,9 +78,19 @@ recipe rbout $'port a, b, c : in bit\nport y : buffer bit\nport z : out bit' \
 recipe rbin $'port a, b, c : in bit\nport z : out bit\nport y : buffer bit' \
   "attribute synthesis_off of y : signal is true" begin "z <= y and c" "y <= not (a and b)"
 recipe compare $'port a, b : in bit_vector(15 downto 0)\nport eq : out boolean' begin "eq <= a = b"
-designs=(vec1 int1 tsv tri latch pads padsout readback negint veclatch slice rbout rbin)
+recipe lecmp $'port a, b : in bit_vector(11 downto 0)\nport le, ge : out boolean' begin "le <= a <= b" "ge <= a >= b"
+recipe ymlatch $'port d0, d1, d2, e, a, b, c : in bit\nport y0, y1, y2, y3, y4, y5, y6 : out bit' \
+  "signal l0, l1, l2 : bit" begin "l0 <= d0 or (l0 and not e)" "l1 <= d1 or (l1 and not e)" \
+  "l2 <= d2 or (l2 and not e)" "y0 <= (l0 and a) or (l1 and not b) or l2" "y1 <= (l1 and b) or (l2 and not c) or l0" \
+  "y2 <= (l2 and c) or (l0 and not a) or l1" "y3 <= (l0 and a) or (l1 and not b) or l2" \
+  "y4 <= (l1 and b) or (l2 and not c) or l0" "y5 <= (l2 and c) or (l0 and not a) or l1" \
+  "y6 <= (l0 and a) or (l1 and not b) or l2"
+designs=(vec1 int1 tsv tri latch pads padsout readback negint veclatch slice rbout rbin lecmp ymlatch)
+declare -A options=([ymlatch]=-ym2)
+run=()
+for name in "${designs[@]}"; do run+=("$name" ${options[$name]:-}); done
 
-(ulimit -t 300; exec qdifrun "${designs[@]}" compare) > qdifrun.log 2>&1; status=$?
+(ulimit -t 300; exec qdifrun "${run[@]}" compare) > qdifrun.log 2>&1; status=$?
 check "qdifrun: status 0 (got $status; $(grep -v "equivalent" qdifrun.log | grep "proof:" | head -3))" '[ $status -eq 0 ]'
 for name in "${designs[@]}" compare; do
   check "$name: proven" 'grep -q "proof: VHDL = QDIF netlist *equivalent ($name)$" qdifrun.log'
@@ -85,6 +100,7 @@ check "compare: the virtual made soft" \
 check "padsout: no (E1331)" '! grep -q "(E1331)" padsout.rpt'
 check "padsout: the group's pads drive the output pad's net" \
   '[ "$(sed -n "/^	net Y_OUT\$/,/^	end\$/p" padsout.qdf | grep -c "term IZ end")" = 2 ]'
+check "ymlatch: -ym2 copies the latches' logic" 'grep -q "Created 2 buffers \[Duplicate\] for .l0." ymlatch.rpt'
 for name in rbout rbin; do
   # The net that drives the pad's I1 (I2 tied low: the inverted output) is
   # what Y_IN, the value read back, inverts.
@@ -113,6 +129,8 @@ change veclatch Q_1_MUX0 D1 E1
 change slice Y_INP0 A1 A1I
 change rbout Y_IN A1 A1I
 change rbin Y_IN A1 A1I
+change lecmp LE_QT1 A1 A1I
+change ymlatch L0_B0_QT18 A1 A1I
 # NAME_x.vif: the design changed in one line, against NAME's own netlist.
 sed 's/^n <= a < 0$/n <= a < -1/' negint.recipe > negint_x.recipe
 check "negint: the changed copy differs in its text" '! cmp -s negint.recipe negint_x.recipe'

@@ -34,7 +34,8 @@ latch is an input, its pins "NET.D", ".CLK", ".E", ".R", ".S" outputs; the
 output net is the signal's name, or "PORT_OUT" for one that drives a port.
 A copy that buffer generation made of a register (a state element the
 design does not have, whose pins read the same nets as one it has) shares
-that register's state. A three-state pad gives "NET" and "NET.oe" and reads
+that register's state; a copy it made of a loop's logic (NET_B<k>, which
+reads the loop and gives the cut net's next state) is the loop's value. A three-state pad gives "NET" and "NET.oe" and reads
 "NET.in", which is what the pad drives while it is enabled, else the pin (as
 the design reads its port back). A registered port must show the state; a three-state port's data
 is compared where its enable is 1. A reset or preset only one side has is
@@ -218,6 +219,28 @@ def loop_cuts(blocks, choose):
         feeds[net] = set()
 
 
+def settled_copies(work, blocks, cut_nets, inputs):
+    """The copies that buffer generation made of a loop's logic (NET_B<k>,
+    a "Duplicate" buffer of a latch written as an equation) read the
+    loop's net and give its next value, which is the latch's value where
+    the loop has settled: each one that the loop's cut shows to compute the
+    cut net's next state (NET.D) is made the net itself, the state (the
+    blocks changed in place)."""
+    made = {words[-1] for words, _ in blocks if words[0] == ".names"}
+    copies = sorted((c, net) for net in cut_nets for c in made if re.fullmatch(re.escape(net) + r"_B\d+", c))
+    if not copies:
+        return
+    lines = lines_of(blocks) + [".names %s.D %s regproof_copy%d\n10 1\n01 1" % (net, c, k)
+                                for k, (c, net) in enumerate(copies)]
+    same = vhdlproof.never_active(work, inputs, lines, {k: ("regproof_copy%d" % k, True) for k in range(len(copies))})
+    for k in sorted(same):
+        c, net = copies[k]
+        for words, _ in blocks:
+            if words[0] == ".names" and words[-1] == c:
+                words[-1] = c + "$copy"
+        blocks.append([[".names", net, c], ["1 1"]])
+
+
 def design_name_rank(net):
     """How well a net of the design's BLIF names what it carries: a name of
     the design before one of ghdl's (n12_o) or yosys's ($...)."""
@@ -396,12 +419,14 @@ def prove(vif, netlist, work):
 
     # The loops the design's were cut at: at the net of the same name.
     n_blocks = blocks_of([l for l in body if l.strip()])
-    for net in loop_cuts(n_blocks, lambda nets: next((n for n in nets if design_name(n) in loops), None)):
+    cut_nets = loop_cuts(n_blocks, lambda nets: next((n for n in nets if design_name(n) in loops), None))
+    for net in cut_nets:
         for words, _ in n_blocks:
             if words[0] == ".names" and words[-1] == net:
                 words[-1] = net + ".D"
         n_inputs.append(net)
         n_outputs.append(net + ".D")
+    settled_copies(work, n_blocks, cut_nets, n_inputs)
     body = lines_of(n_blocks)
     pins = {}  # state net -> {pin: the net it reads}
     for o in n_outputs:
@@ -492,7 +517,7 @@ def prove(vif, netlist, work):
         said = io.StringIO()
         with contextlib.redirect_stdout(said):
             status = vhdlproof.prove_sequentially(work, v_inputs, seq, network + d_lines, n_inputs, sorted(n_outs),
-                                                  body + wrap, True, "netlist")
+                                                  body + wrap, [], "netlist")
         return status, said.getvalue().strip()
     for key in set(n_outs) - set(d_outs):
         if key.rsplit("_", 1)[1] not in ("AR", "AP"):

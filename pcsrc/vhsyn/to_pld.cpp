@@ -440,7 +440,9 @@ void To_pld::async_bit(Variable_symbol* target, Expr_node* value, Expr_node* con
         return;
     }
     int bit = value->bit_value();
-    // false and true are the constants 0 and 1 here as everywhere a bit is read.
+    // false and true are the constants 0 and 1 here as everywhere a bit is
+    // read: taking only '0' and '1', a boolean register could not be reset
+    // or preset by its literal (E433).
     if (bit != 0 && bit != 1) bit = Boolean_literal_bit(value->named_variable());
     if (bit != 0 && bit != 1) {
         Tree_node::error(value, To_pld_E433, TO_PLD_E433_TEXT, target->name() ? target->name() : "");

@@ -348,7 +348,9 @@ TEST_F(OurPldOptTest, EveryOptionLineHasAKnownKeywordAndValuesOfItsForm) {
         EXPECT_TRUE(w[0] == '$' || std::isalpha(static_cast<unsigned char>(w[0]))) << d.first << " ends at " << w;
     }
     EXPECT_GT(lines, 40);
-    // The optimizer issues need each of these behaviours on some device.
+    // Each of these options switches on something eqtune or devplace does
+    // (a part of eqtune's passes, the package pin tables): some device sets
+    // each, so that none is left off on every device.
     for (const char* k : {"T_REGISTER", "MIN_XOR_PT_COUNT", "MAX_XOR_PT_COUNT", "BUILD_XOR", "SIMPLE_SUM_SPLIT",
                           "FACTOR_EQN", "USE_EXPANDERS", "Block_PST_RST", "USE_INPUT_REGISTERS", "PINXREF",
                           "DEFAULT_PACKAGE", "SWAP_APAR_ON_AL", "KEEP_LATCHES", "DT-OPT_ALL"})

@@ -184,8 +184,10 @@ TEST_F(PlaTest, DevplaceReadsPinsBackFromThePlacementFile) {
     EXPECT_EQ(PinNodeList->GetSignal(30), nullptr);  // only under -pin
     reader_->ProcessPinPlacementFile(plc, true);
     EXPECT_EQ(PinNodeList->GetSignal(30), FloatPinList->FindSignal("b"));
-    // A floating node that the fit put on an I/O macrocell comes back there.
+    // A floating node that the fit put on an I/O macrocell comes back there,
+    // a pin as the PINS line says (the fit took it for one).
     EXPECT_EQ(PinNodeList->GetSignal(31), FloatNodeList->FindSignal("n"));
+    EXPECT_EQ(1, isPIN(FloatNodeList->FindSignal("n")));
     EXPECT_EQ(PinNodeList->GetSignal(40), nullptr);
     EXPECT_EQ(PinNodeList->GetSignal(32), nullptr);
     std::string report = Report();
@@ -236,6 +238,37 @@ TEST_F(PlaTest, DevplaceReadsPinFeedbacksBackFromThePlacementFile) {
     EXPECT_NE(Report().find("PIN/NODE signal list count can not equal zero."), std::string::npos);
 }
 
+// The placement file is the user's: a count or a number that is none is a
+// bad number of that file (an error naming it, its line and the keyword),
+// not an internal error, and a count below 0 is no count of zero.
+TEST_F(PlaTest, DevplaceRefusesBadNumbersOfThePlacementFile) {
+    SetPlaProgram(PlaProgram::devplace);
+    ReadText(
+        "#$ DEVICE K820\n#$ PINS 3 clk a y\n"
+        ".i 3\n.o 2\n.ilb clk a y.q\n.ob y.d y.c\n.p 2\n-11 10\n1-- 01\n.e\n");
+    ASSERT_EQ(Errors(), 0) << Report();
+    struct Case {
+        const char* line;
+        const char* word;
+        const char* keyword;
+    };
+    for (const Case& c : {Case{"#$ PINFB -1 y.Q", "-1", "PINFB"}, Case{"#$ PINS x a:2", "x", "PINS"},
+                          Case{"#$ NODES 99999999999 n:45", "99999999999", "NODES"},
+                          Case{"#$ PINS 1 a:2x", "2x", "PINS"}, Case{"#$ NODES 1 y:", "", "NODES"}}) {
+        std::string plc = Write("b.plc", std::string("#$ TITLE t\n") + c.line + "\n");
+        int before = MESSAGE::GetInternalErrorCount();
+        MESSAGE::ErrorCount(0);
+        reader_->ProcessPinPlacementFile(plc, true);
+        EXPECT_EQ(1, Errors()) << c.line;
+        EXPECT_EQ(before, MESSAGE::GetInternalErrorCount()) << c.line;
+        EXPECT_NE(Report().find(std::string("  Error: Bad number '") + c.word + "' in " + plc + " line 2, keyword " +
+                                c.keyword + ".\n"),
+                  std::string::npos)
+            << c.line << Report();
+    }
+    EXPECT_EQ(Report().find("can not equal zero"), std::string::npos);
+}
+
 // The node line of devplace's -pin listing: floating nodes go back to their
 // node numbers; a pin is not taken beyond the pins, a node not beyond the
 // nodes.
@@ -250,7 +283,10 @@ TEST_F(PlaTest, DevplaceReadsNodesBackFromThePlacementFile) {
     EXPECT_EQ(PinNodeList->GetSignal(30), FloatPinList->FindSignal("b"));
     EXPECT_EQ(PinNodeList->GetSignal(60), FloatNodeList->FindSignal("n"));
     EXPECT_EQ(PinNodeList->GetSignal(61), nullptr);
+    // On the NODES line at a pin's number, a node that the fit put on an
+    // I/O macrocell and took for a node: a node still, not a pin.
     EXPECT_EQ(PinNodeList->GetSignal(31), FloatNodeList->FindSignal("m"));
+    EXPECT_EQ(2, isPIN(FloatNodeList->FindSignal("m")));
     std::string report = Report();
     EXPECT_NE(report.find("  Warning: Pin placement for signal b exceeds maximum allowed for device.\n"
                           "         Found = 61  ,  Maximum = 44\n"),

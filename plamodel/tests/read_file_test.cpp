@@ -104,6 +104,31 @@ TEST_F(ReadFileTest, LongLineIsSplitAtAWordBoundary) {
     EXPECT_EQ(expected, joined);
 }
 
+// A line of many buffers comes in pieces taken from the line held whole:
+// every word once and in order, the line number the line's, and a place
+// taken inside a piece found again.
+TEST_F(ReadFileTest, ALineOfManyBuffersComesInPieces) {
+    std::string line;
+    for (int i = 0; line.size() < 60000; ++i) line += "w" + std::to_string(i) + " ";
+    std::string path = Write("longer.txt", "first\n" + line + "\nlast\n");
+    ASSERT_EQ(ReadFile::Open(path.c_str(), 0), 1);
+    std::string w;
+    ReadFile::GetWord(w);
+    ReadFpos place;
+    for (int i = 0; ReadFile::GetWord(w) && w != "last"; ++i) {
+        ASSERT_EQ("w" + std::to_string(i), w);
+        if (i == 9000) {
+            EXPECT_EQ(2, ReadFile::LineNumber());
+            place = ReadFile::GetPosition();
+        }
+    }
+    EXPECT_EQ(3, ReadFile::LineNumber());
+    ReadFile::SetPosition(place);
+    ASSERT_TRUE(ReadFile::GetWord(w));
+    EXPECT_EQ("w9001", w);
+    EXPECT_EQ(2, ReadFile::LineNumber());
+}
+
 // A word longer than the line buffer is read whole, wherever it stands, and
 // reading moves on behind it.
 TEST_F(ReadFileTest, LongWordIsReadWhole) {
@@ -474,16 +499,30 @@ TEST_F(ReadFileTest, ReplacementsCommitTogetherOrNameTheFileThatFailed) {
         ASSERT_EQ(0, flock(other, LOCK_EX));
         for (const std::string& target : {jed, plc}) ASSERT_TRUE(Write_file(BeginOutputReplacement(target), "newer\n"));
         Output_commit_wait(0);
+        // Under -silent stderr says it too: the other run replaces the
+        // report the two share.
+        MESSAGE::SetConsoleEcho(0);
+        testing::internal::CaptureStderr();
         EXPECT_EQ(0, CommitOutputReplacements());
+        std::string said = testing::internal::GetCapturedStderr();
+        MESSAGE::SetConsoleEcho(1);
         Output_commit_wait(10000);
         unlink(lock.c_str());
         close(other);
-        EXPECT_NE(Report().find("  Error: Can not replace file " + plc + ": another run is replacing it.\n"),
-                  std::string::npos)
-            << Report();
+        const std::string error = "  Error: Can not replace file " + plc + ": another run is replacing it.\n";
+        EXPECT_NE(Report().find(error), std::string::npos) << Report();
+        EXPECT_EQ(error, said);
         EXPECT_EQ("new\n", Read_file(jed));
         EXPECT_EQ("new\n", Read_file(plc));
     }
+
+    // A lock file that cannot be had is named, not the output.
+    ASSERT_EQ(0, mkdir((plc + ".zyra-lock").c_str(), 0755));
+    ASSERT_TRUE(Write_file(BeginOutputReplacement(plc), "newer\n"));
+    EXPECT_EQ(0, CommitOutputReplacements());
+    EXPECT_NE(Report().find("  Error: Can not open file " + plc + ".zyra-lock.\n"), std::string::npos) << Report();
+    EXPECT_EQ("new\n", Read_file(plc));
+    rmdir((plc + ".zyra-lock").c_str());
 
     BeginOutputReplacement(jed);
     std::remove(jed.c_str());

@@ -198,8 +198,8 @@ fi
 # Two runs that replace the same outputs from other inputs: the first is
 # slowed after its first rename, and the second starts then, so that it comes
 # to its own renames in the middle of the first run's. A run takes a lock
-# around its renames: the outputs are all one run's, and both succeed (they
-# used to be left mixed, some from each run, both with status 0).
+# around its renames: the outputs are all one run's, never some from each
+# run, and both succeed.
 mkdir in2
 sed -e 's/^y <= a xor b$/y <= a and b/' -e 's/^q <= (e and d)/q <= (e and not d)/' in/lat.recipe > in2/lat.recipe
 mkvif in2/lat.recipe in2/lat.vif || bad "mkvif lat (second)"
@@ -272,9 +272,9 @@ else
 
   # ---- a directory that takes no new file ----
   # No inode is left for a temporary file, though the older outputs (and the
-  # report) could be written in place: the run refuses, naming the output,
-  # and every older file stays whole (it used to be written in place, where a
-  # signal or a full disk would have cut it).
+  # report) could be written in place: the run refuses, naming the output and
+  # saying that the disk is full, and every older file stays whole (written
+  # in place, a signal or a full disk would cut it).
   mount -t tmpfs -o size=1m,nr_inodes=16,mode=0755 tmpfs disk
   for c in "${configs[@]}"; do
     rm -rf disk/* && seed disk "$c"
@@ -287,16 +287,30 @@ else
     check "$c, no inode left: the run fails (status $status)" '[ $status -ne 0 ]'
     outs=outputs_$c
     named="($(echo ${!outs} | tr ' ' '|'))"
-    check "$c, no inode left: the report names an output" 'grep -qE "Abort: .*.$named.|Error: Can not open file $named\." "disk/${!reports}"'
+    check "$c, no inode left: the report says the disk is full, naming an output" \
+      'grep -qE "Abort: .*$named.*Out of disk space|Error: Not enough disk space to create file $named\." "disk/${!reports}"'
     verify disk "$c" $status "no inode left" $(cd disk && ls f*)
     outs=outputs_$c
     for o in ${!outs}; do check "$c, no inode left: $o stays older" '[ "$(cat disk/$o)" = "older $o" ]'; done
   done
+  # Two inodes left: the report's temporary file takes one, the output's the
+  # other, and the commit's lock file finds none. The lock file is named, as
+  # a full disk (eqtune said it could not open its output).
+  rm -rf disk/* && seed disk eqtune && : > disk/eq.rpt
+  k=0
+  while touch disk/f$k 2> /dev/null; do k=$((k + 1)); done
+  rm disk/f0 disk/f1
+  (cd disk && run eqtune)
+  status=$?
+  check "eqtune, no inode for the lock file: the run fails (status $status)" '[ $status -ne 0 ]'
+  check "eqtune, no inode for the lock file: named, as a full disk" \
+    'grep -qxF "  Error: Not enough disk space to create file tuned.pla.zyra-lock." disk/eq.rpt'
+  check "eqtune, no inode for the lock file: tuned.pla stays older" '[ "$(cat disk/tuned.pla)" = "older tuned.pla" ]'
   umount disk
 
   # ---- a read-only file system ----
   # Under -silent, eqtune and devplace say on stderr that they cannot make
-  # their reports (they used to end with status 2 and not a word).
+  # their reports, rather than end with status 2 and not a word.
   mount -t tmpfs -o ro,size=1m,mode=0755 tmpfs disk
   for c in eqtune devplace; do
     (cd disk && "cmd_$c" > ../stdout.txt 2> ../stderr.txt)
@@ -310,7 +324,7 @@ fi
 
 # ---- a file-size limit ----
 # A write beyond it fails as on a full disk and says so, the older outputs
-# whole (the run used to end by SIGXFSZ, status 255 and not a word).
+# whole (SIGXFSZ does not end the run).
 for c in vhsyn_lat eqtune devplace; do
   rm -rf t && mkdir t && seed t "$c"
   reports=reports_$c
@@ -324,7 +338,7 @@ done
 
 # ---- out of memory ----
 # eqtune out of memory while it reads: the abort puts the report in place as
-# every other end of a run does (it used to leave its temporary file).
+# every other end of a run does, leaving no temporary file.
 if [ "${ZYRA_ALLOCATOR:-program}" != program ]; then
   echo "skipped: out of memory (the programs use the C library's allocator)"
 else
@@ -378,8 +392,8 @@ for c in "${configs[@]}"; do
 done
 
 # ---- a placement listing that cannot be written ----
-# The JEDEC file was written first; it stays the older one (devplace used to
-# delete the file it had just put in place).
+# The JEDEC file and the listing go in place together: the JEDEC file stays
+# the older one, not deleted nor replaced.
 rm -rf t && mkdir t && seed t devplace
 rm t/fit.plc && mkdir t/fit.plc
 (cd t && run devplace)
@@ -402,12 +416,12 @@ check "vhsyn: ... with nothing left behind" '[ "$(ls -A t | tr "\n" " ")" = "bad
 # ---- devplace's report ----
 # The report is written aside and put in place at the end of every run that
 # gets that far, a failed one included; a run ended by a signal leaves the
-# older report whole. Two runs in one directory used to mix their lines in
+# older report whole. Two runs in one directory never mix their lines in
 # the one "$DEVPLACE.RPT" they share.
 # A design of more pins than the device has: the run fails (status 2) and its
 # report says why.
 python3 - > in/wide.pla <<'PY'
-n, m = 28, 12
+n, m = 29, 12
 print("#$ DEVICE K826")
 print("#$ PINS %d " % (n + m) + " ".join("i%d" % k for k in range(m)) + " " + " ".join("o%d" % k for k in range(n)))
 print(".i %d\n.o %d\n.ilb " % (m, n) + " ".join("i%d" % k for k in range(m)) + "\n.ob " + " ".join("o%d" % k for k in range(n)))

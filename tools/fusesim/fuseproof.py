@@ -115,7 +115,12 @@ def adapt(text):
     three-state driver of a bit port (printed `t <= x WHEN oe ELSE 'Z';`,
     and bit has no 'Z') makes the port std_logic, its value converted
     (and what the architecture reads of it, to_bit).
-    ATTRIBUTE lines are left out."""
+    ATTRIBUTE lines are left out. The arithmetic of vectors (`q + 1`), which
+    vhsyn reads as unsigned and for which the printed VHDL names no
+    package, is that of numeric_bit_unsigned and numeric_std_unsigned."""
+    arithmetic = "".join("\nUSE ieee.%s.\"%s\";" % (p, op) for p in ("numeric_bit_unsigned", "numeric_std_unsigned")
+                         for op in ("+", "-"))
+    text = vhdlproof().ARITHMETIC.sub(lambda m: m.group(0) + arithmetic, text)
     tri = re.compile(r"^(\w+) <= (.+) WHEN (.+) ELSE 'Z';$", re.M)
     for port in set(m.group(1) for m in tri.finditer(text)):
         declaration = re.compile(r"^(\s*%s : (?:OUT|INOUT|BUFFER) )bit\b" % port, re.M | re.I)

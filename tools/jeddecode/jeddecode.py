@@ -31,8 +31,9 @@ PLA it writes says it in the terms of that file. Block by block:
   the phase 0 of its main column; its feedback, taken before the polarity,
   is then read as the complemented name), clock pin, preset and reset from the banks, the output
   enable (GND: the pin is an input and the logic stays inside, under a
-  virtual name "mc<n>" unless an alias node names it; VCC: always; or one
-  of the half's banks);
+  virtual name "mc<n>" unless an alias node names it, or NOTE NODES names
+  the node it holds under the pin's number; VCC: always; or one of the
+  half's banks);
 - input registers: type, clock pin and its polarity; a double input
   register's second stage (NOTE NODES names it) is a D register of the
   first on the same clock and takes the pin's place in the interconnect.
@@ -59,10 +60,17 @@ class Broken(Exception):
     pass
 
 
+class Names(dict):
+    """number -> name, with the pin numbers whose name NOTE NODES gives."""
+    node_pins = frozenset()
+
+
 def notes(text, data_dir):
-    """Names from the notes: number -> name, and the device. The pins'
-    labels go through the package's pin table (fusesim's reading)."""
-    names, device = {}, None
+    """Names from the notes: number -> name (with the pin numbers that NOTE
+    NODES names: a node on an I/O macrocell without an alias node is named
+    under its pin's number), and the device. The pins' labels go through
+    the package's pin table (fusesim's reading)."""
+    names, device, node_pins = {}, None, set()
     for field in text.split("*"):
         f = field.strip(" \t\r\n\x02")
         if f.startswith("NOTE DEVICE "):
@@ -72,6 +80,7 @@ def notes(text, data_dir):
                 name, _, label = entry.rpartition(":")
                 if name and label.isdigit():
                     names[int(label)] = name
+                    node_pins.add(int(label))
     try:
         pins, _ = fusesim.note_pins(text, data_dir)
     except fusesim.Broken as e:
@@ -84,7 +93,10 @@ def notes(text, data_dir):
                 cased[entry.rpartition(":")[0].upper()] = entry.rpartition(":")[0]
     for upper, number in pins.items():
         names[number] = cased.get(upper, upper)
-    return names, device
+        node_pins.discard(number)
+    named = Names(names)
+    named.node_pins = frozenset(node_pins)
+    return named, device
 
 
 _cache = {}
@@ -176,6 +188,7 @@ def decode(jed_path, data_dir, dev_file):
 
 
 def to_pla(dev, fit, names, blocks):
+    node_pins = getattr(names, "node_pins", frozenset())
     k_of = {}
     alias = {}  # an FB2_IO pin -> its alias node
     for k in range(dev.labs):
@@ -196,6 +209,8 @@ def to_pla(dev, fit, names, blocks):
         whose pin serves as an input of another name."""
         if p in alias and alias[p] in names:
             return names[alias[p]]
+        if p in node_pins:
+            return names[p]
         if p <= dev.pins and switches(p).get("OE2") == "00":
             return "mc%d" % p
         return names.get(p)
@@ -398,8 +413,10 @@ def to_pla(dev, fit, names, blocks):
     # Pins and nodes of every name that appears.
     listed = set(inputs) | {o[0] for o in outputs}
     bases = {n.split(".")[0] for n in listed}
-    pins = sorted((p, n) for p, n in names.items() if n in bases and p <= dev.pins and n not in virtual)
-    nodes = sorted((p, n) for p, n in names.items() if n in bases and p > dev.pins and n not in virtual)
+    pins = sorted((p, n) for p, n in names.items()
+                  if n in bases and p <= dev.pins and p not in node_pins and n not in virtual)
+    nodes = sorted((p, n) for p, n in names.items()
+                   if n in bases and (p > dev.pins or p in node_pins) and n not in virtual)
     out = ["#$ DEVICE %s" % dev.name,
            "#$ PINS %d %s" % (len(pins), " ".join("%s:%d" % (n, p) for p, n in pins)),
            "#$ NODES %d %s" % (len(nodes), " ".join("%s:%d" % (n, p) for p, n in nodes))]

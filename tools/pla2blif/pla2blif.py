@@ -114,6 +114,26 @@ def cover_constant(terms):
     return seen.pop()
 
 
+def fold_first(f):
+    """The first of the reader's cubes of the fold ON OR NOT(OFF) (VCC, the
+    empty term (), or None for a term of literals), and whether it is the
+    only one. The reader ORs the ON terms with the complement of the OFF
+    terms: the ON terms stay as they are where the complement is empty (the
+    OFF side is 1) or the first ON term is VCC; the complement stands alone
+    (VCC where the OFF side is 0, the empty term where it is 1) where every
+    ON term is empty or the OFF side is 0; otherwise the terms of both are
+    copied, and a VCC term among them makes the whole VCC. An OFF side of
+    more inputs than cover_constant reads counts as neither 0 nor 1."""
+    off = cover_constant(f.off)
+    on_zero = all(t == () for t in f.on)
+    if not on_zero and (off == 1 or f.on[0] == VCC):
+        first = f.on[0]
+        return (first if first in (VCC, ()) else None), len(f.on) == 1
+    if on_zero or off == 0:
+        return (VCC if off == 0 else () if off == 1 else None), off is not None
+    return (VCC if VCC in f.on else None), VCC in f.on
+
+
 def same_term(new, old):
     """Two terms hold the same literals (new already without repeats)."""
     if new == VCC or old == VCC:
@@ -734,6 +754,14 @@ class Design:
         for kind, value in (("SAVE_POL_AL", 0), ("SAVE_POL_AH", 1)):
             if any(g == kind and members is not None and name in members for g, members in self.groups):
                 return value
+        return self.polarity(name)
+
+    def polarity(self, name):
+        """The polarity of a name's main function as the record building
+        sets it (see own_polarity), inverted for a name in `inverted` where
+        the reader turns it: the polarity that devplace gives the
+        macrocell, whose register a name of polarity 0 shows complemented
+        (so as 1 at power-up, when every register holds 0)."""
         own, plain = self.own_polarity(name)
         # The reader turns an active-low name active high by turning the
         # polarity of its main function: combinational, D (an XOR pair's
@@ -795,17 +823,19 @@ class Design:
 
     def constant_term(self, i):
         """1 or 0 when the first term of output i's equation has no literals
-        (VCC, or the empty term), else None. A fold whose ON side holds VCC
-        is VCC: the reader's cubes of ON OR NOT(OFF) are then VCC alone. The
-        empty term counts only alone: terms that a later row or file adds
-        behind it are the function."""
+        (VCC, or the empty term), else None. A fold is read as the reader's
+        cubes of ON OR NOT(OFF) (fold_first). The empty term counts only
+        alone: terms that a later row or file adds behind it are the
+        function."""
         terms = self.equations[i].terms
         if not terms:
             return 0
         t = terms[0][0]
+        alone = len(terms) == 1
         if isinstance(t, Fold):
-            return 1 if VCC in t.on else None
-        return 1 if t == VCC else 0 if t == () and len(terms) == 1 else None
+            t, only = fold_first(t)
+            alone = alone and only
+        return 1 if t == VCC else 0 if t == () and alone else None
 
     def comb_slots(self, name):
         """The kept outputs that make a name's combinational value."""

@@ -30,9 +30,11 @@ Registers are matched by name. Where they cannot be (a register of an
 internal signal gets a name of ghdl's own, like n30_q; a state machine
 encoded apart has other registers), or with --seq, the proof is sequential
 instead: both networks get their registers back, each starting in its
-reset state (0 under an asynchronous reset, 1 under a preset, else 0; the
-reset and preset act at the next clock edge on both sides), and
-berkeley-abc's `pdr` proves that the ports (each one's combinational
+reset state (0 under an asynchronous reset, 1 under a preset, else its
+power-up state: 0, and on the PLA side 1 for a name that shows the
+complement of its register, as the device's registers all hold 0 at
+power-up; the reset and preset act at the next clock edge on both sides),
+and berkeley-abc's `pdr` proves that the ports (each one's combinational
 function, or else the state of the register of its name; output enables)
 agree in every reachable state. All registers must share one clock; the
 clock functions are compared too.
@@ -72,6 +74,11 @@ def run(cmd, out=None, cwd=None):
     return r.stdout
 
 
+# The use clause of std_logic_1164 in each printed unit's context, after
+# which the arithmetic operators of unsigned vectors become visible: only
+# "+" and "-", so that comparisons keep VHDL's own meaning for arrays.
+ARITHMETIC = re.compile(r"^USE ieee\.std_logic_1164\.all;$", re.M | re.I)
+
 # The words of a text outside its string and character literals.
 WORDS = re.compile(r'("(?:[^"\n]|"")*")|(\'.\')|\b(bit_vector|bit)\b', re.I)
 
@@ -85,10 +92,119 @@ def adapt(text):
     initial values, 'U' where bit has '0', do not count: the registers are
     cut, and the sequential proof starts from the reset state). ATTRIBUTE
     lines are left out (ghdl's synthesis drops them with a
-    warning)."""
+    warning). The arithmetic of bit_vector (`q + 1`), which vhsyn reads
+    as unsigned and for which the printed VHDL names no package, is
+    numeric_std_unsigned's (see ARITHMETIC); a comparison `a <= b` is
+    written `NOT (b < a)` and a chain of one logical operator without its
+    inner brackets (see for_ghdl)."""
     text = re.sub(r"^\s*ATTRIBUTE \w+ of [^\n]*\n", "", text, flags=re.M | re.I)
+    text = ARITHMETIC.sub(lambda m: m.group(0) + "".join("\nUSE ieee.numeric_std_unsigned.\"%s\";" % op
+                                                         for op in ("+", "-")), text)
+    text = "\n".join(for_ghdl(line) for line in text.split("\n"))
     return WORDS.sub(lambda m: m.group(0) if not m.group(3) else
                      "std_ulogic_vector" if m.group(3).lower() == "bit_vector" else "std_ulogic", text)
+
+
+# The logical operators that VHDL lets a chain repeat without brackets.
+CHAINED = {"and", "or", "xor", "xnor"}
+
+
+class Bracket:
+    """A bracket of a printed line: its words (each a list of pieces, text
+    and brackets), and the operator of a chain of one logical operator."""
+
+    def __init__(self, words):
+        self.words, self.op = words, None
+
+    def text(self):
+        return "(" + " ".join(word_text(w) for w in self.words) + ")"
+
+
+def word_text(word):
+    return "".join(p if isinstance(p, str) else p.text() for p in word)
+
+
+def words_of(pieces):
+    """A bracket's pieces as words: runs of text and brackets between blanks."""
+    words, word = [], []
+    for p in pieces:
+        if isinstance(p, Bracket):
+            word.append(p)
+            continue
+        for k, part in enumerate(re.split(r"(\s+)", p)):
+            if k % 2:
+                if word:
+                    words.append(word)
+                word = []
+            elif part:
+                word.append(part)
+    if word:
+        words.append(word)
+    return words
+
+
+def settle(bracket):
+    """A comparison `(L <= R)` becomes `(NOT (R < L))`: ghdl's synthesis
+    refuses `<=` on arrays (IIR_PREDEFINED_ARRAY_LESS_EQUAL) and reads `<`,
+    and for VHDL's predefined orders, which are total, the two say the same.
+    A chain of one logical operator takes in the brackets of its operands
+    that are chains of that operator (`((a OR b) OR c)` is `(a OR b OR c)`):
+    ghdl refuses a line of more than about a thousand open brackets, which
+    the printer's left-nested wide sums reach."""
+    w = bracket.words
+    texts = [word_text(x).lower() if len(x) == 1 and isinstance(x[0], str) else None for x in w]
+    if len(w) == 3 and texts[1] == "<=":
+        bracket.words = [["NOT"], [Bracket([w[2], ["<"], w[0]])]]
+    elif len(w) >= 3 and len(w) % 2 and texts[1] in CHAINED and all(t == texts[1] for t in texts[1::2]):
+        bracket.op = texts[1]
+        words = []
+        for k, x in enumerate(w[::2]):
+            if k:
+                words.append(w[1])
+            inner = x[0] if len(x) == 1 and isinstance(x[0], Bracket) and x[0].op == bracket.op else None
+            words += inner.words if inner else [x]
+        bracket.words = words
+
+
+def for_ghdl(line):
+    """A line of the printed VHDL with its brackets as ghdl's synthesis
+    reads them (see settle). The printer brackets every binary operation,
+    so a comparison is a bracket of three words; a signal assignment's `<=`
+    stands outside any bracket. String and character literals are kept
+    whole."""
+    if "(" not in line:
+        return line
+    stack = [[]]  # the pieces of each open bracket
+    i = 0
+    while i < len(line):
+        c = line[i]
+        if c == '"':
+            j = i + 1
+            while j < len(line) and (line[j] != '"' or line[j + 1:j + 2] == '"'):
+                j += 2 if line[j] == '"' else 1
+            stack[-1].append(line[i:j + 1])
+            i = j + 1
+        elif c == "'" and line[i + 2:i + 3] == "'" and not line[i - 1:i].isalnum():
+            stack[-1].append(line[i:i + 3])
+            i += 3
+        elif c == "(":
+            stack.append([])
+            i += 1
+        elif c == ")" and len(stack) > 1:
+            bracket = Bracket(words_of(stack.pop()))
+            settle(bracket)
+            stack[-1].append(bracket)
+            i += 1
+        else:
+            j = i
+            while j < len(line) and line[j] not in "\"'()":
+                j += 1
+            stack[-1].append(line[i:max(j, i + 1)])
+            i = max(j, i + 1)
+    while len(stack) > 1:
+        pieces = stack.pop()
+        stack[-1].append("(" + "".join(p if isinstance(p, str) else p.text() for p in pieces))
+    return "".join(p if isinstance(p, str) else p.text() for p in stack[0])
 
 
 def blif_lines(path):
@@ -318,9 +434,12 @@ def pla_model(plas, requests, work):
     """pla2blif's model of the PLA files: WORK/pla.blif. Its state of a
     register is the value the name shows, and its AR and AP are what set
     that value to 0 and 1 (the register model of tools/k82x/README.md).
-    Returns False where the device exchanges the preset and reset of the
+    Returns None where the device exchanges the preset and reset of the
     reader's active-low pins and nodes (the model keeps no record of what
-    such a name's preset gives), else True."""
+    such a name's preset gives), else the next-state outputs
+    (out_NAME_NEXT) of the registers that show 1 at power-up: the device's
+    registers all hold 0 then, which a name shows as 1 where its macrocell
+    has polarity 0 (an active-low pin's register, say)."""
     conv = os.path.join(here, "pla2blif.py")
     if not os.path.exists(conv):
         conv = shutil.which("pla2blif.py") or conv
@@ -345,7 +464,10 @@ def pla_model(plas, requests, work):
     except OSError as e:
         raise ToolFailed("pla2blif: %s: %s" % (e.filename, e.strerror))
     d = designs[0]
-    return not (d.inverted and (d.swap_apar or "SWOP_PST_RST" in d.options))
+    if d.inverted and (d.swap_apar or "SWOP_PST_RST" in d.options):
+        return None
+    return ["out_%s_NEXT" % pla2blif.clean(n) for n, role in pla2blif.roles(d) if role == "NEXT" and
+            d.polarity(n) == 0]
 
 
 def complete_cases(verilog):
@@ -436,11 +558,12 @@ def active(high, on=True):
     return "1" if high == on else "0"
 
 
-def reclose(prefix, regs, ports, body):
+def reclose(prefix, regs, ports, body, ones=()):
     """One side as a sequential network: `regs` {name: {role: (net, high)}}
     get latches on their state inputs in_NAME_Q, starting in their reset
-    state; `ports` {output: (net, high)} are the outputs. Returns (outputs
-    {name: net}, network lines)."""
+    state (a register without a reset or preset in its power-up state: 0,
+    1 for those named in `ones`); `ports` {output: (net, high)} are the
+    outputs. Returns (outputs {name: net}, network lines)."""
     lines = list(body)
     outs = {}
     for out, (net, high) in ports.items():
@@ -467,7 +590,7 @@ def reclose(prefix, regs, ports, body):
         lines.append(gate(ins, d, rows))
         # It starts in its reset state.
         forced = [value for role, value in (("AR", 0), ("AP", 1)) if role in fn]
-        init = "1" if forced and forced[0] else "0"
+        init = "1" if (forced[0] if forced else name in ones) else "0"
         lines.append(".latch %s in_%s_Q %s" % (d, name, init))
         if "C" in fn:
             clocks.append(fn["C"])
@@ -508,8 +631,8 @@ def never_active(work, inputs, lines, controls):
 
 def prove_sequentially(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_body, modelled, other="PLA"):
     """The sequential proof (see the head of this file): 0 equivalent, 1
-    differs; prints the verdict. `modelled`: pla_model's answer; `other`
-    names the side that is not the VHDL."""
+    differs; prints the verdict. `modelled`: pla_model's answer (in the
+    proof's spelling); `other` names the side that is not the VHDL."""
     v_regs, v_comb = {}, {}
     for (name, role), (net, high) in v_outs.items():
         if role in REGISTER_ROLES:
@@ -530,7 +653,7 @@ def prove_sequentially(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_b
         for name, fn in regs.items():
             if "NEXT" not in fn:
                 raise ToolFailed("the %s's register %s has no next state" % (side, name))
-    if not modelled:
+    if modelled is None:
         raise ToolFailed("the device exchanges the preset and reset of active-low registers: "
                          "their reset state is not modelled")
     # A reset or preset that is never active is none (its register's reset
@@ -573,7 +696,7 @@ def prove_sequentially(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_b
         v_ports["out__forms"] = ("v_forms", True)
         v_lines.append(".names v_forms")
     v_o, v_lines = reclose("v", v_regs, v_ports, v_lines)
-    p_o, p_lines = reclose("p", p_regs, p_ports, p_lines)
+    p_o, p_lines = reclose("p", p_regs, p_ports, p_lines, {role_of(o)[0] for o in modelled})
     if set(v_o) != set(p_o):
         print("differs: clocked registers on one side only")
         return 1
@@ -781,7 +904,10 @@ def main(argv):
         v_inputs, v_outs, network = cut(synthesized)
 
         modelled = pla_model(plas, requests, work)
-        p_lines = model_names(open(os.path.join(work, "pla.blif")).read()).split("\n")
+        # The power-up states' names take the model's spelling with it.
+        p_lines = model_names(open(os.path.join(work, "pla.blif")).read() + "\n" +
+                              " ".join(modelled or [])).split("\n")
+        modelled = None if modelled is None else p_lines.pop().split()
         p_inputs = next(l.split()[1:] for l in p_lines if l.startswith(".inputs"))
         p_outputs = next(l.split()[1:] for l in p_lines if l.startswith(".outputs"))
         p_body = [l for l in p_lines if not l.startswith((".model", ".inputs", ".outputs", ".end"))]

@@ -277,22 +277,26 @@ done
 check "... and no placement file was written" '[ ! -e comb.plc ] && [ ! -e p.lst ]'
 rm link.pla
 
-# A pin label that names no pin unpinned the signal without a word: with
-# PACKAGE set (as vhsyn writes it) a label the package's table does not
-# hold; without a table a label that is no whole pin number ("7x" was read
-# as pin 7, "1e3" as pin 1; "A1", "0", "-1" or nothing after the colon
-# floated the signal). Both programs now warn that the placement is
-# removed, naming the label.
-for c in KV2K820-83JC:07 KV2K820-83JC:7x KV2K820-83JC:2.0 KV2K820-83JC:C9 :7x :1e3 :A1 :0 :-1 :; do
+# A pin label that names no pin: with PACKAGE set (as vhsyn writes it) a
+# label the package's table does not hold; without a table a label that is
+# no whole pin number ("7x" must not be read as pin 7, nor "1e3" as pin 1;
+# "A1", "0", "-1" or nothing after the colon). A node label is a whole node
+# number, table or not ("50x" must not be read as node 50). Both programs
+# warn that the placement is removed, naming the label, and float the signal.
+for c in a:KV2K820-83JC:07 a:KV2K820-83JC:7x a:KV2K820-83JC:2.0 a:KV2K820-83JC:C9 a::7x a::1e3 a::A1 a::0 a::-1 a:: \
+  n1:KV2K820-83JC:50x n1::50x n1::1e3 n1::A1 n1::0 n1::-1 n1::; do
+  signal=${c%%:*} c=${c#*:}
   package=${c%%:*} label=${c#*:}
-  module="#\$ MODULE comb.vhd"
+  design=comb placed=" a:2 " kind=pin
+  [ "$signal" = n1 ] && design=buried placed=" n1:50 " kind=node
+  module="#\$ MODULE $design.vhd"
   [ -n "$package" ] && module="#\$ PACKAGE $package"
-  sed -e "s/^#\$ MODULE comb.vhd/$module/" -e "s/ a:2 / a:$label /" comb.pla >label.pla
-  want="  Warning: Removing user placement and forcing signal a[$label] to float."
+  sed -e "s/^#\$ MODULE $design.vhd/$module/" -e "s/$placed/ $signal:$label /" $design.pla >label.pla
+  want="  Warning: Removing user placement and forcing signal $signal[$label] to float."
   run label.pla -path "$data" -silent -NoJEDEC -rpt label.rpt
-  check "devplace: pin label '$label' ${package:-without a table} names no pin" '[ $rc -eq 0 ] && grep -qxF "$want" label.rpt'
+  check "devplace: $kind label '$label' ${package:-without a table} names no $kind" '[ $rc -eq 0 ] && grep -qxF "$want" label.rpt'
   eqtune label.pla -out label.out.pla -rpt label.eq.rpt -path "$data" -silent
-  check "eqtune: pin label '$label' ${package:-without a table} names no pin" 'grep -qxF "$want" label.eq.rpt'
+  check "eqtune: $kind label '$label' ${package:-without a table} names no $kind" 'grep -qxF "$want" label.eq.rpt'
 done
 sed -e "s/^#\$ MODULE comb.vhd/#\$ PACKAGE KV2K820-83GC/" -e "s/ a:2  b:3  y:20  z-:21 / a:A2 b:A3 y:C6 z-:C7 /" comb.pla >label.pla
 run label.pla -path "$data" -silent -NoJEDEC -rpt label.rpt
@@ -307,10 +311,10 @@ check "devplace: a pin another signal holds is refused" '[ $rc -eq 2 ] && grep -
 eqtune label.pla -out label.out.pla -rpt label.eq.rpt -path "$data" -silent
 check "eqtune: a pin another signal holds is refused" '[ $? -ne 0 ] && grep -qxF "$want" label.eq.rpt'
 
-# A damaged row count in the fuse description wrote without end: PT * 1000000
-# gave a 50 MB JEDEC file with status 0. A row that passes the section's fuse
-# count is refused, naming the line, and no JEDEC file is written (the file
-# size limit stops a writer that would not end).
+# A damaged row count in the fuse description (PT * 1000000 would write a
+# 50 MB JEDEC file): a row that passes the section's fuse count is refused,
+# naming the line, and no JEDEC file is written (the file size limit stops a
+# writer that would not end).
 mkdir -p phy
 cp "$data/k82x.fit" "$data/k82x.drc" "$data/pld.opt" phy/
 line=$(awk '/^\$ K820/ { s = 1 } s && /: PT \* 1 -> BANK/ { print NR; exit }' "$data/k82x.phy")
@@ -321,8 +325,8 @@ for count in 1000000 2147483647; do
   check "PT * $count in the fuse description is refused" '[ $rc -eq 1 ] && [ ! -e phy.jed ] && grep -q "^  Internal Error: Exceeded Array Bounds: phy/k82x.phy line $line, fuse [0-9]*, max = 9543$" phy.rpt'
 done
 
-# A file cut after its output list (no rows, no ".e") read as outputs of
-# constant 0 with status 0: both programs now refuse it.
+# A file cut after its output list (no rows, no ".e") is not a design whose
+# outputs are the constant 0: both programs refuse it.
 head -n 10 comb.pla >cut.pla
 run cut.pla -path "$data" -silent -NoJEDEC -rpt cut.rpt
 check "devplace: a file cut after .ob is refused" '[ $rc -eq 2 ] && grep -qx "  Error: Unexpected End-Of-File while reading cut.pla." cut.rpt'

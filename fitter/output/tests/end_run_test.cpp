@@ -115,6 +115,20 @@ TEST_F(EndRunTest, TheThreeListings) {
     EXPECT_FALSE(WritePlacementListing(0));
 }
 
+// A node that the fit put on an I/O macrocell goes on the node line under
+// the pin's number, for the read-back to place it there as a node again.
+TEST_F(EndRunTest, ANodeOnAnIOMacrocellIsListedAsANode) {
+    Place(2, "a");
+    Place(20, "m");
+    Place(45, "n");
+    PinNodeList->GetSignal(20)->SetPinState(2);
+    PlacementReadBack = 1;
+    EXPECT_EQ("#$ PINS  1 a:2 \n#$ NODES 2 m:20 n:45 \n", Listing(WritePinListing));
+    delete PinNodeList->GetSignal(45);
+    PinNodeList->ClearSignal(45);
+    EXPECT_EQ("#$ PINS  1 a:2 \n#$ NODES 1 m:20 \n", Listing(WritePinListing));
+}
+
 // After errors the placement file keeps what it held: it may be the one the
 // run read back.
 TEST_F(EndRunTest, ErrorsLeaveThePlacementFileAlone) {

@@ -202,8 +202,8 @@ TEST_F(JedTest, DescriptionFaults) {
         // A damaged number, with the file's line and the keyword.
         {"0 : K82N_LAB_INTERCONNECT_MATRIX 4294967297", "/k82x.phy line 4, keyword K82N_LAB_INTERCONNECT_MATRIX."},
         {"MUX_SETTINGS 2x A B 0 : FUSES 1 *", "Internal Error: Bad number '2x' in "},
-        // A row past the section's fuses (a damaged count wrote without
-        // end), also when its address is.
+        // A row past the section's fuses (a damaged count that would write
+        // without end), also when its address is.
         {"0 : PT * 2147483647 -> PIN [ 0 ] 3", "Exceeded Array Bounds: "},
         {"990 : FUSES 1111111111 1 *", "/k82x.phy line 4, fuse 1000, max = 999"},
     };

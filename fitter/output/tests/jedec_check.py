@@ -138,17 +138,27 @@ def k828_feedback(n, inputs, seed, literals, pins, feedbacks):
     return "\n".join(lines + [".e"]) + "\n"
 
 
-def generated_feedback(seed, k):
-    """The k-th feedback design of the fitting test's generator drawn with
-    another seed (after its designs of every device)."""
+def fitting_draw(seed):
+    """What the fitting test's main() draws with that seed: eight designs of
+    each device, by (device, k), then six feedback designs on the K820."""
     r = random.Random(seed)
-    for device in fitting_check.DEVICES:
+    designs = {}
+    for d in fitting_check.DEVICES:
         for j in range(8):
-            outputs = {"K820": 8, "K826": 10, "K827": 20, "K828": 40}[device] * (j + 2) // 6
-            fitting_check.generate(r, device, outputs, 0.5, 0.3, 0.3)
-    for _ in range(k + 1):
-        text = fitting_check.generate_feedback(r, "K820")
-    return text
+            outputs = {"K820": 8, "K826": 10, "K827": 20, "K828": 40}[d] * (j + 2) // 6
+            designs[(d, j)] = fitting_check.generate(r, d, outputs, 0.5, 0.3, 0.3)
+    return designs, [fitting_check.generate_feedback(r, "K820") for _ in range(6)]
+
+
+def fitting_design(seed, device, k):
+    """Design k of the device, as the fitting test's main() draws its
+    designs with that seed."""
+    return fitting_draw(seed)[0][(device, k)]
+
+
+def generated_feedback(seed, k):
+    """The k-th feedback design of the fitting test's main() with that seed."""
+    return fitting_draw(seed)[1][k]
 
 
 # Feedback designs (seed, index) that fit once their feedbacks switch to
@@ -239,9 +249,9 @@ def k828_pair_ring(seed):
     return "\n".join(lines + [".e"]) + "\n"
 
 
-# Two latches on a K827, one open while g is 1, one while g is 0: the blocks
-# that hold neither once kept the clock polarity of an earlier trial, and a
-# read-back wrote another fuse there.
+# Two latches on a K827, one open while g is 1, one while g is 0: a block
+# that holds neither takes its clock polarity from what is placed in it, not
+# from an earlier trial, so that a read-back writes the same fuse there.
 LATCHES = """#$ TITLE latches
 #$ DEVICE K827
 #$ PINS 4 g d a b
@@ -289,9 +299,8 @@ def main():
                 f.write(fitting_check.generate_feedback(rng, "K820"))
             designs.append((name, False))
         # Full K828 designs that fit with the router's order of inputs and
-        # stopped fitting when a read-back's order was given to the first fit;
-        # 1 and 6 fit only in the last pass, whose inputs go by class and
-        # number.
+        # would not with a read-back's order in the first fit; 1 and 6 fit
+        # only in the last pass, whose inputs go by class and number.
         for seed in [1, 2, 3, 5, 6, 9, 10, 12]:
             with open(os.path.join(work, f"ring_{seed}.pla"), "w") as f:
                 f.write(k828_ring(seed))
@@ -302,6 +311,28 @@ def main():
         # Its routing reworks an input onto a pin that holds another signal.
         shutil.copy(os.path.join(SRC, "fitter", "tests", "rework_occupied_k820.pla"), work)
         designs.append(("rework_occupied_k820.pla", True))
+        # A node equal to a pin that has an output enable: replaced by the
+        # pin, its readers read the pin's outside value while the enable is
+        # off.
+        with open(os.path.join(work, "s139_K827_1.pla"), "w") as f:
+            f.write(fitting_design(139, "K827", 1))
+        designs.append(("s139_K827_1.pla", True))
+        # Buried nodes that a rework of the routing moves onto a free I/O
+        # macrocell: their listings name them there.
+        shutil.copy(os.path.join(SRC, "fitter", "tests", "node_on_io_k827.pla"), work)
+        for seed, k in [(126, 6), (387, 7)]:
+            with open(os.path.join(work, f"s{seed}_K820_{k}.pla"), "w") as f:
+                f.write(fitting_design(seed, "K820", k))
+        nodes_on_io = {"node_on_io_k827.pla": "n4:20", "s126_K820_6.pla": "y7:16", "s387_K820_7.pla": "y6:22"}
+        designs += [(pla, True) for pla in nodes_on_io]
+        # Every macrocell used, the 30 pin outputs floating: the last pin
+        # counts among the I/O pins (on the K826 too, the same pins).
+        with open(os.path.join(SRC, "fitter", "tests", "full_floating_k820.pla")) as f:
+            full = f.read()
+        for device in ["K820", "K826"]:
+            with open(os.path.join(work, f"full_floating_{device}.pla"), "w") as f:
+                f.write(full.replace("#$ DEVICE K820", "#$ DEVICE " + device))
+            designs.append((f"full_floating_{device}.pla", True))
         # Designs that fit only with every block's inputs by class and number
         # from the first pass on: the passes start over in that order once
         # the passes in the router's order fail.
@@ -357,7 +388,8 @@ def main():
         # -pin: the listing, read back with -pin by a second run, fits as the
         # first run did: the same file from its STX on; with only its pins it
         # still fits. Full K828 designs as the fitter benchmark makes them.
-        readback = ["counter.out.pla", "latches.pla", "rework_occupied_k820.pla"]
+        readback = ["counter.out.pla", "latches.pla", "rework_occupied_k820.pla", "full_floating_K820.pla",
+                    "full_floating_K826.pla", "s139_K827_1.pla"] + list(nodes_on_io)
         # The generated K827 and K828 designs that fit: registers with resets
         # and presets and outputs with enables in banks; the K820 designs
         # whose routing switches register feedbacks to their pins; the full
@@ -396,14 +428,8 @@ def main():
             with open(os.path.join(work, f"pair_ring_{seed}.pla"), "w") as f:
                 f.write(k828_pair_ring(seed))
             readback.append(f"pair_ring_{seed}.pla")
-        r = random.Random(105)
-        for device in fitting_check.DEVICES:
-            for j in range(8):
-                outputs = {"K820": 8, "K826": 10, "K827": 20, "K828": 40}[device] * (j + 2) // 6
-                text = fitting_check.generate(r, device, outputs, 0.5, 0.3, 0.3)
-                if (device, j) == ("K820", 6):
-                    with open(os.path.join(work, "s105_K820_6.pla"), "w") as f:
-                        f.write(text)
+        with open(os.path.join(work, "s105_K820_6.pla"), "w") as f:
+            f.write(fitting_design(105, "K820", 6))
         readback.append("s105_K820_6.pla")
         for pla in readback:
             stem = pla.split(".")[0]
@@ -418,8 +444,20 @@ def main():
             with open(os.path.join(work, stem + ".plc")) as f:
                 second = f.read()
             check("#$ PINS" in first and first == second, f"{pla}: the placement read back moved: {first!r} {second!r}")
+            if pla in nodes_on_io:
+                listed = first.split("#$ NODES")[1].split() if "#$ NODES" in first else []
+                check(nodes_on_io[pla] in listed, f"{pla}: the node on its I/O macrocell is not listed: {first!r}")
             if pla == "s37_feedback_1.pla":
                 check("#$ PINFB " in first, f"{pla}: no switched feedbacks listed: {first!r}")
+                # Without that line its placement does not route: the failure
+                # names the placement file, not only a signal.
+                with open(os.path.join(work, "cut.plc"), "w") as f:
+                    f.write(first.split("#$ PINFB")[0])
+                rc = devplace(pla, work, "cut_" + stem + ".jed", ["-pin", "-plc", "cut.plc"])
+                with open(os.path.join(work, "cut_" + stem + ".jed.rpt"), errors="replace") as f:
+                    said = f.read()
+                check(rc == 1 and "  Information: Placement file cut.plc does not fit the design;" in said,
+                      f"{pla} without its PINFB line: status {rc}, the file not named")
             with open(os.path.join(work, "pin_" + stem + ".jed"), "rb") as f:
                 a = f.read()
             with open(os.path.join(work, "pin2_" + stem + ".jed"), "rb") as f:
@@ -444,6 +482,10 @@ def main():
             check(rc == 0, f"pin2_{stem}.jed: decoder")
             if rc != 0:
                 continue
+            if pla in nodes_on_io:
+                node = nodes_on_io[pla].split(":")[0]
+                named = next((l.split()[3:] for l in text.splitlines() if l.startswith("#$ NODES ")), [])
+                check(nodes_on_io[pla] in named, f"pin2_{stem}.jed: the fuse map does not name {node}: {named}")
             with open(os.path.join(work, "pin2_" + stem + ".jed.rpt"), errors="replace") as f:
                 text = map_replaced(text, replaced_names(f.read()))
             with open(os.path.join(work, "pin2_" + stem + ".dec.pla"), "w") as f:

@@ -291,4 +291,19 @@ TEST(OutputFiles, ACommitExcludesAnotherRunsCommitOfTheSameFiles) {
     }
 }
 
+// A lock file that cannot be made or opened (its name held by a directory)
+// is named as the cause: the output itself would take its file.
+TEST(OutputFiles, ALockFileThatCannotBeHadIsNamed) {
+    Temp_dir d;
+    const std::string target = d.write("a.pla", "old\n");
+    ASSERT_EQ(0, mkdir((target + ".zyra-lock").c_str(), 0755));
+    ASSERT_TRUE(Write_file(Output_replacement_begin(target), "new\n"));
+    std::string failed;
+    EXPECT_FALSE(Output_replacements_commit(&failed));
+    EXPECT_EQ(target + ".zyra-lock", failed);
+    EXPECT_NE(EWOULDBLOCK, errno);
+    EXPECT_EQ("old\n", Read_file(target));
+    EXPECT_EQ(Others(d.path(), {"a.pla", "a.pla.zyra-lock"}), None);
+}
+
 }  // namespace

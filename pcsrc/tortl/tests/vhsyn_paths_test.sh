@@ -16,7 +16,7 @@
 #            else they keep it (dup: two of them come from each of two
 #            states and none from the third; stays: the state itself leaves
 #            under them);
-#   wide:    wide functions that used to run for ever, at the default
+#   wide:    wide functions whose simplification is bounded, at the default
 #            options: the parity of 32 inputs (a chain of written-out
 #            XORs), and the equality of two 16-bit vectors, whose virtual
 #            OR of XORs, read inverted, stays a soft node: its complement

@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
-# shapes_test.sh GROUP: chainrun on designs of the shapes that the proofs
-# used to misread, each run ending with status 0 and all four proofs
-# holding; then each design changed in one line must differ from the
-# original's PLAs, vhsyn's and eqtune's final one (vhdlproof), and from its
-# JEDEC file (fuseproof, all the changed designs of the group in one ghdl
-# run).
+# shapes_test.sh GROUP: chainrun on designs of shapes that the proofs must
+# read as the design means them, each run ending with status 0 and all four
+# proofs holding (two, of the PLAs, for a design that does not fit); then
+# each design changed in one line must differ from the original's PLAs,
+# vhsyn's and eqtune's final one (vhdlproof), and from its JEDEC file
+# (fuseproof, all the changed designs of the group in one ghdl run).
 #   registers: input registers (registers that load a pin); a node kept by
 #     "synthesis_off" beside a register of an internal signal; registers
 #     of std_logic that are 'U' until loaded, and one preset by an
 #     active-low input (fuseproof compares from where the VHDL gives every
 #     output a value, and the testbench starts from the first vector);
 #     generics (an entity's generic limit in two instances, and a generic
-#     initial value of a register).
+#     initial value of a register); a bit_vector counter (q <= q + 1: the
+#     printed VHDL names no package for its "+"); a vector's register bit
+#     read inverted, without a reset, which vhsyn puts on an active-low pin
+#     (at power-up it shows 1, as the VHDL's inverted '0' does), and the
+#     same register written by hand as a T and as a J-K register of the
+#     PLA that vhsyn wrote (vhdlproof alone, each with a changed copy).
 #   latches: latches in a state machine's output logic (yosys's latches);
 #     a latch with an asynchronous reset and preset written as logic (a
 #     loop through its port); inout ports that the design reads back, in
@@ -25,7 +30,11 @@
 #     are both t's sign and each keep a pin;
 #     vhsyn alone: true a constant too, and t + 5, which 0 to 7 cannot hold,
 #     still refused (E100); a sum of integers whose bits eqtune splits into
-#     nodes S_1, S_2, ... beside the port's bits s_IBV_1, s_IBV_2, ...
+#     nodes S_1, S_2, ... beside the port's bits s_IBV_1, s_IBV_2, ...;
+#     operations that ghdl's synthesis reads only written otherwise: a
+#     12-bit compare a <= b of bit vectors and a wide OR of 1,024 products
+#     (neither fits the K826: chainrun --no-fit, vhsyn's and eqtune's PLAs
+#     proven, no fuse map).
 #   options: what vhsyn's options and attributes steer: -xor (XOR nodes of
 #     the equations that split so); a wide product cut at -v2 (its larger
 #     factor made the node CUBEtmp0, kept as a soft node); the attribute
@@ -354,28 +363,74 @@ labforce_change='s/^y <= h and c$/y <= h or c/'
 # The latch written as logic is a latch at -o2.
 latchrs_options=-o2
 
+counter() {
+  k826 counter "port clk : in bit
+port q : buffer bit_vector(3 downto 0)"
+  printf 'begin\nprocess p (clk)\nclause\nclock clk = '"'1'"'\nq <= q + 1\nend clause\nend process\nend rtl\n'
+}
+counter_change='s/^q <= q + 1$/q <= q - 1/'
+
+invbit() {
+  k826 invbit "port clk : in bit
+port d : in bit_vector(3 downto 0)
+port q : out bit_vector(3 downto 0)"
+  cat <<'R'
+signal r : bit_vector(3 downto 0)
+begin
+process p (clk)
+clause
+clock clk = '1'
+r <= d
+end clause
+end process
+q(0) <= r(0)
+q(1) <= r(1)
+q(2) <= not r(2)
+q(3) <= r(3)
+end rtl
+R
+}
+invbit_change='s/^q(2) <= not r(2)$/q(2) <= r(2)/'
+
+lecmp() {
+  k826 lecmp "port a, b : in bit_vector(11 downto 0)
+port le : out boolean"
+  printf 'begin\nle <= a <= b\nend rtl\n'
+}
+lecmp_change='s/^le <= a <= b$/le <= a < b/'
+lecmp_nofit=1
+
+wideor() {
+  python3 "$src/bench/chaingen.py" wideor 1024 | sed 's/^design wideor1024$/design wideor/'
+}
+wideor_change='s/ or (a1000 and b1000) / or (a1000 and not b1000) /'
+wideor_nofit=1
+
 case ${1:-} in
-  registers) shapes="inreg kept start generics" ;;
+  registers) shapes="inreg kept start generics counter invbit" ;;
   latches) shapes="fsmlatch latchrs inout ioreg" ;;
-  integers) shapes="integers splits" ;;
+  integers) shapes="integers splits lecmp wideor" ;;
   options) shapes="xorsplit cubecut labforce" ;;
   *) echo "usage: shapes_test.sh registers|latches|integers|options"; exit 2 ;;
 esac
 
-pairs=()
+pairs=() fitted=()
 for s in $shapes; do
   mkdir $s
   $s > $s/$s.recipe
   change=${s}_change
   sed "${!change}" $s/$s.recipe > $s/changed.recipe
   check "$s: the changed copy differs in its text" '! cmp -s $s/$s.recipe $s/changed.recipe'
-  options=${s}_options
-  (cd $s && chainrun $s ${!options:-}) > $s.log 2>&1; status=$?
+  options=${s}_options nofit=${s}_nofit
+  # A design that does not fit has no fuse map: its two PLAs are proven.
+  want=4
+  [ -z "${!nofit:-}" ] || want=2
+  (cd $s && chainrun ${!nofit:+--no-fit} $s ${!options:-}) > $s.log 2>&1; status=$?
   proofs=$(grep -c " proof: " $s.log)
   held=$(grep -cE " proof: .*  +(equivalent|Networks are equivalent)" $s.log)
-  check "$s: status 0 (got $status), all 4 proofs hold ($held of $proofs)" \
-    '[ $status -eq 0 ] && [ $proofs -eq 4 ] && [ $held -eq 4 ]'
-  [ $status -eq 0 ] && [ $held -eq 4 ] || cat $s.log
+  check "$s: status 0 (got $status), all $want proofs hold ($held of $proofs)" \
+    '[ $status -eq 0 ] && [ $proofs -eq $want ] && [ $held -eq $want ]'
+  [ $status -eq 0 ] && [ $held -eq $want ] || cat $s.log
   (cd $s && mkvif changed.recipe changed.vif) > /dev/null 2>&1 || bad "$s: mkvif of the changed copy"
   # vhsyn's PLA and eqtune's final one, on one synthesis of the changed copy.
   for pla in $s.pla "-r final.pla"; do
@@ -383,14 +438,16 @@ for s in $shapes; do
     check "$s: the changed copy differs from $pla (got $status: $verdict)" \
       '[ $status -eq 1 ] && [ "${verdict#differs}" != "$verdict" ]'
   done
+  [ $want -eq 2 ] && continue
   pairs+=("$s/changed.vif" "$s/$s.jed")
+  fitted+=($s)
 done
 
 fuseproof "${pairs[@]}" > changed.txt 2>&1; status=$?
 check "fuseproof: the changed copies differ (got $status)" '[ $status -eq 1 ]'
 # One line per pair, in order, each labelled after the design file.
 k=0
-for s in $shapes; do
+for s in "${fitted[@]}"; do
   k=$((k + 1))
   line=$(sed -n "${k}p" changed.txt)
   check "fuseproof: $s changed differs ($line)" '[ "${line#changed: differs}" != "$line" ]'
@@ -449,6 +506,27 @@ P
   registers)
     check "start: fuseproof says where its comparison starts" 'grep -q "from step [1-9][0-9]*, where the stimulus has defined both sides" start.log'
     check "inreg: the final PLA has input registers" 'grep -q "a\.QI" inreg/final.pla'
+    check "invbit: vhsyn puts the register on an active-low pin" 'grep -q "^#\$ NODE_PINS .* q_2- " invbit/invbit.pla'
+    # The register of q_2 as a T and as a J-K register, written by hand into
+    # vhsyn's PLA (NAME.pla), and changed in one row (NAME_x.pla).
+    python3 - invbit/invbit.pla <<'P' || bad "invbit: the T and J-K files"
+import sys
+text = open(sys.argv[1]).read()
+d = ".i 1\n.o 1\n.ilb d_2 \n.ob q_2.d \n.phase  1\n.type f\n.p 1         \n1 1\n.e\n"
+assert d in text, "no q_2.d section"
+forms = {"toggle": ".i 2\n.o 1\n.ilb d_2 q_2.Q\n.ob q_2.t\n.phase 1\n.type f\n.p 2\n%s 1\n01 1\n.e\n",
+         "jk": ".i 1\n.o 2\n.ilb d_2\n.ob q_2.j q_2.k\n.phase 11\n.type f\n.p 2\n1 10\n0 %s\n.e\n"}
+for name, form in forms.items():
+    for suffix, row in (("", "10" if name == "toggle" else "01"), ("_x", "11" if name == "toggle" else "10")):
+        open("invbit/%s%s.pla" % (name, suffix), "w").write(text.replace(d, form % row))
+P
+    for f in toggle jk; do
+      verdict=$(cd invbit && vhdlproof.py invbit.vif --keep vhdlproof -- $f.pla 2>&1); status=$?
+      check "invbit: the $f form on the active-low pin is proven ($verdict)" '[ $status -eq 0 ]'
+      verdict=$(cd invbit && vhdlproof.py invbit.vif --keep vhdlproof -- ${f}_x.pla 2>&1); status=$?
+      check "invbit: the $f form changed in one row differs ($verdict)" \
+        '[ $status -eq 1 ] && [ "${verdict#differs}" != "$verdict" ]'
+    done
     ;;
 esac
 finish
