@@ -335,7 +335,10 @@ def main():
             designs.append((f"full_floating_{device}.pla", True))
         # Designs that fit only with every block's inputs by class and number
         # from the first pass on: the passes start over in that order once
-        # the passes in the router's order fail.
+        # the passes in the router's order fail. Fixed pins and nodes with
+        # enables in two banks, and feedback designs.
+        shutil.copy(os.path.join(SRC, "fitter", "tests", "fixed_regression_k828.pla"), work)
+        designs.append(("fixed_regression_k828.pla", True))
         for seed, k in RANKED_FEEDBACK:
             with open(os.path.join(work, f"s{seed}_feedback_{k}.pla"), "w") as f:
                 f.write(generated_feedback(seed, k))
@@ -419,7 +422,7 @@ def main():
             with open(os.path.join(work, f"s{seed}_feedback_{k}.pla"), "w") as f:
                 f.write(generated_feedback(seed, k))
             readback.append(f"s{seed}_feedback_{k}.pla")
-        readback += [f"s{seed}_feedback_{k}.pla" for seed, k in RANKED_FEEDBACK]
+        readback += ["fixed_regression_k828.pla"] + [f"s{seed}_feedback_{k}.pla" for seed, k in RANKED_FEEDBACK]
         # Refitted from their pins alone, the nodes go where the interconnect
         # of every block can select them: full rings whose passes placed
         # them otherwise in every pass, and a K820 design whose node a pass
