@@ -166,6 +166,28 @@ def generated_feedback(seed, k):
 RANKED_FEEDBACK = [(114, 5), (115, 2), (119, 4), (130, 0), (138, 3)]
 
 
+def k828_full(title, ilb, columns):
+    """A K828 design of the 8 inputs i0..i7 on the dedicated input pins, clk
+    on pin 1, 64 floating pins y0..y63 and 64 floating nodes n0..n63: ilb
+    the inputs, columns the outputs in order, each (name, terms), a term a
+    list of (input, 0 or 1)."""
+    ins = ["i%d" % k for k in range(8)]
+    rows = []
+    for c, (_, terms) in enumerate(columns):
+        for literals in terms:
+            cube = ["-"] * len(ilb)
+            for name, value in literals:
+                cube[ilb.index(name)] = str(value)
+            rows.append(("".join(cube), c))
+    pins = " ".join("%s:%d" % p for p in zip(ins, [3, 4, 5, 6, 45, 46, 47, 48]))
+    ys = " ".join("y%d" % k for k in range(64))
+    lines = ["#$ TITLE " + title, "#$ DEVICE K828", "#$ PINS 73 clk:1 %s %s" % (pins, ys),
+             "#$ NODES 64 " + " ".join("n%d" % k for k in range(64)), ".i %d" % len(ilb), ".o %d" % len(columns),
+             ".ilb " + " ".join(ilb), ".ob " + " ".join(name for name, _ in columns), ".p %d" % len(rows)]
+    lines += ["%s %s" % (cube, "".join("1" if k == c else "0" for k in range(len(columns)))) for cube, c in rows]
+    return "\n".join(lines + [".e"]) + "\n"
+
+
 def k828_ring(seed):
     """A full K828: 64 registered buried nodes n0..n63 in a shift ring on one
     clock whose every eighth stage takes the XOR of one of the 8 inputs on
@@ -174,37 +196,15 @@ def k828_ring(seed):
     r = random.Random(seed)
     ins = ["i%d" % k for k in range(8)]
     nodes = ["n%d" % k for k in range(64)]
-    ys = ["y%d" % k for k in range(64)]
-    ilb = ins + ["clk"] + [n + ".Q" for n in nodes]
-    cols, rows = [], []
-
-    def row(literals, column):
-        cube = ["-"] * len(ilb)
-        for name, value in literals:
-            cube[ilb.index(name)] = str(value)
-        rows.append(("".join(cube), column))
-
+    columns = []
     for k, n in enumerate(nodes):
         prev, i = nodes[k - 1] + ".Q", ins[k // 8]
-        cols.append(n + ".D")
-        if k % 8:
-            row([(prev, 1)], len(cols) - 1)
-        else:
-            row([(prev, 1), (i, 0)], len(cols) - 1)
-            row([(prev, 0), (i, 1)], len(cols) - 1)
-        cols.append(n + ".C")
-        row([("clk", 1)], len(cols) - 1)
-    for y in ys:
+        columns.append((n + ".D", [[(prev, 1)]] if k % 8 else [[(prev, 1), (i, 0)], [(prev, 0), (i, 1)]]))
+        columns.append((n + ".C", [[("clk", 1)]]))
+    for k in range(64):
         a, b = r.sample(nodes, 2)
-        cols.append(y)
-        row([(a + ".Q", 1), (b + ".Q", 1)], len(cols) - 1)
-        row([(ins[r.randrange(8)], 1)], len(cols) - 1)
-    pins = " ".join("%s:%d" % p for p in zip(ins, [3, 4, 5, 6, 45, 46, 47, 48]))
-    lines = ["#$ TITLE ring%d" % seed, "#$ DEVICE K828", "#$ PINS 73 clk:1 %s %s" % (pins, " ".join(ys)),
-             "#$ NODES 64 " + " ".join(nodes), ".i %d" % len(ilb), ".o %d" % len(cols), ".ilb " + " ".join(ilb),
-             ".ob " + " ".join(cols), ".p %d" % len(rows)]
-    lines += ["%s %s" % (cube, "".join("1" if k == c else "0" for k in range(len(cols)))) for cube, c in rows]
-    return "\n".join(lines + [".e"]) + "\n"
+        columns.append(("y%d" % k, [[(a + ".Q", 1), (b + ".Q", 1)], [(ins[r.randrange(8)], 1)]]))
+    return k828_full("ring%d" % seed, ins + ["clk"] + [n + ".Q" for n in nodes], columns)
 
 
 def k828_pair_ring(seed):
@@ -217,36 +217,19 @@ def k828_pair_ring(seed):
     r = random.Random(seed)
     ins = ["i%d" % k for k in range(8)]
     nodes = ["n%d" % k for k in range(64)]
-    ys = ["y%d" % k for k in range(64)]
-    ilb = ["clk"] + ins + [n + ".q" for n in nodes]
     products = []
     while len(products) < 64:
         literals = tuple(sorted((v, r.randint(0, 1)) for v in r.sample(range(8), r.randint(2, 3))))
         if literals not in products:
             products.append(literals)
-    cols, rows = [], []
-
-    def row(literals, column):
-        cube = ["-"] * len(ilb)
-        for name, value in literals:
-            cube[ilb.index(name)] = str(value)
-        rows.append(("".join(cube), column))
-
+    columns = []
     for k, n in enumerate(nodes):
-        cols.append(n + ".d")
-        row([(ins[v], b) for v, b in products[k]], len(cols) - 1)
-        cols.append(n + ".c")
-        row([("clk", 1)], len(cols) - 1)
-    for k, y in enumerate(ys):
-        cols.append(y)
-        row([(ins[r.randrange(8)], 1), (nodes[k] + ".q", 1)], len(cols) - 1)
-        row([(ins[r.randrange(8)], 0), (nodes[(k + 1) % 64] + ".q", 1)], len(cols) - 1)
-    pins = " ".join("%s:%d" % p for p in zip(ins, [3, 4, 5, 6, 45, 46, 47, 48]))
-    lines = ["#$ TITLE pairring%d" % seed, "#$ DEVICE K828", "#$ PINS 73 clk:1 %s %s" % (pins, " ".join(ys)),
-             "#$ NODES 64 " + " ".join(nodes), ".i %d" % len(ilb), ".o %d" % len(cols), ".ilb " + " ".join(ilb),
-             ".ob " + " ".join(cols), ".p %d" % len(rows)]
-    lines += ["%s %s" % (cube, "".join("1" if k == c else "0" for k in range(len(cols)))) for cube, c in rows]
-    return "\n".join(lines + [".e"]) + "\n"
+        columns.append((n + ".d", [[(ins[v], b) for v, b in products[k]]]))
+        columns.append((n + ".c", [[("clk", 1)]]))
+    for k in range(64):
+        columns.append(("y%d" % k, [[(ins[r.randrange(8)], 1), (nodes[k] + ".q", 1)],
+                                    [(ins[r.randrange(8)], 0), (nodes[(k + 1) % 64] + ".q", 1)]]))
+    return k828_full("pairring%d" % seed, ["clk"] + ins + [n + ".q" for n in nodes], columns)
 
 
 # Two latches on a K827, one open while g is 1, one while g is 0: a block
