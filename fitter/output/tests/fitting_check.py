@@ -274,7 +274,8 @@ def fits(pla, work, label, expect_fit=True):
 def check_passes(report, name):
     """Levelling before the second placement pass, swapping before the fourth,
     neither without a routing failure; the sixth pass starts over and so
-    levels before the seventh and swaps before the ninth."""
+    levels before the seventh and swaps before the ninth; a tenth does
+    neither."""
     # The passes' reports: the placement section's text before each failure
     # and after the last (the partitioner before it may swap too).
     report = report[report.find("DESIGN SIGNAL PLACEMENT"):]
@@ -345,6 +346,17 @@ def main():
         counts = [report.count(t) for t in ("Routing Failed on LAB", "Enabling option to switch",
                                             "PIM route failed on signal", "Reworking routing")]
         check(rc == 1 and counts == [8, 5, 1, 0], f"{name}: status {rc}, messages 44/45/84/40 {counts}")
+        check_passes(report, name)
+        # The same with its pins fixed and a node floating: a tenth pass
+        # looks for the node's place, finds none that routes, and fails.
+        name = "fixed_conflict_node.pla"
+        open(os.path.join(work, name), "w").write(
+            "#$ DEVICE K820\n#$ PINS 5 clk:1 a:2 b:29 y:7 z:8\n#$ NODES 1 n\n.i 4\n.o 4\n.ilb a b clk n\n"
+            ".ob y z n.d n.c\n.p 5\n11-1 1000\n1--- 0100\n-1-- 0100\n01-- 0010\n--1- 0001\n.e\n")
+        rc, report, fit = fits(name, work, name, expect_fit=False)
+        counts = [report.count(t) for t in ("Routing Failed on LAB", "Enabling option to switch",
+                                            "PIM route failed on signal", "Reworking routing")]
+        check(rc == 1 and counts == [9, 5, 1, 0], f"{name}: status {rc}, messages 44/45/84/40 {counts}")
         check_passes(report, name)
         # Feedback switched to the pin where a register feedback cannot be
         # routed: warning 15, and some of these designs fit after it.
