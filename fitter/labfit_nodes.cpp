@@ -211,25 +211,40 @@ bool LABFIT::PlaceNodesByInterconnect(const std::vector<std::pair<std::string, i
         return 0;
     };
     std::vector<int> home(layout.nodes.size());
+    // A node that a group keeps in one half of its block stays on that half's
+    // spots, as the allocator would keep it.
+    auto allowed = [&](int k, int spot) {
+        int o = layout.nodes[static_cast<size_t>(k)].output;
+        int lab = home[static_cast<size_t>(k)], p = layout.spots[static_cast<size_t>(spot)];
+        if (Lab(lab)->lockedLow.Contains(o))
+            return layout.spotLab[static_cast<size_t>(spot)] == lab && Limits(lab)->lowMacrocells.Contains(p);
+        if (Lab(lab)->lockedHigh.Contains(o))
+            return layout.spotLab[static_cast<size_t>(spot)] == lab && Limits(lab)->highMacrocells.Contains(p);
+        return true;
+    };
     for (size_t k = 0; k < layout.nodes.size(); ++k) {
         home[k] = labOf(layout.nodes[k].name);
         for (const auto& last : lastPlaces) {
             if (!SameSignalName(last.first.c_str(), layout.nodes[k].name.c_str())) continue;
             int spot = layout.SpotOf(last.second);
             if (spot >= 0 && layout.occupant[static_cast<size_t>(spot)] < 0 &&
-                layout.spotLab[static_cast<size_t>(spot)] == home[k])
+                layout.spotLab[static_cast<size_t>(spot)] == home[k] && allowed(static_cast<int>(k), spot))
                 take(k, spot);
         }
     }
     for (size_t k = 0; k < layout.nodes.size(); ++k)
         for (size_t spot = 0; spot < layout.spots.size() && !layout.nodes[k].position; ++spot)
-            if (layout.occupant[spot] < 0 && layout.spotLab[spot] == home[k]) take(k, static_cast<int>(spot));
+            if (layout.occupant[spot] < 0 && layout.spotLab[spot] == home[k] &&
+                allowed(static_cast<int>(k), static_cast<int>(spot)))
+                take(k, static_cast<int>(spot));
     // A node whose block has no free spot left (the last pass put some on
     // pins' macrocells) goes to the first block with one that takes it.
     for (size_t k = 0; k < layout.nodes.size(); ++k)
         for (size_t spot = 0; spot < layout.spots.size() && !layout.nodes[k].position; ++spot) {
             int lab = layout.spotLab[spot];
-            if (layout.occupant[spot] >= 0 || !MoveChain(layout.nodes[k].name, home[k], lab)) continue;
+            if (layout.occupant[spot] >= 0 || !allowed(static_cast<int>(k), static_cast<int>(spot)) ||
+                !MoveChain(layout.nodes[k].name, home[k], lab))
+                continue;
             if (LabFits(lab)) {
                 take(k, static_cast<int>(spot));
             } else {
@@ -258,6 +273,7 @@ bool LABFIT::PlaceNodesByInterconnect(const std::vector<std::pair<std::string, i
             for (size_t spot = 0; spot < layout.spots.size(); ++spot) {
                 int b = layout.occupant[spot];
                 if (static_cast<int>(spot) == from || (b >= 0 && b < static_cast<int>(a))) continue;
+                if (!allowed(static_cast<int>(a), static_cast<int>(spot)) || (b >= 0 && !allowed(b, from))) continue;
                 int labA = layout.spotLab[static_cast<size_t>(from)], labB = layout.spotLab[spot];
                 // Place the two, count the blocks that change, put them back.
                 layout.nodes[a].position = layout.spots[spot];
