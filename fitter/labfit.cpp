@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -22,6 +23,15 @@
 namespace {
 
 const int Closed = -9999;
+
+// The placement passes (from 1): four in the router's order of inputs; from
+// the fifth on every block's inputs by class and number; the sixth starts
+// over from where placement began and the four run again in that order.
+const int RankedPass = 5;
+const int RestartPass = 6;
+const int LastPass = 9;
+// Where only nodes float, one more: the nodes placed by the interconnect.
+const int NodePass = 10;
 
 BLK_DATA* Lab(int lab) { return LabData[static_cast<size_t>(lab)]; }
 const BLK_LIMITS* Limits(int lab) { return LabLimits[static_cast<size_t>(lab)]; }
@@ -64,6 +74,65 @@ void AppendFloat(FloatRec*& list, SignalRec* chain) {
     FloatRec** link = &list;
     while (*link) link = &(*link)->next;
     *link = f;
+}
+
+// A merged pair comes apart: the input keeps the name, the rest of the
+// chain (the node's logic) takes the node's name (split) and floats in the
+// block. fixedAt: the fixed pin the input stays on, else 0 (the input floats
+// too, an input register going back to the list of those).
+void SplitMerge(BLK_DATA* d, const std::string& name, const std::string& split, SignalRec* chain, int fixedAt) {
+    SignalRec* whole = d->RemoveSignal(name.c_str());
+    if (!whole) whole = chain;
+    SignalRec* input = nullptr;
+    SignalRec* ireg = nullptr;
+    SignalRec* rest = nullptr;
+    SignalRec** restTail = &rest;
+    for (SignalRec* r = whole; r;) {
+        SignalRec* next = r->next;
+        r->next = nullptr;
+        if (r->type == REC_INPUT && !input)
+            input = r;
+        else if (r->type == REC_INPUT_REGISTER && !ireg)
+            ireg = r;
+        else {
+            *restTail = r;
+            restTail = &r->next;
+        }
+        r = next;
+    }
+    Signal* splitSignal = FloatNodeList->FindSignal(split.c_str());
+    for (SignalRec* r = rest; r; r = r->next) {
+        if (splitSignal) r->signal = splitSignal;
+        r->logicOB = 0;
+        r->pinILB = -1;
+        if (r->type == REC_OUTPUT_EQUATION && r->FRptr && r->FRptr->LRptr[SLOT_OE]) DropLogicRec(r->FRptr, SLOT_OE);
+    }
+    if (fixedAt) {
+        if (input) {
+            input->next = ireg;
+        } else {
+            input = ireg;
+        }
+        ireg = nullptr;
+        PinNodeSRP[static_cast<size_t>(fixedAt)] = input;
+    }
+    if (input) d->AddSignal(input, 0);
+    if (rest) d->AddSignal(rest, 0);
+    for (int i = 1; i <= ILBCount; ++i) {
+        int t = ILBList->GetSignalType(i);
+        if ((t == LT_Q || t == LT_CMB) && SameSignalName(ILBList->GetSignalName(i), name.c_str())) {
+            ILBList->RenameSignal(i, split.c_str(), POLARITY_ANY, 0);
+            d->LockedSignals.RemoveAll(-i);
+        }
+    }
+    for (int o = 1; o <= OBCount; ++o) {
+        int t = OBList->GetSignalType(o);
+        if ((t < LT_API || t > LT_CI) && SameSignalName(OBList->GetSignalName(o), name.c_str())) {
+            OBList->RenameSignal(o, split.c_str(), POLARITY_ANY, 0);
+            d->LockedSignals.RemoveAll(o);
+        }
+    }
+    if (ireg) AppendFloat(InputRegisterSignals, ireg);
 }
 
 }  // namespace
@@ -355,6 +424,225 @@ void ClearRouteNames() {
     }
 }
 
+const char* ChainName(const SignalRec* chain) { return chain && chain->signal ? chain->signal->GetName() : ""; }
+
+// The input types placement began with again; no feedback may switch to its
+// pin until a pass allows it.
+void TakeFirstTypes(const std::vector<int>& types) {
+    for (int i = 1; i <= ILBCount && i < static_cast<int>(types.size()); ++i)
+        if (ILBList->GetSignalType(i) != types[static_cast<size_t>(i)])
+            ILBList->UpdateSignal(i, POLARITY_ANY, types[static_cast<size_t>(i)]);
+    SwitchFeedbackToPin = 0;
+}
+
+// Where the nodes that float are placed now.
+std::vector<std::pair<std::string, int>> NodePlaces() {
+    std::vector<std::pair<std::string, int>> places;
+    for (int p = PinCount + 1; p <= MaxPinNode && p < PinNodeList->GetSize(); ++p)
+        if (const char* name = PinNodeList->GetSignalName(p))
+            if (!UsedPinNodes.Contains(p) && static_cast<size_t>(p) < PinNodeSRP.size() &&
+                PinNodeSRP[static_cast<size_t>(p)])
+                places.emplace_back(name, p);
+    return places;
+}
+
+// The merged pairs in the order of the places their first names hold: the
+// set-up merges a pin with the node fixed beside it only where both are
+// fixed, and a pass merges in the order its blocks are placed, so a fit that
+// went through several passes made its pairs in another order than its
+// read-back, and the JEDEC file's merge notes came in that other order.
+void SettleMergedPairs() {
+    if (!MergedNamePairs) return;
+    std::vector<std::string> texts;
+    MergedNamePairs->ResetStringListPtr();
+    for (const char* t = MergedNamePairs->GetNext(); t; t = MergedNamePairs->GetNext()) texts.emplace_back(t);
+    std::vector<std::pair<int, size_t>> pairs;
+    for (size_t k = 0; k + 1 < texts.size(); k += 2)
+        pairs.emplace_back(PinNodeList->FindSignal(texts[k].c_str(), 0), k);
+    std::stable_sort(pairs.begin(), pairs.end(), [](const std::pair<int, size_t>& a, const std::pair<int, size_t>& b) {
+        return a.first < b.first;
+    });
+    auto* settled = new STR_LIST;
+    for (const auto& pair : pairs) {
+        settled->AddString(texts[pair.second].c_str());
+        settled->AddString(texts[pair.second + 1].c_str());
+    }
+    delete MergedNamePairs;
+    MergedNamePairs = settled;
+}
+
+// What placement began from, by name: the passes that fail move signals
+// between blocks (levelling, swaps, reworks of inputs), rework inputs off
+// and onto pins without a macrocell, make a node that sat on a pin's
+// macrocell float as a pin, and switch feedbacks to their pins. A rip-out
+// takes back only the placements; RestartPlacement takes back the rest.
+struct PlacementStart {
+    struct Block {
+        std::vector<std::string> names;  // AssignedSignals, in order
+        std::vector<int> floatingPin;    // per name: 1 floating pin, 0 floating node, -1 placed
+        CountedList locked, low, high;
+        int apLocked = 0, arLocked = 0;
+        int oeLocked[5] = {0, 0, 0, 0, 0};
+        std::vector<int> clockPolarity;
+    };
+    std::vector<Block> blocks;                        // 1..LabCount
+    std::vector<std::pair<int, std::string>> pinned;  // signals on pins without a macrocell
+    std::vector<Equation*> banks;                     // copies, owned
+    std::vector<int> types;                           // the input types
+
+    PlacementStart() = default;
+    PlacementStart(const PlacementStart&) = delete;
+    PlacementStart& operator=(const PlacementStart&) = delete;
+    ~PlacementStart() {
+        for (Equation* e : banks) delete e;
+    }
+};
+
+void SavePlacementStart(PlacementStart& start, const std::vector<int>& types) {
+    start.blocks.assign(static_cast<size_t>(LabCount) + 1, PlacementStart::Block());
+    for (int l = 1; l <= LabCount; ++l) {
+        PlacementStart::Block& b = start.blocks[static_cast<size_t>(l)];
+        for (FloatRec* f = Lab(l)->AssignedSignals; f; f = f->next) {
+            const char* name = ChainName(f->head);
+            b.names.emplace_back(name);
+            b.floatingPin.push_back(FloatPinList && FloatPinList->FindSignal(name)     ? 1
+                                    : FloatNodeList && FloatNodeList->FindSignal(name) ? 0
+                                                                                       : -1);
+        }
+        b.locked = Lab(l)->LockedSignals;
+        b.low = Lab(l)->lockedLow;
+        b.high = Lab(l)->lockedHigh;
+        b.apLocked = Lab(l)->apLocked;
+        b.arLocked = Lab(l)->arLocked;
+        std::copy(std::begin(Lab(l)->oeLocked), std::end(Lab(l)->oeLocked), b.oeLocked);
+        b.clockPolarity = Lab(l)->clockPolarity;
+    }
+    for (int p = 1; p <= PinCount; ++p)
+        if (!FindLabOfMacrocell(p) && PinNodeSRP[static_cast<size_t>(p)])
+            if (const char* name = PinNodeList->GetSignalName(p)) start.pinned.emplace_back(p, name);
+    for (Equation* bank : BankEquations) start.banks.push_back(bank ? kopyequ(bank) : nullptr);
+    start.types = types;
+}
+
+// After a rip-out: every block holds the signals it held when placement
+// began, in that order, with its locks, clock states and banks; a signal
+// on a pin without a macrocell is back on its pin and every floating
+// signal floats in the list it floated in; the input types are the first
+// ones and no feedback may switch to its pin yet. A signal that no start
+// list names stays in the block that holds it.
+void RestartPlacement(const PlacementStart& start) {
+    struct Held {
+        std::string name;
+        SignalRec* chain;
+        Signal* signal;  // lifted off a pin; null for a block's floating signal
+        int lab;         // the block that held it, or 0
+        int pin;         // the pin it was lifted off, or 0
+    };
+    std::vector<Held> held;
+    for (int l = 1; l <= LabCount; ++l) {
+        for (FloatRec* f = Lab(l)->AssignedSignals; f;) {
+            FloatRec* next = f->next;
+            held.push_back({ChainName(f->head), f->head, nullptr, l, 0});
+            delete f;
+            f = next;
+        }
+        Lab(l)->AssignedSignals = nullptr;
+    }
+    auto startedAt = [&](int p, const char* name) {
+        for (const auto& pin : start.pinned)
+            if (pin.first == p) return SameSignalName(pin.second.c_str(), name);
+        return false;
+    };
+    for (int p = 1; p <= PinCount; ++p) {
+        const char* name = PinNodeList->GetSignalName(p);
+        if (FindLabOfMacrocell(p) || !name || !PinNodeSRP[static_cast<size_t>(p)] || startedAt(p, name)) continue;
+        held.push_back({name, PinNodeSRP[static_cast<size_t>(p)], PinNodeList->GetSignal(p), 0, p});
+        PinNodeSRP[static_cast<size_t>(p)] = nullptr;
+        PinNodeList->ClearSignal(p);
+    }
+    auto find = [&](const std::string& name) -> Held* {
+        for (Held& h : held)
+            if (h.chain && SameSignalName(h.name.c_str(), name.c_str())) return &h;
+        return nullptr;
+    };
+    auto unfloat = [](const char* name) -> Signal* {
+        SignalNode* node = FloatPinList ? FloatPinList->RemoveLinkedSignal(name, POLARITY_ANY, 0) : nullptr;
+        if (!node && FloatNodeList) node = FloatNodeList->RemoveLinkedSignal(name, POLARITY_ANY, 0);
+        Signal* signal = node ? node->signal : nullptr;
+        delete node;
+        return signal;
+    };
+    for (const auto& pin : start.pinned) {
+        Held* h = PinNodeSRP[static_cast<size_t>(pin.first)] ? nullptr : find(pin.second);
+        Signal* signal = h ? (h->signal ? h->signal : unfloat(h->name.c_str())) : nullptr;
+        if (!signal) continue;
+        PinNodeSRP[static_cast<size_t>(pin.first)] = h->chain;
+        PinNodeList->SetSignal(pin.first, signal);
+        h->chain = nullptr;
+    }
+    auto join = [](Held& h, int lab) {
+        if (h.signal) (isPIN(h.signal) == 1 ? FloatPinList : FloatNodeList)->LinkSignal(h.signal);
+        Lab(lab)->AddSignal(h.chain, 0);
+        h.chain = nullptr;
+    };
+    for (int l = 1; l <= LabCount; ++l) {
+        const PlacementStart::Block& b = start.blocks[static_cast<size_t>(l)];
+        for (auto name = b.names.rbegin(); name != b.names.rend(); ++name)
+            if (Held* h = find(*name)) join(*h, l);
+    }
+    for (auto h = held.rbegin(); h != held.rend(); ++h) {
+        if (!h->chain) continue;
+        if (h->lab) {
+            join(*h, h->lab);
+        } else if (!PinNodeSRP[static_cast<size_t>(h->pin)]) {
+            PinNodeSRP[static_cast<size_t>(h->pin)] = h->chain;
+            PinNodeList->SetSignal(h->pin, h->signal);
+            h->chain = nullptr;
+        } else {
+            // Off a pin that the start gave another signal, and named by no
+            // block: it needs a place, and the first block offers pins.
+            join(*h, 1);
+        }
+    }
+    for (int l = 1; l <= LabCount; ++l) {
+        const PlacementStart::Block& b = start.blocks[static_cast<size_t>(l)];
+        for (size_t k = 0; k < b.names.size(); ++k) {
+            if (b.floatingPin[k] < 0 || !FloatPinList || !FloatNodeList) continue;
+            const char* name = b.names[k].c_str();
+            LinkedSignalList* list = b.floatingPin[k] ? FloatPinList : FloatNodeList;
+            LinkedSignalList* other = b.floatingPin[k] ? FloatNodeList : FloatPinList;
+            Signal* signal = list->FindSignal(name);
+            if (!signal) {
+                SignalNode* node = other->RemoveLinkedSignal(name, POLARITY_ANY, 0);
+                if (!node) continue;
+                signal = node->signal;
+                delete node;
+                list->LinkSignal(signal);
+            }
+            // A pin or not again by the list it floats in.
+            signal->SetPinState(0);
+        }
+        BLK_DATA* d = Lab(l);
+        d->LockedSignals = b.locked;
+        d->lockedLow = b.low;
+        d->lockedHigh = b.high;
+        d->apLocked = b.apLocked;
+        d->arLocked = b.arLocked;
+        std::copy(std::begin(b.oeLocked), std::end(b.oeLocked), d->oeLocked);
+        d->clockPolarity = b.clockPolarity;
+    }
+    for (int k = 0; k < BankCount; ++k) {
+        delete BankEquations[k];
+        Equation* bank = start.banks[static_cast<size_t>(k)];
+        BankEquations[k] = bank ? kopyequ(bank) : nullptr;
+    }
+    for (int l = 1; l <= LabCount; ++l) {
+        Lab(l)->infoCurrent = 0;
+        Lab(l)->UpdateInformationBLK(0);
+    }
+    TakeFirstTypes(start.types);
+}
+
 }  // namespace
 
 int LABFIT::AssignInterconnectInputsToLABs(int final, bool ranked, const std::vector<int>& firstTypes) {
@@ -370,7 +658,20 @@ int LABFIT::AssignInterconnectInputsToLABs(int final, bool ranked, const std::ve
         d->route = new ROUTE(lab);
         d->route->ranked = ranked;
         int failed = d->route->RouteLAB();
-        if (failed == 0) continue;
+        if (failed == 0) {
+            // A feedback that a block switched to its pin is a pin input for
+            // every block, and a block routed before took it from its
+            // macrocell: the fuse map decoded that multiplexer as the pin,
+            // and the -pin listing had no way to give that block's routing
+            // back. Routed again from the first block, every block takes its
+            // inputs as they are now (switches only ever add pins, so this
+            // ends).
+            if (lab == LabCount && RoutedBeforeSwitch()) {
+                ClearRouteNames();
+                lab = 0;
+            }
+            continue;
+        }
         if (ReworkRouting(lab, failed)) {
             ClearRouteNames();
             lab = 0;
@@ -397,6 +698,28 @@ int LABFIT::AssignInterconnectInputsToLABs(int final, bool ranked, const std::ve
     return 0;
 }
 
+bool LABFIT::RoutedBeforeSwitch() const {
+    for (int lab = 1; lab <= LabCount; ++lab)
+        if (Lab(lab)->route && Lab(lab)->route->RoutedBeforeSwitch()) return true;
+    return false;
+}
+
+bool LABFIT::OnlyNodesFloat() const {
+    if (InputRegisterSignals || floatingNodes.empty()) return false;
+    for (int l = 1; l <= LabCount; ++l)
+        for (FloatRec* f = Lab(l)->AssignedSignals; f; f = f->next) {
+            const char* name = f->head && f->head->signal ? f->head->signal->GetName() : "";
+            if (!PinNodeList->FindSignal(name, 0) && (!FloatedAsNode(name) || !GetOutputSRP(f->head))) return false;
+        }
+    return true;
+}
+
+bool LABFIT::FloatedAsNode(const char* name) const {
+    for (const std::string& node : floatingNodes)
+        if (SameSignalName(node.c_str(), name)) return true;
+    return false;
+}
+
 void LABFIT::RipoutLABs() {
     MESSAGE::Trace("LABFIT::RipoutLABs");
     if (InputRegisterSignals) MESSAGE::Message(MSG_INTERNAL_ERROR, 0, "LABFIT::RipoutLABs");
@@ -409,8 +732,19 @@ void LABFIT::RipoutLABs() {
             SignalRec* chain = PinNodeSRP[static_cast<size_t>(p)];
             Signal* signal = PinNodeList->GetSignal(p);
             std::string name = chain->signal->GetName();
-            // A fixed position keeps its signal and with it its merged pair.
-            if (UsedPinNodes.Contains(p)) continue;
+            if (UsedPinNodes.Contains(p)) {
+                // A fixed position keeps its signal and the merges of the
+                // set-up; a node that a pass merged into a fixed pin's
+                // macrocell floats again, or it stayed there in every later
+                // pass (its interconnect input with it), wherever the pass
+                // that merged it failed.
+                std::string split = isPIN(chain->signal) == 1 ? SplitMergedPair(name.c_str(), setupPairTexts) : "";
+                if (!split.empty()) {
+                    FloatNodeList->AddSignal(split.c_str(), GetPinNodePolarity(name.c_str()), 0);
+                    SplitMerge(d, name, split, chain, p);
+                }
+                continue;
+            }
             std::string split;
             if (isPIN(chain->signal) == 1) {
                 // Only a merge of placement comes apart (see setupPairTexts).
@@ -445,54 +779,7 @@ void LABFIT::RipoutLABs() {
                 if (SameSignalName(ILBList->GetSignalName(i), name.c_str())) d->LockedSignals.RemoveAll(-i);
             for (int o = 1; o <= OBCount; ++o)
                 if (SameSignalName(OBList->GetSignalName(o), name.c_str())) d->LockedSignals.RemoveAll(o);
-            if (!split.empty()) {
-                // The merged pair comes apart: the input keeps the name, the
-                // rest of the chain (the node's logic) takes the node's name.
-                SignalRec* whole = d->RemoveSignal(name.c_str());
-                if (!whole) whole = chain;
-                SignalRec* input = nullptr;
-                SignalRec* ireg = nullptr;
-                SignalRec* rest = nullptr;
-                SignalRec** restTail = &rest;
-                for (SignalRec* r = whole; r;) {
-                    SignalRec* next = r->next;
-                    r->next = nullptr;
-                    if (r->type == REC_INPUT && !input)
-                        input = r;
-                    else if (r->type == REC_INPUT_REGISTER && !ireg)
-                        ireg = r;
-                    else {
-                        *restTail = r;
-                        restTail = &r->next;
-                    }
-                    r = next;
-                }
-                Signal* splitSignal = FloatNodeList->FindSignal(split.c_str());
-                for (SignalRec* r = rest; r; r = r->next) {
-                    if (splitSignal) r->signal = splitSignal;
-                    r->logicOB = 0;
-                    r->pinILB = -1;
-                    if (r->type == REC_OUTPUT_EQUATION && r->FRptr && r->FRptr->LRptr[SLOT_OE])
-                        DropLogicRec(r->FRptr, SLOT_OE);
-                }
-                if (input) d->AddSignal(input, 0);
-                if (rest) d->AddSignal(rest, 0);
-                for (int i = 1; i <= ILBCount; ++i) {
-                    int t = ILBList->GetSignalType(i);
-                    if ((t == LT_Q || t == LT_CMB) && SameSignalName(ILBList->GetSignalName(i), name.c_str())) {
-                        ILBList->RenameSignal(i, split.c_str(), POLARITY_ANY, 0);
-                        d->LockedSignals.RemoveAll(-i);
-                    }
-                }
-                for (int o = 1; o <= OBCount; ++o) {
-                    int t = OBList->GetSignalType(o);
-                    if ((t < LT_API || t > LT_CI) && SameSignalName(OBList->GetSignalName(o), name.c_str())) {
-                        OBList->RenameSignal(o, split.c_str(), POLARITY_ANY, 0);
-                        d->LockedSignals.RemoveAll(o);
-                    }
-                }
-                if (ireg) AppendFloat(InputRegisterSignals, ireg);
-            }
+            if (!split.empty()) SplitMerge(d, name, split, chain, 0);
         }
         d->infoCurrent = 0;
         d->UpdateInformationBLK(0);
@@ -561,21 +848,52 @@ void LABFIT::PlaceSignalsInAllLABs() {
         expanderBackup.assign(PtOwner.begin(),
                               PtOwner.begin() + std::min(PtOwner.size(), static_cast<size_t>(MaxPinNode + 1)));
     setupPairTexts = CountTexts(MergedNamePairs);
+    floatingNodes.clear();
+    if (FloatNodeList)
+        for (SignalNode* n = FloatNodeList->GetNextNode(nullptr); n; n = FloatNodeList->GetNextNode(n))
+            if (!PinNodeList->FindSignal(n->signal->GetName(), 0)) floatingNodes.emplace_back(n->signal->GetName());
+    PlacementStart start;
+    SavePlacementStart(start, firstTypes);
+    const int lastPass = OnlyNodesFloat() ? NodePass : LastPass;
     int pass = 0, failed = 0;
     do {
+        std::vector<std::pair<std::string, int>> lastPlaces;
         if (failed) {
+            if (pass + 1 == NodePass) lastPlaces = NodePlaces();
             MESSAGE::MessageInt(MSG_INFORMATION, 44, failed);
             FloatList = remembered;
             RipoutLABs();
             remembered = FloatList;
             RestorePinTable();
         }
-        if (pass == 1) LevelResources(1);
-        if (pass >= 2) {
+        // A full device can stop short in every pass when the inputs are
+        // matched in the router's order, and fit when they go by class and
+        // number: that order ranks another input last of a block that fails
+        // and so reworks another signal. Where the four passes fail, a fifth
+        // places the LABs again and routes them in that order. Where that
+        // fails too, the four passes run again in that order from where
+        // placement began (RestartPlacement): passes in the router's order
+        // leave blocks, pins and feedbacks as no pass in the other order
+        // would, and designs that fit in that order from the start fit
+        // there. A design that fits in four passes is fitted as before.
+        if (pass + 1 == RestartPass) RestartPlacement(start);
+        // With every pin fixed the passes in either order can fail where
+        // only the nodes' places decide the interconnect: the last pass
+        // takes places for them with which every block's inputs can be
+        // matched, where the search finds such places.
+        if (pass + 1 == NodePass) {
+            TakeFirstTypes(firstTypes);
+            PlaceNodesByInterconnect(lastPlaces);
+        }
+        // The steps of the four passes: levelling before the second, the
+        // switch to pin feedbacks from the third, swaps before the fourth.
+        int step = pass + 1 < RestartPass ? pass : pass + 1 < NodePass ? pass + 1 - RestartPass : 0;
+        if (step == 1) LevelResources(1);
+        if (step >= 2) {
             MESSAGE::Message(MSG_INFORMATION, 45);
             SwitchFeedbackToPin = 1;
         }
-        if (pass == 3) ReduceBySwoppingSignals();
+        if (step == 3) ReduceBySwoppingSignals();
         bool open = OpenRules();
         for (int lab = 1; lab <= LabCount; ++lab) {
             Lab(lab)->UpdateInformationBLK(0);
@@ -587,14 +905,8 @@ void LABFIT::PlaceSignalsInAllLABs() {
         }
         FloatList = remembered;
         ++pass;
-        // A full device can stop short in every pass when the inputs are
-        // matched in the router's order, and fit when they go by class and
-        // number: that order ranks another input last of a block that fails
-        // and so reworks another signal. Where the four passes fail, one
-        // more places the LABs again and routes them in that order; a
-        // design that fits in four passes never reaches it.
-        failed = AssignInterconnectInputsToLABs(pass == 5, pass == 5, firstTypes);
-    } while (failed != 0 && pass < 5);
+        failed = AssignInterconnectInputsToLABs(pass == lastPass, pass >= RankedPass, firstTypes);
+    } while (failed != 0 && pass < lastPass);
     if (failed == 0 && MESSAGE::ErrorCount(-1) == 0 && !routingSettled && !SettleRouting(firstTypes)) {
         // The switches made again from the first types do not route: the
         // ones this fit made in its own order are kept, and the blocks are
@@ -604,6 +916,7 @@ void LABFIT::PlaceSignalsInAllLABs() {
         // read-back to make first.
         recordSwitches = SettleRouting(InputTypes(), true);
     }
+    if (failed == 0) SettleMergedPairs();
     if (recordSwitches && failed == 0)
         PinFeedbacks = SwitchedFeedbacks(designTypes);
     else

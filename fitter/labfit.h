@@ -4,11 +4,14 @@
 // and then the interconnect of every LAB is routed. A LAB that cannot be
 // routed makes the fitter rip out every placement the user did not fix and
 // run another pass with a stronger option; there are at most four passes,
-// and a fifth that matches the interconnect inputs in another order.
+// a fifth that matches the interconnect inputs in another order, and then
+// the four again in that order from where placement began.
 // It also serves two early steps of the run: the dedicated inputs before
 // partitioning and the report of fixed signals that cannot fit.
 #pragma once
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "fitter/counted_list.h"
@@ -41,6 +44,14 @@ public:
     // settled routing (LABFIT::SettleRouting); empty, none.
     int AssignInterconnectInputsToLABs(int final, bool ranked = false, const std::vector<int>& firstTypes = {});
     void RipoutLABs();
+    // A block's routing took an input from another source than its type now
+    // gives (ROUTE::RoutedBeforeSwitch).
+    bool RoutedBeforeSwitch() const;
+    // Where every pin is fixed and only nodes float: places for the nodes
+    // with which every block's interconnect inputs can be matched, fixed
+    // for the next pass (fitter/labfit_nodes.cpp). lastPlaces: where the
+    // last pass put them, the search's start. False when none was found.
+    bool PlaceNodesByInterconnect(const std::vector<std::pair<std::string, int>>& lastPlaces);
     // The reworks, down to ReworkDedicatedInput, and their history
     // (ReworkRefused, ReachablePositions) are in fitter/labfit_rework.cpp.
     //
@@ -75,6 +86,11 @@ public:
     // keeps them; it splits only the merges of placement. Splitting a
     // folded wire would leave the pin output without its logic.
     int setupPairTexts = 0;
+    // The names of the nodes that floated when placement began.
+    std::vector<std::string> floatingNodes;
+    bool FloatedAsNode(const char* name) const;
+    // Every signal that floats is a node with an output: the pins are fixed.
+    bool OnlyNodesFloat() const;
     // Every signal had its place when placement began (a read-back).
     bool nothingFloats = false;
     // A failing pass of such a fit took the settled routing: it stands.

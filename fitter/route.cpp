@@ -126,6 +126,18 @@ void ROUTE::SwitchToPin(int input) {
     MESSAGE::Message(MSG_WARNING, 15, shown.c_str(), LogicTypeSuffix(type), ".PIN");
 }
 
+bool ROUTE::RoutedBeforeSwitch() const {
+    for (int i = 1; i <= inputList.Count() && i <= sourcesToRoute.Count(); ++i) {
+        int number = sourcesToRoute[i];
+        int type = ILBList->GetSignalType(inputList[i]);
+        if (number <= 0 || number > PimInputs.Count() || type == LT_QI) continue;
+        int position = InputPosition(inputList[i]);
+        int source = type == LT_Q || type == LT_CMB || position > PinCount ? -position : position;
+        if (PimInputs[number] != source) return true;
+    }
+    return false;
+}
+
 int ROUTE::SourcePosition(int input) {
     const char* name = ILBList->GetSignalName(input);
     int type = ILBList->GetSignalType(input);

@@ -67,6 +67,9 @@ public:
     static bool MaySwitchToPin(int input);
     // Takes such an input from its pin, with warning 15.
     static void SwitchToPin(int input);
+    // Whether an input was matched from another source than its type gives
+    // now: a later block's routing switched it to its pin.
+    bool RoutedBeforeSwitch() const;
 
     int lab;
     bool settled;

@@ -164,15 +164,12 @@ int RequiredBlocks(const Banks& banks) {
     return blocks;
 }
 
-// The devices whose polarity acts after the register and whose file gives
-// every preset and reset as its register's (tools/k82x/README.md, "The
-// macrocell"): a register is inverted by turning the polarity of its
-// function; its register then holds the complement, so what set it clears
-// it and the other way round.
-bool RegisterModel() { return !SwapAparOnAL && Options.qfbPolarityAfterReg > 0; }
-
 bool NonZero(const Equation* e) { return e && !IsGNDEquation(e); }
 
+// Under the register model (RegisterModel) a register is inverted by
+// turning the polarity of its function; its register then holds the
+// complement, so what set it clears it and the other way round.
+//
 // A member can be inverted when it is an output register whose next state
 // is one D function (the form the inversion is proven for); under the
 // register model a T function too.

@@ -155,7 +155,12 @@ int PREOPT::ConvertDT(SignalRec* record, LogicRec* logic, bool toD, bool later) 
         literal = q;
         if (!Options.activeHighOutputs && p == 0) {
             literal = -q;
-            logic->LHSpol = InvertPolarity(logic->LHSpol);
+            // The rule gives the T form the other polarity: the same toggle,
+            // the register holding the complement. One without preset and
+            // reset would then start from the other state at power-up, so
+            // its T form keeps the register's polarity (E xor Q', toggling
+            // alike).
+            if (!KeepsPowerUpPolarity(record->FRptr)) logic->LHSpol = InvertPolarity(logic->LHSpol);
         }
     }
     ReleaseEquation(logic->x2ptr);

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "optimizer/pass_options.h"
 #include "plamodel/algebra.h"
 #include "plamodel/design_tables.h"
+#include "plamodel/device_options.h"
 #include "plamodel/equation.h"
 #include "plamodel/groups.h"
 #include "plamodel/int_list.h"
@@ -188,6 +190,20 @@ int StateLiteral(const char* name, bool append, int appendPolarity) {
 int EffectivePolarity(const char* name, const LogicRec* logic) {
     int p = GetPinNodePolarity(name) == 0 ? 0 : 1;
     return logic && logic->LHSpol == 0 ? 1 - p : p;
+}
+
+bool RegisterModel() { return !SwapAparOnAL && Options.qfbPolarityAfterReg > 0; }
+
+bool KeepsPowerUpPolarity(const FunctionRec* f) {
+    if (!f || !RegisterModel() || (!f->LRptr[SLOT_D] && !f->LRptr[SLOT_T])) return false;
+    for (int s : {SLOT_AP, SLOT_AR, SLOT_SP, SLOT_SR}) {
+        const LogicRec* l = f->LRptr[s];
+        if (!l) continue;
+        if (l->x2ptr || (l->eptr && !IsConstantEquation(l->eptr))) return false;
+        // A constant: 0 where its value (the polarity counted) is 0.
+        if ((l->eptr && IsVCCEquation(l->eptr)) != (l->LHSpol == 0)) return false;
+    }
+    return true;
 }
 
 int SavedPolarity(const char* name) {

@@ -97,6 +97,20 @@ int StateLiteral(const char* name, bool append, int appendPolarity);
 // node entry, inverted when LHSpol is 0.
 int EffectivePolarity(const char* name, const LogicRec* logic);
 
+// The devices whose polarity acts after the register and whose file gives
+// every preset and reset as its register's (tools/k82x/README.md, "The
+// macrocell"): a register holds 0 at power-up, and its name shows that 0
+// complemented where the polarity of its function is 0.
+bool RegisterModel();
+// A register or latch (a D or T function) without preset and reset (AP, AR,
+// SP and SR each missing or the constant 0) on such a device: nothing sets
+// its state before its first clock, so the polarity of its function decides
+// what the device shows from power-up. The passes make no choice of their
+// own that turns it (the minimizer's choice of the D function's polarity,
+// the polarity of its T form): the device would start in a state the
+// design does not have.
+bool KeepsPowerUpPolarity(const FunctionRec* functions);
+
 // The polarity that a register's preset and reset refer to (the model of
 // tools/k82x/README.md): 1 for a name in GROUP SAVE_POL_AH, 0 for one in
 // SAVE_POL_AL, -1 for a name in neither (they refer to its own polarity).

@@ -247,6 +247,12 @@ int PREOPT::ModifyRecord(SignalRec* chain, SignalRec* record) {
             lr->Espresso = 3;
         }
         EquationSinglePT(lr);
+        // The D function of a register whose polarity decides its power-up
+        // state (KeepsPowerUpPolarity) gets no choice of polarity (a
+        // departure: with the best polarity's class the minimizer could
+        // turn it): it is minimized for the polarity it has, in that
+        // polarity's block, apart from its T form as before.
+        if (s == SLOT_D && lr->Espresso == 3 && KeepsPowerUpPolarity(f)) lr->Espresso = lr->LHSpol ? 2 : 1;
     }
     // The steps on the whole signal belong to its output logic.
     if (record->type != REC_OUTPUT_EQUATION) return 0;

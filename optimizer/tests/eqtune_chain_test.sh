@@ -10,7 +10,8 @@
 #   # first-expect DEV: TEXT     a report line "  TEXT" of the first later pass
 #   # first-expect-out DEV: RE   a line of its output matching RE
 #   # first-status DEV: N        its exit status
-# check the first later pass.
+# check the first later pass, and "# final-expect DEV: TEXT" and
+# "# final-expect-out DEV: RE" the pass that made the design final.
 . "$ZYRA_SOURCE_DIR/tests/support/script_lib.sh"
 require berkeley-abc
 rounds=6
@@ -50,6 +51,7 @@ run_chain() {
       if [ $rc -eq 0 ]; then
         echo "$stem: final after $round later passes"
         cp "$stem.c$round.pla" "$stem.final.pla"
+        cp "$stem.r$round" "$stem.final.r"
         if [ "$(grep '^#VNT COMMAND ESPRESSO' "$stem.final.pla" | sort -u)" = "#VNT COMMAND ESPRESSO 1 -Dcheck" ]; then
           ok
         else
@@ -112,6 +114,7 @@ while IFS=$'\t' read -r stem input f dev; do
   [ -f "$stem.final.pla" ] || continue
   printf '%s\t%s\t%s\n' "$stem" "$input" "-r $stem.final.pla" >> jobs
   expectations "$f" "$dev" first- "$stem.r1" "$stem.c1.pla" "$(cat "$stem.first")"
+  expectations "$f" "$dev" final- "$stem.final.r" "$stem.final.pla" 0
 done < fixtures
 # Later passes straight on a design (no minimizer before them): the input's
 # covers reach the pass as they are written. Lines "# expect DEV: TEXT",
@@ -133,6 +136,16 @@ while read -r stem files; do
   [ -f "$stem.final.pla" ] && printf '%s\t%s\t%s\n' "$stem" "$files" "-r $stem.final.pla" >> jobs
 done < designs.txt
 
-prove jobs
+# The takeover fixture's final with one literal of its register's function
+# flipped differs, whichever way placec reads the node that took r over.
+t=sumsplit_takeover.K826
+awk '/^\.ob/ { col = 0; for (i = 2; i <= NF; i++) if ($i ~ /^S_2\.D-?$/) col = i - 1 }
+  col && !done && NF == 2 && $1 ~ /^[-01]*[01][-01]*$/ && substr($2, col, 1) == "1" {
+    match($1, /[01]/); c = substr($1, RSTART, 1)
+    print "  " substr($1, 1, RSTART - 1) (c == "1" ? "0" : "1") substr($1, RSTART + 1) "    " $2; done = 1; next }
+  { print }' $t.final.pla > $t.changed.pla
+check "$t: the changed final differs in its text" '! cmp -s $t.final.pla $t.changed.pla'
+printf '%s\t%s\t%s\n' $t.changed $t.in.pla "-r $t.changed.pla" >> jobs
+prove jobs $t.changed
 if [ $fail -ne 0 ] && [ -n "${ZYRA_KEEP:-}" ]; then mkdir -p "$ZYRA_KEEP" && cp -r . "$ZYRA_KEEP"/; fi
 finish "seed $seed, $count random designs"

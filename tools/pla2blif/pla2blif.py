@@ -15,13 +15,20 @@ tools/k82x/README.md.
 
 Both BLIF models get the same primary inputs and one primary output per
 (signal, role): the combinational value, the next state of a register, each
-control function by itself.
+control function by itself. Where a side can be read in several ways (the
+registers that later-pass nodes took over), each way is a pair of models:
+the first at the paths given, the k-th (from 0) with ".k" before the
+extension (a.blif, a.1.blif, ...); the pair of
+designs is equal when one pair of models is ("readings N" on stdout, "STEM
+ok N" in a batch, where there are more than one).
 
 Exit status 0; 3 when the two sides do not have the same outputs (listed on
 stderr); 2 for a file that cannot be read, that the reader refuses, or whose
 reading this model cannot reproduce exactly.
 """
 import argparse
+import copy
+import itertools
 import os
 import re
 import sys
@@ -52,6 +59,9 @@ PIN_CONTROL_OWNERS = (6, 5, 29, 31, 30, 32, 7, 8, 10)
 VCC = "VCC"
 # A control function that a later pass folded into a node: signal, slot.
 LATER_FOLD_NODE = r".+_(ap|ar|sp|sr|api|ari|spi|sri|ci|c|le|lh|oe|es)(_[0-9]+)?"
+# The most ways in which the registers that later-pass nodes took over are
+# read (see Design.takeover_readings).
+MAX_READINGS = 16
 
 
 class Refused(Exception):
@@ -178,6 +188,7 @@ class Design:
         self.uncompared = set()  # names the other side substituted: not compared either
         self.unfixed = {}        # constant nodes made virtual: name -> (number, signal)
         self.latched = {}        # latches read as combinational logic: name -> type of the feedback input
+        self.taken = set()       # later-pass nodes that hold a register they took over (see later_registers)
 
     # ------------------------------------------------------------ the device
     def device_step(self):
@@ -1077,12 +1088,71 @@ class Design:
         into its readers."""
         if other is None:
             return
-        there = other.declared()
-        for n in list(self.float_nodes):
-            if (re.fullmatch(r"[sef]_[0-9]+", n) or re.fullmatch(LATER_FOLD_NODE, n)) and \
-                    n not in there and n not in other.virtual:
+        for n in self.later_pass_nodes(other):
+            if n not in self.taken:
                 self.float_nodes.pop(n)
                 self.virtual.add(n)
+
+    def later_pass_nodes(self, other):
+        """The floating nodes that a later pass added and the other design
+        does not declare."""
+        there = other.declared()
+        return sorted(n for n in self.float_nodes
+                      if (re.fullmatch(r"[sef]_[0-9]+", n) or re.fullmatch(LATER_FOLD_NODE, n)) and
+                      n not in there and n not in other.virtual)
+
+    def later_registers(self, other):
+        """The later-pass nodes that hold a register. Such a node's
+        combinational function was one literal of a floating register node
+        W, and a later pass's wire merge moved W's register and inputs into
+        it, so that it shows what it showed: W's value or its complement.
+        The file names neither W nor which (see takeover_readings)."""
+        if other is None:
+            return set()
+        kept = self.kept()
+        return {n for n in self.later_pass_nodes(other)
+                if any(lower(self.outputs[i].name) == n and self.outputs[i].type in NEXT_TYPES for i in kept)}
+
+    def takeover_readings(self, other):
+        """The ways to read the nodes of `taken` as the registers they took
+        over: each node a register of the other design that this design
+        neither declares nor has outputs of (a floating node or a virtual
+        signal there), showing its value or its complement. A list of
+        {node: (register, complement)}, one per way ([{}] for none)."""
+        nodes = sorted(self.taken)
+        mine = {lower(self.outputs[i].name) for i in self.kept()} | set(self.declared())
+        registers = sorted(n for n, r in roles(other) if r == "NEXT" and n not in mine and
+                           (n in other.float_nodes or n in other.virtual))
+        ways = []
+        for chosen in itertools.permutations(registers, min(len(nodes), len(registers))):
+            for signs in itertools.product((0, 1), repeat=len(chosen)):
+                ways.append(dict(zip(nodes, zip(chosen, signs))))
+        return ways or [{}]
+
+    def take_over_reading(self, way):
+        """Reads each node of the way as its register W: the node's outputs
+        and inputs become W's; for the complement W shows the complement of
+        the node's value (the name is in `inverted` and every input entry
+        reads inverted, as for an active-low name), and its preset and
+        reset refer to the complement of the node's reference."""
+        for s, (w, complement) in sorted(way.items()):
+            reference = self.reference(s)
+            for x in self.outputs[1:]:
+                if x is not None and lower(x.name) == s:
+                    x.name = w
+            for x in self.inputs[1:]:
+                if x is not None and lower(x.name) == s:
+                    x.name = w
+                    x.pol ^= complement
+            self.float_nodes[w] = Signal(w, 0, 1)
+            self.float_nodes.pop(s, None)
+            inverted = (s in self.inverted) != bool(complement)
+            self.inverted.discard(s)
+            if inverted:
+                self.inverted.add(w)
+            self.saved.pop(s, None)
+            self.saved[w] = reference ^ complement
+            self.taken.discard(s)
 
     def latch_step(self, other):
         """A later pass turns a latch into combinational logic that feeds
@@ -1229,10 +1299,13 @@ class Design:
                 swop = not qfb and ("SWOP_PST_RST" in self.options or "SWAP_APAR_ON_AL" in self.options)
                 self.take_over(name, v, comb, wl, swop)
                 self.virtual.discard(v)
-            elif other is not None and not any(lower(other.outputs[i].name) == v for i in other.kept()):
+            elif other is not None and not any(lower(other.outputs[i].name) == v for i in other.kept()) and \
+                    not other.taken:
                 # Deleted: eqtune found no use that needs it (a term that
                 # another covers, say); what still reads it here reads a
                 # free input, which the proof then shows to be irrelevant.
+                # (Where the other design has later-pass nodes that took
+                # registers over, it may be one of them.)
                 for i in mine:
                     self.outputs[i].type = RETIRED
                 self.virtual.discard(v)
@@ -1681,14 +1754,53 @@ def input_keys(design):
 
 
 def convert(a_files, b_files, a_requests, b_requests, a_blif, b_blif, path=None):
-    """Writes both models; returns the list of output differences."""
+    """Writes both models; returns the list of output differences (see
+    convert_readings: where there are several readings, the models of the
+    others are written beside, and the differences are those of the first
+    when no reading is without)."""
+    return convert_readings(a_files, b_files, a_requests, b_requests, a_blif, b_blif, path)[1]
+
+
+def reading_path(path, k):
+    """The model file of reading k: PATH for the first, for the others
+    PATH with ".k" before its extension (abc reads a file by it)."""
+    root, ext = os.path.splitext(path)
+    return path if k == 0 else "%s.%d%s" % (root, k, ext)
+
+
+def convert_readings(a_files, b_files, a_requests, b_requests, a_blif, b_blif, path=None):
+    """Writes the models of every reading without output differences, the
+    first at a_blif and b_blif, the others at reading_path(a_blif, k) and
+    reading_path(b_blif, k) (k = 1, 2, ...); returns (their number, the
+    differences of the first reading where there is none)."""
     a = read_design(a_files, a_requests, path)
     b = read_design(b_files, b_requests, path)
     # Virtual registers may become input registers: pairs after that.
     a.soft_cells(b)
     b.soft_cells(a)
+    a.taken, b.taken = a.later_registers(b), b.later_registers(a)
     a.virtual_step(b)
     b.virtual_step(a)
+    ways = [(wa, wb) for wa in a.takeover_readings(b) for wb in b.takeover_readings(a)]
+    if len(ways) > MAX_READINGS:
+        raise NotModelled("%d ways to read the registers that later-pass nodes took over (at most %d)" %
+                          (len(ways), MAX_READINGS))
+    written, first = 0, None
+    for wa, wb in ways:
+        x, y = (a, b) if len(ways) == 1 else (copy.deepcopy(a), copy.deepcopy(b))
+        x.take_over_reading(wa)
+        y.take_over_reading(wb)
+        diffs = compare(x, y, reading_path(a_blif, written), reading_path(b_blif, written))
+        if first is None:
+            first = diffs
+        if not diffs:
+            written += 1
+    return written, ([] if written else first)
+
+
+def compare(a, b, a_blif, b_blif):
+    """The rest of the first pass on both sides, then both models; the list
+    of output differences."""
     # A node one side substituted (a constant node that the minimizer made
     # after pass 1, say) is buried logic the other side cannot show.
     a.uncompared, b.uncompared = set(b.substituted), set(a.substituted)
@@ -1703,12 +1815,13 @@ def convert(a_files, b_files, a_requests, b_requests, a_blif, b_blif, path=None)
     # FORMS: 1 where two register forms of one design disagree (pass 1
     # may prepare D and T forms side by side).
     outs = sorted(ra | rb | {(n, "FORMS") for n, r in ra | rb if r == "NEXT"})
-    model(a, inputs, outs, a_blif)
-    model(b, inputs, outs, b_blif)
     # A preset or reset that one design does not have is the constant 0.
     optional = {SUFFIX[t] for t in range(13, 21)}
-    return (["output %s.%s only in the first design" % k for k in sorted(ra - rb) if k[1] not in optional] +
-            ["output %s.%s only in the second design" % k for k in sorted(rb - ra) if k[1] not in optional])
+    diffs = (["output %s.%s only in the first design" % k for k in sorted(ra - rb) if k[1] not in optional] +
+             ["output %s.%s only in the second design" % k for k in sorted(rb - ra) if k[1] not in optional])
+    model(a, inputs, outs, a_blif)
+    model(b, inputs, outs, b_blif)
+    return diffs
 
 
 def side(words):
@@ -1726,7 +1839,8 @@ def main():
     ap.add_argument("--b-requests", action="store_true")
     ap.add_argument("--path", help="the directory of pld.opt (else the current directory, then PATH)")
     ap.add_argument("--batch", help="a file of jobs, one a line: STEM<tab>[-r] A files<tab>[-r] B files; "
-                    "writes STEM.a.blif and STEM.b.blif and prints 'STEM ok' or 'STEM differs: ...'")
+                    "writes STEM.a.blif and STEM.b.blif and prints 'STEM ok' (or 'STEM ok N' for N readings, "
+                    "the others in STEM.a.K.blif and STEM.b.K.blif) or 'STEM differs: ...'")
     args = ap.parse_args()
     if args.batch:
         status = 0
@@ -1736,23 +1850,28 @@ def main():
             stem, a_words, b_words = line.rstrip("\n").split("\t")
             (a_files, a_req), (b_files, b_req) = side(a_words.split()), side(b_words.split())
             try:
-                diffs = convert(a_files, b_files, a_req, b_req, stem + ".a.blif", stem + ".b.blif", args.path)
+                n, diffs = convert_readings(a_files, b_files, a_req, b_req, stem + ".a.blif", stem + ".b.blif",
+                                            args.path)
             except (Refused, NotModelled) as e:
                 print("%s %s: %s" % (stem, "refused" if isinstance(e, Refused) else "not modelled", e))
                 status = status or 2
                 continue
-            print("%s %s" % (stem, "differs: " + "; ".join(diffs) if diffs else "ok"))
+            # "ok N": N readings, the k-th (from 0) in reading_path(STEM.a.blif, k).
+            print("%s %s" % (stem, "differs: " + "; ".join(diffs) if diffs else "ok" if n == 1 else "ok %d" % n))
             status = status or (3 if diffs else 0)
         return status
     if not (args.a and args.b and args.a_blif and args.b_blif):
         ap.error("--a, --b, --a-blif and --b-blif are needed without --batch")
     try:
-        diffs = convert(args.a, args.b, args.a_requests, args.b_requests, args.a_blif, args.b_blif, args.path)
+        n, diffs = convert_readings(args.a, args.b, args.a_requests, args.b_requests, args.a_blif, args.b_blif,
+                                    args.path)
     except (Refused, NotModelled) as e:
         sys.stderr.write("pla2blif: %s: %s\n" % (type(e).__name__.lower(), e))
         return 2
     for d in diffs:
         sys.stderr.write("pla2blif: %s\n" % d)
+    if n > 1:
+        print("readings %d" % n)
     return 3 if diffs else 0
 
 

@@ -273,17 +273,21 @@ def fits(pla, work, label, expect_fit=True):
 
 def check_passes(report, name):
     """Levelling before the second placement pass, swapping before the fourth,
-    neither without a routing failure."""
-    if "Routing Failed on LAB" in report:
-        failed = [m.start() for m in re.finditer("Routing Failed on LAB", report)]
-        level = report.find("Levelling resources.")
-        check(report.count("Levelling resources.") == 1 and failed[0] < level
-              and (len(failed) == 1 or level < failed[1]), f"{name}: levelling not before pass 2")
-        swaps = [m.start() for m in re.finditer("Minimizing interconnect between Logic Blocks", report)]
-        check((len(failed) < 3 and not swaps) or (len(swaps) == 1 and swaps[0] > failed[2]),
-              f"{name}: swapping not before pass 4")
-    else:
-        check("Levelling resources." not in report, f"{name}: levelling without a routing failure")
+    neither without a routing failure; the sixth pass starts over and so
+    levels before the seventh and swaps before the ninth; a tenth does
+    neither."""
+    # The passes' reports: the placement section's text before each failure
+    # and after the last (the partitioner before it may swap too).
+    report = report[report.find("DESIGN SIGNAL PLACEMENT"):]
+    failed = [m.start() for m in re.finditer("Routing Failed on LAB", report)]
+    bounds = [0] + failed + [len(report)]
+    parts = [report[bounds[k]:bounds[k + 1]] for k in range(len(bounds) - 1)]
+    for k, part in enumerate(parts):
+        levels = 1 if k in (1, 6) else 0
+        swaps = 1 if k in (3, 8) else 0
+        check(part.count("Levelling resources.") == levels, f"{name}: pass {k + 1} levels {part.count('Levelling')}")
+        check(part.count("Minimizing interconnect between Logic Blocks") == swaps,
+              f"{name}: pass {k + 1} swaps {part.count('Minimizing')}")
 
 
 def check_reworks(report, name):
@@ -316,11 +320,12 @@ def main():
                 if rc != 0 and not sparse:
                     continue
                 if sparse and rc != 0:
-                    # Five placement passes (the last with the inputs by
-                    # class and number), the last one reporting the failure.
+                    # Nine placement passes (from the fifth on with the
+                    # inputs by class and number, the sixth starting over),
+                    # the last one reporting the failure.
                     counts = [report.count(t) for t in ("Routing Failed on LAB", "Enabling option to switch",
                                                         "PIM route failed on signal")]
-                    check(rc == 1 and counts == [4, 3, 1], f"{name}: status {rc}, messages 44/45/84 {counts}")
+                    check(rc == 1 and counts == [8, 5, 1], f"{name}: status {rc}, messages 44/45/84 {counts}")
                 check_reworks(report, name)
                 check_passes(report, name)
         check(any("Reworking routing for signal" in run(f"K820_{k}.pla", work)[2] for k in range(8)),
@@ -340,7 +345,18 @@ def main():
         rc, report, fit = fits(name, work, name, expect_fit=False)
         counts = [report.count(t) for t in ("Routing Failed on LAB", "Enabling option to switch",
                                             "PIM route failed on signal", "Reworking routing")]
-        check(rc == 1 and counts == [4, 3, 1, 0], f"{name}: status {rc}, messages 44/45/84/40 {counts}")
+        check(rc == 1 and counts == [8, 5, 1, 0], f"{name}: status {rc}, messages 44/45/84/40 {counts}")
+        check_passes(report, name)
+        # The same with its pins fixed and a node floating: a tenth pass
+        # looks for the node's place, finds none that routes, and fails.
+        name = "fixed_conflict_node.pla"
+        open(os.path.join(work, name), "w").write(
+            "#$ DEVICE K820\n#$ PINS 5 clk:1 a:2 b:29 y:7 z:8\n#$ NODES 1 n\n.i 4\n.o 4\n.ilb a b clk n\n"
+            ".ob y z n.d n.c\n.p 5\n11-1 1000\n1--- 0100\n-1-- 0100\n01-- 0010\n--1- 0001\n.e\n")
+        rc, report, fit = fits(name, work, name, expect_fit=False)
+        counts = [report.count(t) for t in ("Routing Failed on LAB", "Enabling option to switch",
+                                            "PIM route failed on signal", "Reworking routing")]
+        check(rc == 1 and counts == [9, 5, 1, 0], f"{name}: status {rc}, messages 44/45/84/40 {counts}")
         check_passes(report, name)
         # Feedback switched to the pin where a register feedback cannot be
         # routed: warning 15, and some of these designs fit after it.

@@ -138,17 +138,54 @@ def k828_feedback(n, inputs, seed, literals, pins, feedbacks):
     return "\n".join(lines + [".e"]) + "\n"
 
 
-def fitting_design(seed, device, k):
-    """Design k of the device, as the fitting test's main() draws its
-    designs with that seed."""
+def fitting_draw(seed):
+    """What the fitting test's main() draws with that seed: eight designs of
+    each device, by (device, k), then six feedback designs on the K820."""
     r = random.Random(seed)
+    designs = {}
     for d in fitting_check.DEVICES:
         for j in range(8):
             outputs = {"K820": 8, "K826": 10, "K827": 20, "K828": 40}[d] * (j + 2) // 6
-            text = fitting_check.generate(r, d, outputs, 0.5, 0.3, 0.3)
-            if (d, j) == (device, k):
-                return text
-    raise ValueError(device)
+            designs[(d, j)] = fitting_check.generate(r, d, outputs, 0.5, 0.3, 0.3)
+    return designs, [fitting_check.generate_feedback(r, "K820") for _ in range(6)]
+
+
+def fitting_design(seed, device, k):
+    """Design k of the device, as the fitting test's main() draws its
+    designs with that seed."""
+    return fitting_draw(seed)[0][(device, k)]
+
+
+def generated_feedback(seed, k):
+    """The k-th feedback design of the fitting test's main() with that seed."""
+    return fitting_draw(seed)[1][k]
+
+
+# Feedback designs (seed, index) that fit once their feedbacks switch to
+# their pins, but only with the inputs by class and number from the start.
+RANKED_FEEDBACK = [(114, 5), (115, 2), (119, 4), (130, 0), (138, 3)]
+
+
+def k828_full(title, ilb, columns):
+    """A K828 design of the 8 inputs i0..i7 on the dedicated input pins, clk
+    on pin 1, 64 floating pins y0..y63 and 64 floating nodes n0..n63: ilb
+    the inputs, columns the outputs in order, each (name, terms), a term a
+    list of (input, 0 or 1)."""
+    ins = ["i%d" % k for k in range(8)]
+    rows = []
+    for c, (_, terms) in enumerate(columns):
+        for literals in terms:
+            cube = ["-"] * len(ilb)
+            for name, value in literals:
+                cube[ilb.index(name)] = str(value)
+            rows.append(("".join(cube), c))
+    pins = " ".join("%s:%d" % p for p in zip(ins, [3, 4, 5, 6, 45, 46, 47, 48]))
+    ys = " ".join("y%d" % k for k in range(64))
+    lines = ["#$ TITLE " + title, "#$ DEVICE K828", "#$ PINS 73 clk:1 %s %s" % (pins, ys),
+             "#$ NODES 64 " + " ".join("n%d" % k for k in range(64)), ".i %d" % len(ilb), ".o %d" % len(columns),
+             ".ilb " + " ".join(ilb), ".ob " + " ".join(name for name, _ in columns), ".p %d" % len(rows)]
+    lines += ["%s %s" % (cube, "".join("1" if k == c else "0" for k in range(len(columns)))) for cube, c in rows]
+    return "\n".join(lines + [".e"]) + "\n"
 
 
 def k828_ring(seed):
@@ -159,37 +196,40 @@ def k828_ring(seed):
     r = random.Random(seed)
     ins = ["i%d" % k for k in range(8)]
     nodes = ["n%d" % k for k in range(64)]
-    ys = ["y%d" % k for k in range(64)]
-    ilb = ins + ["clk"] + [n + ".Q" for n in nodes]
-    cols, rows = [], []
-
-    def row(literals, column):
-        cube = ["-"] * len(ilb)
-        for name, value in literals:
-            cube[ilb.index(name)] = str(value)
-        rows.append(("".join(cube), column))
-
+    columns = []
     for k, n in enumerate(nodes):
         prev, i = nodes[k - 1] + ".Q", ins[k // 8]
-        cols.append(n + ".D")
-        if k % 8:
-            row([(prev, 1)], len(cols) - 1)
-        else:
-            row([(prev, 1), (i, 0)], len(cols) - 1)
-            row([(prev, 0), (i, 1)], len(cols) - 1)
-        cols.append(n + ".C")
-        row([("clk", 1)], len(cols) - 1)
-    for y in ys:
+        columns.append((n + ".D", [[(prev, 1)]] if k % 8 else [[(prev, 1), (i, 0)], [(prev, 0), (i, 1)]]))
+        columns.append((n + ".C", [[("clk", 1)]]))
+    for k in range(64):
         a, b = r.sample(nodes, 2)
-        cols.append(y)
-        row([(a + ".Q", 1), (b + ".Q", 1)], len(cols) - 1)
-        row([(ins[r.randrange(8)], 1)], len(cols) - 1)
-    pins = " ".join("%s:%d" % p for p in zip(ins, [3, 4, 5, 6, 45, 46, 47, 48]))
-    lines = ["#$ TITLE ring%d" % seed, "#$ DEVICE K828", "#$ PINS 73 clk:1 %s %s" % (pins, " ".join(ys)),
-             "#$ NODES 64 " + " ".join(nodes), ".i %d" % len(ilb), ".o %d" % len(cols), ".ilb " + " ".join(ilb),
-             ".ob " + " ".join(cols), ".p %d" % len(rows)]
-    lines += ["%s %s" % (cube, "".join("1" if k == c else "0" for k in range(len(cols)))) for cube, c in rows]
-    return "\n".join(lines + [".e"]) + "\n"
+        columns.append(("y%d" % k, [[(a + ".Q", 1), (b + ".Q", 1)], [(ins[r.randrange(8)], 1)]]))
+    return k828_full("ring%d" % seed, ins + ["clk"] + [n + ".Q" for n in nodes], columns)
+
+
+def k828_pair_ring(seed):
+    """A full K828: 64 registered buried nodes n0..n63, each a distinct
+    product of two or three of the 8 inputs on the dedicated input pins,
+    and 64 pin outputs, y_k the node n_k and the next one n_(k+1) of the
+    ring, each with a random input. Every macrocell is used, and refitted
+    from the pins of a fit alone the nodes must go where every block's
+    interconnect can select the two nodes of each of its pins."""
+    r = random.Random(seed)
+    ins = ["i%d" % k for k in range(8)]
+    nodes = ["n%d" % k for k in range(64)]
+    products = []
+    while len(products) < 64:
+        literals = tuple(sorted((v, r.randint(0, 1)) for v in r.sample(range(8), r.randint(2, 3))))
+        if literals not in products:
+            products.append(literals)
+    columns = []
+    for k, n in enumerate(nodes):
+        columns.append((n + ".d", [[(ins[v], b) for v, b in products[k]]]))
+        columns.append((n + ".c", [[("clk", 1)]]))
+    for k in range(64):
+        columns.append(("y%d" % k, [[(ins[r.randrange(8)], 1), (nodes[k] + ".q", 1)],
+                                    [(ins[r.randrange(8)], 0), (nodes[(k + 1) % 64] + ".q", 1)]]))
+    return k828_full("pairring%d" % seed, ["clk"] + ins + [n + ".q" for n in nodes], columns)
 
 
 # Two latches on a K827, one open while g is 1, one while g is 0: a block
@@ -276,6 +316,16 @@ def main():
             with open(os.path.join(work, f"full_floating_{device}.pla"), "w") as f:
                 f.write(full.replace("#$ DEVICE K820", "#$ DEVICE " + device))
             designs.append((f"full_floating_{device}.pla", True))
+        # Designs that fit only with every block's inputs by class and number
+        # from the first pass on: the passes start over in that order once
+        # the passes in the router's order fail. Fixed pins and nodes with
+        # enables in two banks, and feedback designs.
+        shutil.copy(os.path.join(SRC, "fitter", "tests", "fixed_regression_k828.pla"), work)
+        designs.append(("fixed_regression_k828.pla", True))
+        for seed, k in RANKED_FEEDBACK:
+            with open(os.path.join(work, f"s{seed}_feedback_{k}.pla"), "w") as f:
+                f.write(generated_feedback(seed, k))
+            designs.append((f"s{seed}_feedback_{k}.pla", True))
 
         fitted = 0
         for pla, must_fit in designs:
@@ -348,17 +398,25 @@ def main():
         # of them. Generated as the fitting test generates with other seeds.
         # One more whose settled routing does not route from the first
         # types at all: its listing records the feedbacks its fit switched.
-        for seed, k in [(29, 0), (32, 5), (35, 5), (37, 1)]:
-            r = random.Random(seed)
-            for device in fitting_check.DEVICES:
-                for j in range(8):
-                    outputs = {"K820": 8, "K826": 10, "K827": 20, "K828": 40}[device] * (j + 2) // 6
-                    fitting_check.generate(r, device, outputs, 0.5, 0.3, 0.3)
-            for _ in range(k + 1):
-                text = fitting_check.generate_feedback(r, "K820")
+        # And one whose later block switched a feedback that an earlier
+        # block had taken from the macrocell: routed again from the first
+        # block, its read-back routes as it did.
+        for seed, k in [(29, 0), (32, 5), (35, 5), (37, 1), (148, 4)]:
             with open(os.path.join(work, f"s{seed}_feedback_{k}.pla"), "w") as f:
-                f.write(text)
+                f.write(generated_feedback(seed, k))
             readback.append(f"s{seed}_feedback_{k}.pla")
+        readback += ["fixed_regression_k828.pla"] + [f"s{seed}_feedback_{k}.pla" for seed, k in RANKED_FEEDBACK]
+        # Refitted from their pins alone, the nodes go where the interconnect
+        # of every block can select them: full rings whose passes placed
+        # them otherwise in every pass, and a K820 design whose node a pass
+        # merged into a fixed input's macrocell.
+        for seed in [1, 2, 6]:
+            with open(os.path.join(work, f"pair_ring_{seed}.pla"), "w") as f:
+                f.write(k828_pair_ring(seed))
+            readback.append(f"pair_ring_{seed}.pla")
+        with open(os.path.join(work, "s105_K820_6.pla"), "w") as f:
+            f.write(fitting_design(105, "K820", 6))
+        readback.append("s105_K820_6.pla")
         for pla in readback:
             stem = pla.split(".")[0]
             rc = devplace(pla, work, "pin_" + stem + ".jed", ["-pin", "-plc", stem + ".plc"])

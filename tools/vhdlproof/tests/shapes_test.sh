@@ -16,7 +16,13 @@
 #     read inverted, without a reset, which vhsyn puts on an active-low pin
 #     (at power-up it shows 1, as the VHDL's inverted '0' does), and the
 #     same register written by hand as a T and as a J-K register of the
-#     PLA that vhsyn wrote (vhdlproof alone, each with a changed copy).
+#     PLA that vhsyn wrote (vhdlproof alone, each with a changed copy), and
+#     under -ft a T register of that polarity; registers without reset
+#     that must start from the VHDL's value: one whose next state has a
+#     complement of one term (the minimizer may not turn its polarity) and
+#     a one-hot transmitter's line written in the machine's states; a
+#     register that a sum-split node takes over in a later pass (placec
+#     proves vhsyn's PLA equal to the final too).
 #   latches: latches in a state machine's output logic (yosys's latches);
 #     a latch with an asynchronous reset and preset written as logic (a
 #     loop through its port); inout ports that the design reads back, in
@@ -41,7 +47,7 @@
 #     "lab_force" (signals forced into logic blocks the fitter would not pick,
 #     found there in the fuse map).
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
-for t in vhsyn eqtune devplace mkvif vifdump ghdl yosys berkeley-abc chainrun vhdlproof.py fuseproof; do
+for t in vhsyn eqtune devplace mkvif vifdump ghdl yosys berkeley-abc chainrun vhdlproof.py fuseproof placec; do
   require $t
 done
 
@@ -392,6 +398,88 @@ R
 }
 invbit_change='s/^q(2) <= not r(2)$/q(2) <= r(2)/'
 
+# The same under -ft (every register a T register): the register on the
+# active-low pin keeps its polarity in its T form.
+invbitft() { invbit | sed 's/^design invbit$/design invbitft/'; }
+invbitft_change=$invbit_change
+invbitft_options=-ft
+
+# A register without reset whose next state (a' + b + h) has a complement
+# of one term: the minimizer may not turn its polarity, which would start
+# it from 1 at power-up.
+orreg() {
+  k826 orreg "port clk, a, b : in bit
+port h : buffer bit"
+  printf 'begin\nprocess p (clk)\nclause\nclock clk = '"'1'"'\nh <= not a or b or h\nend clause\nend process\nend rtl\n'
+}
+orreg_change='s/^h <= not a or b or h$/h <= not a or b/'
+
+# A serial transmitter, one-hot, whose line txd (no reset) is written in the
+# machine's states: 0 at power-up, as the VHDL's false.
+txhot() {
+  k826 txhot "port clk, rst, go, d : in bit
+port txd : out boolean"
+  cat <<'R'
+type phase is (idle, start, data, stop)
+attribute state_encoding of phase : type is 2
+signal st : phase
+signal n0, n1, n2 : boolean
+begin
+process count (clk)
+clause
+clock clk = '1'
+n0 <= not n0 and (st = data)
+n1 <= (n1 xor n0) and (st = data)
+n2 <= (n2 xor (n1 and n0)) and (st = data)
+end clause
+end process
+process fsm (clk, rst)
+clause
+branch rst = '1'
+st <= idle
+clock clk = '1'
+machine st
+state idle
+txd <= true
+goto start when go = '1'
+state start
+txd <= false
+goto data
+state data
+txd <= d = '1'
+goto stop when n0 and n1 and n2
+state stop
+txd <= true
+goto idle
+end machine
+end clause
+end process
+end rtl
+R
+}
+txhot_change='s/^txd <= d = .1.$/txd <= d = '"'0'"'/'
+
+# A register (r' + a parity of five: 17 terms) whose split node holding r'
+# takes the register over in the next later pass: the final has no r, its
+# node S_2 shows r's complement.
+splitreg() {
+  k826 splitreg "port clk, a, b, c, d, e, f : in bit
+port y : out bit"
+  cat <<'R'
+signal r : bit
+begin
+process p (clk)
+clause
+clock clk = '1'
+r <= not r or (a xor b xor c xor d xor e)
+end clause
+end process
+y <= r xor f
+end rtl
+R
+}
+splitreg_change='s/^y <= r xor f$/y <= r or f/'
+
 lecmp() {
   k826 lecmp "port a, b : in bit_vector(11 downto 0)
 port le : out boolean"
@@ -407,7 +495,7 @@ wideor_change='s/ or (a1000 and b1000) / or (a1000 and not b1000) /'
 wideor_nofit=1
 
 case ${1:-} in
-  registers) shapes="inreg kept start generics counter invbit" ;;
+  registers) shapes="inreg kept start generics counter invbit invbitft orreg txhot splitreg" ;;
   latches) shapes="fsmlatch latchrs inout ioreg" ;;
   integers) shapes="integers splits lecmp wideor" ;;
   options) shapes="xorsplit cubecut labforce" ;;
@@ -507,6 +595,16 @@ P
     check "start: fuseproof says where its comparison starts" 'grep -q "from step [1-9][0-9]*, where the stimulus has defined both sides" start.log'
     check "inreg: the final PLA has input registers" 'grep -q "a\.QI" inreg/final.pla'
     check "invbit: vhsyn puts the register on an active-low pin" 'grep -q "^#\$ NODE_PINS .* q_2- " invbit/invbit.pla'
+    check "invbitft: the active-low pin's register is a T register of its polarity" \
+      'grep -qE "^\.ob .*q_2\.T-" invbitft/final.pla'
+    check "splitreg: the node S_2 took the register r over" \
+      'grep -qE "^\.ob .*S_2\.D" splitreg/final.pla && ! grep -qE "^\.ob .* r\." splitreg/final.pla'
+    # h matches by name, so the chain's proof is combinational: the
+    # sequential one starts from the power-up state.
+    verdict=$(cd orreg && vhdlproof.py orreg.vif --keep vhdlproof --seq -- -r final.pla 2>&1); status=$?
+    check "orreg: the final, sequentially from the power-up state ($verdict)" '[ $status -eq 0 ]'
+    verdict=$(cd splitreg && placec splitreg.pla -- -r final.pla 2>&1); status=$?
+    check "splitreg: vhsyn's PLA = the final ($verdict)" '[ $status -eq 0 ]'
     # The register of q_2 as a T and as a J-K register, written by hand into
     # vhsyn's PLA (NAME.pla), and changed in one row (NAME_x.pla).
     python3 - invbit/invbit.pla <<'P' || bad "invbit: the T and J-K files"
