@@ -135,8 +135,8 @@ Qdf_signal QDF::build_product(const std::vector<Literal>& literals, const char* 
         return {o, 0};
     }
     if (Count_of(literals, 0) <= 7 && Count_of(literals, 1) <= 7) {
-        const std::vector<Literal> a(literals.begin(), literals.begin() + n / 2), b(literals.begin() + n / 2,
-                                                                                    literals.end());
+        const std::vector<Literal> a(literals.begin(), literals.begin() + n / 2),
+            b(literals.begin() + n / 2, literals.end());
         Qdf_signal ra = build_product(a, name_template, nullptr);
         Qdf_signal rb = build_product(b, name_template, nullptr);
         make_and(ra.signal, ra.inverted, rb.signal, rb.inverted, o, 0);
