@@ -18,7 +18,10 @@
 # under -ym2, latches written as equations whose loops pass an OR, each
 # read by more gates than the load limit lets one net drive: buffer
 # generation copies the latch's logic ("Duplicate"), and the copies, which
-# read the latch and give its next value, show the latch's value. One run of qdifrun
+# read the latch and give its next value, show the latch's value; and, under
+# -o0, a chain of 16 XNORs, each link reading the one before negated twice,
+# whose netlist holds more signals than a product term's bit sets count.
+# One run of qdifrun
 # proves them all; each netlist but the compare's with one gate changed
 # must then fail, and so must the integer design changed in one line (the
 # sign's reading) against its own netlist (one run of qdif2blif and one of
@@ -85,8 +88,11 @@ recipe ymlatch $'port d0, d1, d2, e, a, b, c : in bit\nport y0, y1, y2, y3, y4, 
   "y2 <= (l2 and c) or (l0 and not a) or l1" "y3 <= (l0 and a) or (l1 and not b) or l2" \
   "y4 <= (l1 and b) or (l2 and not c) or l0" "y5 <= (l2 and c) or (l0 and not a) or l1" \
   "y6 <= (l0 and a) or (l1 and not b) or l2"
-designs=(vec1 int1 tsv tri latch pads padsout readback negint veclatch slice rbout rbin lecmp ymlatch)
-declare -A options=([ymlatch]=-ym2)
+x="a(0)"
+for i in $(seq 1 15); do x="$x xnor a($i)"; done
+recipe xnorchain $'port a : in bit_vector(15 downto 0)\nport y : out bit' begin "y <= $x"
+designs=(vec1 int1 tsv tri latch pads padsout readback negint veclatch slice rbout rbin lecmp ymlatch xnorchain)
+declare -A options=([ymlatch]=-ym2 [xnorchain]=-o0)
 run=()
 for name in "${designs[@]}"; do run+=("$name" ${options[$name]:-}); done
 
@@ -131,6 +137,7 @@ change rbout Y_IN A1 A1I
 change rbin Y_IN A1 A1I
 change lecmp LE_QT1 A1 A1I
 change ymlatch L0_B0_QT18 A1 A1I
+change xnorchain Y_QT0 A1 A1I
 # NAME_x.vif: the design changed in one line, against NAME's own netlist.
 sed 's/^n <= a < 0$/n <= a < -1/' negint.recipe > negint_x.recipe
 check "negint: the changed copy differs in its text" '! cmp -s negint.recipe negint_x.recipe'
