@@ -49,40 +49,32 @@ cd "$work"
 
 # recipe KIND N DEVICE: the design NAME.recipe, its name on standard output.
 recipe() {
-    local kind=$1 n=$2 device=$3 name i
+    local kind=$1 n=$2 device=$3 name i ports body
     name=$(echo "$kind${n}_$device" | tr 'A-Z' 'a-z')
+    case $kind in
+        compare)
+            ports=$'port a, b : in bit_vector('$((n - 1))$' downto 0)\nport eq, lt : out boolean'
+            body=$'eq <= a = b\nlt <= a < b' ;;
+        xnor)
+            ports=$'port a : in bit_vector('$((n - 1))$' downto 0)\nport y : out bit'
+            body='y <= a(0)'
+            for ((i = 1; i < n; i++)); do body+=" xnor a($i)"; done ;;
+        *)
+            ports='port a0'
+            body='y <= a0'
+            for ((i = 1; i < n; i++)); do ports+=", a$i"; body+=" xor a$i"; done
+            ports+=$' : in bit\nport y : out bit' ;;
+    esac
     {
         echo "design $name"
         echo "entity $name"
-        if [ "$kind" = compare ]; then
-            echo "port a, b : in bit_vector($((n - 1)) downto 0)"
-            echo "port eq, lt : out boolean"
-        elif [ "$kind" = xnor ]; then
-            echo "port a : in bit_vector($((n - 1)) downto 0)"
-            echo "port y : out bit"
-        else
-            printf 'port a0'
-            for ((i = 1; i < n; i++)); do printf ', a%d' $i; done
-            echo " : in bit"
-            echo "port y : out bit"
-        fi
+        echo "$ports"
         echo "attribute part_name of $name : entity is \"$device\""
         [ "$device" = K828 ] && echo "attribute order_code of $name : entity is \"KV2K828-125JC\""
         echo "end $name"
         echo "architecture rtl of $name"
         echo "begin"
-        if [ "$kind" = compare ]; then
-            echo "eq <= a = b"
-            echo "lt <= a < b"
-        elif [ "$kind" = xnor ]; then
-            printf 'y <= a(0)'
-            for ((i = 1; i < n; i++)); do printf ' xnor a(%d)' $i; done
-            echo
-        else
-            printf 'y <= a0'
-            for ((i = 1; i < n; i++)); do printf ' xor a%d' $i; done
-            echo
-        fi
+        echo "$body"
         echo "end rtl"
     } > "$name.recipe"
     echo "$name"
