@@ -332,6 +332,7 @@ struct To_bool_info {
     Expr_node* sum(Sum_of_cubes* e);
     Expr_node* node_operator(Unary_expr* e);
     Expr_node* shift(Binary_expr* e);
+    Expr_node* low_bits_set(const Vec& v, size_t n, const Tree_node* at);
     Expr_node* equality(Expr_node* l, Expr_node* r);
     Expr_node* relational(int op, Expr_node* l, Expr_node* r, const Tree_node* at);
     Expr_node* compare(int op, Aggregate_expr* a, Aggregate_expr* b, const Tree_node* at);
@@ -1069,6 +1070,16 @@ Expr_node* To_bool_info::arithmetic(int op, Expr_node* l, Expr_node* r, const Tr
     return result;
 }
 
+// Whether any of the n lowest bits of a vector is 1 (the extension stands
+// for the bits past its positions), folded.
+Expr_node* To_bool_info::low_bits_set(const Vec& v, size_t n, const Tree_node* at) {
+    std::vector<const Elem*> p = v.positions();
+    Expr_node* any = bit(0, at);
+    for (size_t k = 0; k < n && k < p.size(); ++k) any = Eval(op2(Op_or, any, Own(p[k]->value)));
+    if (p.size() < n && v.extension()) any = Eval(op2(Op_or, any, Own(v.extension())));
+    return any;
+}
+
 Expr_node* To_bool_info::shift(Binary_expr* e) {
     int op = e->op;
     int amount = 0;
@@ -1102,6 +1113,14 @@ Expr_node* To_bool_info::shift(Binary_expr* e) {
     Vec in, out;
     Split(a, in);
     v->release();
+    // A vector whose extension may be '1' is signed. VHDL's quotient of a
+    // negative dividend truncates toward zero and its remainder keeps the
+    // dividend's sign: both need to know whether a low bit that the divisor
+    // cuts off is set.
+    Expr_node* sign = in.extension();
+    bool rounds = (op == Op_divide || op == Op_rem) && sign && Bit_of(sign) != 0 && n > 0;
+    Expr_node* cut_off = rounds ? low_bits_set(in, static_cast<size_t>(n), e) : nullptr;
+    Expr_node* negative_cut = cut_off ? Eval(op2(Op_and, Own(sign), cut_off)) : nullptr;
     if (op == Op_multiply) {
         for (int i = 0; i < n; ++i) out.add(bit(0, e), Plain);
         for (Elem& el : in.elems) {
@@ -1118,6 +1137,21 @@ Expr_node* To_bool_info::shift(Binary_expr* e) {
             in.elems[k].value = nullptr;
         }
         if (out.elems.empty() && others) out.add(Own(others), Others);
+        // Dropping the low bits alone rounds a negative quotient toward
+        // minus infinity (-7 / 2 would be -4): a negative dividend with a
+        // low bit set takes one more, so that it truncates toward zero.
+        if (negative_cut && Bit_of(negative_cut) != 0) {
+            Aggregate_expr* dropped = build(out, e);
+            Vec one;
+            one.add(Own(negative_cut), Plain);
+            one.add(bit(0, e), Others);
+            Aggregate_expr* increment = build(one, e);
+            Expr_node* quotient = arithmetic(Op_plus, dropped, increment, e);
+            dropped->release();
+            increment->release();
+            negative_cut->release();
+            return array ? array_order(quotient, width, e) : quotient;
+        }
     } else {
         Expr_node* others = nullptr;
         int taken = 0;
@@ -1131,8 +1165,13 @@ Expr_node* To_bool_info::shift(Binary_expr* e) {
             ++taken;
         }
         for (; others && taken < n; ++taken) out.add(Own(others), Plain);
-        out.add(bit(0, e), Others);
+        // MOD by a positive divisor is never negative; REM keeps the sign
+        // of the dividend (-7 rem 4 is -3, not 1): a negative dividend
+        // with a low bit set has its remainder's higher bits all 1.
+        Expr_node* high = op == Op_rem && negative_cut ? Own(negative_cut) : bit(0, e);
+        out.add(high, Others);
     }
+    Release_node(negative_cut);
     result_type = vector_type();
     // An array times a natural is twice as wide; a quotient or remainder as wide.
     Expr_node* made = build(out, e);
