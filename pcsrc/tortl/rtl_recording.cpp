@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "design/aggregate_expr.h"
 #include "design/arch.h"
@@ -92,11 +93,27 @@ bool Value_range(Expr_node* e, long long& low, long long& high) {
     return true;
 }
 
-// The converted value of an assignment to an integer's bit vector `bits`
-// cut to the vector's width, when the target's range holds every value
-// the expression can take: the adder widens signed operands by two bits
-// (the sign of any sum), which such a target does not need, and
-// the low bits of a two's complement value are the target's code of it.
+// The bits a two's complement code of the range low to high needs: the
+// integer's bit vector may have one more (-8 to 7 has five), a copy of the
+// sign.
+int Range_code_width(long long low, long long high) {
+    int n = 1;
+    while (n < 62 && (low < -(1LL << (n - 1)) || high >= (1LL << (n - 1)))) ++n;
+    return n;
+}
+
+// The converted value of an assignment to an integer's bit vector `bits`,
+// fitted to the target's range where the values the expression can take
+// are known:
+// - when the range holds every value, cut to the vector's width: the adder
+//   widens signed operands by two bits (the sign of any sum), which such a
+//   target does not need, and the low bits of a two's complement value are
+//   the target's code of it;
+// - when a signed sum can leave a signed range (q + 1 on -8 to 7), it wraps
+//   at the range's own width as an unsigned sum wraps at its target's: the
+//   vector's further bits copy the sign of the wrapped value, so that the
+//   target keeps to its range (7 + 1 is -8) instead of counting on through
+//   the values its wider vector could hold.
 Expr_node* Fit_integer_target(Simple_assignment_statement* statement, Variable_symbol* bits, Expr_node* value,
                               Expr_node* converted) {
     Aggregate_expr* vector = Cast_to<Aggregate_expr>(converted);
@@ -106,21 +123,37 @@ Expr_node* Fit_integer_target(Simple_assignment_statement* statement, Variable_s
     int first = 0, last = -1, l = 0, r = 0;
     long long low = 0, high = 0;
     if (!vector || !base || base->code != Code_integer || object == bits || bits->range(first, last, 1) != 1 ||
-        object->range(l, r, 1) != 1 || !Value_range(value, low, high) || low < (l < r ? l : r) ||
-        high > (l < r ? r : l))
+        object->range(l, r, 1) != 1 || !Value_range(value, low, high))
         return converted;
-    int width = last - first + 1, plain = 0;
-    for (int i = 0; i < vector->element_count(); ++i)
-        if (!As_association(vector->element(i))) ++plain;
-    if (plain <= width) return converted;
-    Aggregate_expr* cut = new Aggregate_expr(converted, nullptr);
-    for (int i = 0; i < vector->element_count() && width > 0; ++i) {
+    long long target_low = l < r ? l : r, target_high = l < r ? r : l;
+    bool fits = low >= target_low && high <= target_high;
+    int width = last - first + 1;
+    int keep = fits ? width : Range_code_width(target_low, target_high);
+    if (!fits && (target_low >= 0 || keep >= width)) return converted;
+    std::vector<Expr_node*> positions;
+    Expr_node* others = nullptr;
+    for (int i = 0; i < vector->element_count(); ++i) {
         Binary_expr* association = As_association(vector->element(i));
-        if (association) continue;  // the bits beyond the target's width are left out, with the rest
-        Expr_node* bit = vector->element(i);
+        if (!association)
+            positions.push_back(vector->element(i));
+        else if (Is_others_choice(association->operand))
+            others = association->right;
+        else if (!fits && Is_optional_choice(association->operand))
+            positions.push_back(association->right);
+    }
+    if (fits && static_cast<int>(positions.size()) <= width) return converted;
+    Aggregate_expr* cut = new Aggregate_expr(converted, nullptr);
+    // the bits beyond the kept ones are left out, with the rest
+    for (int i = 0; i < keep; ++i) {
+        Expr_node* bit = i < static_cast<int>(positions.size()) ? positions[static_cast<size_t>(i)] : others;
+        if (!bit) break;
         bit->acquire();
         cut->add_element(bit, nullptr);
-        --width;
+    }
+    for (int i = keep; i < width && cut->element_count() == keep; ++i) {
+        Expr_node* sign = cut->element(keep - 1);
+        sign->acquire();
+        cut->add_element(sign, nullptr);
     }
     cut->type = converted->type;
     converted->release();

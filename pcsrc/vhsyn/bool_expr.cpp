@@ -1047,10 +1047,14 @@ Expr_node* To_bool_info::arithmetic(int op, Expr_node* l, Expr_node* r, const Tr
         }
         c->release();
         c = next;
+        // The first of the two further positions exists only where the
+        // target is wider than the operands, as the carry out of unsigned
+        // operands does: a sum into a target as wide as its operands is
+        // taken modulo the target, signed or not.
         if (extended && k == n + 1) {
             out.add(s, Others);
         } else {
-            out.add(s, Plain);
+            out.add(s, extended && k == n ? Optional : Plain);
         }
     }
     if (!extended) {
