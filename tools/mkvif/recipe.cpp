@@ -581,6 +581,7 @@ private:
         if (r.accept("register")) signal_kind = Signal_kind_register;
         Expr_node* initial = nullptr;
         if (r.accept(":=")) initial = expression(r);
+        Resolve_literal(initial, type);
         Node_guard guard(initial);
         r.done();
         for (const std::string& n : names) {
@@ -767,9 +768,39 @@ private:
             r.take();
             Node_guard guard(left);
             Expr_node* right = (this->*next)(r);
+            if (Is_relational(op)) {
+                Resolve_literal(right, Type_met(left));
+                Resolve_literal(left, Type_met(right));
+            }
             left = new Binary_expr(op, guard.keep(), right);
             if (!repeat) return left;
         }
+    }
+
+    static bool Is_relational(int op) {
+        return op == Op_equal || op == Op_not_equal || op == Op_less || op == Op_less_equal || op == Op_greater ||
+               op == Op_greater_equal;
+    }
+
+    // The type of an object operand (an object, an element of an array
+    // object, a literal already resolved), else null.
+    static Vsymbol* Type_met(Expr_node* e) {
+        if (Char_literal_expr* c = Cast_to<Char_literal_expr>(e)) return c->symbol ? c->symbol->type : nullptr;
+        if (Var_expr* v = Cast_to<Var_expr>(e)) return v->variable() ? v->variable()->type : nullptr;
+        Array_elem_expr* a = Cast_to<Array_elem_expr>(e);
+        Vsymbol* array = a ? Type_met(a->prefix) : nullptr;
+        Vsymbol* element = nullptr;
+        return array && array->as_array_type(&element) ? element : nullptr;
+    }
+
+    // A character literal names the literal of the enumeration type it
+    // meets ('-' of std_ulogic beside a std_logic object), as the analyser
+    // resolves it: a bare one is a value of no type, which synthesis can
+    // neither compare nor read as a bit ('H').
+    static void Resolve_literal(Expr_node* e, Vsymbol* type) {
+        Char_literal_expr* c = Cast_to<Char_literal_expr>(e);
+        Vsymbol* base = type ? type->base_type() : nullptr;
+        if (c && !c->symbol && base) c->is_compatible(nullptr, base);
     }
 
     Expr_node* expression(Line_reader& r) {
@@ -1207,6 +1238,7 @@ private:
         Node_guard enable(nullptr);
         if (!variable && r.accept("enable")) enable.node = expression(r);
         r.done();
+        Resolve_literal(value.node, Type_met(target.node));
         Expr_node* t = target.keep();
         Expr_node* v = value.keep();
         Simple_assignment_statement* a = new Simple_assignment_statement(t, v, enable.keep());

@@ -33,6 +33,7 @@
 #include "design/tests/staged_installation.h"
 #include "design/tokens.h"
 #include "design/tree_node_list.h"
+#include "design/typecheck.h"
 #include "design/use_clauses.h"
 #include "foundation/devlib/devices_dat.h"
 #include "foundation/devlib/library.h"
@@ -398,6 +399,60 @@ TEST_F(Mkvif, StatementPartsPrintAsVhdlThatGhdlAnalyses) {
     Write_file(dir.file("shifter.vhd"), vhdl);
     EXPECT_EQ(run("cd " + dir.path() + " && ghdl -a --std=93c shifter.vhd >ghdl.log 2>&1"), 0)
         << Read_file(dir.file("ghdl.log")) << vhdl;
+}
+
+// A character literal names the literal of the enumeration type it meets,
+// as the analyser resolves it: beside an object in a comparison (either
+// side, an array's element too), as an assigned value and as a declared
+// initial value; a literal that meets no enumeration object stays bare.
+TEST_F(Mkvif, CharacterLiteralsTakeTheLiteralOfTheTypeTheyMeet) {
+    std::string path = dir.file("lit.vif");
+    Write_design_file(
+        keep(Build_recipe_text("design lit\n"
+                               "type pair is array (1 downto 0) of std_logic\nconstant k : std_logic := 'X'\n"
+                               "entity lit\nport u : in std_logic\nport v : in pair\nport b : in bit\n"
+                               "port a, c, d, e : out boolean\nport y : out std_logic\nend lit\n"
+                               "architecture rtl of lit\nbegin\n"
+                               "a <= u = '-'\nc <= 'H' /= u\nd <= v(0) = 'W'\ne <= b = '1'\n"
+                               "y <= 'L'\nend rtl\n",
+                               "lit.recipe")),
+        path);
+    Design_unit* unit = read_back(path);
+    ASSERT_NE(unit, nullptr);
+    Arch_subprog_body* body = Cast_to<Arch_subprog_body>(unit->bodies->nth(0));
+    ASSERT_NE(body, nullptr);
+    // Each assignment's literal and the type code of what it names (-1: bare).
+    std::vector<std::pair<char, int>> found;
+    auto note = [&](Expr_node* e) {
+        if (Char_literal_expr* c = Cast_to<Char_literal_expr>(e))
+            found.push_back({static_cast<char>(c->character), c->symbol ? Code_of(c->symbol->type) : -1});
+    };
+    Tree_node_iterator it(body->body);
+    while (Tree_node* node = it.next()) {
+        Process_statement* p = Cast_to<Process_statement>(node);
+        Simple_assignment_statement* a = p ? Cast_to<Simple_assignment_statement>(p->body.nth(0)) : nullptr;
+        ASSERT_NE(a, nullptr);
+        note(a->value);
+        if (Binary_expr* b = Cast_to<Binary_expr>(a->value)) {
+            note(b->left());
+            note(b->right);
+        }
+    }
+    std::vector<std::pair<char, int>> expected{{'-', Code_std_ulogic},
+                                               {'H', Code_std_ulogic},
+                                               {'W', Code_std_ulogic},
+                                               {'1', Code_bit},
+                                               {'L', Code_std_ulogic}};
+    EXPECT_EQ(found, expected);
+    Variable_symbol* k = Cast_to<Variable_symbol>(unit->symbols->lookup("k"));
+    ASSERT_NE(k, nullptr);
+    Char_literal_expr* x = Cast_to<Char_literal_expr>(k->initial_value);
+    ASSERT_NE(x, nullptr);
+    ASSERT_NE(x->symbol, nullptr);
+    EXPECT_EQ(Code_of(x->symbol->type), Code_std_ulogic);
+    Expr_node* bare = Parse_recipe_expression(unit->symbols, "'-'", "here");
+    EXPECT_EQ(Cast_to<Char_literal_expr>(bare)->symbol, nullptr);
+    bare->release();
 }
 
 TEST_F(Mkvif, BadStatementPartsAreRefusedWithTheirLine) {
