@@ -61,6 +61,17 @@ State_var_info* To_RTL::find_state_var_info(Variable_symbol* variable, Variable_
 void To_RTL::add_unused_code_dont_cares(State_var_info* info) {
     if (!info->state_vector || info->width > 16 || info->width < 1) return;
     const int width = info->width;
+    // The bits of an enumerated port of the design are pins, which the walk
+    // of the RTL entity's ports marks (node number 3201) only once it has
+    // this record, after the signals below are made: marked first, they
+    // become ports of the RTL entity there as they would on the walk, and
+    // the FPGA netlist gives them their pads.
+    Variable_symbol* port = info->state_variable;
+    Port_syms* entity = source_arch ? Cast_to<Port_syms>(source_arch->get_entity()) : nullptr;
+    Field_list* ports = entity && rtl_entity && port && port->kind == Kind_port ? entity->port_list() : nullptr;
+    if (ports && ports->member(ports->member_index(port->name())) == port)
+        for (int k = 0; k < width; ++k)
+            if (Variable_symbol* element = info->state_vector->element(k)) element->set_node_number(3201, 1);
     std::vector<char> used(size_t(1) << width, 0);
     for (unsigned i = 0; i < info->codes->count(); ++i) {
         std::string digits = State_var_info::code_digits(static_cast<Literal_expr*>((*info->codes)[i]));
