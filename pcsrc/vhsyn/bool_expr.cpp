@@ -513,6 +513,10 @@ Expr_node* To_bool_info::object(Var_expr* ref) {
             // have no form there (busy <= false).
             else if (Boolean_literal_bit(x) >= 0)
                 result = bit(Boolean_literal_bit(x), ref);
+            // So are '0' and '1' of a bit type named as objects: the left
+            // value of bit, which a variable never assigned reads as.
+            else if (Bit_like(Code_of(x->type)) && name && (!std::strcmp(name, "'0'") || !std::strcmp(name, "'1'")))
+                result = bit(name[1] == '1', ref);
             else if (Expr_node* code = visitor->state_var_info(x))
                 result = convert(code);
         } else if (state) {

@@ -13,6 +13,7 @@
 #include "pcsrc/vhsyn/to_pld.h"
 
 Text_msg Vhsyn_E427("E427", VHSYN_E427_TEXT);
+Text_msg Vhsyn_E481("E481", VHSYN_E481_TEXT);
 
 Metaclass Block_vhsyn::class_record;
 Metaclass Process_clause_vhsyn::class_record;
@@ -35,6 +36,15 @@ void Simple_assignment_vhsyn::accept(To_pld* visitor) {
     Variable_symbol* object = target ? target->target_variable(0, nullptr) : nullptr;
     if (!object) {
         error(target ? static_cast<const Tree_node*>(target) : this, Vhsyn_E427, VHSYN_E427_TEXT);
+        return;
+    }
+    // Boolean translation reads a variable as its current value, which
+    // only the design file's own evaluation gives it, else as its initial
+    // value: the value an assignment here gives it reaches no read (in
+    // this process or another), and its equation would make the variable
+    // a signal that nothing reads. Refused rather than read wrong.
+    if (object->kind == Kind_variable) {
+        error(this, Vhsyn_E481, VHSYN_E481_TEXT, object->name() ? object->name() : "");
         return;
     }
     if (Variable_symbol* end = object->final_mapped_to()) object = end;

@@ -433,7 +433,7 @@ TEST_F(In_temp_dir, OutputsAreNamedAfterTheSourcesFileName) {
 }
 
 TEST(SynthesisRunMessageFile, EveryRegisteredCodeHasAFittingText) {
-    for (const char* code : {"E302", "E427", "E434", "E445", "E448", "E455", "E480"})
+    for (const char* code : {"E302", "E427", "E434", "E445", "E448", "E455", "E480", "E481"})
         EXPECT_NE(Find_text_msg(code), nullptr) << code;
     for (const std::string& p : Msg_file_problems(Msg_file_path())) ADD_FAILURE() << p;
 }
