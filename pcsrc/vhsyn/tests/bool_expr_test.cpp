@@ -77,7 +77,8 @@ const char* const Expressions[] = {
     "x",           "c and d",  "c",        "c xor d",  "(c and not d) or (d and not c) or (c and d)",
     "a * 3",       "a / b",    "a + c",    "c - b",    "a < c",
     "a & b",       "c & d",    "abs c",    "st and c", "(5 * 3) or c",
-    "a(2)",        "a(i)",
+    "a(2)",        "a(i)",     "i / 2",    "i / 4",    "i / 8",
+    "i rem 2",     "i rem 4",  "i rem 8",  "i mod 4",
 };
 
 // Records each assignment handed over, with the generated-assignment
@@ -680,6 +681,15 @@ TEST_F(Bool_translation, GhdlAgreesWithTheConvertedBitsOnEveryInput) {
         {"i + 3", "i", nullptr, true, "t_p + 3"},
         {"-i", "i", nullptr, true, "-t_p"},
         {"i = j", "i", "j", true, "boolean'pos(t_p = t_q)"},
+        // A signed quotient truncates toward zero, a remainder keeps the
+        // dividend's sign, a modulus the divisor's.
+        {"i / 2", "i", nullptr, true, "t_p / 2"},
+        {"i / 4", "i", nullptr, true, "t_p / 4"},
+        {"i / 8", "i", nullptr, true, "t_p / 8"},
+        {"i rem 2", "i", nullptr, true, "t_p rem 2"},
+        {"i rem 4", "i", nullptr, true, "t_p rem 4"},
+        {"i rem 8", "i", nullptr, true, "t_p rem 8"},
+        {"i mod 4", "i", nullptr, true, "t_p mod 4"},
     };
     std::map<std::string, int> vectors;  // every vector the checks name, by its highest index
     std::ostringstream checks;
