@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """fuseproof: the JEDEC file against the design's own VHDL, by simulation.
 
-    fuseproof.py [--seed N] [--steps N] [--data DIR] [--keep DIR]
-                 DESIGN.vif FILE.jed [DESIGN2.vif FILE2.jed ...]
+    fuseproof.py [--seed N] [--steps N] [--every] [--data DIR] [--keep DIR]
+                 DESIGN.vif FILE.jed|FILE.blif [DESIGN2.vif FILE2.jed ...]
 
 ghdl simulates the VHDL that `vifdump --vhdl` prints for each design file
 (with the units of its library "work" that it instantiates; a three-state
@@ -42,12 +42,23 @@ for two steps, and then at random cycles for one to three steps, at times
 together: a register that comes out of a reset wrong is found after the
 start of the comparison.
 
+A FILE.blif in place of the JEDEC file is a netlist of the FPGA path as
+qdif2blif writes it: its primary inputs are the input pins, its primary
+outputs the output pins (NET with NET.oe: 'Z' where the enable is 0). It is
+simulated as it is; one that holds a register or latch (cut by qdif2blif)
+or reads a three-state pin back is refused.
+
+--every: instead of the random stimulus, every combination of the input
+ports' values once (an integer over its range), for designs without clocks;
+more than 65536 combinations are refused.
+
 Prints one line per design, "NAME: equivalent (S steps, C values compared[,
 from step K, ...])"
 or "NAME: differs: ..."; exit status 0 when all are equivalent, 1 when one
 differs, 2 when a tool fails or an input is refused (the reason on stderr).
 """
 import argparse
+import itertools
 import os
 import random
 import re
@@ -238,6 +249,23 @@ class Design:
         for c in self.clocks:
             self.controls.pop(c, None)
 
+    def every(self):
+        """Every combination of the input ports' values (vectors as the
+        stimulus's), for a design without clocks."""
+        if self.clocks:
+            raise Failed("%s: --every takes designs without clocks" % self.label)
+        choices = []
+        for p in self.in_ports + self.inout_ports:
+            n = len(p.elements)
+            values = range(p.low, p.high + 1) if p.base == "integer" else range(1 << n)
+            choices.append(["".join(str(v >> b & 1) for b in range(n)) for v in values])
+        total = 1
+        for c in choices:
+            total *= len(c)
+        if total > 1 << 16:
+            raise Failed("%s: %d input combinations, more than --every takes" % (self.label, total))
+        return ["".join(v) for v in itertools.product(*choices)] or [""]
+
     def stimulus(self, seed, steps):
         """The input vectors (strings over the input ports, in port order)."""
         rng = random.Random("%s/%d" % (self.label, seed))
@@ -309,6 +337,82 @@ class Design:
                     value[c] = "0" if self.clocks[c] == "1" else "1"
                 emit()
         return out[:max(steps, len(controls) * 2 + 2)]
+
+
+class Netlist:
+    """A netlist as qdif2blif writes it (combinational only), in the
+    fuse map's place: its primary inputs are the input pins, its primary
+    outputs the output pins."""
+
+    def __init__(self, path):
+        try:
+            with open(path) as f:
+                text = f.read().replace("\\\n", " ")
+        except OSError as e:
+            raise Failed("%s: %s" % (path, e.strerror))
+        self.covers, inputs, outputs, cover = {}, [], [], None
+        for line in text.splitlines():
+            w = line.split("#", 1)[0].split()
+            if not w:
+                continue
+            if w[0] == ".inputs":
+                inputs += w[1:]
+            elif w[0] == ".outputs":
+                outputs += w[1:]
+            elif w[0] == ".names":
+                cover = self.covers[w[-1]] = (w[1:-1], [])
+            elif w[0].startswith("."):
+                if w[0] not in (".model", ".end"):
+                    raise Failed("%s: %s is not simulated" % (path, w[0]))
+                cover = None
+            elif cover is not None and len(w) == (2 if cover[0] else 1) and \
+                    set(w[-1]) <= set("01") and len(w[0]) == (len(cover[0]) if cover[0] else 1):
+                cover[1].append(("" if not cover[0] else w[0], w[-1]))
+            else:
+                raise Failed("%s: a line that is no cover row: %s" % (path, line.strip()))
+        cut = [n for n in outputs + inputs if "." in n and not n.endswith(".oe")]
+        if cut:
+            raise Failed("%s: %s: registers, latches and pins read back are not simulated" % (path, cut[0]))
+        self.inputs = inputs
+        self.enables = {n[:-3] for n in outputs if n.endswith(".oe")}
+        self.outputs = [n for n in outputs if not n.endswith(".oe")]
+        self.names = {n.upper(): n for n in inputs + self.outputs}
+        # Every signal after those it reads; a loop is refused.
+        self.order, state = [], {}
+        for top in outputs:
+            stack = [(top, False)]
+            while stack:
+                n, done = stack.pop()
+                if done:
+                    state[n] = 2
+                    self.order.append(n)
+                    continue
+                if state.get(n) == 2:
+                    continue
+                if state.get(n) == 1:
+                    raise Failed("%s: %s is in a loop of logic" % (path, n))
+                if n in inputs:
+                    state[n] = 2
+                    continue
+                if n not in self.covers:
+                    raise Failed("%s: %s has no driver" % (path, n))
+                state[n] = 1
+                stack.append((n, True))
+                stack += [(x, False) for x in self.covers[n][0] if state.get(x) != 2]
+        self.pin_value = {}
+
+    def output_pins(self):
+        return self.outputs
+
+    def step(self, values):
+        self.pin_value.update(values)
+        v = {n: self.pin_value.get(n, 0) for n in self.inputs}
+        for n in self.order:
+            reads, rows = self.covers[n]
+            on = rows[0][1] == "1" if rows else True
+            hit = any(all(c == "-" or int(c) == v[x] for c, x in zip(pattern, reads)) for pattern, _ in rows)
+            v[n] = int(hit == on)
+        return {n: "Z" if n in self.enables and not v[n + ".oe"] else str(v[n]) for n in self.outputs}
 
 
 def first_values(design, vector):
@@ -427,7 +531,7 @@ def dut_text(vhdl, design, k):
     return text
 
 
-def prove(pairs, seed, steps, data, work):
+def prove(pairs, seed, steps, data, work, every=False):
     """Returns (status, lines)."""
     designs = []
     for k, (vif, jed) in enumerate(pairs):
@@ -435,10 +539,10 @@ def prove(pairs, seed, steps, data, work):
         vhdl = printed(vif)
         design = Design(vhdl, label)
         try:
-            device = fusesim.Device(jed, data)
+            device = Netlist(jed) if jed.endswith(".blif") else fusesim.Device(jed, data)
         except fusesim.Broken as e:
             raise Failed("%s: %s" % (jed, e))
-        stim = design.stimulus(seed, steps)
+        stim = design.every() if every else design.stimulus(seed, steps)
         with open(os.path.join(work, "dut_%d.vhd" % k), "w") as f:
             f.write(dut_text(vhdl, design, k))
         with open(os.path.join(work, "tb_%d.vhd" % k), "w") as f:
@@ -488,6 +592,7 @@ def prove(pairs, seed, steps, data, work):
 
 
 def compare(design, device, stim, vhdl):
+    what = "the netlist" if isinstance(device, Netlist) else "the fuse map"
     pins = device.names
     out_pins = set(device.output_pins())
     inputs = []
@@ -497,7 +602,7 @@ def compare(design, device, stim, vhdl):
     for name, _ in design.outputs:
         p = pins.get(name.upper())
         if p is None or p not in out_pins:
-            return "differs: output %s has no output pin in the fuse map" % name
+            return "differs: output %s has no output pin in %s" % (name, what)
         outputs.append((name, p))
     compared = {name: 0 for name, _ in outputs}
     total = 0
@@ -535,13 +640,13 @@ def compare(design, device, stim, vhdl):
             if got == "X" or expect[j] not in "01Z":
                 continue
             if expect[j] != got:
-                return "differs: output %s at step %d: the VHDL gives %s, the fuse map %s (inputs %s: %s)" % (
-                    name, step, expect[j], got, " ".join(n for n, _ in design.inputs), vector)
+                return "differs: output %s at step %d: the VHDL gives %s, %s %s (inputs %s: %s)" % (
+                    name, step, expect[j], what, got, " ".join(n for n, _ in design.inputs), vector)
             compared[name] += 1
             total += 1
     never = [n for n, c in compared.items() if c == 0]
     if never:
-        return "differs: the fuse map never gives a value of %s" % ", ".join(never)
+        return "differs: %s never gives a value of %s" % (what, ", ".join(never))
     return "equivalent (%d steps, %d values compared%s)" % (
         len(stim), total, ", from step %d, where the stimulus has defined both sides" % start if start else "")
 
@@ -550,6 +655,7 @@ def main(argv):
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--steps", type=int, default=240)
+    ap.add_argument("--every", action="store_true", help="every input combination (designs without clocks)")
     ap.add_argument("--data", default=os.path.join(ROOT, "data"))
     ap.add_argument("--keep")
     ap.add_argument("files", nargs="+")
@@ -560,7 +666,7 @@ def main(argv):
     work = args.keep or tempfile.mkdtemp(prefix="fuseproof.")
     os.makedirs(work, exist_ok=True)
     try:
-        status, report = prove(pairs, args.seed, args.steps, args.data, work)
+        status, report = prove(pairs, args.seed, args.steps, args.data, work, args.every)
     except Failed as e:
         sys.stderr.write("fuseproof: %s\n" % e)
         return 2

@@ -13,9 +13,11 @@
 # one ghdl run. Then the proof must find the last three designs each
 # changed in one line (one ghdl run), a JEDEC file with one product-term row
 # changed and one with the preset and reset terms of a block exchanged, and
-# refuse damaged files.
+# refuse damaged files. A netlist of the FPGA path (qdif2blif's) takes the
+# fuse map's place over every input (--every): a signed quotient and
+# remainder proven, a changed design found different, registers refused.
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
-for t in vhsyn eqtune devplace mkvif vifdump ghdl plashell fuseproof fusesim; do require $t; done
+for t in vhsyn eqtune devplace mkvif vifdump ghdl plashell fuseproof fusesim qdif2blif; do require $t; done
 here="$src/tools/fusesim/tests"
 
 # chain NAME [VHSYN-OPTION...]: NAME.recipe to NAME.jed as chainrun takes it.
@@ -201,6 +203,53 @@ python3 "$here/mutate.py" banks "$data" presetreset.jed banks.jed q > /dev/null
 verdict=$(fuseproof presetreset.vif banks.jed 2>&1); status=$?
 check "exchanged preset and reset terms differ (got $status: $verdict)" \
   '[ $status -eq 1 ] && [ "${verdict#presetreset: differs: output }" != "$verdict" ]'
+
+# A netlist of the FPGA path in the fuse map's place, over every input: a
+# signed quotient and remainder proven; the same netlist against the design
+# with its divisor changed differs; a netlist with a register, and a design
+# with a clock under --every, are refused.
+cat > quot.recipe <<'R'
+design quot
+entity quot
+port m : in integer range -8 to 7
+port q, r : out integer range -8 to 7
+attribute part_name of quot : entity is "K837"
+end quot
+architecture rtl of quot
+begin
+q <= m / 2
+r <= m rem 4
+end rtl
+R
+cat > tick.recipe <<'R'
+design tick
+entity tick
+port clk, d : in bit
+port q : out bit
+attribute part_name of tick : entity is "K837"
+end tick
+architecture rtl of tick
+begin
+process p (clk)
+clause
+clock clk = '1'
+q <= d
+end clause
+end process
+end rtl
+R
+for n in quot tick; do
+  { mkvif $n.recipe $n.vif && vhsyn $n -q && qdif2blif $n.qdf $n.blif; } > /dev/null 2>&1 || bad "$n: through vhsyn and qdif2blif"
+done
+sed 's|m / 2|m / 4|' quot.recipe > quot_x.recipe
+mkvif quot_x.recipe quot_x.vif > /dev/null || bad "quot_x: mkvif"
+verdict=$(fuseproof --every quot.vif quot.blif quot_x.vif quot.blif 2>&1); status=$?
+check "a netlist over every input: proven, and against the changed design differs (got $status: $verdict)" \
+  '[ $status -eq 1 ] && grep -q "^quot: equivalent (16 steps" <<< "$verdict" && grep -q "^quot_x: differs: " <<< "$verdict"'
+fuseproof tick.vif tick.blif > out.txt 2> err.txt; status=$?
+check "a netlist with a register: status 2 (got $status)" '[ $status -eq 2 ] && grep -q "not simulated" err.txt'
+fuseproof --every counter.vif counter.jed > out.txt 2> err.txt; status=$?
+check "--every on a design with a clock: status 2 (got $status)" '[ $status -eq 2 ] && grep -q "without clocks" err.txt'
 
 # Damaged input is refused with a message.
 head -c 300 counter.jed > cut.jed
