@@ -4,7 +4,9 @@
 # chain of XORs and as a chain of XNORs of a vector's bits, N-bit registers
 # with a parallel load that shift with '&' (shiftreg), with sll (sll) and
 # rotate with rol (rotate), and the compare of a concatenation of two halves
-# with an N-bit vector (catcmp: eq <= (a & b) = c; lt <= (a & b) < c), for a CPLD
+# with an N-bit vector (catcmp: eq <= (a & b) = c; lt <= (a & b) < c) and the
+# orders of an N-bit and an (N-1)-bit vector (diffcmp: lt <= a < d;
+# ge <= a >= d), for a CPLD
 # (the K828, a PLA file) and an FPGA (the K837, a QDIF netlist), under each
 # option set. Per run the CPU seconds (user + system), the exit status, the
 # warnings W1715 (a minimization given up), the size of the output (product
@@ -25,7 +27,7 @@ timeout=60
 compare_sizes=$(seq -s ' ' 8 32)
 parity_sizes=$(seq -s ' ' 8 24)
 shift_sizes="4 6 8 12 16 24 32 48 64"
-kinds="compare parity xnor shiftreg sll rotate catcmp"
+kinds="compare parity xnor shiftreg sll rotate catcmp diffcmp"
 devices="K828 K837"
 options="default;-o0;-o1;-fl"
 keep=
@@ -82,6 +84,10 @@ end clause\nend process' ;;
             ports=$'port a : in bit_vector('$((n / 2 - 1))$' downto 0)\nport b : in bit_vector('$((n - n / 2 - 1))$' downto 0)
 port c : in bit_vector('$((n - 1))$' downto 0)\nport eq, lt : out boolean'
             body=$'eq <= (a & b) = c\nlt <= (a & b) < c' ;;
+        diffcmp)
+            ports=$'port a : in bit_vector('$((n - 1))$' downto 0)\nport d : in bit_vector('$((n - 2))$' downto 0)
+port lt, ge : out boolean'
+            body=$'lt <= a < d\nge <= a >= d' ;;
         *)
             ports='port a0'
             body='y <= a0'
@@ -120,7 +126,7 @@ printf "%-8s %-6s %-14s %4s %8s %8s %6s %6s %9s\n" kind device options N "cpu s"
 IFS=';' read -r -a sets <<< "$options"
 for kind in $kinds; do
     case $kind in
-        compare|catcmp) sizes=$compare_sizes ;;
+        compare|catcmp|diffcmp) sizes=$compare_sizes ;;
         parity|xnor) sizes=$parity_sizes ;;
         shiftreg|sll|rotate) sizes=$shift_sizes ;;
         *) echo "vhsyn_widths.sh: no kind $kind" >&2; exit 2 ;;

@@ -10,6 +10,7 @@
 #include "design/aggregate_expr.h"
 #include "design/composite_variables.h"
 #include "design/cse.h"
+#include "design/evaluation.h"
 #include "design/literal_expr.h"
 #include "design/name_exprs.h"
 #include "design/node_reading.h"
@@ -348,7 +349,7 @@ struct To_bool_info {
     Expr_node* node_operator(Unary_expr* e);
     Expr_node* shift(Binary_expr* e);
     Expr_node* vector_form(Binary_expr* e);
-    Expr_node* unequal_lengths(int op, Expr_node* l, Expr_node* r, const Tree_node* at);
+    int same_length_order(int op, Expr_node*& l, Expr_node*& r, const Tree_node* at);
     Expr_node* equality(Expr_node* l, Expr_node* r);
     Expr_node* relational(int op, Expr_node* l, Expr_node* r, const Tree_node* at);
     Expr_node* compare(int op, Aggregate_expr* a, Aggregate_expr* b, const Tree_node* at);
@@ -891,10 +892,15 @@ Expr_node* To_bool_info::binary(Binary_expr* e) {
         Aggregate_expr* la = Cast_to<Aggregate_expr>(l);
         Aggregate_expr* ra = Cast_to<Aggregate_expr>(r);
         if (la && ra && !Extended(la) && !Extended(ra) && Width(la) != Width(ra)) {
-            Expr_node* result = unequal_lengths(op, l, r, e);
-            l->release();
-            r->release();
-            return result;
+            Tree_node::warning(la, Eval_W163, EVAL_W163_TEXT, static_cast<int>(Width(la)), static_cast<int>(Width(ra)),
+                               Operator_text(op));
+            if (op == Op_equal || op == Op_not_equal) {
+                l->release();
+                r->release();
+                result_type = bit_type();
+                return bit(op == Op_not_equal, e);
+            }
+            op = same_length_order(op, l, r, e);
         }
     }
     bool numeric = op == Op_plus || op == Op_minus || op == Op_less || op == Op_greater || op == Op_less_equal ||
@@ -1196,19 +1202,27 @@ Expr_node* To_bool_info::vector_form(Binary_expr* e) {
 }
 
 // Arrays of different lengths compare as VHDL compares arrays, as the
-// design model's vector forms do (a warning, then '0' for '=', '1' for
-// "/=", an order from the left where a shorter array that begins the
-// longer one is less), not as numbers.
-Expr_node* To_bool_info::unequal_lengths(int op, Expr_node* l, Expr_node* r, const Tree_node* at) {
-    Binary_expr* node = new Binary_expr(op, Own(l), Own(r));
-    node->set_position(at);
-    node->type = bit_type();
-    Expr_node* formula = Vector_binary(node, nullptr, 0);
-    Expr_node* result = formula == node ? Own(node) : convert(formula);
-    if (formula != node) formula->release();
-    node->release();
-    result_type = bit_type();
-    return result;
+// design model's vector forms have it, not as numbers: '=' is false and
+// "/=" true (after a warning), and the order runs from the left, an array
+// that begins the longer one being less.  That order is the order of
+// numbers once the shorter array is filled with '0' at its right end to the
+// longer one's length, taken as less or equal where the shorter one is on
+// the left of '<' and as less where it is on the right (the filled array
+// equals the other only where it began it): the translation's own
+// comparison then serves, at the cost of a compare of equal lengths.
+// Returns the operator to compare the filled operands with.
+int To_bool_info::same_length_order(int op, Expr_node*& l, Expr_node*& r, const Tree_node* at) {
+    bool left_shorter = Width(l) < Width(r);
+    Expr_node*& shorter = left_shorter ? l : r;
+    size_t fill = left_shorter ? Width(r) - Width(l) : Width(l) - Width(r);
+    Vec v;
+    Split(Cast_to<Aggregate_expr>(shorter), v);
+    for (size_t k = 0; k < fill; ++k) v.add(bit(0, at), Plain);
+    shorter->release();
+    shorter = build(v, at);
+    bool less = op == Op_less || op == Op_less_equal;
+    if (left_shorter) return less ? Op_less_equal : Op_greater;
+    return less ? Op_less : Op_greater_equal;
 }
 
 // ---- Bool_expr ----
