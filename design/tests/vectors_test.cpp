@@ -149,6 +149,7 @@ TEST_F(Vectors, ShiftsAndRotatesAgreeWithAModel) {
                 source->type = bits4;
                 for (int i = 0; i < n; ++i) source->add_element(Ref(elements[i]), nullptr);
                 std::string expected = "(";
+                int fills = 0;
                 for (int i = 0; i < n; ++i) {
                     int k = op == Op_srl || op == Op_sra || op == Op_ror ? -amount : amount;
                     std::string v;
@@ -159,10 +160,12 @@ TEST_F(Vectors, ShiftsAndRotatesAgreeWithAModel) {
                     } else {
                         v = op == Op_sla ? names[n - 1] : op == Op_sra ? names[0] : "'0'";
                     }
+                    fills += v == "'0'";
                     expected += (i ? ", " : "") + v;
                 }
                 expected += ")";
-                if (n == 0) expected = "\"\"";  // an empty aggregate prints as an empty string
+                // An aggregate of character literals alone (empty too) prints as a string.
+                if (fills == n) expected = "\"" + std::string(n, '0') + "\"";
                 std::string got = Evaluated(Bin(op, source, Int(amount)));
                 EXPECT_EQ(got, expected) << Operator_text(op) << " " << amount << " of " << n;
             }
