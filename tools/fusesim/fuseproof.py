@@ -12,7 +12,9 @@ the JEDEC file's fuse map (the macrocell model of tools/k82x/README.md,
 pins only). The ports are those of the entity's PORT clause (its generics
 keep their defaults): bits, booleans, vectors, and integers of any range,
 whose pins NAME_IBV_i hold the two's complement code of the value (with a
-sign bit where the range holds negative values), as vhsyn writes them. An
+sign bit where the range holds negative values), as vhsyn writes them, and
+enumerations, whose pins NAMESBV_k hold each literal's code as vhsyn's
+report (the design file's name with ".rpt", beside it) gives it. An
 INOUT port of a resolved type is driven by the testbench too, weakly ('H',
 'L'), so that a driver of the design wins and the port shows whether the
 design drives it; the design reads the port as a device reads its pin,
@@ -158,11 +160,12 @@ def adapt(text):
 class Port:
     """A port and its elements: (the name of its pin, the VHDL that reads or
     drives it). A vector's element i is the pin NAME_i, an integer's bit i
-    (of its value's two's complement code) the pin NAME_IBV_i."""
+    (of its value's two's complement code) the pin NAME_IBV_i, bit k of an
+    enumeration's code the pin NAMESBV_k."""
 
     SCALARS = ("bit", "boolean", "std_logic", "std_ulogic")
 
-    def __init__(self, name, mode, type_, label):
+    def __init__(self, name, mode, type_, label, enums=None, codes=None):
         self.name, self.mode, self.type = name, mode.upper(), type_.lower()
         t = self.type
         m = re.match(r"(bit_vector|std_logic_vector|std_ulogic_vector)\s*\(\s*(\d+)\s+(downto|to)\s+(\d+)\s*\)$", t)
@@ -183,6 +186,16 @@ class Port:
             self.low, self.high = sorted((int(r.group(2)), int(r.group(4))))
             width = max(abs(self.low), abs(self.high)).bit_length() + (1 if self.low < 0 else 0)
             self.elements = [("%s_IBV_%d" % (name, i), None) for i in range(max(1, width))]
+        elif t in (enums or {}):
+            # An enumeration's literals, each with its code as vhsyn's
+            # report gives it (character k the pin NAMESBV_k).
+            self.base = "enum"
+            found = (codes or {}).get(name.lower())
+            if not found or sorted(found) != sorted(enums[t]):
+                raise Failed("%s: port %s of type %s: the report gives no code of each of its literals" % (
+                    label, name, type_))
+            self.codes = [(literal, found[literal]) for literal in enums[t]]
+            self.elements = [("%sSBV_%d" % (name, i), None) for i in range(len(self.codes[0][1]))]
         else:
             raise Failed("%s: port %s of type %s is not simulated" % (label, name, type_))
 
@@ -190,8 +203,20 @@ class Port:
 class Design:
     """One design's VHDL: its entity, ports and the roles of its inputs."""
 
-    def __init__(self, vhdl, label):
+    def __init__(self, vhdl, label, report=""):
         self.label = label
+        # The enumeration types of the printed VHDL, and the code of each
+        # state object's literals in vhsyn's report ("State encoding (...)
+        # for 'NAME' is:", then "LITERAL := b"CODE";" lines).
+        enums = {m.group(1).lower(): [x.strip().lower() for x in m.group(2).split(",")]
+                 for m in re.finditer(r"^\s*TYPE (\w+) IS \(([^()]*)\);", vhdl, flags=re.M | re.I)}
+        # The packages that declare them, for the testbench to use.
+        self.packages = [m.group(1) for m in re.finditer(r"^PACKAGE (\w+) IS(.*?)^END", vhdl, flags=re.M | re.S | re.I)
+                         if re.search(r"^\s*TYPE \w+ IS \(", m.group(2), flags=re.M | re.I)]
+        codes = {}
+        for m in re.finditer(r"^State encoding \(.*?\) for '(\w+)' is:((?:\n\t\S+ :=\tb?\"[01]+\";)+)", report,
+                             flags=re.M):
+            codes[m.group(1).lower()] = dict(re.findall(r"\t(\S+) :=\tb?\"([01]+)\";", m.group(2).lower()))
         entities = re.findall(r"^ENTITY (\w+) IS", vhdl, flags=re.M | re.I)
         if not entities:
             raise Failed("%s: the printed VHDL holds no entity" % label)
@@ -205,7 +230,7 @@ class Design:
             m = re.match(r"^\s*(\w+)\s*:\s*(IN|OUT|INOUT|BUFFER)\s+(.*?)\s*;?\s*$", line, flags=re.I)
             if not m:
                 raise Failed("%s: a port that is not simulated: %s" % (label, line.strip()))
-            self.ports.append(Port(m.group(1), m.group(2), m.group(3), label))
+            self.ports.append(Port(m.group(1), m.group(2), m.group(3), label, enums, codes))
         if not self.ports:
             raise Failed("%s: the entity has no ports" % label)
         self.in_ports = [p for p in self.ports if p.mode == "IN"]
@@ -217,7 +242,7 @@ class Design:
         # The elements, in port order: (pin name, port).
         self.inputs = [(e[0], p) for p in self.in_ports + self.inout_ports for e in p.elements]
         self.outputs = [(e[0], p) for p in self.out_ports for e in p.elements]
-        names = {p.name.lower() for p in self.in_ports if len(p.elements) == 1 and p.base != "integer"}
+        names = {p.name.lower() for p in self.in_ports if len(p.elements) == 1 and p.base not in ("integer", "enum")}
         self.clocks = {}    # name -> the level of its active edge
         self.controls = {}  # name -> its asserted value
         self.latched = False
@@ -257,6 +282,9 @@ class Design:
         choices = []
         for p in self.in_ports + self.inout_ports:
             n = len(p.elements)
+            if p.base == "enum":
+                choices.append([code for _, code in p.codes])
+                continue
             values = range(p.low, p.high + 1) if p.base == "integer" else range(1 << n)
             choices.append(["".join(str(v >> b & 1) for b in range(n)) for v in values])
         total = 1
@@ -271,6 +299,7 @@ class Design:
         rng = random.Random("%s/%d" % (self.label, seed))
         names = [e.lower() for e, _ in self.inputs]
         integers = [(p, [e[0].lower() for e in p.elements]) for p in self.in_ports if p.base == "integer"]
+        enumerated = [(p, [e[0].lower() for e in p.elements]) for p in self.in_ports if p.base == "enum"]
         clocks = [n for n in names if n in self.clocks]
         controls = [n for n in names if n in self.controls]
         data = [n for n in names if n not in self.clocks and n not in self.controls]
@@ -287,6 +316,11 @@ class Design:
                 v = p.low + sum(int(value[b]) << i for i, b in enumerate(bits)) % (p.high - p.low + 1)
                 for i, b in enumerate(bits):
                     value[b] = str(v >> i & 1)
+            # An enumeration takes the code of one of its literals.
+            for p, bits in enumerated:
+                code = p.codes[sum(int(value[b]) << i for i, b in enumerate(bits)) % len(p.codes)][1]
+                for b, c in zip(bits, code):
+                    value[b] = c
             out.append("".join(value[n] for n in names))
 
         def assert_(c, on):
@@ -427,6 +461,8 @@ def first_values(design, vector):
         if p.base == "integer":
             v = sum(int(c) << b for b, c in enumerate(bits))
             values[p.name] = str(v - (1 << len(bits)) if p.low < 0 and bits[-1] == "1" else v)
+        elif p.base == "enum":
+            values[p.name] = next(literal for literal, code in p.codes if code == bits)
         elif p.base == "boolean":
             values[p.name] = "true" if bits == "1" else "false"
         elif p in design.inout_ports:
@@ -442,8 +478,9 @@ def first_values(design, vector):
 def testbench(k, design, stim):
     """A testbench entity tb_K of the design renamed dut_K: it applies the
     vectors and writes "K STEP VALUES" per step."""
-    lines = ["library ieee;", "use ieee.std_logic_1164.all;", "use std.textio.all;",
-             "entity tb_%d is end entity;" % k, "architecture sim of tb_%d is" % k]
+    lines = ["library ieee;", "use ieee.std_logic_1164.all;", "use std.textio.all;"]
+    lines += ["use work.%s.all;" % re.sub(r"^(vantrel\w*)", r"dut_%d_\1" % k, p, flags=re.I) for p in design.packages]
+    lines += ["entity tb_%d is end entity;" % k, "architecture sim of tb_%d is" % k]
     first = first_values(design, stim[0])
     for p in design.ports:
         lines.append("  signal p_%s : %s%s;" % (p.name, p.type, " := " + first[p.name] if p.name in first else ""))
@@ -480,6 +517,12 @@ def testbench(k, design, stim):
             lines.append("      p_%s <= %s;" % (p.name, value))
             j += len(p.elements)
             continue
+        if p.base == "enum":
+            for literal, code in p.codes:
+                lines.append('      if stim(i)(%d to %d) = "%s" then p_%s <= %s; end if;' % (
+                    j + 1, j + len(code), code, p.name, literal))
+            j += len(p.elements)
+            continue
         for _, target in p.elements:
             j += 1
             if p.base == "boolean":
@@ -491,6 +534,14 @@ def testbench(k, design, stim):
     lines.append("      wait for 10 ns;")
     j = 0
     for p in design.out_ports:
+        if p.base == "enum":
+            # The code of the literal the port holds.
+            lines.append("      case p_%s is" % p.name)
+            for literal, code in p.codes:
+                lines.append('        when %s => o(%d to %d) := "%s";' % (literal, j + 1, j + len(code), code))
+            lines.append("      end case;")
+            j += len(p.elements)
+            continue
         for b, (_, source) in enumerate(p.elements):
             j += 1
             if p.base == "integer":
@@ -537,7 +588,13 @@ def prove(pairs, seed, steps, data, work, every=False):
     for k, (vif, jed) in enumerate(pairs):
         label = os.path.splitext(os.path.basename(vif))[0]
         vhdl = printed(vif)
-        design = Design(vhdl, label)
+        report = os.path.splitext(vif)[0] + ".rpt"
+        try:
+            with open(report, errors="replace") as f:
+                report = f.read()
+        except OSError:
+            report = ""
+        design = Design(vhdl, label, report)
         try:
             device = Netlist(jed) if jed.endswith(".blif") else fusesim.Device(jed, data)
         except fusesim.Broken as e:

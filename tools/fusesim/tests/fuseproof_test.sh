@@ -15,7 +15,8 @@
 # changed and one with the preset and reset terms of a block exchanged, and
 # refuse damaged files. A netlist of the FPGA path (qdif2blif's) takes the
 # fuse map's place over every input (--every): a signed quotient and
-# remainder proven, a changed design found different, registers refused.
+# remainder proven, a changed design found different, enumeration ports
+# read by the codes of vhsyn's report, registers refused.
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
 for t in vhsyn eqtune devplace mkvif vifdump ghdl plashell fuseproof fusesim qdif2blif; do require $t; done
 here="$src/tools/fusesim/tests"
@@ -238,7 +239,24 @@ end clause
 end process
 end rtl
 R
-for n in quot tick; do
+# Enumeration ports: their pins (NAMESBV_k) hold the code that vhsyn's
+# report gives each literal.
+cat > hue.recipe <<'R'
+design hue
+type col is (red, green, blue)
+entity hue
+port cv : in col
+port e : out boolean
+port co : out col
+attribute part_name of hue : entity is "K837"
+end hue
+architecture rtl of hue
+begin
+e <= cv = green
+co <= cv
+end rtl
+R
+for n in quot tick hue; do
   { mkvif $n.recipe $n.vif && vhsyn $n -q && qdif2blif $n.qdf $n.blif; } > /dev/null 2>&1 || bad "$n: through vhsyn and qdif2blif"
 done
 sed 's|m / 2|m / 4|' quot.recipe > quot_x.recipe
@@ -246,6 +264,13 @@ mkvif quot_x.recipe quot_x.vif > /dev/null || bad "quot_x: mkvif"
 verdict=$(fuseproof --every quot.vif quot.blif quot_x.vif quot.blif 2>&1); status=$?
 check "a netlist over every input: proven, and against the changed design differs (got $status: $verdict)" \
   '[ $status -eq 1 ] && grep -q "^quot: equivalent (16 steps" <<< "$verdict" && grep -q "^quot_x: differs: " <<< "$verdict"'
+verdict=$(fuseproof --every hue.vif hue.blif 2>&1); status=$?
+check "enumeration ports read by vhsyn's codes: proven (got $status: $verdict)" \
+  '[ $status -eq 0 ] && grep -q "^hue: equivalent (3 steps" <<< "$verdict"'
+mkdir -p other && cp hue.vif hue.blif other/ && sed '0,/^\tblue :=\tb"10";$/s//\tblue :=\tb"11";/' hue.rpt > other/hue.rpt
+verdict=$(fuseproof --every other/hue.vif other/hue.blif 2>&1); status=$?
+check "a report that gives the input's blue another code differs (got $status: $verdict)" \
+  '! cmp -s hue.rpt other/hue.rpt && [ $status -eq 1 ]'
 fuseproof tick.vif tick.blif > out.txt 2> err.txt; status=$?
 check "a netlist with a register: status 2 (got $status)" '[ $status -eq 2 ] && grep -q "not simulated" err.txt'
 fuseproof --every counter.vif counter.jed > out.txt 2> err.txt; status=$?
