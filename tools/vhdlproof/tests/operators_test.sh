@@ -4,10 +4,13 @@
 # netlist) by pathproof: shift registers and rotates written with '&' and
 # with the shift and rotate operators, shifts inside other operators,
 # concatenations of bits, literals, slices and aggregates inside '=', '+'
-# and xor, and '=', "/=" and the orders of vectors of different lengths.
+# and xor, '=', "/=" and the orders of vectors of different lengths; signed
+# '/' and "rem" by 2, 4 and 8, enumeration ports and std_logic against '-',
+# 'X', 'H' (simulated on every input), signed counters on their own range
+# (from power-up), and a variable assignment refused.
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
 for t in vhsyn eqtune devplace mkvif vifdump ghdl yosys berkeley-abc chainrun qdifrun qdfregproof vhdlproof.py \
-  fuseproof placec jeddecode pathproof; do
+  fuseproof placec jeddecode qdif2blif pathproof; do
   require $t
 done
 # Its last line counts the cases and paths proven.
