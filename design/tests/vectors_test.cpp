@@ -171,6 +171,21 @@ TEST_F(Vectors, ShiftsAndRotatesAgreeWithAModel) {
             }
 }
 
+// The leftmost value of std_ulogic, 'U', has no logic: its shifts fill with
+// '0', as its package's do; bit's fills with its own '0'.
+TEST_F(Vectors, ShiftsFillWithABit) {
+    Enumeration_type* logic = Declare_enumeration(t, "std_ulogic", {"'U'", "'X'", "'0'", "'1'"});
+    Array_type* nine = Cast_to<Array_type>(t.intern(new Array_type(nullptr, subtype(0, 1), logic, &t, 0, nullptr)));
+    for (Array_type* type : {nine, bits(0, 1)}) {
+        Aggregate_expr* source = Agg(Ref(w.a), Ref(w.b));
+        source->type = type;
+        EXPECT_EQ(Evaluated(Bin(Op_sll, source, Int(1))), "(b, '0')");
+        source = Agg(Ref(w.a), Ref(w.b));
+        source->type = type;
+        EXPECT_EQ(Evaluated(Bin(Op_srl, source, Int(1))), "('0', a)");
+    }
+}
+
 TEST_F(Vectors, Concatenation) {
     EXPECT_EQ(Evaluated(Bin(Op_concat, Agg(Ref(w.a), Ref(w.b)), Ref(w.c))), "(a, b, c)");
     Variable_symbol* v = New_object("v", Kind_signal, w.bit_vector);
