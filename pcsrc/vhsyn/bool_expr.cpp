@@ -1175,8 +1175,11 @@ Expr_node* To_bool_info::shift(Binary_expr* e) {
 
 // Concatenation, shifts and rotates of arrays: the design model's vector
 // forms over the converted operands, whose aggregates list the leftmost
-// element first as the design model's do.  The amount of a shift is the
-// static value of its right operand as written.
+// element first as the design model's do.  They are taken here, operator by
+// operator, rather than by evaluating each value whole before the
+// translation: evaluation spreads every other operation on an array over
+// its elements, which would make `q + 1` of a bit_vector a sum per element.
+// The amount of a shift is the static value of its right operand as written.
 Expr_node* To_bool_info::vector_form(Binary_expr* e) {
     int op = e->op;
     Expr_node* l = convert(e->operand);
