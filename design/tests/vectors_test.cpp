@@ -96,6 +96,67 @@ TEST_F(Vectors, ComparisonsAgreeWithIntegersUpToSixBits) {
     }
 }
 
+// Vectors of different lengths order as VHDL orders arrays: element by
+// element from the left, a vector that begins a longer one less; '=' is
+// '0' and "/=" '1'.
+TEST_F(Vectors, DifferentLengthsOrderFromTheLeft) {
+    const int ops[] = {Op_less, Op_greater, Op_less_equal, Op_greater_equal, Op_equal, Op_not_equal};
+    for (int n = 1; n <= 4; ++n)
+        for (int m = 1; m <= 4; ++m) {
+            if (n == m) continue;
+            std::vector<Variable_symbol*> ps, qs;
+            Aggregate_expr* p = Agg();
+            Aggregate_expr* q = Agg();
+            for (int i = 0; i < n; ++i) {
+                ps.push_back(New_object(("p" + std::to_string(i)).c_str(), Kind_signal, w.bit));
+                p->add_element(Ref(ps.back()), nullptr);
+            }
+            for (int i = 0; i < m; ++i) {
+                qs.push_back(New_object(("q" + std::to_string(i)).c_str(), Kind_signal, w.bit));
+                q->add_element(Ref(qs.back()), nullptr);
+            }
+            for (int op : ops) {
+                for (Variable_symbol* v : ps) v->set_value(nullptr, nullptr, 0);
+                for (Variable_symbol* v : qs) v->set_value(nullptr, nullptr, 0);
+                Binary_expr* node = new Binary_expr(op, Shared_ref(p), Shared_ref(q), w.boolean);
+                Expr_node* formula;
+                Messages_of([&] { formula = Vector_binary(node, nullptr, 0); });
+                for (int x = 0; x < (1 << n); ++x)
+                    for (int y = 0; y < (1 << m); ++y) {
+                        std::string px, qy;
+                        for (int i = 0; i < n; ++i) {
+                            char c = (x >> (n - 1 - i)) & 1 ? '1' : '0';
+                            px += c;
+                            ps[i]->set_value(Chr(c), nullptr, 0);
+                        }
+                        for (int i = 0; i < m; ++i) {
+                            char c = (y >> (m - 1 - i)) & 1 ? '1' : '0';
+                            qy += c;
+                            qs[i]->set_value(Chr(c), nullptr, 0);
+                        }
+                        // Strings of '0' and '1' order as VHDL orders arrays.
+                        bool expected = op == Op_less            ? px < qy
+                                        : op == Op_greater       ? px > qy
+                                        : op == Op_less_equal    ? px <= qy
+                                        : op == Op_greater_equal ? px >= qy
+                                        : op == Op_equal         ? px == qy
+                                                                 : px != qy;
+                        Expr_node* copy = formula->clone();
+                        Expr_node* value = copy->evaluate(nullptr, 1);
+                        ASSERT_EQ(value->bit_value(), expected ? 1 : 0) << px << " " << Operator_text(op) << " " << qy;
+                        if (value != copy) value->release();
+                        copy->release();
+                    }
+                formula->release();
+                node->release();
+            }
+            p->release();
+            q->release();
+            for (Variable_symbol* v : ps) delete v;
+            for (Variable_symbol* v : qs) delete v;
+        }
+}
+
 TEST_F(Vectors, OrderingFormulaShape) {
     // P = ('1', a), Q = ('0', b): the first term is '0', its equality is
     // built unfolded, and both running formulas are marked at the second.
