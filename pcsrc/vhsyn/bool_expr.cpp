@@ -885,8 +885,9 @@ Expr_node* To_bool_info::binary(Binary_expr* e) {
     result_type = lt;
     // Arithmetic and ordering take an array operand's leftmost element as
     // the most significant: such operands are turned least significant
-    // first, and an arithmetic result back.  Equality too, so that vectors
-    // of unequal widths and integers compare by value.
+    // first, and an arithmetic result back.  Equality too, so that an array
+    // and an integer compare by value; two arrays of different lengths
+    // compare as arrays (same_length_order).
     bool li = Integer_valued(e->operand), ri = Integer_valued(e->right);
     if (Is_relational(op) && !li && !ri) {
         Aggregate_expr* la = Cast_to<Aggregate_expr>(l);
