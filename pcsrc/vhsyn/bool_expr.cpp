@@ -890,8 +890,9 @@ Expr_node* To_bool_info::binary(Binary_expr* e) {
     result_type = lt;
     // Arithmetic and ordering take an array operand's leftmost element as
     // the most significant: such operands are turned least significant
-    // first, and an arithmetic result back.  Equality too, so that vectors
-    // of unequal widths and integers compare by value.
+    // first, and an arithmetic result back.  Equality too, so that an array
+    // and an integer compare by value; two arrays of different lengths
+    // compare as arrays (same_length_order).
     bool li = Integer_valued(e->operand), ri = Integer_valued(e->right);
     if (Is_relational(op) && !li && !ri) {
         Aggregate_expr* la = Cast_to<Aggregate_expr>(l);
@@ -1222,8 +1223,11 @@ Expr_node* To_bool_info::shift(Binary_expr* e) {
 
 // Concatenation, shifts and rotates of arrays: the design model's vector
 // forms over the converted operands, whose aggregates list the leftmost
-// element first as the design model's do.  The amount of a shift is the
-// static value of its right operand as written.
+// element first as the design model's do.  They are taken here, operator by
+// operator, rather than by evaluating each value whole before the
+// translation: evaluation spreads every other operation on an array over
+// its elements, which would make `q + 1` of a bit_vector a sum per element.
+// The amount of a shift is the static value of its right operand as written.
 Expr_node* To_bool_info::vector_form(Binary_expr* e) {
     int op = e->op;
     Expr_node* l = convert(e->operand);

@@ -80,8 +80,8 @@ const char* const Expressions[] = {
     "a(2)",        "a(i)",     "a = x",    "x < a",    "a <= x",
     "x > a",       "a & x",    "a sll 1",  "a srl 2",  "a sla 1",
     "a sra 1",     "a rol 1",  "a ror 3",  "a rol 5",  "(a sll 1) xor b",
-    "i / 2",       "i / 4",    "i / 8",    "i rem 2",  "i rem 4",
-    "i rem 8",     "i mod 4",
+    "c sll 1",     "a sll i",  "i / 2",    "i / 4",    "i / 8",
+    "i rem 2",     "i rem 4",  "i rem 8",  "i mod 4",
 };
 
 // Records each assignment handed over, with the generated-assignment
@@ -580,8 +580,11 @@ TEST_F(Bool_translation, ExpressionsWithoutBooleanFormReport) {
         std::vector<const char*> codes;
     };
     const std::vector<Bad> table_of_bad = {
-        {"a * 3", {"(E514)"}}, {"a / b", {"(E514)"}}, {"a + c", {"(E522)"}},    {"c - b", {"(E522)"}},
-        {"a < c", {"(E510)"}}, {"abs c", {"(E500)"}}, {"st and c", {"(E513)"}}, {"(5 * 3) or c", {"(E514)", "(E511)"}},
+        {"a * 3", {"(E514)"}},    {"a / b", {"(E514)"}},
+        {"a + c", {"(E522)"}},    {"c - b", {"(E522)"}},
+        {"a < c", {"(E510)"}},    {"abs c", {"(E500)"}},
+        {"c sll 1", {"(E500)"}},  {"a sll i", {"(E44)"}},
+        {"st and c", {"(E513)"}}, {"(5 * 3) or c", {"(E514)", "(E511)"}},
     };
     for (const Bad& bad : table_of_bad) {
         SCOPED_TRACE(bad.text);
