@@ -155,6 +155,24 @@ struct Parallel_walk {
     Expr_node* y(size_t k) const { return k < rp.size() ? rp[k]->value : re; }
 };
 
+// A predefined attribute in a value ('length of a vector, 'high of a
+// subtype, ...) is a constant of elaboration: its value (one reference),
+// or null where it stays symbolic ('event).
+Expr_node* Attribute_value(const Attribute_name_expr* e) {
+    Expr_node* copy = e->clone();
+    Expr_node* value = copy->evaluate(nullptr, 0);
+    if (value == copy) {
+        copy->release();
+        return nullptr;
+    }
+    copy->release();
+    if (Cast_to<Attribute_name_expr>(value)) {
+        value->release();
+        return nullptr;
+    }
+    return value;
+}
+
 // Whether an expression as written has an integer value, whose bits the
 // translation lists least significant first.  Any other vector value (an
 // array object, a string literal, an aggregate, an operation on arrays)
@@ -178,6 +196,12 @@ bool Integer_valued(const Expr_node* e) {
     }
     if (const Unary_expr* u = Cast_to<Unary_expr>(e)) return u->op == Op_minus && Integer_valued(u->operand);
     if (const Cse_node* c = Cast_to<Cse_node>(e)) return Integer_valued(c->expression);
+    if (const Attribute_name_expr* a = Cast_to<Attribute_name_expr>(e)) {
+        Expr_node* value = Attribute_value(a);
+        bool integer = Integer_valued(value);
+        Release_node(value);
+        return integer;
+    }
     return false;
 }
 
@@ -375,6 +399,12 @@ Expr_node* To_bool_info::convert(Expr_node* e) {
     // converts as a reference to that object.
     if (Record_field_expr* f = Cast_to<Record_field_expr>(e))
         if (Variable_symbol* x = f->target_variable(0, nullptr)) return object_of(x, f, 0);
+    if (Attribute_name_expr* a = Cast_to<Attribute_name_expr>(e))
+        if (Expr_node* value = Attribute_value(a)) {
+            Expr_node* r = convert(value);
+            value->release();
+            return r;
+        }
     if (Char_literal_expr* c = Cast_to<Char_literal_expr>(e)) {
         Variable_symbol* literal = Cast_to<Variable_symbol>(c->symbol);
         // A literal typed as a bit ('0' or '1' of bit, std_ulogic, ...) is
@@ -468,7 +498,10 @@ Expr_node* To_bool_info::object(Var_expr* ref) {
         }
     }
     Expr_node* result = nullptr;
-    if (Cast_to<Array_variable>(x)) {
+    // A composite read whole is the aggregate of its elements (a record's
+    // fields in order, nested composites as aggregates of their own), which
+    // a composite target distributes element by element.
+    if (Cast_to<Array_variable>(x) || Cast_to<Record_variable>(x)) {
         result = x->expand_reference(ref, nullptr);
         if (result == ref) result = Own(ref);
         Release_node(own);
