@@ -503,7 +503,15 @@ Expr_node* To_bool_info::object(Var_expr* ref) {
     // a composite target distributes element by element.
     if (Cast_to<Array_variable>(x) || Cast_to<Record_variable>(x)) {
         result = x->expand_reference(ref, nullptr);
-        if (result == ref) result = Own(ref);
+        if (result == ref) {
+            result = Own(ref);
+        } else if (Cast_to<Record_variable>(x)) {
+            // Fields of any type (an integer's bits, a nested record's).
+            Expr_node* fields = result;
+            result = convert(fields);
+            fields->release();
+            result_type = x->type;
+        }
         Release_node(own);
         return result;
     }
