@@ -68,6 +68,12 @@ bool Value_range(Expr_node* e, long long& low, long long& high) {
         low = high = v;
         return true;
     }
+    if (Expr_node* constant = Attribute_constant(e)) {
+        bool known = constant->int_value(&v);
+        constant->release();
+        low = high = v;
+        return known;
+    }
     if (Binary_expr* b = Cast_to<Binary_expr>(e)) {
         long long ll, lh, rl, rh;
         if ((b->op != Op_plus && b->op != Op_minus) || !Value_range(b->left(), ll, lh) ||

@@ -155,24 +155,6 @@ struct Parallel_walk {
     Expr_node* y(size_t k) const { return k < rp.size() ? rp[k]->value : re; }
 };
 
-// A predefined attribute in a value ('length of a vector, 'high of a
-// subtype, ...) is a constant of elaboration: its value (one reference),
-// or null where it stays symbolic ('event).
-Expr_node* Attribute_value(const Attribute_name_expr* e) {
-    Expr_node* copy = e->clone();
-    Expr_node* value = copy->evaluate(nullptr, 0);
-    if (value == copy) {
-        copy->release();
-        return nullptr;
-    }
-    copy->release();
-    if (Cast_to<Attribute_name_expr>(value)) {
-        value->release();
-        return nullptr;
-    }
-    return value;
-}
-
 // Whether an expression as written has an integer value, whose bits the
 // translation lists least significant first.  Any other vector value (an
 // array object, a string literal, an aggregate, an operation on arrays)
@@ -196,8 +178,8 @@ bool Integer_valued(const Expr_node* e) {
     }
     if (const Unary_expr* u = Cast_to<Unary_expr>(e)) return u->op == Op_minus && Integer_valued(u->operand);
     if (const Cse_node* c = Cast_to<Cse_node>(e)) return Integer_valued(c->expression);
-    if (const Attribute_name_expr* a = Cast_to<Attribute_name_expr>(e)) {
-        Expr_node* value = Attribute_value(a);
+    if (Cast_to<Attribute_name_expr>(e)) {
+        Expr_node* value = Attribute_constant(e);
         bool integer = Integer_valued(value);
         Release_node(value);
         return integer;
@@ -223,6 +205,19 @@ int Boolean_literal_bit(const Variable_symbol* x) {
     if (!std::strcmp(name, "false")) return 0;
     if (!std::strcmp(name, "true")) return 1;
     return -1;
+}
+
+Expr_node* Attribute_constant(const Expr_node* e) {
+    if (!Cast_to<Attribute_name_expr>(e)) return nullptr;
+    Expr_node* copy = e->clone();
+    Expr_node* value = copy->evaluate(nullptr, 0);
+    copy->release();
+    if (value == copy) return nullptr;
+    if (Cast_to<Attribute_name_expr>(value)) {
+        value->release();
+        return nullptr;
+    }
+    return value;
 }
 
 void Reset_bool_expr_state() { bool_state = Bool_state(); }
@@ -399,8 +394,8 @@ Expr_node* To_bool_info::convert(Expr_node* e) {
     // converts as a reference to that object.
     if (Record_field_expr* f = Cast_to<Record_field_expr>(e))
         if (Variable_symbol* x = f->target_variable(0, nullptr)) return object_of(x, f, 0);
-    if (Attribute_name_expr* a = Cast_to<Attribute_name_expr>(e))
-        if (Expr_node* value = Attribute_value(a)) {
+    if (Cast_to<Attribute_name_expr>(e))
+        if (Expr_node* value = Attribute_constant(e)) {
             Expr_node* r = convert(value);
             value->release();
             return r;

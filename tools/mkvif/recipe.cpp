@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -648,6 +649,9 @@ private:
             array->kind = Kind_type;
             declare_named(array, r);
         } else if (r.accept("record")) {
+            // The fields are names only after a record's name, as the
+            // analyser leaves them: a closed region, which no lookup of the
+            // enclosing one enters (a field "y" hides no port "y").
             t_->open_scope(nullptr, nullptr);
             try {
                 while (!r.accept("end")) {
@@ -655,17 +659,20 @@ private:
                     r.expect(":");
                     Vsymbol* type = subtype_indication(r);
                     r.expect(";");
-                    t_->add_symbol(new Variable_symbol(Safe_strdup(field.c_str()), Kind_signal, type, nullptr, 0, 0));
+                    Variable_symbol* member =
+                        new Variable_symbol(Safe_strdup(field.c_str()), Kind_signal, type, nullptr, 0, 0);
+                    t_->add_symbol(member);
+                    record_fields_.emplace(field, member);
                 }
                 r.expect("record");
                 r.done();
             } catch (...) {
-                Mark_sym_list *open, *close;
-                t_->close_scope_as_list(open, close);
+                t_->close_scope_simple();
                 throw;
             }
-            Mark_sym_list *open, *close;
-            t_->close_scope_as_list(open, close);
+            Start_scope* open;
+            End_scope* close;
+            t_->close_scope(open, close);
             Record_type* record = new Record_type(Safe_strdup(name.c_str()), open, close);
             record->kind = Kind_type;
             declare_named(record, r);
@@ -904,6 +911,9 @@ private:
             Expr_node* value = nullptr;
             if (r.accept("others")) {
                 choice = new Literal_expr(Safe_strdup("others"), nullptr);
+            } else if (Variable_symbol* field = field_choice(r)) {
+                r.take();
+                choice = new Var_expr(field, nullptr);
             } else {
                 value = expression(r);
             }
@@ -928,6 +938,17 @@ private:
             return only;  // the guard releases the aggregate
         }
         return guard.keep();
+    }
+
+    // A record aggregate's choice that names a field and nothing visible
+    // (the fields are hidden outside their record): the first record field
+    // of that name, which the choice names as the analyser leaves it.
+    Variable_symbol* field_choice(Line_reader& r) {
+        if (r.peek().kind != T_word || r.peek(1).text != "=>") return nullptr;
+        const std::string& name = r.peek().text;
+        if (t_->lookup(name.c_str())) return nullptr;
+        auto found = record_fields_.find(name);
+        return found == record_fields_.end() ? nullptr : found->second;
     }
 
     // ---- statements ----
@@ -1226,6 +1247,7 @@ private:
     Process_clause* clause_ = nullptr;      // its open clause
     Aong* machine_ = nullptr;               // open state machine, in the process
     int slices_made_ = 0;                   // slices read so far
+    std::map<std::string, Variable_symbol*> record_fields_;  // the first of each name
     Variable_symbol* machine_variable_ = nullptr;
     Variable_symbol* machine_next_ = nullptr;
     Enumeration_type* machine_type_ = nullptr;
