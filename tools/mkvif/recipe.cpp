@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -659,10 +658,7 @@ private:
                     r.expect(":");
                     Vsymbol* type = subtype_indication(r);
                     r.expect(";");
-                    Variable_symbol* member =
-                        new Variable_symbol(Safe_strdup(field.c_str()), Kind_signal, type, nullptr, 0, 0);
-                    t_->add_symbol(member);
-                    record_fields_.emplace(field, member);
+                    t_->add_symbol(new Variable_symbol(Safe_strdup(field.c_str()), Kind_signal, type, nullptr, 0, 0));
                 }
                 r.expect("record");
                 r.done();
@@ -941,14 +937,18 @@ private:
     }
 
     // A record aggregate's choice that names a field and nothing visible
-    // (the fields are hidden outside their record): the first record field
-    // of that name, which the choice names as the analyser leaves it.
+    // (the fields are hidden outside their record): the field of that name
+    // of the nearest record type before, which the choice names as the
+    // analyser leaves it.
     Variable_symbol* field_choice(Line_reader& r) {
         if (r.peek().kind != T_word || r.peek(1).text != "=>") return nullptr;
         const std::string& name = r.peek().text;
         if (t_->lookup(name.c_str())) return nullptr;
-        auto found = record_fields_.find(name);
-        return found == record_fields_.end() ? nullptr : found->second;
+        for (Sym_entry* e = t_->current; e; e = e->prev)
+            if (Record_type* record = Cast_to<Record_type>(e))
+                if (Variable_symbol* field = Cast_to<Variable_symbol>(record->find_member(name.c_str(), nullptr)))
+                    return field;
+        return nullptr;
     }
 
     // ---- statements ----
@@ -1247,7 +1247,6 @@ private:
     Process_clause* clause_ = nullptr;      // its open clause
     Aong* machine_ = nullptr;               // open state machine, in the process
     int slices_made_ = 0;                   // slices read so far
-    std::map<std::string, Variable_symbol*> record_fields_;  // the first of each name
     Variable_symbol* machine_variable_ = nullptr;
     Variable_symbol* machine_next_ = nullptr;
     Enumeration_type* machine_type_ = nullptr;
