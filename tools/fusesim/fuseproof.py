@@ -12,7 +12,9 @@ the JEDEC file's fuse map (the macrocell model of tools/k82x/README.md,
 pins only). The ports are those of the entity's PORT clause (its generics
 keep their defaults): bits, booleans, vectors, and integers of any range,
 whose pins NAME_IBV_i hold the two's complement code of the value (with a
-sign bit where the range holds negative values), as vhsyn writes them. An
+sign bit where the range holds negative values), as vhsyn writes them, and
+records of bits, booleans, vectors and records, driven and read field by
+field (the pins NAME_FIELD..., as vhsyn flattens the port). An
 INOUT port of a resolved type is driven by the testbench too, weakly ('H',
 'L'), so that a driver of the design wins and the port shows whether the
 design drives it; the design reads the port as a device reads its pin,
