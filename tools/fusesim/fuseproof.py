@@ -60,6 +60,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, HERE)
 import fusesim  # noqa: E402
+import netsim  # noqa: E402
 
 
 class Failed(Exception):
@@ -106,7 +107,15 @@ def printed(vif):
         units = v.library_units(vhdl, [os.path.join(os.path.dirname(os.path.abspath(vif)), "work")])
     except v.ToolFailed as e:
         raise Failed(str(e))
-    return adapt("\n".join(units + [vhdl]))
+    text = v.with_pad_models("\n".join(units + [vhdl]))
+    # A component that no entity binds (a synthesis primitive) would be a
+    # black box whose outputs stay 'U': no verdict.
+    unbound = {c.lower() for c in re.findall(r"^\w+:(\w+)\n\t(?:PORT|GENERIC) MAP", text, flags=re.M)} - \
+        set(v.entities(text))
+    if unbound:
+        raise Failed("%s: no entity binds the component %s: its VHDL cannot be simulated" % (
+            os.path.basename(vif), ", ".join(sorted(unbound))))
+    return adapt(text)
 
 
 def adapt(text):
@@ -121,26 +130,36 @@ def adapt(text):
     arithmetic = "".join("\nUSE ieee.%s.\"%s\";" % (p, op) for p in ("numeric_bit_unsigned", "numeric_std_unsigned")
                          for op in ("+", "-"))
     text = vhdlproof().ARITHMETIC.sub(lambda m: m.group(0) + arithmetic, text)
-    tri = re.compile(r"^(\w+) <= (.+) WHEN (.+) ELSE 'Z';$", re.M)
+    # A three-state driver of a port or of one element of it: `t <= x WHEN
+    # oe ELSE 'Z';`, `t(1) <= ...`, `t <= v WHEN oe ELSE (OTHERS => 'Z');`.
+    tri = re.compile(r"^(\w+)(\(\d+\))? <= (.+) WHEN (.+) ELSE ('Z'|\(OTHERS => 'Z'\));$", re.M)
     for port in set(m.group(1) for m in tri.finditer(text)):
-        declaration = re.compile(r"^(\s*%s : (?:OUT|INOUT|BUFFER) )bit\b" % port, re.M | re.I)
-        if not declaration.search(text):
+        declaration = re.compile(r"^(\s*%s : (?:OUT|INOUT|BUFFER) )bit(_vector)?\b" % port, re.M | re.I)
+        found = declaration.search(text)
+        if not found:
             continue
-        text = declaration.sub(r"\1std_logic", text)
-        text = re.sub(r"^%s <= (.+) WHEN (.+) ELSE 'Z';$" % port, r"%s <= to_stdulogic(\1) WHEN \2 ELSE 'Z';" % port,
-                      text, flags=re.M)
+        vector = bool(found.group(2))
+        text = declaration.sub(r"\1std_logic\2", text)
+
+        def driver(m):
+            whole = vector and not m.group(2)
+            return "%s%s <= %s(%s) WHEN %s ELSE %s;" % (m.group(1), m.group(2) or "", "to_stdlogicvector" if whole
+                                                         else "to_stdulogic", m.group(3), m.group(4), m.group(5))
+        text = re.sub(r"^(%s)(\(\d+\))? <= (.+) WHEN (.+) ELSE ('Z'|\(OTHERS => 'Z'\));$" % port, driver, text,
+                      flags=re.M)
+
         # What the architecture reads of the port (an INOUT port read
-        # back) is its bit: the driver, the sensitivity lists and the
-        # declarations stay.
+        # back) is its bit or bit vector: the drivers, the sensitivity
+        # lists and the declarations stay.
         def reads(m):
             lines = m.group(0).split("\n")
             for k, line in enumerate(lines):
-                if re.match(r"^\s*(%s\s*(<=|:)|\w*\s*:?\s*PROCESS\b)" % port, line, flags=re.I):
+                if re.match(r"^\s*(%s\s*(\(\d+\)\s*)?(<=|:)|\w*\s*:?\s*PROCESS\b)" % port, line, flags=re.I):
                     continue
-                lines[k] = re.sub(r"\b%s\b" % port, "to_bit(%s)" % port, line)
+                lines[k] = re.sub(r"\b%s\b" % port, "%s(%s)" % ("to_bitvector" if vector else "to_bit", port), line)
             return "\n".join(lines)
         text = re.sub(r"^ARCHITECTURE .*?^END \w+;", lambda m: reads(m) if re.search(
-            r"^%s <= to_stdulogic" % port, m.group(0), flags=re.M) else m.group(0), text, flags=re.M | re.S)
+            r"^%s(\(\d+\))? <= to_std" % port, m.group(0), flags=re.M) else m.group(0), text, flags=re.M | re.S)
     return re.sub(r"^\s*ATTRIBUTE \w+ of [^\n]*\n", "", text, flags=re.M | re.I)
 
 
@@ -265,20 +284,18 @@ class Design:
             active = self.controls[c]
             value[c] = active if on else ("0" if active == "1" else "1")
 
-        # At the start every control in turn, two steps each, the data random.
-        for c in controls:
+        # At the start every control at once, from the first step (so that
+        # each register that one sets starts from it, and one that none sets
+        # from its power-up state), then, where there are several, each in
+        # turn; two steps each, the data random.
+        for turn in [controls] + ([[c] for c in controls] if len(controls) > 1 else []):
             for n in data:
                 value[n] = rng.choice("01")
-            assert_(c, True)
-            emit()
-            emit()
-            assert_(c, False)
-        if len(controls) > 1:
-            for c in controls:
+            for c in turn:
                 assert_(c, True)
             emit()
             emit()
-            for c in controls:
+            for c in turn:
                 assert_(c, False)
         held = {}  # control -> steps it stays asserted
         while len(out) < steps:
@@ -325,13 +342,14 @@ def first_values(design, vector):
             values[p.name] = str(v - (1 << len(bits)) if p.low < 0 and bits[-1] == "1" else v)
         elif p.base == "boolean":
             values[p.name] = "true" if bits == "1" else "false"
-        elif p in design.inout_ports:
-            values[p.name] = "'H'" if bits == "1" else "'L'"
-        elif p.elements[0][1].endswith(")"):
-            index = [e[1][len("p_%s(" % p.name):-1] for e in p.elements]
-            values[p.name] = "(%s)" % ", ".join("%s => '%s'" % (i, c) for i, c in zip(index, bits))
         else:
-            values[p.name] = "'%s'" % bits
+            # An INOUT port is driven weakly.
+            level = {"1": "H", "0": "L"} if p in design.inout_ports else {"1": "1", "0": "0"}
+            if p.elements[0][1].endswith(")"):
+                index = [e[1][len("p_%s(" % p.name):-1] for e in p.elements]
+                values[p.name] = "(%s)" % ", ".join("%s => '%s'" % (i, level[c]) for i, c in zip(index, bits))
+            else:
+                values[p.name] = "'%s'" % level[bits]
     return values
 
 
@@ -435,8 +453,8 @@ def prove(pairs, seed, steps, data, work):
         vhdl = printed(vif)
         design = Design(vhdl, label)
         try:
-            device = fusesim.Device(jed, data)
-        except fusesim.Broken as e:
+            device = netsim.Netlist(jed) if netsim.is_netlist(jed) else fusesim.Device(jed, data)
+        except (fusesim.Broken, netsim.Broken) as e:
             raise Failed("%s: %s" % (jed, e))
         stim = design.stimulus(seed, steps)
         with open(os.path.join(work, "dut_%d.vhd" % k), "w") as f:
@@ -497,16 +515,16 @@ def compare(design, device, stim, vhdl):
     for name, _ in design.outputs:
         p = pins.get(name.upper())
         if p is None or p not in out_pins:
-            return "differs: output %s has no output pin in the fuse map" % name
+            return "differs: output %s has no output pin in the %s" % (name, device.what)
         outputs.append((name, p))
     compared = {name: 0 for name, _ in outputs}
     total = 0
-    # The comparison starts where the stimulus has defined both sides: the
-    # VHDL gives every output a value (a register of a resolved type is
-    # 'U' until the stimulus resets or loads it), and every clock has had
-    # its first edge (a register without a reset starts at its type's left
-    # value in the VHDL, at its power-up state in the device). From there
-    # on every step counts: the asynchronous controls come again at random
+    # Every step counts, from power-up: a register that no reset or preset
+    # sets starts where the VHDL's initial value puts it (its type's left
+    # value) and in the device where its power-up state does. Until every
+    # clock has had its first edge, a difference is one of the power-up
+    # states: the comparison goes on, to say whether the two agree once the
+    # registers are loaded. The asynchronous controls come again at random
     # times, so a register that comes out of a reset wrong is found.
     names = [n.lower() for n, _ in design.inputs]
     edges = []
@@ -514,36 +532,41 @@ def compare(design, device, stim, vhdl):
         if clock in names:
             j = names.index(clock)
             edges.append(next((k for k in range(1, len(stim)) if stim[k][j] == level != stim[k - 1][j]), len(stim)))
-    start = next((step for step in sorted(vhdl) if all(c in "01Z" for c in vhdl[step])), None)
-    if start is None:
-        undefined = [name for j, (name, _) in enumerate(outputs) if any(v[j] not in "01Z" for v in vhdl.values())]
-        return "differs: the VHDL never gives every output a value (%s)" % ", ".join(undefined)
-    start = max([start] + edges)
+    loaded = max(edges, default=0)
+    at_power_up = {}
     for step, vector in enumerate(stim):
         values = {p: int(c) for p, c in zip(inputs, vector) if p is not None}
         shown = device.step(values)
         expect = vhdl.get(step)
         if expect is None:
             return "differs: the VHDL simulation stopped before step %d" % step
-        if step < start:
-            continue
         for j, (name, p) in enumerate(outputs):
             got = shown[p]
-            # What either side leaves undefined is no difference: the fuse
-            # map's X, the VHDL's 'U' or 'X' (a register of a resolved type
-            # that nothing has loaded yet, on an enabled pin, say).
+            # What either side leaves undefined is no difference: the
+            # device's X, the VHDL's 'U' or 'X' (a register of a resolved
+            # type that nothing has loaded yet).
             if got == "X" or expect[j] not in "01Z":
                 continue
             if expect[j] != got:
-                return "differs: output %s at step %d: the VHDL gives %s, the fuse map %s (inputs %s: %s)" % (
-                    name, step, expect[j], got, " ".join(n for n, _ in design.inputs), vector)
+                if step >= loaded:
+                    return "differs: output %s at step %d: the VHDL gives %s, the %s %s (inputs %s: %s)" % (
+                        name, step, expect[j], device.what, got, " ".join(n for n, _ in design.inputs), vector)
+                at_power_up.setdefault(name, "%s is %s in the VHDL, %s in the %s (step %d)" % (
+                    name, expect[j], got, device.what, step))
+                continue
             compared[name] += 1
             total += 1
-    never = [n for n, c in compared.items() if c == 0]
+    never = [n for n, c in compared.items() if c == 0 and n not in at_power_up]
     if never:
-        return "differs: the fuse map never gives a value of %s" % ", ".join(never)
-    return "equivalent (%d steps, %d values compared%s)" % (
-        len(stim), total, ", from step %d, where the stimulus has defined both sides" % start if start else "")
+        silent = [n for n in never if not any(vhdl[k][j] in "01Z" for k in vhdl for j, (o, _) in enumerate(outputs)
+                                              if o == n)]
+        if silent:
+            return "differs: the VHDL never gives a value of %s" % ", ".join(silent)
+        return "differs: the %s never gives a value of %s" % (device.what, ", ".join(never))
+    if at_power_up:
+        return "differs at power-up: %s; the same from step %d, where every clock has had its first edge" % (
+            "; ".join(at_power_up.values()), loaded)
+    return "equivalent (%d steps, %d values compared, from power-up)" % (len(stim), total)
 
 
 def main(argv):
