@@ -452,6 +452,7 @@ def prove(pairs, seed, steps, data, work):
         label = os.path.splitext(os.path.basename(vif))[0]
         vhdl = printed(vif)
         design = Design(vhdl, label)
+        design.undefined_start = undefined_start(run(["vifdump", "--vhdl", vif]))
         try:
             device = netsim.Netlist(jed) if netsim.is_netlist(jed) else fusesim.Device(jed, data)
         except (fusesim.Broken, netsim.Broken) as e:
@@ -505,6 +506,15 @@ def prove(pairs, seed, steps, data, work):
     return status, report
 
 
+def undefined_start(vhdl):
+    """Whether the printed VHDL holds an object of a resolved type that is
+    not an input (a signal or output of std_logic): one that is 'U' until
+    loaded, from which the design may compute defined values (`r = '0'` is
+    false while r is 'U') that stand for no state the design starts in."""
+    return re.search(r"^\s*(?:SIGNAL\s+[\w, ]+|\w+\s*:\s*(?:OUT|INOUT|BUFFER))\s*:?\s*std_u?logic", vhdl,
+                     flags=re.M | re.I) is not None
+
+
 def compare(design, device, stim, vhdl):
     pins = device.names
     out_pins = set(device.output_pins())
@@ -533,6 +543,14 @@ def compare(design, device, stim, vhdl):
             j = names.index(clock)
             edges.append(next((k for k in range(1, len(stim)) if stim[k][j] == level != stim[k - 1][j]), len(stim)))
     loaded = max(edges, default=0)
+    if getattr(design, "undefined_start", False):
+        # A design that starts from 'U' has no power-up state to compare:
+        # the comparison starts where the VHDL gives every output a value
+        # and every clock has had its first edge.
+        defined = next((step for step in sorted(vhdl) if all(c in "01Z" for c in vhdl[step])), len(stim))
+        start = max(loaded, defined)
+    else:
+        start = 0
     at_power_up = {}
     for step, vector in enumerate(stim):
         values = {p: int(c) for p, c in zip(inputs, vector) if p is not None}
@@ -540,6 +558,8 @@ def compare(design, device, stim, vhdl):
         expect = vhdl.get(step)
         if expect is None:
             return "differs: the VHDL simulation stopped before step %d" % step
+        if step < start:
+            continue
         for j, (name, p) in enumerate(outputs):
             got = shown[p]
             # What either side leaves undefined is no difference: the
@@ -566,7 +586,8 @@ def compare(design, device, stim, vhdl):
     if at_power_up:
         return "differs at power-up: %s; the same from step %d, where every clock has had its first edge" % (
             "; ".join(at_power_up.values()), loaded)
-    return "equivalent (%d steps, %d values compared, from power-up)" % (len(stim), total)
+    return "equivalent (%d steps, %d values compared, %s)" % (
+        len(stim), total, "from step %d, where the stimulus has defined both sides" % start if start else "from power-up")
 
 
 def main(argv):

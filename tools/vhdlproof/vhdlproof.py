@@ -124,23 +124,22 @@ def initial_value(type_):
 
 
 def with_initial_values(text):
-    """Every output port of an entity (OUT, BUFFER) and every signal without
-    an initial value gets the one VHDL gives it, its type's leftmost value,
-    where that is a value of a bit, a boolean, a bit vector or an integer of
-    a literal range (the printed VHDL writes none for a signal, whose
-    initial value vhsyn does not synthesize). ghdl's synthesis leaves an
-    implicit initial value out, but a register without a reset or preset
-    starts from it in VHDL: written out, it is the register's init in
-    yosys's network, which the proofs compare with the state the other side
-    starts in."""
+    """Every output port of an entity (OUT, BUFFER) gets the initial value
+    VHDL gives it, its type's leftmost value, where that is a value of a
+    bit, a boolean, a bit vector or an integer of a literal range. ghdl's
+    synthesis leaves an implicit initial value out, but a register without a
+    reset or preset starts from it in VHDL: written out, it is the
+    register's init in yosys's network, which the proofs compare with the
+    state the other side starts in. (A signal keeps none: ghdl would name
+    its register apart from the signal, which the proofs match by name; its
+    start shows at the ports in the sequential proof and the simulations.)"""
     def port(m):
         value = initial_value(m.group(2))
         return m.group(0) if value is None else "%s%s := %s%s" % (m.group(1), m.group(2), value, m.group(3))
 
     def entity(m):
         return re.sub(r"^(\t\t\w+ : (?:OUT|BUFFER) )([^;:\n]*?)(;?)$", port, m.group(0), flags=re.M | re.I)
-    text = re.sub(r"^ENTITY (\w+) IS$.*?^END \1;$", entity, text, flags=re.M | re.S | re.I)
-    return re.sub(r"^(SIGNAL [\w, ]+ : )([^;:\n]*?)(;)$", port, text, flags=re.M | re.I)
+    return re.sub(r"^ENTITY (\w+) IS$.*?^END \1;$", entity, text, flags=re.M | re.S | re.I)
 
 
 # The logical operators that VHDL lets a chain repeat without brackets.
