@@ -141,15 +141,17 @@ class Netlist:
         # Pin names: ports, and the pads' pins (driven from outside too).
         self.names = {n: n for n in self.pins + self.outputs}
         self.pin_value = {}
-        # Every net starts at 0, so that a loop of logic that holds a value
-        # starts, as a latch does, at 0.
-        self.values = {g.out: 0 for g in self.gates}
-        self.values.update({"VCC": 1, "GND": 0})
-        self.values.update(self.state)
         made = {g.out for g in self.gates}
         for n in inputs:
             if n in made:
                 raise Broken("net %s is an input and is driven" % n)
+        self.sinks = outputs
+        constants = self._simplify(set(outputs) | set(inputs))
+        # Every net starts at 0, so that a loop of logic that holds a value
+        # starts, as a latch does, at 0.
+        self.values = {g.out: 0 for g in self.gates}
+        self.values.update(constants)
+        self.values.update(self.state)
         # What to evaluate again when a net changes: the gates that read
         # it, the state elements whose terms it is, the pads it drives.
         self.fanout = {}
@@ -166,17 +168,61 @@ class Netlist:
                 self.pad_of.setdefault(net, []).append(p)
         # At the first step everything is evaluated. Gates are evaluated in
         # the order of their inputs (see settle).
-        self.dirty = self._order()
+        self.dirty = self._order(self.sinks)
         for k, g in enumerate(self.dirty):
             g.rank = k
         self.dirty_nets = list(self.term_of) + list(self.pad_of)
 
-    def _order(self):
-        """The gates in the order of their inputs (those on a loop in the
-        order they are met)."""
+    def _simplify(self, keep):
+        """The same logic in fewer gates (a netlist holds many gates of
+        constants and copies): a gate of constants is its value, a row
+        that a constant contradicts goes, a constant that a row wants is no
+        literal of it, and a copy is the net it copies, but for the nets in
+        `keep`, which stay named. Returns the constant nets' values."""
+        constants = {"VCC": 1, "GND": 0}
+        alias = {}
+
+        def net(x):
+            seen = set()
+            while x in alias and x not in seen:
+                seen.add(x)
+                x = alias[x]
+            return x
+        gates = []
+        for g in self._order(self.sinks):
+            ins = [net(x) for x in g.ins]
+            live = [k for k, x in enumerate(ins) if x not in constants]
+            rows = []
+            for pattern, value in g.rows:
+                if all(pattern[k] == "-" or int(pattern[k]) == constants[x] for k, x in enumerate(ins)
+                       if x in constants):
+                    rows.append(("".join(pattern[k] for k in live), value))
+            ins = [ins[k] for k in live]
+            if not ins:
+                value = g.hit if rows else g.miss
+                constants[g.out] = value
+                if g.out in keep:
+                    gates.append(Gate([], g.out, [("", "1")] if value else []))
+                continue
+            if len(ins) == 1 and rows in ([("1", "1")], [("0", "0")]) and g.out not in keep and ins[0] != g.out:
+                alias[g.out] = ins[0]
+                continue
+            gates.append(Gate(ins, g.out, rows))
+        for g in gates:
+            if any(x in alias for x in g.ins):
+                g.__init__([net(x) for x in g.ins], g.out, g.rows)
+        self.gates = gates
+        return constants
+
+    def _order(self, sinks=()):
+        """The gates in the order of their inputs, walked back from the
+        gates of the nets `sinks` first. A loop (a latch written as logic)
+        is met from the net that leaves it, which comes after the gates that
+        read it: they take its value from before the step, as VHDL's
+        `q <= f(q)` does."""
         by_out = {g.out: g for g in self.gates}
         done, order = set(), []
-        for g in self.gates:
+        for g in [by_out[n] for n in sinks if n in by_out] + self.gates:
             stack = [(g, iter(g.ins))]
             if g.out in done:
                 continue
