@@ -23,7 +23,8 @@
 # whose netlist holds more signals than a product term's bit sets count; a
 # vector of an ascending range, read and registered; a three-state vector
 # driven whole; a counter with an asynchronous reset (its next state is
-# compared where the reset does not hold it).
+# compared where the reset does not hold it); a design of another name than
+# its recipe's file.
 # One run of qdifrun
 # proves them all (its two proofs: the registers cut, and the simulation
 # from power-up); each netlist but the compare's with one gate changed
@@ -120,10 +121,15 @@ designs=(vec1 int1 tsv tri latch pads padsout readback negint veclatch slice rbo
 declare -A options=([ymlatch]=-ym2 [xnorchain]=-o0)
 run=()
 for name in "${designs[@]}"; do run+=("$name" ${options[$name]:-}); done
+# A recipe whose design has another name than its file: the netlist is named
+# after the design (vhsyn's), which qdifrun takes.
+sed 's/^design vec1$/design vecunit/' vec1.recipe > named.recipe
+run+=(named)
 
 (ulimit -t 300; exec qdifrun "${run[@]}" compare) > qdifrun.log 2>&1; status=$?
 check "qdifrun: status 0 (got $status; $(grep -v "equivalent" qdifrun.log | grep "proof:" | head -3))" '[ $status -eq 0 ]'
-for name in "${designs[@]}" compare; do
+check "named: the netlist of the design vecunit" '[ -s vecunit.qdf ] && [ ! -e named.qdf ]'
+for name in "${designs[@]}" named compare; do
   check "$name: proven, and simulated from power-up" 'grep -q "proof: VHDL = QDIF netlist *equivalent ($name)$" qdifrun.log &&
     grep -q "proof: VHDL = netlist, simulated *equivalent (.*, from power-up) ($name)$" qdifrun.log'
 done

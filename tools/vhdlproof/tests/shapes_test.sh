@@ -688,6 +688,18 @@ port r : out integer range -3 to 3" > sdiv/sdiv.recipe
     check "sdiv: the quotient rounded down is found in q, the remainder without its sign in r" \
       'grep -q "fuse map, simulated  *differs: output q_IBV_" down.log &&
        grep -q "fuse map, simulated  *differs: output r_IBV_" unsigned.log'
+    # A recipe whose design has another name than its file: vhsyn names the
+    # PLA after the design, which chainrun takes; a design that names no
+    # device gets no PLA, which chainrun names.
+    mkdir named && sed 's/^design ascend$/design otherunit/' ascend/ascend.recipe > named/named.recipe
+    (cd named && chainrun named) > named.log 2>&1; status=$?
+    check "named: status 0, the PLA of the design otherunit proven (got $status, $(held_proofs named.log) held)" \
+      '[ $status -eq 0 ] && [ -s named/otherunit.pla ] && [ $(held_proofs named.log) -eq 4 ]'
+    sed '/^attribute /d; s/^entity k826$/entity nodevice/; s/^end k826$/end nodevice/; s/ of k826$/ of nodevice/' \
+      named/named.recipe > named/nodev.recipe
+    (cd named && chainrun nodev) > nodev.log 2>&1; status=$?
+    check "nodev: status 1, chainrun names the PLA vhsyn did not write ($(tail -1 nodev.log))" \
+      '[ $status -eq 1 ] && grep -q "wrote no otherunit.pla (the design unit of nodev.vif is otherunit)" nodev.log'
     check "tsvec: the printed VHDL drives the vector with an aggregate of 'Z'" \
       'vifdump --vhdl tsvec/tsvec.vif | grep -qx "b <= r WHEN oe ELSE (OTHERS => .Z.);"'
     ;;
