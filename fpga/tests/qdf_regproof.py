@@ -39,11 +39,17 @@ reads the loop and gives the cut net's next state) is the loop's value. A three-
 "NET.in", which is what the pad drives while it is enabled, else the pin (as
 the design reads its port back). A registered port must show the state; a three-state port's data
 is compared where its enable is 1. A reset or preset only one side has is
-the constant 0 on the other. berkeley-abc's cec decides. Where the state
+the constant 0 on the other; a register's next state is compared where
+neither its reset nor its preset holds it. berkeley-abc's cec decides; a
+register that neither sets must then start alike at power-up: in the
+design where its output port's initial value puts it, in the netlist at 0
+(the cell library, data/zyra.qdf, does not say: the proofs take its
+registers to hold 0 at power-up, as the 82x devices' registers do). Where the state
 elements do not match by name (a state machine that vhsyn encodes apart),
 vhdlproof's sequential proof from the reset state decides instead
 (registers only).
-Prints "equivalent", "differs: why" or "failed: why" ("WORK_DIR: " before
+Prints "equivalent", "differs at power-up: why", "differs: why" or
+"failed: why" ("WORK_DIR: " before
 it for each of several proofs, which share one start of the interpreter).
 Exit 0 when all are equivalent, else 2 when a tool failed, else 1.
 """

@@ -1,50 +1,61 @@
 #!/usr/bin/env python3
-"""fuseproof: the JEDEC file against the design's own VHDL, by simulation.
+"""fuseproof: the JEDEC file, or a netlist of the FPGA path, against the
+design's own VHDL, by simulation.
 
     fuseproof.py [--seed N] [--steps N] [--data DIR] [--keep DIR]
-                 DESIGN.vif FILE.jed [DESIGN2.vif FILE2.jed ...]
+                 DESIGN.vif FILE.jed|FILE.blif [DESIGN2.vif FILE2.jed|FILE2.blif ...]
 
 ghdl simulates the VHDL that `vifdump --vhdl` prints for each design file
-(with the units of its library "work" that it instantiates; a three-state
-bit port made std_logic, what the design reads of it made bit again) under
-a testbench of seeded random inputs; fusesim.py runs the same inputs on
-the JEDEC file's fuse map (the macrocell model of tools/k82x/README.md,
-pins only). The ports are those of the entity's PORT clause (its generics
-keep their defaults): bits, booleans, vectors, and integers of any range,
-whose pins NAME_IBV_i hold the two's complement code of the value (with a
-sign bit where the range holds negative values), as vhsyn writes them. An
-INOUT port of a resolved type is driven by the testbench too, weakly ('H',
-'L'), so that a driver of the design wins and the port shows whether the
-design drives it; the design reads the port as a device reads its pin,
-strong: what it drives, else the testbench's value (which is what the pin
-reads in the fuse map where the design does not drive it).
+(with the units of its library "work" that it instantiates, and the pad
+cells of the FPGA path as the cell library has them; a three-state bit or
+bit vector port made std_logic or std_logic_vector, what the design reads
+of it made bit again) under a testbench of seeded random inputs; fusesim.py
+runs the same inputs on the JEDEC file's fuse map (the macrocell model of
+tools/k82x/README.md, pins only), or netsim.py on a netlist as qdif2blif
+writes it (FILE.blif: the cell library's registers, latches and pads). A
+component that no entity binds (a synthesis primitive) cannot be
+simulated: refused. The ports are those of the entity's PORT clause (its
+generics keep their defaults): bits, booleans, vectors, and integers of any
+range, whose pins NAME_IBV_i hold the two's complement code of the value
+(with a sign bit where the range holds negative values), as vhsyn writes
+them. An INOUT port of a resolved type is driven by the testbench too,
+weakly ('H', 'L'), so that a driver of the design wins and the port shows
+whether the design drives it; the design reads the port as a device reads
+its pin, strong: what it drives, else the testbench's value (which is what
+the pin reads in the fuse map where the design does not drive it).
 
 Every output port is compared with the pin of its name after every step
-from the first at which the stimulus has defined both sides: the VHDL gives
-every output a value (not 'U' or 'X') and every clock has had its first
-edge (before that, a register that nothing has reset or loaded holds its
-type's left value in the VHDL and its power-up state in the device); the
-verdict names that step. The testbench's signals start with the first
-vector, so the design sees no value at time 0 that the stimulus does not
-give. Outputs where the fuse map gives no value (X: a row that takes a
-multiplexer without a source, logic that does not settle), or where the
-VHDL gives none ('U', 'X': a register of a resolved type that nothing has
-loaded yet, driving an enabled pin), are passed over; each output must be
-compared at least once. The designs of one run
-share one ghdl analysis and one simulation.
+from power-up: a register that no reset or preset sets starts in the VHDL
+where its type's left value puts it ('0', false, an integer's left bound)
+and in the device where its power-up state does (the device's registers
+hold 0). A difference before every clock has had its first edge is one of
+the power-up states: the comparison goes on, and where the two agree from
+then on the verdict is "differs at power-up", naming each output with the
+two values and the step. A design that holds a signal or an output of a
+resolved type (std_logic, 'U' until loaded, and a value computed from 'U'
+stands for no state the design starts in) is compared from the first step
+at which the stimulus has defined both sides: the VHDL gives every output a
+value and every clock has had its first edge; the verdict names that step.
+The testbench's signals start with the first vector, so the design sees no
+value at time 0 that the stimulus does not give. Outputs where the device
+gives no value (X: a row that takes a multiplexer without a source, logic
+that does not settle), or where the VHDL gives none ('U', 'X': a register
+of a resolved type that nothing has loaded yet, driving an enabled pin),
+are passed over; each output must be compared at least once. The designs
+of one run share one ghdl analysis and one simulation.
 
 The stimulus: the clocks (a port read by 'event) idle, then each cycle
 changes the data inputs (all at once; one at a time when the design has a
 latch), raises and lowers the clocks. The asynchronous controls (ports that
-an IF branch before the clock branch of a clocked process tests) are each
-asserted for two steps at the start, one after the other, then all at once
-for two steps, and then at random cycles for one to three steps, at times
-together: a register that comes out of a reset wrong is found after the
-start of the comparison.
+an IF branch before the clock branch of a clocked process tests) are all
+asserted for the first two steps (every register that one sets starts
+from it), then, where there are several, each for two steps, one after the
+other, and then at random cycles for one to three steps, at times
+together: a register that comes out of a reset wrong is found.
 
-Prints one line per design, "NAME: equivalent (S steps, C values compared[,
-from step K, ...])"
-or "NAME: differs: ..."; exit status 0 when all are equivalent, 1 when one
+Prints one line per design, "NAME: equivalent (S steps, C values compared,
+from power-up|from step K, ...)", "NAME: differs at power-up: ..." or
+"NAME: differs: ..."; exit status 0 when all are equivalent, 1 when one
 differs, 2 when a tool fails or an input is refused (the reason on stderr).
 """
 import argparse
@@ -121,9 +132,11 @@ def printed(vif):
 def adapt(text):
     """The printed VHDL as ghdl simulates it. The types stay as printed (a
     signal of type bit starts at '0', as the device's registers do), but a
-    three-state driver of a bit port (printed `t <= x WHEN oe ELSE 'Z';`,
-    and bit has no 'Z') makes the port std_logic, its value converted
-    (and what the architecture reads of it, to_bit).
+    three-state driver of a bit or bit_vector port or of one of its
+    elements (printed `t <= x WHEN oe ELSE 'Z';`, `t <= v WHEN oe ELSE
+    (OTHERS => 'Z');`, and bit has no 'Z') makes the port std_logic or
+    std_logic_vector, its value converted (and what the architecture reads
+    of it, to_bit or to_bitvector).
     ATTRIBUTE lines are left out. The arithmetic of vectors (`q + 1`), which
     vhsyn reads as unsigned and for which the printed VHDL names no
     package, is that of numeric_bit_unsigned and numeric_std_unsigned."""
@@ -599,7 +612,7 @@ def main(argv):
     ap.add_argument("files", nargs="+")
     args = ap.parse_args(argv[1:])
     if len(args.files) % 2:
-        ap.error("DESIGN.vif FILE.jed pairs expected")
+        ap.error("DESIGN.vif FILE.jed|FILE.blif pairs expected")
     pairs = list(zip(args.files[0::2], args.files[1::2]))
     work = args.keep or tempfile.mkdtemp(prefix="fuseproof.")
     os.makedirs(work, exist_ok=True)

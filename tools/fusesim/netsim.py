@@ -9,7 +9,9 @@ terms that feed it the primary outputs NET.D, NET.CLK (a register) or NET.E
 and NET.oe and reads the pin as NET.in. This closes the cuts again, as the
 cell library (data/zyra.qdf) has them: a register takes D at each rising
 edge of CLK, a latch follows D while E is 1; S makes one 1 and R 0 at once,
-the reset winning. Registers and latches start at 0 (their power-up state).
+the reset winning. Registers and latches start at 0 (the cell library does
+not say what they hold at power-up: the proofs take 0, as the 82x devices'
+registers hold).
 The ports are the other primary inputs (an input pin) and outputs (an output
 pin, or a pad's pin where NET.oe exists: Z while the pad does not drive).
 
