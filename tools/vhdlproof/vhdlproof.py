@@ -96,21 +96,90 @@ def adapt(text):
     handle the logical operators of bit_vector (IIR_PREDEFINED_TF_ARRAY_AND)
     and a three-state driver (printed `t <= x WHEN oe ELSE 'Z';`) needs a
     'Z', which bit lacks. Synthesis reads '0' and '1' of both alike; the
-    initial values ('U' where bit has '0') are written out where the type
-    was bit (see with_initial_values). ATTRIBUTE
+    output ports' initial values ('U' where bit has '0') are written out
+    (see with_initial_values). ATTRIBUTE
     lines are left out (ghdl's synthesis drops them with a
     warning). The arithmetic of bit_vector (`q + 1`), which vhsyn reads
     as unsigned and for which the printed VHDL names no package, is
     numeric_std_unsigned's (see ARITHMETIC); a comparison `a <= b` is
     written `NOT (b < a)` and a chain of one logical operator without its
-    inner brackets (see for_ghdl)."""
+    inner brackets (see for_ghdl). The orders of arrays and the shifts
+    "sla" and "sra", which std_ulogic_vector lacks, are those of bit_vector,
+    written out (see BIT_VECTOR_OPERATORS)."""
     text = re.sub(r"^\s*ATTRIBUTE \w+ of [^\n]*\n", "", text, flags=re.M | re.I)
     text = with_initial_values(text)
     text = ARITHMETIC.sub(lambda m: m.group(0) + "".join("\nUSE ieee.numeric_std_unsigned.\"%s\";" % op
-                                                         for op in ("+", "-")), text)
+                                                         for op in ("+", "-")) +
+                          "\nUSE work.vhdlproof_operators.all;", text)
     text = "\n".join(for_ghdl(line) for line in text.split("\n"))
-    return WORDS.sub(lambda m: m.group(0) if not m.group(3) else
-                     "std_ulogic_vector" if m.group(3).lower() == "bit_vector" else "std_ulogic", text)
+    return BIT_VECTOR_OPERATORS + WORDS.sub(lambda m: m.group(0) if not m.group(3) else
+                                            "std_ulogic_vector" if m.group(3).lower() == "bit_vector" else
+                                            "std_ulogic", text)
+
+
+# bit_vector's operators that std_ulogic_vector lacks or that ghdl's
+# synthesis does not read, written out with VHDL's meaning for the printed
+# units to use: the orders of arrays (element by element from the left, an
+# array that begins a longer one less; ghdl's synthesis stops on arrays of
+# different lengths) and the shifts "sla" and "sra" (which repeat the
+# rightmost and the leftmost element).
+BIT_VECTOR_OPERATORS = """LIBRARY ieee;
+USE ieee.std_logic_1164.all;
+PACKAGE vhdlproof_operators IS
+	FUNCTION "<" (l, r : std_ulogic_vector) RETURN boolean;
+	FUNCTION "<=" (l, r : std_ulogic_vector) RETURN boolean;
+	FUNCTION ">" (l, r : std_ulogic_vector) RETURN boolean;
+	FUNCTION ">=" (l, r : std_ulogic_vector) RETURN boolean;
+	FUNCTION "sla" (l : std_ulogic_vector; n : integer) RETURN std_ulogic_vector;
+	FUNCTION "sra" (l : std_ulogic_vector; n : integer) RETURN std_ulogic_vector;
+END vhdlproof_operators;
+PACKAGE BODY vhdlproof_operators IS
+	FUNCTION "<" (l, r : std_ulogic_vector) RETURN boolean IS
+		ALIAS la : std_ulogic_vector(0 TO l'length - 1) IS l;
+		ALIAS ra : std_ulogic_vector(0 TO r'length - 1) IS r;
+	BEGIN
+		FOR i IN 0 TO minimum(l'length, r'length) - 1 LOOP
+			IF la(i) /= ra(i) THEN
+				RETURN la(i) = '0';
+			END IF;
+		END LOOP;
+		RETURN l'length < r'length;
+	END "<";
+	FUNCTION "<=" (l, r : std_ulogic_vector) RETURN boolean IS
+	BEGIN
+		RETURN NOT (r < l);
+	END "<=";
+	FUNCTION ">" (l, r : std_ulogic_vector) RETURN boolean IS
+	BEGIN
+		RETURN r < l;
+	END ">";
+	FUNCTION ">=" (l, r : std_ulogic_vector) RETURN boolean IS
+	BEGIN
+		RETURN NOT (l < r);
+	END ">=";
+	FUNCTION shifted (l : std_ulogic_vector; n : integer; fill : std_ulogic) RETURN std_ulogic_vector IS
+		ALIAS la : std_ulogic_vector(0 TO l'length - 1) IS l;
+		VARIABLE r : std_ulogic_vector(0 TO l'length - 1) := (OTHERS => fill);
+	BEGIN
+		FOR i IN 0 TO l'length - 1 LOOP
+			IF i + n >= 0 AND i + n < l'length THEN
+				r(i) := la(i + n);
+			END IF;
+		END LOOP;
+		RETURN r;
+	END shifted;
+	FUNCTION "sla" (l : std_ulogic_vector; n : integer) RETURN std_ulogic_vector IS
+		ALIAS la : std_ulogic_vector(0 TO l'length - 1) IS l;
+	BEGIN
+		RETURN shifted(l, n, la(l'length - 1));
+	END "sla";
+	FUNCTION "sra" (l : std_ulogic_vector; n : integer) RETURN std_ulogic_vector IS
+		ALIAS la : std_ulogic_vector(0 TO l'length - 1) IS l;
+	BEGIN
+		RETURN shifted(l, -n, la(0));
+	END "sra";
+END vhdlproof_operators;
+"""
 
 
 # The types whose implicit initial value (the leftmost value) the proof
