@@ -48,7 +48,8 @@
 #     (neither fits the K826: chainrun --no-fit, vhsyn's and eqtune's PLAs
 #     proven, no fuse map).
 #   ranges: a vector of an ascending range, read and registered; a
-#     three-state vector driven whole; and signed m / 2 and m rem 4 in
+#     three-state vector driven whole (each also with a term of vhsyn's PLA
+#     reading another element, found); and signed m / 2 and m rem 4 in
 #     vhsyn's place, in forms written by hand (tests/signed_forms.py): the
 #     right one proven, the quotient rounded down and the remainder
 #     without its sign found by every proof against the VHDL.
@@ -700,6 +701,14 @@ port r : out integer range -3 to 3" > sdiv/sdiv.recipe
     (cd named && chainrun nodev) > nodev.log 2>&1; status=$?
     check "nodev: status 1, chainrun names the PLA vhsyn did not write ($(tail -1 nodev.log))" \
       '[ $status -eq 1 ] && grep -q "wrote no otherunit.pla (the design unit of nodev.vif is otherunit)" nodev.log'
+    # vhsyn's PLAs with one product term reading another element: found.
+    sed 's/^\.ilb d_1 d_3 $/.ilb d_1 d_2 /' ascend/ascend.pla > ascend/swapped.pla
+    sed 's/^\.ilb r_1 $/.ilb r_2 /' tsvec/tsvec.pla > tsvec/swapped.pla
+    for s in ascend tsvec; do
+      verdict=$(cd $s && vhdlproof.py $s.vif --keep vhdlproof -- swapped.pla 2>&1); status=$?
+      check "$s: a term of vhsyn's PLA reading another element differs ($verdict)" \
+        '! cmp -s $s/$s.pla $s/swapped.pla && [ $status -eq 1 ] && [ "${verdict#differs}" != "$verdict" ]'
+    done
     check "tsvec: the printed VHDL drives the vector with an aggregate of 'Z'" \
       'vifdump --vhdl tsvec/tsvec.vif | grep -qx "b <= r WHEN oe ELSE (OTHERS => .Z.);"'
     ;;
