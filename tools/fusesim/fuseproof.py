@@ -111,7 +111,8 @@ def vhdlproof():
 def printed(vif):
     """The VHDL that vifdump prints for the design file, after the units
     of its design library "work" (beside it) that bind its instances (found
-    as vhdlproof.py finds them), adapted for ghdl's simulation."""
+    as vhdlproof.py finds them), adapted for ghdl's simulation; and whether
+    it starts from 'U' (see undefined_start)."""
     v = vhdlproof()
     vhdl = run(["vifdump", "--vhdl", vif])
     try:
@@ -126,7 +127,7 @@ def printed(vif):
     if unbound:
         raise Failed("%s: no entity binds the component %s: its VHDL cannot be simulated" % (
             os.path.basename(vif), ", ".join(sorted(unbound))))
-    return adapt(text)
+    return adapt(text), undefined_start(text)
 
 
 def adapt(text):
@@ -213,6 +214,7 @@ class Design:
 
     def __init__(self, vhdl, label):
         self.label = label
+        self.undefined_start = False  # see undefined_start
         entities = re.findall(r"^ENTITY (\w+) IS", vhdl, flags=re.M | re.I)
         if not entities:
             raise Failed("%s: the printed VHDL holds no entity" % label)
@@ -463,9 +465,9 @@ def prove(pairs, seed, steps, data, work):
     designs = []
     for k, (vif, jed) in enumerate(pairs):
         label = os.path.splitext(os.path.basename(vif))[0]
-        vhdl = printed(vif)
+        vhdl, undefined = printed(vif)
         design = Design(vhdl, label)
-        design.undefined_start = undefined_start(run(["vifdump", "--vhdl", vif]))
+        design.undefined_start = undefined
         try:
             device = netsim.Netlist(jed) if netsim.is_netlist(jed) else fusesim.Device(jed, data)
         except (fusesim.Broken, netsim.Broken) as e:
@@ -556,7 +558,7 @@ def compare(design, device, stim, vhdl):
             j = names.index(clock)
             edges.append(next((k for k in range(1, len(stim)) if stim[k][j] == level != stim[k - 1][j]), len(stim)))
     loaded = max(edges, default=0)
-    if getattr(design, "undefined_start", False):
+    if design.undefined_start:
         # A design that starts from 'U' has no power-up state to compare:
         # the comparison starts where the VHDL gives every output a value
         # and every clock has had its first edge.
