@@ -228,5 +228,10 @@ for name in ascend tsvec arcnt; do
   check "$name changed: the simulation differs ($(sed -n ${k}p simulated.txt))" \
     'sed -n ${k}p simulated.txt | grep -q "^$name: differs"'
 done
+# A netlist whose net two gates drive is refused (status 2), not simulated.
+sed 's/^\.names \(.*\) Y$/.names \1 Y\n1 1\n.names \1 Y/' tri.blif > twice.blif
+fuseproof tri.vif twice.blif > twice.txt 2>&1; status=$?
+check "a net driven twice: refused, status 2 (got $status: $(cat twice.txt))" \
+  '[ $status -eq 2 ] && grep -q "twice.blif: a net driven by two gates" twice.txt'
 
 finish

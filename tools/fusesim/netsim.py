@@ -113,6 +113,8 @@ class Netlist:
             elif w[0] == ".outputs":
                 outputs += w[1:]
             elif w[0] == ".names":
+                if len(w) < 2:
+                    raise Broken("a gate without an output: %s" % lines[k])
                 rows = []
                 while k + 1 < len(lines) and not lines[k + 1].startswith("."):
                     k += 1
@@ -144,6 +146,8 @@ class Netlist:
         self.names = {n: n for n in self.pins + self.outputs}
         self.pin_value = {}
         made = {g.out for g in self.gates}
+        if len(made) < len(self.gates):
+            raise Broken("a net driven by two gates")
         for n in inputs:
             if n in made:
                 raise Broken("net %s is an input and is driven" % n)
