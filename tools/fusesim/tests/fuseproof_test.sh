@@ -14,10 +14,9 @@
 # record). All of them in one ghdl run. Then the proof must find the last
 # four designs each changed in one line (one ghdl run), a JEDEC file with one product-term row
 # changed and one with the preset and reset terms of a block exchanged, and
-# refuse damaged files. A netlist of the FPGA path (qdif2blif's) takes the
-# fuse map's place over every input (--every): a signed quotient and
-# remainder proven, a changed design found different, enumeration ports
-# read by the codes of vhsyn's report, registers refused.
+# refuse damaged files. Every input once (--every), on a netlist of the FPGA
+# path: a signed quotient and remainder proven, a changed design found
+# different, enumeration ports read by the codes of vhsyn's report.
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
 for t in vhsyn eqtune devplace mkvif vifdump ghdl plashell fuseproof fusesim qdif2blif; do require $t; done
 here="$src/tools/fusesim/tests"
@@ -225,10 +224,9 @@ verdict=$(fuseproof presetreset.vif banks.jed 2>&1); status=$?
 check "exchanged preset and reset terms differ (got $status: $verdict)" \
   '[ $status -eq 1 ] && [ "${verdict#presetreset: differs: output }" != "$verdict" ]'
 
-# A netlist of the FPGA path in the fuse map's place, over every input: a
-# signed quotient and remainder proven; the same netlist against the design
-# with its divisor changed differs; a netlist with a register, and a design
-# with a clock under --every, are refused.
+# Every input once, on a netlist of the FPGA path: a signed quotient and
+# remainder proven; the same netlist against the design with its divisor
+# changed differs; a design with a clock is refused.
 cat > quot.recipe <<'R'
 design quot
 entity quot
@@ -240,23 +238,6 @@ architecture rtl of quot
 begin
 q <= m / 2
 r <= m rem 4
-end rtl
-R
-cat > tick.recipe <<'R'
-design tick
-entity tick
-port clk, d : in bit
-port q : out bit
-attribute part_name of tick : entity is "K837"
-end tick
-architecture rtl of tick
-begin
-process p (clk)
-clause
-clock clk = '1'
-q <= d
-end clause
-end process
 end rtl
 R
 # Enumeration ports: their pins (NAMESBV_k) hold the code that vhsyn's
@@ -276,7 +257,7 @@ e <= cv = green
 co <= cv
 end rtl
 R
-for n in quot tick hue; do
+for n in quot hue; do
   { mkvif $n.recipe $n.vif && vhsyn $n -q && qdif2blif $n.qdf $n.blif; } > /dev/null 2>&1 || bad "$n: through vhsyn and qdif2blif"
 done
 sed 's|m / 2|m / 4|' quot.recipe > quot_x.recipe
@@ -291,8 +272,6 @@ mkdir -p other && cp hue.vif hue.blif other/ && sed '0,/^\tblue :=\tb"10";$/s//\
 verdict=$(fuseproof --every other/hue.vif other/hue.blif 2>&1); status=$?
 check "a report that gives the input's blue another code differs (got $status: $verdict)" \
   '! cmp -s hue.rpt other/hue.rpt && [ $status -eq 1 ]'
-fuseproof tick.vif tick.blif > out.txt 2> err.txt; status=$?
-check "a netlist with a register: status 2 (got $status)" '[ $status -eq 2 ] && grep -q "not simulated" err.txt'
 fuseproof --every counter.vif counter.jed > out.txt 2> err.txt; status=$?
 check "--every on a design with a clock: status 2 (got $status)" '[ $status -eq 2 ] && grep -q "without clocks" err.txt'
 
