@@ -485,8 +485,13 @@ void PLA_IN::ReadPLA_ILB() {
         // Two columns of one list for one input (names compared as the
         // lists compare them, "a" and "A" alike) make a row's value of that
         // input ambiguous: both literals went into one term, and a fit took
-        // a term for a copy of another and dropped it. Refused.
-        if (slot && type != 0 && static_cast<size_t>(slot) < listed.size() && listed[static_cast<size_t>(slot)])
+        // a term for a copy of another and dropped it. Refused, except in
+        // eqtune's later passes: its first pass gives each R-S register it
+        // converts a fresh .Q entry, also where that feedback is an input
+        // already, and writes both columns, which a later pass reads as one.
+        bool refused = IsDevplace() || passNumber == 1;
+        if (refused && slot && type != 0 && static_cast<size_t>(slot) < listed.size() &&
+            listed[static_cast<size_t>(slot)])
             MESSAGE::Message(MSG_ERROR, 20, name.c_str(), modifier.empty() ? "PIN" : modifier.c_str());
         if (slot) {
             if (ILBList->GetSignalPolarity(slot) != polarity) inputInvert_[static_cast<size_t>(column)] = '0';
