@@ -223,7 +223,7 @@ int DRC::OpenDRC() {
 // floating signal that the placement file put there (an input register's
 // node, listed where the fit put it, though its records go with its pin)
 // is no unused input: it floats again, as in the fit that wrote the file,
-// and its list keeps it (freed here, the list held a freed Signal).
+// and its list, which holds it, keeps it.
 void DRC::IgnoreUnusedInputs() {
     if (!PinNodeList) return;
     for (int n = 1; n <= MaxPinNode; ++n) {
