@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """fuseproof: the JEDEC file against the design's own VHDL, by simulation.
 
-    fuseproof.py [--seed N] [--steps N] [--data DIR] [--keep DIR]
+    fuseproof.py [--seed N] [--steps N] [--data DIR] [--keep DIR] [--from-start]
                  DESIGN.vif FILE.jed [DESIGN2.vif FILE2.jed ...]
 
 ghdl simulates the VHDL that `vifdump --vhdl` prints for each design file
@@ -24,7 +24,11 @@ from the first at which the stimulus has defined both sides: the VHDL gives
 every output a value (not 'U' or 'X') and every clock has had its first
 edge (before that, a register that nothing has reset or loaded holds its
 type's left value in the VHDL and its power-up state in the device); the
-verdict names that step. The testbench's signals start with the first
+verdict names that step. With --from-start the clocks' first edges are
+not waited for: the comparison starts at the first step where the VHDL
+gives every output a value, so that a register without a reset is
+compared at power-up, its type's left value against the device's power-up
+state. The testbench's signals start with the first
 vector, so the design sees no value at time 0 that the stimulus does not
 give. Outputs where the fuse map gives no value (X: a row that takes a
 multiplexer without a source, logic that does not settle), or where the
@@ -427,7 +431,7 @@ def dut_text(vhdl, design, k):
     return text
 
 
-def prove(pairs, seed, steps, data, work):
+def prove(pairs, seed, steps, data, work, from_start=False):
     """Returns (status, lines)."""
     designs = []
     for k, (vif, jed) in enumerate(pairs):
@@ -478,7 +482,7 @@ def prove(pairs, seed, steps, data, work):
         vhdl = seen.get(k, {})
         if k in stopped and not vhdl:
             raise Failed("%s: the VHDL simulation stops at once: %s" % (label, stopped[k]))
-        verdict = compare(design, device, stim[:len(vhdl)] if k in stopped else stim, vhdl)
+        verdict = compare(design, device, stim[:len(vhdl)] if k in stopped else stim, vhdl, from_start)
         if k in stopped and not verdict.startswith("differs"):
             verdict += "; the VHDL simulation stops there: %s" % stopped[k]
         if verdict.startswith("differs"):
@@ -487,7 +491,7 @@ def prove(pairs, seed, steps, data, work):
     return status, report
 
 
-def compare(design, device, stim, vhdl):
+def compare(design, device, stim, vhdl, from_start=False):
     pins = device.names
     out_pins = set(device.output_pins())
     inputs = []
@@ -507,7 +511,9 @@ def compare(design, device, stim, vhdl):
     # its first edge (a register without a reset starts at its type's left
     # value in the VHDL, at its power-up state in the device). From there
     # on every step counts: the asynchronous controls come again at random
-    # times, so a register that comes out of a reset wrong is found.
+    # times, so a register that comes out of a reset wrong is found. From
+    # the start, the clocks' first edges are not waited for: a register
+    # without a reset shows its power-up state against the VHDL's value.
     names = [n.lower() for n, _ in design.inputs]
     edges = []
     for clock, level in design.clocks.items():
@@ -518,7 +524,8 @@ def compare(design, device, stim, vhdl):
     if start is None:
         undefined = [name for j, (name, _) in enumerate(outputs) if any(v[j] not in "01Z" for v in vhdl.values())]
         return "differs: the VHDL never gives every output a value (%s)" % ", ".join(undefined)
-    start = max([start] + edges)
+    if not from_start:
+        start = max([start] + edges)
     for step, vector in enumerate(stim):
         values = {p: int(c) for p, c in zip(inputs, vector) if p is not None}
         shown = device.step(values)
@@ -542,8 +549,10 @@ def compare(design, device, stim, vhdl):
     never = [n for n, c in compared.items() if c == 0]
     if never:
         return "differs: the fuse map never gives a value of %s" % ", ".join(never)
-    return "equivalent (%d steps, %d values compared%s)" % (
-        len(stim), total, ", from step %d, where the stimulus has defined both sides" % start if start else "")
+    where = ", from step %d, where the stimulus has defined both sides" % start if start else ""
+    if from_start:
+        where = ", from step %d, the power-up states compared" % start
+    return "equivalent (%d steps, %d values compared%s)" % (len(stim), total, where)
 
 
 def main(argv):
@@ -552,6 +561,7 @@ def main(argv):
     ap.add_argument("--steps", type=int, default=240)
     ap.add_argument("--data", default=os.path.join(ROOT, "data"))
     ap.add_argument("--keep")
+    ap.add_argument("--from-start", action="store_true")
     ap.add_argument("files", nargs="+")
     args = ap.parse_args(argv[1:])
     if len(args.files) % 2:
@@ -560,7 +570,7 @@ def main(argv):
     work = args.keep or tempfile.mkdtemp(prefix="fuseproof.")
     os.makedirs(work, exist_ok=True)
     try:
-        status, report = prove(pairs, args.seed, args.steps, args.data, work)
+        status, report = prove(pairs, args.seed, args.steps, args.data, work, args.from_start)
     except Failed as e:
         sys.stderr.write("fuseproof: %s\n" % e)
         return 2

@@ -22,7 +22,10 @@
 #     complement of one term (the minimizer may not turn its polarity) and
 #     a one-hot transmitter's line written in the machine's states; a
 #     register that a sum-split node takes over in a later pass (placec
-#     proves vhsyn's PLA equal to the final too).
+#     proves vhsyn's PLA equal to the final too); a registered equality
+#     whose complement eqtune holds in a node to keep the power-up state,
+#     proven from power-up (vhdlproof --seq, fuseproof --from-start), and
+#     the same final with the register turned found by both.
 #   latches: latches in a state machine's output logic (yosys's latches);
 #     a latch with an asynchronous reset and preset written as logic (a
 #     loop through its port); inout ports that the design reads back, in
@@ -480,6 +483,17 @@ R
 }
 splitreg_change='s/^y <= r xor f$/y <= r or f/'
 
+# A registered equality without reset (256 terms; its complement 16): the
+# complement goes to a node and the register loads its inversion, so that it
+# starts from false as the VHDL does, in two macrocells.
+eqreg() {
+  k826 eqreg "port clk : in bit
+port a, b : in bit_vector(7 downto 0)
+port eq : out boolean"
+  printf 'begin\nprocess p (clk)\nclause\nclock clk = '"'1'"'\neq <= a = b\nend clause\nend process\nend rtl\n'
+}
+eqreg_change='s/^eq <= a = b$/eq <= a \/= b/'
+
 lecmp() {
   k826 lecmp "port a, b : in bit_vector(11 downto 0)
 port le : out boolean"
@@ -495,7 +509,7 @@ wideor_change='s/ or (a1000 and b1000) / or (a1000 and not b1000) /'
 wideor_nofit=1
 
 case ${1:-} in
-  registers) shapes="inreg kept start generics counter invbit invbitft orreg txhot splitreg" ;;
+  registers) shapes="inreg kept start generics counter invbit invbitft orreg txhot splitreg eqreg" ;;
   latches) shapes="fsmlatch latchrs inout ioreg" ;;
   integers) shapes="integers splits lecmp wideor" ;;
   options) shapes="xorsplit cubecut labforce" ;;
@@ -605,6 +619,33 @@ P
     check "orreg: the final, sequentially from the power-up state ($verdict)" '[ $status -eq 0 ]'
     verdict=$(cd splitreg && placec splitreg.pla -- -r final.pla 2>&1); status=$?
     check "splitreg: vhsyn's PLA = the final ($verdict)" '[ $status -eq 0 ]'
+    check "eqreg: the register loads one term of the node eq_N1, two macrocells" \
+      'grep -qE "^\.ob .*eq_N1" eqreg/final.pla && grep -qE "^ *eq\.C:1  eq\.D:1  eq_N1:16$" eqreg.log &&
+       grep -qE "macrocells used +2 of" eqreg.log'
+    # The same final with the register turned (the complement its function,
+    # polarity 0), as the minimizer's free choice of polarity leaves it: the
+    # same next state, but the device starts from true. Both proofs from
+    # power-up must find it; the chain's fuseproof, from the first clock
+    # edge, cannot.
+    python3 - eqreg/final.pla eqreg/turned.pla <<'P' || bad "eqreg: the turned copy"
+import re, sys
+text = open(sys.argv[1]).read()
+turned, n = re.subn(r"(\.ob eq\.D) ", r"\1- ", text)
+turned, m = re.subn(r"(?m)^( *-+)0( +1)", r"\g<1>1\2", turned, count=1)
+assert n == 1 and m == 1, (n, m)
+open(sys.argv[2], "w").write(turned)
+P
+    (cd eqreg && devplace turned.pla -out turned.jed -silent > /dev/null 2>&1) || bad "eqreg: devplace on the turned copy"
+    verdict=$(cd eqreg && vhdlproof.py eqreg.vif --keep vhdlproof --seq -- -r final.pla 2>&1); status=$?
+    check "eqreg: the final, sequentially from the power-up state ($verdict)" '[ $status -eq 0 ]'
+    verdict=$(cd eqreg && vhdlproof.py eqreg.vif --keep vhdlproof --seq -- -r turned.pla 2>&1); status=$?
+    check "eqreg: the turned copy differs from the power-up state on ($verdict)" \
+      '[ $status -eq 1 ] && [ "${verdict#differs}" != "$verdict" ]'
+    fuseproof --from-start eqreg/eqreg.vif eqreg/eqreg.jed eqreg/eqreg.vif eqreg/turned.jed > powerup.txt 2>&1
+    check "eqreg: the fuse map from its first step ($(sed -n 1p powerup.txt))" \
+      'sed -n 1p powerup.txt | grep -q "^eqreg: equivalent (.*from step 0, the power-up states compared)"'
+    check "eqreg: the turned fuse map differs at its first step ($(sed -n 2p powerup.txt))" \
+      'sed -n 2p powerup.txt | grep -q "^eqreg: differs: output eq at step 0:"'
     # The register of q_2 as a T and as a J-K register, written by hand into
     # vhsyn's PLA (NAME.pla), and changed in one row (NAME_x.pla).
     python3 - invbit/invbit.pla <<'P' || bad "invbit: the T and J-K files"
