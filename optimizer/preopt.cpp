@@ -312,7 +312,8 @@ bool PREOPT::HoldComplementInNodes(SignalRec* record, LogicRec* logic) {
     const int m = Options.simpleSumSplit;
     if (m <= 0 || !record->signal || !logic->eptr || logic->x2ptr) return false;
     const int n = logic->eptr->GetPTcount();
-    // Past MaxExpandedTerms the minimizer does not take the sum either.
+    // Past MaxExpandedTerms (the largest cover the minimizer takes) nothing
+    // is weighed: eqtune's complement grows with the square of the terms.
     if (n <= m || n > MaxExpandedTerms) return false;
     for (ORterm* t = logic->eptr->GetFirstPT(); t; t = t->next)
         if (t->cover != 1 || !t->literals) return false;
@@ -322,6 +323,7 @@ bool PREOPT::HoldComplementInNodes(SignalRec* record, LogicRec* logic) {
     if (!complement) return false;
     const int c = complement->GetPTcount();
     const int worth = std::max(m * cells(c), 2 * c);
+    // The kept polarity, where it comes within that: no gain.
     Equation* kept = n > worth ? BoundedComplement(complement, worth) : nullptr;
     if (n <= worth || kept) {
         delete kept;
@@ -339,22 +341,21 @@ bool PREOPT::HoldComplementInNodes(SignalRec* record, LogicRec* logic) {
         groups = GroupTermsForSplit(terms, m, false).members;
     }
     const std::string name = record->signal->GetName();
-    const std::string stem = name + "_N";
+    // Named as the later pass names the parts of a split sum, which these
+    // are: every reader of the file takes them as such.
     int counter = 0;
     std::vector<int> product;
     std::string nodes;
     for (const std::vector<int>& g : groups) {
         Equation* e = new Equation;
         for (int i : g) e->AddPT(kopyPT(terms[static_cast<size_t>(i)]), 1, 1);
-        std::string node = NextNodeName(stem.c_str(), counter);
+        std::string node = NextNodeName("S_", counter);
         // Minimized for the polarity it has: the other is the large sum.
         product.push_back(-NewFloatNode(node, 1, e, LT_PIN, 0));
         complementNodes_.insert(node);
         nodes += (nodes.empty() ? "" : " ") + node;
     }
     delete complement;
-    ReleaseEquation(logic->x2ptr);
-    logic->x2ptr = nullptr;
     ReplaceEquation(logic, ProductEquation(product, false));
     logic->Espresso = 4;
     FunctionRec* f = record->FRptr;

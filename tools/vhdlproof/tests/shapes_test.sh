@@ -619,8 +619,8 @@ P
     check "orreg: the final, sequentially from the power-up state ($verdict)" '[ $status -eq 0 ]'
     verdict=$(cd splitreg && placec splitreg.pla -- -r final.pla 2>&1); status=$?
     check "splitreg: vhsyn's PLA = the final ($verdict)" '[ $status -eq 0 ]'
-    check "eqreg: the register loads one term of the node eq_N1, two macrocells" \
-      'grep -qE "^\.ob .*eq_N1" eqreg/final.pla && grep -qE "^ *eq\.C:1  eq\.D:1  eq_N1:16$" eqreg.log &&
+    check "eqreg: the register loads one term of the node S_1, two macrocells" \
+      'grep -qE "^\.ob .*S_1" eqreg/final.pla && grep -qE "^ *S_1:16  eq\.C:1  eq\.D:1$" eqreg.log &&
        grep -qE "macrocells used +2 of" eqreg.log'
     # The same final with the register turned (the complement its function,
     # polarity 0), as the minimizer's free choice of polarity leaves it: the
