@@ -318,11 +318,12 @@ bool PREOPT::HoldComplementInNodes(SignalRec* record, LogicRec* logic) {
     for (ORterm* t = logic->eptr->GetFirstPT(); t; t = t->next)
         if (t->cover != 1 || !t->literals) return false;
     auto cells = [m](int terms) { return (terms - 1) / m + 1; };
-    // At most half the terms, and fewer macrocells than the kept sum's.
-    Equation* complement = BoundedComplement(logic->eptr, std::min(n / 2, m * (cells(n) - 1)));
+    // Far smaller: at most a quarter of the terms (a sum whose complement is
+    // no smaller is given up the sooner), and fewer macrocells.
+    Equation* complement = BoundedComplement(logic->eptr, std::min(n / 4, m * (cells(n) - 1)));
     if (!complement) return false;
     const int c = complement->GetPTcount();
-    const int worth = std::max(m * cells(c), 2 * c);
+    const int worth = std::max(m * cells(c), 4 * c);
     // The kept polarity, where it comes within that: no gain.
     Equation* kept = n > worth ? BoundedComplement(complement, worth) : nullptr;
     if (n <= worth || kept) {
