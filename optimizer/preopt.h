@@ -111,8 +111,9 @@ private:
     int ExpandXOR(LogicRec* logic, const char* label);
     // The D function of a register that keeps its polarity for its power-up
     // state, where its complement is far smaller: the complement goes into
-    // new floating nodes (sum-split nodes "S_1", ...) and the function becomes the
-    // product of their complements (see preopt.cpp). 1 when done.
+    // new floating nodes (named as sum-split nodes, "S_1", ...) and the
+    // function becomes the product of their complements (see preopt.cpp).
+    // 1 when done.
     bool HoldComplementInNodes(SignalRec* record, LogicRec* logic);
 
     // The names of the nodes HoldComplementInNodes made.

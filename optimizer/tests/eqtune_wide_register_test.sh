@@ -14,8 +14,8 @@
 #   tne K   y.T = a /= b: the D form of a T register
 #   eq K    y.D = a = b, its 2^K minterms: y has no reset, so its polarity
 #           decides its power-up state; its complement (2K terms) goes to
-#           sum-split nodes S_1, ... of at most 16 terms, y.D becomes one term of
-#           their complements, and no T form is made
+#           sum-split nodes S_1, ... of at most 16 terms, y.D becomes one
+#           term of their complements, and no T form is made
 #   ab K    y.D = a_0 + b_0 written as its minterms over the K pairs: its
 #           complement (one term) is far smaller than the sum as written,
 #           but not than the sum it minimizes to: no nodes
