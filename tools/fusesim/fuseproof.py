@@ -1,18 +1,25 @@
 #!/usr/bin/env python3
-"""fuseproof: the JEDEC file against the design's own VHDL, by simulation.
+"""fuseproof: the JEDEC file, or a netlist of the FPGA path, against the
+design's own VHDL, by simulation.
 
-    fuseproof.py [--seed N] [--steps N] [--data DIR] [--keep DIR] [--from-start]
-                 DESIGN.vif FILE.jed [DESIGN2.vif FILE2.jed ...]
+    fuseproof.py [--seed N] [--steps N] [--data DIR] [--keep DIR]
+                 DESIGN.vif FILE.jed|FILE.blif [DESIGN2.vif FILE2.jed|FILE2.blif ...]
 
 ghdl simulates the VHDL that `vifdump --vhdl` prints for each design file
-(with the units of its library "work" that it instantiates; a three-state
-bit port made std_logic, what the design reads of it made bit again) under
-a testbench of seeded random inputs; fusesim.py runs the same inputs on
-the JEDEC file's fuse map (the macrocell model of tools/k82x/README.md,
-pins only). The ports are those of the entity's PORT clause (its generics
-keep their defaults): bits, booleans, vectors, and integers of any range,
-whose pins NAME_IBV_i hold the two's complement code of the value (with a
-sign bit where the range holds negative values), as vhsyn writes them. An
+(with the units of its library "work" that it instantiates, and the pad
+cells of the FPGA path as the cell library has them; a three-state bit or
+bit vector port made std_logic or std_logic_vector, what the design reads
+of it made bit again) under a testbench of seeded random inputs; fusesim.py
+runs the same inputs on the JEDEC file's fuse map (the macrocell model of
+tools/k82x/README.md, pins only), or netsim.py on a netlist as qdif2blif
+writes it (FILE.blif: the cell library's registers, latches and pads). A
+component that no entity binds (a synthesis primitive) cannot be
+simulated: refused. The ports are those of the entity's PORT clause (its
+generics keep their defaults): bits, booleans, vectors, and integers of any
+range, whose pins NAME_IBV_i hold the two's complement code of the value
+(with a sign bit where the range holds negative values), as vhsyn writes
+them, and records of bits, booleans, vectors and records, driven and read
+field by field (the pins NAME_FIELD..., as vhsyn flattens the port). An
 INOUT port of a resolved type is driven by the testbench too, weakly ('H',
 'L'), so that a driver of the design wins and the port shows whether the
 design drives it; the design reads the port as a device reads its pin,
@@ -20,35 +27,37 @@ strong: what it drives, else the testbench's value (which is what the pin
 reads in the fuse map where the design does not drive it).
 
 Every output port is compared with the pin of its name after every step
-from the first at which the stimulus has defined both sides: the VHDL gives
-every output a value (not 'U' or 'X') and every clock has had its first
-edge (before that, a register that nothing has reset or loaded holds its
-type's left value in the VHDL and its power-up state in the device); the
-verdict names that step. With --from-start the clocks' first edges are
-not waited for: the comparison starts at the first step where the VHDL
-gives every output a value, so that a register without a reset is
-compared at power-up, its type's left value against the device's power-up
-state. The testbench's signals start with the first
-vector, so the design sees no value at time 0 that the stimulus does not
-give. Outputs where the fuse map gives no value (X: a row that takes a
-multiplexer without a source, logic that does not settle), or where the
-VHDL gives none ('U', 'X': a register of a resolved type that nothing has
-loaded yet, driving an enabled pin), are passed over; each output must be
-compared at least once. The designs of one run
-share one ghdl analysis and one simulation.
+from power-up: a register that no reset or preset sets starts in the VHDL
+where its type's left value puts it ('0', false, an integer's left bound)
+and in the device where its power-up state does (the device's registers
+hold 0). A difference before every clock has had its first edge is one of
+the power-up states: the comparison goes on, and where the two agree from
+then on the verdict is "differs at power-up", naming each output with the
+two values and the step. A design that holds a signal or an output of a
+resolved type (std_logic, 'U' until loaded, and a value computed from 'U'
+stands for no state the design starts in) is compared from the first step
+at which the stimulus has defined both sides: the VHDL gives every output a
+value and every clock has had its first edge; the verdict names that step.
+The testbench's signals start with the first vector, so the design sees no
+value at time 0 that the stimulus does not give. Outputs where the device
+gives no value (X: a row that takes a multiplexer without a source, logic
+that does not settle), or where the VHDL gives none ('U', 'X': a register
+of a resolved type that nothing has loaded yet, driving an enabled pin),
+are passed over; each output must be compared at least once. The designs
+of one run share one ghdl analysis and one simulation.
 
 The stimulus: the clocks (a port read by 'event) idle, then each cycle
 changes the data inputs (all at once; one at a time when the design has a
 latch), raises and lowers the clocks. The asynchronous controls (ports that
-an IF branch before the clock branch of a clocked process tests) are each
-asserted for two steps at the start, one after the other, then all at once
-for two steps, and then at random cycles for one to three steps, at times
-together: a register that comes out of a reset wrong is found after the
-start of the comparison.
+an IF branch before the clock branch of a clocked process tests) are all
+asserted for the first two steps (every register that one sets starts
+from it), then, where there are several, each for two steps, one after the
+other, and then at random cycles for one to three steps, at times
+together: a register that comes out of a reset wrong is found.
 
-Prints one line per design, "NAME: equivalent (S steps, C values compared[,
-from step K, ...])"
-or "NAME: differs: ..."; exit status 0 when all are equivalent, 1 when one
+Prints one line per design, "NAME: equivalent (S steps, C values compared,
+from power-up|from step K, ...)", "NAME: differs at power-up: ..." or
+"NAME: differs: ..."; exit status 0 when all are equivalent, 1 when one
 differs, 2 when a tool fails or an input is refused (the reason on stderr).
 """
 import argparse
@@ -64,6 +73,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, HERE)
 import fusesim  # noqa: E402
+import netsim  # noqa: E402
 
 
 class Failed(Exception):
@@ -103,81 +113,157 @@ def vhdlproof():
 def printed(vif):
     """The VHDL that vifdump prints for the design file, after the units
     of its design library "work" (beside it) that bind its instances (found
-    as vhdlproof.py finds them), adapted for ghdl's simulation."""
+    as vhdlproof.py finds them), adapted for ghdl's simulation; and whether
+    it starts from 'U' (see undefined_start)."""
     v = vhdlproof()
     vhdl = run(["vifdump", "--vhdl", vif])
     try:
         units = v.library_units(vhdl, [os.path.join(os.path.dirname(os.path.abspath(vif)), "work")])
     except v.ToolFailed as e:
         raise Failed(str(e))
-    return adapt("\n".join(units + [vhdl]))
+    text = v.with_pad_models("\n".join(units + [vhdl]))
+    # A component that no entity binds (a synthesis primitive) would be a
+    # black box whose outputs stay 'U': no verdict.
+    unbound = {c.lower() for c in re.findall(r"^\w+:(\w+)\n\t(?:PORT|GENERIC) MAP", text, flags=re.M)} - \
+        set(v.entities(text))
+    if unbound:
+        raise Failed("%s: no entity binds the component %s: its VHDL cannot be simulated" % (
+            os.path.basename(vif), ", ".join(sorted(unbound))))
+    return adapt(text), undefined_start(text)
 
 
 def adapt(text):
     """The printed VHDL as ghdl simulates it. The types stay as printed (a
     signal of type bit starts at '0', as the device's registers do), but a
-    three-state driver of a bit port (printed `t <= x WHEN oe ELSE 'Z';`,
-    and bit has no 'Z') makes the port std_logic, its value converted
-    (and what the architecture reads of it, to_bit).
+    three-state driver of a bit or bit_vector port or of one of its
+    elements (printed `t <= x WHEN oe ELSE 'Z';`, `t <= v WHEN oe ELSE
+    (OTHERS => 'Z');`, and bit has no 'Z') makes the port std_logic or
+    std_logic_vector, its value converted (and what the architecture reads
+    of it, to_bit or to_bitvector).
     ATTRIBUTE lines are left out. The arithmetic of vectors (`q + 1`), which
     vhsyn reads as unsigned and for which the printed VHDL names no
     package, is that of numeric_bit_unsigned and numeric_std_unsigned."""
     arithmetic = "".join("\nUSE ieee.%s.\"%s\";" % (p, op) for p in ("numeric_bit_unsigned", "numeric_std_unsigned")
                          for op in ("+", "-"))
     text = vhdlproof().ARITHMETIC.sub(lambda m: m.group(0) + arithmetic, text)
-    tri = re.compile(r"^(\w+) <= (.+) WHEN (.+) ELSE 'Z';$", re.M)
+    # A three-state driver of a port or of one element of it: `t <= x WHEN
+    # oe ELSE 'Z';`, `t(1) <= ...`, `t <= v WHEN oe ELSE (OTHERS => 'Z');`.
+    tri = re.compile(r"^(\w+)(\(\d+\))? <= (.+) WHEN (.+) ELSE ('Z'|\(OTHERS => 'Z'\));$", re.M)
     for port in set(m.group(1) for m in tri.finditer(text)):
-        declaration = re.compile(r"^(\s*%s : (?:OUT|INOUT|BUFFER) )bit\b" % port, re.M | re.I)
-        if not declaration.search(text):
+        declaration = re.compile(r"^(\s*%s : (?:OUT|INOUT|BUFFER) )bit(_vector)?\b" % port, re.M | re.I)
+        found = declaration.search(text)
+        if not found:
             continue
-        text = declaration.sub(r"\1std_logic", text)
-        text = re.sub(r"^%s <= (.+) WHEN (.+) ELSE 'Z';$" % port, r"%s <= to_stdulogic(\1) WHEN \2 ELSE 'Z';" % port,
-                      text, flags=re.M)
+        vector = bool(found.group(2))
+        text = declaration.sub(r"\1std_logic\2", text)
+
+        def driver(m):
+            whole = vector and not m.group(2)
+            return "%s%s <= %s(%s) WHEN %s ELSE %s;" % (m.group(1), m.group(2) or "", "to_stdlogicvector" if whole
+                                                         else "to_stdulogic", m.group(3), m.group(4), m.group(5))
+        text = re.sub(r"^(%s)(\(\d+\))? <= (.+) WHEN (.+) ELSE ('Z'|\(OTHERS => 'Z'\));$" % port, driver, text,
+                      flags=re.M)
+
         # What the architecture reads of the port (an INOUT port read
-        # back) is its bit: the driver, the sensitivity lists and the
-        # declarations stay.
+        # back) is its bit or bit vector: the drivers, the sensitivity
+        # lists and the declarations stay.
         def reads(m):
             lines = m.group(0).split("\n")
             for k, line in enumerate(lines):
-                if re.match(r"^\s*(%s\s*(<=|:)|\w*\s*:?\s*PROCESS\b)" % port, line, flags=re.I):
+                if re.match(r"^\s*(%s\s*(\(\d+\)\s*)?(<=|:)|\w*\s*:?\s*PROCESS\b)" % port, line, flags=re.I):
                     continue
-                lines[k] = re.sub(r"\b%s\b" % port, "to_bit(%s)" % port, line)
+                lines[k] = re.sub(r"\b%s\b" % port, "%s(%s)" % ("to_bitvector" if vector else "to_bit", port), line)
             return "\n".join(lines)
         text = re.sub(r"^ARCHITECTURE .*?^END \w+;", lambda m: reads(m) if re.search(
-            r"^%s <= to_stdulogic" % port, m.group(0), flags=re.M) else m.group(0), text, flags=re.M | re.S)
+            r"^%s(\(\d+\))? <= to_std" % port, m.group(0), flags=re.M) else m.group(0), text, flags=re.M | re.S)
     return re.sub(r"^\s*ATTRIBUTE \w+ of [^\n]*\n", "", text, flags=re.M | re.I)
+
+
+def type_table(vhdl):
+    """{name: declaration} of the named types and subtypes of the printed
+    VHDL that a port's type may name: a record's fields [(field, type)],
+    else the text of the subtype or array type it stands for."""
+    types = {}
+    for name, body in re.findall(r"^TYPE (\w+) IS RECORD\b(.*?)^END RECORD;", vhdl, flags=re.M | re.S | re.I):
+        types[name.lower()] = [(f.lower(), t.strip()) for f, t in re.findall(r"^\s*(\w+)\s*:\s*(.*?);", body, flags=re.M)]
+    for name, text in re.findall(r"^SUBTYPE (\w+) IS (.*?);", vhdl, flags=re.M | re.I):
+        types[name.lower()] = text.strip()
+    for name, low, direction, high, element in re.findall(
+            r"^TYPE (\w+) IS ARRAY\s*\(\s*(\d+)\s+(downto|to)\s+(\d+)\s*\)\s*OF\s+(\w+)\s*;", vhdl,
+            flags=re.M | re.I):
+        if element.lower() in ("bit", "std_logic", "std_ulogic"):
+            types[name.lower()] = "%s_vector(%s %s %s)" % (
+                "bit" if element.lower() == "bit" else "std_logic", low, direction, high)
+    return types
 
 
 class Port:
     """A port and its elements: (the name of its pin, the VHDL that reads or
-    drives it). A vector's element i is the pin NAME_i, an integer's bit i
-    (of its value's two's complement code) the pin NAME_IBV_i."""
+    drives it, the type of that element: bit, boolean or std_logic). A
+    vector's element i is the pin NAME_i, an integer's bit i (of its value's
+    two's complement code) the pin NAME_IBV_i, a record's field F the
+    element(s) of NAME_F, as vhsyn names the flattened port."""
 
     SCALARS = ("bit", "boolean", "std_logic", "std_ulogic")
 
-    def __init__(self, name, mode, type_, label):
+    def __init__(self, name, mode, type_, label, types=None):
         self.name, self.mode, self.type = name, mode.upper(), type_.lower()
-        t = self.type
-        m = re.match(r"(bit_vector|std_logic_vector|std_ulogic_vector)\s*\(\s*(\d+)\s+(downto|to)\s+(\d+)\s*\)$", t)
-        r = re.match(r"(integer|natural)\s+range\s+(-?\d+)\s+(to|downto)\s+(-?\d+)$", t)
         self.low = self.high = None
-        if t in self.SCALARS:
-            self.base = "boolean" if t == "boolean" else "bit" if t == "bit" else "std_logic"
-            self.elements = [(name, "p_%s" % name)]
-        elif m:
-            self.base = "bit" if m.group(1) == "bit_vector" else "std_logic"
-            lo, hi = sorted((int(m.group(2)), int(m.group(4))))
-            self.elements = [("%s_%d" % (name, i), "p_%s(%d)" % (name, i)) for i in range(lo, hi + 1)]
-        elif r:
+        self.label, self.types = label, types or {}
+        r = re.match(r"(integer|natural)\s+range\s+(-?\d+)\s+(to|downto)\s+(-?\d+)$", self.type)
+        if r:
             # The bits of the integer's code: two's complement, one bit
             # more for the sign where the range holds a negative value (as
             # vhsyn's bit vector of an integer).
             self.base = "integer"
             self.low, self.high = sorted((int(r.group(2)), int(r.group(4))))
             width = max(abs(self.low), abs(self.high)).bit_length() + (1 if self.low < 0 else 0)
-            self.elements = [("%s_IBV_%d" % (name, i), None) for i in range(max(1, width))]
-        else:
-            raise Failed("%s: port %s of type %s is not simulated" % (label, name, type_))
+            self.elements = [("%s_IBV_%d" % (name, i), None, "integer") for i in range(max(1, width))]
+            self.shape = None
+            return
+        self.elements = []
+        self.shape = self.expand(name, "p_%s" % name, self.type, 0)
+        self.base = "record" if self.shape[0] == "record" else self.elements[0][2]
+
+    def expand(self, pin, target, type_, depth):
+        """Adds the elements of a value of the type; returns its shape:
+        ("scalar",), ("vector", indices) or ("record", [(field, shape)])."""
+        t = type_.strip().lower()
+        m = re.match(r"(bit_vector|std_logic_vector|std_ulogic_vector)\s*\(\s*(\d+)\s+(downto|to)\s+(\d+)\s*\)$", t)
+        if t in self.SCALARS:
+            self.elements.append((pin, target, "boolean" if t == "boolean" else "bit" if t == "bit" else "std_logic"))
+            return ("scalar",)
+        if m:
+            base = "bit" if m.group(1) == "bit_vector" else "std_logic"
+            lo, hi = sorted((int(m.group(2)), int(m.group(4))))
+            self.elements += [("%s_%d" % (pin, i), "%s(%d)" % (target, i), base) for i in range(lo, hi + 1)]
+            return ("vector", list(range(lo, hi + 1)))
+        known = self.types.get(t)
+        if isinstance(known, str) and depth < 20:
+            return self.expand(pin, target, known, depth + 1)
+        if isinstance(known, list) and depth < 20:
+            return ("record", [(f, self.expand("%s_%s" % (pin, f), "%s.%s" % (target, f), ft, depth + 1))
+                               for f, ft in known])
+        raise Failed("%s: port %s of type %s is not simulated" % (self.label, self.name, self.type))
+
+    def value_text(self, bits):
+        """The VHDL value of the port whose elements, in order, take the
+        bits (a string of '0' and '1')."""
+        k = [0]
+
+        def value(shape):
+            if shape[0] == "record":
+                return "(%s)" % ", ".join("%s => %s" % (f, value(s)) for f, s in shape[1])
+            if shape[0] == "vector":
+                first, k[0] = k[0], k[0] + len(shape[1])
+                return "(%s)" % ", ".join("%d => '%s'" % (i, bits[first + j]) for j, i in enumerate(shape[1]))
+            bit, kind = bits[k[0]], self.elements[k[0]][2]
+            k[0] += 1
+            if kind == "boolean":
+                return "true" if bit == "1" else "false"
+            return "'%s'" % bit
+
+        return value(self.shape)
 
 
 class Design:
@@ -185,6 +271,7 @@ class Design:
 
     def __init__(self, vhdl, label):
         self.label = label
+        self.undefined_start = False  # see undefined_start
         entities = re.findall(r"^ENTITY (\w+) IS", vhdl, flags=re.M | re.I)
         if not entities:
             raise Failed("%s: the printed VHDL holds no entity" % label)
@@ -194,11 +281,15 @@ class Design:
         # The ports are the lines of the PORT clause (a GENERIC clause
         # before it names no port).
         clause = re.search(r"\bPORT\s*\((.*)\)\s*;", head.group(1) if head else "", flags=re.S | re.I)
+        types = type_table(vhdl)
+        # A port of a type of the design's own declarations needs them in
+        # the testbench.
+        self.package = bool(re.search(r"^PACKAGE vantrel IS", vhdl, flags=re.M | re.I))
         for line in re.findall(r"^\s*\w+\s*:.*$", clause.group(1) if clause else "", flags=re.M):
             m = re.match(r"^\s*(\w+)\s*:\s*(IN|OUT|INOUT|BUFFER)\s+(.*?)\s*;?\s*$", line, flags=re.I)
             if not m:
                 raise Failed("%s: a port that is not simulated: %s" % (label, line.strip()))
-            self.ports.append(Port(m.group(1), m.group(2), m.group(3), label))
+            self.ports.append(Port(m.group(1), m.group(2), m.group(3), label, types))
         if not self.ports:
             raise Failed("%s: the entity has no ports" % label)
         self.in_ports = [p for p in self.ports if p.mode == "IN"]
@@ -210,7 +301,7 @@ class Design:
         # The elements, in port order: (pin name, port).
         self.inputs = [(e[0], p) for p in self.in_ports + self.inout_ports for e in p.elements]
         self.outputs = [(e[0], p) for p in self.out_ports for e in p.elements]
-        names = {p.name.lower() for p in self.in_ports if len(p.elements) == 1 and p.base != "integer"}
+        names = {p.name.lower() for p in self.in_ports if len(p.elements) == 1 and p.base not in ("integer", "record")}
         self.clocks = {}    # name -> the level of its active edge
         self.controls = {}  # name -> its asserted value
         self.latched = False
@@ -269,20 +360,18 @@ class Design:
             active = self.controls[c]
             value[c] = active if on else ("0" if active == "1" else "1")
 
-        # At the start every control in turn, two steps each, the data random.
-        for c in controls:
+        # At the start every control at once, from the first step (so that
+        # each register that one sets starts from it, and one that none sets
+        # from its power-up state), then, where there are several, each in
+        # turn; two steps each, the data random.
+        for turn in [controls] + ([[c] for c in controls] if len(controls) > 1 else []):
             for n in data:
                 value[n] = rng.choice("01")
-            assert_(c, True)
-            emit()
-            emit()
-            assert_(c, False)
-        if len(controls) > 1:
-            for c in controls:
+            for c in turn:
                 assert_(c, True)
             emit()
             emit()
-            for c in controls:
+            for c in turn:
                 assert_(c, False)
         held = {}  # control -> steps it stays asserted
         while len(out) < steps:
@@ -327,23 +416,21 @@ def first_values(design, vector):
         if p.base == "integer":
             v = sum(int(c) << b for b, c in enumerate(bits))
             values[p.name] = str(v - (1 << len(bits)) if p.low < 0 and bits[-1] == "1" else v)
-        elif p.base == "boolean":
-            values[p.name] = "true" if bits == "1" else "false"
         elif p in design.inout_ports:
-            values[p.name] = "'H'" if bits == "1" else "'L'"
-        elif p.elements[0][1].endswith(")"):
-            index = [e[1][len("p_%s(" % p.name):-1] for e in p.elements]
-            values[p.name] = "(%s)" % ", ".join("%s => '%s'" % (i, c) for i, c in zip(index, bits))
+            # Driven weakly, element by element.
+            values[p.name] = p.value_text(bits).replace("'1'", "'H'").replace("'0'", "'L'")
         else:
-            values[p.name] = "'%s'" % bits
+            values[p.name] = p.value_text(bits)
     return values
 
 
 def testbench(k, design, stim):
     """A testbench entity tb_K of the design renamed dut_K: it applies the
     vectors and writes "K STEP VALUES" per step."""
-    lines = ["library ieee;", "use ieee.std_logic_1164.all;", "use std.textio.all;",
-             "entity tb_%d is end entity;" % k, "architecture sim of tb_%d is" % k]
+    lines = ["library ieee;", "use ieee.std_logic_1164.all;", "use std.textio.all;"]
+    if design.package:
+        lines.append("use work.dut_%d_vantrel.all;" % k)
+    lines += ["entity tb_%d is end entity;" % k, "architecture sim of tb_%d is" % k]
     first = first_values(design, stim[0])
     for p in design.ports:
         lines.append("  signal p_%s : %s%s;" % (p.name, p.type, " := " + first[p.name] if p.name in first else ""))
@@ -380,9 +467,9 @@ def testbench(k, design, stim):
             lines.append("      p_%s <= %s;" % (p.name, value))
             j += len(p.elements)
             continue
-        for _, target in p.elements:
+        for _, target, kind in p.elements:
             j += 1
-            if p.base == "boolean":
+            if kind == "boolean":
                 lines.append("      %s <= stim(i)(%d) = '1';" % (target, j))
             elif p in design.inout_ports:
                 lines.append("      if stim(i)(%d) = '1' then %s <= 'H'; else %s <= 'L'; end if;" % (j, target, target))
@@ -391,16 +478,16 @@ def testbench(k, design, stim):
     lines.append("      wait for 10 ns;")
     j = 0
     for p in design.out_ports:
-        for b, (_, source) in enumerate(p.elements):
+        for b, (_, source, kind) in enumerate(p.elements):
             j += 1
-            if p.base == "integer":
+            if kind == "integer":
                 # A negative value's code: the value plus 2 ** width.
                 value = "(p_%s + %d)" % (p.name, 1 << len(p.elements)) if p.low < 0 else "p_%s" % p.name
                 lines.append("      if (%s / %d) mod 2 = 1 then o(%d) := '1'; else o(%d) := '0'; end if;" % (
                     value, 1 << b, j, j))
-            elif p.base == "boolean":
+            elif kind == "boolean":
                 lines.append("      if %s then o(%d) := '1'; else o(%d) := '0'; end if;" % (source, j, j))
-            elif p.base == "bit":
+            elif kind == "bit":
                 lines.append("      if %s = '1' then o(%d) := '1'; else o(%d) := '0'; end if;" % (source, j, j))
             elif p in design.inout_ports:
                 # Only the testbench's weak value: the design drives none.
@@ -431,16 +518,17 @@ def dut_text(vhdl, design, k):
     return text
 
 
-def prove(pairs, seed, steps, data, work, from_start=False):
+def prove(pairs, seed, steps, data, work):
     """Returns (status, lines)."""
     designs = []
     for k, (vif, jed) in enumerate(pairs):
         label = os.path.splitext(os.path.basename(vif))[0]
-        vhdl = printed(vif)
+        vhdl, undefined = printed(vif)
         design = Design(vhdl, label)
+        design.undefined_start = undefined
         try:
-            device = fusesim.Device(jed, data)
-        except fusesim.Broken as e:
+            device = netsim.Netlist(jed) if netsim.is_netlist(jed) else fusesim.Device(jed, data)
+        except (fusesim.Broken, netsim.Broken) as e:
             raise Failed("%s: %s" % (jed, e))
         stim = design.stimulus(seed, steps)
         with open(os.path.join(work, "dut_%d.vhd" % k), "w") as f:
@@ -482,7 +570,7 @@ def prove(pairs, seed, steps, data, work, from_start=False):
         vhdl = seen.get(k, {})
         if k in stopped and not vhdl:
             raise Failed("%s: the VHDL simulation stops at once: %s" % (label, stopped[k]))
-        verdict = compare(design, device, stim[:len(vhdl)] if k in stopped else stim, vhdl, from_start)
+        verdict = compare(design, device, stim[:len(vhdl)] if k in stopped else stim, vhdl)
         if k in stopped and not verdict.startswith("differs"):
             verdict += "; the VHDL simulation stops there: %s" % stopped[k]
         if verdict.startswith("differs"):
@@ -491,7 +579,16 @@ def prove(pairs, seed, steps, data, work, from_start=False):
     return status, report
 
 
-def compare(design, device, stim, vhdl, from_start=False):
+def undefined_start(vhdl):
+    """Whether the printed VHDL holds an object of a resolved type that is
+    not an input (a signal or output of std_logic): one that is 'U' until
+    loaded, from which the design may compute defined values (`r = '0'` is
+    false while r is 'U') that stand for no state the design starts in."""
+    return re.search(r"^\s*(?:SIGNAL\s+[\w, ]+|\w+\s*:\s*(?:OUT|INOUT|BUFFER))\s*:?\s*std_u?logic", vhdl,
+                     flags=re.M | re.I) is not None
+
+
+def compare(design, device, stim, vhdl):
     pins = device.names
     out_pins = set(device.output_pins())
     inputs = []
@@ -501,31 +598,33 @@ def compare(design, device, stim, vhdl, from_start=False):
     for name, _ in design.outputs:
         p = pins.get(name.upper())
         if p is None or p not in out_pins:
-            return "differs: output %s has no output pin in the fuse map" % name
+            return "differs: output %s has no output pin in the %s" % (name, device.what)
         outputs.append((name, p))
     compared = {name: 0 for name, _ in outputs}
     total = 0
-    # The comparison starts where the stimulus has defined both sides: the
-    # VHDL gives every output a value (a register of a resolved type is
-    # 'U' until the stimulus resets or loads it), and every clock has had
-    # its first edge (a register without a reset starts at its type's left
-    # value in the VHDL, at its power-up state in the device). From there
-    # on every step counts: the asynchronous controls come again at random
-    # times, so a register that comes out of a reset wrong is found. From
-    # the start, the clocks' first edges are not waited for: a register
-    # without a reset shows its power-up state against the VHDL's value.
+    # Every step counts, from power-up: a register that no reset or preset
+    # sets starts where the VHDL's initial value puts it (its type's left
+    # value) and in the device where its power-up state does. Until every
+    # clock has had its first edge, a difference is one of the power-up
+    # states: the comparison goes on, to say whether the two agree once the
+    # registers are loaded. The asynchronous controls come again at random
+    # times, so a register that comes out of a reset wrong is found.
     names = [n.lower() for n, _ in design.inputs]
     edges = []
     for clock, level in design.clocks.items():
         if clock in names:
             j = names.index(clock)
             edges.append(next((k for k in range(1, len(stim)) if stim[k][j] == level != stim[k - 1][j]), len(stim)))
-    start = next((step for step in sorted(vhdl) if all(c in "01Z" for c in vhdl[step])), None)
-    if start is None:
-        undefined = [name for j, (name, _) in enumerate(outputs) if any(v[j] not in "01Z" for v in vhdl.values())]
-        return "differs: the VHDL never gives every output a value (%s)" % ", ".join(undefined)
-    if not from_start:
-        start = max([start] + edges)
+    loaded = max(edges, default=0)
+    if design.undefined_start:
+        # A design that starts from 'U' has no power-up state to compare:
+        # the comparison starts where the VHDL gives every output a value
+        # and every clock has had its first edge.
+        defined = next((step for step in sorted(vhdl) if all(c in "01Z" for c in vhdl[step])), len(stim))
+        start = max(loaded, defined)
+    else:
+        start = 0
+    at_power_up = {}
     for step, vector in enumerate(stim):
         values = {p: int(c) for p, c in zip(inputs, vector) if p is not None}
         shown = device.step(values)
@@ -536,23 +635,32 @@ def compare(design, device, stim, vhdl, from_start=False):
             continue
         for j, (name, p) in enumerate(outputs):
             got = shown[p]
-            # What either side leaves undefined is no difference: the fuse
-            # map's X, the VHDL's 'U' or 'X' (a register of a resolved type
-            # that nothing has loaded yet, on an enabled pin, say).
+            # What either side leaves undefined is no difference: the
+            # device's X, the VHDL's 'U' or 'X' (a register of a resolved
+            # type that nothing has loaded yet).
             if got == "X" or expect[j] not in "01Z":
                 continue
             if expect[j] != got:
-                return "differs: output %s at step %d: the VHDL gives %s, the fuse map %s (inputs %s: %s)" % (
-                    name, step, expect[j], got, " ".join(n for n, _ in design.inputs), vector)
+                if step >= loaded:
+                    return "differs: output %s at step %d: the VHDL gives %s, the %s %s (inputs %s: %s)" % (
+                        name, step, expect[j], device.what, got, " ".join(n for n, _ in design.inputs), vector)
+                at_power_up.setdefault(name, "%s is %s in the VHDL, %s in the %s (step %d)" % (
+                    name, expect[j], got, device.what, step))
+                continue
             compared[name] += 1
             total += 1
-    never = [n for n, c in compared.items() if c == 0]
+    never = [n for n, c in compared.items() if c == 0 and n not in at_power_up]
     if never:
-        return "differs: the fuse map never gives a value of %s" % ", ".join(never)
-    where = ", from step %d, where the stimulus has defined both sides" % start if start else ""
-    if from_start:
-        where = ", from step %d, the power-up states compared" % start
-    return "equivalent (%d steps, %d values compared%s)" % (len(stim), total, where)
+        silent = [n for n in never if not any(vhdl[k][j] in "01Z" for k in vhdl for j, (o, _) in enumerate(outputs)
+                                              if o == n)]
+        if silent:
+            return "differs: the VHDL never gives a value of %s" % ", ".join(silent)
+        return "differs: the %s never gives a value of %s" % (device.what, ", ".join(never))
+    if at_power_up:
+        return "differs at power-up: %s; the same from step %d, where every clock has had its first edge" % (
+            "; ".join(at_power_up.values()), loaded)
+    return "equivalent (%d steps, %d values compared, %s)" % (
+        len(stim), total, "from step %d, where the stimulus has defined both sides" % start if start else "from power-up")
 
 
 def main(argv):
@@ -561,16 +669,15 @@ def main(argv):
     ap.add_argument("--steps", type=int, default=240)
     ap.add_argument("--data", default=os.path.join(ROOT, "data"))
     ap.add_argument("--keep")
-    ap.add_argument("--from-start", action="store_true")
     ap.add_argument("files", nargs="+")
     args = ap.parse_args(argv[1:])
     if len(args.files) % 2:
-        ap.error("DESIGN.vif FILE.jed pairs expected")
+        ap.error("DESIGN.vif FILE.jed|FILE.blif pairs expected")
     pairs = list(zip(args.files[0::2], args.files[1::2]))
     work = args.keep or tempfile.mkdtemp(prefix="fuseproof.")
     os.makedirs(work, exist_ok=True)
     try:
-        status, report = prove(pairs, args.seed, args.steps, args.data, work, args.from_start)
+        status, report = prove(pairs, args.seed, args.steps, args.data, work)
     except Failed as e:
         sys.stderr.write("fuseproof: %s\n" % e)
         return 2

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -181,6 +182,48 @@ struct Token {
     Token_kind kind = T_end;
     std::string text;  // words lower-cased
 };
+
+// Whether a literal is an integer literal (decimal or based, with an
+// exponent or not) whose value passes 2147483647, which the design model's
+// integers cannot hold. A real literal, or one that is no literal, is not.
+bool Integer_literal_too_large(const std::string& text) {
+    std::string t;
+    for (char c : text)
+        if (c != '_') t += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (t.find('.') != std::string::npos) return false;
+    const long long limit = 2147483647;
+    long long base = 10;
+    size_t hash = t.find('#'), end = t.size();
+    std::string digits = t, exponent;
+    if (hash != std::string::npos) {
+        size_t close = t.find('#', hash + 1);
+        if (close == std::string::npos) return false;
+        base = std::atoll(t.substr(0, hash).c_str());
+        if (base < 2 || base > 16) return false;
+        digits = t.substr(hash + 1, close - hash - 1);
+        end = close + 1;
+        if (end < t.size() && t[end] == 'e') exponent = t.substr(end + 1);
+    } else if (size_t e = t.find('e'); e != std::string::npos) {
+        digits = t.substr(0, e);
+        exponent = t.substr(e + 1);
+    }
+    long long value = 0;
+    for (char c : digits) {
+        int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : 99;
+        if (d >= base) return false;
+        value = value * base + d;
+        if (value > limit) return true;
+    }
+    if (!exponent.empty() && exponent[0] == '+') exponent.erase(0, 1);
+    if (exponent.empty() || value == 0) return false;
+    for (char c : exponent)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    for (long long n = std::atoll(exponent.c_str()); n > 0; --n) {
+        value *= base;
+        if (value > limit) return true;
+    }
+    return false;
+}
 
 class Line_reader {
 public:
@@ -648,6 +691,9 @@ private:
             array->kind = Kind_type;
             declare_named(array, r);
         } else if (r.accept("record")) {
+            // The fields are names only after a record's name, as the
+            // analyser leaves them: a closed region, which no lookup of the
+            // enclosing one enters (a field "y" hides no port "y").
             t_->open_scope(nullptr, nullptr);
             try {
                 while (!r.accept("end")) {
@@ -660,12 +706,12 @@ private:
                 r.expect("record");
                 r.done();
             } catch (...) {
-                Mark_sym_list *open, *close;
-                t_->close_scope_as_list(open, close);
+                t_->close_scope_simple();
                 throw;
             }
-            Mark_sym_list *open, *close;
-            t_->close_scope_as_list(open, close);
+            Start_scope* open;
+            End_scope* close;
+            t_->close_scope(open, close);
             Record_type* record = new Record_type(Safe_strdup(name.c_str()), open, close);
             record->kind = Kind_type;
             declare_named(record, r);
@@ -818,6 +864,8 @@ private:
 
     Expr_node* primary(Line_reader& r) {
         const Token& tk = r.peek();
+        if (tk.kind == T_number && Integer_literal_too_large(tk.text))
+            r.fail("the integer literal '" + tk.text + "' is beyond 2147483647, the largest integer");
         if (tk.kind == T_number || tk.kind == T_string)
             return new Literal_expr(Safe_strdup(r.take().text.c_str()), nullptr);
         if (tk.kind == T_char) return new Char_literal_expr(static_cast<unsigned char>(r.take().text[1]), nullptr);
@@ -904,6 +952,9 @@ private:
             Expr_node* value = nullptr;
             if (r.accept("others")) {
                 choice = new Literal_expr(Safe_strdup("others"), nullptr);
+            } else if (Variable_symbol* field = field_choice(r)) {
+                r.take();
+                choice = new Var_expr(field, nullptr);
             } else {
                 value = expression(r);
             }
@@ -928,6 +979,21 @@ private:
             return only;  // the guard releases the aggregate
         }
         return guard.keep();
+    }
+
+    // A record aggregate's choice that names a field and nothing visible
+    // (the fields are hidden outside their record): the field of that name
+    // of the nearest record type before, which the choice names as the
+    // analyser leaves it.
+    Variable_symbol* field_choice(Line_reader& r) {
+        if (r.peek().kind != T_word || r.peek(1).text != "=>") return nullptr;
+        const std::string& name = r.peek().text;
+        if (t_->lookup(name.c_str())) return nullptr;
+        for (Sym_entry* e = t_->current; e; e = e->prev)
+            if (Record_type* record = Cast_to<Record_type>(e))
+                if (Variable_symbol* field = Cast_to<Variable_symbol>(record->find_member(name.c_str(), nullptr)))
+                    return field;
+        return nullptr;
     }
 
     // ---- statements ----

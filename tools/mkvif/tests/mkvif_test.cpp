@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "design/aggregate_expr.h"
 #include "design/aong.h"
 #include "design/arch.h"
 #include "design/arch_signature.h"
@@ -25,6 +26,7 @@
 #include "design/expr_node.h"
 #include "design/member_lists.h"
 #include "design/node_reading.h"
+#include "design/operator_exprs.h"
 #include "design/port_map.h"
 #include "design/source_position.h"
 #include "design/symbol_table.h"
@@ -261,6 +263,21 @@ TEST_F(Mkvif, ExpressionsFromText) {
         message = e.what();
     }
     EXPECT_NE(message.find("here: an expression expected"), std::string::npos) << message;
+    // A record's fields are names only after the record's: "y" is still the
+    // signal declared before the record, and a choice that names nothing
+    // visible is the field of that name.
+    Design_unit* records = keep(Build_recipe_text(
+        "signal a, y : bit\ntype duo is record x : bit; y : bit; end record\nsignal r : duo\n", "r.recipe"));
+    Record_type* duo = Cast_to<Record_type>(records->symbols->lookup("duo"));
+    ASSERT_NE(duo, nullptr);
+    Expr_node* named = Parse_recipe_expression(records->symbols, "y", "here");
+    EXPECT_EQ(duo->is_member(named->named_variable()), nullptr);
+    named->release();
+    Expr_node* aggregate = Parse_recipe_expression(records->symbols, "(x => a, y => '0')", "here");
+    const Binary_expr* first = As_association(Cast_to<Aggregate_expr>(aggregate)->element(0));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->left()->named_variable(), duo->member(0));
+    aggregate->release();
     const char* const refused[][2] = {
         {"w(1 downto 2)", "here: a null slice"},
         {"w(1 to 2)", "here: a slice against the direction of its array"},
@@ -300,11 +317,20 @@ TEST_F(Mkvif, BadRecipesAreRefusedWithTheirLine) {
         {"signal s : bit\nattribute synthesis_off of s : signal is '1'\n",
          "bad.recipe:2: the value of 'synthesis_off' must be of its type 'boolean'"},
         {"signal s : bit\nattribute enum_encoding of s : signal is 3\n", "must be of its type 'string'"},
+        // An integer literal that an integer cannot hold, named, not wrapped.
+        {"signal s : integer range 0 to 4294967295\n",
+         "bad.recipe:1: the integer literal '4294967295' is beyond 2147483647, the largest integer"},
+        {"constant c : integer := 16#8000_0000#\n", "the integer literal '16#8000_0000#' is beyond"},
+        {"constant c : integer := 3E9\n", "the integer literal '3E9' is beyond"},
     };
     for (const Case& c : cases) {
         std::string message = refusal(c.recipe);
         EXPECT_NE(message.find(c.message), std::string::npos) << c.recipe << " gave: " << message;
     }
+    // The largest integer itself, and literals of other forms below it.
+    for (const char* recipe : {"signal s : integer range 0 to 2147483647\n", "constant c : integer := 16#7FFF_FFFF#\n",
+                               "constant c : integer := 2E9\n", "constant c : integer := 2#1#E30\n"})
+        EXPECT_EQ(refusal(recipe), "") << recipe;
     // The tool: status 1, the message, and no output file.
     Write_file(dir.file("bad.recipe"), "signal s : nothing\n");
     std::string out = dir.file("bad.vif");
