@@ -27,7 +27,8 @@
 #     with one register turned (its complement loaded, so that the device
 #     starts it at 1) are found at power-up without the reset and proven
 #     with it, by vhdlproof, fuseproof and chainrun, which says eqtune's
-#     warning where eqtune's report holds it.
+#     warning where eqtune's report holds it; a registered equality whose
+#     complement eqtune holds in a node to keep the power-up state.
 #   latches: latches in a state machine's output logic (yosys's latches);
 #     a latch with an asynchronous reset and preset written as logic (a
 #     loop through its port); inout ports that the design reads back, in
@@ -593,6 +594,17 @@ port b : out bit_vector(3 downto 0)"
 }
 tsvec_change='s/^b <= r enable oe$/b <= r enable not oe/'
 
+# A registered equality without reset (256 terms; its complement 16): the
+# complement goes to a node and the register loads its inversion, so that it
+# starts from false as the VHDL does, in two macrocells.
+eqreg() {
+  k826 eqreg "port clk : in bit
+port a, b : in bit_vector(7 downto 0)
+port eq : out boolean"
+  printf 'begin\nprocess p (clk)\nclause\nclock clk = '"'1'"'\neq <= a = b\nend clause\nend process\nend rtl\n'
+}
+eqreg_change='s/^eq <= a = b$/eq <= a \/= b/'
+
 lecmp() {
   k826 lecmp "port a, b : in bit_vector(11 downto 0)
 port le : out boolean"
@@ -608,7 +620,7 @@ wideor_change='s/ or (a1000 and b1000) / or (a1000 and not b1000) /'
 wideor_nofit=1
 
 case ${1:-} in
-  registers) shapes="inreg kept start generics counter invbit invbitft orreg txhot splitreg powerup powerrst" ;;
+  registers) shapes="inreg kept start generics counter invbit invbitft orreg txhot splitreg powerup powerrst eqreg" ;;
   latches) shapes="fsmlatch latchrs inout ioreg" ;;
   integers) shapes="integers splits lecmp wideor" ;;
   options) shapes="xorsplit cubecut labforce" ;;
@@ -807,6 +819,11 @@ P
     check "powerup: chainrun, eqtune's warning of q_0: status 0, its warning said twice ($(cat warned.log))" \
       '[ $status -eq 0 ] && [ $(grep -c "  as eqtune warned: the power-up state of register q_0 differs from the design.s; nothing else differs$" warned.log) -eq 2 ] && [ $(held_proofs warned.log) -eq 4 ]'
     cd ..
+    # The registered equality: the chain's proofs hold from power-up (the
+    # fuse map from its first step).
+    check "eqreg: the register loads one term of the node S_1, two macrocells, the fuse map from power-up" \
+      'grep -qE "^\.ob .*S_1" eqreg/final.pla && grep -qE "^ *S_1:16  eq\.C:1  eq\.D:1$" eqreg.log &&
+       grep -qE "macrocells used +2 of" eqreg.log && grep -qE "fuse map, simulated +equivalent \(.*from power-up\)" eqreg.log'
     # The register of q_2 as a T and as a J-K register, written by hand into
     # vhsyn's PLA (NAME.pla), and changed in one row (NAME_x.pla).
     python3 - invbit/invbit.pla <<'P' || bad "invbit: the T and J-K files"
