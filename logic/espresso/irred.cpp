@@ -21,8 +21,8 @@ int current_redundant_index;
 // which for the outputs of everyday counters and compares (a terminal count,
 // "neither all zeros nor all ones") doubles with every input bit: past this
 // many rows or elements it is given up for the greedy cover.
-constexpr int TABLE_ROW_LIMIT = 6000;
-constexpr long TABLE_ELEMENT_LIMIT = 250000;
+constexpr int TABLE_ROW_LIMIT = 10000;
+constexpr long TABLE_ELEMENT_LIMIT = 400000;
 
 // The size of a table being built, when it is bounded.
 struct Table_size {

@@ -225,20 +225,20 @@ TEST_F(MinimizeTest, CoveringStepsMatchTheirPlainForms) {
 
 // Two covers whose covering tables double with every variable, past the
 // size at which the table gives way to the greedy cover: all pairs x_i x_j'
-// of 13 variables ("not all equal": 8,190 rows), of which a ring of 13 is a
-// minimum cover; and the terminal count of a 12-bit up/down counter,
-// (en' + up q_i' + up' q_i, i < 12), whose minimum cover has 14 cubes.
+// of 14 variables ("not all equal": 16,382 rows), of which a ring of 14 is a
+// minimum cover; and the terminal count of a 13-bit up/down counter,
+// (en' + up q_i' + up' q_i, i < 13), whose minimum cover has 15 cubes.
 TEST_F(MinimizeTest, PastTheTableBoundCoversStayMinimal) {
     auto expect_irredundant = [](const cube_family* G) {
         cube_pointer_list T = make_pointer_list(G);
         FAMILY_FOREACH(G, p) EXPECT_FALSE(cube_covered_by(T, p));
         free_pointer_list(T);
     };
-    layout(13, 1);
+    layout(14, 1);
     std::vector<std::string> pairs;
-    for (int i = 0; i < 13; i++) {
-        for (int j = 0; j < 13; j++) {
-            std::string r(13, '-');
+    for (int i = 0; i < 14; i++) {
+        for (int j = 0; j < 14; j++) {
+            std::string r(14, '-');
             r[size_t(i)] = '1';
             r[size_t(j)] = '0';
             if (i != j) pairs.push_back(r + " 1");
@@ -246,15 +246,15 @@ TEST_F(MinimizeTest, PastTheTableBoundCoversStayMinimal) {
     }
     cube_family* F = cover(pairs);
     cube_family* G = irredundant(family_save(F), family_new(0, cube_layout.size));
-    EXPECT_EQ(G->count, 13);
+    EXPECT_EQ(G->count, 14);
     expect_same(G, F);
     expect_irredundant(G);
 
     minimizer_release_all();
-    layout(14, 1);  // en, up, q0 ... q11
-    std::vector<std::string> rows = {"0------------- 1"};
-    for (int i = 0; i < 12; i++) {
-        std::string up(14, '-'), down(14, '-');
+    layout(15, 1);  // en, up, q0 ... q12
+    std::vector<std::string> rows = {"0-------------- 1"};
+    for (int i = 0; i < 13; i++) {
+        std::string up(15, '-'), down(15, '-');
         up[1] = '1';
         up[size_t(2 + i)] = '0';
         down[1] = '0';
@@ -264,7 +264,7 @@ TEST_F(MinimizeTest, PastTheTableBoundCoversStayMinimal) {
     }
     F = cover(rows);
     G = espresso(family_save(F), family_new(0, cube_layout.size), offset_of(F));
-    EXPECT_EQ(G->count, 14);
+    EXPECT_EQ(G->count, 15);
     expect_same(G, F);
     expect_irredundant(G);
 }
