@@ -78,12 +78,13 @@ Expr_node* Ordering_formula(const Aggregate_expr* p_list, const Aggregate_expr* 
                             const Tree_node* position, Vsymbol* type) {
     Ordering_side ps(p_list), qs(q_list);
     Expr_node *lt = nullptr, *eq = nullptr;
-    bool p_ran_out = false;
+    bool p_ran_out = false, q_ran_out = false;
     for (int i = 0;; ++i) {
         Expr_node* p = ps.next();
         Expr_node* q = qs.next();
         if (!p || !q) {
             p_ran_out = !p && q && !qs.others;
+            q_ran_out = p && !q && !ps.others;
             break;
         }
         int pb = p->bit_value(), qb = q->bit_value();
@@ -113,17 +114,34 @@ Expr_node* Ordering_formula(const Aggregate_expr* p_list, const Aggregate_expr* 
         // Both sides supplied by "others": every further position repeats.
         if (ps.others && qs.others) break;
     }
-    if (!lt) return Bit(or_equal || p_ran_out ? 1 : 0, position, type);
-    if (or_equal || p_ran_out) return new Binary_expr(Op_or, lt, eq, type);
+    // A P that is longer than Q and begins with it is greater, as VHDL
+    // orders arrays: P <= Q is then lt alone, not lt OR eq.
+    bool with_eq = p_ran_out || (or_equal && !q_ran_out);
+    if (!lt) return Bit(with_eq ? 1 : 0, position, type);
+    if (with_eq) return new Binary_expr(Op_or, lt, eq, type);
     eq->release();
     return lt;
 }
 
-// The leftmost value of the element type of an aggregate's type.
+// The leftmost value of the element type of an aggregate's type, a
+// character literal of the type as that literal ('0' of bit), which
+// synthesis reads as a constant.  A type whose leftmost value is no bit
+// ('U' of std_ulogic) fills with '0', as its package's shifts do: 'U' has
+// no logic to synthesize.
 Expr_node* Fill_value(const Aggregate_expr* aggregate, const Tree_node* position) {
     Vsymbol* element = nullptr;
     if (aggregate->type) aggregate->type->as_array_type(&element);
     Expr_node* fill = element ? element->left_value() : nullptr;
+    const Variable_symbol* literal = fill ? fill->named_variable() : nullptr;
+    const char* name = literal && literal->kind == Kind_enum_literal ? literal->name() : nullptr;
+    if (name && name[0] == '\'' && name[1] && name[2] == '\'') {
+        fill->release();
+        fill = new Char_literal_expr(name[1], position);
+    }
+    if (fill && Cast_to<Char_literal_expr>(fill) && fill->bit_value() != 0 && fill->bit_value() != 1) {
+        fill->release();
+        fill = nullptr;
+    }
     if (!fill) fill = new Char_literal_expr('0', position);
     if (!fill->type) fill->type = element;
     return fill;

@@ -45,55 +45,65 @@ int Count_ops(const Expr_node* e, int op) {
     return n;
 }
 
-TEST_F(Vectors, ComparisonsAgreeWithIntegersUpToSixBits) {
+// Vectors of n and m bits compared on every pair of values as VHDL compares
+// arrays: element by element from the left, a vector that begins a longer
+// one less, and vectors of different lengths never equal (for equal lengths
+// the order of the values as numbers).  Equal lengths up to six bits,
+// different ones up to four.
+TEST_F(Vectors, ComparisonsAgreeWithVhdlsOrder) {
     const int ops[] = {Op_less, Op_greater, Op_less_equal, Op_greater_equal, Op_equal, Op_not_equal};
-    for (int width = 1; width <= 6; ++width) {
-        std::vector<Variable_symbol*> ps, qs;
-        Aggregate_expr* p = Agg();
-        Aggregate_expr* q = Agg();
-        for (int i = 0; i < width; ++i) {
-            ps.push_back(New_object(("p" + std::to_string(i)).c_str(), Kind_signal, w.bit));
-            qs.push_back(New_object(("q" + std::to_string(i)).c_str(), Kind_signal, w.bit));
-            p->add_element(Ref(ps.back()), nullptr);
-            q->add_element(Ref(qs.back()), nullptr);
-        }
-        for (int op : ops) {
-            // The formula is built over unknown bits.
-            for (int i = 0; i < width; ++i) {
-                ps[i]->set_value(nullptr, nullptr, 0);
-                qs[i]->set_value(nullptr, nullptr, 0);
+    for (int n = 1; n <= 6; ++n)
+        for (int m = 1; m <= 6; ++m) {
+            if (n != m && (n > 4 || m > 4)) continue;
+            std::vector<Variable_symbol*> ps, qs;
+            Aggregate_expr* p = Agg();
+            Aggregate_expr* q = Agg();
+            for (int i = 0; i < n; ++i) {
+                ps.push_back(New_object(("p" + std::to_string(i)).c_str(), Kind_signal, w.bit));
+                p->add_element(Ref(ps.back()), nullptr);
             }
-            Binary_expr* node = new Binary_expr(op, Shared_ref(p), Shared_ref(q), w.boolean);
-            Expr_node* formula = Vector_binary(node, nullptr, 0);
-            ASSERT_NE(formula, node);
-            for (int x = 0; x < (1 << width); ++x)
-                for (int y = 0; y < (1 << width); ++y) {
-                    // Leftmost element most significant.
-                    for (int i = 0; i < width; ++i) {
-                        ps[i]->set_value(Chr((x >> (width - 1 - i)) & 1 ? '1' : '0'), nullptr, 0);
-                        qs[i]->set_value(Chr((y >> (width - 1 - i)) & 1 ? '1' : '0'), nullptr, 0);
+            for (int i = 0; i < m; ++i) {
+                qs.push_back(New_object(("q" + std::to_string(i)).c_str(), Kind_signal, w.bit));
+                q->add_element(Ref(qs.back()), nullptr);
+            }
+            for (int op : ops) {
+                // The formula is built over unknown bits.
+                for (Variable_symbol* v : ps) v->set_value(nullptr, nullptr, 0);
+                for (Variable_symbol* v : qs) v->set_value(nullptr, nullptr, 0);
+                Binary_expr* node = new Binary_expr(op, Shared_ref(p), Shared_ref(q), w.boolean);
+                Expr_node* formula = nullptr;
+                Messages_of([&] { formula = Vector_binary(node, nullptr, 0); });
+                ASSERT_NE(formula, node);
+                for (int x = 0; x < (1 << n); ++x)
+                    for (int y = 0; y < (1 << m); ++y) {
+                        // Leftmost element first; strings of '0' and '1'
+                        // order as VHDL orders arrays.
+                        std::string px, qy;
+                        for (int i = 0; i < n; ++i) px += (x >> (n - 1 - i)) & 1 ? '1' : '0';
+                        for (int i = 0; i < m; ++i) qy += (y >> (m - 1 - i)) & 1 ? '1' : '0';
+                        for (int i = 0; i < n; ++i) ps[i]->set_value(Chr(px[i]), nullptr, 0);
+                        for (int i = 0; i < m; ++i) qs[i]->set_value(Chr(qy[i]), nullptr, 0);
+                        bool expected = op == Op_less            ? px < qy
+                                        : op == Op_greater       ? px > qy
+                                        : op == Op_less_equal    ? px <= qy
+                                        : op == Op_greater_equal ? px >= qy
+                                        : op == Op_equal         ? px == qy
+                                                                 : px != qy;
+                        Expr_node* copy = formula->clone();
+                        Expr_node* value = copy->evaluate(nullptr, 1);
+                        ASSERT_EQ(value->bit_value(), expected ? 1 : 0)
+                            << px << " " << Operator_text(op) << " " << qy << ": " << Vhdl(formula);
+                        if (value != copy) value->release();
+                        copy->release();
                     }
-                    bool expected = op == Op_less            ? x < y
-                                    : op == Op_greater       ? x > y
-                                    : op == Op_less_equal    ? x <= y
-                                    : op == Op_greater_equal ? x >= y
-                                    : op == Op_equal         ? x == y
-                                                             : x != y;
-                    Expr_node* copy = formula->clone();
-                    Expr_node* value = copy->evaluate(nullptr, 1);
-                    ASSERT_EQ(value->bit_value(), expected ? 1 : 0)
-                        << Operator_text(op) << " " << x << " " << y << ": " << Vhdl(formula);
-                    if (value != copy) value->release();
-                    copy->release();
-                }
-            formula->release();
-            node->release();
+                formula->release();
+                node->release();
+            }
+            p->release();
+            q->release();
+            for (Variable_symbol* v : ps) delete v;
+            for (Variable_symbol* v : qs) delete v;
         }
-        p->release();
-        q->release();
-        for (Variable_symbol* v : ps) delete v;
-        for (Variable_symbol* v : qs) delete v;
-    }
 }
 
 TEST_F(Vectors, OrderingFormulaShape) {
@@ -149,6 +159,7 @@ TEST_F(Vectors, ShiftsAndRotatesAgreeWithAModel) {
                 source->type = bits4;
                 for (int i = 0; i < n; ++i) source->add_element(Ref(elements[i]), nullptr);
                 std::string expected = "(";
+                int fills = 0;
                 for (int i = 0; i < n; ++i) {
                     int k = op == Op_srl || op == Op_sra || op == Op_ror ? -amount : amount;
                     std::string v;
@@ -159,13 +170,30 @@ TEST_F(Vectors, ShiftsAndRotatesAgreeWithAModel) {
                     } else {
                         v = op == Op_sla ? names[n - 1] : op == Op_sra ? names[0] : "'0'";
                     }
+                    fills += v == "'0'";
                     expected += (i ? ", " : "") + v;
                 }
                 expected += ")";
-                if (n == 0) expected = "\"\"";  // an empty aggregate prints as an empty string
+                // An aggregate of character literals alone (empty too) prints as a string.
+                if (fills == n) expected = "\"" + std::string(n, '0') + "\"";
                 std::string got = Evaluated(Bin(op, source, Int(amount)));
                 EXPECT_EQ(got, expected) << Operator_text(op) << " " << amount << " of " << n;
             }
+}
+
+// The leftmost value of std_ulogic, 'U', has no logic: its shifts fill with
+// '0', as its package's do; bit's fills with its own '0'.
+TEST_F(Vectors, ShiftsFillWithABit) {
+    Enumeration_type* logic = Declare_enumeration(t, "std_ulogic", {"'U'", "'X'", "'0'", "'1'"});
+    Array_type* nine = Cast_to<Array_type>(t.intern(new Array_type(nullptr, subtype(0, 1), logic, &t, 0, nullptr)));
+    for (Array_type* type : {nine, bits(0, 1)}) {
+        Aggregate_expr* source = Agg(Ref(w.a), Ref(w.b));
+        source->type = type;
+        EXPECT_EQ(Evaluated(Bin(Op_sll, source, Int(1))), "(b, '0')");
+        source = Agg(Ref(w.a), Ref(w.b));
+        source->type = type;
+        EXPECT_EQ(Evaluated(Bin(Op_srl, source, Int(1))), "('0', a)");
+    }
 }
 
 TEST_F(Vectors, Concatenation) {

@@ -10,6 +10,7 @@
 #include "design/aggregate_expr.h"
 #include "design/composite_variables.h"
 #include "design/cse.h"
+#include "design/evaluation.h"
 #include "design/literal_expr.h"
 #include "design/name_exprs.h"
 #include "design/node_reading.h"
@@ -20,6 +21,7 @@
 #include "design/tokens.h"
 #include "design/typecheck.h"
 #include "design/variable_symbol.h"
+#include "design/vector_forms.h"
 #include "foundation/frame/hash.h"
 #include "foundation/frame/options.h"
 #include "foundation/store/poly_read.h"
@@ -190,6 +192,20 @@ size_t Width(const Expr_node* e) {
     return v.positions().size();
 }
 
+// Whether a converted vector has an "others" element (an extension).
+bool Extended(const Aggregate_expr* a) {
+    Vec v;
+    Split(a, v);
+    return v.extension() != nullptr;
+}
+
+bool Is_shift(int op) { return op >= Op_sll && op <= Op_ror; }
+
+bool Is_relational(int op) {
+    return op == Op_less || op == Op_equal || op == Op_greater || op == Op_not_equal || op == Op_less_equal ||
+           op == Op_greater_equal;
+}
+
 }  // namespace
 
 int Boolean_literal_bit(const Variable_symbol* x) {
@@ -332,6 +348,8 @@ struct To_bool_info {
     Expr_node* sum(Sum_of_cubes* e);
     Expr_node* node_operator(Unary_expr* e);
     Expr_node* shift(Binary_expr* e);
+    Expr_node* vector_form(Binary_expr* e);
+    int same_length_order(int op, Expr_node*& l, Expr_node*& r, const Tree_node* at);
     Expr_node* equality(Expr_node* l, Expr_node* r);
     Expr_node* relational(int op, Expr_node* l, Expr_node* r, const Tree_node* at);
     Expr_node* compare(int op, Aggregate_expr* a, Aggregate_expr* b, const Tree_node* at);
@@ -847,6 +865,7 @@ Expr_node* To_bool_info::equality(Expr_node* l, Expr_node* r) {
 Expr_node* To_bool_info::binary(Binary_expr* e) {
     int op = e->op;
     if (op == Op_multiply || op == Op_divide || op == Op_mod || op == Op_rem) return shift(e);
+    if (op == Op_concat || Is_shift(op)) return vector_form(e);
     if (op == Op_equal || op == Op_not_equal) {
         if (Expr_node* special = equality(e->operand, e->right)) {
             if (op == Op_equal) return special;
@@ -866,9 +885,25 @@ Expr_node* To_bool_info::binary(Binary_expr* e) {
     result_type = lt;
     // Arithmetic and ordering take an array operand's leftmost element as
     // the most significant: such operands are turned least significant
-    // first, and an arithmetic result back.  Equality too, so that vectors
-    // of unequal widths and integers compare by value.
+    // first, and an arithmetic result back.  Equality too, so that an array
+    // and an integer compare by value; two arrays of different lengths
+    // compare as arrays (same_length_order).
     bool li = Integer_valued(e->operand), ri = Integer_valued(e->right);
+    if (Is_relational(op) && !li && !ri) {
+        Aggregate_expr* la = Cast_to<Aggregate_expr>(l);
+        Aggregate_expr* ra = Cast_to<Aggregate_expr>(r);
+        if (la && ra && !Extended(la) && !Extended(ra) && Width(la) != Width(ra)) {
+            Tree_node::warning(la, Eval_W163, EVAL_W163_TEXT, static_cast<int>(Width(la)), static_cast<int>(Width(ra)),
+                               Operator_text(op));
+            if (op == Op_equal || op == Op_not_equal) {
+                l->release();
+                r->release();
+                result_type = bit_type();
+                return bit(op == Op_not_equal, e);
+            }
+            op = same_length_order(op, l, r, e);
+        }
+    }
     bool numeric = op == Op_plus || op == Op_minus || op == Op_less || op == Op_greater || op == Op_less_equal ||
                    op == Op_greater_equal || op == Op_equal || op == Op_not_equal;
     size_t width = 0;
@@ -1137,6 +1172,61 @@ Expr_node* To_bool_info::shift(Binary_expr* e) {
     // An array times a natural is twice as wide; a quotient or remainder as wide.
     Expr_node* made = build(out, e);
     return array ? array_order(made, op == Op_multiply ? 2 * width : width, e) : made;
+}
+
+// Concatenation, shifts and rotates of arrays: the design model's vector
+// forms over the converted operands, whose aggregates list the leftmost
+// element first as the design model's do.  They are taken here, operator by
+// operator, rather than by evaluating each value whole before the
+// translation: evaluation spreads every other operation on an array over
+// its elements, which would make `q + 1` of a bit_vector a sum per element.
+// The amount of a shift is the static value of its right operand as written.
+Expr_node* To_bool_info::vector_form(Binary_expr* e) {
+    int op = e->op;
+    Expr_node* l = convert(e->operand);
+    Expr_node* r = op == Op_concat ? convert(e->right) : e->right ? Eval(e->right->clone()) : nullptr;
+    if (!l || !r) {
+        Release_node(l);
+        Release_node(r);
+        return Own(e);
+    }
+    Binary_expr* node = new Binary_expr(op, l, r);
+    node->set_position(e);
+    node->type = vector_type();
+    Expr_node* v = op == Op_concat ? Concatenation(node) : Vector_binary(node, nullptr, 0);
+    if (v == node) {
+        // A shift of no array: nothing to rearrange.
+        Tree_node::error(e, Bool_E500, BOOL_E500_TEXT, Operator_text(op));
+        result_type = bit_type();
+        return v;
+    }
+    node->release();
+    result_type = vector_type();
+    return v;
+}
+
+// Arrays of different lengths compare as VHDL compares arrays, as the
+// design model's vector forms have it, not as numbers: '=' is false and
+// "/=" true (after a warning), and the order runs from the left, an array
+// that begins the longer one being less.  That order is the order of
+// numbers once the shorter array is filled with '0' at its right end to the
+// longer one's length, taken as less or equal where the shorter one is on
+// the left of '<' and as less where it is on the right (the filled array
+// equals the other only where it began it): the translation's own
+// comparison then serves, at the cost of a compare of equal lengths.
+// Returns the operator to compare the filled operands with.
+int To_bool_info::same_length_order(int op, Expr_node*& l, Expr_node*& r, const Tree_node* at) {
+    bool left_shorter = Width(l) < Width(r);
+    Expr_node*& shorter = left_shorter ? l : r;
+    size_t fill = left_shorter ? Width(r) - Width(l) : Width(l) - Width(r);
+    Vec v;
+    Split(Cast_to<Aggregate_expr>(shorter), v);
+    for (size_t k = 0; k < fill; ++k) v.add(bit(0, at), Plain);
+    shorter->release();
+    shorter = build(v, at);
+    bool less = op == Op_less || op == Op_less_equal;
+    if (left_shorter) return less ? Op_less_equal : Op_greater;
+    return less ? Op_less : Op_greater_equal;
 }
 
 // ---- Bool_expr ----

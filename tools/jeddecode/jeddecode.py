@@ -425,7 +425,9 @@ def to_pla(dev, fit, names, blocks):
     ilb = [n if "." in n else n for n in inputs]
     out.append(".i %d" % max(1, len(ilb)))
     out.append(".o %d" % len(outputs))
-    out.append(".ilb " + (" ".join(ilb) if ilb else "unused_input"))
+    # A PLA names one input at least: without any (every output constant),
+    # the first output's pin, which no term reads, as eqtune writes it.
+    out.append(".ilb " + " ".join(ilb or [outputs[0][0].split(".")[0] if outputs else "unused_input"]))
     out.append(".ob " + " ".join(o[0] for o in outputs))
     out.append(".phase " + "".join(o[2] for o in outputs))
     rows = []

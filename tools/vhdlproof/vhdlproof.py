@@ -96,13 +96,82 @@ def adapt(text):
     as unsigned and for which the printed VHDL names no package, is
     numeric_std_unsigned's (see ARITHMETIC); a comparison `a <= b` is
     written `NOT (b < a)` and a chain of one logical operator without its
-    inner brackets (see for_ghdl)."""
+    inner brackets (see for_ghdl). The orders of arrays and the shifts
+    "sla" and "sra", which std_ulogic_vector lacks, are those of bit_vector,
+    written out (see BIT_VECTOR_OPERATORS)."""
     text = re.sub(r"^\s*ATTRIBUTE \w+ of [^\n]*\n", "", text, flags=re.M | re.I)
     text = ARITHMETIC.sub(lambda m: m.group(0) + "".join("\nUSE ieee.numeric_std_unsigned.\"%s\";" % op
-                                                         for op in ("+", "-")), text)
+                                                         for op in ("+", "-")) +
+                          "\nUSE work.vhdlproof_operators.all;", text)
     text = "\n".join(for_ghdl(line) for line in text.split("\n"))
-    return WORDS.sub(lambda m: m.group(0) if not m.group(3) else
-                     "std_ulogic_vector" if m.group(3).lower() == "bit_vector" else "std_ulogic", text)
+    return BIT_VECTOR_OPERATORS + WORDS.sub(lambda m: m.group(0) if not m.group(3) else
+                                            "std_ulogic_vector" if m.group(3).lower() == "bit_vector" else
+                                            "std_ulogic", text)
+
+
+# bit_vector's operators that std_ulogic_vector lacks or that ghdl's
+# synthesis does not read, written out with VHDL's meaning for the printed
+# units to use: the orders of arrays (element by element from the left, an
+# array that begins a longer one less; ghdl's synthesis stops on arrays of
+# different lengths) and the shifts "sla" and "sra" (which repeat the
+# rightmost and the leftmost element).
+BIT_VECTOR_OPERATORS = """LIBRARY ieee;
+USE ieee.std_logic_1164.all;
+PACKAGE vhdlproof_operators IS
+	FUNCTION "<" (l, r : std_ulogic_vector) RETURN boolean;
+	FUNCTION "<=" (l, r : std_ulogic_vector) RETURN boolean;
+	FUNCTION ">" (l, r : std_ulogic_vector) RETURN boolean;
+	FUNCTION ">=" (l, r : std_ulogic_vector) RETURN boolean;
+	FUNCTION "sla" (l : std_ulogic_vector; n : integer) RETURN std_ulogic_vector;
+	FUNCTION "sra" (l : std_ulogic_vector; n : integer) RETURN std_ulogic_vector;
+END vhdlproof_operators;
+PACKAGE BODY vhdlproof_operators IS
+	FUNCTION "<" (l, r : std_ulogic_vector) RETURN boolean IS
+		ALIAS la : std_ulogic_vector(0 TO l'length - 1) IS l;
+		ALIAS ra : std_ulogic_vector(0 TO r'length - 1) IS r;
+	BEGIN
+		FOR i IN 0 TO minimum(l'length, r'length) - 1 LOOP
+			IF la(i) /= ra(i) THEN
+				RETURN la(i) = '0';
+			END IF;
+		END LOOP;
+		RETURN l'length < r'length;
+	END "<";
+	FUNCTION "<=" (l, r : std_ulogic_vector) RETURN boolean IS
+	BEGIN
+		RETURN NOT (r < l);
+	END "<=";
+	FUNCTION ">" (l, r : std_ulogic_vector) RETURN boolean IS
+	BEGIN
+		RETURN r < l;
+	END ">";
+	FUNCTION ">=" (l, r : std_ulogic_vector) RETURN boolean IS
+	BEGIN
+		RETURN NOT (l < r);
+	END ">=";
+	FUNCTION shifted (l : std_ulogic_vector; n : integer; fill : std_ulogic) RETURN std_ulogic_vector IS
+		ALIAS la : std_ulogic_vector(0 TO l'length - 1) IS l;
+		VARIABLE r : std_ulogic_vector(0 TO l'length - 1) := (OTHERS => fill);
+	BEGIN
+		FOR i IN 0 TO l'length - 1 LOOP
+			IF i + n >= 0 AND i + n < l'length THEN
+				r(i) := la(i + n);
+			END IF;
+		END LOOP;
+		RETURN r;
+	END shifted;
+	FUNCTION "sla" (l : std_ulogic_vector; n : integer) RETURN std_ulogic_vector IS
+		ALIAS la : std_ulogic_vector(0 TO l'length - 1) IS l;
+	BEGIN
+		RETURN shifted(l, n, la(l'length - 1));
+	END "sla";
+	FUNCTION "sra" (l : std_ulogic_vector; n : integer) RETURN std_ulogic_vector IS
+		ALIAS la : std_ulogic_vector(0 TO l'length - 1) IS l;
+	BEGIN
+		RETURN shifted(l, -n, la(0));
+	END "sra";
+END vhdlproof_operators;
+"""
 
 
 # The logical operators that VHDL lets a chain repeat without brackets.
@@ -536,7 +605,38 @@ def synthesize(vif, entity, work, libraries, ghdl_options=(), transform=lambda t
         f.write(complete_cases(verilog))
     run(["yosys", "-q", "-p", "read_verilog design.v; hierarchy -top %s; proc; flatten; tribuf; opt; techmap; opt; "
          "dffunmap; opt_clean -purge; write_blif design.blif" % entity], cwd=work)
+    index_elements(os.path.join(work, "design.blif"), vhdl)
     return vhdl
+
+
+# A declaration of objects of a vector type with a static range.
+DECLARED_RANGE = re.compile(r"^\s*(?:SIGNAL\s+)?(\w+(?:\s*,\s*\w+)*)\s*:\s*(?:(?:IN|OUT|INOUT|BUFFER)\s+)?"
+                            r"\w+\s*\(\s*(-?\d+)\s+(to|downto)\s+(-?\d+)\s*\)", re.M | re.I)
+
+
+def index_elements(path, vhdl):
+    """The BLIF's elements of vectors named by their VHDL index: ghdl numbers
+    a vector's bits from its right end (`q[0]` is the rightmost element),
+    so that of `q : bit_vector(0 to 7)` is `q[7]` for q(0), and that of
+    `bit_vector(8 downto 1)` `q[0]` for q(1); both sides then spell an
+    element NAME_INDEX (see clean)."""
+    ranges = {}
+    for names, _, direction, right in DECLARED_RANGE.findall(vhdl):
+        for name in re.split(r"\s*,\s*", names.lower()):
+            step = 1 if direction.lower() == "downto" else -1
+            ranges[name] = None if ranges.get(name, (int(right), step)) != (int(right), step) else (int(right), step)
+    ranges = {n: r for n, r in ranges.items() if r and r != (0, 1)}
+    if not ranges:
+        return
+    with open(path) as f:
+        text = f.read()
+    pattern = re.compile(r"(?<![\w$.\\])(%s)\[(\d+)\]" % "|".join(map(re.escape, sorted(ranges))), re.I)
+
+    def index(m):
+        right, step = ranges[m.group(1).lower()]
+        return "%s[%d]" % (m.group(1), right + step * int(m.group(2)))
+    with open(path, "w") as f:
+        f.write(pattern.sub(index, text))
 
 
 # The roles of a register's functions in the cut.

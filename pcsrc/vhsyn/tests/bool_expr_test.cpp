@@ -77,7 +77,10 @@ const char* const Expressions[] = {
     "x",           "c and d",  "c",        "c xor d",  "(c and not d) or (d and not c) or (c and d)",
     "a * 3",       "a / b",    "a + c",    "c - b",    "a < c",
     "a & b",       "c & d",    "abs c",    "st and c", "(5 * 3) or c",
-    "a(2)",        "a(i)",
+    "a(2)",        "a(i)",     "a = x",    "x < a",    "a <= x",
+    "x > a",       "a & x",    "a sll 1",  "a srl 2",  "a sla 1",
+    "a sra 1",     "a rol 1",  "a ror 3",  "a rol 5",  "(a sll 1) xor b",
+    "c sll 1",     "a sll i",
 };
 
 // Records each assignment handed over, with the generated-assignment
@@ -251,6 +254,7 @@ struct Case {
     const char* right;  // vector or integer object, or null
     bool is_signed;     // the objects are integers (their bit vectors)
     std::function<long(long, long)> expected;
+    int width = 0;  // an array result's width, when not the widest operand's
 };
 
 long Bits(long v, int n) { return v & ((1L << n) - 1); }
@@ -265,11 +269,29 @@ TEST_F(Bool_translation, ConvertedExpressionsAgreeWithIntegerArithmeticOnEveryIn
         {"a - 3", "a", nullptr, false, [](long p, long) { return p - 3; }},
         {"a < b", "a", "b", false, [](long p, long q) { return p < q; }},
         {"a <= b", "a", "b", false, [](long p, long q) { return p <= q; }},
-        {"a > x", "a", "x", false, [](long p, long q) { return p > q; }},
-        {"x >= a", "x", "a", false, [](long p, long q) { return p >= q; }},
+        // Arrays of different lengths order as VHDL orders them: from the
+        // left, an array that begins the longer one less.  a has four
+        // elements, x three.
+        {"a > x", "a", "x", false, [](long p, long q) { return p >> 1 >= q; }},
+        {"x >= a", "x", "a", false, [](long p, long q) { return p > q >> 1; }},
+        {"x < a", "x", "a", false, [](long p, long q) { return p <= q >> 1; }},
+        {"a <= x", "a", "x", false, [](long p, long q) { return p >> 1 < q; }},
+        {"x > a", "x", "a", false, [](long p, long q) { return p > q >> 1; }},
         {"a < 6", "a", nullptr, false, [](long p, long) { return p < 6; }},
         {"a = b", "a", "b", false, [](long p, long q) { return p == q; }},
-        {"a /= x", "a", "x", false, [](long p, long q) { return p != q; }},
+        // and are never equal.
+        {"a /= x", "a", "x", false, [](long, long) { return 1; }},
+        {"a = x", "a", "x", false, [](long, long) { return 0; }},
+        // Concatenation, shifts and rotates rearrange the elements.
+        {"a & x", "a", "x", false, [](long p, long q) { return p << 3 | q; }, 7},
+        {"a sll 1", "a", nullptr, false, [](long p, long) { return p << 1; }},
+        {"a srl 2", "a", nullptr, false, [](long p, long) { return p >> 2; }},
+        {"a sla 1", "a", nullptr, false, [](long p, long) { return p << 1 | (p & 1); }},
+        {"a sra 1", "a", nullptr, false, [](long p, long) { return p >> 1 | (p & 8); }},
+        {"a rol 1", "a", nullptr, false, [](long p, long) { return p << 1 | p >> 3; }},
+        {"a ror 3", "a", nullptr, false, [](long p, long) { return p << 1 | p >> 3; }},
+        {"a rol 5", "a", nullptr, false, [](long p, long) { return p << 1 | p >> 3; }},
+        {"(a sll 1) xor b", "a", "b", false, [](long p, long q) { return (p << 1) ^ q; }},
         {"a and b", "a", "b", false, [](long p, long q) { return p & q; }},
         // Logical operators pair the elements from the left.
         {"a or x", "a", "x", false, [](long p, long q) { return p | q << 1; }},
@@ -349,7 +371,7 @@ TEST_F(Bool_translation, ConvertedExpressionsAgreeWithIntegerArithmeticOnEveryIn
                     int width = 0;
                     got = ev.array(converted.result, &width);
                     if (Cast_to<Aggregate_expr>(converted.result)) {
-                        size_t wide = std::max(left.size(), right.size());
+                        size_t wide = k.width ? static_cast<size_t>(k.width) : std::max(left.size(), right.size());
                         if (std::string(k.text).find('*') != std::string::npos) wide *= 2;
                         ASSERT_EQ(static_cast<size_t>(width), wide);
                         want = Bits(want, width);
@@ -559,8 +581,8 @@ TEST_F(Bool_translation, ExpressionsWithoutBooleanFormReport) {
     const std::vector<Bad> table_of_bad = {
         {"a * 3", {"(E514)"}},    {"a / b", {"(E514)"}},
         {"a + c", {"(E522)"}},    {"c - b", {"(E522)"}},
-        {"a < c", {"(E510)"}},    {"a & b", {"(E510)", "(E500)"}},
-        {"c & d", {"(E500)"}},    {"abs c", {"(E500)"}},
+        {"a < c", {"(E510)"}},    {"abs c", {"(E500)"}},
+        {"c sll 1", {"(E500)"}},  {"a sll i", {"(E44)"}},
         {"st and c", {"(E513)"}}, {"(5 * 3) or c", {"(E514)", "(E511)"}},
     };
     for (const Bad& bad : table_of_bad) {
@@ -656,11 +678,26 @@ TEST_F(Bool_translation, GhdlAgreesWithTheConvertedBitsOnEveryInput) {
         {"a - 3", "a", nullptr, false, "t_p - 3"},
         {"a < b", "a", "b", false, "boolean'pos(t_p < t_q)"},
         {"a <= b", "a", "b", false, "boolean'pos(t_p <= t_q)"},
-        {"a > x", "a", "x", false, "boolean'pos(t_p > t_q)"},
-        {"x >= a", "x", "a", false, "boolean'pos(t_p >= t_q)"},
+        // Arrays of different lengths, and shifts, rotates and
+        // concatenation, as VHDL's own operators on the bit vectors give them.
+        {"a > x", "a", "x", false, "boolean'pos(a > x)"},
+        {"x >= a", "x", "a", false, "boolean'pos(x >= a)"},
+        {"x < a", "x", "a", false, "boolean'pos(x < a)"},
+        {"a <= x", "a", "x", false, "boolean'pos(a <= x)"},
+        {"x > a", "x", "a", false, "boolean'pos(x > a)"},
+        {"a = x", "a", "x", false, "boolean'pos(a = x)"},
+        {"a & x", "a", "x", false, "to_integer(unsigned(to_stdlogicvector(a & x)))"},
+        {"a sll 1", "a", nullptr, false, "to_integer(unsigned(to_stdlogicvector(a sll 1)))"},
+        {"a srl 2", "a", nullptr, false, "to_integer(unsigned(to_stdlogicvector(a srl 2)))"},
+        {"a sla 1", "a", nullptr, false, "to_integer(unsigned(to_stdlogicvector(a sla 1)))"},
+        {"a sra 1", "a", nullptr, false, "to_integer(unsigned(to_stdlogicvector(a sra 1)))"},
+        {"a rol 1", "a", nullptr, false, "to_integer(unsigned(to_stdlogicvector(a rol 1)))"},
+        {"a ror 3", "a", nullptr, false, "to_integer(unsigned(to_stdlogicvector(a ror 3)))"},
+        {"a rol 5", "a", nullptr, false, "to_integer(unsigned(to_stdlogicvector(a rol 5)))"},
+        {"(a sll 1) xor b", "a", "b", false, "to_integer(unsigned(to_stdlogicvector((a sll 1) xor b)))"},
         {"a < 6", "a", nullptr, false, "boolean'pos(t_p < 6)"},
         {"a = b", "a", "b", false, "boolean'pos(t_p = t_q)"},
-        {"a /= x", "a", "x", false, "boolean'pos(t_p /= t_q)"},
+        {"a /= x", "a", "x", false, "boolean'pos(a /= x)"},
         {"a and b", "a", "b", false, "to_integer(to_unsigned(t_p, 4) and to_unsigned(t_q, 4))"},
         // Logical operators pair the elements from the left.
         {"a or x", "a", "x", false, "to_integer(to_unsigned(t_p, 4) or to_unsigned(t_q * 2, 4))"},
@@ -786,7 +823,7 @@ TEST_F(Bool_translation, GhdlAgreesWithTheConvertedBitsOnEveryInput) {
             checks << "        end loop;\n      end loop;\n";
         }
     std::ostringstream vhdl;
-    vhdl << "library ieee;\nuse ieee.numeric_std.all;\nentity bool_tb is end bool_tb;\n"
+    vhdl << "library ieee;\nuse ieee.std_logic_1164.all;\nuse ieee.numeric_std.all;\nentity bool_tb is end bool_tb;\n"
             "architecture check of bool_tb is\nbegin\n  process\n"
             "    variable t_u, t_got : integer;\n";
     for (const auto& v : vectors) vhdl << "    variable " << v.first << " : bit_vector(0 to " << v.second << ");\n";
