@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -300,11 +301,85 @@ struct Column_bits {
     }
 };
 
+// The bit sets pay where the table is dense. Where they would take more
+// words than the table has elements (many columns of few rows each), the
+// rows' own lists are walked instead, with the same results.
+bool dense(const sparse_matrix* A) {
+    size_t elements = 0;
+    sm_foreach_row(A, r) elements += size_t(r->length);
+    return size_t(A->ncols) * ((size_t(A->nrows) + 63) / 64) <= elements;
+}
+
 template <class F>
 void for_each_bit(const std::vector<uint64_t>& set, F f) {
     for (size_t w = 0; w < set.size(); w++)
         for (uint64_t b = set[w]; b; b &= b - 1) f(int(w * 64 + __builtin_ctzll(b)));
 }
+
+}  // namespace
+
+namespace {
+
+// The rows that share a column with a row (itself included) among the rows
+// left: from the columns' bit sets where the table is dense, else from the
+// rows' and columns' lists (a stamp per walk keeps each row once).
+struct Neighbours {
+    explicit Neighbours(sparse_matrix* A) : A(A), index(A->rows_size, -1) {
+        sm_foreach_row(A, r) {
+            index[r->num] = int(rows.size());
+            rows.push_back(r);
+        }
+        left.assign(rows.size(), 1);
+        if (dense(A)) {
+            table.reset(new Column_bits(A));
+            left_bits.assign(table->words, 0);
+            for (size_t i = 0; i < rows.size(); i++) left_bits[i / 64] |= uint64_t(1) << (i % 64);
+        } else {
+            seen.assign(rows.size(), 0);
+        }
+    }
+    int count(int i) {
+        if (!table) {
+            int k = 0;
+            each(i, [&](int) { k++; });
+            return k;
+        }
+        table->neighbours(rows[size_t(i)], left_bits.data(), near);
+        int k = 0;
+        for (uint64_t w : near) k += __builtin_popcountll(w);
+        return k;
+    }
+    template <class F>
+    void each(int i, F f) {
+        if (table) {
+            table->neighbours(rows[size_t(i)], left_bits.data(), near);
+            for_each_bit(near, f);
+            return;
+        }
+        stamp++;
+        sm_foreach_row_element(rows[size_t(i)], e) sm_foreach_col_element(A->cols[e->col_num], g) {
+            int j = index[size_t(g->row_num)];
+            if (left[size_t(j)] && seen[size_t(j)] != stamp) {
+                seen[size_t(j)] = stamp;
+                f(j);
+            }
+        }
+        check_time_limit();
+    }
+    void drop(int k) {
+        left[size_t(k)] = 0;
+        if (table) left_bits[size_t(k) / 64] &= ~(uint64_t(1) << (k % 64));
+    }
+
+    sparse_matrix* A;
+    std::vector<matrix_row*> rows;  // in row order
+    std::vector<int> index;         // row number -> place in rows
+    std::vector<char> left;
+    std::unique_ptr<Column_bits> table;
+    std::vector<uint64_t> left_bits, near;
+    std::vector<unsigned> seen;
+    unsigned stamp = 0;
+};
 
 }  // namespace
 
@@ -315,24 +390,17 @@ solution* matrix_independent_rows(sparse_matrix* A, const int* weight) {
     // square of the table's rows.
     solution* indep = solution_alloc();
     if (A->nrows == 0) return indep;
-    Column_bits table(A);
-    const int n = int(table.rows.size());
-    std::vector<uint64_t> left(table.words, 0), near;
-    for (int i = 0; i < n; i++) left[i / 64] |= uint64_t(1) << (i % 64);
-    std::vector<int> count(n);
-    for (int i = 0; i < n; i++) {
-        table.neighbours(table.rows[i], nullptr, near);
-        int k = 0;
-        for (uint64_t w : near) k += __builtin_popcountll(w);
-        count[i] = k;
-    }
+    Neighbours near(A);
+    const int n = int(near.rows.size());
+    std::vector<int> count(static_cast<size_t>(n));
+    for (int i = 0; i < n; i++) count[size_t(i)] = near.count(i);
     std::vector<int> gone;
     for (;;) {
         int pick = -1;
         for (int i = 0; i < n; i++)
-            if ((left[i / 64] >> (i % 64) & 1) && (pick < 0 || count[i] < count[pick])) pick = i;
+            if (near.left[size_t(i)] && (pick < 0 || count[size_t(i)] < count[size_t(pick)])) pick = i;
         if (pick < 0) break;
-        matrix_row* row = table.rows[pick];
+        matrix_row* row = near.rows[size_t(pick)];
         int cost = 1;
         if (weight) {
             cost = INT_MAX;
@@ -340,16 +408,10 @@ solution* matrix_independent_rows(sparse_matrix* A, const int* weight) {
         }
         matrix_row_insert(indep->row, row->num);
         indep->cost += cost;
-        table.neighbours(row, left.data(), near);
         gone.clear();
-        for_each_bit(near, [&](int k) {
-            gone.push_back(k);
-            left[k / 64] &= ~(uint64_t(1) << (k % 64));
-        });
-        for (int k : gone) {
-            table.neighbours(table.rows[k], left.data(), near);
-            for_each_bit(near, [&](int j) { count[j]--; });
-        }
+        near.each(pick, [&](int k) { gone.push_back(k); });
+        for (int k : gone) near.drop(k);
+        for (int k : gone) near.each(k, [&](int j) { count[size_t(j)]--; });
     }
     return indep;
 }
@@ -362,6 +424,25 @@ int matrix_row_dominance(sparse_matrix* A) {
     // order in which they are found.
     int before = A->nrows;
     if (before < 2) return 0;
+    if (!dense(A)) {
+        // Each row against the rows of its shortest column.
+        for (matrix_row* r = A->first_row; r; r = r->next) {
+            matrix_column* least = nullptr;
+            sm_foreach_row_element(r, e) {
+                matrix_column* c = A->cols[e->col_num];
+                if (!least || c->length < least->length) least = c;
+            }
+            for (matrix_entry* e = least->first; e;) {
+                matrix_entry* next = e->next_in_col;
+                matrix_row* s = A->rows[e->row_num];
+                if (s != r && (s->length > r->length || (s->length == r->length && s->num > r->num)) &&
+                    matrix_row_contains(r, s))
+                    matrix_delete_row(A, s->num);
+                e = next;
+            }
+        }
+        return before - A->nrows;
+    }
     Column_bits table(A);
     const int n = int(table.rows.size());
     std::vector<uint64_t> left(table.words, 0), holding(table.words);

@@ -145,9 +145,12 @@ TEST_F(MinimizeTest, CoveringStepsMatchTheirPlainForms) {
         seed = seed * 1103515245u + 12345u;
         return int((seed >> 16) % unsigned(n));
     };
+    // The last shape's many columns of few rows each are walked through the
+    // lists, the others through bit sets.
     struct {
-        int rows, cols, percent;
-    } shapes[] = {{1, 1, 100}, {12, 6, 40}, {40, 10, 30}, {90, 12, 50}, {200, 30, 8}, {150, 70, 3}};
+        int rows, cols, per_mille;
+    } shapes[] = {{1, 1, 1000},  {12, 6, 400},  {40, 10, 300}, {90, 12, 500},
+                  {200, 30, 80}, {150, 70, 30}, {120, 2000, 1}};
     for (auto& shape : shapes) {
         std::map<int, std::set<int>> rows;
         for (int r = 0; r < shape.rows; r++) {
@@ -157,7 +160,7 @@ TEST_F(MinimizeTest, CoveringStepsMatchTheirPlainForms) {
                 continue;
             }
             for (int c = 0; c < shape.cols; c++)
-                if (rnd(100) < shape.percent) row.insert(c);
+                if (rnd(1000) < shape.per_mille) row.insert(c);
             if (row.empty()) row.insert(rnd(shape.cols));
         }
         std::vector<std::pair<int, int>> elements;
