@@ -191,8 +191,9 @@ bool covered_by(const std::vector<set>& T, const set_word* c) {
     return covered;
 }
 
-// Containment tests, weighed by the cubes of their lists, that the second
-// step of the greedy cover may take: past it, the cover stays as it is.
+// Work that the second step of the greedy cover may take, in the cubes of
+// the lists of its containment tests and the rows of its small tables: past
+// it, the cover stays as it is.
 constexpr long GREEDY_WORK_LIMIT = 250000;
 
 // The greedy cover that stands in for the table past its bound; it keeps the
@@ -272,7 +273,11 @@ std::vector<int> greedy_cover(cube_family* F, cube_family* D, cube_family* E, cu
             if (!covered_by(others, c)) family_add_set(Rp1, c);
         }
         family_free(R);
-        sparse_matrix* table = E1->count < int(cover.size()) ? derive_table(D, E1, Rp1, true) : nullptr;
+        sparse_matrix* table = nullptr;
+        if (E1->count < int(cover.size())) {
+            table = derive_table(D, E1, Rp1, true);
+            work += table ? table->nrows : TABLE_ROW_LIMIT;
+        }
         if (table) {
             matrix_row* chosen = matrix_minimum_cover(table, nullptr, 1, 0);
             if (E1->count + chosen->length < int(cover.size())) {
