@@ -29,17 +29,16 @@ Metaclass Array_variable::class_record;
 Metaclass Record_variable::class_record;
 Metaclass Slice_variable::class_record;
 
+Vsymbol* Through_subtypes(Vsymbol* t) {
+    for (int steps = 0; t && t->kind == Kind_subtype && t->type && steps < 1000; ++steps) t = t->type;
+    return t;
+}
+
 namespace {
 
 const char* Name_or_empty(const Vsymbol* s) {
     const char* n = s ? s->name() : nullptr;
     return n ? n : "";
-}
-
-// The type behind subtype symbols.
-Vsymbol* Through_subtypes(Vsymbol* t) {
-    for (int steps = 0; t && t->kind == Kind_subtype && t->type && steps < 1000; ++steps) t = t->type;
-    return t;
 }
 
 char* Element_name(const char* owner, int index) {

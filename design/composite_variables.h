@@ -21,6 +21,9 @@ class Object_array;
 class Record_type;
 class Symbol_table;
 
+// The type behind subtype symbols (a subtype's name stands for its type).
+Vsymbol* Through_subtypes(Vsymbol* t);
+
 class Composite_variable : public Variable_symbol {
     ZYRA_PERSISTENT(Composite_variable)
 public:

@@ -46,17 +46,32 @@ int Entity_iterator::next(Variable_symbol*& element, Variable_symbol*& port) {
     return 1;
 }
 
-void Expand_port(Entity_iterator* iterator, Variable_symbol* object, Variable_symbol* port) {
-    Port_setter setter(port, iterator);
+namespace {
+
+// Every element is made before the elements are handed out: an array's
+// elements are made on demand, and so are those of an array that is a
+// record's field (a record's fields themselves exist from its declaration).
+void Make_elements(Variable_symbol* object, const Tree_node* source) {
+    if (Record_variable* record = Cast_to<Record_variable>(object)) {
+        for (int i = 0; i < record->element_count(); ++i)
+            if (Variable_symbol* field = record->element(i)) Make_elements(field, source);
+        return;
+    }
     Array_variable* array = Cast_to<Array_variable>(object);
     Array_type* array_type = array ? array->array_type() : nullptr;
     if (array && !(array_type && array_type->own_length)) {
-        // Every element is made before the elements are handed out.
-        Var_expr* reference = new Var_expr(object, iterator->source);
+        Var_expr* reference = new Var_expr(object, source);
         Expr_node* expanded = object->expand_reference(reference, nullptr);
         if (expanded != reference) expanded->release();
         reference->release();
     }
+}
+
+}  // namespace
+
+void Expand_port(Entity_iterator* iterator, Variable_symbol* object, Variable_symbol* port) {
+    Port_setter setter(port, iterator);
+    Make_elements(object, iterator->source);
     object->set_value(nullptr, &setter, 0);
 }
 

@@ -16,9 +16,10 @@
 namespace {
 
 // The type whose values a dimension of S indexes: the index type of that
-// dimension for an array type, an array object or a slice, else S itself.
+// dimension for an array type (named by a subtype too), an array object or
+// a slice, else S itself.
 Vsymbol* Index_type(Vsymbol* s, int dimension) {
-    if (Array_type* array = s->as_array_type()) return Index_type_of_dimension(array, dimension);
+    if (Array_type* array = Through_subtypes(s)->as_array_type()) return Index_type_of_dimension(array, dimension);
     if (Array_variable* object = Cast_to<Array_variable>(s))
         return Index_type_of_dimension(object->array_type(), dimension);
     if (Slice_variable* slice = Cast_to<Slice_variable>(s)) {
@@ -31,7 +32,7 @@ Vsymbol* Index_type(Vsymbol* s, int dimension) {
 
 // S has a length: an array type, an object whose type is one, or a slice.
 bool Has_length(Vsymbol* s) {
-    if (s->as_array_type() || Cast_to<Slice_variable>(s) || Cast_to<Array_variable>(s)) return true;
+    if (Through_subtypes(s)->as_array_type() || Cast_to<Slice_variable>(s) || Cast_to<Array_variable>(s)) return true;
     Variable_symbol* object = Cast_to<Variable_symbol>(s);
     return object && object->type && object->type->as_array_type();
 }

@@ -363,7 +363,11 @@ TEST_F(Objects, CompositesReadBackWithTheirElements) {
 
 TEST_F(Objects, EntityPortsAsScalarPins) {
     Vsymbol* rec = Declare_record(t, "rec", {{"f", bit}, {"g", bit}});
-    Port_syms* ent = Declare_entity(t, "ent", {{"clk", bit}, {"v", bits(3, 2)}, {"n", subtype(0, 3)}, {"r", rec}});
+    // A record's vector field is handed out element by element too, nested
+    // records field by field.
+    Vsymbol* inner = Declare_record(t, "inner", {{"w", bits(1, 0)}, {"r", rec}});
+    Port_syms* ent =
+        Declare_entity(t, "ent", {{"clk", bit}, {"v", bits(3, 2)}, {"n", subtype(0, 3)}, {"r", rec}, {"q", inner}});
     auto walk = [&](int no_substitution) {
         Entity_iterator it(&t, ent, nullptr, no_substitution);
         std::string text;
@@ -371,8 +375,9 @@ TEST_F(Objects, EntityPortsAsScalarPins) {
         while (it.next(element, port)) text += std::string(element->name()) + "/" + port->name() + " ";
         return text;
     };
-    EXPECT_EQ(walk(0), "clk/clk v(3)/v v(2)/v n_IBV(0)/n n_IBV(1)/n r.f/r r.g/r ");
-    EXPECT_EQ(walk(1), "clk/clk v(3)/v v(2)/v n/n r.f/r r.g/r ");
+    const std::string nested = "q.w(1)/q q.w(0)/q q.r.f/q q.r.g/q ";
+    EXPECT_EQ(walk(0), "clk/clk v(3)/v v(2)/v n_IBV(0)/n n_IBV(1)/n r.f/r r.g/r " + nested);
+    EXPECT_EQ(walk(1), "clk/clk v(3)/v v(2)/v n/n r.f/r r.g/r " + nested);
 }
 
 // ---- component bindings ----

@@ -158,6 +158,12 @@ TEST_F(Types, ArrayValueCountsAndLength) {
     Variable_symbol* v = New_object("v", Kind_signal, byte);
     EXPECT_EQ(Attribute_text(v, length_att), "8");
     delete v;
+    // So has a subtype of it, whose bounds are the array's indices.
+    Vsymbol* nib = New_symbol("nib", Kind_subtype, bits(3, 0));
+    EXPECT_EQ(Attribute_text(nib, length_att), "4");
+    EXPECT_EQ(Attribute_text(nib, left_att), "3");
+    EXPECT_EQ(Error_count, 0);
+    delete nib;
     // Values of an enumeration by position.
     Expr_node* one = bit->make_value(1, nullptr, 1);
     ASSERT_NE(one, nullptr);

@@ -9,6 +9,7 @@
 
 #include "design/aggregate_expr.h"
 #include "design/arch.h"
+#include "design/composite_variables.h"
 #include "design/operator_exprs.h"
 #include "design/statements.h"
 #include "design/sym_exprs.h"
@@ -66,6 +67,12 @@ bool Value_range(Expr_node* e, long long& low, long long& high) {
     if (e->int_value(&v)) {
         low = high = v;
         return true;
+    }
+    if (Expr_node* constant = Attribute_constant(e)) {
+        bool known = constant->int_value(&v);
+        constant->release();
+        low = high = v;
+        return known;
     }
     if (Binary_expr* b = Cast_to<Binary_expr>(e)) {
         long long ll, lh, rl, rh;
@@ -160,7 +167,22 @@ Variable_symbol* RTL_var_handler::sum_variable(Sum_of_cubes* sum) { return synth
 
 void Tortl_value_setter::set(Variable_symbol* target, Expr_node* value) {
     Variable_symbol* end = target->final_mapped_to();
-    synthesizer->record_assignment(end ? end : target, value, enable, dont_care);
+    if (!end) end = target;
+    // An integer or a state that a composite's assignment reaches (a
+    // record's field, the record assigned whole) is its bit vector, as where
+    // it is the assignment's own target.
+    Vsymbol* base = end->base_type();
+    Symbol_table* symbols = synthesizer->symbols;
+    Variable_symbol* bits = nullptr;
+    if (value && !Opt_sim && base && base->code == Code_integer && symbols)
+        bits = symbols->integer_bit_vector(end);
+    else if (value && !Opt_sim && (end->flags & Var_state_candidate))
+        bits = synthesizer->state_variable(end);
+    if (bits && bits != end) {
+        bits->set_value(value, this, 0);
+        return;
+    }
+    synthesizer->record_assignment(end, value, enable, dont_care);
     if (value) value->release();
 }
 

@@ -180,6 +180,12 @@ bool Integer_valued(const Expr_node* e) {
     }
     if (const Unary_expr* u = Cast_to<Unary_expr>(e)) return u->op == Op_minus && Integer_valued(u->operand);
     if (const Cse_node* c = Cast_to<Cse_node>(e)) return Integer_valued(c->expression);
+    if (Cast_to<Attribute_name_expr>(e)) {
+        Expr_node* value = Attribute_constant(e);
+        bool integer = Integer_valued(value);
+        Release_node(value);
+        return integer;
+    }
     return false;
 }
 
@@ -215,6 +221,19 @@ int Boolean_literal_bit(const Variable_symbol* x) {
     if (!std::strcmp(name, "false")) return 0;
     if (!std::strcmp(name, "true")) return 1;
     return -1;
+}
+
+Expr_node* Attribute_constant(const Expr_node* e) {
+    if (!Cast_to<Attribute_name_expr>(e)) return nullptr;
+    Expr_node* copy = e->clone();
+    Expr_node* value = copy->evaluate(nullptr, 0);
+    copy->release();
+    if (value == copy) return nullptr;
+    if (Cast_to<Attribute_name_expr>(value)) {
+        value->release();
+        return nullptr;
+    }
+    return value;
 }
 
 void Reset_bool_expr_state() { bool_state = Bool_state(); }
@@ -393,6 +412,12 @@ Expr_node* To_bool_info::convert(Expr_node* e) {
     // converts as a reference to that object.
     if (Record_field_expr* f = Cast_to<Record_field_expr>(e))
         if (Variable_symbol* x = f->target_variable(0, nullptr)) return object_of(x, f, 0);
+    if (Cast_to<Attribute_name_expr>(e))
+        if (Expr_node* value = Attribute_constant(e)) {
+            Expr_node* r = convert(value);
+            value->release();
+            return r;
+        }
     if (Char_literal_expr* c = Cast_to<Char_literal_expr>(e)) {
         Variable_symbol* literal = Cast_to<Variable_symbol>(c->symbol);
         // A literal typed as a bit ('0' or '1' of bit, std_ulogic, ...) is
@@ -486,9 +511,20 @@ Expr_node* To_bool_info::object(Var_expr* ref) {
         }
     }
     Expr_node* result = nullptr;
-    if (Cast_to<Array_variable>(x)) {
+    // A composite read whole is the aggregate of its elements (a record's
+    // fields in order, nested composites as aggregates of their own), which
+    // a composite target distributes element by element.
+    if (Cast_to<Array_variable>(x) || Cast_to<Record_variable>(x)) {
         result = x->expand_reference(ref, nullptr);
-        if (result == ref) result = Own(ref);
+        if (result == ref) {
+            result = Own(ref);
+        } else if (Cast_to<Record_variable>(x)) {
+            // Fields of any type (an integer's bits, a nested record's).
+            Expr_node* fields = result;
+            result = convert(fields);
+            fields->release();
+            result_type = x->type;
+        }
         Release_node(own);
         return result;
     }

@@ -43,6 +43,11 @@ public:
 // bit is read.
 int Boolean_literal_bit(const Variable_symbol* x);
 
+// A predefined attribute in a value ('length of a vector, 'high of a
+// subtype, ...) is a constant of elaboration: its value (one reference), or
+// null where it is no attribute or stays symbolic ('event).
+Expr_node* Attribute_constant(const Expr_node* e);
+
 // The run's counters of "IC", "IB" and "ND" vectors start again at 0.
 void Reset_bool_expr_state();
 // Enrols Bool_expr (once).

@@ -12,7 +12,9 @@ the JEDEC file's fuse map (the macrocell model of tools/k82x/README.md,
 pins only). The ports are those of the entity's PORT clause (its generics
 keep their defaults): bits, booleans, vectors, and integers of any range,
 whose pins NAME_IBV_i hold the two's complement code of the value (with a
-sign bit where the range holds negative values), as vhsyn writes them. An
+sign bit where the range holds negative values), as vhsyn writes them, and
+records of bits, booleans, vectors and records, driven and read field by
+field (the pins NAME_FIELD..., as vhsyn flattens the port). An
 INOUT port of a resolved type is driven by the testbench too, weakly ('H',
 'L'), so that a driver of the design wins and the port shows whether the
 design drives it; the design reads the port as a device reads its pin,
@@ -144,36 +146,91 @@ def adapt(text):
     return re.sub(r"^\s*ATTRIBUTE \w+ of [^\n]*\n", "", text, flags=re.M | re.I)
 
 
+def type_table(vhdl):
+    """{name: declaration} of the named types and subtypes of the printed
+    VHDL that a port's type may name: a record's fields [(field, type)],
+    else the text of the subtype or array type it stands for."""
+    types = {}
+    for name, body in re.findall(r"^TYPE (\w+) IS RECORD\b(.*?)^END RECORD;", vhdl, flags=re.M | re.S | re.I):
+        types[name.lower()] = [(f.lower(), t.strip()) for f, t in re.findall(r"^\s*(\w+)\s*:\s*(.*?);", body, flags=re.M)]
+    for name, text in re.findall(r"^SUBTYPE (\w+) IS (.*?);", vhdl, flags=re.M | re.I):
+        types[name.lower()] = text.strip()
+    for name, low, direction, high, element in re.findall(
+            r"^TYPE (\w+) IS ARRAY\s*\(\s*(\d+)\s+(downto|to)\s+(\d+)\s*\)\s*OF\s+(\w+)\s*;", vhdl,
+            flags=re.M | re.I):
+        if element.lower() in ("bit", "std_logic", "std_ulogic"):
+            types[name.lower()] = "%s_vector(%s %s %s)" % (
+                "bit" if element.lower() == "bit" else "std_logic", low, direction, high)
+    return types
+
+
 class Port:
     """A port and its elements: (the name of its pin, the VHDL that reads or
-    drives it). A vector's element i is the pin NAME_i, an integer's bit i
-    (of its value's two's complement code) the pin NAME_IBV_i."""
+    drives it, the type of that element: bit, boolean or std_logic). A
+    vector's element i is the pin NAME_i, an integer's bit i (of its value's
+    two's complement code) the pin NAME_IBV_i, a record's field F the
+    element(s) of NAME_F, as vhsyn names the flattened port."""
 
     SCALARS = ("bit", "boolean", "std_logic", "std_ulogic")
 
-    def __init__(self, name, mode, type_, label):
+    def __init__(self, name, mode, type_, label, types=None):
         self.name, self.mode, self.type = name, mode.upper(), type_.lower()
-        t = self.type
-        m = re.match(r"(bit_vector|std_logic_vector|std_ulogic_vector)\s*\(\s*(\d+)\s+(downto|to)\s+(\d+)\s*\)$", t)
-        r = re.match(r"(integer|natural)\s+range\s+(-?\d+)\s+(to|downto)\s+(-?\d+)$", t)
         self.low = self.high = None
-        if t in self.SCALARS:
-            self.base = "boolean" if t == "boolean" else "bit" if t == "bit" else "std_logic"
-            self.elements = [(name, "p_%s" % name)]
-        elif m:
-            self.base = "bit" if m.group(1) == "bit_vector" else "std_logic"
-            lo, hi = sorted((int(m.group(2)), int(m.group(4))))
-            self.elements = [("%s_%d" % (name, i), "p_%s(%d)" % (name, i)) for i in range(lo, hi + 1)]
-        elif r:
+        self.label, self.types = label, types or {}
+        r = re.match(r"(integer|natural)\s+range\s+(-?\d+)\s+(to|downto)\s+(-?\d+)$", self.type)
+        if r:
             # The bits of the integer's code: two's complement, one bit
             # more for the sign where the range holds a negative value (as
             # vhsyn's bit vector of an integer).
             self.base = "integer"
             self.low, self.high = sorted((int(r.group(2)), int(r.group(4))))
             width = max(abs(self.low), abs(self.high)).bit_length() + (1 if self.low < 0 else 0)
-            self.elements = [("%s_IBV_%d" % (name, i), None) for i in range(max(1, width))]
-        else:
-            raise Failed("%s: port %s of type %s is not simulated" % (label, name, type_))
+            self.elements = [("%s_IBV_%d" % (name, i), None, "integer") for i in range(max(1, width))]
+            self.shape = None
+            return
+        self.elements = []
+        self.shape = self.expand(name, "p_%s" % name, self.type, 0)
+        self.base = "record" if self.shape[0] == "record" else self.elements[0][2]
+
+    def expand(self, pin, target, type_, depth):
+        """Adds the elements of a value of the type; returns its shape:
+        ("scalar",), ("vector", indices) or ("record", [(field, shape)])."""
+        t = type_.strip().lower()
+        m = re.match(r"(bit_vector|std_logic_vector|std_ulogic_vector)\s*\(\s*(\d+)\s+(downto|to)\s+(\d+)\s*\)$", t)
+        if t in self.SCALARS:
+            self.elements.append((pin, target, "boolean" if t == "boolean" else "bit" if t == "bit" else "std_logic"))
+            return ("scalar",)
+        if m:
+            base = "bit" if m.group(1) == "bit_vector" else "std_logic"
+            lo, hi = sorted((int(m.group(2)), int(m.group(4))))
+            self.elements += [("%s_%d" % (pin, i), "%s(%d)" % (target, i), base) for i in range(lo, hi + 1)]
+            return ("vector", list(range(lo, hi + 1)))
+        known = self.types.get(t)
+        if isinstance(known, str) and depth < 20:
+            return self.expand(pin, target, known, depth + 1)
+        if isinstance(known, list) and depth < 20:
+            return ("record", [(f, self.expand("%s_%s" % (pin, f), "%s.%s" % (target, f), ft, depth + 1))
+                               for f, ft in known])
+        raise Failed("%s: port %s of type %s is not simulated" % (self.label, self.name, self.type))
+
+    def value_text(self, bits):
+        """The VHDL value of the port whose elements, in order, take the
+        bits (a string of '0' and '1')."""
+        k = [0]
+
+        def value(shape):
+            if shape[0] == "record":
+                return "(%s)" % ", ".join("%s => %s" % (f, value(s)) for f, s in shape[1])
+            if shape[0] == "vector":
+                first, k[0] = k[0], k[0] + len(shape[1])
+                return "(%s)" % ", ".join("%d => '%s'" % (i, bits[first + j]) for j, i in enumerate(shape[1]))
+            bit, kind = bits[k[0]], self.elements[k[0]][2]
+            k[0] += 1
+            if kind == "boolean":
+                return "true" if bit == "1" else "false"
+            return "'%s'" % bit
+
+        return value(self.shape)
 
 
 class Design:
@@ -190,11 +247,15 @@ class Design:
         # The ports are the lines of the PORT clause (a GENERIC clause
         # before it names no port).
         clause = re.search(r"\bPORT\s*\((.*)\)\s*;", head.group(1) if head else "", flags=re.S | re.I)
+        types = type_table(vhdl)
+        # A port of a type of the design's own declarations needs them in
+        # the testbench.
+        self.package = bool(re.search(r"^PACKAGE vantrel IS", vhdl, flags=re.M | re.I))
         for line in re.findall(r"^\s*\w+\s*:.*$", clause.group(1) if clause else "", flags=re.M):
             m = re.match(r"^\s*(\w+)\s*:\s*(IN|OUT|INOUT|BUFFER)\s+(.*?)\s*;?\s*$", line, flags=re.I)
             if not m:
                 raise Failed("%s: a port that is not simulated: %s" % (label, line.strip()))
-            self.ports.append(Port(m.group(1), m.group(2), m.group(3), label))
+            self.ports.append(Port(m.group(1), m.group(2), m.group(3), label, types))
         if not self.ports:
             raise Failed("%s: the entity has no ports" % label)
         self.in_ports = [p for p in self.ports if p.mode == "IN"]
@@ -206,7 +267,7 @@ class Design:
         # The elements, in port order: (pin name, port).
         self.inputs = [(e[0], p) for p in self.in_ports + self.inout_ports for e in p.elements]
         self.outputs = [(e[0], p) for p in self.out_ports for e in p.elements]
-        names = {p.name.lower() for p in self.in_ports if len(p.elements) == 1 and p.base != "integer"}
+        names = {p.name.lower() for p in self.in_ports if len(p.elements) == 1 and p.base not in ("integer", "record")}
         self.clocks = {}    # name -> the level of its active edge
         self.controls = {}  # name -> its asserted value
         self.latched = False
@@ -323,23 +384,20 @@ def first_values(design, vector):
         if p.base == "integer":
             v = sum(int(c) << b for b, c in enumerate(bits))
             values[p.name] = str(v - (1 << len(bits)) if p.low < 0 and bits[-1] == "1" else v)
-        elif p.base == "boolean":
-            values[p.name] = "true" if bits == "1" else "false"
         elif p in design.inout_ports:
             values[p.name] = "'H'" if bits == "1" else "'L'"
-        elif p.elements[0][1].endswith(")"):
-            index = [e[1][len("p_%s(" % p.name):-1] for e in p.elements]
-            values[p.name] = "(%s)" % ", ".join("%s => '%s'" % (i, c) for i, c in zip(index, bits))
         else:
-            values[p.name] = "'%s'" % bits
+            values[p.name] = p.value_text(bits)
     return values
 
 
 def testbench(k, design, stim):
     """A testbench entity tb_K of the design renamed dut_K: it applies the
     vectors and writes "K STEP VALUES" per step."""
-    lines = ["library ieee;", "use ieee.std_logic_1164.all;", "use std.textio.all;",
-             "entity tb_%d is end entity;" % k, "architecture sim of tb_%d is" % k]
+    lines = ["library ieee;", "use ieee.std_logic_1164.all;", "use std.textio.all;"]
+    if design.package:
+        lines.append("use work.dut_%d_vantrel.all;" % k)
+    lines += ["entity tb_%d is end entity;" % k, "architecture sim of tb_%d is" % k]
     first = first_values(design, stim[0])
     for p in design.ports:
         lines.append("  signal p_%s : %s%s;" % (p.name, p.type, " := " + first[p.name] if p.name in first else ""))
@@ -376,9 +434,9 @@ def testbench(k, design, stim):
             lines.append("      p_%s <= %s;" % (p.name, value))
             j += len(p.elements)
             continue
-        for _, target in p.elements:
+        for _, target, kind in p.elements:
             j += 1
-            if p.base == "boolean":
+            if kind == "boolean":
                 lines.append("      %s <= stim(i)(%d) = '1';" % (target, j))
             elif p in design.inout_ports:
                 lines.append("      if stim(i)(%d) = '1' then %s <= 'H'; else %s <= 'L'; end if;" % (j, target, target))
@@ -387,16 +445,16 @@ def testbench(k, design, stim):
     lines.append("      wait for 10 ns;")
     j = 0
     for p in design.out_ports:
-        for b, (_, source) in enumerate(p.elements):
+        for b, (_, source, kind) in enumerate(p.elements):
             j += 1
-            if p.base == "integer":
+            if kind == "integer":
                 # A negative value's code: the value plus 2 ** width.
                 value = "(p_%s + %d)" % (p.name, 1 << len(p.elements)) if p.low < 0 else "p_%s" % p.name
                 lines.append("      if (%s / %d) mod 2 = 1 then o(%d) := '1'; else o(%d) := '0'; end if;" % (
                     value, 1 << b, j, j))
-            elif p.base == "boolean":
+            elif kind == "boolean":
                 lines.append("      if %s then o(%d) := '1'; else o(%d) := '0'; end if;" % (source, j, j))
-            elif p.base == "bit":
+            elif kind == "bit":
                 lines.append("      if %s = '1' then o(%d) := '1'; else o(%d) := '0'; end if;" % (source, j, j))
             elif p in design.inout_ports:
                 # Only the testbench's weak value: the design drives none.

@@ -648,6 +648,9 @@ private:
             array->kind = Kind_type;
             declare_named(array, r);
         } else if (r.accept("record")) {
+            // The fields are names only after a record's name, as the
+            // analyser leaves them: a closed region, which no lookup of the
+            // enclosing one enters (a field "y" hides no port "y").
             t_->open_scope(nullptr, nullptr);
             try {
                 while (!r.accept("end")) {
@@ -660,12 +663,12 @@ private:
                 r.expect("record");
                 r.done();
             } catch (...) {
-                Mark_sym_list *open, *close;
-                t_->close_scope_as_list(open, close);
+                t_->close_scope_simple();
                 throw;
             }
-            Mark_sym_list *open, *close;
-            t_->close_scope_as_list(open, close);
+            Start_scope* open;
+            End_scope* close;
+            t_->close_scope(open, close);
             Record_type* record = new Record_type(Safe_strdup(name.c_str()), open, close);
             record->kind = Kind_type;
             declare_named(record, r);
@@ -904,6 +907,9 @@ private:
             Expr_node* value = nullptr;
             if (r.accept("others")) {
                 choice = new Literal_expr(Safe_strdup("others"), nullptr);
+            } else if (Variable_symbol* field = field_choice(r)) {
+                r.take();
+                choice = new Var_expr(field, nullptr);
             } else {
                 value = expression(r);
             }
@@ -928,6 +934,21 @@ private:
             return only;  // the guard releases the aggregate
         }
         return guard.keep();
+    }
+
+    // A record aggregate's choice that names a field and nothing visible
+    // (the fields are hidden outside their record): the field of that name
+    // of the nearest record type before, which the choice names as the
+    // analyser leaves it.
+    Variable_symbol* field_choice(Line_reader& r) {
+        if (r.peek().kind != T_word || r.peek(1).text != "=>") return nullptr;
+        const std::string& name = r.peek().text;
+        if (t_->lookup(name.c_str())) return nullptr;
+        for (Sym_entry* e = t_->current; e; e = e->prev)
+            if (Record_type* record = Cast_to<Record_type>(e))
+                if (Variable_symbol* field = Cast_to<Variable_symbol>(record->find_member(name.c_str(), nullptr)))
+                    return field;
+        return nullptr;
     }
 
     // ---- statements ----

@@ -8,10 +8,11 @@
 # together), a latch, three-state outputs; a counter on inout pins of
 # std_logic that reads the pins back (a pin the design does not drive reads
 # as the device's pin does: strong), a register of std_logic that nothing
-# has loaded yet on an enabled pin ('U': not compared), and instances of an
-# entity with two generic maps and no component declaration. All of them in
-# one ghdl run. Then the proof must find the last three designs each
-# changed in one line (one ghdl run), a JEDEC file with one product-term row
+# has loaded yet on an enabled pin ('U': not compared), instances of an
+# entity with two generic maps and no component declaration, and record
+# ports driven and read by their fields (a vector, a boolean, a record in a
+# record). All of them in one ghdl run. Then the proof must find the last
+# four designs each changed in one line (one ghdl run), a JEDEC file with one product-term row
 # changed and one with the preset and reset terms of a block exchanged, and
 # refuse damaged files.
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
@@ -166,13 +167,32 @@ end rtl
 R
 instances_change='s/lo => 1, hi => 4/lo => 2, hi => 4/'
 chain instances
+cat > records.recipe <<'R'
+design records
+type inner is record x : bit; w : bit_vector(1 downto 0); end record
+type trio is record v : bit_vector(2 downto 0); b : boolean; n : inner; end record
+entity k826
+port ri : in trio
+port ro : out trio
+attribute order_code of k826 : entity is "KV2K826-143JC"
+attribute part_name of k826 : entity is "K826"
+end k826
+architecture rtl of k826
+begin
+ro.v <= ri.v xor (ri.n.w(1), ri.n.w(0), ri.n.x)
+ro.b <= not ri.b
+ro.n <= ri.n
+end rtl
+R
+records_change='s/^ro.v <= ri.v xor (ri.n.w(1), ri.n.w(0), ri.n.x)$/ro.v <= ri.v xor (ri.n.x, ri.n.w(1), ri.n.w(0))/'
+chain records
 
-check "every design went through the chain (${#pairs[@]} files)" '[ ${#pairs[@]} -eq 26 ]'
+check "every design went through the chain (${#pairs[@]} files)" '[ ${#pairs[@]} -eq 28 ]'
 fuseproof "${pairs[@]}" > proof.txt 2>&1; status=$?
 check "fuseproof: status 0 (got $status)" '[ $status -eq 0 ]'
-check "fuseproof: thirteen designs equivalent" '[ $(grep -c ": equivalent (" proof.txt) -eq 13 ]'
+check "fuseproof: fourteen designs equivalent" '[ $(grep -c ": equivalent (" proof.txt) -eq 14 ]'
 changed=()
-for s in pins powerup instances; do
+for s in pins powerup instances records; do
   change=${s}_change
   sed "${!change}" $s.recipe > ${s}_x.recipe
   check "$s: the changed copy differs in its text" '! cmp -s $s.recipe ${s}_x.recipe'
@@ -181,7 +201,7 @@ for s in pins powerup instances; do
 done
 fuseproof "${changed[@]}" > changed.txt 2>&1; status=$?
 check "fuseproof: the changed copies differ (got $status)" '[ $status -eq 1 ]'
-for s in pins powerup instances; do
+for s in pins powerup instances records; do
   check "$s changed differs ($(grep "^${s}_x: " changed.txt))" 'grep -q "^${s}_x: differs: " changed.txt'
 done
 check "the T counter's registers are T registers" 'grep -q "^\.ob .*q1\.T" counterft.final.pla'

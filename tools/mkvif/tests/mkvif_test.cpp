@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "design/aggregate_expr.h"
 #include "design/aong.h"
 #include "design/arch.h"
 #include "design/arch_signature.h"
@@ -25,6 +26,7 @@
 #include "design/expr_node.h"
 #include "design/member_lists.h"
 #include "design/node_reading.h"
+#include "design/operator_exprs.h"
 #include "design/port_map.h"
 #include "design/source_position.h"
 #include "design/symbol_table.h"
@@ -261,6 +263,21 @@ TEST_F(Mkvif, ExpressionsFromText) {
         message = e.what();
     }
     EXPECT_NE(message.find("here: an expression expected"), std::string::npos) << message;
+    // A record's fields are names only after the record's: "y" is still the
+    // signal declared before the record, and a choice that names nothing
+    // visible is the field of that name.
+    Design_unit* records = keep(Build_recipe_text(
+        "signal a, y : bit\ntype duo is record x : bit; y : bit; end record\nsignal r : duo\n", "r.recipe"));
+    Record_type* duo = Cast_to<Record_type>(records->symbols->lookup("duo"));
+    ASSERT_NE(duo, nullptr);
+    Expr_node* named = Parse_recipe_expression(records->symbols, "y", "here");
+    EXPECT_EQ(duo->is_member(named->named_variable()), nullptr);
+    named->release();
+    Expr_node* aggregate = Parse_recipe_expression(records->symbols, "(x => a, y => '0')", "here");
+    const Binary_expr* first = As_association(Cast_to<Aggregate_expr>(aggregate)->element(0));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->left()->named_variable(), duo->member(0));
+    aggregate->release();
     const char* const refused[][2] = {
         {"w(1 downto 2)", "here: a null slice"},
         {"w(1 to 2)", "here: a slice against the direction of its array"},
