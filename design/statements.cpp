@@ -58,6 +58,16 @@ std::ostream& Print_list_vhdl(std::ostream& os, const Tree_node_list* list, bool
     return os;
 }
 
+// The value of a three-state driver that drives nothing: 'Z' for an
+// element, an aggregate of 'Z' for an array (a character literal does not
+// match an array type).
+const char* High_impedance(const Expr_node* target) {
+    Vsymbol* type = target ? target->type : nullptr;
+    if (!type && target)
+        if (Variable_symbol* v = target->named_variable()) type = v->type;
+    return type && type->as_array_type() ? "(OTHERS => 'Z')" : "'Z'";
+}
+
 void Collect_list(const Tree_node_list* list, Object_array* out, bool written) {
     Tree_node_iterator it(list);
     while (Tree_node* node = it.next()) {
@@ -478,7 +488,7 @@ std::ostream& Simple_assignment_statement::print_vhdl(std::ostream& os) const {
         os << "IF " << enable << " THEN\n";
         os << "\t" << target << " <= " << shown << ";\n";
         os << "ELSE\n";
-        os << "\t" << target << " <= 'Z';\n";
+        os << "\t" << target << " <= " << High_impedance(target) << ";\n";
         return os << "END IF;\n\n";
     }
     bool variable = target && target->symbol_kind() == Kind_variable;
@@ -489,7 +499,8 @@ std::ostream& Print_concurrent_vhdl(std::ostream& os, const Statement* statement
     const Simple_assignment_statement* a = Cast_to<Simple_assignment_statement>(statement);
     if (!a || !a->enable) return statement->print_vhdl(os);
     const Expr_node* shown = a->value ? a->value : a->value_list;
-    return os << a->target << " <= " << shown << " WHEN " << a->enable << " ELSE 'Z';\n\n";
+    return os << a->target << " <= " << shown << " WHEN " << a->enable << " ELSE " << High_impedance(a->target)
+              << ";\n\n";
 }
 
 void Simple_assignment_statement::collect_read_variables(Object_array* list) const {

@@ -765,10 +765,7 @@ void LABFIT::RipoutLABs() {
                         delete InputFeedback[static_cast<size_t>(node)];
                         InputFeedback[static_cast<size_t>(node)] = nullptr;
                     }
-                    if (Signal* s = PinNodeList->GetSignal(node)) {
-                        PinNodeList->ClearSignal(node);
-                        delete s;
-                    }
+                    ReleasePinNodeSlot(node);
                 }
             }
             if (signal) {

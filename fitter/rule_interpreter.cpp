@@ -192,9 +192,7 @@ int DRC::DRC_INPUT(int kind) {
             size_t at = static_cast<size_t>(position);
             DeleteSignalChain(PinNodeSRP[at]);
             PinNodeSRP[at] = nullptr;
-            Signal* s = PinNodeList ? PinNodeList->GetSignal(position) : nullptr;
-            if (PinNodeList) PinNodeList->ClearSignal(position);
-            delete s;
+            ReleasePinNodeSlot(position);
             ReservationPins.RemoveAll(position);
             record = nullptr;
         }

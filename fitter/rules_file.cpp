@@ -219,7 +219,11 @@ int DRC::OpenDRC() {
 }
 
 // Signals fixed on a pin or node that no design record reached are unused
-// inputs: they are dropped, except the reservations of RESERVE_PINS.
+// inputs: they are dropped, except the reservations of RESERVE_PINS. A
+// floating signal that the placement file put there (an input register's
+// node, listed where the fit put it, though its records go with its pin)
+// is no unused input: it floats again, as in the fit that wrote the file,
+// and its list, which holds it, keeps it.
 void DRC::IgnoreUnusedInputs() {
     if (!PinNodeList) return;
     for (int n = 1; n <= MaxPinNode; ++n) {
@@ -229,9 +233,8 @@ void DRC::IgnoreUnusedInputs() {
         std::string number = std::to_string(n);
         if (DesignGroups && DesignGroups->SignalInGroup(label ? label : number.c_str(), GROUP_RESERVE_PINS) > 0)
             continue;
-        MESSAGE::Message(MSG_WARNING, 5, s->GetName(), "");
-        PinNodeList->ClearSignal(n);
-        delete s;
+        if (!FloatListHolds(s)) MESSAGE::Message(MSG_WARNING, 5, s->GetName(), "");
+        ReleasePinNodeSlot(n);
     }
 }
 

@@ -33,11 +33,12 @@ void Fuzz_start_pla_program(PlaProgram program, const std::string& data_dir, con
     PinXref = nullptr;
 }
 
-PLA_IN* Fuzz_read_pla_files(const std::vector<std::string>& files) {
+PLA_IN* Fuzz_read_pla_files(const std::vector<std::string>& files, int pass) {
     InputFiles = new STR_LIST;
     for (const std::string& f : files) InputFiles->AddString(f.c_str());
     PinXref = new PLCXREF;
     PLA_IN* reader = new PLA_IN;
+    reader->passNumber = pass;
     for (const std::string& f : files) {
         if (MESSAGE::ErrorCount(-1)) break;
         CurrentInputFile = f;

@@ -17,7 +17,9 @@ class PLA_IN;
 void Fuzz_start_pla_program(PlaProgram program, const std::string& data_dir, const std::string& report);
 // The design's files read as both programs read them (stopping at the first
 // error), the reading closed; the reader, which Fuzz_end_design takes apart.
-PLA_IN* Fuzz_read_pla_files(const std::vector<std::string>& files);
+// pass: eqtune's pass that reads them (its later passes read what its first
+// pass writes).
+PLA_IN* Fuzz_read_pla_files(const std::vector<std::string>& files, int pass = 1);
 // A design that a run read to its end taken apart as the tests take it apart.
 void Fuzz_end_design(PLA_IN* reader);
 // devplace's run on a design file up to the JEDEC step, its data in

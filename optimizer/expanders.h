@@ -1,7 +1,8 @@
 // New floating nodes that the later pass makes to keep a macrocell's sum
 // small: expanders (one product term each, "E_%d"), factor nodes ("F_%d"),
-// sum-split nodes ("S_%d") and a control function folded into a node named
-// after its signal. The operations of POSTOPT that make them are in
+// sum-split nodes ("S_%d"; the first pass makes some too, see
+// PREOPT::HoldComplementInNodes) and a control function folded into a node
+// named after its signal. The operations of POSTOPT that make them are in
 // expanders.cpp; this header holds the helpers they share with the sum
 // splitting and the soft cells.
 #pragma once

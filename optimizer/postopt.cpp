@@ -66,6 +66,7 @@ void POSTOPT::ModDeviceType() {
 
 int POSTOPT::StartOPT() {
     MESSAGE::Trace("POSTOPT::StartOPT");
+    WarnTurnedPowerUp();
     ProcessPresetReset(0);
     ProcessBankedPresetReset(0);
     ComplementSSmsg();
@@ -85,6 +86,25 @@ int POSTOPT::StartOPT() {
         ApplyModels();
     }
     return PassResult;
+}
+
+// The first pass keeps the polarity of a register that shows its power-up
+// state through it (KeepsPowerUpPolarity) and saves that polarity (GROUP
+// SAVE_POL_AH/AL). One that the minimizer has turned since, where a class
+// gave it the choice, starts the device from the other state: said once,
+// before this pass moves the name to the group of its new polarity.
+void POSTOPT::WarnTurnedPowerUp() {
+    auto warn = [](SignalRec* chain) {
+        SignalRec* out = GetOutputSRP(chain);
+        FunctionRec* f = out ? out->FRptr : nullptr;
+        if (!f || !out->signal || !KeepsPowerUpPolarity(f)) return;
+        const char* name = out->signal->GetName();
+        int saved = SavedPolarity(name);
+        if (saved >= 0 && EffectivePolarity(name, f->GetLogicLRP()) != saved) MESSAGE::Message(MSG_WARNING, 16, name);
+    };
+    for (int i = 1; i <= MaxPinNode && i < static_cast<int>(PinNodeSRP.size()); ++i)
+        if (PinNodeSRP[static_cast<size_t>(i)]) warn(PinNodeSRP[static_cast<size_t>(i)]);
+    for (FloatRec* f = FloatList; f; f = f->next) warn(f->head);
 }
 
 void POSTOPT::ModifyAllSignals() {

@@ -62,6 +62,9 @@ public:
     std::string label;
 
 private:
+    // Warning 16 for every register whose power-up state the minimizer's
+    // choice of polarity changed (see postopt.cpp).
+    void WarnTurnedPowerUp();
     void ModifyAllSignals();
     void ModifyOneSignal(SignalRec* chain);
     void ModifyRecord(SignalRec* record);

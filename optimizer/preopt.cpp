@@ -1,13 +1,18 @@
 // The pre-optimization pass (the first pass after the records are built).
 #include "optimizer/preopt.h"
 
+#include <algorithm>
+#include <numeric>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "optimizer/expanders.h"
 #include "optimizer/open_opt.h"
 #include "optimizer/pass_options.h"
 #include "optimizer/pass_tools.h"
+#include "optimizer/sum_split.h"
+#include "optimizer/vnodes.h"
 #include "plamodel/design_tables.h"
 #include "plamodel/equation.h"
 #include "plamodel/groups.h"
@@ -141,8 +146,15 @@ void PREOPT::ModifyAllSignals() {
     // pins that get an input register), so the next entry is looked up only
     // after the current one is done.
     for (FloatRec* f = FloatList; f;) {
-        SignalRec* result = ModifyOneSignal(f->head);
         FloatRec* next = f->next;
+        // The nodes that hold a register's complement (HoldComplementInNodes)
+        // are made as they are to stand.
+        if (complementNodes_.count(ChainName(f->head))) {
+            f = next;
+            continue;
+        }
+        SignalRec* result = ModifyOneSignal(f->head);
+        next = f->next;
         if (result) {
             f->head = result;
         } else {
@@ -251,8 +263,10 @@ int PREOPT::ModifyRecord(SignalRec* chain, SignalRec* record) {
         // state (KeepsPowerUpPolarity) gets no choice of polarity (a
         // departure: with the best polarity's class the minimizer could
         // turn it): it is minimized for the polarity it has, in that
-        // polarity's block, apart from its T form as before.
-        if (s == SLOT_D && lr->Espresso == 3 && KeepsPowerUpPolarity(f)) lr->Espresso = lr->LHSpol ? 2 : 1;
+        // polarity's block, apart from its T form as before, unless its
+        // complement is far smaller and goes to nodes of its own.
+        if (s == SLOT_D && lr->Espresso == 3 && KeepsPowerUpPolarity(f) && !HoldComplementInNodes(record, lr))
+            lr->Espresso = lr->LHSpol ? 2 : 1;
     }
     // The steps on the whole signal belong to its output logic.
     if (record->type != REC_OUTPUT_EQUATION) return 0;
@@ -263,6 +277,96 @@ int PREOPT::ModifyRecord(SignalRec* chain, SignalRec* record) {
     RaiseNode2Pin(chain);
     Fix_NodeRegFb(chain);
     return 0;
+}
+
+namespace {
+
+// The complement of e, or null where it would pass `limit` product terms or
+// is a constant.
+Equation* BoundedComplement(const Equation* e, int limit) {
+    ALGEBRA::TermBudget budget(limit);
+    Equation* complement = ALGEBRA::Compl2(e);
+    if (ALGEBRA::TermBudget::Passed() || complement->GetPTcount() > limit || IsConstantEquation(complement)) {
+        delete complement;
+        return nullptr;
+    }
+    return complement;
+}
+
+}  // namespace
+
+// Beyond what the device options ask: a register that keeps its polarity
+// for its power-up state may need far more terms than its complement (an
+// equality of N bits: 2^N products, its complement 2N), which the minimizer
+// would have taken, starting the device from the other state. Its
+// complement goes instead into combinational nodes, at most a macrocell's
+// sum (SIMPLE_SUM_SPLIT) each, and the register loads their inversion, one
+// product term of the nodes: one macrocell more than the turned register,
+// taken where it still saves macrocells over the polarity kept. The
+// estimates are the sums eqtune builds: a macrocell per SIMPLE_SUM_SPLIT
+// terms, a split register one more for the sum of its nodes; the kept
+// polarity is weighed as the complement of the complement, so that a sum
+// written larger than it minimizes to does not count. The T form made from
+// the old D function goes: the D form of one term is the one to keep.
+bool PREOPT::HoldComplementInNodes(SignalRec* record, LogicRec* logic) {
+    const int m = Options.simpleSumSplit;
+    if (m <= 0 || !record->signal || !logic->eptr || logic->x2ptr) return false;
+    const int n = logic->eptr->GetPTcount();
+    // Past MaxExpandedTerms (the largest cover the minimizer takes) nothing
+    // is weighed: eqtune's complement grows with the square of the terms.
+    if (n <= m || n > MaxExpandedTerms) return false;
+    for (ORterm* t = logic->eptr->GetFirstPT(); t; t = t->next)
+        if (t->cover != 1 || !t->literals) return false;
+    auto cells = [m](int terms) { return (terms - 1) / m + 1; };
+    // Far smaller: at most a quarter of the terms (a sum whose complement is
+    // no smaller is given up the sooner), and fewer macrocells.
+    Equation* complement = BoundedComplement(logic->eptr, std::min(n / 4, m * (cells(n) - 1)));
+    if (!complement) return false;
+    const int c = complement->GetPTcount();
+    const int worth = std::max(m * cells(c), 4 * c);
+    // The kept polarity, where it comes within that: no gain.
+    Equation* kept = n > worth ? BoundedComplement(complement, worth) : nullptr;
+    if (n <= worth || kept) {
+        delete kept;
+        delete complement;
+        return false;
+    }
+
+    std::vector<const int*> terms;
+    for (ORterm* t = complement->GetFirstPT(); t; t = t->next) terms.push_back(t->literals);
+    std::vector<std::vector<int>> groups;
+    if (c <= m) {
+        groups.emplace_back(static_cast<size_t>(c));
+        std::iota(groups[0].begin(), groups[0].end(), 0);
+    } else {
+        groups = GroupTermsForSplit(terms, m, false).members;
+    }
+    const std::string name = record->signal->GetName();
+    // Named as the later pass names the parts of a split sum, which these
+    // are: every reader of the file takes them as such.
+    int counter = 0;
+    std::vector<int> product;
+    std::string nodes;
+    for (const std::vector<int>& g : groups) {
+        Equation* e = new Equation;
+        for (int i : g) e->AddPT(kopyPT(terms[static_cast<size_t>(i)]), 1, 1);
+        std::string node = NextNodeName("S_", counter);
+        // Minimized for the polarity it has: the other is the large sum.
+        product.push_back(-NewFloatNode(node, 1, e, LT_PIN, 0));
+        complementNodes_.insert(node);
+        nodes += (nodes.empty() ? "" : " ") + node;
+    }
+    delete complement;
+    ReplaceEquation(logic, ProductEquation(product, false));
+    logic->Espresso = 4;
+    FunctionRec* f = record->FRptr;
+    for (int s : {SLOT_T, SLOT_TBAR}) {
+        if (!f->LRptr[s] || f->LRptr[s] == logic) continue;
+        DropLogicRec(f->LRptr[s]);
+        f->LRptr[s] = nullptr;
+    }
+    MESSAGE::Message(MSG_INFORMATION, 47, name.c_str(), nodes.c_str());
+    return true;
 }
 
 void PREOPT::ProcessQueue(SignalRec* record, int slot, LogicRec* logic) {

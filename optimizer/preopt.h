@@ -6,6 +6,7 @@
 // registers and latches the device can take and which nodes must become pins.
 #pragma once
 
+#include <set>
 #include <string>
 
 #include "optimizer/apar.h"
@@ -108,7 +109,15 @@ private:
     // RemoveXOR for ModifyRecord: the sum kept for the function's operands
     // (xorSums), where one was made ahead, is put in place.
     int ExpandXOR(LogicRec* logic, const char* label);
+    // The D function of a register that keeps its polarity for its power-up
+    // state, where its complement is far smaller: the complement goes into
+    // new floating nodes (named as sum-split nodes, "S_1", ...) and the
+    // function becomes the product of their complements (see preopt.cpp).
+    // 1 when done.
+    bool HoldComplementInNodes(SignalRec* record, LogicRec* logic);
 
+    // The names of the nodes HoldComplementInNodes made.
+    std::set<std::string> complementNodes_;
     OptStep* head_ = nullptr;
     OptStep* tail_ = nullptr;
     int count_ = 0;

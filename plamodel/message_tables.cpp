@@ -78,6 +78,7 @@ const char* const eqtune_kind2[] = {
     /* 13 */ "Fixed signal %s conflicts with GROUP RESERVE_PIN request.\n",
     /* 14 */ "Output logic expected but not found on signal %s.\n",
     /* 15 */ "Virtual signal %s kept as a node: expanding it would pass %d product terms.\n",
+    /* 16 */ "The power-up state of register %s differs from the design's.\n",
 };
 
 // eqtune, information
@@ -129,6 +130,7 @@ const char* const eqtune_kind3[] = {
     /* 44 */ "Floating input '%s' must be used as a dedicated input PIN.\n",
     /* 45 */ "Process virtual '%s'",
     /* 46 */ "Folding logic for signal %s.\n",
+    /* 47 */ "Keeping the power-up state of %s: its next state is the complement of node(s) %s.\n",
 };
 
 // eqtune, report text

@@ -689,6 +689,10 @@ int PLA_IN::ProcessPinPlacementFile(const std::string& placementFile, bool pinOp
             std::string name = entry.substr(0, colon);
             int number = 0;
             if (colon != std::string::npos && !ReadFile::UserNumber(entry.substr(colon + 1), keyword, number)) continue;
+            // A label of 0 or below names no pin or node: the signal floats,
+            // and the report says so as for the PLA file's own lists.
+            if (colon != std::string::npos && number <= 0)
+                MESSAGE::Message(MSG_WARNING, 4, (name + "[" + entry.substr(colon + 1) + "]").c_str());
             if (number <= 0) continue;
             // A node that the fit put on an I/O macrocell is listed under
             // its pin number (the listing asks the signal, not its kind), so

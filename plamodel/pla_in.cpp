@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "plamodel/design_tables.h"
 #include "plamodel/device_options.h"
@@ -210,6 +211,22 @@ Signal* GetPinNodeSignalPtr(const char* name) {
 int GetPinNodePolarity(const char* name) {
     Signal* s = GetPinNodeSignalPtr(name);
     return s ? s->GetPolarity() : 1;
+}
+
+bool FloatListHolds(const Signal* signal) {
+    for (LinkedSignalList* list : {FloatPinList, FloatNodeList})
+        for (SignalNode* n = list ? list->GetNextNode(nullptr) : nullptr; n; n = list->GetNextNode(n))
+            if (n->signal == signal) return true;
+    return false;
+}
+
+bool ReleasePinNodeSlot(int n) {
+    Signal* s = PinNodeList ? PinNodeList->GetSignal(n) : nullptr;
+    if (!s) return false;
+    PinNodeList->ClearSignal(n);
+    if (FloatListHolds(s)) return false;
+    delete s;
+    return true;
 }
 
 int isPIN(const char* name) {
@@ -443,6 +460,7 @@ void PLA_IN::ReadPLA_ILB() {
     }
     if (!QDQTList) QDQTList = new LinkedSignalList;
     std::string word;
+    std::vector<char> listed;  // per input slot: a column of this list took it
     for (int column = 1; column <= ILBCount; ++column) {
         if (!NextListWord(word)) {
             UnexpectedEnd();
@@ -464,6 +482,17 @@ void PLA_IN::ReadPLA_ILB() {
             }
         }
         int slot = ILBList->FindSignal(name.c_str(), type);
+        // Two columns of one list for one input (names compared as the
+        // lists compare them, "a" and "A" alike) make a row's value of that
+        // input ambiguous: both literals went into one term, and a fit took
+        // a term for a copy of another and dropped it. Refused, except in
+        // eqtune's later passes: its first pass gives each R-S register it
+        // converts a fresh .Q entry, also where that feedback is an input
+        // already, and writes both columns, which a later pass reads as one.
+        bool refused = IsDevplace() || passNumber == 1;
+        if (refused && slot && type != 0 && static_cast<size_t>(slot) < listed.size() &&
+            listed[static_cast<size_t>(slot)])
+            MESSAGE::Message(MSG_ERROR, 20, name.c_str(), modifier.empty() ? "PIN" : modifier.c_str());
         if (slot) {
             if (ILBList->GetSignalPolarity(slot) != polarity) inputInvert_[static_cast<size_t>(column)] = '0';
         } else {
@@ -475,6 +504,8 @@ void PLA_IN::ReadPLA_ILB() {
                 ILBList->AddSignal(slot, name.c_str(), polarity, type);
         }
         inputMap_[static_cast<size_t>(column)] = slot;
+        if (static_cast<size_t>(slot) >= listed.size()) listed.resize(static_cast<size_t>(slot) + 1, 0);
+        listed[static_cast<size_t>(slot)] = 1;
         if (!VerifySignal(name.c_str())) {
             MESSAGE::Message(MSG_ERROR, 13, name.c_str(), "ILB");
             // The console hears of an undriven signal even under -silent.

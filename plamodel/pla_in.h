@@ -119,6 +119,12 @@ void IncreaseSizeofILB(int n);
 Signal* GetPinNodeSignalPtr(const char* name);
 // Its polarity from the same lists; 1 when in none.
 int GetPinNodePolarity(const char* name);
+// Whether FloatPinList or FloatNodeList holds the Signal itself (a placement
+// read back leaves a floating Signal in its list and puts it on a slot too).
+bool FloatListHolds(const Signal* signal);
+// Empties slot n of PinNodeList and frees its Signal, unless a floating list
+// holds it: that Signal belongs to the list and floats again. True when freed.
+bool ReleasePinNodeSlot(int n);
 // 0 for null, a floating node, a VIRTUAL name or a number above PinCount;
 // the pin number of a fixed pin; -1 for a floating pin or an unknown name.
 int isPIN(const char* name);

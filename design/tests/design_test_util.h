@@ -227,7 +227,7 @@ std::vector<int> Unclean_damaged_rounds(const std::string& good_path, const std:
 #if defined(__SANITIZE_ADDRESS__)
             __lsan_disable();  // a fatal message ends the child holding what it read
 #endif
-            alarm(20);
+            Cpu_limit limit(20);  // a busy machine only slows the reading
             int out = open("/dev/null", O_WRONLY);
             dup2(out, 1);
             dup2(out, 2);

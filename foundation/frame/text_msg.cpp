@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/frame/allocator.h"
@@ -79,6 +80,10 @@ int Read_text_msgs(const char* name) {
     delete message_file;
     message_file = file;
 
+    // A damaged line is reported once the whole file is read: reporting
+    // loads the text of the warning's prefix from this same file, which
+    // moves its position.
+    std::vector<std::pair<const char*, std::string>> damaged;  // (format, key), in file order
     std::string key, rest;
     for (;;) {
         if (!(*file >> key)) break;
@@ -88,15 +93,13 @@ int Read_text_msgs(const char* name) {
         size_t skipped = 0;
         while (skipped < rest.size() && static_cast<unsigned char>(rest[skipped]) <= ' ') skipped++;
         if (skipped >= rest.size() || rest[skipped] != ':') {
-            Text_msg w(nullptr);
-            Warning(w, "Read_text_msgs:  Missing ':' in message %s.", key.c_str());
+            damaged.emplace_back("Read_text_msgs:  Missing ':' in message %s.", key);
             continue;
         }
         Text_msg* msg = registry ? registry->find(key.c_str()) : nullptr;
         if (!msg) continue;
         if (msg->flags_ & Text_msg::found_flag) {
-            Text_msg w(nullptr);
-            Warning(w, "Read_text_msgs:  2 versions of msg. %s.", key.c_str());
+            damaged.emplace_back("Read_text_msgs:  2 versions of msg. %s.", key);
         } else if (msg->text_) {
             std::string text = rest.substr(skipped + 1);
             if (!text.empty() && text.back() == '\r') text.pop_back();
@@ -106,6 +109,10 @@ int Read_text_msgs(const char* name) {
             msg->flags_ |= Text_msg::pending_flag;
         }
         msg->flags_ |= Text_msg::found_flag;
+    }
+    for (const auto& [format, k] : damaged) {
+        Text_msg w(nullptr);
+        Warning(w, format, k.c_str());
     }
     return 1;
 }

@@ -1033,10 +1033,10 @@ struct Buffers : Pads {
     }
 };
 
-// Ends the test binary rather than hanging the run when a loop does not end.
-struct Alarm {
-    Alarm() { alarm(60); }
-    ~Alarm() { alarm(0); }
+// Ends the test binary rather than hanging the run when a loop does not end
+// (a CPU limit: a busy machine only slows the loops).
+struct Alarm : Cpu_limit {
+    Alarm() : Cpu_limit(60) {}
 };
 
 }  // namespace

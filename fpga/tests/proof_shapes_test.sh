@@ -20,12 +20,23 @@
 # generation copies the latch's logic ("Duplicate"), and the copies, which
 # read the latch and give its next value, show the latch's value; and, under
 # -o0, a chain of 16 XNORs, each link reading the one before negated twice,
-# whose netlist holds more signals than a product term's bit sets count.
+# whose netlist holds more signals than a product term's bit sets count; a
+# vector of an ascending range, read and registered; a three-state vector
+# driven whole; a counter with an asynchronous reset (its next state is
+# compared where the reset does not hold it); a design of another name than
+# its recipe's file.
 # One run of qdifrun
-# proves them all; each netlist but the compare's with one gate changed
+# proves them all (its two proofs: the registers cut, and the simulation
+# from power-up); each netlist but the compare's with one gate changed
 # must then fail, and so must the integer design changed in one line (the
 # sign's reading) against its own netlist (one run of qdif2blif and one of
-# the proof).
+# the proof; the ascending vector's, the three-state vector's and the
+# counter's changed netlists also in one run of the simulation). The same
+# runs take signed m / 2 and m rem 4 against netlists of forms written by
+# hand (tools/vhdlproof/tests/signed_forms.py): the right one proven, the
+# quotient rounded down and the remainder without its sign found; and a
+# register of -8 to 7 without reset, which the VHDL starts at -8 and the
+# netlist at 0, found.
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
 for tool in vhsyn mkvif qdifrun qdif2blif qdfregproof berkeley-abc vifdump ghdl yosys python3; do require $tool; done
 
@@ -65,10 +76,14 @@ recipe readback $'port a, oe : in bit\nport io : inout bit\nport d : in bit_vect
 port iv : inout bit_vector(3 downto 0)\nport r : out bit\nport rv : out bit_vector(3 downto 0)' begin \
   "io <= a enable oe" "r <= io" "iv(0) <= d(0) enable oe" "iv(1) <= d(1) enable oe" "iv(2) <= d(2) enable oe" \
   "iv(3) <= d(3) enable oe" "rv <= iv"
-recipe negint $'port clk : in bit\nport a : in integer range -8 to 7\nport b : in integer range -1 to 0
+recipe negint $'port clk, rst : in bit\nport a : in integer range -8 to 7\nport b : in integer range -1 to 0
 port y : out integer range -8 to 7\nport m : out integer range -1 to 0\nport w : buffer integer range -8 to 7
-port n : out boolean' begin "y <= a" "m <= b" "n <= a < 0" "process p (clk)" clause "clock clk = '1'" "w <= a" \
-  "end clause" "end process"
+port n : out boolean' begin "y <= a" "m <= b" "n <= a < 0" "process p (clk, rst)" clause "branch rst = '1'" "w <= 0" \
+  "clock clk = '1'" "w <= a" "end clause" "end process"
+# The register without its reset: the VHDL starts it at -8, vhsyn gives it
+# no initial value (the netlist's registers start at 0).
+recipe negstart $'port clk : in bit\nport a : in integer range -8 to 7\nport w : buffer integer range -8 to 7' begin \
+  "process p (clk)" clause "clock clk = '1'" "w <= a" "end clause" "end process"
 recipe veclatch $'port d : in bit_vector(1 downto 0)\nport e : in bit\nport q : buffer bit_vector(1 downto 0)' begin \
   "q(0) <= (d(0) and e) or (q(0) and not e)" "q(1) <= (d(1) and e) or (q(1) and not e)"
 recipe slice $'port a, b : in bit_vector(3 downto 0)\nport y : out boolean' begin "y <= a(3 downto 2) = b(1 downto 0)"
@@ -91,15 +106,32 @@ recipe ymlatch $'port d0, d1, d2, e, a, b, c : in bit\nport y0, y1, y2, y3, y4, 
 x="a(0)"
 for i in $(seq 1 15); do x="$x xnor a($i)"; done
 recipe xnorchain $'port a : in bit_vector(15 downto 0)\nport y : out bit' begin "y <= $x"
-designs=(vec1 int1 tsv tri latch pads padsout readback negint veclatch slice rbout rbin lecmp ymlatch xnorchain)
+recipe ascend $'port clk : in bit\nport d : in bit_vector(0 to 3)\nport y, z : out bit\nport q : out bit_vector(1 to 2)' \
+  begin "y <= d(0)" "z <= d(1) and d(3)" "process p (clk)" clause "clock clk = '1'" "q(1) <= d(2)" \
+  "q(2) <= d(3) xor d(0)" "end clause" "end process"
+recipe tsvec $'port r : in bit_vector(3 downto 0)\nport oe : in bit\nport b : out bit_vector(3 downto 0)' begin \
+  "b <= r enable oe"
+recipe arcnt $'port clk, rst : in bit\nport i : in integer range 0 to 15\nport cnt : buffer integer range 0 to 15' begin \
+  "process p (clk, rst)" clause "branch rst = '1'" "cnt <= 0" "clock clk = '1'" "cnt <= (cnt + i) mod 16" \
+  "end clause" "end process"
+recipe sdiv $'port m : in integer range -8 to 7\nport q : out integer range -4 to 3\nport r : out integer range -3 to 3' \
+  begin "q <= m / 2" "r <= m rem 4"
+designs=(vec1 int1 tsv tri latch pads padsout readback negint veclatch slice rbout rbin lecmp ymlatch xnorchain ascend tsvec
+  arcnt)
 declare -A options=([ymlatch]=-ym2 [xnorchain]=-o0)
 run=()
 for name in "${designs[@]}"; do run+=("$name" ${options[$name]:-}); done
+# A recipe whose design has another name than its file: the netlist is named
+# after the design (vhsyn's), which qdifrun takes.
+sed 's/^design vec1$/design vecunit/' vec1.recipe > named.recipe
+run+=(named)
 
 (ulimit -t 300; exec qdifrun "${run[@]}" compare) > qdifrun.log 2>&1; status=$?
 check "qdifrun: status 0 (got $status; $(grep -v "equivalent" qdifrun.log | grep "proof:" | head -3))" '[ $status -eq 0 ]'
-for name in "${designs[@]}" compare; do
-  check "$name: proven" 'grep -q "proof: VHDL = QDIF netlist *equivalent ($name)$" qdifrun.log'
+check "named: the netlist of the design vecunit" '[ -s vecunit.qdf ] && [ ! -e named.qdf ]'
+for name in "${designs[@]}" named compare; do
+  check "$name: proven, and simulated from power-up" 'grep -q "proof: VHDL = QDIF netlist *equivalent ($name)$" qdifrun.log &&
+    grep -q "proof: VHDL = netlist, simulated *equivalent (.*, from power-up) ($name)$" qdifrun.log'
 done
 check "compare: the virtual made soft" \
   'grep -q "with ( cost: 32 or cost_inv: 32768)  > 30000 or with size: 32 > 256 has been made a (soft) node" compare.rpt'
@@ -138,6 +170,9 @@ change rbin Y_IN A1 A1I
 change lecmp LE_QT1 A1 A1I
 change ymlatch L0_B0_QT18 A1 A1I
 change xnorchain Y_QT0 A1 A1I
+change ascend Z_OUT A1 A1I
+change tsvec B_1_IOPAD IE I1
+change arcnt CNT_IBV_0 S R
 # NAME_x.vif: the design changed in one line, against NAME's own netlist.
 sed 's/^n <= a < 0$/n <= a < -1/' negint.recipe > negint_x.recipe
 check "negint: the changed copy differs in its text" '! cmp -s negint.recipe negint_x.recipe'
@@ -151,11 +186,52 @@ for name in "${designs[@]}"; do
   pairs+=("${name}_x.qdf" "${name}_x.blif")
   jobs+=("$name.vif" "${name}_x.blif" "${name}_x.proof")
 done
+# The design signed m / 2 and m rem 4 against netlists of the forms that
+# signed_forms.py writes by hand (a design of bits named as the integers'
+# bits): the right form holds, the quotient rounded down and the remainder
+# without its sign differ; and negstart, which starts w apart. Each by both
+# of qdifrun's proofs (qdfregproof and the simulation).
+mkvif sdiv.recipe sdiv.vif > /dev/null && mkvif negstart.recipe negstart.vif > /dev/null || bad "mkvif sdiv, negstart"
+vhsyn negstart -q > /dev/null 2>&1 || bad "vhsyn negstart"
+pairs+=(negstart.qdf negstart.blif)
+jobs+=(negstart.vif negstart.blif negstart.proof)
+sims=(negstart.vif negstart.blif)
+for form in right down unsigned; do
+  python3 "$src/tools/vhdlproof/tests/signed_forms.py" $form $form K837 > $form.recipe
+  { mkvif $form.recipe $form.vif && vhsyn $form -q; } > /dev/null 2>&1 || bad "vhsyn $form"
+  pairs+=($form.qdf $form.blif)
+  jobs+=(sdiv.vif $form.blif $form.proof)
+  sims+=(sdiv.vif $form.blif)
+done
+for name in ascend tsvec arcnt; do sims+=($name.vif ${name}_x.blif); done
 qdif2blif "${pairs[@]}" > changed.log 2>&1 || bad "qdif2blif of the changed netlists: $(cat changed.log)"
 qdfregproof "${jobs[@]}" > verdicts.txt 2>&1
+fuseproof "${sims[@]}" > simulated.txt 2>&1
 for name in "${designs[@]}"; do
   check "$name changed: differs ($(grep "^${name}_x.proof: " verdicts.txt | cut -c1-120))" \
     'grep -q "^${name}_x.proof: differs" verdicts.txt'
 done
+# fuseproof labels each verdict with the design file's name, in order.
+check "negstart: w's power-up state, found by both ($(grep "^negstart" verdicts.txt simulated.txt))" \
+  'grep -q "^negstart.proof: differs at power-up: w_3 is 1 in the VHDL, 0 in the netlist$" verdicts.txt &&
+   sed -n 1p simulated.txt | grep -q "^negstart: differs at power-up: w_IBV_3 is 1 in the VHDL, 0 in the netlist (step 0)"'
+check "sdiv: the right form is proven by both ($(grep "^right" verdicts.txt); $(sed -n 2p simulated.txt))" \
+  'grep -q "^right.proof: equivalent$" verdicts.txt && sed -n 2p simulated.txt | grep -q "^sdiv: equivalent ("'
+k=2
+for form in down unsigned; do
+  k=$((k + 1))
+  check "sdiv: the form $form differs in both ($(grep "^$form" verdicts.txt | cut -c1-100); $(sed -n ${k}p simulated.txt))" \
+    'grep -q "^$form.proof: differs: " verdicts.txt && sed -n ${k}p simulated.txt | grep -q "^sdiv: differs: "'
+done
+for name in ascend tsvec arcnt; do
+  k=$((k + 1))
+  check "$name changed: the simulation differs ($(sed -n ${k}p simulated.txt))" \
+    'sed -n ${k}p simulated.txt | grep -q "^$name: differs"'
+done
+# A netlist whose net two gates drive is refused (status 2), not simulated.
+sed 's/^\.names \(.*\) Y$/.names \1 Y\n1 1\n.names \1 Y/' tri.blif > twice.blif
+fuseproof tri.vif twice.blif > twice.txt 2>&1; status=$?
+check "a net driven twice: refused, status 2 (got $status: $(cat twice.txt))" \
+  '[ $status -eq 2 ] && grep -q "twice.blif: a net driven by two gates" twice.txt'
 
 finish

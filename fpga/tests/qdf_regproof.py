@@ -39,11 +39,17 @@ reads the loop and gives the cut net's next state) is the loop's value. A three-
 "NET.in", which is what the pad drives while it is enabled, else the pin (as
 the design reads its port back). A registered port must show the state; a three-state port's data
 is compared where its enable is 1. A reset or preset only one side has is
-the constant 0 on the other. berkeley-abc's cec decides. Where the state
+the constant 0 on the other; a register's next state is compared where
+neither its reset nor its preset holds it. berkeley-abc's cec decides; a
+register that neither sets must then start alike at power-up: in the
+design where its output port's initial value puts it, in the netlist at 0
+(the cell library, data/zyra.qdf, does not say: the proofs take its
+registers to hold 0 at power-up, as the 82x devices' registers do). Where the state
 elements do not match by name (a state machine that vhsyn encodes apart),
 vhdlproof's sequential proof from the reset state decides instead
 (registers only).
-Prints "equivalent", "differs: why" or "failed: why" ("WORK_DIR: " before
+Prints "equivalent", "differs at power-up: why", "differs: why" or
+"failed: why" ("WORK_DIR: " before
 it for each of several proofs, which share one start of the interpreter).
 Exit 0 when all are equivalent, else 2 when a tool failed, else 1.
 """
@@ -64,11 +70,6 @@ DSRLCH = "COMPONENT dsrlch\n\tPORT(d, s, r, e : IN bit; q : OUT bit);\nEND COMPO
 TIES = ("LIBRARY ieee;\nUSE ieee.std_logic_1164.all;\n"
         "PACKAGE regproof_ties IS\n\tCONSTANT zero : bit := '0';\n\tCONSTANT one : bit := '1';\nEND regproof_ties;\n")
 
-
-# The pad cells a designer instantiates, as the cell library has them: the
-# pin's value on iz, its complement on ini, and on ic for the clock pad.
-PAD_MODELS = {"tgincell": {"iz": "ip", "ini": "NOT ip"}, "tgckcell": {"iz": "ip", "ini": "NOT ip", "ic": "ip"}}
-PAD_OUTPUTS = ("iz", "ini", "ic")
 
 # Verilog's keywords that VHDL lets a design use as names (VHDL's reserved
 # words and the names of its predefined types and attributes left out):
@@ -98,43 +99,6 @@ def unmask(path):
         f.write(re.sub(r"\b" + MASK, "", text))
 
 
-def with_pad_models(text):
-    """The pad cells the design instantiates, as the cell library has them
-    (an assignment of each output). A signal driven by several of them (a
-    pad group) is, as in the netlist, the OR of what each drives."""
-    instance = re.compile(r"^(\w+):(%s)\n\tPORT MAP\((.*?)\)\n;" % "|".join(PAD_MODELS), flags=re.M | re.I)
-    cells = [(m, dict((f.lower(), a) for f, a in re.findall(r"(\w+)=>(\w+)", m.group(3))))
-             for m in instance.finditer(text)]
-    drivers = {}
-    for m, assoc in cells:
-        for formal, actual in assoc.items():
-            if formal in PAD_OUTPUTS and actual.lower() != "open":
-                drivers.setdefault(actual.lower(), []).append(m.group(1))
-    groups = {x: labels for x, labels in drivers.items() if len(labels) > 1}
-    for m, assoc in reversed(cells):
-        pin = assoc.get("ip")
-        said = []
-        for formal, value in PAD_MODELS[m.group(2).lower()].items():
-            target = assoc.get(formal, "open")
-            if target.lower() == "open" or pin is None:
-                continue
-            if target.lower() in groups:
-                target = "padgroup_%s_%s" % (target.lower(), m.group(1))
-            said.append("%s <= %s;" % (target, value.replace("ip", pin)))
-        text = text[:m.start()] + "\n".join(said) + text[m.end():]
-    # A port that is a pad's pin is the pin's input (yosys reads an inout
-    # port that the design leaves at 'Z' as undefined).
-    for pin in {assoc["ip"].lower() for _, assoc in cells if "ip" in assoc}:
-        text = re.sub(r"^(\t\t%s : )INOUT\b" % pin, r"\1IN", text, flags=re.M | re.I)
-    if groups:
-        signals = "".join("SIGNAL padgroup_%s_%s : std_ulogic;\n" % (x, l) for x, ls in groups.items() for l in ls)
-        ors = "".join("%s <= %s;\n" % (x, " OR ".join("padgroup_%s_%s" % (x, l) for l in ls))
-                      for x, ls in groups.items())
-        text = re.sub(r"^(ARCHITECTURE \w+ OF \w+ IS\n)((?:.|\n)*?^BEGIN\n)", lambda m: m.group(1) + signals
-                      + m.group(2) + ors, text, count=1, flags=re.M | re.I)
-    return text
-
-
 def with_primitives(text):
     """Declares the latch primitive where the printed architecture uses it
     undeclared, binds the pad cells to their models, gives the ties zero
@@ -144,7 +108,7 @@ def with_primitives(text):
             not re.search(r"^\s*COMPONENT dsrlch\b", text, flags=re.M | re.I):
         text = re.sub(r"^(ARCHITECTURE \w+ OF \w+ IS\n)", r"\1" + DSRLCH, text, flags=re.M | re.I)
     text = re.sub(r"^(ENTITY \w+ IS)", r"USE work.regproof_ties.all;\n\1", text, flags=re.M)
-    return mask_keywords(TIES + with_pad_models(text))
+    return mask_keywords(TIES + vhdlproof.with_pad_models(text))
 
 
 LATCH = re.compile(r"^\$_DLATCH(SR)?_([PN01]+)_$")
@@ -257,23 +221,6 @@ def cut_design(work):
     blocks = blocks_of(vhdlproof.blif_lines(os.path.join(work, "design.blif")))
     outs_line = next(words for words, _ in blocks if words[0] == ".outputs")
     ins_line = next(words for words, _ in blocks if words[0] == ".inputs")
-    # A three-state buffer that drives a port through a plain copy (an
-    # element of a vector): the port is its output. (One that drives its
-    # port itself stays: the copy of such a port is what the design reads
-    # back of it.)
-    tbufs = {dict(p.split("=", 1) for p in words[2:]).get("Y"): words for words, _ in blocks
-             if words[:2] == [".subckt", "$_TBUF_"]}
-    rename = {}
-    for words, rows in blocks:
-        if words[0] == ".names" and len(words) == 3 and rows == ["1 1"] and words[1] in tbufs \
-                and words[1] not in outs_line and words[1] not in ins_line \
-                and words[2] in outs_line and words[1] not in rename:
-            rename[words[1]] = words[2]
-            words[:] = []
-    def renamed(x):
-        pin, eq, net = x.rpartition("=")
-        return pin + eq + rename.get(net, net)
-    blocks = [[[renamed(x) for x in words], rows] for words, rows in blocks if words]
     # A latch written as an equation that reads itself: its loop is cut at
     # a named net, its equation the net's NEXT (a register on no clock
     # whose clock is left out below).
@@ -320,7 +267,7 @@ def cut_design(work):
         out.append(line)
     with open(os.path.join(work, "design_cut.blif"), "w") as f:
         f.write("\n".join(out) + "\n")
-    inputs, outs, network = vhdlproof.cut(os.path.join(work, "design_cut.blif"))
+    inputs, outs, network, inits = vhdlproof.cut(os.path.join(work, "design_cut.blif"))
     for name in sorted({n for n, role in outs if role == "AR" and (n, "AP") in outs}):
         (ar, ar_high), (ap, ap_high) = outs[(name, "AR")], outs[(name, "AP")]
         network.append(".names %s %s set_%s\n%s%s 1" % (ar, ap, name, vhdlproof.active(ar_high, False),
@@ -328,7 +275,7 @@ def cut_design(work):
         outs[(name, "AP")] = ("set_%s" % name, True)
     loops = {vhdlproof.clean(n) for n in loops}
     return inputs, {(n, "EN" if role == "C" and n in latches else role): v for (n, role), v in outs.items()
-                    if not (n in loops and role == "C")}, network, loops
+                    if not (n in loops and role == "C")}, network, loops, inits
 
 
 # The one-element vectors and one-bit integers of the proof running: the
@@ -381,7 +328,7 @@ def prove(vif, netlist, work):
     fails."""
     os.makedirs(work, exist_ok=True)
     synthesize(vif, work)
-    v_inputs, v_outs, network, loops = cut_design(work)
+    v_inputs, v_outs, network, loops, v_inits = cut_design(work)
     # An integer port of a range that holds negative values has more bits
     # of sign in the netlist than in ghdl's code: the further bits of an
     # input are read as ghdl's sign bit, those of an output compared with
@@ -517,7 +464,7 @@ def prove(vif, netlist, work):
         said = io.StringIO()
         with contextlib.redirect_stdout(said):
             status = vhdlproof.prove_sequentially(work, v_inputs, seq, network + d_lines, n_inputs, sorted(n_outs),
-                                                  body + wrap, [], "netlist")
+                                                  body + wrap, [], "netlist", v_inits)
         return status, said.getvalue().strip()
     for key in set(n_outs) - set(d_outs):
         if key.rsplit("_", 1)[1] not in ("AR", "AP"):
@@ -529,13 +476,16 @@ def prove(vif, netlist, work):
         wrap.append(".names %s" % key)
     inputs = sorted(set(v_inputs) | set(n_inputs))
     outputs = sorted(set(d_outs) | set(n_outs))
+    vhdlproof.next_where_free(outputs, [d_lines], [wrap])
     vhdlproof.write(os.path.join(work, "d.blif"), inputs, outputs, network + d_lines, [])
     vhdlproof.write(os.path.join(work, "n.blif"), inputs, outputs, body + wrap, [])
     verdict = vhdlproof.run(["berkeley-abc", "-c", "cec d.blif n.blif"], cwd=work)
     if "Networks are equivalent" in verdict:
-        return 0, "equivalent"
+        # The netlist's registers hold 0 at power-up.
+        said = vhdlproof.power_up(states, v_outs, v_inits, None, "netlist", lambda name: "0")
+        return (0 if said.startswith("equivalent") else 1), said
     if "NOT EQUIVALENT" in verdict:
-        return 1, "differs: " + verdict.strip()[-400:]
+        return 1, "differs: " + " ".join(l.strip() for l in verdict.splitlines() if "EQUIVALENT" in l or "Output" in l)
     raise vhdlproof.ToolFailed("berkeley-abc gave no verdict: " + verdict.strip()[-400:])
 
 

@@ -4,7 +4,7 @@
 # duplicated logic and registers; each netlist proven against ghdl's reading
 # of its design (qdf_regproof.py), registers, latches and three-states cut.
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
-for tool in vhsyn mkvif qdif2blif berkeley-abc vifdump ghdl yosys python3 timeout; do require $tool; done
+for tool in vhsyn mkvif qdif2blif berkeley-abc vifdump ghdl yosys python3; do require $tool; done
 
 proof="$ZYRA_SOURCE_DIR/fpga/tests/qdf_regproof.py"
 
@@ -14,13 +14,14 @@ design() {
   mkvif "$1.recipe" "$1.vif" || bad "mkvif $1"
 }
 
-# run NAME [OPTION...]: vhsyn under a time limit (the copy and buffer loops
-# must end); status in $status, messages in NAME.out.
+# run NAME [OPTION...]: vhsyn under a CPU-time limit (the copy and buffer
+# loops must end; a busy machine only slows it); status in $status, messages
+# in NAME.out.
 run() {
   local name=$1
   shift
   rm -f "$name.qdf" "$name.rpt"
-  timeout 60 vhsyn "$name" "$@" > "$name.out" 2>&1; status=$?
+  (ulimit -t 60; exec vhsyn "$name" "$@") > "$name.out" 2>&1; status=$?
   check "$name $*: status 0 (got $status)" '[ $status -eq 0 ]'
 }
 

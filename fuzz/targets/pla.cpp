@@ -66,7 +66,7 @@ void ReadDesign(PlaProgram program, const std::vector<std::string>& files, const
     DeviceName = o.device;
     InputDialect = o.dialect;
     FloatAll = o.floatAll;
-    PLA_IN* reader = Fuzz_read_pla_files(files);
+    PLA_IN* reader = Fuzz_read_pla_files(files, program == PlaProgram::eqtune ? o.pass : 1);
     if (!Errors() && o.equations) reader->EquationReport();
     if (!Errors() && program == PlaProgram::eqtune) {
         if (o.pass == 1)

@@ -49,6 +49,30 @@ K813 + x\.D
 K813 - x\.D
 T
 
+# A register without preset and reset on the K828 shows its power-up state
+# through its polarity, which the first pass saved (SAVE_POL_AH). Where the
+# minimizer turned it (phase 0: h.D- over a b' h', the complement of
+# a' + b + h) the later pass warns, naming it, once: the next pass finds it
+# in the group of its new polarity. As the first pass left it, nothing.
+for phase in 0 1; do
+  stem=powerup$phase
+  printf '#$ DEVICE K828\n#$ PINS 4 clk:1 a:4 b:5 h:12\n#$ GROUP SAVE_POL_AH 1 h\n' > $stem.pla
+  printf '.i 4\n.o 1\n.ilb a b h.Q clk\n.ob h.D\n.phase %s\n' $phase >> $stem.pla
+  [ $phase = 0 ] && printf '.p 1\n100- 1\n' >> $stem.pla || printf '.p 3\n0--- 1\n-1-- 1\n--1- 1\n' >> $stem.pla
+  printf '.e\n.i 1\n.o 1\n.ilb clk\n.ob h.C\n.phase 1\n.p 1\n1 1\n.e\n' >> $stem.pla
+  for pass in 2 3; do
+    in=$stem.pla
+    [ $pass = 3 ] && in=$stem.p2.pla
+    eqtune $in -pass $pass -rr_esp 5 -out $stem.p$pass.pla -path "$data" -silent -rpt $stem.r$pass >/dev/null
+  done
+  want=0
+  [ $phase = 0 ] && want=1
+  check "phase $phase: the power-up warning $want time(s) in pass 2, none in pass 3" \
+    '[ "$(grep -c "^  Warning: The power-up state of register h differs from the design.s\.$" $stem.r2)" = $want ] &&
+     ! grep -q "power-up state" $stem.r3'
+  printf '%s\t%s\t%s\n' $stem $stem.pla "-r $stem.p2.pla" >> jobs
+done
+
 # A latch on a device without latches (K810) becomes F.D + G.D + ~G.F with
 # its preset and reset: the consensus term F.D (here l.d under the reset's
 # complement) holds the value while the gate closes, and must outlast the

@@ -196,8 +196,12 @@ chmod 600 private.pla
 run private.pla -path "$data" -silent -rpt private.rpt
 check "a private output stays private" '[ $rc -eq 0 ] && [ "$(stat -c %a private.pla)" = 600 ] && grep -q "^#VNT" private.pla'
 mkfifo pipe.pla
-timeout 20 cat pipe.pla > piped.txt &  # no hang when nothing writes the FIFO
+cat pipe.pla > piped.txt &
 run in.pla -out pipe.pla -path "$data" -silent -rpt pipe.rpt
+# Where nothing wrote the FIFO, the reader still waits to open it: opened and
+# closed here (read and write, which does not wait), it reads an end of file.
+exec 3<>pipe.pla
+exec 3>&-
 wait
 check "a FIFO output is written" '[ $rc -eq 0 ] && [ -p pipe.pla ] && grep -q "^#VNT DEVICE K810" piped.txt'
 check "no temporary file beside them" '[ -z "$(ls | grep -e "^link.pla\." -e "^real.pla\." -e "^private.pla\." -e "^pipe.pla\.")" ]'

@@ -12,6 +12,13 @@
 #           T form appends its .Q entry)
 #   hold K  y.D = en.(a /= b) + en'.y: the register reads its own state
 #   tne K   y.T = a /= b: the D form of a T register
+#   eq K    y.D = a = b, its 2^K minterms: y has no reset, so its polarity
+#           decides its power-up state; its complement (2K terms) goes to
+#           sum-split nodes S_1, ... of at most 16 terms, y.D becomes one
+#           term of their complements, and no T form is made
+#   ab K    y.D = a_0 + b_0 written as its minterms over the K pairs: its
+#           complement (one term) is far smaller than the sum as written,
+#           but not than the sum it minimizes to: no nodes
 # Each run ends within a CPU limit that the unbounded builds passed by far.
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
 require eqtune
@@ -26,7 +33,15 @@ design() {
     if (kind == "hold") { pins = pins " en:" 2 * k + 2; ilb = ilb " en y"; n += 2 }
     print "#$ DEVICE K828"; print "#$ PINS " split(pins, unused, " ") + 1 pins " y:80"
     rows = ""; count = 0
-    for (i = 0; i < k; i++) {
+    for (v = 0; (kind == "eq" || kind == "ab") && v < (kind == "eq" ? 2 ^ k : 4 ^ k); v++) {
+      row = ""; w = v
+      for (i = 0; i < k; i++) {
+        if (kind == "eq") { row = row (w % 2 ? "11" : "00"); w = int(w / 2) }
+        else { row = row (w % 4 == 0 ? "00" : w % 4 == 1 ? "01" : w % 4 == 2 ? "10" : "11"); w = int(w / 4) }
+      }
+      if (kind == "eq" || substr(row, 1, 2) != "00") { rows = rows row " 1\n"; count++ }
+    }
+    for (i = 0; i < k && kind != "eq" && kind != "ab"; i++) {
       for (p = 0; p < (kind == "or" ? 1 : 2); p++) {
         row = ""
         for (j = 0; j < k; j++) row = row (j != i ? "--" : kind == "or" ? "11" : p ? "01" : "10")
@@ -75,6 +90,29 @@ hold 10 both -
 hold 16 alone
 tne 8 both 272
 tne 16 alone
+CASES
+
+# kind K nodes: the nodes that hold the complement of y's D function, or -.
+while read -r kind k nodes; do
+  stem=$kind$k
+  design $kind $k > $stem.pla
+  ( ulimit -t 30; eqtune $stem.pla -out out$stem.pla -rpt out$stem.rpt -path "$data" -silent )
+  status=$?
+  check "$stem: status 0 within the CPU limit (got $status)" '[ $status -eq 0 ]'
+  printf '%s\t%s.pla\t-r out%s.pla\n' "$stem" $stem $stem >> jobs
+  said=$(sed -n 's/^  Information: Keeping the power-up state of y: its next state is the complement of node(s) //p' out$stem.rpt)
+  if [ "$nodes" = - ]; then
+    check "$stem: no nodes (got '$said')" '[ -z "$said" ]'
+  else
+    check "$stem: the nodes $nodes (got '$said'), y.D one term, no T form" \
+      '[ "$said" = "$nodes." ] && [ "$(python3 "$src/optimizer/tests/pla_terms.py" out$stem.pla y.D | wc -l)" = 1 ] &&
+       ! grep -q "^\.ob.* y\.T" out$stem.pla'
+  fi
+done <<'CASES'
+eq 8 S_1
+eq 10 S_1 S_2
+ab 3 -
+ne 12 -
 CASES
 prove jobs
 

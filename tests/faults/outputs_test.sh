@@ -218,8 +218,9 @@ else
     rm -rf t && mkdir t && seed t "$c"
     (cd t && run "$c" strace -f -qq -o /dev/null -e trace=$renames -e inject=$renames:delay_exit=1000000:when=1) &
     first_run=$!
-    # The first run's first rename has put one of its files in place.
-    for i in $(seq 1500); do
+    # The first run's first rename has put one of its files in place (or the
+    # run has ended: no limit of time, a busy machine only slows it).
+    while kill -0 $first_run 2>/dev/null; do
       for o in ${!outs}; do [ "$(cat "t/$o")" = "older $o" ] || break 2; done
       sleep 0.02
     done

@@ -1,5 +1,6 @@
 #include "tests/support/test_support.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -25,6 +26,26 @@ std::string Temp_dir::write(const std::string& name, const std::string& text) co
     std::string path = file(name);
     if (!Write_file(path, text)) throw std::runtime_error("cannot write " + path);
     return path;
+}
+
+Cpu_limit::Cpu_limit(unsigned seconds) {
+    rlimit limit{};
+    getrlimit(RLIMIT_CPU, &limit);
+    before_ = limit.rlim_cur;
+    rusage used{};
+    getrusage(RUSAGE_SELF, &used);
+    rlim_t now = static_cast<rlim_t>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) + 1;
+    rlim_t until = now + seconds;
+    if (limit.rlim_max != RLIM_INFINITY && until > limit.rlim_max) until = limit.rlim_max;
+    if (limit.rlim_cur == RLIM_INFINITY || until < limit.rlim_cur) limit.rlim_cur = until;
+    setrlimit(RLIMIT_CPU, &limit);
+}
+
+Cpu_limit::~Cpu_limit() {
+    rlimit limit{};
+    getrlimit(RLIMIT_CPU, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(before_);
+    setrlimit(RLIMIT_CPU, &limit);
 }
 
 std::string Read_file(const std::string& path) {

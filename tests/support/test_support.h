@@ -1,6 +1,6 @@
-// What tests share: a temporary directory that removes itself, whole files
-// read and written, and where the source tree, the build tree and the staged
-// installation are.
+// What tests share: a temporary directory that removes itself, a limit of
+// CPU time, whole files read and written, and where the source tree, the
+// build tree and the staged installation are.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,21 @@ public:
 private:
     std::string path_;
     long owner_;
+};
+
+// Ends the process (SIGXCPU) once it has used the given CPU seconds more
+// from now: a loop that does not end stops the test binary rather than
+// hanging the run, and a busy machine, which only slows it, does not (as a
+// wall-clock alarm would). The earlier limit comes back when it goes.
+class Cpu_limit {
+public:
+    explicit Cpu_limit(unsigned seconds);
+    ~Cpu_limit();
+    Cpu_limit(const Cpu_limit&) = delete;
+    Cpu_limit& operator=(const Cpu_limit&) = delete;
+
+private:
+    unsigned long long before_;
 };
 
 // The whole file; empty when it cannot be read.

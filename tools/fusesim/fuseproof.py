@@ -1,20 +1,25 @@
 #!/usr/bin/env python3
-"""fuseproof: the JEDEC file against the design's own VHDL, by simulation.
+"""fuseproof: the JEDEC file, or a netlist of the FPGA path, against the
+design's own VHDL, by simulation.
 
     fuseproof.py [--seed N] [--steps N] [--data DIR] [--keep DIR]
-                 DESIGN.vif FILE.jed [DESIGN2.vif FILE2.jed ...]
+                 DESIGN.vif FILE.jed|FILE.blif [DESIGN2.vif FILE2.jed|FILE2.blif ...]
 
 ghdl simulates the VHDL that `vifdump --vhdl` prints for each design file
-(with the units of its library "work" that it instantiates; a three-state
-bit port made std_logic, what the design reads of it made bit again) under
-a testbench of seeded random inputs; fusesim.py runs the same inputs on
-the JEDEC file's fuse map (the macrocell model of tools/k82x/README.md,
-pins only). The ports are those of the entity's PORT clause (its generics
-keep their defaults): bits, booleans, vectors, and integers of any range,
-whose pins NAME_IBV_i hold the two's complement code of the value (with a
-sign bit where the range holds negative values), as vhsyn writes them, and
-records of bits, booleans, vectors and records, driven and read field by
-field (the pins NAME_FIELD..., as vhsyn flattens the port). An
+(with the units of its library "work" that it instantiates, and the pad
+cells of the FPGA path as the cell library has them; a three-state bit or
+bit vector port made std_logic or std_logic_vector, what the design reads
+of it made bit again) under a testbench of seeded random inputs; fusesim.py
+runs the same inputs on the JEDEC file's fuse map (the macrocell model of
+tools/k82x/README.md, pins only), or netsim.py on a netlist as qdif2blif
+writes it (FILE.blif: the cell library's registers, latches and pads). A
+component that no entity binds (a synthesis primitive) cannot be
+simulated: refused. The ports are those of the entity's PORT clause (its
+generics keep their defaults): bits, booleans, vectors, and integers of any
+range, whose pins NAME_IBV_i hold the two's complement code of the value
+(with a sign bit where the range holds negative values), as vhsyn writes
+them, and records of bits, booleans, vectors and records, driven and read
+field by field (the pins NAME_FIELD..., as vhsyn flattens the port). An
 INOUT port of a resolved type is driven by the testbench too, weakly ('H',
 'L'), so that a driver of the design wins and the port shows whether the
 design drives it; the design reads the port as a device reads its pin,
@@ -22,31 +27,37 @@ strong: what it drives, else the testbench's value (which is what the pin
 reads in the fuse map where the design does not drive it).
 
 Every output port is compared with the pin of its name after every step
-from the first at which the stimulus has defined both sides: the VHDL gives
-every output a value (not 'U' or 'X') and every clock has had its first
-edge (before that, a register that nothing has reset or loaded holds its
-type's left value in the VHDL and its power-up state in the device); the
-verdict names that step. The testbench's signals start with the first
-vector, so the design sees no value at time 0 that the stimulus does not
-give. Outputs where the fuse map gives no value (X: a row that takes a
-multiplexer without a source, logic that does not settle), or where the
-VHDL gives none ('U', 'X': a register of a resolved type that nothing has
-loaded yet, driving an enabled pin), are passed over; each output must be
-compared at least once. The designs of one run
-share one ghdl analysis and one simulation.
+from power-up: a register that no reset or preset sets starts in the VHDL
+where its type's left value puts it ('0', false, an integer's left bound)
+and in the device where its power-up state does (the device's registers
+hold 0). A difference before every clock has had its first edge is one of
+the power-up states: the comparison goes on, and where the two agree from
+then on the verdict is "differs at power-up", naming each output with the
+two values and the step. A design that holds a signal or an output of a
+resolved type (std_logic, 'U' until loaded, and a value computed from 'U'
+stands for no state the design starts in) is compared from the first step
+at which the stimulus has defined both sides: the VHDL gives every output a
+value and every clock has had its first edge; the verdict names that step.
+The testbench's signals start with the first vector, so the design sees no
+value at time 0 that the stimulus does not give. Outputs where the device
+gives no value (X: a row that takes a multiplexer without a source, logic
+that does not settle), or where the VHDL gives none ('U', 'X': a register
+of a resolved type that nothing has loaded yet, driving an enabled pin),
+are passed over; each output must be compared at least once. The designs
+of one run share one ghdl analysis and one simulation.
 
 The stimulus: the clocks (a port read by 'event) idle, then each cycle
 changes the data inputs (all at once; one at a time when the design has a
 latch), raises and lowers the clocks. The asynchronous controls (ports that
-an IF branch before the clock branch of a clocked process tests) are each
-asserted for two steps at the start, one after the other, then all at once
-for two steps, and then at random cycles for one to three steps, at times
-together: a register that comes out of a reset wrong is found after the
-start of the comparison.
+an IF branch before the clock branch of a clocked process tests) are all
+asserted for the first two steps (every register that one sets starts
+from it), then, where there are several, each for two steps, one after the
+other, and then at random cycles for one to three steps, at times
+together: a register that comes out of a reset wrong is found.
 
-Prints one line per design, "NAME: equivalent (S steps, C values compared[,
-from step K, ...])"
-or "NAME: differs: ..."; exit status 0 when all are equivalent, 1 when one
+Prints one line per design, "NAME: equivalent (S steps, C values compared,
+from power-up|from step K, ...)", "NAME: differs at power-up: ..." or
+"NAME: differs: ..."; exit status 0 when all are equivalent, 1 when one
 differs, 2 when a tool fails or an input is refused (the reason on stderr).
 """
 import argparse
@@ -62,6 +73,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, HERE)
 import fusesim  # noqa: E402
+import netsim  # noqa: E402
 
 
 class Failed(Exception):
@@ -101,48 +113,69 @@ def vhdlproof():
 def printed(vif):
     """The VHDL that vifdump prints for the design file, after the units
     of its design library "work" (beside it) that bind its instances (found
-    as vhdlproof.py finds them), adapted for ghdl's simulation."""
+    as vhdlproof.py finds them), adapted for ghdl's simulation; and whether
+    it starts from 'U' (see undefined_start)."""
     v = vhdlproof()
     vhdl = run(["vifdump", "--vhdl", vif])
     try:
         units = v.library_units(vhdl, [os.path.join(os.path.dirname(os.path.abspath(vif)), "work")])
     except v.ToolFailed as e:
         raise Failed(str(e))
-    return adapt("\n".join(units + [vhdl]))
+    text = v.with_pad_models("\n".join(units + [vhdl]))
+    # A component that no entity binds (a synthesis primitive) would be a
+    # black box whose outputs stay 'U': no verdict.
+    unbound = {c.lower() for c in re.findall(r"^\w+:(\w+)\n\t(?:PORT|GENERIC) MAP", text, flags=re.M)} - \
+        set(v.entities(text))
+    if unbound:
+        raise Failed("%s: no entity binds the component %s: its VHDL cannot be simulated" % (
+            os.path.basename(vif), ", ".join(sorted(unbound))))
+    return adapt(text), undefined_start(text)
 
 
 def adapt(text):
     """The printed VHDL as ghdl simulates it. The types stay as printed (a
     signal of type bit starts at '0', as the device's registers do), but a
-    three-state driver of a bit port (printed `t <= x WHEN oe ELSE 'Z';`,
-    and bit has no 'Z') makes the port std_logic, its value converted
-    (and what the architecture reads of it, to_bit).
+    three-state driver of a bit or bit_vector port or of one of its
+    elements (printed `t <= x WHEN oe ELSE 'Z';`, `t <= v WHEN oe ELSE
+    (OTHERS => 'Z');`, and bit has no 'Z') makes the port std_logic or
+    std_logic_vector, its value converted (and what the architecture reads
+    of it, to_bit or to_bitvector).
     ATTRIBUTE lines are left out. The arithmetic of vectors (`q + 1`), which
     vhsyn reads as unsigned and for which the printed VHDL names no
     package, is that of numeric_bit_unsigned and numeric_std_unsigned."""
     arithmetic = "".join("\nUSE ieee.%s.\"%s\";" % (p, op) for p in ("numeric_bit_unsigned", "numeric_std_unsigned")
                          for op in ("+", "-"))
     text = vhdlproof().ARITHMETIC.sub(lambda m: m.group(0) + arithmetic, text)
-    tri = re.compile(r"^(\w+) <= (.+) WHEN (.+) ELSE 'Z';$", re.M)
+    # A three-state driver of a port or of one element of it: `t <= x WHEN
+    # oe ELSE 'Z';`, `t(1) <= ...`, `t <= v WHEN oe ELSE (OTHERS => 'Z');`.
+    tri = re.compile(r"^(\w+)(\(\d+\))? <= (.+) WHEN (.+) ELSE ('Z'|\(OTHERS => 'Z'\));$", re.M)
     for port in set(m.group(1) for m in tri.finditer(text)):
-        declaration = re.compile(r"^(\s*%s : (?:OUT|INOUT|BUFFER) )bit\b" % port, re.M | re.I)
-        if not declaration.search(text):
+        declaration = re.compile(r"^(\s*%s : (?:OUT|INOUT|BUFFER) )bit(_vector)?\b" % port, re.M | re.I)
+        found = declaration.search(text)
+        if not found:
             continue
-        text = declaration.sub(r"\1std_logic", text)
-        text = re.sub(r"^%s <= (.+) WHEN (.+) ELSE 'Z';$" % port, r"%s <= to_stdulogic(\1) WHEN \2 ELSE 'Z';" % port,
-                      text, flags=re.M)
+        vector = bool(found.group(2))
+        text = declaration.sub(r"\1std_logic\2", text)
+
+        def driver(m):
+            whole = vector and not m.group(2)
+            return "%s%s <= %s(%s) WHEN %s ELSE %s;" % (m.group(1), m.group(2) or "", "to_stdlogicvector" if whole
+                                                         else "to_stdulogic", m.group(3), m.group(4), m.group(5))
+        text = re.sub(r"^(%s)(\(\d+\))? <= (.+) WHEN (.+) ELSE ('Z'|\(OTHERS => 'Z'\));$" % port, driver, text,
+                      flags=re.M)
+
         # What the architecture reads of the port (an INOUT port read
-        # back) is its bit: the driver, the sensitivity lists and the
-        # declarations stay.
+        # back) is its bit or bit vector: the drivers, the sensitivity
+        # lists and the declarations stay.
         def reads(m):
             lines = m.group(0).split("\n")
             for k, line in enumerate(lines):
-                if re.match(r"^\s*(%s\s*(<=|:)|\w*\s*:?\s*PROCESS\b)" % port, line, flags=re.I):
+                if re.match(r"^\s*(%s\s*(\(\d+\)\s*)?(<=|:)|\w*\s*:?\s*PROCESS\b)" % port, line, flags=re.I):
                     continue
-                lines[k] = re.sub(r"\b%s\b" % port, "to_bit(%s)" % port, line)
+                lines[k] = re.sub(r"\b%s\b" % port, "%s(%s)" % ("to_bitvector" if vector else "to_bit", port), line)
             return "\n".join(lines)
         text = re.sub(r"^ARCHITECTURE .*?^END \w+;", lambda m: reads(m) if re.search(
-            r"^%s <= to_stdulogic" % port, m.group(0), flags=re.M) else m.group(0), text, flags=re.M | re.S)
+            r"^%s(\(\d+\))? <= to_std" % port, m.group(0), flags=re.M) else m.group(0), text, flags=re.M | re.S)
     return re.sub(r"^\s*ATTRIBUTE \w+ of [^\n]*\n", "", text, flags=re.M | re.I)
 
 
@@ -238,6 +271,7 @@ class Design:
 
     def __init__(self, vhdl, label):
         self.label = label
+        self.undefined_start = False  # see undefined_start
         entities = re.findall(r"^ENTITY (\w+) IS", vhdl, flags=re.M | re.I)
         if not entities:
             raise Failed("%s: the printed VHDL holds no entity" % label)
@@ -326,20 +360,18 @@ class Design:
             active = self.controls[c]
             value[c] = active if on else ("0" if active == "1" else "1")
 
-        # At the start every control in turn, two steps each, the data random.
-        for c in controls:
+        # At the start every control at once, from the first step (so that
+        # each register that one sets starts from it, and one that none sets
+        # from its power-up state), then, where there are several, each in
+        # turn; two steps each, the data random.
+        for turn in [controls] + ([[c] for c in controls] if len(controls) > 1 else []):
             for n in data:
                 value[n] = rng.choice("01")
-            assert_(c, True)
-            emit()
-            emit()
-            assert_(c, False)
-        if len(controls) > 1:
-            for c in controls:
+            for c in turn:
                 assert_(c, True)
             emit()
             emit()
-            for c in controls:
+            for c in turn:
                 assert_(c, False)
         held = {}  # control -> steps it stays asserted
         while len(out) < steps:
@@ -385,7 +417,8 @@ def first_values(design, vector):
             v = sum(int(c) << b for b, c in enumerate(bits))
             values[p.name] = str(v - (1 << len(bits)) if p.low < 0 and bits[-1] == "1" else v)
         elif p in design.inout_ports:
-            values[p.name] = "'H'" if bits == "1" else "'L'"
+            # Driven weakly, element by element.
+            values[p.name] = p.value_text(bits).replace("'1'", "'H'").replace("'0'", "'L'")
         else:
             values[p.name] = p.value_text(bits)
     return values
@@ -490,11 +523,12 @@ def prove(pairs, seed, steps, data, work):
     designs = []
     for k, (vif, jed) in enumerate(pairs):
         label = os.path.splitext(os.path.basename(vif))[0]
-        vhdl = printed(vif)
+        vhdl, undefined = printed(vif)
         design = Design(vhdl, label)
+        design.undefined_start = undefined
         try:
-            device = fusesim.Device(jed, data)
-        except fusesim.Broken as e:
+            device = netsim.Netlist(jed) if netsim.is_netlist(jed) else fusesim.Device(jed, data)
+        except (fusesim.Broken, netsim.Broken) as e:
             raise Failed("%s: %s" % (jed, e))
         stim = design.stimulus(seed, steps)
         with open(os.path.join(work, "dut_%d.vhd" % k), "w") as f:
@@ -545,6 +579,15 @@ def prove(pairs, seed, steps, data, work):
     return status, report
 
 
+def undefined_start(vhdl):
+    """Whether the printed VHDL holds an object of a resolved type that is
+    not an input (a signal or output of std_logic): one that is 'U' until
+    loaded, from which the design may compute defined values (`r = '0'` is
+    false while r is 'U') that stand for no state the design starts in."""
+    return re.search(r"^\s*(?:SIGNAL\s+[\w, ]+|\w+\s*:\s*(?:OUT|INOUT|BUFFER))\s*:?\s*std_u?logic", vhdl,
+                     flags=re.M | re.I) is not None
+
+
 def compare(design, device, stim, vhdl):
     pins = device.names
     out_pins = set(device.output_pins())
@@ -555,16 +598,16 @@ def compare(design, device, stim, vhdl):
     for name, _ in design.outputs:
         p = pins.get(name.upper())
         if p is None or p not in out_pins:
-            return "differs: output %s has no output pin in the fuse map" % name
+            return "differs: output %s has no output pin in the %s" % (name, device.what)
         outputs.append((name, p))
     compared = {name: 0 for name, _ in outputs}
     total = 0
-    # The comparison starts where the stimulus has defined both sides: the
-    # VHDL gives every output a value (a register of a resolved type is
-    # 'U' until the stimulus resets or loads it), and every clock has had
-    # its first edge (a register without a reset starts at its type's left
-    # value in the VHDL, at its power-up state in the device). From there
-    # on every step counts: the asynchronous controls come again at random
+    # Every step counts, from power-up: a register that no reset or preset
+    # sets starts where the VHDL's initial value puts it (its type's left
+    # value) and in the device where its power-up state does. Until every
+    # clock has had its first edge, a difference is one of the power-up
+    # states: the comparison goes on, to say whether the two agree once the
+    # registers are loaded. The asynchronous controls come again at random
     # times, so a register that comes out of a reset wrong is found.
     names = [n.lower() for n, _ in design.inputs]
     edges = []
@@ -572,11 +615,16 @@ def compare(design, device, stim, vhdl):
         if clock in names:
             j = names.index(clock)
             edges.append(next((k for k in range(1, len(stim)) if stim[k][j] == level != stim[k - 1][j]), len(stim)))
-    start = next((step for step in sorted(vhdl) if all(c in "01Z" for c in vhdl[step])), None)
-    if start is None:
-        undefined = [name for j, (name, _) in enumerate(outputs) if any(v[j] not in "01Z" for v in vhdl.values())]
-        return "differs: the VHDL never gives every output a value (%s)" % ", ".join(undefined)
-    start = max([start] + edges)
+    loaded = max(edges, default=0)
+    if design.undefined_start:
+        # A design that starts from 'U' has no power-up state to compare:
+        # the comparison starts where the VHDL gives every output a value
+        # and every clock has had its first edge.
+        defined = next((step for step in sorted(vhdl) if all(c in "01Z" for c in vhdl[step])), len(stim))
+        start = max(loaded, defined)
+    else:
+        start = 0
+    at_power_up = {}
     for step, vector in enumerate(stim):
         values = {p: int(c) for p, c in zip(inputs, vector) if p is not None}
         shown = device.step(values)
@@ -587,21 +635,32 @@ def compare(design, device, stim, vhdl):
             continue
         for j, (name, p) in enumerate(outputs):
             got = shown[p]
-            # What either side leaves undefined is no difference: the fuse
-            # map's X, the VHDL's 'U' or 'X' (a register of a resolved type
-            # that nothing has loaded yet, on an enabled pin, say).
+            # What either side leaves undefined is no difference: the
+            # device's X, the VHDL's 'U' or 'X' (a register of a resolved
+            # type that nothing has loaded yet).
             if got == "X" or expect[j] not in "01Z":
                 continue
             if expect[j] != got:
-                return "differs: output %s at step %d: the VHDL gives %s, the fuse map %s (inputs %s: %s)" % (
-                    name, step, expect[j], got, " ".join(n for n, _ in design.inputs), vector)
+                if step >= loaded:
+                    return "differs: output %s at step %d: the VHDL gives %s, the %s %s (inputs %s: %s)" % (
+                        name, step, expect[j], device.what, got, " ".join(n for n, _ in design.inputs), vector)
+                at_power_up.setdefault(name, "%s is %s in the VHDL, %s in the %s (step %d)" % (
+                    name, expect[j], got, device.what, step))
+                continue
             compared[name] += 1
             total += 1
-    never = [n for n, c in compared.items() if c == 0]
+    never = [n for n, c in compared.items() if c == 0 and n not in at_power_up]
     if never:
-        return "differs: the fuse map never gives a value of %s" % ", ".join(never)
-    return "equivalent (%d steps, %d values compared%s)" % (
-        len(stim), total, ", from step %d, where the stimulus has defined both sides" % start if start else "")
+        silent = [n for n in never if not any(vhdl[k][j] in "01Z" for k in vhdl for j, (o, _) in enumerate(outputs)
+                                              if o == n)]
+        if silent:
+            return "differs: the VHDL never gives a value of %s" % ", ".join(silent)
+        return "differs: the %s never gives a value of %s" % (device.what, ", ".join(never))
+    if at_power_up:
+        return "differs at power-up: %s; the same from step %d, where every clock has had its first edge" % (
+            "; ".join(at_power_up.values()), loaded)
+    return "equivalent (%d steps, %d values compared, %s)" % (
+        len(stim), total, "from step %d, where the stimulus has defined both sides" % start if start else "from power-up")
 
 
 def main(argv):
@@ -613,7 +672,7 @@ def main(argv):
     ap.add_argument("files", nargs="+")
     args = ap.parse_args(argv[1:])
     if len(args.files) % 2:
-        ap.error("DESIGN.vif FILE.jed pairs expected")
+        ap.error("DESIGN.vif FILE.jed|FILE.blif pairs expected")
     pairs = list(zip(args.files[0::2], args.files[1::2]))
     work = args.keep or tempfile.mkdtemp(prefix="fuseproof.")
     os.makedirs(work, exist_ok=True)

@@ -180,6 +180,8 @@ class InputRegister:
 class Device:
     """The fuse map of one JEDEC file as a circuit of pins."""
 
+    what = "fuse map"  # as a proof's verdict names it
+
     def __init__(self, jed_path, data_dir):
         try:
             with open(jed_path, "rb") as f:

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -181,6 +182,48 @@ struct Token {
     Token_kind kind = T_end;
     std::string text;  // words lower-cased
 };
+
+// Whether a literal is an integer literal (decimal or based, with an
+// exponent or not) whose value passes 2147483647, which the design model's
+// integers cannot hold. A real literal, or one that is no literal, is not.
+bool Integer_literal_too_large(const std::string& text) {
+    std::string t;
+    for (char c : text)
+        if (c != '_') t += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (t.find('.') != std::string::npos) return false;
+    const long long limit = 2147483647;
+    long long base = 10;
+    size_t hash = t.find('#'), end = t.size();
+    std::string digits = t, exponent;
+    if (hash != std::string::npos) {
+        size_t close = t.find('#', hash + 1);
+        if (close == std::string::npos) return false;
+        base = std::atoll(t.substr(0, hash).c_str());
+        if (base < 2 || base > 16) return false;
+        digits = t.substr(hash + 1, close - hash - 1);
+        end = close + 1;
+        if (end < t.size() && t[end] == 'e') exponent = t.substr(end + 1);
+    } else if (size_t e = t.find('e'); e != std::string::npos) {
+        digits = t.substr(0, e);
+        exponent = t.substr(e + 1);
+    }
+    long long value = 0;
+    for (char c : digits) {
+        int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : 99;
+        if (d >= base) return false;
+        value = value * base + d;
+        if (value > limit) return true;
+    }
+    if (!exponent.empty() && exponent[0] == '+') exponent.erase(0, 1);
+    if (exponent.empty() || value == 0) return false;
+    for (char c : exponent)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    for (long long n = std::atoll(exponent.c_str()); n > 0; --n) {
+        value *= base;
+        if (value > limit) return true;
+    }
+    return false;
+}
 
 class Line_reader {
 public:
@@ -821,6 +864,8 @@ private:
 
     Expr_node* primary(Line_reader& r) {
         const Token& tk = r.peek();
+        if (tk.kind == T_number && Integer_literal_too_large(tk.text))
+            r.fail("the integer literal '" + tk.text + "' is beyond 2147483647, the largest integer");
         if (tk.kind == T_number || tk.kind == T_string)
             return new Literal_expr(Safe_strdup(r.take().text.c_str()), nullptr);
         if (tk.kind == T_char) return new Char_literal_expr(static_cast<unsigned char>(r.take().text[1]), nullptr);

@@ -24,23 +24,30 @@ PLA (-r: its .phase lines are requests to the minimizer), whose inputs and
 outputs use the same names, brought to the VHDL's forms where the two
 differ (see align: integer ports' widths, input registers, latches, kept
 nodes). berkeley-abc's `cec` then proves the two networks equivalent, a
-register's next state where neither its reset nor its preset holds it.
+register's next state where neither its reset nor its preset holds it; a
+register that neither sets must then start alike at power-up: in the VHDL
+where its output port's initial value puts it (written out, see
+with_initial_values), on the PLA side where the device's register, which
+holds 0, shows it through its polarity (see pla_model, power_up). ghdl's
+integer `/`, `rem` and `mod` are written signed (see signed_arithmetic).
 
 Registers are matched by name. Where they cannot be (a register of an
 internal signal gets a name of ghdl's own, like n30_q; a state machine
 encoded apart has other registers), or with --seq, the proof is sequential
 instead: both networks get their registers back, each starting in its
 reset state (0 under an asynchronous reset, 1 under a preset, else its
-power-up state: 0, and on the PLA side 1 for a name that shows the
-complement of its register, as the device's registers all hold 0 at
-power-up; the reset and preset act at the next clock edge on both sides),
+power-up state: the VHDL's initial value where it has one, else 0, and on
+the PLA side 1 for a name that shows the complement of its register, as
+the device's registers all hold 0 at power-up; the reset and preset act at
+the next clock edge on both sides),
 and berkeley-abc's `pdr` proves that the ports (each one's combinational
 function, or else the state of the register of its name; output enables)
 agree in every reachable state. All registers must share one clock; the
 clock functions are compared too.
 
-Prints "equivalent" or "differs: why"; exit 0 when equivalent, 1 when they
-differ, 2 when a tool fails (the reason on stderr). --keep DIR keeps the
+Prints "equivalent", "differs at power-up: why" or "differs: why"; exit 0
+when equivalent, 1 when they differ, 2 when a tool fails (the reason on
+stderr). --keep DIR keeps the
 work files in DIR; a later run with the same DIR reuses the synthesized
 network (DIR/design.blif) while it is newer than the design file, so that
 several PLA files of one design pay for ghdl and yosys once.
@@ -88,9 +95,9 @@ def adapt(text):
     become std_ulogic and std_ulogic_vector: ghdl's synthesis does not
     handle the logical operators of bit_vector (IIR_PREDEFINED_TF_ARRAY_AND)
     and a three-state driver (printed `t <= x WHEN oe ELSE 'Z';`) needs a
-    'Z', which bit lacks. Synthesis reads '0' and '1' of both alike (the
-    initial values, 'U' where bit has '0', do not count: the registers are
-    cut, and the sequential proof starts from the reset state). ATTRIBUTE
+    'Z', which bit lacks. Synthesis reads '0' and '1' of both alike; the
+    output ports' initial values ('U' where bit has '0') are written out
+    (see with_initial_values). ATTRIBUTE
     lines are left out (ghdl's synthesis drops them with a
     warning). The arithmetic of bit_vector (`q + 1`), which vhsyn reads
     as unsigned and for which the printed VHDL names no package, is
@@ -100,6 +107,7 @@ def adapt(text):
     "sla" and "sra", which std_ulogic_vector lacks, are those of bit_vector,
     written out (see BIT_VECTOR_OPERATORS)."""
     text = re.sub(r"^\s*ATTRIBUTE \w+ of [^\n]*\n", "", text, flags=re.M | re.I)
+    text = with_initial_values(text)
     text = ARITHMETIC.sub(lambda m: m.group(0) + "".join("\nUSE ieee.numeric_std_unsigned.\"%s\";" % op
                                                          for op in ("+", "-")) +
                           "\nUSE work.vhdlproof_operators.all;", text)
@@ -172,6 +180,42 @@ PACKAGE BODY vhdlproof_operators IS
 	END "sra";
 END vhdlproof_operators;
 """
+
+
+# The types whose implicit initial value (the leftmost value) the proof
+# writes out: bit, boolean, bit_vector, and an integer of a literal range.
+INITIAL = re.compile(r"(bit|boolean|bit_vector\s*\(.*\)|(?:integer|natural)\s+RANGE\s+(-?\d+)\s+(?:to|downto)\s+-?\d+)",
+                     re.I)
+
+
+def initial_value(type_):
+    """The initial value of an object of the printed type, written out; None
+    for a type whose initial value is not written."""
+    m = INITIAL.fullmatch(type_.strip())
+    if not m:
+        return None
+    word = m.group(1).lower()
+    return m.group(2) if m.group(2) is not None else "'0'" if word == "bit" else "false" if word == "boolean" \
+        else "(OTHERS => '0')"
+
+
+def with_initial_values(text):
+    """Every output port of an entity (OUT, BUFFER) gets the initial value
+    VHDL gives it, its type's leftmost value, where that is a value of a
+    bit, a boolean, a bit vector or an integer of a literal range. ghdl's
+    synthesis leaves an implicit initial value out, but a register without a
+    reset or preset starts from it in VHDL: written out, it is the
+    register's init in yosys's network, which the proofs compare with the
+    state the other side starts in. (A signal keeps none: ghdl would name
+    its register apart from the signal, which the proofs match by name; its
+    start shows at the ports in the sequential proof and the simulations.)"""
+    def port(m):
+        value = initial_value(m.group(2))
+        return m.group(0) if value is None else "%s%s := %s%s" % (m.group(1), m.group(2), value, m.group(3))
+
+    def entity(m):
+        return re.sub(r"^(\t\t\w+ : (?:OUT|BUFFER) )([^;:\n]*?)(;?)$", port, m.group(0), flags=re.M | re.I)
+    return re.sub(r"^ENTITY (\w+) IS$.*?^END \1;$", entity, text, flags=re.M | re.S | re.I)
 
 
 # The logical operators that VHDL lets a chain repeat without brackets.
@@ -302,9 +346,11 @@ ALDFF = re.compile(r"^\$_ALDFF_([PN])([PN])_$")
 
 def cut(path):
     """The yosys BLIF with its registers cut: (inputs, {output key: source
-    net}, network lines) with nets renamed so that they cannot meet the
+    net}, network lines, {register: its initial state, "0" or "1", where
+    the VHDL gives one}) with nets renamed so that they cannot meet the
     model's names."""
     lines = blif_lines(path)
+    inits = {}
     inputs, outputs, body = [], [], []
     regs = []  # (q net, next net, {role: (net, active high)})
     tbufs = []  # (pin, data, enable)
@@ -330,6 +376,8 @@ def cut(path):
                 raise ToolFailed("a register that is neither edge-triggered nor a latch: " + lines[i])
             else:
                 regs.append((q, d, {"C": (w[4], w[3] == "re")}))
+                if len(w) >= 6 and w[5] in ("0", "1"):
+                    inits[clean(q)] = w[5]
         elif w[0] == ".subckt":
             pins = dict(x.split("=", 1) for x in w[2:])
             m, s, a = DFF.match(w[1]), DFFSR.match(w[1]), ALDFF.match(w[1])
@@ -360,6 +408,19 @@ def cut(path):
         else:
             raise ToolFailed("a BLIF line the proof does not model: " + lines[i])
         i += 1
+
+    # A three-state buffer that drives a port through a plain copy (an
+    # element of a vector port) drives the port itself. (One that drives
+    # its port itself keeps the copy: that is what the design reads back.)
+    copies = {}
+    for ins, rows in body:
+        if len(ins) == 2 and rows == ["1 1"] and ins[1] in outputs and ins[0] not in outputs + inputs:
+            copies.setdefault(ins[0], ins[1])
+    rename = {y: copies[y] for y, _, _ in tbufs if y in copies}
+    if rename:
+        body[:] = [([rename.get(x, x) for x in ins], rows) for ins, rows in body
+                   if not (len(ins) == 2 and rename.get(ins[0]) == ins[1])]
+        tbufs[:] = [(rename.get(y, y), rename.get(a, a), rename.get(e, e)) for y, a, e in tbufs]
 
     names = {}
     for x in inputs:
@@ -420,7 +481,7 @@ def cut(path):
             outs[(clean(o), "COMB")] = (net(o), True)
     fed_back = ["in_%s_PIN" % clean(q) for q, _ in looped]
     return sorted(set("in_%s_PIN" % clean(x) for x in inputs) | set(fed_back)) + \
-        ["in_%s_Q" % clean(q) for q, _, _ in regs], outs, network
+        ["in_%s_Q" % clean(q) for q, _, _ in regs], outs, network, inits
 
 
 def loops(body, outputs):
@@ -553,6 +614,40 @@ def complete_cases(verilog):
     return re.sub(r"always @\*\s*\n\s*case \(.*?endcase", complete, verilog, flags=re.S)
 
 
+# An integer division, remainder or modulus of ghdl's Verilog, which ghdl
+# marks with its operation ("// sdiv", "// srem", "// smod"; "udiv", ...
+# for unsigned ones) and writes unsigned, also on the sign-extended
+# operands of a signed one.
+INTEGER_DIVISION = re.compile(r"^(\s*assign \S+ = )(\S+) ([/%]) (\S+);\s*//\s*([su])(div|rem|mod)\s*$")
+
+
+def signed_arithmetic(verilog):
+    """ghdl's Verilog with its signed `/`, `rem` and `mod` written signed,
+    as VHDL means them: `/` truncates toward zero and `rem` takes the
+    dividend's sign (Verilog's signed `/` and `%`), `mod` the divisor's.
+    Any other `/` or `%` (a form of another ghdl) is refused rather than
+    taken on trust."""
+    lines = verilog.split("\n")
+    for k, line in enumerate(lines):
+        code = line.split("//", 1)[0]
+        if not (code.lstrip().startswith("assign") and re.search(r"\s[/%]\s", code)):
+            continue
+        m = INTEGER_DIVISION.match(line)
+        if not m or (m.group(3) == "/") != (m.group(6) == "div"):
+            raise ToolFailed("a division that the proof does not read: " + line.strip())
+        head, a, op, b, sign, kind = m.groups()
+        if sign == "u":
+            continue
+        a, b = "$signed(%s)" % a, "$signed(%s)" % b
+        r = "%s %s %s" % (a, op, b)
+        if kind == "mod":
+            # The remainder, moved by the divisor where its sign is not the
+            # divisor's.
+            r = "((%s) != 0 && ((%s) < 0) != (%s < 0)) ? (%s) + %s : (%s)" % (r, r, b, r, b, r)
+        lines[k] = "%s%s; // %s%s, signed" % (head, r, sign, kind)
+    return "\n".join(lines)
+
+
 def entities(vhdl):
     return [e.lower() for e in re.findall(r"^ENTITY (\w+) IS", vhdl, flags=re.M)]
 
@@ -588,6 +683,49 @@ def library_units(vhdl, libraries):
     return units
 
 
+# The pad cells that a design for an FPGA device instantiates, as the cell
+# library (data/zyra.qdf) has them: the pin's value on iz, its complement
+# on ini, and on ic for the clock pad.
+PAD_MODELS = {"tgincell": {"iz": "ip", "ini": "NOT ip"}, "tgckcell": {"iz": "ip", "ini": "NOT ip", "ic": "ip"}}
+PAD_OUTPUTS = ("iz", "ini", "ic")
+
+def with_pad_models(text):
+    """The pad cells the design instantiates, as the cell library has them
+    (an assignment of each output). A signal driven by several of them (a
+    pad group) is, as in the netlist, the OR of what each drives."""
+    instance = re.compile(r"^(\w+):(%s)\n\tPORT MAP\((.*?)\)\n;" % "|".join(PAD_MODELS), flags=re.M | re.I)
+    cells = [(m, dict((f.lower(), a) for f, a in re.findall(r"(\w+)=>(\w+)", m.group(3))))
+             for m in instance.finditer(text)]
+    drivers = {}
+    for m, assoc in cells:
+        for formal, actual in assoc.items():
+            if formal in PAD_OUTPUTS and actual.lower() != "open":
+                drivers.setdefault(actual.lower(), []).append(m.group(1))
+    groups = {x: labels for x, labels in drivers.items() if len(labels) > 1}
+    for m, assoc in reversed(cells):
+        pin = assoc.get("ip")
+        said = []
+        for formal, value in PAD_MODELS[m.group(2).lower()].items():
+            target = assoc.get(formal, "open")
+            if target.lower() == "open" or pin is None:
+                continue
+            if target.lower() in groups:
+                target = "padgroup_%s_%s" % (target.lower(), m.group(1))
+            said.append("%s <= %s;" % (target, value.replace("ip", pin)))
+        text = text[:m.start()] + "\n".join(said) + text[m.end():]
+    # A port that is a pad's pin is the pin's input (yosys reads an inout
+    # port that the design leaves at 'Z' as undefined).
+    for pin in {assoc["ip"].lower() for _, assoc in cells if "ip" in assoc}:
+        text = re.sub(r"^(\t\t%s : )INOUT\b" % pin, r"\1IN", text, flags=re.M | re.I)
+    if groups:
+        signals = "".join("SIGNAL padgroup_%s_%s : std_ulogic;\n" % (x, l) for x, ls in groups.items() for l in ls)
+        ors = "".join("%s <= %s;\n" % (x, " OR ".join("padgroup_%s_%s" % (x, l) for l in ls))
+                      for x, ls in groups.items())
+        text = re.sub(r"^(ARCHITECTURE \w+ OF \w+ IS\n)((?:.|\n)*?^BEGIN\n)", lambda m: m.group(1) + signals
+                      + m.group(2) + ors, text, count=1, flags=re.M | re.I)
+    return text
+
+
 def synthesize(vif, entity, work, libraries, ghdl_options=(), transform=lambda text: text):
     """vifdump, ghdl and yosys: WORK/design.blif. `transform` rewrites the
     printed VHDL before it is adapted; returns the VHDL."""
@@ -602,7 +740,7 @@ def synthesize(vif, entity, work, libraries, ghdl_options=(), transform=lambda t
     verilog = run(["ghdl", "--synth", "--std=08"] + list(ghdl_options) + ["--out=verilog", "design.vhd", "-e", entity],
                   cwd=work)
     with open(os.path.join(work, "design.v"), "w") as f:
-        f.write(complete_cases(verilog))
+        f.write(signed_arithmetic(complete_cases(verilog)))
     run(["yosys", "-q", "-p", "read_verilog design.v; hierarchy -top %s; proc; flatten; tribuf; opt; techmap; opt; "
          "dffunmap; opt_clean -purge; write_blif design.blif" % entity], cwd=work)
     index_elements(os.path.join(work, "design.blif"), vhdl)
@@ -729,10 +867,13 @@ def never_active(work, inputs, lines, controls):
     return {key for key, o in zip(keys, outs) if o in zero}
 
 
-def prove_sequentially(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_body, modelled, other="PLA"):
+def prove_sequentially(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_body, modelled, other="PLA",
+                       v_inits=None):
     """The sequential proof (see the head of this file): 0 equivalent, 1
     differs; prints the verdict. `modelled`: pla_model's answer (in the
-    proof's spelling); `other` names the side that is not the VHDL."""
+    proof's spelling); `other` names the side that is not the VHDL;
+    `v_inits`: cut's initial states of the VHDL's registers (one that has
+    none starts at 0)."""
     v_regs, v_comb = {}, {}
     for (name, role), (net, high) in v_outs.items():
         if role in REGISTER_ROLES:
@@ -795,7 +936,7 @@ def prove_sequentially(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_b
         p_lines.append(gate(p_forms, "p_forms", ["0" * len(p_forms) + " 0"]))
         v_ports["out__forms"] = ("v_forms", True)
         v_lines.append(".names v_forms")
-    v_o, v_lines = reclose("v", v_regs, v_ports, v_lines)
+    v_o, v_lines = reclose("v", v_regs, v_ports, v_lines, {n for n, v in (v_inits or {}).items() if v == "1"})
     p_o, p_lines = reclose("p", p_regs, p_ports, p_lines, {role_of(o)[0] for o in modelled})
     if set(v_o) != set(p_o):
         print("differs: clocked registers on one side only")
@@ -821,6 +962,41 @@ def prove_sequentially(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_b
             outputs[int(m.group(1))], m.group(2), unmatched))
         return 1
     raise ToolFailed("berkeley-abc's pdr gave no verdict: " + verdict.strip()[-500:])
+
+
+def next_where_free(outputs, *sides):
+    """A register's next state counts only where neither its reset nor its
+    preset holds it (those are compared themselves): vhsyn may write the
+    value an asynchronous branch forces into it too. Each side is a list of
+    the lists of lines that define its outputs (changed in place); the
+    first gets the gate that keeps out_NAME_NEXT at 0 while out_NAME_AR or
+    out_NAME_AP is 1."""
+    for n in [n for n in outputs if n.endswith("_NEXT")]:
+        controls = [n[:-len("NEXT")] + r for r in ("AR", "AP") if n[:-len("NEXT")] + r in outputs]
+        word = re.compile(r"(?<![\w$])%s(?![\w$])" % re.escape(n))
+        for side in sides:
+            for lines in side:
+                lines[:] = [word.sub("raw_" + n, line) for line in lines]
+            side[0].append(".names raw_%s %s %s\n1%s 1" % (n, " ".join(controls), n, "0" * len(controls)))
+
+
+def power_up(v_regs, v_outs, v_inits, modelled, other="PLA", other_state=None):
+    """The verdict on the power-up states of the registers matched by name
+    whose next states are proven equal: a register that neither a reset nor
+    a preset sets in the VHDL starts where the VHDL's initial value puts it
+    (cut's `v_inits`); on the other side where pla_model's `modelled` says
+    (or `other_state`, a function of the name)."""
+    compared = sorted(n for n in v_regs if n in v_inits and (n, "AR") not in v_outs and (n, "AP") not in v_outs)
+    if other_state is None:
+        if modelled is None:
+            if compared:
+                return "equivalent (the power-up states of %s are not compared: the device exchanges the preset " \
+                       "and reset of active-low registers)" % " ".join(compared)
+            return "equivalent"
+        other_state = lambda n: "1" if "out_%s_NEXT" % n in modelled else "0"  # noqa: E731
+    apart = ["%s is %s in the VHDL, %s in the %s" % (n, v_inits[n], other_state(n), other) for n in compared
+             if v_inits[n] != other_state(n)]
+    return "differs at power-up: " + "; ".join(apart) if apart else "equivalent"
 
 
 def integer_ports(vhdl, entity):
@@ -1001,7 +1177,7 @@ def main(argv):
         if keep is None or not os.path.exists(synthesized) or \
                 os.path.getmtime(synthesized) < os.path.getmtime(vif):
             synthesize(vif, entity, work, libraries)
-        v_inputs, v_outs, network = cut(synthesized)
+        v_inputs, v_outs, network, v_inits = cut(synthesized)
 
         modelled = pla_model(plas, requests, work)
         # The power-up states' names take the model's spelling with it.
@@ -1017,7 +1193,8 @@ def main(argv):
         v_regs = {k[0] for k in v_outs if k[1] == "NEXT"}
         p_regs = {role_of(o)[0] for o in p_outputs if role_of(o)[1] == "NEXT"}
         if seq or v_regs != p_regs:
-            return prove_sequentially(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_body, modelled)
+            return prove_sequentially(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_body, modelled,
+                                      v_inits=v_inits)
         # A preset or reset that one side does not have is the constant 0.
         optional = ("AP", "AR", "FORMS")
         v_names = {"out_%s_%s" % k: k for k in v_outs}
@@ -1037,22 +1214,14 @@ def main(argv):
             src, high = v_outs[v_names[n]]
             buffers.append(".names %s" % n if src is None else ".names %s %s\n%s 1" % (src, n, "1" if high else "0"))
         p_extra = [".names %s" % n for n in outputs if n not in p_outputs]
-        # A register's next state counts only where neither its reset nor
-        # its preset holds it (those are compared themselves): vhsyn may
-        # write the value an asynchronous branch forces into it too.
-        for n in [n for n in outputs if n.endswith("_NEXT")]:
-            controls = [n[:-len("NEXT")] + r for r in ("AR", "AP") if n[:-len("NEXT")] + r in outputs]
-            word = re.compile(r"(?<![\w$])%s(?![\w$])" % re.escape(n))
-            for lines in (buffers, p_body, p_extra):
-                lines[:] = [word.sub("raw_" + n, line) for line in lines]
-                lines.append(".names raw_%s %s %s\n1%s 1" % (n, " ".join(controls), n, "0" * len(controls)))
-            del p_extra[-1]
+        next_where_free(outputs, [buffers], [p_body, p_extra])
         write(os.path.join(work, "vhdl.blif"), inputs, outputs, network, buffers)
         write(os.path.join(work, "pla_side.blif"), inputs, outputs, p_body, p_extra)
         verdict = run(["berkeley-abc", "-c", "cec vhdl.blif pla_side.blif"], cwd=work)
         if "Networks are equivalent" in verdict:
-            print("equivalent")
-            return 0
+            said = power_up(v_regs, v_outs, v_inits, modelled)
+            print(said)
+            return 0 if said.startswith("equivalent") else 1
         if "NOT EQUIVALENT" in verdict:
             print("differs: " + " ".join(l.strip() for l in verdict.splitlines() if "EQUIVALENT" in l or "Output" in l))
             return 1

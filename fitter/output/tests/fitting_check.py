@@ -23,6 +23,7 @@ import tempfile
 import networkx as nx
 from networkx.algorithms import bipartite
 
+import steps
 from tally import check, summary
 
 SRC = os.environ["ZYRA_SOURCE_DIR"]
@@ -35,8 +36,8 @@ def run(pla, work, extra=(), dump="fit.txt", rpt="fit.rpt"):
     path = os.path.join(work, dump)
     if os.path.exists(path):
         os.remove(path)
-    r = subprocess.run(["fitdump", path, pla, "-path", DATA, "-silent", "-NoJEDEC", "-rpt", rpt] + list(extra),
-                       cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+    r = steps.run(["fitdump", path, pla, "-path", DATA, "-silent", "-NoJEDEC", "-rpt", rpt] + list(extra), 120,
+                  cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     text = open(path).read() if os.path.exists(path) else ""
     report = open(os.path.join(work, rpt), errors="replace").read()
     return r.returncode, text, report

@@ -18,6 +18,7 @@ SRC = os.environ["ZYRA_SOURCE_DIR"]
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(SRC, "tools", "jeddecode"))
 import fitting_check  # noqa: E402
+import steps  # noqa: E402
 import jeddecode  # noqa: E402  (it finds our JESD3 checker and the device description)
 import jedcheck  # noqa: E402
 from tally import check, summary  # noqa: E402
@@ -26,8 +27,8 @@ DATA = os.path.join(SRC, "data")
 FIXTURES = os.path.join(SRC, "plamodel", "tests", "fixtures")
 
 
-def sh(args, work):
-    return subprocess.run(args, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
+def sh(args, work, cpu=300):
+    return steps.run(args, cpu, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
 
 
 def devplace(pla, work, jed, extra=()):
@@ -482,7 +483,8 @@ def main():
         with open(os.path.join(work, "jobs.txt"), "w") as f:
             for stem, a, b in jobs:
                 f.write(f"{stem}\t{a}\t{b}\n")
-        r = sh(["placec", "--batch", "jobs.txt", "--path", DATA], work)
+        # About 45 s of CPU on an idle machine.
+        r = sh(["placec", "--batch", "jobs.txt", "--path", DATA], work, cpu=1200)
         out = r.stdout.decode("latin-1")
         for stem, _, _ in jobs:
             check(f"{stem} equivalent" in out.splitlines(), f"{stem}: not proven equivalent: " +

@@ -15,6 +15,7 @@ import sys
 import tempfile
 
 from fitting_check import FIXTURES, SRC, generate, generate_feedback
+import steps
 from tally import check, summary
 
 sys.path.insert(0, os.path.join(SRC, "bench"))
@@ -54,10 +55,9 @@ def main():
             d = os.path.join(work, v)
             os.makedirs(d)
             for name in designs:
-                r = subprocess.run(cmd + ["../in/%s.pla" % name, "-path", DATA, "-silent", "-out", name + ".jed",
-                                          "-rpt", name + ".rpt", "-plc", name + ".plc"],
-                                   cwd=d, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL, timeout=300)
+                r = steps.run(cmd + ["../in/%s.pla" % name, "-path", DATA, "-silent", "-out", name + ".jed",
+                                     "-rpt", name + ".rpt", "-plc", name + ".plc"], 300,
+                              cwd=d, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                 with open(os.path.join(d, name + ".status"), "w") as f:
                     f.write("%d\n" % r.returncode)
 

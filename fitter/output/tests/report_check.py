@@ -9,6 +9,7 @@ import subprocess
 import sys
 import tempfile
 
+import steps
 from tally import check, summary
 
 SRC = os.environ["ZYRA_SOURCE_DIR"]
@@ -64,8 +65,8 @@ GRID = """#$ DEVICE K820
 def report(work, name, text):
     pla = os.path.join(work, name + ".pla")
     open(pla, "w").write(text)
-    r = subprocess.run(["devplace", pla, "-path", DATA, "-silent", "-NoJEDEC", "-rpt", name + ".rpt"], cwd=work,
-                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+    r = steps.run(["devplace", pla, "-path", DATA, "-silent", "-NoJEDEC", "-rpt", name + ".rpt"], 60, cwd=work,
+                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     check(r.returncode == 0, f"{name}: status {r.returncode}")
     text = open(os.path.join(work, name + ".rpt"), errors="replace").read()
     return re.sub(r"\d\d:\d\d:\d\d", "T", text)

@@ -5,7 +5,8 @@
 #   tCLK 40  tICOMB 30  tSOP 15  tORD 10  tOCOMB 30  tOLAT 55  tORSU 45
 #   tOD 10   tFB 0      tICOMB (I/O pin) 30  tXZ 85  tZX 85
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
-run() { timeout 60 devplace "$@" -path "$data" -NoJEDEC -silent >out.txt 2>&1; rc=$?; }
+# A CPU limit, not a wall-clock one: a busy machine only slows the runs.
+run() { (ulimit -t 60; exec devplace "$@" -path "$data" -NoJEDEC -silent) >out.txt 2>&1; rc=$?; }
 # The table and the summary of a report, up to the section's summary.
 table() { sed -n '/^Signal Name/,/^Summary:/p' "$1" | sed '$d'; }
 rule=----------------------------------------------------------------------------
@@ -107,7 +108,7 @@ check "register, clock to output through logic, output enable" 'diff expected.tx
 mkdir dbg
 cp "$data"/* dbg/
 sed -i 's/^! LOGICPT$/! ShowDbgTIMING\n! LOGICPT/' dbg/k82x.fit
-timeout 60 devplace reg.pla -path dbg -NoJEDEC -silent -rpt dbg.rpt >out.txt 2>&1
+(ulimit -t 60; exec devplace reg.pla -path dbg -NoJEDEC -silent -rpt dbg.rpt) >out.txt 2>&1
 check "debug descriptions" 'grep -qx "              tS              5.0 ns   tICOMB+tSOP+tORSU-tCLK" dbg.rpt && grep -qx "              tPD             8.5 ns   tICOMB+tSOP+tOCOMB+tOD" dbg.rpt'
 
 # A package name without a speed grade selects no row: every time 0.0 ns

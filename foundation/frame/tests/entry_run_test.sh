@@ -16,16 +16,21 @@ trap 'rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR=$work/run
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
-# Starts linkserver on a pipe number and waits until it listens.
+# Starts linkserver on a pipe number and waits until it listens, or has
+# ended without listening (no limit of time: a busy machine starts it late).
 start_server() { # pipe record [--no-ack]
     linkserver "$@" &
     server=$!
-    for _ in $(seq 100); do
-        [ -S "$XDG_RUNTIME_DIR/DDE_zyramsg_$1" ] && return 0
+    until [ -S "$XDG_RUNTIME_DIR/DDE_zyramsg_$1" ]; do
+        kill -0 $server 2>/dev/null || [ -S "$XDG_RUNTIME_DIR/DDE_zyramsg_$1" ] ||
+            { echo "linkserver did not start"; return 1; }
         sleep 0.05
     done
-    echo "linkserver did not start"
-    return 1
+}
+# Waits until the file holds the arguments that the client prints once its
+# handlers are in place, or the client has ended.
+started() { # file pid
+    until grep -q argc "$1" 2>/dev/null || ! kill -0 "$2" 2>/dev/null; do sleep 0.05; done
 }
 
 # --- Response files: nested files expand in order, missing ones vanish.
@@ -126,7 +131,7 @@ fi
 start_server 13 "$work/rec"
 entrytest -%wpipe13 +sleep10000 > /dev/null 2>&1 &
 client=$!
-for _ in $(seq 100); do grep -q argc "$work/rec" 2>/dev/null && break; sleep 0.05; done
+started "$work/rec" $client
 kill -TERM $client
 wait $client
 code=$?
@@ -138,7 +143,7 @@ for sig in INT HUP; do
     rm -f "$work/sigout"
     entrytest +sleep10000 > "$work/sigout" 2>&1 &
     client=$!
-    for _ in $(seq 200); do grep -q argc "$work/sigout" 2>/dev/null && break; sleep 0.05; done
+    started "$work/sigout" $client
     kill -$sig $client
     wait $client
     check "SIG$sig without link: exit 255" [ $? -eq 255 ]

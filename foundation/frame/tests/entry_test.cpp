@@ -63,9 +63,10 @@ TEST(ResponseFiles, AMillionReferencesExpandInOnePass) {
     d.write("o", "one");
     char* previous = getcwd(nullptr, 0);
     ASSERT_EQ(chdir(d.path().c_str()), 0);
-    alarm(120);  // ends the test run rather than hanging it
-    auto out = expand({"prog", "@list", "last"});
-    alarm(0);
+    auto out = [] {
+        Cpu_limit limit(120);  // ends the test run rather than hanging it
+        return expand({"prog", "@list", "last"});
+    }();
     EXPECT_EQ(chdir(previous), 0);
     free(previous);
     ASSERT_EQ(out.size(), size_t(2 + count / 1000));

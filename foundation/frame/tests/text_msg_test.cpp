@@ -1,6 +1,8 @@
 // The message registry and the reader of the message file.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -116,6 +118,34 @@ TEST_F(TextMsgTest, FileTextWithOtherConversionsIsNotUsed) {
 }
 
 TEST_F(TextMsgTest, MissingFile) { EXPECT_EQ(Read_text_msgs("no_such_file.msg"), 0); }
+
+// In a run's first reading of the file, the warnings' own prefix (E62) is a
+// text of the file not yet loaded: reporting a damaged line loads it from
+// the file, which must not move the reading of the rest. A process of its
+// own ("threadsafe" runs the test again from the start), as a program's
+// run is.
+TEST(TextMsgFirstRun, EachDamagedLineWarnsOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Write_file("first.msg",
+               "E62 :Warning: \n"
+               "E9001 :one %s\n"
+               "E9001 :again %s\n"
+               "a line without its colon\n"
+               "E9002 :after them\n");
+    EXPECT_EXIT(
+        {
+            testing::internal::CaptureStdout();
+            Read_text_msgs("first.msg");
+            std::string said = testing::internal::GetCapturedStdout();
+            std::fprintf(stderr, "%d warnings: %sE9001 %s, E9002 %s\n", Warning_count, said.c_str(),
+                         M1.resolve("first %s").text(), M2.resolve(nullptr).text());
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0),
+        "^2 warnings: Warning: Read_text_msgs:  2 versions of msg. E9001.\n"
+        "Warning: Read_text_msgs:  Missing ':' in message a.\n"
+        "E9001 one %s, E9002 after them\n$");
+}
 
 TEST(MsgConversions, Table) {
     struct Case {

@@ -139,7 +139,7 @@ for _ in range(12):
     print("".join(r.choice("01--") for _ in range(15)) + " 1")
 print(".e")
 EOF
-if timeout 30 plamin -Dpair wide.pla >pr.pla && grep -q '^# pair is' pr.pla && [ "$(grep -o '(' pr.pla | wc -l)" = 7 ] &&
+if (ulimit -t 30; exec plamin -Dpair wide.pla) >pr.pla && grep -q '^# pair is' pr.pla && [ "$(grep -o '(' pr.pla | wc -l)" = 7 ] &&
     $gen equal wide.pla pr.pla; then ok; else bad "pair on 15 inputs"; fi
 plamin -Dpair set/sym6_exact3.pla >pr.pla
 if $gen equal set/sym6_exact3.pla pr.pla; then ok; else bad "pair sym6"; fi

@@ -89,6 +89,15 @@ VANTREL_DIR="$work/msgdir" vhsyn plain > out.txt 2>&1
 check "title from vhdl.msg: report" 'grep -qx "vhsyn V4 IR x66a:  Synthese und Optimierung" plain.rpt'
 check "title from vhdl.msg: console" 'grep -qx "Synthese und Optimierung (vhsyn V4 IR x66a)" out.txt'
 
+# A line given twice and one without its colon: one warning each, and the
+# run goes on (the file is read once).
+awk '{ print } /^E38 :/ { print; print "E39 no colon" }' "$data/vhdl.msg" > msgdir/bin/vhdl.msg
+VANTREL_DIR="$work/msgdir" vhsyn plain > out.txt 2>&1; status=$?
+check "damaged vhdl.msg: status 0 (got $status)" '[ $status -eq 0 ]'
+check "damaged vhdl.msg: two warnings, one per damaged line ($(grep -c Read_text_msgs plain.rpt))" \
+  '[ $(grep -c "Read_text_msgs" plain.rpt) -eq 2 ] && grep -q "2 versions of msg. E38\.$" plain.rpt &&
+   grep -q "Missing .:. in message E39\.$" plain.rpt'
+
 # A file that is no design file ends the run (status 255) without a summary.
 printf 'not a design\n' > junk.vif
 vhsyn junk > out.txt 2>&1; status=$?

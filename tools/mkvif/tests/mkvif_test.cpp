@@ -317,11 +317,20 @@ TEST_F(Mkvif, BadRecipesAreRefusedWithTheirLine) {
         {"signal s : bit\nattribute synthesis_off of s : signal is '1'\n",
          "bad.recipe:2: the value of 'synthesis_off' must be of its type 'boolean'"},
         {"signal s : bit\nattribute enum_encoding of s : signal is 3\n", "must be of its type 'string'"},
+        // An integer literal that an integer cannot hold, named, not wrapped.
+        {"signal s : integer range 0 to 4294967295\n",
+         "bad.recipe:1: the integer literal '4294967295' is beyond 2147483647, the largest integer"},
+        {"constant c : integer := 16#8000_0000#\n", "the integer literal '16#8000_0000#' is beyond"},
+        {"constant c : integer := 3E9\n", "the integer literal '3E9' is beyond"},
     };
     for (const Case& c : cases) {
         std::string message = refusal(c.recipe);
         EXPECT_NE(message.find(c.message), std::string::npos) << c.recipe << " gave: " << message;
     }
+    // The largest integer itself, and literals of other forms below it.
+    for (const char* recipe : {"signal s : integer range 0 to 2147483647\n", "constant c : integer := 16#7FFF_FFFF#\n",
+                               "constant c : integer := 2E9\n", "constant c : integer := 2#1#E30\n"})
+        EXPECT_EQ(refusal(recipe), "") << recipe;
     // The tool: status 1, the message, and no output file.
     Write_file(dir.file("bad.recipe"), "signal s : nothing\n");
     std::string out = dir.file("bad.vif");

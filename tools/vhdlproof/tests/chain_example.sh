@@ -23,14 +23,14 @@ check "$name: status 0 (got $status)" '[ $status -eq 0 ]'
 # the JEDEC file's two (against the final PLA, and against the VHDL by
 # simulation) unless the design is known not to fit (chainrun --no-fit);
 # the state machine once for each encoding it is given; the FPGA path has
-# one.
+# two (the netlist against the VHDL, cut and simulated).
 case $name in
   chain-fsm) want=$((4 * $#)) ;;
-  chain-qdif) want=1 ;;
+  chain-qdif) want=2 ;;
   *) want=4; grep -q -- "--no-fit" "$name/run" && want=2 ;;
 esac
 proofs=$(grep -c " proof: " $name.log)
-held=$(grep -cE " proof: .*  +(equivalent|Networks are equivalent)" $name.log)
+held=$(held_proofs $name.log)
 check "$name: all $want proofs hold ($held of $proofs)" '[ $proofs -eq $want ] && [ $held -eq $want ]'
 [ $fail -eq 0 ] || cat "$name.log"
 if [ "$name" = chain-fsm ]; then

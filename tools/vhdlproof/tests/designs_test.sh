@@ -195,7 +195,7 @@ if [ $1 = library ]; then
 fi
 (cd $1 && chainrun $stem) > $1.log 2>&1; status=$?
 proofs=$(grep -c " proof: " $1.log)
-held=$(grep -cE " proof: .*  +(equivalent|Networks are equivalent)" $1.log)
+held=$(held_proofs $1.log)
 check "$stem: status 0 (got $status), all 4 proofs hold ($held of $proofs)" \
   '[ $status -eq 0 ] && [ $proofs -eq 4 ] && [ $held -eq 4 ]'
 [ $fail -eq 0 ] || cat $1.log

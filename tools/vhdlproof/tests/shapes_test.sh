@@ -22,7 +22,13 @@
 #     complement of one term (the minimizer may not turn its polarity) and
 #     a one-hot transmitter's line written in the machine's states; a
 #     register that a sum-split node takes over in a later pass (placec
-#     proves vhsyn's PLA equal to the final too).
+#     proves vhsyn's PLA equal to the final too); two registers without
+#     reset, and the same with a reset, whose final PLAs written by hand
+#     with one register turned (its complement loaded, so that the device
+#     starts it at 1) are found at power-up without the reset and proven
+#     with it, by vhdlproof, fuseproof and chainrun, which says eqtune's
+#     warning where eqtune's report holds it; a registered equality whose
+#     complement eqtune holds in a node to keep the power-up state.
 #   latches: latches in a state machine's output logic (yosys's latches);
 #     a latch with an asynchronous reset and preset written as logic (a
 #     loop through its port); inout ports that the design reads back, in
@@ -33,7 +39,8 @@
 #     registers reset to false and preset to true, and t + 4 with t
 #     of -4 to 3 assigned to an integer of 0 to 7 (its own three bits);
 #     t into ports of -8 to 7, a register and logic, whose two top bits
-#     are both t's sign and each keep a pin;
+#     are both t's sign and each keep a pin; a register of -4 to 3 without
+#     a reset, which the VHDL starts at -4 and the device at 0, found;
 #     vhsyn alone: true a constant too, and t + 5, which 0 to 7 cannot hold,
 #     still refused (E100); a sum of integers whose bits eqtune splits into
 #     nodes S_1, S_2, ... beside the port's bits s_IBV_1, s_IBV_2, ...;
@@ -41,6 +48,12 @@
 #     12-bit compare a <= b of bit vectors and a wide OR of 1,024 products
 #     (neither fits the K826: chainrun --no-fit, vhsyn's and eqtune's PLAs
 #     proven, no fuse map).
+#   ranges: a vector of an ascending range, read and registered; a
+#     three-state vector driven whole (each also with a term of vhsyn's PLA
+#     reading another element, found); and signed m / 2 and m rem 4 in
+#     vhsyn's place, in forms written by hand (tests/signed_forms.py): the
+#     right one proven, the quotient rounded down and the remainder
+#     without its sign found by every proof against the VHDL.
 #   options: what vhsyn's options and attributes steer: -xor (XOR nodes of
 #     the equations that split so); a wide product cut at -v2 (its larger
 #     factor made the node CUBEtmp0, kept as a soft node); the attribute
@@ -271,8 +284,11 @@ begin
 busy <= false
 u <= t + 4
 x <= t
-process p (clk)
+process p (clk, rst)
 clause
+branch rst = '1'
+w <= 0
+v <= 0
 clock clk = '1'
 w <= t
 v <= t
@@ -292,6 +308,15 @@ end rtl
 R
 }
 integers_change='s/^busy <= false$/busy <= true/'
+# A register of an integer of a negative range without a reset: the VHDL
+# starts it at its range's left value, -4; vhsyn gives its bits no initial
+# value (the device starts it at 0), which the proofs report.
+negstart() {
+  k826 negstart "port clk : in bit
+port t : in integer range -4 to 3
+port w : buffer integer range -4 to 3"
+  printf 'begin\nprocess p (clk)\nclause\nclock clk = '"'1'"'\nw <= t\nend clause\nend process\nend rtl\n'
+}
 
 splits() {
   k826 splits "port a, b : in integer range 0 to 15
@@ -480,6 +505,106 @@ R
 }
 splitreg_change='s/^y <= r xor f$/y <= r or f/'
 
+# Two registers without reset (powerup), and the same with a reset
+# (powerrst); each one's final PLA is also written by hand with q_0 turned
+# (q_0.D- with the complement of its next state), as a free choice of
+# polarity would leave it: the device starts with q_0 = 1 where the design
+# starts at '0', and only the reset, where there is one, sets it.
+powerup() {
+  k826 powerup "port clk, d, e : in bit
+port q : out bit_vector(1 downto 0)"
+  printf 'begin\nprocess p (clk)\nclause\nclock clk = '"'1'"'\nq(0) <= d and e\nq(1) <= d or e\nend clause\nend process\nend rtl\n'
+}
+powerup_change='s/^q(1) <= d or e$/q(1) <= d xor e/'
+powerrst() {
+  k826 powerrst "port clk, rst, d, e : in bit
+port q : out bit_vector(1 downto 0)"
+  printf 'begin\nprocess p (clk, rst)\nclause\nbranch rst = '"'1'"'\nq(0) <= '"'0'"'\nq(1) <= '"'0'"'\n'
+  printf 'clock clk = '"'1'"'\nq(0) <= d and e\nq(1) <= d or e\nend clause\nend process\nend rtl\n'
+}
+powerrst_change=$powerup_change
+# NAME_turned: NAME's final PLA with q_0 turned, as above (the reset of the
+# value q_0 shows is then the register's preset).
+powerup_turned() {
+  cat <<'P'
+#VNT TOOL zyra4 IR x66a
+#VNT TITLE powerup.pla
+#VNT MODULE powerup
+#VNT DEVICE k826
+#VNT PACKAGE KV2K826-143JC
+#VNT PINS 5 clk d e q_1 q_0
+.type f
+.i 3
+.o 8
+.ilb d e clk
+.ob q_1.D q_1.AP q_1.AR q_1.C q_0.D- q_0.AP q_0.AR q_0.C
+.phase 11111111
+.p 5
+-1- 10000000
+1-- 10000000
+--1 00010001
+0-- 00001000
+-0- 00001000
+.e
+P
+}
+powerrst_turned() {
+  cat <<'P'
+#VNT TOOL zyra4 IR x66a
+#VNT TITLE powerrst.pla
+#VNT MODULE powerrst
+#VNT DEVICE k826
+#VNT PACKAGE KV2K826-143JC
+#VNT PINS 6 clk rst d e q_1 q_0
+.type f
+.i 4
+.o 8
+.ilb d e clk rst
+.ob q_1.D q_1.AP q_1.AR q_1.C q_0.D- q_0.AP q_0.AR q_0.C
+.phase 11111111
+.p 6
+-1-- 10000000
+1--- 10000000
+--1- 00010001
+0--- 00001000
+-0-- 00001000
+---1 00100100
+.e
+P
+}
+
+# A vector of an ascending range, read and registered: element i is the
+# pin NAME_i (ghdl numbers the bits of its Verilog from the right end).
+ascend() {
+  k826 ascend "port clk : in bit
+port d : in bit_vector(0 to 3)
+port y, z : out bit
+port q : out bit_vector(1 to 2)"
+  printf 'begin\ny <= d(0)\nz <= d(1) and d(3)\nprocess p (clk)\nclause\nclock clk = '"'1'"'\n'
+  printf 'q(1) <= d(2)\nq(2) <= d(3) xor d(0)\nend clause\nend process\nend rtl\n'
+}
+ascend_change='s/^z <= d(1) and d(3)$/z <= d(1) and d(2)/'
+
+# A three-state vector driven whole (printed with an aggregate of 'Z').
+tsvec() {
+  k826 tsvec "port r : in bit_vector(3 downto 0)
+port oe : in bit
+port b : out bit_vector(3 downto 0)"
+  printf 'begin\nb <= r enable oe\nend rtl\n'
+}
+tsvec_change='s/^b <= r enable oe$/b <= r enable not oe/'
+
+# A registered equality without reset (256 terms; its complement 16): the
+# complement goes to a node and the register loads its inversion, so that it
+# starts from false as the VHDL does, in two macrocells.
+eqreg() {
+  k826 eqreg "port clk : in bit
+port a, b : in bit_vector(7 downto 0)
+port eq : out boolean"
+  printf 'begin\nprocess p (clk)\nclause\nclock clk = '"'1'"'\neq <= a = b\nend clause\nend process\nend rtl\n'
+}
+eqreg_change='s/^eq <= a = b$/eq <= a \/= b/'
+
 lecmp() {
   k826 lecmp "port a, b : in bit_vector(11 downto 0)
 port le : out boolean"
@@ -495,11 +620,12 @@ wideor_change='s/ or (a1000 and b1000) / or (a1000 and not b1000) /'
 wideor_nofit=1
 
 case ${1:-} in
-  registers) shapes="inreg kept start generics counter invbit invbitft orreg txhot splitreg" ;;
+  registers) shapes="inreg kept start generics counter invbit invbitft orreg txhot splitreg powerup powerrst eqreg" ;;
   latches) shapes="fsmlatch latchrs inout ioreg" ;;
   integers) shapes="integers splits lecmp wideor" ;;
   options) shapes="xorsplit cubecut labforce" ;;
-  *) echo "usage: shapes_test.sh registers|latches|integers|options"; exit 2 ;;
+  ranges) shapes="ascend tsvec" ;;
+  *) echo "usage: shapes_test.sh registers|latches|integers|options|ranges"; exit 2 ;;
 esac
 
 pairs=() fitted=()
@@ -515,7 +641,7 @@ for s in $shapes; do
   [ -z "${!nofit:-}" ] || want=2
   (cd $s && chainrun ${!nofit:+--no-fit} $s ${!options:-}) > $s.log 2>&1; status=$?
   proofs=$(grep -c " proof: " $s.log)
-  held=$(grep -cE " proof: .*  +(equivalent|Networks are equivalent)" $s.log)
+  held=$(held_proofs $s.log)
   check "$s: status 0 (got $status), all $want proofs hold ($held of $proofs)" \
     '[ $status -eq 0 ] && [ $proofs -eq $want ] && [ $held -eq $want ]'
   [ $status -eq 0 ] && [ $held -eq $want ] || cat $s.log
@@ -531,6 +657,13 @@ for s in $shapes; do
   fitted+=($s)
 done
 
+if [ "$1" = registers ]; then
+  for s in powerup powerrst; do
+    ${s}_turned > $s/turned.pla
+    (cd $s && devplace turned.pla -out turned.jed -silent > /dev/null 2>&1) || bad "$s: devplace on the turned copy"
+    pairs+=("$s/$s.vif" "$s/turned.jed")
+  done
+fi
 fuseproof "${pairs[@]}" > changed.txt 2>&1; status=$?
 check "fuseproof: the changed copies differ (got $status)" '[ $status -eq 1 ]'
 # One line per pair, in order, each labelled after the design file.
@@ -542,13 +675,62 @@ for s in "${fitted[@]}"; do
 done
 
 case $1 in
+  ranges)
+    # m / 2 and m rem 4 of a signed m, in the forms that signed_forms.py
+    # writes by hand (vhsyn's PLA of a design of bits named as the integers'
+    # bits), in vhsyn's place: the chain's proofs against the design hold on
+    # the right form and find the quotient rounded down and the remainder
+    # without its sign.
+    mkdir sdiv && k826 sdiv "port m : in integer range -8 to 7
+port q : out integer range -4 to 3
+port r : out integer range -3 to 3" > sdiv/sdiv.recipe
+    printf 'begin\nq <= m / 2\nr <= m rem 4\nend rtl\n' >> sdiv/sdiv.recipe
+    for form in right down unsigned; do
+      mkdir $form && cp sdiv/sdiv.recipe $form/
+      python3 "$src/tools/vhdlproof/tests/signed_forms.py" $form $form K826 > $form/$form.recipe
+      (cd $form && mkvif $form.recipe $form.vif > /dev/null && vhsyn $form -q > /dev/null 2>&1) || bad "$form: vhsyn"
+      (cd $form && chainrun --pla $form.pla sdiv) > $form.log 2>&1
+      echo "status $?" >> $form.log
+    done
+    check "sdiv: the right form holds: status 0, 4 proofs hold ($(grep -c " proof: " right.log))" \
+      'grep -q "^status 0$" right.log && [ $(held_proofs right.log) -eq 4 ]'
+    for form in down unsigned; do
+      check "sdiv: the form $form: status 1, the three proofs against the VHDL differ" \
+        'grep -q "^status 1$" $form.log && [ $(grep -cE " proof: VHDL = .*  +differs: " $form.log) -eq 3 ]'
+    done
+    check "sdiv: the quotient rounded down is found in q, the remainder without its sign in r" \
+      'grep -q "fuse map, simulated  *differs: output q_IBV_" down.log &&
+       grep -q "fuse map, simulated  *differs: output r_IBV_" unsigned.log'
+    # A recipe whose design has another name than its file: vhsyn names the
+    # PLA after the design, which chainrun takes; a design that names no
+    # device gets no PLA, which chainrun names.
+    mkdir named && sed 's/^design ascend$/design otherunit/' ascend/ascend.recipe > named/named.recipe
+    (cd named && chainrun named) > named.log 2>&1; status=$?
+    check "named: status 0, the PLA of the design otherunit proven (got $status, $(held_proofs named.log) held)" \
+      '[ $status -eq 0 ] && [ -s named/otherunit.pla ] && [ $(held_proofs named.log) -eq 4 ]'
+    sed '/^attribute /d; s/^entity k826$/entity nodevice/; s/^end k826$/end nodevice/; s/ of k826$/ of nodevice/' \
+      named/named.recipe > named/nodev.recipe
+    (cd named && chainrun nodev) > nodev.log 2>&1; status=$?
+    check "nodev: status 1, chainrun names the PLA vhsyn did not write ($(tail -1 nodev.log))" \
+      '[ $status -eq 1 ] && grep -q "wrote no otherunit.pla (the design unit of nodev.vif is otherunit)" nodev.log'
+    # vhsyn's PLAs with one product term reading another element: found.
+    sed 's/^\.ilb d_1 d_3 $/.ilb d_1 d_2 /' ascend/ascend.pla > ascend/swapped.pla
+    sed 's/^\.ilb r_1 $/.ilb r_2 /' tsvec/tsvec.pla > tsvec/swapped.pla
+    for s in ascend tsvec; do
+      verdict=$(cd $s && vhdlproof.py $s.vif --keep vhdlproof -- swapped.pla 2>&1); status=$?
+      check "$s: a term of vhsyn's PLA reading another element differs ($verdict)" \
+        '! cmp -s $s/$s.pla $s/swapped.pla && [ $status -eq 1 ] && [ "${verdict#differs}" != "$verdict" ]'
+    done
+    check "tsvec: the printed VHDL drives the vector with an aggregate of 'Z'" \
+      'vifdump --vhdl tsvec/tsvec.vif | grep -qx "b <= r WHEN oe ELSE (OTHERS => .Z.);"'
+    ;;
   integers)
     check "integers: vhsyn gives no W477 to a design that names its part" '! grep -q "(W477)" integers/integers.rpt'
     # busy is the constant 0: its output has no product term.
     check "integers: busy is the constant false" \
       'grep -A8 "^\.ob busy" integers/integers.pla | grep -qx "? 1"'
     check "integers: ready is reset and hold preset by rst (false and true in the asynchronous branch)" \
-      'grep -q "^\.ob ready\.ar" integers/integers.pla && grep -q "^\.ob hold\.ap" integers/integers.pla'
+      'grep -qE "(^\.ob | )ready\.ar( |$)" integers/integers.pla && grep -qE "(^\.ob | )hold\.ap( |$)" integers/integers.pla'
     check "integers: every bit of v and x keeps its pin" \
       'awk "/^\.ob/ { o = 1; \$1 = \"\" } /^\.[a-z]/ && !/^\.ob/ { o = 0 } o" integers/final.pla |
          tr -s " " "\n" | sed "s/\..*//" | sort -u > outputs.txt
@@ -570,6 +752,12 @@ case $1 in
     vhsyn wide -q > /dev/null 2>&1; status=$?
     check "integers: u <= t + 5 refused with E100 (got $status)" '[ $status -ne 0 ] && grep -q "(E100)" wide.rpt'
     cd ..
+    mkdir negstart && negstart > negstart/negstart.recipe
+    (cd negstart && chainrun negstart) > negstart.log 2>&1; status=$?
+    check "negstart: w starts at -4 in the VHDL, at 0 in the device: status 1, found by the proofs of the PLAs" \
+      '[ $status -eq 1 ] && [ $(grep -c "proof: VHDL = .* PLA  *differs at power-up: w_2 is 1 in the VHDL, 0 in the PLA$" negstart.log) -eq 2 ]'
+    check "negstart: and of the fuse map ($(grep "fuse map, simulated" negstart.log))" \
+      'grep -q "fuse map, simulated  *differs at power-up: w_IBV_2 is 1 in the VHDL, 0 in the fuse map (step 0)" negstart.log'
     ;;
   options)
     check "xorsplit: vhsyn -xor made XOR nodes" 'grep -q "^\.ob XORtmp" xorsplit/xorsplit.pla'
@@ -605,6 +793,37 @@ P
     check "orreg: the final, sequentially from the power-up state ($verdict)" '[ $status -eq 0 ]'
     verdict=$(cd splitreg && placec splitreg.pla -- -r final.pla 2>&1); status=$?
     check "splitreg: vhsyn's PLA = the final ($verdict)" '[ $status -eq 0 ]'
+    # The final PLAs with q_0 turned, and their fuse maps (proven with the
+    # changed copies): without a reset the proofs of the final PLA and of
+    # the fuse map find q_0's power-up state; with the reset they hold.
+    verdict=$(cd powerup && vhdlproof.py powerup.vif --keep vhdlproof -- -r turned.pla 2>&1); status=$?
+    check "powerup: the turned final differs at power-up ($verdict)" \
+      '[ $status -eq 1 ] && [ "$verdict" = "differs at power-up: q_0 is 0 in the VHDL, 1 in the PLA" ]'
+    verdict=$(cd powerrst && vhdlproof.py powerrst.vif --keep vhdlproof -- -r turned.pla 2>&1); status=$?
+    check "powerrst: the turned final with its reset is equivalent ($verdict)" '[ $status -eq 0 ]'
+    check "powerup: the turned fuse map differs at power-up ($(grep "^powerup: " changed.txt))" \
+      'grep -q "^powerup: differs at power-up: q_0 is 0 in the VHDL, 1 in the fuse map (step 0); the same" changed.txt'
+    check "powerrst: the turned fuse map with its reset is equivalent ($(grep "^powerrst: " changed.txt))" \
+      'grep -q "^powerrst: equivalent (.*from power-up)" changed.txt'
+    # chainrun on them as its own run's files: a bare difference, and where
+    # eqtune's report says so, its warning; a warning of another register
+    # changes nothing.
+    cd powerup
+    cp turned.pla final.pla && cp turned.jed powerup.jed
+    echo "Warning: The power-up state of register q_1 differs from the design's." >> eqtune.r1
+    chainrun --proofs powerup > unwarned.log 2>&1; status=$?
+    check "powerup: chainrun, a warning of q_1: status 1, two proofs differ at power-up ($(grep -c "differs at power-up: q_0" unwarned.log))" \
+      '[ $status -eq 1 ] && [ $(grep -c "differs at power-up: q_0 is 0 in the VHDL, 1 in the" unwarned.log) -eq 2 ]'
+    echo "Warning: The power-up state of register q_0 differs from the design's." >> eqtune.r1
+    chainrun --proofs powerup > warned.log 2>&1; status=$?
+    check "powerup: chainrun, eqtune's warning of q_0: status 0, its warning said twice ($(cat warned.log))" \
+      '[ $status -eq 0 ] && [ $(grep -c "  as eqtune warned: the power-up state of register q_0 differs from the design.s; nothing else differs$" warned.log) -eq 2 ] && [ $(held_proofs warned.log) -eq 4 ]'
+    cd ..
+    # The registered equality: the chain's proofs hold from power-up (the
+    # fuse map from its first step).
+    check "eqreg: the register loads one term of the node S_1, two macrocells, the fuse map from power-up" \
+      'grep -qE "^\.ob .*S_1" eqreg/final.pla && grep -qE "^ *S_1:16  eq\.C:1  eq\.D:1$" eqreg.log &&
+       grep -qE "macrocells used +2 of" eqreg.log && grep -qE "fuse map, simulated +equivalent \(.*from power-up\)" eqreg.log'
     # The register of q_2 as a T and as a J-K register, written by hand into
     # vhsyn's PLA (NAME.pla), and changed in one row (NAME_x.pla).
     python3 - invbit/invbit.pla <<'P' || bad "invbit: the T and J-K files"
