@@ -6,7 +6,10 @@
 #include "logic/espresso/sparse.h"
 #include "logic/espresso/streams.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -37,11 +40,10 @@ solution* min_cover(sparse_matrix* A, solution* select, const int* weight, int l
 int select_essentials(sparse_matrix* A, solution* select, const int* weight, int bound) {
     for (;;) {
         int changed = matrix_column_dominance(A, weight);
-        matrix_row* essen = matrix_row_alloc();
-        sm_foreach_row(A, r) if (r->length == 1) matrix_row_insert(essen, r->first->col_num);
         std::vector<int> cols;
-        sm_foreach_row_element(essen, e) cols.push_back(e->col_num);
-        matrix_row_free(essen);
+        sm_foreach_row(A, r) if (r->length == 1) cols.push_back(r->first->col_num);
+        std::sort(cols.begin(), cols.end());
+        cols.erase(std::unique(cols.begin(), cols.end()), cols.end());
         for (int c : cols) {
             solution_accept(select, A, weight, c);
             changed++;
@@ -105,19 +107,18 @@ solution* gimpel_reduce(sparse_matrix* A, solution* select, const int* weight, i
 // over its rows, divided by its weight; candidates are the columns of the
 // independent rows.
 int select_column(sparse_matrix* A, const int* weight, const solution* indep) {
-    matrix_row* cand = matrix_row_alloc();
+    std::vector<char> cand(A->cols_size, 1);
     if (indep && indep->row->length > 0) {
+        cand.assign(A->cols_size, 0);
         sm_foreach_row_element(indep->row, e) {
             matrix_row* r = matrix_get_row(A, e->col_num);
-            if (r) sm_foreach_row_element(r, f) matrix_row_insert(cand, f->col_num);
+            if (r) sm_foreach_row_element(r, f) cand[f->col_num] = 1;
         }
-    } else {
-        sm_foreach_col(A, c) matrix_row_insert(cand, c->num);
     }
     int best_col = -1;
     long best_value = -1;
-    sm_foreach_row_element(cand, e) {
-        matrix_column* c = A->cols[e->col_num];
+    sm_foreach_col(A, c) {
+        if (!cand[c->num]) continue;
         long value = 0;
         sm_foreach_col_element(c, f) {
             int len = A->rows[f->row_num]->length;
@@ -129,7 +130,6 @@ int select_column(sparse_matrix* A, const int* weight, const solution* indep) {
             best_col = c->num;
         }
     }
-    matrix_row_free(cand);
     return best_col;
 }
 
@@ -257,48 +257,212 @@ void solution_accept(solution* s, sparse_matrix* A, const int* weight, int col) 
 
 void solution_reject(solution* s, sparse_matrix* A, const int* weight, int col) { matrix_delete_column(A, col); }
 
+namespace {
+
+// The rows of a table as bit sets over its columns' rows: the rows that share
+// a column with a row (its neighbours, itself included) are the union of its
+// columns' sets, found in a pass over its elements instead of a pass over
+// every other row.
+struct Column_bits {
+    std::vector<matrix_row*> rows;  // by dense index, in row order
+    std::vector<int> index;         // row number -> dense index
+    std::vector<int> col_index;     // column number -> dense index
+    size_t words = 0;
+    std::vector<uint64_t> bits;  // words per column
+
+    explicit Column_bits(const sparse_matrix* A)
+        : index(A->rows_size, -1), col_index(A->cols_size, -1), words((A->nrows + 63) / 64) {
+        sm_foreach_row(A, r) {
+            index[r->num] = int(rows.size());
+            rows.push_back(r);
+        }
+        int n = 0;
+        sm_foreach_col(A, c) col_index[c->num] = n++;
+        bits.assign(size_t(n) * words, 0);
+        sm_foreach_col(A, c) {
+            uint64_t* b = column(c->num);
+            sm_foreach_col_element(c, e) {
+                int i = index[e->row_num];
+                b[i / 64] |= uint64_t(1) << (i % 64);
+            }
+        }
+    }
+    uint64_t* column(int col) { return &bits[size_t(col_index[col]) * words]; }
+    // into = the rows sharing a column with r, restricted to mask when given.
+    void neighbours(const matrix_row* r, const uint64_t* mask, std::vector<uint64_t>& into) {
+        into.assign(words, 0);
+        sm_foreach_row_element(r, e) {
+            const uint64_t* b = column(e->col_num);
+            for (size_t w = 0; w < words; w++) into[w] |= b[w];
+        }
+        if (mask)
+            for (size_t w = 0; w < words; w++) into[w] &= mask[w];
+        check_time_limit();
+    }
+};
+
+// The bit sets pay where the table is dense. Where they would take more
+// words than the table has elements (many columns of few rows each), the
+// rows' own lists are walked instead, with the same results.
+bool dense(const sparse_matrix* A) {
+    size_t elements = 0;
+    sm_foreach_row(A, r) elements += size_t(r->length);
+    return size_t(A->ncols) * ((size_t(A->nrows) + 63) / 64) <= elements;
+}
+
+template <class F>
+void for_each_bit(const std::vector<uint64_t>& set, F f) {
+    for (size_t w = 0; w < set.size(); w++)
+        for (uint64_t b = set[w]; b; b &= b - 1) f(int(w * 64 + __builtin_ctzll(b)));
+}
+
+}  // namespace
+
+namespace {
+
+// The rows that share a column with a row (itself included) among the rows
+// left: from the columns' bit sets where the table is dense, else from the
+// rows' and columns' lists (a stamp per walk keeps each row once).
+struct Neighbours {
+    explicit Neighbours(sparse_matrix* A) : A(A), index(A->rows_size, -1) {
+        sm_foreach_row(A, r) {
+            index[r->num] = int(rows.size());
+            rows.push_back(r);
+        }
+        left.assign(rows.size(), 1);
+        if (dense(A)) {
+            table.reset(new Column_bits(A));
+            left_bits.assign(table->words, 0);
+            for (size_t i = 0; i < rows.size(); i++) left_bits[i / 64] |= uint64_t(1) << (i % 64);
+        } else {
+            seen.assign(rows.size(), 0);
+        }
+    }
+    int count(int i) {
+        if (!table) {
+            int k = 0;
+            each(i, [&](int) { k++; });
+            return k;
+        }
+        table->neighbours(rows[size_t(i)], left_bits.data(), near);
+        int k = 0;
+        for (uint64_t w : near) k += __builtin_popcountll(w);
+        return k;
+    }
+    template <class F>
+    void each(int i, F f) {
+        if (table) {
+            table->neighbours(rows[size_t(i)], left_bits.data(), near);
+            for_each_bit(near, f);
+            return;
+        }
+        stamp++;
+        sm_foreach_row_element(rows[size_t(i)], e) sm_foreach_col_element(A->cols[e->col_num], g) {
+            int j = index[size_t(g->row_num)];
+            if (left[size_t(j)] && seen[size_t(j)] != stamp) {
+                seen[size_t(j)] = stamp;
+                f(j);
+            }
+        }
+        check_time_limit();
+    }
+    void drop(int k) {
+        left[size_t(k)] = 0;
+        if (table) left_bits[size_t(k) / 64] &= ~(uint64_t(1) << (k % 64));
+    }
+
+    sparse_matrix* A;
+    std::vector<matrix_row*> rows;  // in row order
+    std::vector<int> index;         // row number -> place in rows
+    std::vector<char> left;
+    std::unique_ptr<Column_bits> table;
+    std::vector<uint64_t> left_bits, near;
+    std::vector<unsigned> seen;
+    unsigned stamp = 0;
+};
+
+}  // namespace
+
 solution* matrix_independent_rows(sparse_matrix* A, const int* weight) {
-    sparse_matrix* B = matrix_alloc();
-    sm_foreach_row(A, r) sm_foreach_row_element(r, e) sm_foreach_col_element(A->cols[e->col_num], f)
-        matrix_insert(B, r->num, f->row_num);
+    // Greedy: take the row with the fewest neighbours left (the first in row
+    // order on ties) and drop it with its neighbours. The counts are kept as
+    // rows go, not in a row-by-row intersection matrix, whose size is the
+    // square of the table's rows.
     solution* indep = solution_alloc();
-    while (B->nrows > 0) {
-        matrix_row* shortest = B->first_row;
-        sm_foreach_row(B, r) if (r->length < shortest->length) shortest = r;
+    if (A->nrows == 0) return indep;
+    Neighbours near(A);
+    const int n = int(near.rows.size());
+    std::vector<int> count(static_cast<size_t>(n));
+    for (int i = 0; i < n; i++) count[size_t(i)] = near.count(i);
+    std::vector<int> gone;
+    for (;;) {
+        int pick = -1;
+        for (int i = 0; i < n; i++)
+            if (near.left[size_t(i)] && (pick < 0 || count[size_t(i)] < count[size_t(pick)])) pick = i;
+        if (pick < 0) break;
+        matrix_row* row = near.rows[size_t(pick)];
         int cost = 1;
         if (weight) {
             cost = INT_MAX;
-            sm_foreach_row_element(A->rows[shortest->num], e) if (weight[e->col_num] < cost) cost = weight[e->col_num];
+            sm_foreach_row_element(row, e) if (weight[e->col_num] < cost) cost = weight[e->col_num];
         }
-        matrix_row_insert(indep->row, shortest->num);
+        matrix_row_insert(indep->row, row->num);
         indep->cost += cost;
-        std::vector<int> gone;
-        sm_foreach_row_element(shortest, e) gone.push_back(e->col_num);
-        for (int g : gone) {
-            matrix_delete_row(B, g);
-            matrix_delete_column(B, g);
-        }
+        gone.clear();
+        near.each(pick, [&](int k) { gone.push_back(k); });
+        for (int k : gone) near.drop(k);
+        for (int k : gone) near.each(k, [&](int j) { count[size_t(j)]--; });
     }
-    matrix_free(B);
     return indep;
 }
 
 int matrix_row_dominance(sparse_matrix* A) {
+    // A row goes when another row's columns are all among its own (the shorter
+    // row stays; of two equal rows the first). The rows holding all of a
+    // row's columns are the intersection of its columns' sets. Rows only go,
+    // so the rows left are those that no other row dominates, whatever the
+    // order in which they are found.
     int before = A->nrows;
-    for (matrix_row* r = A->first_row; r; r = r->next) {
-        matrix_column* least = nullptr;
+    if (before < 2) return 0;
+    if (!dense(A)) {
+        // Each row against the rows of its shortest column.
+        for (matrix_row* r = A->first_row; r; r = r->next) {
+            matrix_column* least = nullptr;
+            sm_foreach_row_element(r, e) {
+                matrix_column* c = A->cols[e->col_num];
+                if (!least || c->length < least->length) least = c;
+            }
+            for (matrix_entry* e = least->first; e;) {
+                matrix_entry* next = e->next_in_col;
+                matrix_row* s = A->rows[e->row_num];
+                if (s != r && (s->length > r->length || (s->length == r->length && s->num > r->num)) &&
+                    matrix_row_contains(r, s))
+                    matrix_delete_row(A, s->num);
+                e = next;
+            }
+        }
+        return before - A->nrows;
+    }
+    Column_bits table(A);
+    const int n = int(table.rows.size());
+    std::vector<uint64_t> left(table.words, 0), holding(table.words);
+    for (int i = 0; i < n; i++) left[i / 64] |= uint64_t(1) << (i % 64);
+    for (int i = 0; i < n; i++) {
+        if (!(left[i / 64] >> (i % 64) & 1)) continue;
+        matrix_row* r = table.rows[i];
+        holding = left;
         sm_foreach_row_element(r, e) {
-            matrix_column* c = A->cols[e->col_num];
-            if (!least || c->length < least->length) least = c;
+            const uint64_t* b = table.column(e->col_num);
+            for (size_t w = 0; w < table.words; w++) holding[w] &= b[w];
         }
-        for (matrix_entry* e = least->first; e;) {
-            matrix_entry* next = e->next_in_col;
-            matrix_row* s = A->rows[e->row_num];
-            if (s != r && (s->length > r->length || (s->length == r->length && s->num > r->num)) &&
-                matrix_row_contains(r, s))
+        check_time_limit();
+        for_each_bit(holding, [&](int k) {
+            matrix_row* s = table.rows[k];
+            if (k != i && (s->length > r->length || (s->length == r->length && s->num > r->num))) {
+                left[k / 64] &= ~(uint64_t(1) << (k % 64));
                 matrix_delete_row(A, s->num);
-            e = next;
-        }
+            }
+        });
     }
     return before - A->nrows;
 }

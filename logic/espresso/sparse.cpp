@@ -61,9 +61,16 @@ void unlink_header(matrix_line** first, matrix_line** last, matrix_line* h) {
 }
 
 // Element lists: a row orders by column (next_in_row), a column by row (next_in_col).
-void row_link(matrix_line* r, matrix_entry* e) {
+// Tables are mostly filled in increasing order, so a place is sought from the
+// end: an element that goes last is appended without a walk.
+matrix_entry* row_place(const matrix_line* r, int col) {
     matrix_entry* p = r->last;
-    while (p && p->col_num > e->col_num) p = p->prev_in_row;
+    while (p && p->col_num > col) p = p->prev_in_row;
+    return p;
+}
+
+// Links e after p (first when p is null).
+void row_link_after(matrix_line* r, matrix_entry* p, matrix_entry* e) {
     e->prev_in_row = p;
     e->next_in_row = p ? p->next_in_row : r->first;
     if (e->next_in_row)
@@ -77,9 +84,13 @@ void row_link(matrix_line* r, matrix_entry* e) {
     r->length++;
 }
 
-void col_link(matrix_line* c, matrix_entry* e) {
+matrix_entry* col_place(const matrix_line* c, int row) {
     matrix_entry* p = c->last;
-    while (p && p->row_num > e->row_num) p = p->prev_in_col;
+    while (p && p->row_num > row) p = p->prev_in_col;
+    return p;
+}
+
+void col_link_after(matrix_line* c, matrix_entry* p, matrix_entry* e) {
     e->prev_in_col = p;
     e->next_in_col = p ? p->next_in_col : c->first;
     if (e->next_in_col)
@@ -181,10 +192,9 @@ matrix_entry* matrix_insert(sparse_matrix* A, int row, int col) {
         r = A->rows[row] = line_alloc(row);
         link_header(&A->first_row, &A->last_row, r);
         A->nrows++;
-    } else {
-        matrix_entry* f = matrix_row_find(r, col);
-        if (f) return f;
     }
+    matrix_entry* before = row_place(r, col);
+    if (before && before->col_num == col) return before;
     matrix_column* c = A->cols[col];
     if (!c) {
         c = A->cols[col] = line_alloc(col);
@@ -194,8 +204,8 @@ matrix_entry* matrix_insert(sparse_matrix* A, int row, int col) {
     matrix_entry* e = zalloc<matrix_entry>();
     e->row_num = row;
     e->col_num = col;
-    row_link(r, e);
-    col_link(c, e);
+    row_link_after(r, before, e);
+    col_link_after(c, col_place(c, row), e);
     return e;
 }
 
@@ -270,12 +280,12 @@ matrix_entry* matrix_row_find(const matrix_row* r, int col) {
 }
 
 matrix_entry* matrix_row_insert(matrix_row* r, int col) {
-    matrix_entry* f = matrix_row_find(r, col);
-    if (f) return f;
+    matrix_entry* before = row_place(r, col);
+    if (before && before->col_num == col) return before;
     matrix_entry* e = zalloc<matrix_entry>();
     e->row_num = r->num;
     e->col_num = col;
-    row_link(r, e);
+    row_link_after(r, before, e);
     return e;
 }
 
@@ -327,12 +337,12 @@ matrix_entry* matrix_column_find(const matrix_column* c, int row) {
 }
 
 matrix_entry* matrix_column_insert(matrix_column* c, int row) {
-    matrix_entry* f = matrix_column_find(c, row);
-    if (f) return f;
+    matrix_entry* before = col_place(c, row);
+    if (before && before->row_num == row) return before;
     matrix_entry* e = zalloc<matrix_entry>();
     e->row_num = row;
     e->col_num = c->num;
-    col_link(c, e);
+    col_link_after(c, before, e);
     return e;
 }
 

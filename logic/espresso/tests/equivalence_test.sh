@@ -94,6 +94,10 @@ EOF
 plamin par13.pla >/dev/null 2>&1
 if [ $? = 2 ]; then ok; else bad "parity 13 ends with status 2"; fi
 
+# Past the size at which the covering table gives way to a greedy cover.
+if [ "$(plamin set/tcount16.pla | awk '$1==".p"{print $2}')" = 18 ]; then ok; else bad "terminal count of 16 bits"; fi
+if [ "$(plamin set/pairs14.pla | awk '$1==".p"{print $2}')" = 14 ]; then ok; else bad "not all equal of 14 inputs"; fi
+
 for k in 1 2 3; do
     if [ "$(plamin set/mux$k.pla | awk '$1==".p"{print $2}')" = $((1 << k)) ]; then ok; else bad "mux $k"; fi
 done

@@ -4,6 +4,10 @@
 #include "cover_fixture.h"
 #include "run_fixture.h"
 
+#include <algorithm>
+#include <climits>
+#include <iterator>
+#include <map>
 #include <set>
 
 #include "logic/espresso/minimize.h"
@@ -77,6 +81,195 @@ TEST_F(MinimizeTest, MinimumCoverCases) {
             matrix_free(M);
         }
     }
+}
+
+// The rows of a matrix as sets of columns, by row number.
+std::map<int, std::set<int>> rows_of(const sparse_matrix* M) {
+    std::map<int, std::set<int>> rows;
+    sm_foreach_row(M, r) rows[r->num] = row_set(r);
+    return rows;
+}
+
+// Every element sits in its row and its column, both in increasing order,
+// and the headers' lengths and lists agree.
+void expect_linked(const sparse_matrix* M) {
+    int elements = 0, rows = 0, cols = 0;
+    sm_foreach_row(M, r) {
+        rows++;
+        int n = 0, last = -1;
+        const matrix_entry* prev = nullptr;
+        sm_foreach_row_element(r, e) {
+            EXPECT_EQ(e->row_num, r->num);
+            EXPECT_GT(e->col_num, last);
+            EXPECT_EQ(e->prev_in_row, prev);
+            EXPECT_EQ(matrix_find(M, e->row_num, e->col_num), e);
+            last = e->col_num;
+            prev = e;
+            n++;
+        }
+        EXPECT_EQ(r->last, prev);
+        EXPECT_EQ(r->length, n);
+        elements += n;
+    }
+    sm_foreach_col(M, c) {
+        cols++;
+        int n = 0, last = -1;
+        const matrix_entry* prev = nullptr;
+        sm_foreach_col_element(c, e) {
+            EXPECT_EQ(e->col_num, c->num);
+            EXPECT_GT(e->row_num, last);
+            EXPECT_EQ(e->prev_in_col, prev);
+            last = e->row_num;
+            prev = e;
+            n++;
+        }
+        EXPECT_EQ(c->last, prev);
+        EXPECT_EQ(c->length, n);
+        elements -= n;
+    }
+    EXPECT_EQ(elements, 0);
+    EXPECT_EQ(rows, M->nrows);
+    EXPECT_EQ(cols, M->ncols);
+}
+
+// Random tables, inserted in a shuffled order (some elements twice), against
+// the plain forms of the covering steps, which compare every pair of rows:
+// the independent rows (the row with the fewest neighbours left, the first
+// on ties, goes with its neighbours) and the row dominance (a row goes when
+// another row's columns are among its own: the shorter stays, of two equal
+// rows the first).
+TEST_F(MinimizeTest, CoveringStepsMatchTheirPlainForms) {
+    layout(2, 1);
+    uint32_t seed = 7;
+    auto rnd = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % unsigned(n));
+    };
+    // The last shape's many columns of few rows each are walked through the
+    // lists, the others through bit sets.
+    struct {
+        int rows, cols, per_mille;
+    } shapes[] = {{1, 1, 1000},  {12, 6, 400},  {40, 10, 300}, {90, 12, 500},
+                  {200, 30, 80}, {150, 70, 30}, {120, 2000, 1}};
+    for (auto& shape : shapes) {
+        std::map<int, std::set<int>> rows;
+        for (int r = 0; r < shape.rows; r++) {
+            std::set<int>& row = rows[2 * r + rnd(2)];
+            if (r > 0 && rnd(6) == 0) {
+                row = std::prev(rows.end(), 2)->second;  // a repeated row
+                continue;
+            }
+            for (int c = 0; c < shape.cols; c++)
+                if (rnd(1000) < shape.per_mille) row.insert(c);
+            if (row.empty()) row.insert(rnd(shape.cols));
+        }
+        std::vector<std::pair<int, int>> elements;
+        for (auto& r : rows)
+            for (int c : r.second) elements.push_back({r.first, c});
+        for (size_t i = elements.size(); i > 1; i--) std::swap(elements[i - 1], elements[size_t(rnd(int(i)))]);
+        sparse_matrix* M = matrix_alloc();
+        for (auto& e : elements) matrix_insert(M, e.first, e.second);
+        for (size_t i = 0; i < elements.size(); i += 3)
+            EXPECT_EQ(matrix_insert(M, elements[i].first, elements[i].second),
+                      matrix_find(M, elements[i].first, elements[i].second));
+        EXPECT_EQ(rows_of(M), rows);
+        expect_linked(M);
+
+        auto meets = [](const std::set<int>& a, const std::set<int>& b) {
+            for (int c : a)
+                if (b.count(c)) return true;
+            return false;
+        };
+        std::vector<int> weight(size_t(shape.cols));
+        for (int& w : weight) w = 1 + rnd(5);
+        for (const int* w : {(const int*)nullptr, (const int*)weight.data()}) {
+            std::set<int> left, chosen;
+            for (auto& r : rows) left.insert(r.first);
+            int cost = 0;
+            while (!left.empty()) {
+                int pick = -1;
+                size_t fewest = 0;
+                for (int r : left) {
+                    size_t n = 0;
+                    for (int s : left) n += meets(rows[r], rows[s]);
+                    if (pick < 0 || n < fewest) pick = r, fewest = n;
+                }
+                chosen.insert(pick);
+                int c = INT_MAX;
+                for (int k : rows[pick]) c = std::min(c, w ? w[k] : 1);
+                cost += c;
+                for (auto it = left.begin(); it != left.end();)
+                    it = meets(rows[pick], rows[*it]) ? left.erase(it) : std::next(it);
+            }
+            solution* indep = matrix_independent_rows(M, w);
+            EXPECT_EQ(row_set(indep->row), chosen) << shape.rows << "x" << shape.cols;
+            EXPECT_EQ(indep->cost, cost);
+            solution_free(indep);
+        }
+
+        std::map<int, std::set<int>> kept;
+        for (auto& r : rows) {
+            bool dominated = false;
+            for (auto& s : rows) {
+                bool before =
+                    s.second.size() < r.second.size() || (s.second.size() == r.second.size() && s.first < r.first);
+                if (s.first != r.first && before &&
+                    std::includes(r.second.begin(), r.second.end(), s.second.begin(), s.second.end()))
+                    dominated = true;
+            }
+            if (!dominated) kept.insert(r);
+        }
+        EXPECT_EQ(matrix_row_dominance(M), int(rows.size() - kept.size()));
+        EXPECT_EQ(rows_of(M), kept);
+        expect_linked(M);
+        matrix_free(M);
+    }
+}
+
+// Two covers whose covering tables double with every variable, past the
+// size at which the table gives way to the greedy cover: all pairs x_i x_j'
+// of 14 variables ("not all equal": 16,382 rows), of which a ring of 14 is a
+// minimum cover; and the terminal count of a 13-bit up/down counter,
+// (en' + up q_i' + up' q_i, i < 13), whose minimum cover has 15 cubes.
+TEST_F(MinimizeTest, PastTheTableBoundCoversStayMinimal) {
+    auto expect_irredundant = [](const cube_family* G) {
+        cube_pointer_list T = make_pointer_list(G);
+        FAMILY_FOREACH(G, p) EXPECT_FALSE(cube_covered_by(T, p));
+        free_pointer_list(T);
+    };
+    layout(14, 1);
+    std::vector<std::string> pairs;
+    for (int i = 0; i < 14; i++) {
+        for (int j = 0; j < 14; j++) {
+            std::string r(14, '-');
+            r[size_t(i)] = '1';
+            r[size_t(j)] = '0';
+            if (i != j) pairs.push_back(r + " 1");
+        }
+    }
+    cube_family* F = cover(pairs);
+    cube_family* G = irredundant(family_save(F), family_new(0, cube_layout.size));
+    EXPECT_EQ(G->count, 14);
+    expect_same(G, F);
+    expect_irredundant(G);
+
+    minimizer_release_all();
+    layout(15, 1);  // en, up, q0 ... q12
+    std::vector<std::string> rows = {"0-------------- 1"};
+    for (int i = 0; i < 13; i++) {
+        std::string up(15, '-'), down(15, '-');
+        up[1] = '1';
+        up[size_t(2 + i)] = '0';
+        down[1] = '0';
+        down[size_t(2 + i)] = '1';
+        rows.push_back(up + " 1");
+        rows.push_back(down + " 1");
+    }
+    F = cover(rows);
+    G = espresso(family_save(F), family_new(0, cube_layout.size), offset_of(F));
+    EXPECT_EQ(G->count, 15);
+    expect_same(G, F);
+    expect_irredundant(G);
 }
 
 TEST_F(MinimizeTest, ExactCoverSearchListsAllMinimalCoverings) {

@@ -71,6 +71,22 @@ def gen(d):
             out[v] = "1"
             rows.append((format(v, "0%db" % n), "".join(out)))
         write(os.path.join(d, "decoder%d.pla" % n), n, 2 ** n, rows)
+    # Covers whose covering tables double with every input: the terminal
+    # count of a 16-bit up/down counter (en' + up q_i' + up' q_i; 18 cubes at
+    # least) and all pairs x_i x_j' of 14 inputs ("not all equal"; 14 at least).
+    rows = [("0" + "-" * 17, "1")]
+    for i in range(16):
+        rows.append(("-1" + "-" * i + "0" + "-" * (15 - i), "1"))
+        rows.append(("-0" + "-" * i + "1" + "-" * (15 - i), "1"))
+    write(os.path.join(d, "tcount16.pla"), 18, 1, rows)
+    rows = []
+    for i in range(14):
+        for j in range(14):
+            if i != j:
+                r = ["-"] * 14
+                r[i], r[j] = "1", "0"
+                rows.append(("".join(r), "1"))
+    write(os.path.join(d, "pairs14.pla"), 14, 1, rows)
     # Random covers, with and without don't-cares.
     for idx, (ni, no, nc, dc) in enumerate([(6, 2, 12, False), (8, 3, 20, False), (9, 4, 30, False),
                                             (6, 2, 12, True), (8, 3, 24, True), (10, 2, 30, True)]):
