@@ -22,7 +22,18 @@ A net holds its value from step to step, so that a loop of logic that holds
 a value (a latch written as an equation) keeps it.
 """
 import heapq
+import importlib.util
+import os
 import re
+
+# The BLIF's logical lines (continuations joined, comments dropped): the
+# reader of vhdlproof, which proves the same netlists.
+_spec = importlib.util.spec_from_file_location(
+    "vhdlproof",
+    os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "vhdlproof", "vhdlproof.py"))
+_vhdlproof = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(_vhdlproof)
+logical_lines = _vhdlproof.blif_lines
 
 X = None  # an unknown value
 START = "start"  # a clock before the first step: its first level is no edge
@@ -30,22 +41,6 @@ START = "start"  # a clock before the first step: its first level is no edge
 
 class Broken(Exception):
     pass
-
-
-def logical_lines(path):
-    """The BLIF's logical lines (continuations joined, comments dropped)."""
-    lines, cur = [], ""
-    with open(path) as f:
-        for raw in f:
-            raw = raw.split("#", 1)[0].rstrip("\n")
-            if raw.endswith("\\"):
-                cur += raw[:-1] + " "
-                continue
-            cur += raw
-            if cur.strip():
-                lines.append(cur.strip())
-            cur = ""
-    return lines
 
 
 class Gate:
