@@ -16,6 +16,7 @@
 # is all four at 8 to 16 bits.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/bench/bench_lib.sh"
 sizes=$(seq -s ' ' 8 16)
 cpu=300
 shapes="tcount mixed counter compare"
@@ -31,23 +32,13 @@ while [ $# -gt 0 ]; do
         *) break ;;
     esac
 done
-build=$(cd "${1:-$root/build}" && pwd)
-[ -x "$build/stage/bin/vhsyn" ] || { echo "minimizer_growth.sh: no vhsyn in $build/stage/bin (build first)" >&2; exit 2; }
-export VANTREL_DIR="$build/stage"
-export PATH="$build/stage/bin:$build/tools/bin:$PATH"
+bench_setup "${1:-$root/build}" "$keep"
 py=python3
 [ -x /usr/bin/python3 ] && py=/usr/bin/python3
 gen="$py $root/bench/minshapes.py"
-if [ -n "$keep" ]; then
-    mkdir -p "$keep" && work=$(cd "$keep" && pwd) || exit 2
-else
-    work=$(mktemp -d)
-    trap 'rm -rf "$work"' EXIT
-fi
-cd "$work"
 
 # timed NAME COMMAND...: runs the command under the CPU limit; sets status,
-# cpu (seconds) and mb (peak resident MB).
+# cpu_s (seconds) and mb (peak resident MB).
 timed() {
     local name=$1
     shift
@@ -93,13 +84,7 @@ for shape in $shapes; do
                 rm -f "$name.pla" "$name.qdf"
                 # shellcheck disable=SC2086
                 timed "$name" vhsyn "$name" -q $opts
-                if [ -f "$name.pla" ]; then
-                    size=$(grep -c '^ *[-01]' "$name.pla")
-                elif [ -f "$name.qdf" ]; then
-                    size=$(grep -c $'^\tgate .* master ' "$name.qdf")
-                else
-                    size=-
-                fi
+                size=$(output_size "$name")
                 warnings=$(grep -c '(W1715)' "$name.rpt" 2>/dev/null) || warnings=0
             fi
             growth=-

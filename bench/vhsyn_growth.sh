@@ -6,6 +6,7 @@
 # Usage: bench/vhsyn_growth.sh [--kind KIND] [--sizes "N N ..."] [build-dir]
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/bench/bench_lib.sh"
 kind=wideor
 sizes="512 1024 2048 4096"
 while [ $# -gt 0 ]; do
@@ -16,13 +17,7 @@ while [ $# -gt 0 ]; do
         *) break ;;
     esac
 done
-build=$(cd "${1:-$root/build}" && pwd)
-[ -x "$build/stage/bin/vhsyn" ] || { echo "vhsyn_growth.sh: no vhsyn in $build/stage/bin (build first)" >&2; exit 2; }
-export VANTREL_DIR="$build/stage"
-export PATH="$build/stage/bin:$build/tools/bin:$PATH"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+bench_setup "${1:-$root/build}"
 printf "%8s %10s %10s %8s %8s  %s\n" size "cpu s" "peak MB" "cpu exp" "mem exp" "vhsyn status"
 previous=
 for n in $sizes; do

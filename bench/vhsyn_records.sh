@@ -14,6 +14,7 @@
 # Usage: bench/vhsyn_records.sh [--copies "N ..."] [--width "N ..."] [--devices "D ..."] [build-dir]
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/bench/bench_lib.sh"
 copies="4 16 64 256"
 widths="16 64 256 1024"
 devices="K828 K837"
@@ -27,13 +28,7 @@ while [ $# -gt 0 ]; do
         *) break ;;
     esac
 done
-build=$(cd "${1:-$root/build}" && pwd)
-[ -x "$build/stage/bin/vhsyn" ] || { echo "vhsyn_records.sh: no vhsyn in $build/stage/bin (build first)" >&2; exit 2; }
-export VANTREL_DIR="$build/stage"
-export PATH="$build/stage/bin:$build/tools/bin:$PATH"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+bench_setup "${1:-$root/build}"
 
 # recipe KIND N DEVICE > NAME.recipe
 recipe() {

@@ -23,6 +23,7 @@
 # "default;-o0;-o1;-fl", 60 s.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/bench/bench_lib.sh"
 timeout=60
 compare_sizes=$(seq -s ' ' 8 32)
 parity_sizes=$(seq -s ' ' 8 24)
@@ -46,17 +47,7 @@ while [ $# -gt 0 ]; do
         *) break ;;
     esac
 done
-build=$(cd "${1:-$root/build}" && pwd)
-[ -x "$build/stage/bin/vhsyn" ] || { echo "vhsyn_widths.sh: no vhsyn in $build/stage/bin (build first)" >&2; exit 2; }
-export VANTREL_DIR="$build/stage"
-export PATH="$build/stage/bin:$build/tools/bin:$PATH"
-if [ -n "$keep" ]; then
-    mkdir -p "$keep" && work=$(cd "$keep" && pwd) || exit 2
-else
-    work=$(mktemp -d)
-    trap 'rm -rf "$work"' EXIT
-fi
-cd "$work"
+bench_setup "${1:-$root/build}" "$keep"
 
 # recipe KIND N DEVICE: the design NAME.recipe, its name on standard output.
 recipe() {
@@ -107,19 +98,6 @@ port lt, ge : out boolean'
         echo "end rtl"
     } > "$name.recipe"
     echo "$name"
-}
-
-# The size of a run's output: product terms of the PLA file (the rows of its
-# sections), cells of the netlist (its gates).
-output_size() {
-    local name=$1
-    if [ -f "$name.pla" ]; then
-        grep -c '^[-01]' "$name.pla"
-    elif [ -f "$name.qdf" ]; then
-        grep -c $'^\tgate .* master ' "$name.qdf"
-    else
-        echo -
-    fi
 }
 
 printf "%-8s %-6s %-14s %4s %8s %8s %6s %6s %9s\n" kind device options N "cpu s" "per bit" status W1715 "size"
