@@ -5,7 +5,6 @@
 // and pins of the edge cases, gate entry with substitution and fixed_ff,
 // pads of ports and the simplification steps.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -1033,12 +1032,6 @@ struct Buffers : Pads {
     }
 };
 
-// Ends the test binary rather than hanging the run when a loop does not end
-// (a CPU limit: a busy machine only slows the loops).
-struct Alarm : Cpu_limit {
-    Alarm() : Cpu_limit(60) {}
-};
-
 }  // namespace
 
 TEST_F(Buffers, MeasuresAndPickingOfLoadGroups) {
@@ -1243,7 +1236,7 @@ TEST_F(Buffers, RegisterIsCopiedAfterItsDataSignal) {
 }
 
 TEST_F(Buffers, CopyLoopsEndOnLogicReadingItself) {
-    Alarm alarm;
+    Cpu_limit limit(60);  // a loop that does not end stops the binary
     // Max_load 1 and a driver reading its own output: a copy would start
     // full, so none is made. Once from the gate (buffer_gen 4), once from a
     // small equation (buffer_gen 1).
@@ -1408,7 +1401,7 @@ TEST_F(Factoring, FoldingLimitsAndPositions) {
 }
 
 TEST_F(Factoring, FactorsThatReadEachOtherEnd) {
-    Alarm alarm;
+    Cpu_limit limit(60);  // a loop that does not end stops the binary
     // f = g a, g = f b: at level 3 each refolds the other within the limits.
     set('f', "g a");
     set('g', "f b");
