@@ -338,7 +338,7 @@ printf '#$ PINS 2 a:2 a:5\n' >twice.plc
 run comb.pla -path "$data" -silent -NoJEDEC -rpt twice.rpt -pin -plc twice.plc
 check "a fixed signal placed twice is refused" '[ $rc -eq 2 ] && grep -qx "  Error: Signal a placed more than once in twice.plc." twice.rpt'
 # A label of 0 or below names no pin or node: the signal floats, with the
-# warning that the PLA file's own lists give (it moved without a word).
+# warning that the PLA file's own lists give.
 printf '#$ PINS 2 a:-1 b:0\n' >zero.plc
 run comb.pla -path "$data" -silent -NoJEDEC -rpt zero.rpt -pin -plc zero.plc
 check "placement labels -1 and 0 float their signals with a warning" '[ $rc -eq 0 ] &&
@@ -346,9 +346,9 @@ check "placement labels -1 and 0 float their signals with a warning" '[ $rc -eq 
   grep -qxF "  Warning: Removing user placement and forcing signal b[0] to float." zero.rpt'
 # The listing of a design with input registers holds their nodes where the
 # fit put them, though their logic goes with their pins: read back, they
-# float again as they did in the fit that wrote it (the rule check dropped
-# them as unused inputs and freed what their list still held: the read-back
-# crashed). Three read-backs write the first fit's fuse map and listing.
+# float again as they did in the fit that wrote it, though the rule check
+# drops them as unused inputs while their list still holds them. Three
+# read-backs write the first fit's fuse map and listing.
 cp "$src/fitter/tests/input_register_nodes_k827.pla" ireg.pla
 fuses() { sed -n '/\x02/,$p' "$1"; }
 run ireg.pla -path "$data" -silent -rpt ireg0.rpt -out ireg0.jed -pin
@@ -360,9 +360,9 @@ for k in 1 2 3; do
     [ "$(fuses ireg$k.jed)" = "$(fuses ireg0.jed)" ] && cmp -s ireg.plc ireg.first && ! grep -q "Warning:" ireg$k.rpt'
 done
 # An input named twice in one .ilb (also as "a" and "A", names being compared
-# without regard to case): its literals in one row are ambiguous, and devplace
-# dropped a term as a copy of another (a wrong fuse map, status 0). Both
-# programs refuse the file and name the input.
+# without regard to case): its literals in one row are ambiguous, and a term
+# could pass for a copy of another and be dropped (a wrong fuse map, status
+# 0). Both programs refuse the file and name the input.
 for second in a A; do
   printf '#$ DEVICE K820\n#$ PINS 5 a b c d y\n.i 4\n.o 1\n.ilb a b c %s\n.ob y\n.p 2\n100- 1\n1-01 1\n.e\n' $second >dup.pla
   want="  Error: Signal $second.PIN defined more than once on ILB line."
