@@ -33,20 +33,23 @@ design() {
     if (kind == "hold") { pins = pins " en:" 2 * k + 2; ilb = ilb " en y"; n += 2 }
     print "#$ DEVICE K828"; print "#$ PINS " split(pins, unused, " ") + 1 pins " y:80"
     rows = ""; count = 0
-    for (v = 0; (kind == "eq" || kind == "ab") && v < (kind == "eq" ? 2 ^ k : 4 ^ k); v++) {
-      row = ""; w = v
-      for (i = 0; i < k; i++) {
-        if (kind == "eq") { row = row (w % 2 ? "11" : "00"); w = int(w / 2) }
-        else { row = row (w % 4 == 0 ? "00" : w % 4 == 1 ? "01" : w % 4 == 2 ? "10" : "11"); w = int(w / 4) }
+    if (kind == "eq" || kind == "ab") {
+      for (v = 0; v < (kind == "eq" ? 2 ^ k : 4 ^ k); v++) {
+        row = ""; w = v
+        for (i = 0; i < k; i++) {
+          if (kind == "eq") { row = row (w % 2 ? "11" : "00"); w = int(w / 2) }
+          else { row = row (w % 4 == 0 ? "00" : w % 4 == 1 ? "01" : w % 4 == 2 ? "10" : "11"); w = int(w / 4) }
+        }
+        if (kind == "eq" || substr(row, 1, 2) != "00") { rows = rows row " 1\n"; count++ }
       }
-      if (kind == "eq" || substr(row, 1, 2) != "00") { rows = rows row " 1\n"; count++ }
-    }
-    for (i = 0; i < k && kind != "eq" && kind != "ab"; i++) {
-      for (p = 0; p < (kind == "or" ? 1 : 2); p++) {
-        row = ""
-        for (j = 0; j < k; j++) row = row (j != i ? "--" : kind == "or" ? "11" : p ? "01" : "10")
-        if (kind == "hold") row = row "1-"
-        rows = rows row " 1\n"; count++
+    } else {
+      for (i = 0; i < k; i++) {
+        for (p = 0; p < (kind == "or" ? 1 : 2); p++) {
+          row = ""
+          for (j = 0; j < k; j++) row = row (j != i ? "--" : kind == "or" ? "11" : p ? "01" : "10")
+          if (kind == "hold") row = row "1-"
+          rows = rows row " 1\n"; count++
+        }
       }
     }
     if (kind == "hold") {
@@ -59,17 +62,23 @@ design() {
   }'
 }
 
-# kind K form: form is "both" (the other form made, with `terms` terms) or
-# "alone".
-while read -r kind k form terms; do
-  stem=$kind$k
-  given=D other=T
-  [ $kind = tne ] && given=T other=D
-  design $kind $k > $stem.pla
+# tune KIND K: the design KIND K (stem KINDK) through eqtune's first pass
+# under a CPU limit, its status checked and its proof job listed.
+tune() {
+  stem=$1$2
+  design $1 $2 > $stem.pla
   ( ulimit -t 30; eqtune $stem.pla -out out$stem.pla -rpt out$stem.rpt -path "$data" -silent )
   status=$?
   check "$stem: status 0 within the CPU limit (got $status)" '[ $status -eq 0 ]'
   printf '%s\t%s.pla\t-r out%s.pla\n' "$stem" $stem $stem >> jobs
+}
+
+# kind K form: form is "both" (the other form made, with `terms` terms) or
+# "alone".
+while read -r kind k form terms; do
+  given=D other=T
+  [ $kind = tne ] && given=T other=D
+  tune $kind $k
   if [ $form = both ]; then
     check "$stem: both forms made" 'grep -q "Generating both D & T register equations for signal y.$given" out$stem.rpt && grep -q "^\.ob y\.$other" out$stem.pla'
     [ "$terms" = - ] ||
@@ -94,12 +103,7 @@ CASES
 
 # kind K nodes: the nodes that hold the complement of y's D function, or -.
 while read -r kind k nodes; do
-  stem=$kind$k
-  design $kind $k > $stem.pla
-  ( ulimit -t 30; eqtune $stem.pla -out out$stem.pla -rpt out$stem.rpt -path "$data" -silent )
-  status=$?
-  check "$stem: status 0 within the CPU limit (got $status)" '[ $status -eq 0 ]'
-  printf '%s\t%s.pla\t-r out%s.pla\n' "$stem" $stem $stem >> jobs
+  tune $kind $k
   said=$(sed -n 's/^  Information: Keeping the power-up state of y: its next state is the complement of node(s) //p' out$stem.rpt)
   if [ "$nodes" = - ]; then
     check "$stem: no nodes (got '$said')" '[ -z "$said" ]'
