@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The functions on which the minimizer's time grew by a large factor per bit,
-written at any width N.
+"""Functions whose covering tables double with every input bit (where the
+minimizer's time grows fastest), written at any width N.
 
     minshapes.py recipe tcount|mixed N DEVICE NAME   -> NAME.recipe (a design for vhsyn)
     minshapes.py section counter|compare N FILE      -> FILE (an eqtune section for plashell)
