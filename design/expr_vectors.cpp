@@ -43,13 +43,6 @@ Expr_node* Bit(int bit, const Tree_node* position, Vsymbol* type) {
     return Typed(new Char_literal_expr(bit ? '1' : '0', position), type);
 }
 
-bool Is_relational(int op) {
-    return op == Op_less || op == Op_equal || op == Op_greater || op == Op_not_equal || op == Op_less_equal ||
-           op == Op_greater_equal;
-}
-
-bool Is_shift(int op) { return op >= Op_sll && op <= Op_ror; }
-
 // The positional values of an aggregate (a named element is fatal E35).
 std::vector<Expr_node*> Positional_values(const Aggregate_expr* aggregate) {
     std::vector<Expr_node*> values;
@@ -181,6 +174,13 @@ Aggregate_expr* Shifted(Aggregate_expr* source, int op, Expr_node* amount_node) 
 }
 
 }  // namespace
+
+bool Is_relational(int op) {
+    return op == Op_less || op == Op_equal || op == Op_greater || op == Op_not_equal || op == Op_less_equal ||
+           op == Op_greater_equal;
+}
+
+bool Is_shift(int op) { return op >= Op_sll && op <= Op_ror; }
 
 void Reset_array_element_counter() { array_element_counter = 0; }
 

@@ -9,6 +9,10 @@ class Expr_node;
 class Handle_function;
 class Unary_expr;
 
+// The relational operators (=, /=, <, <=, >, >=) and the shifts and rotates
+// (sll ... ror), whose operands evaluation takes as whole arrays.
+bool Is_relational(int op);
+bool Is_shift(int op);
 // An aggregate operand: a new aggregate of the operation applied to each
 // positional value (not evaluated further).
 Expr_node* Vector_unary(Unary_expr* node);

@@ -146,15 +146,14 @@ void PREOPT::ModifyAllSignals() {
     // pins that get an input register), so the next entry is looked up only
     // after the current one is done.
     for (FloatRec* f = FloatList; f;) {
-        FloatRec* next = f->next;
         // The nodes that hold a register's complement (HoldComplementInNodes)
         // are made as they are to stand.
         if (complementNodes_.count(ChainName(f->head))) {
-            f = next;
+            f = f->next;
             continue;
         }
         SignalRec* result = ModifyOneSignal(f->head);
-        next = f->next;
+        FloatRec* next = f->next;
         if (result) {
             f->head = result;
         } else {

@@ -316,10 +316,6 @@ void for_each_bit(const std::vector<uint64_t>& set, F f) {
         for (uint64_t b = set[w]; b; b &= b - 1) f(int(w * 64 + __builtin_ctzll(b)));
 }
 
-}  // namespace
-
-namespace {
-
 // The rows that share a column with a row (itself included) among the rows
 // left: from the columns' bit sets where the table is dense, else from the
 // rows' and columns' lists (a stamp per walk keeps each row once).

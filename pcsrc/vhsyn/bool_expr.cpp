@@ -205,13 +205,6 @@ bool Extended(const Aggregate_expr* a) {
     return v.extension() != nullptr;
 }
 
-bool Is_shift(int op) { return op >= Op_sll && op <= Op_ror; }
-
-bool Is_relational(int op) {
-    return op == Op_less || op == Op_equal || op == Op_greater || op == Op_not_equal || op == Op_less_equal ||
-           op == Op_greater_equal;
-}
-
 }  // namespace
 
 int Boolean_literal_bit(const Variable_symbol* x) {
@@ -945,8 +938,7 @@ Expr_node* To_bool_info::binary(Binary_expr* e) {
             op = same_length_order(op, l, r, e);
         }
     }
-    bool numeric = op == Op_plus || op == Op_minus || op == Op_less || op == Op_greater || op == Op_less_equal ||
-                   op == Op_greater_equal || op == Op_equal || op == Op_not_equal;
+    bool numeric = op == Op_plus || op == Op_minus || Is_relational(op);
     size_t width = 0;
     if (numeric && !li) {
         width = Width(l);

@@ -34,6 +34,7 @@
 #include "design/tokens.h"
 #include "design/tree_node_list.h"
 #include "design/variable_symbol.h"
+#include "design/vector_forms.h"
 #include "foundation/frame/allocator.h"
 #include "foundation/frame/report.h"
 #include "foundation/frame/text_utils.h"
@@ -821,11 +822,6 @@ private:
             left = new Binary_expr(op, guard.keep(), right);
             if (!repeat) return left;
         }
-    }
-
-    static bool Is_relational(int op) {
-        return op == Op_equal || op == Op_not_equal || op == Op_less || op == Op_less_equal || op == Op_greater ||
-               op == Op_greater_equal;
     }
 
     // The type of an object operand (an object, an element of an array
