@@ -71,11 +71,7 @@ for device in $devices; do
             /usr/bin/time -f "%U %S %M" -o time.txt vhsyn $name -q > /dev/null 2>&1
             status=$?
             read -r user sys kb < <(tail -1 time.txt)
-            if [ $device = K837 ]; then
-                size=$(grep -c "master" $name.qdf 2> /dev/null)
-            else
-                size=$(awk '/^\.p / { n += $2 } END { print n + 0 }' $name.pla 2> /dev/null)
-            fi
+            size=$(output_size $name)
             awk -v k=$kind -v d=$device -v n=$n -v u=$user -v s=$sys -v kb=$kb -v st=$status -v out="${size:-0}" \
                 -v prev="$previous" 'BEGIN {
                 cpu = u + s
