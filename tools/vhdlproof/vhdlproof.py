@@ -104,10 +104,15 @@ def adapt(text):
     numeric_std_unsigned's (see ARITHMETIC); a comparison `a <= b` is
     written `NOT (b < a)` and a chain of one logical operator without its
     inner brackets (see for_ghdl). The orders of arrays and the shifts
-    "sla" and "sra", which std_ulogic_vector lacks, are those of bit_vector,
-    written out (see BIT_VECTOR_OPERATORS)."""
+    and rotates are those of bit_vector, written out (see
+    BIT_VECTOR_OPERATORS)."""
     text = re.sub(r"^\s*ATTRIBUTE \w+ of [^\n]*\n", "", text, flags=re.M | re.I)
     text = with_initial_values(text)
+    # An array indexed by bit keeps its two positions: its index becomes
+    # the range '0' to '1' of std_ulogic.
+    text = re.sub(r"\bARRAY\s*\(([^()]*)\)", lambda m: "ARRAY (%s)" % ", ".join(
+        "std_ulogic RANGE '0' TO '1'" if x.strip().lower() == "bit" else x.strip() for x in m.group(1).split(",")),
+        text, flags=re.I)
     text = ARITHMETIC.sub(lambda m: m.group(0) + "".join("\nUSE ieee.numeric_std_unsigned.\"%s\";" % op
                                                          for op in ("+", "-")) +
                           "\nUSE work.vhdlproof_operators.all;", text)
@@ -121,8 +126,14 @@ def adapt(text):
 # synthesis does not read, written out with VHDL's meaning for the printed
 # units to use: the orders of arrays (element by element from the left, an
 # array that begins a longer one less; ghdl's synthesis stops on arrays of
-# different lengths) and the shifts "sla" and "sra" (which repeat the
-# rightmost and the leftmost element).
+# different lengths) and the shifts and rotates (ghdl's synthesis has no
+# "sla" and "sra" and stops on a rotate by a negative amount), called as
+# functions (see settle): "sla" repeats the rightmost element, "sra" the
+# leftmost, the logical shifts bring in '0', and an operation by a
+# negative amount is the opposite one by its magnitude (L sla -k is
+# L sra k). tests/shift_package_test.sh holds them to ghdl's simulation
+# of bit_vector's own operators.
+SHIFTS = ("sll", "srl", "sla", "sra", "rol", "ror")
 BIT_VECTOR_OPERATORS = """LIBRARY ieee;
 USE ieee.std_logic_1164.all;
 PACKAGE vhdlproof_operators IS
@@ -130,8 +141,12 @@ PACKAGE vhdlproof_operators IS
 	FUNCTION "<=" (l, r : std_ulogic_vector) RETURN boolean;
 	FUNCTION ">" (l, r : std_ulogic_vector) RETURN boolean;
 	FUNCTION ">=" (l, r : std_ulogic_vector) RETURN boolean;
-	FUNCTION "sla" (l : std_ulogic_vector; n : integer) RETURN std_ulogic_vector;
-	FUNCTION "sra" (l : std_ulogic_vector; n : integer) RETURN std_ulogic_vector;
+	FUNCTION vhdlproof_sll (l : std_ulogic_vector; n : integer) RETURN std_ulogic_vector;
+	FUNCTION vhdlproof_srl (l : std_ulogic_vector; n : integer) RETURN std_ulogic_vector;
+	FUNCTION vhdlproof_sla (l : std_ulogic_vector; n : integer) RETURN std_ulogic_vector;
+	FUNCTION vhdlproof_sra (l : std_ulogic_vector; n : integer) RETURN std_ulogic_vector;
+	FUNCTION vhdlproof_rol (l : std_ulogic_vector; n : integer) RETURN std_ulogic_vector;
+	FUNCTION vhdlproof_ror (l : std_ulogic_vector; n : integer) RETURN std_ulogic_vector;
 END vhdlproof_operators;
 PACKAGE BODY vhdlproof_operators IS
 	FUNCTION "<" (l, r : std_ulogic_vector) RETURN boolean IS
@@ -157,6 +172,8 @@ PACKAGE BODY vhdlproof_operators IS
 	BEGIN
 		RETURN NOT (l < r);
 	END ">=";
+	-- Element i (from the left) takes element i + n, or the fill beyond
+	-- the ends.
 	FUNCTION shifted (l : std_ulogic_vector; n : integer; fill : std_ulogic) RETURN std_ulogic_vector IS
 		ALIAS la : std_ulogic_vector(0 TO l'length - 1) IS l;
 		VARIABLE r : std_ulogic_vector(0 TO l'length - 1) := (OTHERS => fill);
@@ -168,16 +185,41 @@ PACKAGE BODY vhdlproof_operators IS
 		END LOOP;
 		RETURN r;
 	END shifted;
-	FUNCTION "sla" (l : std_ulogic_vector; n : integer) RETURN std_ulogic_vector IS
+	FUNCTION vhdlproof_sll (l : std_ulogic_vector; n : integer) RETURN std_ulogic_vector IS
+	BEGIN
+		RETURN shifted(l, n, '0');
+	END vhdlproof_sll;
+	FUNCTION vhdlproof_srl (l : std_ulogic_vector; n : integer) RETURN std_ulogic_vector IS
+	BEGIN
+		RETURN shifted(l, -n, '0');
+	END vhdlproof_srl;
+	FUNCTION vhdlproof_sla (l : std_ulogic_vector; n : integer) RETURN std_ulogic_vector IS
 		ALIAS la : std_ulogic_vector(0 TO l'length - 1) IS l;
 	BEGIN
+		IF l'length = 0 THEN
+			RETURN l;
+		ELSIF n < 0 THEN
+			RETURN shifted(l, n, la(0));
+		END IF;
 		RETURN shifted(l, n, la(l'length - 1));
-	END "sla";
-	FUNCTION "sra" (l : std_ulogic_vector; n : integer) RETURN std_ulogic_vector IS
-		ALIAS la : std_ulogic_vector(0 TO l'length - 1) IS l;
+	END vhdlproof_sla;
+	FUNCTION vhdlproof_sra (l : std_ulogic_vector; n : integer) RETURN std_ulogic_vector IS
 	BEGIN
-		RETURN shifted(l, -n, la(0));
-	END "sra";
+		RETURN vhdlproof_sla(l, -n);
+	END vhdlproof_sra;
+	FUNCTION vhdlproof_rol (l : std_ulogic_vector; n : integer) RETURN std_ulogic_vector IS
+		ALIAS la : std_ulogic_vector(0 TO l'length - 1) IS l;
+		VARIABLE r : std_ulogic_vector(0 TO l'length - 1);
+	BEGIN
+		FOR i IN 0 TO l'length - 1 LOOP
+			r(i) := la((i + n) MOD maximum(l'length, 1));
+		END LOOP;
+		RETURN r;
+	END vhdlproof_rol;
+	FUNCTION vhdlproof_ror (l : std_ulogic_vector; n : integer) RETURN std_ulogic_vector IS
+	BEGIN
+		RETURN vhdlproof_rol(l, -n);
+	END vhdlproof_ror;
 END vhdlproof_operators;
 """
 
@@ -260,6 +302,8 @@ def settle(bracket):
     """A comparison `(L <= R)` becomes `(NOT (R < L))`: ghdl's synthesis
     refuses `<=` on arrays (IIR_PREDEFINED_ARRAY_LESS_EQUAL) and reads `<`,
     and for VHDL's predefined orders, which are total, the two say the same.
+    A shift or rotate `(L sla R)` becomes `(vhdlproof_sla(L, R))` (see
+    BIT_VECTOR_OPERATORS).
     A chain of one logical operator takes in the brackets of its operands
     that are chains of that operator (`((a OR b) OR c)` is `(a OR b OR c)`):
     ghdl refuses a line of more than about a thousand open brackets, which
@@ -268,6 +312,8 @@ def settle(bracket):
     texts = [word_text(x).lower() if len(x) == 1 and isinstance(x[0], str) else None for x in w]
     if len(w) == 3 and texts[1] == "<=":
         bracket.words = [["NOT"], [Bracket([w[2], ["<"], w[0]])]]
+    elif len(w) == 3 and texts[1] in SHIFTS:
+        bracket.words = [["vhdlproof_" + texts[1], Bracket([w[0] + [","], w[2]])]]
     elif len(w) >= 3 and len(w) % 2 and texts[1] in CHAINED and all(t == texts[1] for t in texts[1::2]):
         bracket.op = texts[1]
         words = []
