@@ -453,6 +453,7 @@ def prove(vif, netlist, work):
             wrap.append(".names %s %s %s\n01 1" % (n_outs["out_%s_AR" % name], o, key))
         else:
             wrap.append(".names %s %s\n1 1" % (o, key))
+    vhdlproof.read_valid_codes(work, wrap, "n")
     n_inputs = sorted(primary)
     # State elements that do not match by name (a state machine that vhsyn
     # encoded otherwise than ghdl): the sequential proof from the reset state.
@@ -466,6 +467,18 @@ def prove(vif, netlist, work):
             status = vhdlproof.prove_sequentially(work, v_inputs, seq, network + d_lines, n_inputs, sorted(n_outs),
                                                   body + wrap, [], "netlist", v_inits)
         return status, said.getvalue().strip()
+    # With the registers cut, a register's further bits of sign take the
+    # state of its sign (their next state, reset, preset and power-up state
+    # are compared with the sign's: the register holds no other state).
+    for own, bit in signs.items():
+        if own in states and bit in states and "in_%s_Q" % own in primary:
+            word = re.compile(r"(?<![\w$])in_%s_Q(?![\w$])" % re.escape(own))
+            wrap = [word.sub("in_%s_Q" % bit, w) for w in wrap]
+            d_lines = [word.sub("in_%s_Q" % bit, w) for w in d_lines]
+            primary.discard("in_%s_Q" % own)
+            if bit in v_inits:
+                v_inits[own] = v_inits[bit]
+    n_inputs = sorted(primary)
     for key in set(n_outs) - set(d_outs):
         if key.rsplit("_", 1)[1] not in ("AR", "AP"):
             return 1, "differs: only the netlist has %s" % key

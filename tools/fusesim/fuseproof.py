@@ -218,6 +218,9 @@ class Port:
     def __init__(self, name, mode, type_, label, types=None, enums=None, codes=None):
         self.name, self.mode, self.type = name, mode.upper(), type_.lower()
         self.low = self.high = None
+        # The integers among the elements: {first element: (the VHDL that
+        # reads or drives it, low, high, its number of bits)}.
+        self.parts = {}
         self.label, self.types = label, types or {}
         r = re.match(r"(integer|natural)\s+range\s+(-?\d+)\s+(to|downto)\s+(-?\d+)$", self.type)
         if r:
@@ -226,9 +229,8 @@ class Port:
             # vhsyn's bit vector of an integer).
             self.base = "integer"
             self.low, self.high = sorted((int(r.group(2)), int(r.group(4))))
-            width = max(abs(self.low), abs(self.high)).bit_length() + (1 if self.low < 0 else 0)
-            self.elements = [("%s_IBV_%d" % (name, i), None, "integer") for i in range(max(1, width))]
-            self.shape = None
+            self.elements = []
+            self.shape = self.expand(name, "p_%s" % name, self.type, 0)
             return
         if self.type in (enums or {}):
             # An enumeration's literals, each with its code as vhsyn's
@@ -248,9 +250,20 @@ class Port:
 
     def expand(self, pin, target, type_, depth):
         """Adds the elements of a value of the type; returns its shape:
-        ("scalar",), ("vector", indices) or ("record", [(field, shape)])."""
+        ("scalar",), ("vector", indices), ("integer", low, high, bits) or
+        ("record", [(field, shape)])."""
         t = type_.strip().lower()
         m = re.match(r"(bit_vector|std_logic_vector|std_ulogic_vector)\s*\(\s*(\d+)\s+(downto|to)\s+(\d+)\s*\)$", t)
+        r = re.match(r"(integer|natural)\s+range\s+(-?\d+)\s+(to|downto)\s+(-?\d+)$", t)
+        if r:
+            # The bits of the integer's code: two's complement, one bit
+            # more for the sign where the range holds a negative value (as
+            # vhsyn's bit vector of an integer).
+            low, high = sorted((int(r.group(2)), int(r.group(4))))
+            width = max(1, max(abs(low), abs(high)).bit_length() + (1 if low < 0 else 0))
+            self.parts[len(self.elements)] = (target, low, high, width)
+            self.elements += [("%s_IBV_%d" % (pin, i), target, "integer") for i in range(width)]
+            return ("integer", low, high, width)
         if t in self.SCALARS:
             self.elements.append((pin, target, "boolean" if t == "boolean" else "bit" if t == "bit" else "std_logic"))
             return ("scalar",)
@@ -273,6 +286,11 @@ class Port:
         k = [0]
 
         def value(shape):
+            if shape[0] == "integer":
+                code = bits[k[0]:k[0] + shape[3]]
+                k[0] += shape[3]
+                v = sum(int(c) << b for b, c in enumerate(code))
+                return str(v - (1 << shape[3]) if shape[1] < 0 and code[-1] == "1" else v)
             if shape[0] == "record":
                 return "(%s)" % ", ".join("%s => %s" % (f, value(s)) for f, s in shape[1])
             if shape[0] == "vector":
@@ -371,12 +389,15 @@ class Design:
             raise Failed("%s: --every takes designs without clocks" % self.label)
         choices = []
         for p in self.in_ports + self.inout_ports:
-            n = len(p.elements)
             if p.base == "enum":
                 choices.append([code for _, code in p.codes])
                 continue
-            values = range(p.low, p.high + 1) if p.base == "integer" else range(1 << n)
-            choices.append(["".join(str(v >> b & 1) for b in range(n)) for v in values])
+            k = 0
+            while k < len(p.elements):
+                # An integer over its range, any other element 0 and 1.
+                _, low, high, n = p.parts.get(k, (None, 0, 1, 1))
+                choices.append(["".join(str(v >> b & 1) for b in range(n)) for v in range(low, high + 1)])
+                k += n
         total = 1
         for c in choices:
             total *= len(c)
@@ -388,7 +409,8 @@ class Design:
         """The input vectors (strings over the input ports, in port order)."""
         rng = random.Random("%s/%d" % (self.label, seed))
         names = [e.lower() for e, _ in self.inputs]
-        integers = [(p, [e[0].lower() for e in p.elements]) for p in self.in_ports if p.base == "integer"]
+        integers = [(low, high, [e[0].lower() for e in p.elements[k:k + n]])
+                    for p in self.in_ports for k, (_, low, high, n) in p.parts.items()]
         enumerated = [(p, [e[0].lower() for e in p.elements]) for p in self.in_ports if p.base == "enum"]
         clocks = [n for n in names if n in self.clocks]
         controls = [n for n in names if n in self.controls]
@@ -402,8 +424,8 @@ class Design:
 
         def emit():
             # An integer takes a value of its range.
-            for p, bits in integers:
-                v = p.low + sum(int(value[b]) << i for i, b in enumerate(bits)) % (p.high - p.low + 1)
+            for low, high, bits in integers:
+                v = low + sum(int(value[b]) << i for i, b in enumerate(bits)) % (high - low + 1)
                 for i, b in enumerate(bits):
                     value[b] = str(v >> i & 1)
             # An enumeration takes the code of one of its literals.
@@ -470,10 +492,7 @@ def first_values(design, vector):
     for p in design.in_ports + design.inout_ports:
         bits = vector[j:j + len(p.elements)]
         j += len(p.elements)
-        if p.base == "integer":
-            v = sum(int(c) << b for b, c in enumerate(bits))
-            values[p.name] = str(v - (1 << len(bits)) if p.low < 0 and bits[-1] == "1" else v)
-        elif p.base == "enum":
+        if p.base == "enum":
             values[p.name] = next(literal for literal, code in p.codes if code == bits)
         elif p in design.inout_ports:
             # Driven weakly, element by element.
@@ -518,21 +537,23 @@ def testbench(k, design, stim):
     lines.append("    for i in stim'range loop")
     j = 0
     for p in design.in_ports + design.inout_ports:
-        if p.base == "integer":
-            terms = ["(character'pos(stim(i)(%d)) - 48) * %d" % (j + 1 + b, 1 << b) for b in range(len(p.elements))]
-            # The sign bit of a range that holds negative values counts
-            # negative.
-            value = " + ".join(["0"] + terms[:-1]) + (" - " if p.low < 0 else " + ") + terms[-1]
-            lines.append("      p_%s <= %s;" % (p.name, value))
-            j += len(p.elements)
-            continue
         if p.base == "enum":
             for literal, code in p.codes:
                 lines.append('      if stim(i)(%d to %d) = "%s" then p_%s <= %s; end if;' % (
                     j + 1, j + len(code), code, p.name, literal))
             j += len(p.elements)
             continue
-        for _, target, kind in p.elements:
+        for e, (_, target, kind) in enumerate(p.elements):
+            if e in p.parts:
+                _, low, _, n = p.parts[e]
+                terms = ["(character'pos(stim(i)(%d)) - 48) * %d" % (j + 1 + b, 1 << b) for b in range(n)]
+                # The sign bit of a range that holds negative values counts
+                # negative.
+                value = " + ".join(["0"] + terms[:-1]) + (" - " if low < 0 else " + ") + terms[-1]
+                lines.append("      %s <= %s;" % (target, value))
+            if kind == "integer":
+                j += p.parts[e][3] if e in p.parts else 0
+                continue
             j += 1
             if kind == "boolean":
                 lines.append("      %s <= stim(i)(%d) = '1';" % (target, j))
@@ -555,9 +576,11 @@ def testbench(k, design, stim):
             j += 1
             if kind == "integer":
                 # A negative value's code: the value plus 2 ** width.
-                value = "(p_%s + %d)" % (p.name, 1 << len(p.elements)) if p.low < 0 else "p_%s" % p.name
+                first = max(e for e in p.parts if e <= b)
+                _, low, _, n = p.parts[first]
+                value = "(%s + %d)" % (source, 1 << n) if low < 0 else source
                 lines.append("      if (%s / %d) mod 2 = 1 then o(%d) := '1'; else o(%d) := '0'; end if;" % (
-                    value, 1 << b, j, j))
+                    value, 1 << (b - first), j, j))
             elif kind == "boolean":
                 lines.append("      if %s then o(%d) := '1'; else o(%d) := '0'; end if;" % (source, j, j))
             elif kind == "bit":

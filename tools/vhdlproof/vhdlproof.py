@@ -772,15 +772,113 @@ def with_pad_models(text):
     return text
 
 
+# vhsyn's report on the code of each literal of an enumerated object:
+# "State encoding (KIND) for 'NAME' is:", then a line "\tLITERAL :=\tb"CODE";"
+# per literal, character k of CODE the bit NAMESBV_k.
+STATE_ENCODING = re.compile(r"^State encoding \(.*?\) for '(\w+)' is:((?:\n\t\S+ :=\tb?\"[01]+\";)+)", re.M)
+
+
+def state_encodings(report):
+    """{object: {literal: code}} of vhsyn's report (lower case)."""
+    return {m.group(1).lower(): dict(re.findall(r"\t(\S+) :=\tb?\"([01]+)\";", m.group(2).lower()))
+            for m in STATE_ENCODING.finditer(report)}
+
+
+def enumeration_types(vhdl):
+    """{type: [its literals]} of the printed VHDL's enumeration types."""
+    return {m.group(1).lower(): [x.strip().lower() for x in m.group(2).split(",")]
+            for m in re.finditer(r"^\s*TYPE (\w+) IS \(([^()]*)\);", vhdl, flags=re.M | re.I)}
+
+
+def with_vhsyn_codes(vhdl, entity, vif):
+    """The entity's enumeration ports with vhsyn's codes instead of ghdl's
+    own encoding: the port becomes NAMESBV, a bit vector (0 TO n-1) of its
+    code (as vhsyn's pins NAMESBV_k hold it, the codes read from the
+    report beside the design file, named after it), and a signal NAME of
+    the enumeration type the architecture reads or writes, decoded from an
+    input (a code that is no literal's reads as the first literal: see
+    valid_codes) or encoded into an output. Returns the VHDL and {NAME:
+    [the code of each literal, in order]} of the input ports."""
+    types = enumeration_types(vhdl)
+    head = re.search(r"^ENTITY %s IS$(.*?)^END %s;$" % (entity, entity), vhdl, flags=re.M | re.S | re.I)
+    ports = re.findall(r"^\t\t(\w+) : (IN|OUT|BUFFER|INOUT) (\w+);?$", head.group(1) if head else "", flags=re.M | re.I)
+    ports = [(n, mode.upper(), t.lower()) for n, mode, t in ports if t.lower() in types]
+    if not ports:
+        return vhdl, {}
+    try:
+        with open(os.path.splitext(vif)[0] + ".rpt", errors="replace") as f:
+            codes = state_encodings(f.read())
+    except OSError:
+        codes = {}
+    inputs, signals, statements = {}, [], []
+    for name, mode, type_ in ports:
+        literals = types[type_]
+        found = codes.get(name.lower(), {})
+        if sorted(found) != sorted(literals) or len(set(map(len, found.values()))) != 1:
+            raise ToolFailed("cannot decide: vhsyn's report (%s.rpt) gives no code of each literal of the "
+                             "enumeration port %s" % (os.path.splitext(os.path.basename(vif))[0], name))
+        if mode == "INOUT":
+            raise ToolFailed("cannot decide: the enumeration port %s is inout" % name)
+        order = [found[x] for x in literals]
+        width = len(order[0])
+        vhdl = re.sub(r"^(\t\t)%s : %s %s(;?)$" % (name, mode, type_),
+                      r"\g<1>%ssbv : %s bit_vector(0 TO %d)\2" % (name, mode, width - 1), vhdl, count=1,
+                      flags=re.M | re.I)
+        signals.append("SIGNAL %s : %s;" % (name, type_))
+        if mode == "IN":
+            inputs[name.lower()] = order
+            statements.append("%s <= %s;" % (name, " ELSE ".join(
+                ["%s WHEN %ssbv = \"%s\"" % (x, name, c) for x, c in zip(literals, order)] + [literals[0]])))
+        else:
+            statements.append("%ssbv <= %s;" % (name, " ELSE ".join(
+                ["\"%s\" WHEN %s = %s" % (c, name, x) for x, c in zip(literals, order)][:-1] + ['"%s"' % order[-1]])))
+    vhdl = re.sub(r"^(ARCHITECTURE \w+ OF %s IS\n)((?:.|\n)*?^BEGIN\n)" % entity,
+                  lambda m: m.group(1) + "".join(x + "\n" for x in signals) + m.group(2) +
+                  "".join(x + "\n" for x in statements), vhdl, count=1, flags=re.M | re.I)
+    return vhdl, inputs
+
+
+def read_valid_codes(work, lines, prefix):
+    """`lines`, one side's network, reading the enumeration input ports as
+    the VHDL decodes them (see valid_codes); changed in place."""
+    nets, more = valid_codes(coded_inputs(work), prefix)
+    if nets:
+        pin = re.compile(r"(?<![\w$])(%s)(?![\w$])" % "|".join(map(re.escape, nets)))
+        lines[:] = [pin.sub(lambda m: nets[m.group(1)], line) for line in lines] + more
+
+
+def valid_codes(inputs, prefix):
+    """The other side's reading of the enumeration input ports that
+    with_vhsyn_codes decoded ({NAME: codes}): its pins NAMESBV_k take the
+    code the VHDL decodes, a code that is no literal's being the first
+    literal's (vhsyn may use such codes as don't-cares). Returns ({pin
+    input: the net that replaces it}, the lines of those nets), the pins
+    spelt in_NAMESBV_k_PIN, the nets named after `prefix`."""
+    nets, lines = {}, []
+    for name, codes in sorted(inputs.items()):
+        pins = ["in_%ssbv_%d_PIN" % (name, k) for k in range(len(codes[0]))]
+        valid = "%s_%s_valid" % (prefix, name)
+        lines.append(".names %s %s\n%s" % (" ".join(pins), valid, "\n".join("%s 1" % c for c in codes)))
+        for k, pin in enumerate(pins):
+            nets[pin] = "%s_%ssbv_%d" % (prefix, name, k)
+            lines.append(".names %s %s %s\n11 1%s" % (valid, pin, nets[pin], "\n0- 1" if codes[0][k] == "1" else ""))
+    return nets, lines
+
+
 def synthesize(vif, entity, work, libraries, ghdl_options=(), transform=lambda text: text):
     """vifdump, ghdl and yosys: WORK/design.blif. `transform` rewrites the
-    printed VHDL before it is adapted; returns the VHDL."""
+    printed VHDL before it is adapted; the entity's enumeration ports take
+    vhsyn's codes (see with_vhsyn_codes; WORK/codes keeps those of its
+    inputs). Returns the VHDL."""
     vhdl = transform(run(["vifdump", "--vhdl", vif]))
     if entity is None:
         found = re.findall(r"^ENTITY (\w+) IS", vhdl, flags=re.M)
         if not found:
             raise ToolFailed("the printed VHDL holds no entity")
         entity = found[-1]
+    vhdl, coded = with_vhsyn_codes(vhdl, entity, vif)
+    with open(os.path.join(work, "codes"), "w") as f:
+        f.write("".join("%s %s\n" % (name, " ".join(codes)) for name, codes in sorted(coded.items())))
     with open(os.path.join(work, "design.vhd"), "w") as f:
         f.write(adapt("\n".join(library_units(vhdl, libraries) + [vhdl])))
     verilog = run(["ghdl", "--synth", "--std=08"] + list(ghdl_options) + ["--out=verilog", "design.vhd", "-e", entity],
@@ -796,6 +894,15 @@ def synthesize(vif, entity, work, libraries, ghdl_options=(), transform=lambda t
 # A declaration of objects of a vector type with a static range.
 DECLARED_RANGE = re.compile(r"^\s*(?:SIGNAL\s+)?(\w+(?:\s*,\s*\w+)*)\s*:\s*(?:(?:IN|OUT|INOUT|BUFFER)\s+)?"
                             r"\w+\s*\(\s*(-?\d+)\s+(to|downto)\s+(-?\d+)\s*\)", re.M | re.I)
+
+
+def coded_inputs(work):
+    """The codes of the enumeration input ports that synthesize wrote."""
+    try:
+        with open(os.path.join(work, "codes")) as f:
+            return {w[0]: w[1:] for w in (line.split() for line in f) if w}
+    except OSError:
+        return {}
 
 
 def index_elements(path, vhdl):
@@ -1045,14 +1152,29 @@ def power_up(v_regs, v_outs, v_inits, modelled, other="PLA", other_state=None):
     return "differs at power-up: " + "; ".join(apart) if apart else "equivalent"
 
 
+INTEGER_RANGE = re.compile(r"(?:integer|natural)\s+RANGE\s+(-?\d+)\s+(?:to|downto)\s+(-?\d+)$", re.I)
+
+
 def integer_ports(vhdl, entity):
-    """{name: (low, high)} of the entity's integer ports."""
+    """{name: (low, high)} of the entity's integer ports, and of the
+    integer fields of its record ports (NAME_FIELD, as both sides name
+    them)."""
     found = re.findall(r"^ENTITY (\w+) IS(.*?)^END \1;", vhdl, flags=re.M | re.S | re.I)
     head = next((h for e, h in found if entity and e.lower() == entity.lower()), found[-1][1] if found else "")
+    records = {name.lower(): re.findall(r"^\s*(\w+)\s*:\s*(.*?);", body, flags=re.M)
+               for name, body in re.findall(r"^TYPE (\w+) IS RECORD\b(.*?)^END RECORD;", vhdl, flags=re.M | re.S | re.I)}
     ports = {}
-    for name, left, right in re.findall(r"^\s*(\w+)\s*:\s*(?:IN|OUT|INOUT|BUFFER)\s+(?:integer|natural)\s+RANGE\s+"
-                                        r"(-?\d+)\s+(?:to|downto)\s+(-?\d+)", head, flags=re.M | re.I):
-        ports[name.lower()] = tuple(sorted((int(left), int(right))))
+
+    def add(name, type_, depth):
+        m = INTEGER_RANGE.match(type_.strip())
+        if m:
+            ports[name.lower()] = tuple(sorted((int(m.group(1)), int(m.group(2)))))
+        elif type_.strip().lower() in records and depth < 20:
+            for field, t in records[type_.strip().lower()]:
+                add("%s_%s" % (name, field), t, depth + 1)
+    for name, type_ in re.findall(r"^\s*(\w+)\s*:\s*(?:IN|OUT|INOUT|BUFFER)\s+([^;\n]*?)\s*;?\s*$", head,
+                                  flags=re.M | re.I):
+        add(name, type_.split(":=")[0], 0)
     return ports
 
 
@@ -1094,14 +1216,20 @@ def sign_bits(vhdl, entity, v_outs, wider_only=False):
     return bits
 
 
-def align(work, entity, v_inputs, v_outs, p_inputs, p_outputs, p_body):
+def align(work, entity, v_inputs, v_outs, v_inits, p_inputs, p_outputs, p_body):
     """What the PLA's model and the VHDL's network say in other forms,
     brought to one (the lists changed in place):
+    - an enumeration input port's code reads as the VHDL decodes it (see
+      read_valid_codes);
     - an integer port of a range that holds negative values has one bit of
       sign in ghdl's code and as many as its magnitude's width leaves in
       vhsyn's: the PLA's further bits are the sign, of an input read as the
       VHDL's sign bit, of an output compared with it; an integer port of
-      one bit is a scalar to ghdl;
+      one bit is a scalar to ghdl; of a register, the further bits' next
+      state, reset, preset and power-up state are each compared with the
+      sign's, so that with the registers cut each one's state is the
+      sign's (the returned {state input: the sign's}; a register never
+      holds another);
     - an input register of pin P (the model's in_P_QI with its CI, ARI,
       API) is a register P_qi that loads the pin;
     - a latch of the PLA (GATE) where the VHDL has logic of that name (a
@@ -1123,9 +1251,15 @@ def align(work, entity, v_inputs, v_outs, p_inputs, p_outputs, p_body):
 
     with open(os.path.join(work, "design.vhd")) as f:
         bits = sign_bits(f.read(), entity, v_outs)
+    signs = {}
+    read_valid_codes(work, p_body, "p")
     for pla, bit in bits.items():
         if "in_%s_PIN" % pla in p_inputs:
             take_input("in_%s_PIN" % pla, "in_%s_PIN" % bit)
+        if "in_%s_Q" % pla in p_inputs and (bit, "NEXT") in v_outs:
+            signs["in_%s_Q" % pla] = "in_%s_Q" % bit
+            if bit in v_inits:
+                v_inits[pla] = v_inits[bit]
 
     for out in [o for o in p_outputs if o.endswith("_CI")]:
         pin = out[len("out_"):-len("_CI")]
@@ -1187,6 +1321,7 @@ def align(work, entity, v_inputs, v_outs, p_inputs, p_outputs, p_body):
         for i in read:
             p_inputs.remove(i)
             wire(n, i)
+    return signs
 
 
 def main(argv):
@@ -1234,13 +1369,16 @@ def main(argv):
         p_outputs = next(l.split()[1:] for l in p_lines if l.startswith(".outputs"))
         p_body = [l for l in p_lines if not l.startswith((".model", ".inputs", ".outputs", ".end"))]
 
-        align(work, entity, v_inputs, v_outs, p_inputs, p_outputs, p_body)
+        signs = align(work, entity, v_inputs, v_outs, v_inits, p_inputs, p_outputs, p_body)
         # Registers that cannot be matched by name: the sequential proof.
         v_regs = {k[0] for k in v_outs if k[1] == "NEXT"}
         p_regs = {role_of(o)[0] for o in p_outputs if role_of(o)[1] == "NEXT"}
         if seq or v_regs != p_regs:
             return prove_sequentially(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_body, modelled,
                                       v_inits=v_inits)
+        for state, sign in signs.items():
+            p_inputs.remove(state)
+            p_body.append(".names %s %s\n1 1" % (sign, state))
         # A preset or reset that one side does not have is the constant 0.
         optional = ("AP", "AR", "FORMS")
         v_names = {"out_%s_%s" % k: k for k in v_outs}
