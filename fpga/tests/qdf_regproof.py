@@ -48,8 +48,10 @@ registers to hold 0 at power-up, as the 82x devices' registers do). Where the st
 elements do not match by name (a state machine that vhsyn encodes apart),
 vhdlproof's sequential proof from the reset state decides instead
 (registers only).
-Prints "equivalent", "differs at power-up: why", "differs: why" or
-"failed: why" ("WORK_DIR: " before
+Prints "equivalent", "differs at power-up: why", "differs: why",
+"cannot decide: why" (a tool failed, or a form the proof does not read; one
+line, the whole reason in WORK_DIR/reason) or "failed: why" (a fault of the
+proof's own) ("WORK_DIR: " before
 it for each of several proofs, which share one start of the interpreter).
 Exit 0 when all are equivalent, else 2 when a tool failed, else 1.
 """
@@ -508,7 +510,9 @@ def main(args):
         try:
             s, verdict = prove(*args[i:i + 3])
         except vhdlproof.ToolFailed as e:
-            s, verdict = 2, "failed: %s" % e
+            s, verdict = 2, vhdlproof.undecided(e, args[i + 2] if os.path.isdir(args[i + 2]) else None)
+        except Exception as e:  # noqa: B902 (a fault of the proof's own: one line, not a traceback)
+            s, verdict = 2, "failed: %s" % vhdlproof.fault(e, args[i + 2] if os.path.isdir(args[i + 2]) else None)
         status = max(status, s)
         print(verdict if len(args) == 3 else "%s: %s" % (args[i + 2], verdict), flush=True)
     return status

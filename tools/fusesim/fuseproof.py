@@ -88,6 +88,10 @@ class Failed(Exception):
     pass
 
 
+class Damaged(Failed):
+    """A JEDEC file or netlist that cannot be read: refused."""
+
+
 def run(cmd, cwd=None):
     try:
         r = subprocess.run(cmd, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, errors="replace")
@@ -148,12 +152,18 @@ def adapt(text):
     (OTHERS => 'Z');`, and bit has no 'Z') makes the port std_logic or
     std_logic_vector, its value converted (and what the architecture reads
     of it, to_bit or to_bitvector).
-    ATTRIBUTE lines are left out. The arithmetic of vectors (`q + 1`), which
+    ATTRIBUTE lines are left out. The literals of std_logic read as
+    synthesis reads them: a comparison with '-', 'X', 'U' or 'W' is false,
+    'H' is '1' and 'L' '0' (see vhdlproof's std_logic_literals). The
+    arithmetic of vectors (`q + 1`), which
     vhsyn reads as unsigned and for which the printed VHDL names no
     package, is that of numeric_bit_unsigned and numeric_std_unsigned."""
     arithmetic = "".join("\nUSE ieee.%s.\"%s\";" % (p, op) for p in ("numeric_bit_unsigned", "numeric_std_unsigned")
                          for op in ("+", "-"))
     text = vhdlproof().ARITHMETIC.sub(lambda m: m.group(0) + arithmetic, text)
+    # The literals of std_logic as synthesis reads them (vhdlproof's rule).
+    text, unknown = vhdlproof().std_logic_literals(text)
+    text = "\n".join(vhdlproof().for_ghdl(line, unknown, literal_only=True) for line in text.split("\n"))
     # A three-state driver of a port or of one element of it: `t <= x WHEN
     # oe ELSE 'Z';`, `t(1) <= ...`, `t <= v WHEN oe ELSE (OTHERS => 'Z');`.
     tri = re.compile(r"^(\w+)(\(\d+\))? <= (.+) WHEN (.+) ELSE ('Z'|\(OTHERS => 'Z'\));$", re.M)
@@ -614,38 +624,61 @@ def dut_text(vhdl, design, k):
     return text
 
 
+def one_line(e):
+    """A failure's reason in one line."""
+    return str(e).strip().split("\n")[0][:400]
+
+
 def prove(pairs, seed, steps, data, work, every=False):
-    """Returns (status, lines)."""
-    designs = []
+    """Returns (status, lines). A design that cannot be simulated (a port
+    of a type the testbench does not drive, VHDL that ghdl does not read)
+    gets "cannot decide: why" and the others go on; a damaged JEDEC file
+    or netlist stops the run (Failed)."""
+    designs, undecided = {}, {}
+    labels = []
     for k, (vif, jed) in enumerate(pairs):
         label = os.path.splitext(os.path.basename(vif))[0]
-        vhdl, undefined = printed(vif)
-        report = os.path.splitext(vif)[0] + ".rpt"
-        try:
-            with open(report, errors="replace") as f:
-                report = f.read()
-        except OSError:
-            report = ""
-        design = Design(vhdl, label, report)
-        design.undefined_start = undefined
+        labels.append(label)
         try:
             device = netsim.Netlist(jed) if netsim.is_netlist(jed) else fusesim.Device(jed, data)
         except (fusesim.Broken, netsim.Broken) as e:
-            raise Failed("%s: %s" % (jed, e))
-        stim = design.every() if every else design.stimulus(seed, steps)
+            raise Damaged("%s: %s" % (jed, e))
+        try:
+            vhdl, undefined = printed(vif)
+            report = os.path.splitext(vif)[0] + ".rpt"
+            try:
+                with open(report, errors="replace") as f:
+                    report = f.read()
+            except OSError:
+                report = ""
+            design = Design(vhdl, label, report)
+            design.undefined_start = undefined
+            stim = design.every() if every else design.stimulus(seed, steps)
+        except Failed as e:
+            said = one_line(e)
+            undecided[k] = said[len(label) + 2:] if said.startswith(label + ": ") else said
+            continue
         with open(os.path.join(work, "dut_%d.vhd" % k), "w") as f:
             f.write(dut_text(vhdl, design, k))
         with open(os.path.join(work, "tb_%d.vhd" % k), "w") as f:
             f.write(testbench(k, design, stim))
-        designs.append((label, design, device, stim))
+        designs[k] = (label, design, device, stim)
+    # One analysis of all; where it fails, each design's on its own.
+    try:
+        run(["ghdl", "-a", "--std=08"] + ["%s_%d.vhd" % (f, k) for f in ("dut", "tb") for k in designs], cwd=work)
+    except Failed:
+        for k in list(designs):
+            try:
+                run(["ghdl", "-a", "--std=08", "dut_%d.vhd" % k, "tb_%d.vhd" % k], cwd=work)
+            except Failed as e:
+                undecided[k] = "ghdl cannot analyse its VHDL: %s" % one_line(e).split("failed (status 1): ")[-1]
+                del designs[k]
     top = ["entity fuseproof_top is end entity;", "architecture all_of of fuseproof_top is", "begin"]
-    top += ["  t%d: entity work.tb_%d;" % (k, k) for k in range(len(designs))]
+    top += ["  t%d: entity work.tb_%d;" % (k, k) for k in designs]
     top.append("end architecture;")
     with open(os.path.join(work, "top.vhd"), "w") as f:
         f.write("\n".join(top) + "\n")
-    files = ["dut_%d.vhd" % k for k in range(len(designs))] + ["tb_%d.vhd" % k for k in range(len(designs))] + \
-        ["top.vhd"]
-    run(["ghdl", "-a", "--std=08"] + files, cwd=work)
+    run(["ghdl", "-a", "--std=08", "top.vhd"], cwd=work)
     seen, stopped = {}, {}
 
     def simulate(top):
@@ -663,15 +696,22 @@ def prove(pairs, seed, steps, data, work, every=False):
         # A design whose VHDL cannot be simulated to the end (an integer
         # out of its range, say) stops the others too: each on its own.
         seen = {}
-        for k in range(len(designs)):
+        for k in designs:
             rc, why = simulate("tb_%d" % k)
             if rc:
                 stopped[k] = why
     status, report = 0, []
-    for k, (label, design, device, stim) in enumerate(designs):
+    for k, label in enumerate(labels):
+        if k not in designs:
+            status = status or 2
+            report.append("%s: cannot decide: %s" % (label, undecided[k]))
+            continue
+        label, design, device, stim = designs[k]
         vhdl = seen.get(k, {})
         if k in stopped and not vhdl:
-            raise Failed("%s: the VHDL simulation stops at once: %s" % (label, stopped[k]))
+            status = status or 2
+            report.append("%s: cannot decide: the VHDL simulation stops at once: %s" % (label, stopped[k]))
+            continue
         verdict = compare(design, device, stim[:len(vhdl)] if k in stopped else stim, vhdl)
         if k in stopped and not verdict.startswith("differs"):
             verdict += "; the VHDL simulation stops there: %s" % stopped[k]
@@ -781,8 +821,11 @@ def main(argv):
     os.makedirs(work, exist_ok=True)
     try:
         status, report = prove(pairs, args.seed, args.steps, args.data, work, args.every)
+    except Damaged as e:
+        sys.stderr.write("fuseproof: %s\n" % one_line(e))
+        return 2
     except Failed as e:
-        sys.stderr.write("fuseproof: %s\n" % e)
+        sys.stderr.write("fuseproof: cannot decide: %s\n" % one_line(e))
         return 2
     finally:
         if not args.keep:

@@ -116,7 +116,8 @@ def adapt(text):
     text = ARITHMETIC.sub(lambda m: m.group(0) + "".join("\nUSE ieee.numeric_std_unsigned.\"%s\";" % op
                                                          for op in ("+", "-")) +
                           "\nUSE work.vhdlproof_operators.all;", text)
-    text = "\n".join(for_ghdl(line) for line in text.split("\n"))
+    text, unknown = std_logic_literals(text)
+    text = "\n".join(for_ghdl(line, unknown) for line in text.split("\n"))
     return BIT_VECTOR_OPERATORS + WORDS.sub(lambda m: m.group(0) if not m.group(3) else
                                             "std_ulogic_vector" if m.group(3).lower() == "bit_vector" else
                                             "std_ulogic", text)
@@ -298,7 +299,22 @@ def words_of(pieces):
     return words
 
 
-def settle(bracket):
+# The literals of std_ulogic that synthesis reads apart from simulation: a
+# comparison with a don't-care or unknown value ('-', 'X', 'U', 'W') is
+# false ("/=" true), and 'H' is '1', 'L' '0' (vhsyn's reading of them).
+UNKNOWN = ("'-'", "'x'", "'u'", "'w'")
+
+
+def std_logic_literals(text):
+    """The text with 'H' and 'L' written '1' and '0', and the words (lower
+    case) that stand for an unknown value in a comparison: the literals of
+    UNKNOWN and the constants of std_logic that hold one (see settle)."""
+    text = re.sub(r"(?<![\w'])'([HL])'", lambda m: "'1'" if m.group(1) == "H" else "'0'", text)
+    constants = re.findall(r"^\s*CONSTANT (\w+) : std_u?logic\s*:=\s*'([-XUW])'\s*;", text, flags=re.M | re.I)
+    return text, set(UNKNOWN) | {name.lower() for name, _ in constants}
+
+
+def settle(bracket, unknown=UNKNOWN, literal_only=False):
     """A comparison `(L <= R)` becomes `(NOT (R < L))`: ghdl's synthesis
     refuses `<=` on arrays (IIR_PREDEFINED_ARRAY_LESS_EQUAL) and reads `<`,
     and for VHDL's predefined orders, which are total, the two say the same.
@@ -307,10 +323,17 @@ def settle(bracket):
     A chain of one logical operator takes in the brackets of its operands
     that are chains of that operator (`((a OR b) OR c)` is `(a OR b OR c)`):
     ghdl refuses a line of more than about a thousand open brackets, which
-    the printer's left-nested wide sums reach."""
+    the printer's left-nested wide sums reach.
+    A comparison `(L = R)` of an unknown value (a word of `unknown`, see
+    std_logic_literals) is FALSE, `(L /= R)` TRUE: with literal_only, the
+    only change made."""
     w = bracket.words
     texts = [word_text(x).lower() if len(x) == 1 and isinstance(x[0], str) else None for x in w]
-    if len(w) == 3 and texts[1] == "<=":
+    if len(w) == 3 and texts[1] in ("=", "/=") and (texts[0] in unknown or texts[2] in unknown):
+        bracket.words = [["FALSE" if texts[1] == "=" else "TRUE"]]
+    elif literal_only:
+        return
+    elif len(w) == 3 and texts[1] == "<=":
         bracket.words = [["NOT"], [Bracket([w[2], ["<"], w[0]])]]
     elif len(w) == 3 and texts[1] in SHIFTS:
         bracket.words = [["vhdlproof_" + texts[1], Bracket([w[0] + [","], w[2]])]]
@@ -325,7 +348,7 @@ def settle(bracket):
         bracket.words = words
 
 
-def for_ghdl(line):
+def for_ghdl(line, unknown=UNKNOWN, literal_only=False):
     """A line of the printed VHDL with its brackets as ghdl's synthesis
     reads them (see settle). The printer brackets every binary operation,
     so a comparison is a bracket of three words; a signal assignment's `<=`
@@ -351,7 +374,7 @@ def for_ghdl(line):
             i += 1
         elif c == ")" and len(stack) > 1:
             bracket = Bracket(words_of(stack.pop()))
-            settle(bracket)
+            settle(bracket, unknown, literal_only)
             stack[-1].append(bracket)
             i += 1
         else:
@@ -876,18 +899,35 @@ def synthesize(vif, entity, work, libraries, ghdl_options=(), transform=lambda t
         if not found:
             raise ToolFailed("the printed VHDL holds no entity")
         entity = found[-1]
+    # A network of an earlier run goes first: one left by a run that
+    # failed half-way must not stand for this design.
+    for old in ("design.blif", "codes"):
+        if os.path.exists(os.path.join(work, old)):
+            os.remove(os.path.join(work, old))
     vhdl, coded = with_vhsyn_codes(vhdl, entity, vif)
-    with open(os.path.join(work, "codes"), "w") as f:
-        f.write("".join("%s %s\n" % (name, " ".join(codes)) for name, codes in sorted(coded.items())))
     with open(os.path.join(work, "design.vhd"), "w") as f:
         f.write(adapt("\n".join(library_units(vhdl, libraries) + [vhdl])))
     verilog = run(["ghdl", "--synth", "--std=08"] + list(ghdl_options) + ["--out=verilog", "design.vhd", "-e", entity],
                   cwd=work)
+    # ghdl writes a value of std_ulogic that a netlist cannot hold (a
+    # comparison with 'Z', an assignment of '-') as a constant X or Z or a
+    # comparison with one, which yosys reads as a value of its own
+    # choosing: no verdict. (Its X in a branch that no input takes is a
+    # don't-care of its own.)
+    unknown = re.search(r"^.*(?:[!=]==?\s*\d+'[bB][01]*[XZ]|^\s*localparam \w+ = \d+'[bB][01]*[XZ]).*$", verilog,
+                        flags=re.M)
+    if unknown:
+        raise ToolFailed("cannot decide: ghdl's synthesis of the VHDL holds an unknown value (%s)" %
+                         unknown.group(0).strip())
     with open(os.path.join(work, "design.v"), "w") as f:
         f.write(signed_arithmetic(complete_cases(verilog)))
-    run(["yosys", "-q", "-p", "read_verilog design.v; hierarchy -top %s; proc; flatten; tribuf; opt; techmap; opt; "
-         "dffunmap; opt_clean -purge; write_blif design.blif" % entity], cwd=work)
-    index_elements(os.path.join(work, "design.blif"), vhdl)
+    # A constant table that yosys keeps as a memory (a ROM) becomes logic.
+    run(["yosys", "-q", "-p", "read_verilog design.v; hierarchy -top %s; proc; flatten; tribuf; opt; memory; opt; "
+         "techmap; opt; dffunmap; opt_clean -purge; write_blif design.part.blif" % entity], cwd=work)
+    index_elements(os.path.join(work, "design.part.blif"), vhdl)
+    with open(os.path.join(work, "codes"), "w") as f:
+        f.write("".join("%s %s\n" % (name, " ".join(codes)) for name, codes in sorted(coded.items())))
+    os.replace(os.path.join(work, "design.part.blif"), os.path.join(work, "design.blif"))
     return vhdl
 
 
@@ -1324,6 +1364,30 @@ def align(work, entity, v_inputs, v_outs, v_inits, p_inputs, p_outputs, p_body):
     return signs
 
 
+def undecided(e, keep):
+    """The one line that says why the proof cannot decide (a tool, the
+    oracle, failed, or the design is one it does not read); with --keep,
+    the whole reason is in KEEP/reason."""
+    said = str(e)
+    if keep:
+        with open(os.path.join(keep, "reason"), "w") as f:
+            f.write(said + "\n")
+    line = said.strip().split("\n")[0][:400]
+    return line if line.startswith("cannot decide: ") else "cannot decide: " + line
+
+
+def fault(e, keep):
+    """A fault of the proof itself, in one line (with --keep, its
+    traceback in KEEP/reason)."""
+    import traceback
+    if keep:
+        with open(os.path.join(keep, "reason"), "w") as f:
+            f.write(traceback.format_exc())
+    where = traceback.extract_tb(e.__traceback__)[-1]
+    return "%s: %s (%s line %d)" % (type(e).__name__, str(e).split("\n")[0][:300], os.path.basename(where.filename),
+                                   where.lineno)
+
+
 def main(argv):
     keep = None
     seq = "--seq" in argv
@@ -1411,7 +1475,10 @@ def main(argv):
             return 1
         raise ToolFailed("berkeley-abc gave no verdict: " + verdict.strip()[-500:])
     except ToolFailed as e:
-        sys.stderr.write("vhdlproof: %s\n" % e)
+        sys.stderr.write("vhdlproof: %s\n" % undecided(e, keep))
+        return 2
+    except Exception as e:  # noqa: B902 (a fault of the proof's own: one line, not a traceback)
+        sys.stderr.write("vhdlproof: failed: %s\n" % fault(e, keep))
         return 2
     finally:
         if keep is None:
