@@ -367,6 +367,16 @@ class Design:
         for body in re.findall(r"PROCESS\b(.*?)END PROCESS", vhdl, flags=re.S | re.I):
             branches = re.findall(r"^\s*(?:IF|ELSIF)\s+(.*?)\s+THEN\s*$", body, flags=re.M | re.I)
             clocked = False
+            # A process that waits until its clock is at a level (or at an
+            # edge) is clocked by it.
+            m = re.search(r"^\s*WAIT UNTIL\s*\(?\s*(\w+)\s*=\s*'([01])'", body, flags=re.M | re.I)
+            if m:
+                self.clocks[m.group(1).lower()] = m.group(2)
+                continue
+            m = re.search(r"^\s*WAIT UNTIL\s*\(?\s*(rising|falling)_edge\s*\(\s*(\w+)\s*\)", body, flags=re.M | re.I)
+            if m:
+                self.clocks[m.group(2).lower()] = "1" if m.group(1).lower() == "rising" else "0"
+                continue
             for cond in branches:
                 m = re.search(r"(\w+)'event\s+AND\s+\(?\s*\1\s*=\s*'([01])'", cond, flags=re.I) or \
                     re.search(r"(rising|falling)_edge\s*\(\s*(\w+)\s*\)", cond, flags=re.I)
@@ -463,9 +473,17 @@ class Design:
             for c in turn:
                 assert_(c, False)
         held = {}  # control -> steps it stays asserted
+        still = 0  # cycles the data inputs stay as they are
         while len(out) < steps:
-            # Data change while the clocks idle; the controls change here too.
-            if self.latched:
+            # Data change while the clocks idle; the controls change here
+            # too. At times the data stay for a run of cycles, and no
+            # control comes: a state that only inputs held for several
+            # cycles reach is reached.
+            if still:
+                still -= 1
+            elif rng.random() < 0.25:
+                still = rng.randint(2, 6)
+            elif self.latched:
                 if data:
                     n = rng.choice(data)
                     value[n] = "1" if value[n] == "0" else "0"
@@ -477,7 +495,7 @@ class Design:
                 if held[c] <= 0:
                     assert_(c, False)
                     del held[c]
-            if controls and rng.random() < 0.12:
+            if controls and not still and rng.random() < 0.12:
                 c = rng.choice(controls)
                 if c not in held:
                     assert_(c, True)
@@ -535,6 +553,12 @@ def testbench(k, design, stim):
         # nothing.)
         for t in ("std_ulogic", "std_ulogic_vector"):
             lines.append("  function pin(s : %s) return %s is begin return to_x01z(s); end function;" % (t, t))
+            lines.append("  function drive(s : %s) return %s is begin return s; end function;" % (t, t))
+        # An array type of the design's own (of std_logic elements) too.
+        for t in sorted({p.type for p in design.inout_ports if re.fullmatch(r"\w+", p.type)} -
+                        {"std_ulogic", "std_logic", "std_ulogic_vector", "std_logic_vector"}):
+            lines.append("  function pin(s : %s) return %s is begin return %s(to_x01z(std_ulogic_vector(s))); "
+                         "end function;" % (t, t, t))
             lines.append("  function drive(s : %s) return %s is begin return s; end function;" % (t, t))
     lines.append("begin")
     lines.append("  dut: entity work.dut_%d port map (%s);" % (

@@ -108,6 +108,11 @@ def adapt(text):
     BIT_VECTOR_OPERATORS)."""
     text = re.sub(r"^\s*ATTRIBUTE \w+ of [^\n]*\n", "", text, flags=re.M | re.I)
     text = with_initial_values(text)
+    # A process that waits until its clock is at a level waits for the
+    # edge to it (the condition is tested at an event of the clock), which
+    # ghdl's synthesis reads only as an edge.
+    text = re.sub(r"^(\s*)WAIT UNTIL \(?\s*(\w+)\s*=\s*'([01])'\s*\)?\s*;", lambda m: "%sWAIT UNTIL %s(%s);" % (
+        m.group(1), "rising_edge" if m.group(3) == "1" else "falling_edge", m.group(2)), text, flags=re.M | re.I)
     # An array indexed by bit keeps its two positions: its index becomes
     # the range '0' to '1' of std_ulogic.
     text = re.sub(r"\bARRAY\s*\(([^()]*)\)", lambda m: "ARRAY (%s)" % ", ".join(
@@ -1049,8 +1054,13 @@ def never_active(work, inputs, lines, controls):
     outs = ["ctl%d" % k for k in range(len(keys))]
     write(os.path.join(work, "controls.blif"), inputs, outs, lines,
           [gate([controls[key][0]], o, [active(controls[key][1]) + " 1"]) for key, o in zip(keys, outs)])
-    run(["berkeley-abc", "-c", "read controls.blif; strash; fraig; write_blif controls_fraig.blif"], cwd=work)
-    lines = blif_lines(os.path.join(work, "controls_fraig.blif"))
+    fraig = os.path.join(work, "controls_fraig.blif")
+    if os.path.exists(fraig):
+        os.remove(fraig)
+    said = run(["berkeley-abc", "-c", "read controls.blif; strash; fraig; write_blif controls_fraig.blif"], cwd=work)
+    if not os.path.exists(fraig):
+        raise ToolFailed("berkeley-abc gave no network of the resets and presets: " + " ".join(said.split())[-300:])
+    lines = blif_lines(fraig)
     zero = set()
     for k, line in enumerate(lines):
         w = line.split()
@@ -1318,10 +1328,13 @@ def align(work, entity, v_inputs, v_outs, v_inits, p_inputs, p_outputs, p_body):
         if "in_%s_PIN" % pin not in p_inputs:
             p_inputs.append("in_%s_PIN" % pin)
         p_outputs.append("out_%s_NEXT" % reg)
-        # The pin reads what the name drives onto it while it does.
+        # The pin reads what the name drives onto it while it does: an
+        # output pin without an enable always.
         shown = next((x for x in ("out_%s_COMB" % pin, "in_%s_Q" % pin) if x in p_outputs + p_inputs), None)
         if "out_%s_OE" % pin in p_outputs and shown:
             p_body.append(".names out_%s_OE %s in_%s_PIN out_%s_NEXT\n11- 1\n0-1 1" % (pin, shown, pin, reg))
+        elif shown:
+            wire(shown, "out_%s_NEXT" % reg)
         else:
             wire("in_%s_PIN" % pin, "out_%s_NEXT" % reg)
         take_input("in_%s_QI" % pin, "in_%s_Q" % reg)
