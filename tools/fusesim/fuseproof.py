@@ -760,13 +760,19 @@ def compare(design, device, stim, vhdl):
     inputs = []
     for name, _ in design.inputs:
         inputs.append(pins.get(name.upper()))
-    outputs = []
-    for name, _ in design.outputs:
+    outputs, free = [], []
+    for j, (name, _) in enumerate(design.outputs):
         p = pins.get(name.upper())
         if p is None or p not in out_pins:
+            # An output that the VHDL never gives a value ('-' assigned: a
+            # don't-care) needs no pin.
+            if vhdl and all(vhdl[k][j] not in "01Z" for k in vhdl):
+                free.append(name)
+                continue
             return "differs: output %s has no output pin in the %s" % (name, device.what)
         outputs.append((name, p))
     compared = {name: 0 for name, _ in outputs}
+    column = {name: j for j, (name, _) in enumerate(design.outputs)}
     total = 0
     # Every step counts, from power-up: a register that no reset or preset
     # sets starts where the VHDL's initial value puts it (its type's left
@@ -786,7 +792,8 @@ def compare(design, device, stim, vhdl):
         # A design that starts from 'U' has no power-up state to compare:
         # the comparison starts where the VHDL gives every output a value
         # and every clock has had its first edge.
-        defined = next((step for step in sorted(vhdl) if all(c in "01Z" for c in vhdl[step])), len(stim))
+        defined = next((step for step in sorted(vhdl) if all(vhdl[step][column[n]] in "01Z" for n, _ in outputs)),
+                       len(stim))
         start = max(loaded, defined)
     else:
         start = 0
@@ -799,7 +806,8 @@ def compare(design, device, stim, vhdl):
             return "differs: the VHDL simulation stopped before step %d" % step
         if step < start:
             continue
-        for j, (name, p) in enumerate(outputs):
+        for name, p in outputs:
+            j = column[name]
             got = shown[p]
             # What either side leaves undefined is no difference: the
             # device's X, the VHDL's 'U' or 'X' (a register of a resolved
@@ -817,16 +825,16 @@ def compare(design, device, stim, vhdl):
             total += 1
     never = [n for n, c in compared.items() if c == 0 and n not in at_power_up]
     if never:
-        silent = [n for n in never if not any(vhdl[k][j] in "01Z" for k in vhdl for j, (o, _) in enumerate(outputs)
-                                              if o == n)]
+        silent = [n for n in never if not any(vhdl[k][column[n]] in "01Z" for k in vhdl)]
         if silent:
             return "differs: the VHDL never gives a value of %s" % ", ".join(silent)
         return "differs: the %s never gives a value of %s" % (device.what, ", ".join(never))
     if at_power_up:
         return "differs at power-up: %s; the same from step %d, where every clock has had its first edge" % (
             "; ".join(at_power_up.values()), loaded)
-    return "equivalent (%d steps, %d values compared, %s)" % (
-        len(stim), total, "from step %d, where the stimulus has defined both sides" % start if start else "from power-up")
+    return "equivalent (%d steps, %d values compared, %s%s)" % (
+        len(stim), total, "from step %d, where the stimulus has defined both sides" % start if start else "from power-up",
+        "; %s: no value in the VHDL, no pin in the %s" % (", ".join(free), device.what) if free else "")
 
 
 def main(argv):
@@ -850,6 +858,12 @@ def main(argv):
         return 2
     except Failed as e:
         sys.stderr.write("fuseproof: cannot decide: %s\n" % one_line(e))
+        return 2
+    except Exception as e:  # noqa: B902 (a fault of the proof's own: one line, not a traceback)
+        import traceback
+        where = traceback.extract_tb(e.__traceback__)[-1]
+        sys.stderr.write("fuseproof: failed: %s: %s (%s line %d)\n" % (
+            type(e).__name__, one_line(e), os.path.basename(where.filename), where.lineno))
         return 2
     finally:
         if not args.keep:

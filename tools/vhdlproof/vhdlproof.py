@@ -956,8 +956,16 @@ def index_elements(path, vhdl):
     so that of `q : bit_vector(0 to 7)` is `q[7]` for q(0), and that of
     `bit_vector(8 downto 1)` `q[0]` for q(1); both sides then spell an
     element NAME_INDEX (see clean)."""
+    declared = DECLARED_RANGE.findall(vhdl)
+    # An object of a named array type or subtype of a static range.
+    named = {n.lower(): (d, r) for n, _, d, r in re.findall(
+        r"^\s*(?:TYPE|SUBTYPE) (\w+) IS \w+\s*\(\s*(-?\d+)\s+(to|downto)\s+(-?\d+)\s*\)", vhdl, flags=re.M | re.I)}
+    for names, type_ in re.findall(r"^\s*(?:SIGNAL\s+)?(\w+(?:\s*,\s*\w+)*)\s*:\s*(?:(?:IN|OUT|INOUT|BUFFER)\s+)?"
+                                  r"(\w+)\s*(?:;|:=|$)", vhdl, flags=re.M | re.I):
+        if type_.lower() in named:
+            declared.append((names, None) + named[type_.lower()])
     ranges = {}
-    for names, _, direction, right in DECLARED_RANGE.findall(vhdl):
+    for names, _, direction, right in declared:
         for name in re.split(r"\s*,\s*", names.lower()):
             step = 1 if direction.lower() == "downto" else -1
             ranges[name] = None if ranges.get(name, (int(right), step)) != (int(right), step) else (int(right), step)
