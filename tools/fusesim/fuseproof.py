@@ -20,7 +20,7 @@ range, whose pins NAME_IBV_i hold the two's complement code of the value
 (with a sign bit where the range holds negative values), as vhsyn writes
 them, enumerations, whose pins NAMESBV_k hold each literal's code as
 vhsyn's report (the design file's name with ".rpt", beside it) gives it,
-and records of bits, booleans, vectors and records, driven and read field by
+and records of bits, booleans, vectors, integers and records, driven and read field by
 field (the pins NAME_FIELD..., as vhsyn flattens the port). An
 INOUT port of a resolved type is driven by the testbench too, weakly ('H',
 'L'), so that a driver of the design wins and the port shows whether the
@@ -48,9 +48,12 @@ of a resolved type that nothing has loaded yet, driving an enabled pin),
 are passed over; each output must be compared at least once. The designs
 of one run share one ghdl analysis and one simulation.
 
-The stimulus: the clocks (a port read by 'event) idle, then each cycle
-changes the data inputs (all at once; one at a time when the design has a
-latch), raises and lowers the clocks. The asynchronous controls (ports that
+The stimulus: the clocks (a port read by 'event or an edge function, or
+that a WAIT UNTIL waits for) idle, then each cycle changes the data inputs
+(all at once; one at a time when the design has a latch), raises and
+lowers the clocks; at times the data stay for a run of two to six cycles,
+during which no control comes (a state that only an input held for
+cycles reaches is reached). The asynchronous controls (ports that
 an IF branch before the clock branch of a clocked process tests) are all
 asserted for the first two steps (every register that one sets starts
 from it), then, where there are several, each for two steps, one after the
@@ -63,9 +66,13 @@ literals), for designs without clocks; more than 65536 combinations are
 refused.
 
 Prints one line per design, "NAME: equivalent (S steps, C values compared,
-from power-up|from step K, ...)", "NAME: differs at power-up: ..." or
-"NAME: differs: ..."; exit status 0 when all are equivalent, 1 when one
-differs, 2 when a tool fails or an input is refused (the reason on stderr).
+from power-up|from step K, ...)", "NAME: differs at power-up: ...",
+"NAME: differs: ..." or "NAME: cannot decide: why" (a port the testbench
+does not drive, VHDL that ghdl does not read or whose simulation stops at
+once; the other designs go on); exit status 0 when all are equivalent, 1
+when one differs, 2 when one cannot be decided, a tool fails or a JEDEC file
+or netlist is damaged (the reason on stderr, in one line). An output that
+the VHDL never gives a value ('-' assigned: a don't-care) needs no pin.
 """
 import argparse
 import itertools
@@ -860,10 +867,7 @@ def main(argv):
         sys.stderr.write("fuseproof: cannot decide: %s\n" % one_line(e))
         return 2
     except Exception as e:  # noqa: B902 (a fault of the proof's own: one line, not a traceback)
-        import traceback
-        where = traceback.extract_tb(e.__traceback__)[-1]
-        sys.stderr.write("fuseproof: failed: %s: %s (%s line %d)\n" % (
-            type(e).__name__, one_line(e), os.path.basename(where.filename), where.lineno))
+        sys.stderr.write("fuseproof: failed: %s\n" % vhdlproof().fault(e, args.keep))
         return 2
     finally:
         if not args.keep:

@@ -9,7 +9,8 @@ see adapt), after that of the library units its instances bind (the design
 files in each LIBDIR and in the directory "work" beside DESIGN.vif, see
 library_units), is synthesized by `ghdl --synth --out=verilog` and read by
 yosys into BLIF (a CASE's missing Verilog default made explicit, see
-complete_cases).
+complete_cases). The entity's enumeration ports take vhsyn's codes (see
+with_vhsyn_codes).
 Every register is cut: its state becomes the primary input `in_NAME_Q`, its
 data the output `NEXT`, its clock `C`, its asynchronous reset and preset
 `AR` and `AP`; a three-state port gives its data as `COMB` and its enable
@@ -46,8 +47,10 @@ agree in every reachable state. All registers must share one clock; the
 clock functions are compared too.
 
 Prints "equivalent", "differs at power-up: why" or "differs: why"; exit 0
-when equivalent, 1 when they differ, 2 when a tool fails (the reason on
-stderr). --keep DIR keeps the
+when equivalent, 1 when they differ, 2 when it cannot decide: "cannot
+decide: why" in one line on stderr (a tool failed, the oracle among them,
+or ghdl's network holds an unknown value), or "failed: why" for a fault of
+the proof's own. --keep DIR keeps the
 work files in DIR; a later run with the same DIR reuses the synthesized
 network (DIR/design.blif) while it is newer than the design file, so that
 several PLA files of one design pay for ghdl and yosys once.
