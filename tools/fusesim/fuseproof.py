@@ -263,7 +263,8 @@ class Port:
             return
         self.elements = []
         self.shape = self.expand(name, "p_%s" % name, self.type, 0)
-        self.base = "record" if self.shape[0] == "record" else self.elements[0][2]
+        # A port of a null range has no elements: nothing to drive or compare.
+        self.base = "record" if self.shape[0] == "record" else self.elements[0][2] if self.elements else "bit"
 
     def expand(self, pin, target, type_, depth):
         """Adds the elements of a value of the type; returns its shape:
@@ -286,9 +287,12 @@ class Port:
             return ("scalar",)
         if m:
             base = "bit" if m.group(1) == "bit_vector" else "std_logic"
-            lo, hi = sorted((int(m.group(2)), int(m.group(4))))
-            self.elements += [("%s_%d" % (pin, i), "%s(%d)" % (target, i), base) for i in range(lo, hi + 1)]
-            return ("vector", list(range(lo, hi + 1)))
+            left, right = int(m.group(2)), int(m.group(4))
+            lo, hi = (right, left) if m.group(3) == "downto" else (left, right)
+            # A null range (3 downto 16) has no elements, however far apart its bounds.
+            indices = range(lo, hi + 1) if lo <= hi else range(0)
+            self.elements += [("%s_%d" % (pin, i), "%s(%d)" % (target, i), base) for i in indices]
+            return ("vector", list(indices))
         known = self.types.get(t)
         if isinstance(known, str) and depth < 20:
             return self.expand(pin, target, known, depth + 1)
