@@ -190,6 +190,26 @@ Expr_node* Fit_integer_target(Simple_assignment_statement* statement, Variable_s
     return cut;
 }
 
+// Whether the converted value of an assignment to the bit vector `bits` of
+// the integer `object` holds more bits than the vector (once fitted): a
+// value beyond the target's range, refused naming the user's object, not
+// its internal vector.
+bool Beyond_integer_range(const Tree_node* at, Variable_symbol* object, Variable_symbol* bits, Expr_node* converted) {
+    Aggregate_expr* vector = Cast_to<Aggregate_expr>(converted);
+    Vsymbol* base = object ? object->base_type() : nullptr;
+    int first = 0, last = -1, l = 0, r = 0;
+    if (!vector || !base || base->code != Code_integer || object == bits || bits->range(first, last, 1) != 1 ||
+        object->range(l, r, 1) != 1)
+        return false;
+    int positions = 0;
+    for (int i = 0; i < vector->element_count(); ++i)
+        if (!As_association(vector->element(i))) ++positions;
+    if (positions <= last - first + 1) return false;
+    Tree_node::error(at, Tortl_E489, TORTL_E489_TEXT, object->name() ? object->name() : "", l < r ? l : r,
+                     l < r ? r : l);
+    return true;
+}
+
 }  // namespace
 
 void Reset_rtl_counters() { Counters() = Rtl_counters(); }
@@ -235,7 +255,10 @@ void Tortl_value_setter::set(Variable_symbol* target, Expr_node* value) {
     else if (value && !Opt_sim && (end->flags & Var_state_candidate))
         bits = synthesizer->state_variable(end);
     if (bits && bits != end) {
-        bits->set_value(value, this, 0);
+        if (Beyond_integer_range(value, end, bits, value))
+            value->release();
+        else
+            bits->set_value(value, this, 0);
         return;
     }
     synthesizer->record_assignment(end, value, enable, dont_care);
@@ -256,9 +279,13 @@ Expr_node* To_RTL::visit_simple_assignment(Simple_assignment_statement* statemen
 
     if (conversion->result) {
         conversion->result = Fit_integer_target(statement, target, value, conversion->result);
-        Tortl_value_setter setter(this, enable, dont_care);
-        conversion->result->acquire();
-        target->set_value(conversion->result, &setter, 0);
+        Variable_symbol* object = statement->target ? statement->target->target_variable(0, nullptr) : nullptr;
+        if (Variable_symbol* end = object ? object->final_mapped_to() : nullptr) object = end;
+        if (!Beyond_integer_range(statement, object, target, conversion->result)) {
+            Tortl_value_setter setter(this, enable, dont_care);
+            conversion->result->acquire();
+            target->set_value(conversion->result, &setter, 0);
+        }
     }
     if (enable) enable->release();
     if (dont_care) dont_care->release();

@@ -12,6 +12,7 @@
 #include "design/cse.h"
 #include "design/evaluation.h"
 #include "design/literal_expr.h"
+#include "design/member_lists.h"
 #include "design/name_exprs.h"
 #include "design/node_reading.h"
 #include "design/operator_exprs.h"
@@ -390,6 +391,8 @@ struct To_bool_info {
     Expr_node* object(Var_expr* ref);
     Expr_node* object_of(Variable_symbol* x, const Tree_node* at, int flags);
     Expr_node* element(Array_elem_expr* e);
+    Expr_node* field_selection(Record_field_expr* f);
+    Expr_node* record_equality(Binary_expr* e);
     Expr_node* shared(Cse_node* node);
     Expr_node* unary(Unary_expr* e);
     Expr_node* binary(Binary_expr* e);
@@ -442,8 +445,14 @@ Expr_node* To_bool_info::convert(Expr_node* e) {
     // A record's fields are objects of their own ("r.f"), among the
     // record's flattened bits as an array's elements are: a field read
     // converts as a reference to that object.
-    if (Record_field_expr* f = Cast_to<Record_field_expr>(e))
+    if (Record_field_expr* f = Cast_to<Record_field_expr>(e)) {
         if (Variable_symbol* x = f->target_variable(0, nullptr)) return object_of(x, f, 0);
+        if (Expr_node* selected = field_selection(f)) {
+            Expr_node* r = convert(selected);
+            selected->release();
+            return r;
+        }
+    }
     if (Cast_to<Attribute_name_expr>(e))
         if (Expr_node* value = Attribute_constant(e)) {
             Expr_node* r = convert(value);
@@ -521,6 +530,92 @@ Expr_node* To_bool_info::element(Array_elem_expr* e) {
     return r;
 }
 
+// A field of a record that a signal index selects (m(i).b, tab(i).n): the
+// design model selects such an element as the aggregate of each field's
+// selection, in field order, and the field is taken from it.  Null where
+// the prefix gives no such aggregate.
+Expr_node* To_bool_info::field_selection(Record_field_expr* f) {
+    Record_type* record = Cast_to<Record_type>(Through_subtypes(Element_read_type(f->prefix)));
+    int k = record && f->field ? record->member_index(f->field) : -1;
+    if (k < 0) return nullptr;
+    Expr_node* whole = nullptr;
+    Record_field_expr* inner = Cast_to<Record_field_expr>(f->prefix);
+    if (inner && !inner->target_variable(0, nullptr)) {
+        whole = field_selection(inner);
+    } else {
+        Expr_node* copy = f->prefix->clone();
+        whole = copy->evaluate(nullptr, 0);
+        if (whole == copy) whole = Own(copy);
+        copy->release();
+    }
+    Aggregate_expr* fields = Cast_to<Aggregate_expr>(whole);
+    Expr_node* r = nullptr;
+    for (int i = 0, position = 0; fields && !r && i < fields->element_count(); ++i) {
+        Expr_node* el = fields->element(i);
+        Binary_expr* as = As_association(el);
+        Sym_expr* name = as ? Cast_to<Sym_expr>(as->operand) : nullptr;
+        if (!as && position++ == k)
+            r = Own(el);
+        else if (name && name->symbol && name->symbol->name() && !std::strcmp(name->symbol->name(), f->field))
+            r = Own(as->right);
+    }
+    Release_node(whole);
+    return r;
+}
+
+namespace {
+
+// The fields of a record operand of '=' as expressions of their own, in
+// field order: the fields of a record object, or the values of a record
+// aggregate.  False for any other operand.
+bool Record_fields(Expr_node* e, std::vector<Expr_node*>& out) {
+    Variable_symbol* x = e ? e->target_variable(0, nullptr) : nullptr;
+    if (Record_variable* record = Cast_to<Record_variable>(x)) {
+        for (int i = 0; i < record->element_count(); ++i) {
+            Variable_symbol* field = record->element(i);
+            if (!field) return false;
+            Expr_node* ref = new Var_expr(field, e, 0);
+            ref->type = field->type;
+            out.push_back(ref);
+        }
+        return !out.empty();
+    }
+    Aggregate_expr* a = Cast_to<Aggregate_expr>(e);
+    Record_type* record = a ? Cast_to<Record_type>(Through_subtypes(a->type)) : nullptr;
+    if (!record || a->element_count() != record->member_count()) return false;
+    for (int i = 0; i < a->element_count(); ++i) {
+        if (As_association(a->element(i))) return false;
+        out.push_back(Own(a->element(i)));
+    }
+    return true;
+}
+
+}  // namespace
+
+// Two records are equal where each field equals its counterpart, each by
+// its own type's rule (an integer by value, an array element by element, a
+// record field by field): as VHDL compares records.  The element-wise
+// forms would walk the fields' own vectors as single elements.
+Expr_node* To_bool_info::record_equality(Binary_expr* e) {
+    std::vector<Expr_node*> l, r;
+    Expr_node* all = nullptr;
+    if (Record_fields(e->operand, l) && Record_fields(e->right, r) && l.size() == r.size()) {
+        for (size_t i = 0; i < l.size(); ++i) {
+            Binary_expr* same = new Binary_expr(Op_equal, Own(l[i]), Own(r[i]));
+            same->set_position(e);
+            same->type = symbols ? symbols->boolean_type : nullptr;
+            all = all ? op2(Op_and, all, same) : same;
+        }
+    }
+    for (Expr_node* x : l) x->release();
+    for (Expr_node* x : r) x->release();
+    if (!all) return nullptr;
+    Expr_node* c = convert(all);
+    all->release();
+    result_type = bit_type();
+    return c;
+}
+
 Expr_node* To_bool_info::object_of(Variable_symbol* x, const Tree_node* at, int flags) {
     Var_expr* ref = new Var_expr(x, at, flags);
     Expr_node* r = object(ref);
@@ -532,7 +627,9 @@ Expr_node* To_bool_info::object(Var_expr* ref) {
     Variable_symbol* x = ref->variable();
     if (!x) return Own(ref);
     result_type = symbols && x == symbols->open_symbol ? bit_type() : x->type;
-    int state = (x->flags & Var_state_candidate) != 0;
+    // A constant of an enumeration type is its value (a literal, whose
+    // code the literal rules give), not a state object of its own.
+    int state = (x->flags & Var_state_candidate) != 0 && !(x->kind == Kind_constant && x->value);
     Var_expr* own = nullptr;  // the reference remade for the end of the mapping chain
     if (!state) {
         Variable_symbol* end = x->final_mapped_to();
@@ -939,6 +1036,7 @@ Expr_node* To_bool_info::binary(Binary_expr* e) {
     if (op == Op_multiply || op == Op_divide || op == Op_mod || op == Op_rem) return shift(e);
     if (op == Op_concat || Is_shift(op)) return vector_form(e);
     if (op == Op_equal || op == Op_not_equal) {
+        if (Expr_node* fields = record_equality(e)) return op == Op_equal ? fields : Eval(op1(Op_not, fields));
         if (Expr_node* special = equality(e->operand, e->right)) {
             if (op == Op_equal) return special;
             Expr_node* n = op1(Op_not, special);

@@ -353,28 +353,33 @@ void To_pld::async_branch(Expr_node* guard, Tree_node_list* statements) {
         Expr_node* value = copy->evaluate(nullptr, 0);
         if (value != copy) copy->release();
         value->set_position(assignment);
-        Vsymbol* base = target->base_type();
-        Variable_symbol* literal = (target->flags & Var_state_candidate) ? target->enum_literal_of(value) : nullptr;
-        if (collecting && (literal || (base && base->code == Code_integer))) {
-            // Its bits are only named when the branch is recorded; the
-            // object stands for them (a hold too many is harmless, as the
-            // forcing overrides the register).
-            Variable_symbol* end = target->final_mapped_to();
-            collecting->forced.push_back(end ? end : target);
-        } else if (literal)
-            async_literal(target, literal, value, guard);
-        else if (base && base->code == Code_integer)
-            async_integer(target, value, guard);
-        else if (Cast_to<Composite_variable>(target)) {
-            // A vector forced as a whole ("0000", others => '0'): each
-            // element takes the bit case with its own value.
-            Element_setter each([&](Variable_symbol* element, Expr_node* bit) { async_bit(element, bit, guard); });
-            value->acquire();
-            target->set_value(value, &each, 0);
-        } else
-            async_bit(target, value, guard);
+        async_value(target, value, guard);
         value->release();
     }
+}
+
+void To_pld::async_value(Variable_symbol* target, Expr_node* value, Expr_node* guard) {
+    Vsymbol* base = target->base_type();
+    Variable_symbol* literal = (target->flags & Var_state_candidate) ? target->enum_literal_of(value) : nullptr;
+    if (collecting && (literal || (base && base->code == Code_integer))) {
+        // Its bits are only named when the branch is recorded; the
+        // object stands for them (a hold too many is harmless, as the
+        // forcing overrides the register).
+        Variable_symbol* end = target->final_mapped_to();
+        collecting->forced.push_back(end ? end : target);
+    } else if (literal)
+        async_literal(target, literal, value, guard);
+    else if (base && base->code == Code_integer)
+        async_integer(target, value, guard);
+    else if (Cast_to<Composite_variable>(target)) {
+        // A composite forced as a whole ("0000", others => '0', a record's
+        // aggregate): each element takes its own case with its own value
+        // (a record's integer field its bits, an enumerated one its code).
+        Element_setter each([&](Variable_symbol* element, Expr_node* v) { async_value(element, v, guard); });
+        value->acquire();
+        target->set_value(value, &each, 0);
+    } else
+        async_bit(target, value, guard);
 }
 
 void To_pld::async_literal(Variable_symbol* target, Variable_symbol* literal, Expr_node* value, Expr_node* condition) {

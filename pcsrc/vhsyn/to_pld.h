@@ -229,6 +229,9 @@ private:
     std::vector<Expr_node*> branch_guards(Process_clause* clause);
     void collect_holds(Process_clause* clause, const std::vector<Expr_node*>& guards);
     void release_holds();
+    // One target of an asynchronous branch forced to a value: a bit, an
+    // integer's bits, a state's code, or a composite's elements each so.
+    void async_value(Variable_symbol* target, Expr_node* value, Expr_node* guard);
     void async_bit(Variable_symbol* target, Expr_node* value, Expr_node* condition);
     void async_literal(Variable_symbol* target, Variable_symbol* literal, Expr_node* value, Expr_node* condition);
     void async_integer(Variable_symbol* target, Expr_node* value, Expr_node* condition);

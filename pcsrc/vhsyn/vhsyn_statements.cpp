@@ -32,6 +32,23 @@ void Aong_vhsyn::accept(To_pld* visitor) { visitor->visit_aong(this); }
 void Wait_vhsyn::accept(To_pld* visitor) { visitor->visit_wait(this); }
 void Assert_vhsyn::accept(To_pld* visitor) { visitor->visit_assert(this); }
 
+namespace {
+
+// The enumerated fields of a record assigned whole get their codes before
+// its value is converted, as an enumerated object assigned alone does: a
+// field that nothing reads has none yet, and its literal would stay a name
+// without a logic form.
+void Encode_states(To_pld* visitor, Variable_symbol* object) {
+    if (Composite_variable* composite = Cast_to<Composite_variable>(object)) {
+        for (int i = 0; i < composite->element_count(); ++i)
+            if (Variable_symbol* element = composite->element(i)) Encode_states(visitor, element);
+    } else if (object->flags & Var_state_candidate) {
+        visitor->state_variable(object);
+    }
+}
+
+}  // namespace
+
 void Simple_assignment_vhsyn::accept(To_pld* visitor) {
     Variable_symbol* object = target ? target->target_variable(0, nullptr) : nullptr;
     if (!object) {
@@ -48,6 +65,7 @@ void Simple_assignment_vhsyn::accept(To_pld* visitor) {
         return;
     }
     if (Variable_symbol* end = object->final_mapped_to()) object = end;
+    if (!Opt_sim && Cast_to<Record_variable>(object)) Encode_states(visitor, object);
     if (!Opt_sim) {
         Vsymbol* base = object->base_type();
         if (base && base->code == Code_integer && visitor->symbols) {

@@ -7,7 +7,10 @@
 # inside other indexes and against other elements; counters in a record
 # field and an array element; tables indexed by bit, boolean and an
 # enumeration; negative and offset ranges; narrower, equal and wider
-# targets; sums with differences and quotients on their own ranges.
+# targets; sums with differences and quotients on their own ranges;
+# records with integer and enumerated fields given whole at a reset and at
+# a clock, '=' of whole records, fields of arrays of records read by a
+# signal index; values that their target cannot hold refused, naming it.
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
 for t in vhsyn eqtune devplace mkvif vifdump ghdl yosys berkeley-abc chainrun qdifrun qdfregproof vhdlproof.py \
   fuseproof placec jeddecode qdif2blif pathproof; do

@@ -42,7 +42,7 @@
 #     are both t's sign and each keep a pin; a register of -4 to 3 without
 #     a reset, which the VHDL starts at -4 and the device at 0, found;
 #     vhsyn alone: true a constant too, and t + 5, which 0 to 7 cannot hold,
-#     still refused (E100); a sum of integers whose bits eqtune splits into
+#     still refused (E489, naming u); a sum of integers whose bits eqtune splits into
 #     nodes S_1, S_2, ... beside the port's bits s_IBV_1, s_IBV_2, ...;
 #     operations that ghdl's synthesis reads only written otherwise: a
 #     12-bit compare a <= b of bit vectors and a wide OR of 1,024 products
@@ -750,7 +750,8 @@ port r : out integer range -3 to 3" > sdiv/sdiv.recipe
     check "integers: busy <= true: status 0 (got $status), busy the constant 1" \
       '[ $status -eq 0 ] && grep -A5 "^\.ob busy" istrue.pla | grep -qx -- "- 1"'
     vhsyn wide -q > /dev/null 2>&1; status=$?
-    check "integers: u <= t + 5 refused with E100 (got $status)" '[ $status -ne 0 ] && grep -q "(E100)" wide.rpt'
+    check "integers: u <= t + 5 refused with E489 naming u (got $status)" \
+      '[ $status -eq 1 ] && grep -q "(E489) The value assigned to .u. does not fit its range 0 to 7" wide.rpt'
     cd ..
     mkdir negstart && negstart > negstart/negstart.recipe
     (cd negstart && chainrun negstart) > negstart.log 2>&1; status=$?
