@@ -161,9 +161,14 @@ bool so_off_left_out;
 int so_both_one(PLA* pla, int i) {
     so_minimize_one(pla, i);
     // The OFF phase is chosen only where its cover is smaller; where the
-    // bound shows it cannot be, it is not minimized at all.
+    // bound shows it cannot be, it is not minimized at all. That holds for
+    // the last output only: the reduction's cube order alternates from one
+    // call to the next through the whole run, so an earlier output's OFF
+    // phase decides the order in which the outputs after it are reduced.
+    int out = cube_layout.output;
+    bool last = i == cube_layout.part_last[out] - cube_layout.part_first[out];
     int on = pla->F->count;
-    so_off_left_out = off_cover_lower_bound(pla->R, pla->D, pla->F, on) >= on;
+    so_off_left_out = last && off_cover_lower_bound(pla->R, pla->D, pla->F, on) >= on;
     if (!so_off_left_out) pla->R = so_minimize_phase(pla->R, pla->D, pla->F, "NEG", i);
     return 1;
 }

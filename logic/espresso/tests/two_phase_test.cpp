@@ -1,6 +1,6 @@
 // The two-phase minimization (-Dso_both): each output keeps the smaller of
-// its ON and OFF covers, the ON cover on a tie, and the OFF phase is left out
-// where its cover cannot be the smaller one.
+// its ON and OFF covers, the ON cover on a tie, and the last output's OFF
+// phase is left out where its cover cannot be the smaller one.
 #include "cover_fixture.h"
 #include "run_fixture.h"
 
@@ -81,10 +81,12 @@ TEST_F(TwoPhaseTest, ChoosesAsIfBothPhasesWereMinimized) {
     EXPECT_GT(off_left_out, 0);
 }
 
-// Whole runs: a node section of a 20-bit compare (its ON cover 16 cubes, its
-// OFF cover hundreds) keeps its ON cover without the OFF phase; XOR ties and
-// keeps its ON cover; an OR of literals takes its one-cube OFF cover; an
-// output without ON points stays empty.
+// Whole runs: which outputs' OFF phases ran ("1" each). A node section of a
+// 20-bit compare (its ON cover 16 cubes, its OFF cover hundreds) keeps its ON
+// cover without the OFF phase; XOR ties and keeps its ON cover; an OR of
+// literals takes its one-cube OFF cover. Of two outputs, the first one's OFF
+// phase runs although it ties (the reduction order it leaves decides the
+// second's cover); the second, without ON points, stays empty without it.
 TEST(TwoPhaseRuns, OffPhaseRunsOnlyWhereItCanWin) {
     const std::string compare_section =
         ".i 22\n.o 1\n.p 16\n"
@@ -97,20 +99,23 @@ TEST(TwoPhaseRuns, OffPhaseRunsOnlyWhereItCanWin) {
     struct {
         const char* name;
         std::string pla;
-        bool off_runs;
+        const char* off_ran;
         const char* phase;
         int rows;
     } cases[] = {
-        {"compare section", compare_section, false, "1", 16},
-        {"xor", ".i 2\n.o 1\n01 1\n10 1\n.e\n", false, "1", 2},
-        {"or of literals", ".i 4\n.o 1\n1--- 1\n-1-- 1\n--1- 1\n---1 1\n.e\n", true, "0", 1},
-        {"no ON points", ".i 3\n.o 2\n1-- 10\n.e\n", false, "11", 1},
+        {"compare section", compare_section, "0", "1", 16},
+        {"xor", ".i 2\n.o 1\n01 1\n10 1\n.e\n", "0", "1", 2},
+        {"or of literals", ".i 4\n.o 1\n1--- 1\n-1-- 1\n--1- 1\n---1 1\n.e\n", "1", "0", 1},
+        {"two outputs", ".i 3\n.o 2\n1-- 10\n.e\n", "10", "11", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Run_result r = run_minimizer({"-Dso_both", "-s"}, c.pla);
         ASSERT_EQ(r.status, 0) << r.stderr_text;
-        EXPECT_EQ(r.stdout_text.find("ESPRESSO-NEG") != std::string::npos, c.off_runs) << r.stdout_text;
+        std::string ran;
+        for (size_t i = 0; i < std::string(c.phase).size(); i++)
+            ran += r.stdout_text.find("ESPRESSO-NEG(" + std::to_string(i) + ")") != std::string::npos ? '1' : '0';
+        EXPECT_EQ(ran, c.off_ran) << r.stdout_text;
         EXPECT_NE(r.out.find(std::string("#.phase ") + c.phase + "\n"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find(".p " + std::to_string(c.rows) + "\n"), std::string::npos) << r.out;
     }
