@@ -30,8 +30,10 @@ namespace {
 
 Port_syms* Holder_of(Vsymbol* component) { return Cast_to<Port_syms>(component); }
 
-// The complete associations as "formal=>actual, ...".
-void Print_map(std::ostream& os, const Assoc_list* list, const char* head) {
+// The complete associations as "formal=>actual, ...".  The predefined
+// signals "zero" and "one", which tie a port to a constant, are declared
+// in no unit that VHDL reads: they print as the literals they stand for.
+void Print_map(std::ostream& os, const Assoc_list* list, const char* head, const Symbol_table* symbols) {
     if (!list) return;
     Assoc_list_iterator it(list);
     Variable_symbol* formal;
@@ -39,7 +41,13 @@ void Print_map(std::ostream& os, const Assoc_list* list, const char* head) {
     bool first = true;
     while (it.next(&formal, &actual)) {
         os << (first ? head : ", ") << Symbol_name(formal) << "=>";
-        actual->print_vhdl(os, 0);
+        Variable_symbol* tie = symbols && Cast_to<Var_expr>(actual) ? actual->named_variable() : nullptr;
+        if (tie && tie == symbols->zero_constant)
+            os << "'0'";
+        else if (tie && tie == symbols->one_constant)
+            os << "'1'";
+        else
+            actual->print_vhdl(os, 0);
         first = false;
     }
     if (!first) os << ")\n";
@@ -176,8 +184,8 @@ std::ostream& Port_map::dump(std::ostream& os, int indent) const {
 std::ostream& Port_map::print_vhdl(std::ostream& os) const {
     if (label) os << label << ":";
     os << Symbol_name(component) << "\n";
-    Print_map(os, generic_map, "\tGENERIC MAP(");
-    Print_map(os, port_map, "\tPORT MAP(");
+    Print_map(os, generic_map, "\tGENERIC MAP(", symbols);
+    Print_map(os, port_map, "\tPORT MAP(", symbols);
     return os << ";\n\n";
 }
 

@@ -213,7 +213,7 @@ for name in "${designs[@]}"; do
 done
 # fuseproof labels each verdict with the design file's name, in order.
 check "negstart: w's power-up state, found by both ($(grep "^negstart" verdicts.txt simulated.txt))" \
-  'grep -q "^negstart.proof: differs at power-up: w_3 is 1 in the VHDL, 0 in the netlist$" verdicts.txt &&
+  'grep -q "^negstart.proof: differs at power-up: w_3 is 1 in the VHDL, 0 in the netlist; w_4 is 1 in the VHDL, 0 in the netlist$" verdicts.txt &&
    sed -n 1p simulated.txt | grep -q "^negstart: differs at power-up: w_IBV_3 is 1 in the VHDL, 0 in the netlist (step 0)"'
 check "sdiv: the right form is proven by both ($(grep "^right" verdicts.txt); $(sed -n 2p simulated.txt))" \
   'grep -q "^right.proof: equivalent$" verdicts.txt && sed -n 2p simulated.txt | grep -q "^sdiv: equivalent ("'

@@ -48,8 +48,10 @@ registers to hold 0 at power-up, as the 82x devices' registers do). Where the st
 elements do not match by name (a state machine that vhsyn encodes apart),
 vhdlproof's sequential proof from the reset state decides instead
 (registers only).
-Prints "equivalent", "differs at power-up: why", "differs: why" or
-"failed: why" ("WORK_DIR: " before
+Prints "equivalent", "differs at power-up: why", "differs: why",
+"cannot decide: why" (a tool failed, or a form the proof does not read; one
+line, the whole reason in WORK_DIR/reason) or "failed: why" (a fault of the
+proof's own) ("WORK_DIR: " before
 it for each of several proofs, which share one start of the interpreter).
 Exit 0 when all are equivalent, else 2 when a tool failed, else 1.
 """
@@ -453,6 +455,7 @@ def prove(vif, netlist, work):
             wrap.append(".names %s %s %s\n01 1" % (n_outs["out_%s_AR" % name], o, key))
         else:
             wrap.append(".names %s %s\n1 1" % (o, key))
+    vhdlproof.read_valid_codes(work, wrap, "n")
     n_inputs = sorted(primary)
     # State elements that do not match by name (a state machine that vhsyn
     # encoded otherwise than ghdl): the sequential proof from the reset state.
@@ -466,6 +469,18 @@ def prove(vif, netlist, work):
             status = vhdlproof.prove_sequentially(work, v_inputs, seq, network + d_lines, n_inputs, sorted(n_outs),
                                                   body + wrap, [], "netlist", v_inits)
         return status, said.getvalue().strip()
+    # With the registers cut, a register's further bits of sign take the
+    # state of its sign (their next state, reset, preset and power-up state
+    # are compared with the sign's: the register holds no other state).
+    for own, bit in signs.items():
+        if own in states and bit in states and "in_%s_Q" % own in primary:
+            word = re.compile(r"(?<![\w$])in_%s_Q(?![\w$])" % re.escape(own))
+            wrap = [word.sub("in_%s_Q" % bit, w) for w in wrap]
+            d_lines = [word.sub("in_%s_Q" % bit, w) for w in d_lines]
+            primary.discard("in_%s_Q" % own)
+            if bit in v_inits:
+                v_inits[own] = v_inits[bit]
+    n_inputs = sorted(primary)
     for key in set(n_outs) - set(d_outs):
         if key.rsplit("_", 1)[1] not in ("AR", "AP"):
             return 1, "differs: only the netlist has %s" % key
@@ -495,7 +510,9 @@ def main(args):
         try:
             s, verdict = prove(*args[i:i + 3])
         except vhdlproof.ToolFailed as e:
-            s, verdict = 2, "failed: %s" % e
+            s, verdict = 2, vhdlproof.undecided(e, args[i + 2] if os.path.isdir(args[i + 2]) else None)
+        except Exception as e:  # noqa: B902 (a fault of the proof's own: one line, not a traceback)
+            s, verdict = 2, "failed: %s" % vhdlproof.fault(e, args[i + 2] if os.path.isdir(args[i + 2]) else None)
         status = max(status, s)
         print(verdict if len(args) == 3 else "%s: %s" % (args[i + 2], verdict), flush=True)
     return status

@@ -60,8 +60,9 @@ bool Is_dont_care_literal(Expr_node* value) {
 }
 
 // The values an integer expression can take, from the declared ranges of
-// the objects it reads and its constants, through + and -: false where
-// the expression is of another form.
+// the objects and elements it reads and its constants, through + and -,
+// and through *, /, mod and rem by a positive constant: false where the
+// expression is of another form.
 bool Value_range(Expr_node* e, long long& low, long long& high) {
     int v = 0;
     if (!e) return false;
@@ -77,6 +78,21 @@ bool Value_range(Expr_node* e, long long& low, long long& high) {
     }
     if (Binary_expr* b = Cast_to<Binary_expr>(e)) {
         long long ll, lh, rl, rh;
+        bool scaled = b->op == Op_multiply || b->op == Op_divide || b->op == Op_mod || b->op == Op_rem;
+        if (scaled) {
+            int d = 0;
+            if (!b->right || !b->right->int_value(&d) || d <= 0 || !Value_range(b->left(), ll, lh)) return false;
+            if (b->op == Op_multiply || b->op == Op_divide) {
+                // Both truncate toward zero and keep the order of values.
+                low = b->op == Op_multiply ? ll * d : ll / d;
+                high = b->op == Op_multiply ? lh * d : lh / d;
+            } else {
+                // mod takes the divisor's sign, rem the dividend's.
+                low = b->op == Op_rem && ll < 0 ? -(d - 1) : 0;
+                high = lh > 0 ? d - 1 : 0;
+            }
+            return true;
+        }
         if ((b->op != Op_plus && b->op != Op_minus) || !Value_range(b->left(), ll, lh) ||
             !Value_range(b->right, rl, rh))
             return false;
@@ -91,9 +107,16 @@ bool Value_range(Expr_node* e, long long& low, long long& high) {
         high = u->op == Op_plus ? oh : -ol;
         return true;
     }
+    int l = 0, r = 0;
+    if (Vsymbol* element = Element_read_type(e)) {
+        Vsymbol* base = element->base_type();
+        if (!base || base->code != Code_integer || element->range(l, r, 1) != 1) return false;
+        low = l < r ? l : r;
+        high = l < r ? r : l;
+        return true;
+    }
     Variable_symbol* x = e->named_variable();
     Vsymbol* base = x ? x->base_type() : nullptr;
-    int l = 0, r = 0;
     if (!base || base->code != Code_integer || x->range(l, r, 1) != 1) return false;
     low = l < r ? l : r;
     high = l < r ? r : l;

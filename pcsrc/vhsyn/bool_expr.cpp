@@ -139,6 +139,7 @@ struct Parallel_walk {
     Expr_node* le;
     Expr_node* re;
     size_t n;
+    bool extended;  // both sides have an extension
     Parallel_walk(const Aggregate_expr* a, const Aggregate_expr* b, Expr_node* zero_bit) : zero(zero_bit) {
         Split(a, left);
         Split(b, right);
@@ -147,6 +148,7 @@ struct Parallel_walk {
         le = left.extension() ? left.extension() : zero;
         re = right.extension() ? right.extension() : zero;
         n = lp.size() > rp.size() ? lp.size() : rp.size();
+        extended = left.extension() && right.extension();
     }
     ~Parallel_walk() { zero->release(); }
     Parallel_walk(const Parallel_walk&) = delete;
@@ -156,6 +158,18 @@ struct Parallel_walk {
     Expr_node* x(size_t k) const { return k < lp.size() ? lp[k]->value : le; }
     Expr_node* y(size_t k) const { return k < rp.size() ? rp[k]->value : re; }
 };
+
+// Whether position k of a parallel walk exists only where the target is
+// wide enough: optional on both sides, or on one side with the other run
+// out (a carry out that meets nothing).  A sum or difference takes that
+// position's optionality, so that `a + b - b` is taken modulo its target
+// as `a + b` is, whatever the order of its terms.
+bool optional_at(const Parallel_walk& w, size_t k) {
+    const Elem* a = w.l_at(k);
+    const Elem* b = w.r_at(k);
+    bool ao = a && a->kind == Optional, bo = b && b->kind == Optional;
+    return (ao && bo) || (ao && !b) || (bo && !a);
+}
 
 // Whether an expression as written has an integer value, whose bits the
 // translation lists least significant first.  Any other vector value (an
@@ -176,10 +190,24 @@ bool Integer_valued(const Expr_node* e) {
     if (const Binary_expr* b = Cast_to<Binary_expr>(e)) {
         bool numeric = b->op == Op_plus || b->op == Op_minus || b->op == Op_multiply || b->op == Op_divide ||
                        b->op == Op_mod || b->op == Op_rem;
+        // The design model selects an element by a signal index as an OR
+        // of (index = v) AND element terms, typed with the element type.
+        bool selection = b->op == Op_and || b->op == Op_or;
+        if (selection) {
+            Vsymbol* base = b->type ? b->type->base_type() : nullptr;
+            return base && base->code == Code_integer;
+        }
         return numeric && Integer_valued(b->operand) && Integer_valued(b->right);
     }
     if (const Unary_expr* u = Cast_to<Unary_expr>(e)) return u->op == Op_minus && Integer_valued(u->operand);
     if (const Cse_node* c = Cast_to<Cse_node>(e)) return Integer_valued(c->expression);
+    // An element of an array or a field of a record is a value of the
+    // element's or field's own type: an integer one is a number, as an
+    // integer object is, whatever the array's element order.
+    if (Vsymbol* t = Element_read_type(e)) {
+        Vsymbol* base = t->base_type();
+        return base && base->code == Code_integer;
+    }
     if (Cast_to<Attribute_name_expr>(e)) {
         Expr_node* value = Attribute_constant(e);
         bool integer = Integer_valued(value);
@@ -214,6 +242,16 @@ int Boolean_literal_bit(const Variable_symbol* x) {
     if (!std::strcmp(name, "false")) return 0;
     if (!std::strcmp(name, "true")) return 1;
     return -1;
+}
+
+Vsymbol* Element_read_type(const Expr_node* e) {
+    if (!Cast_to<Array_elem_expr>(e) && !Cast_to<Record_field_expr>(e)) return nullptr;
+    if (e->type) return e->type;
+    // Typed on a copy: the read itself stays as the design file holds it.
+    Expr_node* copy = e->clone();
+    Vsymbol* t = copy->typecheck(nullptr, 0, nullptr);
+    copy->release();
+    return t;
 }
 
 Expr_node* Attribute_constant(const Expr_node* e) {
@@ -767,12 +805,12 @@ Expr_node* To_bool_info::each2(int op, Expr_node* l, Expr_node* r, const Tree_no
     if (la && ra) {
         Parallel_walk w(la, ra, bit(0, at));
         for (size_t k = 0; k < w.n; ++k) {
-            const Elem* a = w.l_at(k);
-            const Elem* b = w.r_at(k);
-            bool ao = a && a->kind == Optional, bo = b && b->kind == Optional;
-            bool optional = (ao && bo) || (ao && !b) || (bo && !a);
-            out.add(pair(op, w.x(k), w.y(k)), optional ? Optional : Plain);
+            out.add(pair(op, w.x(k), w.y(k)), optional_at(w, k) ? Optional : Plain);
         }
+        // Two numbers (each with an extension: an integer's) give a number:
+        // the selection of an integer element ORs its values' bits, and the
+        // higher bits are those of the extensions.
+        if (w.extended) out.add(pair(op, w.le, w.re), Others);
     } else {
         Vec v;
         Split(la ? la : ra, v);
@@ -1121,7 +1159,7 @@ Expr_node* To_bool_info::arithmetic(int op, Expr_node* l, Expr_node* r, const Tr
         if (extended && k == n + 1) {
             out.add(s, Others);
         } else {
-            out.add(s, extended && k == n ? Optional : Plain);
+            out.add(s, (extended && k == n) || (k < n && optional_at(w, k)) ? Optional : Plain);
         }
     }
     if (!extended) {

@@ -18,6 +18,7 @@
 
 class To_pld;
 class Variable_symbol;
+class Vsymbol;
 
 class Bool_expr : public Expr_node {
     ZYRA_PERSISTENT(Bool_expr)
@@ -47,6 +48,10 @@ int Boolean_literal_bit(const Variable_symbol* x);
 // subtype, ...) is a constant of elaboration: its value (one reference), or
 // null where it is no attribute or stays symbolic ('event).
 Expr_node* Attribute_constant(const Expr_node* e);
+
+// The type of the value that an element of an array or a field of a
+// record names (t(i), r.n, m(i)(j)), else null.
+Vsymbol* Element_read_type(const Expr_node* e);
 
 // The run's counters of "IC", "IB" and "ND" vectors start again at 0.
 void Reset_bool_expr_state();

@@ -88,6 +88,10 @@ class Failed(Exception):
     pass
 
 
+class Damaged(Failed):
+    """A JEDEC file or netlist that cannot be read: refused."""
+
+
 def run(cmd, cwd=None):
     try:
         r = subprocess.run(cmd, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, errors="replace")
@@ -148,12 +152,18 @@ def adapt(text):
     (OTHERS => 'Z');`, and bit has no 'Z') makes the port std_logic or
     std_logic_vector, its value converted (and what the architecture reads
     of it, to_bit or to_bitvector).
-    ATTRIBUTE lines are left out. The arithmetic of vectors (`q + 1`), which
+    ATTRIBUTE lines are left out. The literals of std_logic read as
+    synthesis reads them: a comparison with '-', 'X', 'U' or 'W' is false,
+    'H' is '1' and 'L' '0' (see vhdlproof's std_logic_literals). The
+    arithmetic of vectors (`q + 1`), which
     vhsyn reads as unsigned and for which the printed VHDL names no
     package, is that of numeric_bit_unsigned and numeric_std_unsigned."""
     arithmetic = "".join("\nUSE ieee.%s.\"%s\";" % (p, op) for p in ("numeric_bit_unsigned", "numeric_std_unsigned")
                          for op in ("+", "-"))
     text = vhdlproof().ARITHMETIC.sub(lambda m: m.group(0) + arithmetic, text)
+    # The literals of std_logic as synthesis reads them (vhdlproof's rule).
+    text, unknown = vhdlproof().std_logic_literals(text)
+    text = "\n".join(vhdlproof().for_ghdl(line, unknown, literal_only=True) for line in text.split("\n"))
     # A three-state driver of a port or of one element of it: `t <= x WHEN
     # oe ELSE 'Z';`, `t(1) <= ...`, `t <= v WHEN oe ELSE (OTHERS => 'Z');`.
     tri = re.compile(r"^(\w+)(\(\d+\))? <= (.+) WHEN (.+) ELSE ('Z'|\(OTHERS => 'Z'\));$", re.M)
@@ -218,6 +228,9 @@ class Port:
     def __init__(self, name, mode, type_, label, types=None, enums=None, codes=None):
         self.name, self.mode, self.type = name, mode.upper(), type_.lower()
         self.low = self.high = None
+        # The integers among the elements: {first element: (the VHDL that
+        # reads or drives it, low, high, its number of bits)}.
+        self.parts = {}
         self.label, self.types = label, types or {}
         r = re.match(r"(integer|natural)\s+range\s+(-?\d+)\s+(to|downto)\s+(-?\d+)$", self.type)
         if r:
@@ -226,9 +239,8 @@ class Port:
             # vhsyn's bit vector of an integer).
             self.base = "integer"
             self.low, self.high = sorted((int(r.group(2)), int(r.group(4))))
-            width = max(abs(self.low), abs(self.high)).bit_length() + (1 if self.low < 0 else 0)
-            self.elements = [("%s_IBV_%d" % (name, i), None, "integer") for i in range(max(1, width))]
-            self.shape = None
+            self.elements = []
+            self.shape = self.expand(name, "p_%s" % name, self.type, 0)
             return
         if self.type in (enums or {}):
             # An enumeration's literals, each with its code as vhsyn's
@@ -248,9 +260,20 @@ class Port:
 
     def expand(self, pin, target, type_, depth):
         """Adds the elements of a value of the type; returns its shape:
-        ("scalar",), ("vector", indices) or ("record", [(field, shape)])."""
+        ("scalar",), ("vector", indices), ("integer", low, high, bits) or
+        ("record", [(field, shape)])."""
         t = type_.strip().lower()
         m = re.match(r"(bit_vector|std_logic_vector|std_ulogic_vector)\s*\(\s*(\d+)\s+(downto|to)\s+(\d+)\s*\)$", t)
+        r = re.match(r"(integer|natural)\s+range\s+(-?\d+)\s+(to|downto)\s+(-?\d+)$", t)
+        if r:
+            # The bits of the integer's code: two's complement, one bit
+            # more for the sign where the range holds a negative value (as
+            # vhsyn's bit vector of an integer).
+            low, high = sorted((int(r.group(2)), int(r.group(4))))
+            width = max(1, max(abs(low), abs(high)).bit_length() + (1 if low < 0 else 0))
+            self.parts[len(self.elements)] = (target, low, high, width)
+            self.elements += [("%s_IBV_%d" % (pin, i), target, "integer") for i in range(width)]
+            return ("integer", low, high, width)
         if t in self.SCALARS:
             self.elements.append((pin, target, "boolean" if t == "boolean" else "bit" if t == "bit" else "std_logic"))
             return ("scalar",)
@@ -273,6 +296,11 @@ class Port:
         k = [0]
 
         def value(shape):
+            if shape[0] == "integer":
+                code = bits[k[0]:k[0] + shape[3]]
+                k[0] += shape[3]
+                v = sum(int(c) << b for b, c in enumerate(code))
+                return str(v - (1 << shape[3]) if shape[1] < 0 and code[-1] == "1" else v)
             if shape[0] == "record":
                 return "(%s)" % ", ".join("%s => %s" % (f, value(s)) for f, s in shape[1])
             if shape[0] == "vector":
@@ -371,12 +399,15 @@ class Design:
             raise Failed("%s: --every takes designs without clocks" % self.label)
         choices = []
         for p in self.in_ports + self.inout_ports:
-            n = len(p.elements)
             if p.base == "enum":
                 choices.append([code for _, code in p.codes])
                 continue
-            values = range(p.low, p.high + 1) if p.base == "integer" else range(1 << n)
-            choices.append(["".join(str(v >> b & 1) for b in range(n)) for v in values])
+            k = 0
+            while k < len(p.elements):
+                # An integer over its range, any other element 0 and 1.
+                _, low, high, n = p.parts.get(k, (None, 0, 1, 1))
+                choices.append(["".join(str(v >> b & 1) for b in range(n)) for v in range(low, high + 1)])
+                k += n
         total = 1
         for c in choices:
             total *= len(c)
@@ -388,7 +419,8 @@ class Design:
         """The input vectors (strings over the input ports, in port order)."""
         rng = random.Random("%s/%d" % (self.label, seed))
         names = [e.lower() for e, _ in self.inputs]
-        integers = [(p, [e[0].lower() for e in p.elements]) for p in self.in_ports if p.base == "integer"]
+        integers = [(low, high, [e[0].lower() for e in p.elements[k:k + n]])
+                    for p in self.in_ports for k, (_, low, high, n) in p.parts.items()]
         enumerated = [(p, [e[0].lower() for e in p.elements]) for p in self.in_ports if p.base == "enum"]
         clocks = [n for n in names if n in self.clocks]
         controls = [n for n in names if n in self.controls]
@@ -402,8 +434,8 @@ class Design:
 
         def emit():
             # An integer takes a value of its range.
-            for p, bits in integers:
-                v = p.low + sum(int(value[b]) << i for i, b in enumerate(bits)) % (p.high - p.low + 1)
+            for low, high, bits in integers:
+                v = low + sum(int(value[b]) << i for i, b in enumerate(bits)) % (high - low + 1)
                 for i, b in enumerate(bits):
                     value[b] = str(v >> i & 1)
             # An enumeration takes the code of one of its literals.
@@ -470,10 +502,7 @@ def first_values(design, vector):
     for p in design.in_ports + design.inout_ports:
         bits = vector[j:j + len(p.elements)]
         j += len(p.elements)
-        if p.base == "integer":
-            v = sum(int(c) << b for b, c in enumerate(bits))
-            values[p.name] = str(v - (1 << len(bits)) if p.low < 0 and bits[-1] == "1" else v)
-        elif p.base == "enum":
+        if p.base == "enum":
             values[p.name] = next(literal for literal, code in p.codes if code == bits)
         elif p in design.inout_ports:
             # Driven weakly, element by element.
@@ -518,21 +547,23 @@ def testbench(k, design, stim):
     lines.append("    for i in stim'range loop")
     j = 0
     for p in design.in_ports + design.inout_ports:
-        if p.base == "integer":
-            terms = ["(character'pos(stim(i)(%d)) - 48) * %d" % (j + 1 + b, 1 << b) for b in range(len(p.elements))]
-            # The sign bit of a range that holds negative values counts
-            # negative.
-            value = " + ".join(["0"] + terms[:-1]) + (" - " if p.low < 0 else " + ") + terms[-1]
-            lines.append("      p_%s <= %s;" % (p.name, value))
-            j += len(p.elements)
-            continue
         if p.base == "enum":
             for literal, code in p.codes:
                 lines.append('      if stim(i)(%d to %d) = "%s" then p_%s <= %s; end if;' % (
                     j + 1, j + len(code), code, p.name, literal))
             j += len(p.elements)
             continue
-        for _, target, kind in p.elements:
+        for e, (_, target, kind) in enumerate(p.elements):
+            if e in p.parts:
+                _, low, _, n = p.parts[e]
+                terms = ["(character'pos(stim(i)(%d)) - 48) * %d" % (j + 1 + b, 1 << b) for b in range(n)]
+                # The sign bit of a range that holds negative values counts
+                # negative.
+                value = " + ".join(["0"] + terms[:-1]) + (" - " if low < 0 else " + ") + terms[-1]
+                lines.append("      %s <= %s;" % (target, value))
+            if kind == "integer":
+                j += p.parts[e][3] if e in p.parts else 0
+                continue
             j += 1
             if kind == "boolean":
                 lines.append("      %s <= stim(i)(%d) = '1';" % (target, j))
@@ -555,9 +586,11 @@ def testbench(k, design, stim):
             j += 1
             if kind == "integer":
                 # A negative value's code: the value plus 2 ** width.
-                value = "(p_%s + %d)" % (p.name, 1 << len(p.elements)) if p.low < 0 else "p_%s" % p.name
+                first = max(e for e in p.parts if e <= b)
+                _, low, _, n = p.parts[first]
+                value = "(%s + %d)" % (source, 1 << n) if low < 0 else source
                 lines.append("      if (%s / %d) mod 2 = 1 then o(%d) := '1'; else o(%d) := '0'; end if;" % (
-                    value, 1 << b, j, j))
+                    value, 1 << (b - first), j, j))
             elif kind == "boolean":
                 lines.append("      if %s then o(%d) := '1'; else o(%d) := '0'; end if;" % (source, j, j))
             elif kind == "bit":
@@ -591,38 +624,61 @@ def dut_text(vhdl, design, k):
     return text
 
 
+def one_line(e):
+    """A failure's reason in one line."""
+    return str(e).strip().split("\n")[0][:400]
+
+
 def prove(pairs, seed, steps, data, work, every=False):
-    """Returns (status, lines)."""
-    designs = []
+    """Returns (status, lines). A design that cannot be simulated (a port
+    of a type the testbench does not drive, VHDL that ghdl does not read)
+    gets "cannot decide: why" and the others go on; a damaged JEDEC file
+    or netlist stops the run (Failed)."""
+    designs, undecided = {}, {}
+    labels = []
     for k, (vif, jed) in enumerate(pairs):
         label = os.path.splitext(os.path.basename(vif))[0]
-        vhdl, undefined = printed(vif)
-        report = os.path.splitext(vif)[0] + ".rpt"
-        try:
-            with open(report, errors="replace") as f:
-                report = f.read()
-        except OSError:
-            report = ""
-        design = Design(vhdl, label, report)
-        design.undefined_start = undefined
+        labels.append(label)
         try:
             device = netsim.Netlist(jed) if netsim.is_netlist(jed) else fusesim.Device(jed, data)
         except (fusesim.Broken, netsim.Broken) as e:
-            raise Failed("%s: %s" % (jed, e))
-        stim = design.every() if every else design.stimulus(seed, steps)
+            raise Damaged("%s: %s" % (jed, e))
+        try:
+            vhdl, undefined = printed(vif)
+            report = os.path.splitext(vif)[0] + ".rpt"
+            try:
+                with open(report, errors="replace") as f:
+                    report = f.read()
+            except OSError:
+                report = ""
+            design = Design(vhdl, label, report)
+            design.undefined_start = undefined
+            stim = design.every() if every else design.stimulus(seed, steps)
+        except Failed as e:
+            said = one_line(e)
+            undecided[k] = said[len(label) + 2:] if said.startswith(label + ": ") else said
+            continue
         with open(os.path.join(work, "dut_%d.vhd" % k), "w") as f:
             f.write(dut_text(vhdl, design, k))
         with open(os.path.join(work, "tb_%d.vhd" % k), "w") as f:
             f.write(testbench(k, design, stim))
-        designs.append((label, design, device, stim))
+        designs[k] = (label, design, device, stim)
+    # One analysis of all; where it fails, each design's on its own.
+    try:
+        run(["ghdl", "-a", "--std=08"] + ["%s_%d.vhd" % (f, k) for f in ("dut", "tb") for k in designs], cwd=work)
+    except Failed:
+        for k in list(designs):
+            try:
+                run(["ghdl", "-a", "--std=08", "dut_%d.vhd" % k, "tb_%d.vhd" % k], cwd=work)
+            except Failed as e:
+                undecided[k] = "ghdl cannot analyse its VHDL: %s" % one_line(e).split("failed (status 1): ")[-1]
+                del designs[k]
     top = ["entity fuseproof_top is end entity;", "architecture all_of of fuseproof_top is", "begin"]
-    top += ["  t%d: entity work.tb_%d;" % (k, k) for k in range(len(designs))]
+    top += ["  t%d: entity work.tb_%d;" % (k, k) for k in designs]
     top.append("end architecture;")
     with open(os.path.join(work, "top.vhd"), "w") as f:
         f.write("\n".join(top) + "\n")
-    files = ["dut_%d.vhd" % k for k in range(len(designs))] + ["tb_%d.vhd" % k for k in range(len(designs))] + \
-        ["top.vhd"]
-    run(["ghdl", "-a", "--std=08"] + files, cwd=work)
+    run(["ghdl", "-a", "--std=08", "top.vhd"], cwd=work)
     seen, stopped = {}, {}
 
     def simulate(top):
@@ -640,15 +696,22 @@ def prove(pairs, seed, steps, data, work, every=False):
         # A design whose VHDL cannot be simulated to the end (an integer
         # out of its range, say) stops the others too: each on its own.
         seen = {}
-        for k in range(len(designs)):
+        for k in designs:
             rc, why = simulate("tb_%d" % k)
             if rc:
                 stopped[k] = why
     status, report = 0, []
-    for k, (label, design, device, stim) in enumerate(designs):
+    for k, label in enumerate(labels):
+        if k not in designs:
+            status = status or 2
+            report.append("%s: cannot decide: %s" % (label, undecided[k]))
+            continue
+        label, design, device, stim = designs[k]
         vhdl = seen.get(k, {})
         if k in stopped and not vhdl:
-            raise Failed("%s: the VHDL simulation stops at once: %s" % (label, stopped[k]))
+            status = status or 2
+            report.append("%s: cannot decide: the VHDL simulation stops at once: %s" % (label, stopped[k]))
+            continue
         verdict = compare(design, device, stim[:len(vhdl)] if k in stopped else stim, vhdl)
         if k in stopped and not verdict.startswith("differs"):
             verdict += "; the VHDL simulation stops there: %s" % stopped[k]
@@ -758,8 +821,11 @@ def main(argv):
     os.makedirs(work, exist_ok=True)
     try:
         status, report = prove(pairs, args.seed, args.steps, args.data, work, args.every)
+    except Damaged as e:
+        sys.stderr.write("fuseproof: %s\n" % one_line(e))
+        return 2
     except Failed as e:
-        sys.stderr.write("fuseproof: %s\n" % e)
+        sys.stderr.write("fuseproof: cannot decide: %s\n" % one_line(e))
         return 2
     finally:
         if not args.keep:

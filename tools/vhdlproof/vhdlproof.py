@@ -104,14 +104,20 @@ def adapt(text):
     numeric_std_unsigned's (see ARITHMETIC); a comparison `a <= b` is
     written `NOT (b < a)` and a chain of one logical operator without its
     inner brackets (see for_ghdl). The orders of arrays and the shifts
-    "sla" and "sra", which std_ulogic_vector lacks, are those of bit_vector,
-    written out (see BIT_VECTOR_OPERATORS)."""
+    and rotates are those of bit_vector, written out (see
+    BIT_VECTOR_OPERATORS)."""
     text = re.sub(r"^\s*ATTRIBUTE \w+ of [^\n]*\n", "", text, flags=re.M | re.I)
     text = with_initial_values(text)
+    # An array indexed by bit keeps its two positions: its index becomes
+    # the range '0' to '1' of std_ulogic.
+    text = re.sub(r"\bARRAY\s*\(([^()]*)\)", lambda m: "ARRAY (%s)" % ", ".join(
+        "std_ulogic RANGE '0' TO '1'" if x.strip().lower() == "bit" else x.strip() for x in m.group(1).split(",")),
+        text, flags=re.I)
     text = ARITHMETIC.sub(lambda m: m.group(0) + "".join("\nUSE ieee.numeric_std_unsigned.\"%s\";" % op
                                                          for op in ("+", "-")) +
                           "\nUSE work.vhdlproof_operators.all;", text)
-    text = "\n".join(for_ghdl(line) for line in text.split("\n"))
+    text, unknown = std_logic_literals(text)
+    text = "\n".join(for_ghdl(line, unknown) for line in text.split("\n"))
     return BIT_VECTOR_OPERATORS + WORDS.sub(lambda m: m.group(0) if not m.group(3) else
                                             "std_ulogic_vector" if m.group(3).lower() == "bit_vector" else
                                             "std_ulogic", text)
@@ -121,8 +127,14 @@ def adapt(text):
 # synthesis does not read, written out with VHDL's meaning for the printed
 # units to use: the orders of arrays (element by element from the left, an
 # array that begins a longer one less; ghdl's synthesis stops on arrays of
-# different lengths) and the shifts "sla" and "sra" (which repeat the
-# rightmost and the leftmost element).
+# different lengths) and the shifts and rotates (ghdl's synthesis has no
+# "sla" and "sra" and stops on a rotate by a negative amount), called as
+# functions (see settle): "sla" repeats the rightmost element, "sra" the
+# leftmost, the logical shifts bring in '0', and an operation by a
+# negative amount is the opposite one by its magnitude (L sla -k is
+# L sra k). tests/shift_package_test.sh holds them to ghdl's simulation
+# of bit_vector's own operators.
+SHIFTS = ("sll", "srl", "sla", "sra", "rol", "ror")
 BIT_VECTOR_OPERATORS = """LIBRARY ieee;
 USE ieee.std_logic_1164.all;
 PACKAGE vhdlproof_operators IS
@@ -130,8 +142,12 @@ PACKAGE vhdlproof_operators IS
 	FUNCTION "<=" (l, r : std_ulogic_vector) RETURN boolean;
 	FUNCTION ">" (l, r : std_ulogic_vector) RETURN boolean;
 	FUNCTION ">=" (l, r : std_ulogic_vector) RETURN boolean;
-	FUNCTION "sla" (l : std_ulogic_vector; n : integer) RETURN std_ulogic_vector;
-	FUNCTION "sra" (l : std_ulogic_vector; n : integer) RETURN std_ulogic_vector;
+	FUNCTION vhdlproof_sll (l : std_ulogic_vector; n : integer) RETURN std_ulogic_vector;
+	FUNCTION vhdlproof_srl (l : std_ulogic_vector; n : integer) RETURN std_ulogic_vector;
+	FUNCTION vhdlproof_sla (l : std_ulogic_vector; n : integer) RETURN std_ulogic_vector;
+	FUNCTION vhdlproof_sra (l : std_ulogic_vector; n : integer) RETURN std_ulogic_vector;
+	FUNCTION vhdlproof_rol (l : std_ulogic_vector; n : integer) RETURN std_ulogic_vector;
+	FUNCTION vhdlproof_ror (l : std_ulogic_vector; n : integer) RETURN std_ulogic_vector;
 END vhdlproof_operators;
 PACKAGE BODY vhdlproof_operators IS
 	FUNCTION "<" (l, r : std_ulogic_vector) RETURN boolean IS
@@ -157,6 +173,8 @@ PACKAGE BODY vhdlproof_operators IS
 	BEGIN
 		RETURN NOT (l < r);
 	END ">=";
+	-- Element i (from the left) takes element i + n, or the fill beyond
+	-- the ends.
 	FUNCTION shifted (l : std_ulogic_vector; n : integer; fill : std_ulogic) RETURN std_ulogic_vector IS
 		ALIAS la : std_ulogic_vector(0 TO l'length - 1) IS l;
 		VARIABLE r : std_ulogic_vector(0 TO l'length - 1) := (OTHERS => fill);
@@ -168,16 +186,41 @@ PACKAGE BODY vhdlproof_operators IS
 		END LOOP;
 		RETURN r;
 	END shifted;
-	FUNCTION "sla" (l : std_ulogic_vector; n : integer) RETURN std_ulogic_vector IS
+	FUNCTION vhdlproof_sll (l : std_ulogic_vector; n : integer) RETURN std_ulogic_vector IS
+	BEGIN
+		RETURN shifted(l, n, '0');
+	END vhdlproof_sll;
+	FUNCTION vhdlproof_srl (l : std_ulogic_vector; n : integer) RETURN std_ulogic_vector IS
+	BEGIN
+		RETURN shifted(l, -n, '0');
+	END vhdlproof_srl;
+	FUNCTION vhdlproof_sla (l : std_ulogic_vector; n : integer) RETURN std_ulogic_vector IS
 		ALIAS la : std_ulogic_vector(0 TO l'length - 1) IS l;
 	BEGIN
+		IF l'length = 0 THEN
+			RETURN l;
+		ELSIF n < 0 THEN
+			RETURN shifted(l, n, la(0));
+		END IF;
 		RETURN shifted(l, n, la(l'length - 1));
-	END "sla";
-	FUNCTION "sra" (l : std_ulogic_vector; n : integer) RETURN std_ulogic_vector IS
-		ALIAS la : std_ulogic_vector(0 TO l'length - 1) IS l;
+	END vhdlproof_sla;
+	FUNCTION vhdlproof_sra (l : std_ulogic_vector; n : integer) RETURN std_ulogic_vector IS
 	BEGIN
-		RETURN shifted(l, -n, la(0));
-	END "sra";
+		RETURN vhdlproof_sla(l, -n);
+	END vhdlproof_sra;
+	FUNCTION vhdlproof_rol (l : std_ulogic_vector; n : integer) RETURN std_ulogic_vector IS
+		ALIAS la : std_ulogic_vector(0 TO l'length - 1) IS l;
+		VARIABLE r : std_ulogic_vector(0 TO l'length - 1);
+	BEGIN
+		FOR i IN 0 TO l'length - 1 LOOP
+			r(i) := la((i + n) MOD maximum(l'length, 1));
+		END LOOP;
+		RETURN r;
+	END vhdlproof_rol;
+	FUNCTION vhdlproof_ror (l : std_ulogic_vector; n : integer) RETURN std_ulogic_vector IS
+	BEGIN
+		RETURN vhdlproof_rol(l, -n);
+	END vhdlproof_ror;
 END vhdlproof_operators;
 """
 
@@ -256,18 +299,44 @@ def words_of(pieces):
     return words
 
 
-def settle(bracket):
+# The literals of std_ulogic that synthesis reads apart from simulation: a
+# comparison with a don't-care or unknown value ('-', 'X', 'U', 'W') is
+# false ("/=" true), and 'H' is '1', 'L' '0' (vhsyn's reading of them).
+UNKNOWN = ("'-'", "'x'", "'u'", "'w'")
+
+
+def std_logic_literals(text):
+    """The text with 'H' and 'L' written '1' and '0', and the words (lower
+    case) that stand for an unknown value in a comparison: the literals of
+    UNKNOWN and the constants of std_logic that hold one (see settle)."""
+    text = re.sub(r"(?<![\w'])'([HL])'", lambda m: "'1'" if m.group(1) == "H" else "'0'", text)
+    constants = re.findall(r"^\s*CONSTANT (\w+) : std_u?logic\s*:=\s*'([-XUW])'\s*;", text, flags=re.M | re.I)
+    return text, set(UNKNOWN) | {name.lower() for name, _ in constants}
+
+
+def settle(bracket, unknown=UNKNOWN, literal_only=False):
     """A comparison `(L <= R)` becomes `(NOT (R < L))`: ghdl's synthesis
     refuses `<=` on arrays (IIR_PREDEFINED_ARRAY_LESS_EQUAL) and reads `<`,
     and for VHDL's predefined orders, which are total, the two say the same.
+    A shift or rotate `(L sla R)` becomes `(vhdlproof_sla(L, R))` (see
+    BIT_VECTOR_OPERATORS).
     A chain of one logical operator takes in the brackets of its operands
     that are chains of that operator (`((a OR b) OR c)` is `(a OR b OR c)`):
     ghdl refuses a line of more than about a thousand open brackets, which
-    the printer's left-nested wide sums reach."""
+    the printer's left-nested wide sums reach.
+    A comparison `(L = R)` of an unknown value (a word of `unknown`, see
+    std_logic_literals) is FALSE, `(L /= R)` TRUE: with literal_only, the
+    only change made."""
     w = bracket.words
     texts = [word_text(x).lower() if len(x) == 1 and isinstance(x[0], str) else None for x in w]
-    if len(w) == 3 and texts[1] == "<=":
+    if len(w) == 3 and texts[1] in ("=", "/=") and (texts[0] in unknown or texts[2] in unknown):
+        bracket.words = [["FALSE" if texts[1] == "=" else "TRUE"]]
+    elif literal_only:
+        return
+    elif len(w) == 3 and texts[1] == "<=":
         bracket.words = [["NOT"], [Bracket([w[2], ["<"], w[0]])]]
+    elif len(w) == 3 and texts[1] in SHIFTS:
+        bracket.words = [["vhdlproof_" + texts[1], Bracket([w[0] + [","], w[2]])]]
     elif len(w) >= 3 and len(w) % 2 and texts[1] in CHAINED and all(t == texts[1] for t in texts[1::2]):
         bracket.op = texts[1]
         words = []
@@ -279,7 +348,7 @@ def settle(bracket):
         bracket.words = words
 
 
-def for_ghdl(line):
+def for_ghdl(line, unknown=UNKNOWN, literal_only=False):
     """A line of the printed VHDL with its brackets as ghdl's synthesis
     reads them (see settle). The printer brackets every binary operation,
     so a comparison is a bracket of three words; a signal assignment's `<=`
@@ -305,7 +374,7 @@ def for_ghdl(line):
             i += 1
         elif c == ")" and len(stack) > 1:
             bracket = Bracket(words_of(stack.pop()))
-            settle(bracket)
+            settle(bracket, unknown, literal_only)
             stack[-1].append(bracket)
             i += 1
         else:
@@ -726,30 +795,154 @@ def with_pad_models(text):
     return text
 
 
+# vhsyn's report on the code of each literal of an enumerated object:
+# "State encoding (KIND) for 'NAME' is:", then a line "\tLITERAL :=\tb"CODE";"
+# per literal, character k of CODE the bit NAMESBV_k.
+STATE_ENCODING = re.compile(r"^State encoding \(.*?\) for '(\w+)' is:((?:\n\t\S+ :=\tb?\"[01]+\";)+)", re.M)
+
+
+def state_encodings(report):
+    """{object: {literal: code}} of vhsyn's report (lower case)."""
+    return {m.group(1).lower(): dict(re.findall(r"\t(\S+) :=\tb?\"([01]+)\";", m.group(2).lower()))
+            for m in STATE_ENCODING.finditer(report)}
+
+
+def enumeration_types(vhdl):
+    """{type: [its literals]} of the printed VHDL's enumeration types."""
+    return {m.group(1).lower(): [x.strip().lower() for x in m.group(2).split(",")]
+            for m in re.finditer(r"^\s*TYPE (\w+) IS \(([^()]*)\);", vhdl, flags=re.M | re.I)}
+
+
+def with_vhsyn_codes(vhdl, entity, vif):
+    """The entity's enumeration ports with vhsyn's codes instead of ghdl's
+    own encoding: the port becomes NAMESBV, a bit vector (0 TO n-1) of its
+    code (as vhsyn's pins NAMESBV_k hold it, the codes read from the
+    report beside the design file, named after it), and a signal NAME of
+    the enumeration type the architecture reads or writes, decoded from an
+    input (a code that is no literal's reads as the first literal: see
+    valid_codes) or encoded into an output. Returns the VHDL and {NAME:
+    [the code of each literal, in order]} of the input ports."""
+    types = enumeration_types(vhdl)
+    head = re.search(r"^ENTITY %s IS$(.*?)^END %s;$" % (entity, entity), vhdl, flags=re.M | re.S | re.I)
+    ports = re.findall(r"^\t\t(\w+) : (IN|OUT|BUFFER|INOUT) (\w+);?$", head.group(1) if head else "", flags=re.M | re.I)
+    ports = [(n, mode.upper(), t.lower()) for n, mode, t in ports if t.lower() in types]
+    if not ports:
+        return vhdl, {}
+    try:
+        with open(os.path.splitext(vif)[0] + ".rpt", errors="replace") as f:
+            codes = state_encodings(f.read())
+    except OSError:
+        codes = {}
+    inputs, signals, statements = {}, [], []
+    for name, mode, type_ in ports:
+        literals = types[type_]
+        found = codes.get(name.lower(), {})
+        if sorted(found) != sorted(literals) or len(set(map(len, found.values()))) != 1:
+            raise ToolFailed("cannot decide: vhsyn's report (%s.rpt) gives no code of each literal of the "
+                             "enumeration port %s" % (os.path.splitext(os.path.basename(vif))[0], name))
+        if mode == "INOUT":
+            raise ToolFailed("cannot decide: the enumeration port %s is inout" % name)
+        order = [found[x] for x in literals]
+        width = len(order[0])
+        vhdl = re.sub(r"^(\t\t)%s : %s %s(;?)$" % (name, mode, type_),
+                      r"\g<1>%ssbv : %s bit_vector(0 TO %d)\2" % (name, mode, width - 1), vhdl, count=1,
+                      flags=re.M | re.I)
+        signals.append("SIGNAL %s : %s;" % (name, type_))
+        if mode == "IN":
+            inputs[name.lower()] = order
+            statements.append("%s <= %s;" % (name, " ELSE ".join(
+                ["%s WHEN %ssbv = \"%s\"" % (x, name, c) for x, c in zip(literals, order)] + [literals[0]])))
+        else:
+            statements.append("%ssbv <= %s;" % (name, " ELSE ".join(
+                ["\"%s\" WHEN %s = %s" % (c, name, x) for x, c in zip(literals, order)][:-1] + ['"%s"' % order[-1]])))
+    vhdl = re.sub(r"^(ARCHITECTURE \w+ OF %s IS\n)((?:.|\n)*?^BEGIN\n)" % entity,
+                  lambda m: m.group(1) + "".join(x + "\n" for x in signals) + m.group(2) +
+                  "".join(x + "\n" for x in statements), vhdl, count=1, flags=re.M | re.I)
+    return vhdl, inputs
+
+
+def read_valid_codes(work, lines, prefix):
+    """`lines`, one side's network, reading the enumeration input ports as
+    the VHDL decodes them (see valid_codes); changed in place."""
+    nets, more = valid_codes(coded_inputs(work), prefix)
+    if nets:
+        pin = re.compile(r"(?<![\w$])(%s)(?![\w$])" % "|".join(map(re.escape, nets)))
+        lines[:] = [pin.sub(lambda m: nets[m.group(1)], line) for line in lines] + more
+
+
+def valid_codes(inputs, prefix):
+    """The other side's reading of the enumeration input ports that
+    with_vhsyn_codes decoded ({NAME: codes}): its pins NAMESBV_k take the
+    code the VHDL decodes, a code that is no literal's being the first
+    literal's (vhsyn may use such codes as don't-cares). Returns ({pin
+    input: the net that replaces it}, the lines of those nets), the pins
+    spelt in_NAMESBV_k_PIN, the nets named after `prefix`."""
+    nets, lines = {}, []
+    for name, codes in sorted(inputs.items()):
+        pins = ["in_%ssbv_%d_PIN" % (name, k) for k in range(len(codes[0]))]
+        valid = "%s_%s_valid" % (prefix, name)
+        lines.append(".names %s %s\n%s" % (" ".join(pins), valid, "\n".join("%s 1" % c for c in codes)))
+        for k, pin in enumerate(pins):
+            nets[pin] = "%s_%ssbv_%d" % (prefix, name, k)
+            lines.append(".names %s %s %s\n11 1%s" % (valid, pin, nets[pin], "\n0- 1" if codes[0][k] == "1" else ""))
+    return nets, lines
+
+
 def synthesize(vif, entity, work, libraries, ghdl_options=(), transform=lambda text: text):
     """vifdump, ghdl and yosys: WORK/design.blif. `transform` rewrites the
-    printed VHDL before it is adapted; returns the VHDL."""
+    printed VHDL before it is adapted; the entity's enumeration ports take
+    vhsyn's codes (see with_vhsyn_codes; WORK/codes keeps those of its
+    inputs). Returns the VHDL."""
     vhdl = transform(run(["vifdump", "--vhdl", vif]))
     if entity is None:
         found = re.findall(r"^ENTITY (\w+) IS", vhdl, flags=re.M)
         if not found:
             raise ToolFailed("the printed VHDL holds no entity")
         entity = found[-1]
+    # A network of an earlier run goes first: one left by a run that
+    # failed half-way must not stand for this design.
+    for old in ("design.blif", "codes"):
+        if os.path.exists(os.path.join(work, old)):
+            os.remove(os.path.join(work, old))
+    vhdl, coded = with_vhsyn_codes(vhdl, entity, vif)
     with open(os.path.join(work, "design.vhd"), "w") as f:
         f.write(adapt("\n".join(library_units(vhdl, libraries) + [vhdl])))
     verilog = run(["ghdl", "--synth", "--std=08"] + list(ghdl_options) + ["--out=verilog", "design.vhd", "-e", entity],
                   cwd=work)
+    # ghdl writes a value of std_ulogic that a netlist cannot hold (a
+    # comparison with 'Z', an assignment of '-') as a constant X or Z or a
+    # comparison with one, which yosys reads as a value of its own
+    # choosing: no verdict. (Its X in a branch that no input takes is a
+    # don't-care of its own.)
+    unknown = re.search(r"^.*(?:[!=]==?\s*\d+'[bB][01]*[XZ]|^\s*localparam \w+ = \d+'[bB][01]*[XZ]).*$", verilog,
+                        flags=re.M)
+    if unknown:
+        raise ToolFailed("cannot decide: ghdl's synthesis of the VHDL holds an unknown value (%s)" %
+                         unknown.group(0).strip())
     with open(os.path.join(work, "design.v"), "w") as f:
         f.write(signed_arithmetic(complete_cases(verilog)))
-    run(["yosys", "-q", "-p", "read_verilog design.v; hierarchy -top %s; proc; flatten; tribuf; opt; techmap; opt; "
-         "dffunmap; opt_clean -purge; write_blif design.blif" % entity], cwd=work)
-    index_elements(os.path.join(work, "design.blif"), vhdl)
+    # A constant table that yosys keeps as a memory (a ROM) becomes logic.
+    run(["yosys", "-q", "-p", "read_verilog design.v; hierarchy -top %s; proc; flatten; tribuf; opt; memory; opt; "
+         "techmap; opt; dffunmap; opt_clean -purge; write_blif design.part.blif" % entity], cwd=work)
+    index_elements(os.path.join(work, "design.part.blif"), vhdl)
+    with open(os.path.join(work, "codes"), "w") as f:
+        f.write("".join("%s %s\n" % (name, " ".join(codes)) for name, codes in sorted(coded.items())))
+    os.replace(os.path.join(work, "design.part.blif"), os.path.join(work, "design.blif"))
     return vhdl
 
 
 # A declaration of objects of a vector type with a static range.
 DECLARED_RANGE = re.compile(r"^\s*(?:SIGNAL\s+)?(\w+(?:\s*,\s*\w+)*)\s*:\s*(?:(?:IN|OUT|INOUT|BUFFER)\s+)?"
                             r"\w+\s*\(\s*(-?\d+)\s+(to|downto)\s+(-?\d+)\s*\)", re.M | re.I)
+
+
+def coded_inputs(work):
+    """The codes of the enumeration input ports that synthesize wrote."""
+    try:
+        with open(os.path.join(work, "codes")) as f:
+            return {w[0]: w[1:] for w in (line.split() for line in f) if w}
+    except OSError:
+        return {}
 
 
 def index_elements(path, vhdl):
@@ -999,14 +1192,29 @@ def power_up(v_regs, v_outs, v_inits, modelled, other="PLA", other_state=None):
     return "differs at power-up: " + "; ".join(apart) if apart else "equivalent"
 
 
+INTEGER_RANGE = re.compile(r"(?:integer|natural)\s+RANGE\s+(-?\d+)\s+(?:to|downto)\s+(-?\d+)$", re.I)
+
+
 def integer_ports(vhdl, entity):
-    """{name: (low, high)} of the entity's integer ports."""
+    """{name: (low, high)} of the entity's integer ports, and of the
+    integer fields of its record ports (NAME_FIELD, as both sides name
+    them)."""
     found = re.findall(r"^ENTITY (\w+) IS(.*?)^END \1;", vhdl, flags=re.M | re.S | re.I)
     head = next((h for e, h in found if entity and e.lower() == entity.lower()), found[-1][1] if found else "")
+    records = {name.lower(): re.findall(r"^\s*(\w+)\s*:\s*(.*?);", body, flags=re.M)
+               for name, body in re.findall(r"^TYPE (\w+) IS RECORD\b(.*?)^END RECORD;", vhdl, flags=re.M | re.S | re.I)}
     ports = {}
-    for name, left, right in re.findall(r"^\s*(\w+)\s*:\s*(?:IN|OUT|INOUT|BUFFER)\s+(?:integer|natural)\s+RANGE\s+"
-                                        r"(-?\d+)\s+(?:to|downto)\s+(-?\d+)", head, flags=re.M | re.I):
-        ports[name.lower()] = tuple(sorted((int(left), int(right))))
+
+    def add(name, type_, depth):
+        m = INTEGER_RANGE.match(type_.strip())
+        if m:
+            ports[name.lower()] = tuple(sorted((int(m.group(1)), int(m.group(2)))))
+        elif type_.strip().lower() in records and depth < 20:
+            for field, t in records[type_.strip().lower()]:
+                add("%s_%s" % (name, field), t, depth + 1)
+    for name, type_ in re.findall(r"^\s*(\w+)\s*:\s*(?:IN|OUT|INOUT|BUFFER)\s+([^;\n]*?)\s*;?\s*$", head,
+                                  flags=re.M | re.I):
+        add(name, type_.split(":=")[0], 0)
     return ports
 
 
@@ -1048,14 +1256,20 @@ def sign_bits(vhdl, entity, v_outs, wider_only=False):
     return bits
 
 
-def align(work, entity, v_inputs, v_outs, p_inputs, p_outputs, p_body):
+def align(work, entity, v_inputs, v_outs, v_inits, p_inputs, p_outputs, p_body):
     """What the PLA's model and the VHDL's network say in other forms,
     brought to one (the lists changed in place):
+    - an enumeration input port's code reads as the VHDL decodes it (see
+      read_valid_codes);
     - an integer port of a range that holds negative values has one bit of
       sign in ghdl's code and as many as its magnitude's width leaves in
       vhsyn's: the PLA's further bits are the sign, of an input read as the
       VHDL's sign bit, of an output compared with it; an integer port of
-      one bit is a scalar to ghdl;
+      one bit is a scalar to ghdl; of a register, the further bits' next
+      state, reset, preset and power-up state are each compared with the
+      sign's, so that with the registers cut each one's state is the
+      sign's (the returned {state input: the sign's}; a register never
+      holds another);
     - an input register of pin P (the model's in_P_QI with its CI, ARI,
       API) is a register P_qi that loads the pin;
     - a latch of the PLA (GATE) where the VHDL has logic of that name (a
@@ -1077,9 +1291,15 @@ def align(work, entity, v_inputs, v_outs, p_inputs, p_outputs, p_body):
 
     with open(os.path.join(work, "design.vhd")) as f:
         bits = sign_bits(f.read(), entity, v_outs)
+    signs = {}
+    read_valid_codes(work, p_body, "p")
     for pla, bit in bits.items():
         if "in_%s_PIN" % pla in p_inputs:
             take_input("in_%s_PIN" % pla, "in_%s_PIN" % bit)
+        if "in_%s_Q" % pla in p_inputs and (bit, "NEXT") in v_outs:
+            signs["in_%s_Q" % pla] = "in_%s_Q" % bit
+            if bit in v_inits:
+                v_inits[pla] = v_inits[bit]
 
     for out in [o for o in p_outputs if o.endswith("_CI")]:
         pin = out[len("out_"):-len("_CI")]
@@ -1141,6 +1361,31 @@ def align(work, entity, v_inputs, v_outs, p_inputs, p_outputs, p_body):
         for i in read:
             p_inputs.remove(i)
             wire(n, i)
+    return signs
+
+
+def undecided(e, keep):
+    """The one line that says why the proof cannot decide (a tool, the
+    oracle, failed, or the design is one it does not read); with --keep,
+    the whole reason is in KEEP/reason."""
+    said = str(e)
+    if keep:
+        with open(os.path.join(keep, "reason"), "w") as f:
+            f.write(said + "\n")
+    line = said.strip().split("\n")[0][:400]
+    return line if line.startswith("cannot decide: ") else "cannot decide: " + line
+
+
+def fault(e, keep):
+    """A fault of the proof itself, in one line (with --keep, its
+    traceback in KEEP/reason)."""
+    import traceback
+    if keep:
+        with open(os.path.join(keep, "reason"), "w") as f:
+            f.write(traceback.format_exc())
+    where = traceback.extract_tb(e.__traceback__)[-1]
+    return "%s: %s (%s line %d)" % (type(e).__name__, str(e).split("\n")[0][:300], os.path.basename(where.filename),
+                                   where.lineno)
 
 
 def main(argv):
@@ -1188,13 +1433,16 @@ def main(argv):
         p_outputs = next(l.split()[1:] for l in p_lines if l.startswith(".outputs"))
         p_body = [l for l in p_lines if not l.startswith((".model", ".inputs", ".outputs", ".end"))]
 
-        align(work, entity, v_inputs, v_outs, p_inputs, p_outputs, p_body)
+        signs = align(work, entity, v_inputs, v_outs, v_inits, p_inputs, p_outputs, p_body)
         # Registers that cannot be matched by name: the sequential proof.
         v_regs = {k[0] for k in v_outs if k[1] == "NEXT"}
         p_regs = {role_of(o)[0] for o in p_outputs if role_of(o)[1] == "NEXT"}
         if seq or v_regs != p_regs:
             return prove_sequentially(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_body, modelled,
                                       v_inits=v_inits)
+        for state, sign in signs.items():
+            p_inputs.remove(state)
+            p_body.append(".names %s %s\n1 1" % (sign, state))
         # A preset or reset that one side does not have is the constant 0.
         optional = ("AP", "AR", "FORMS")
         v_names = {"out_%s_%s" % k: k for k in v_outs}
@@ -1227,7 +1475,10 @@ def main(argv):
             return 1
         raise ToolFailed("berkeley-abc gave no verdict: " + verdict.strip()[-500:])
     except ToolFailed as e:
-        sys.stderr.write("vhdlproof: %s\n" % e)
+        sys.stderr.write("vhdlproof: %s\n" % undecided(e, keep))
+        return 2
+    except Exception as e:  # noqa: B902 (a fault of the proof's own: one line, not a traceback)
+        sys.stderr.write("vhdlproof: failed: %s\n" % fault(e, keep))
         return 2
     finally:
         if keep is None:

@@ -107,7 +107,8 @@ TEST_F(Primitives, InstancesDeclareTheirComponentOnceAndAssociateEveryPort) {
     Port_map_vhsyn* with_reset = r->make_flipflop_instance("ff2", Ref(d), nullptr, Ref(rst), Ref(clk), Ref(q));
     EXPECT_EQ(Associations(with_reset), (std::vector<std::string>{"d=>d", "s=>zero", "r=>rst", "clk=>clk", "q=>q"}));
     EXPECT_EQ(with_reset->component->attribute_int("atomic_rtl"), Atomic_dsrff);
-    EXPECT_EQ(Printed(with_reset), "ff2:dsrff\n\tPORT MAP(d=>d, s=>zero, r=>rst, clk=>clk, q=>q)\n;\n\n");
+    // Printed as VHDL, the predefined signal is the literal it stands for.
+    EXPECT_EQ(Printed(with_reset), "ff2:dsrff\n\tPORT MAP(d=>d, s=>'0', r=>rst, clk=>clk, q=>q)\n;\n\n");
 
     Port_map_vhsyn* buffer = r->make_tristate_buffer("b1", d, rst, q, clk);
     EXPECT_EQ(Associations(buffer), (std::vector<std::string>{"x=>d", "oe=>rst", "y=>q", "yfb=>clk"}));

@@ -273,7 +273,8 @@ verdict=$(fuseproof --every other/hue.vif other/hue.blif 2>&1); status=$?
 check "a report that gives the input's blue another code differs (got $status: $verdict)" \
   '! cmp -s hue.rpt other/hue.rpt && [ $status -eq 1 ]'
 fuseproof --every counter.vif counter.jed > out.txt 2> err.txt; status=$?
-check "--every on a design with a clock: status 2 (got $status)" '[ $status -eq 2 ] && grep -q "without clocks" err.txt'
+check "--every on a design with a clock: status 2, cannot decide (got $status)" \
+  '[ $status -eq 2 ] && grep -q "^counter: cannot decide: --every takes designs without clocks" out.txt'
 
 # Damaged input is refused with a message.
 head -c 300 counter.jed > cut.jed

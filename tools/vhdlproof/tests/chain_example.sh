@@ -79,5 +79,5 @@ verdict=$(vhdlproof.py counter.vif --keep vhdlproof --seq -- changed.pla 2>&1); 
 check "--seq: the changed PLA differs (got $status: $verdict)" '[ $status -eq 1 ] && [ "${verdict#differs (sequentially}" != "$verdict" ]'
 printf 'not a design file' > broken.vif
 vhdlproof.py broken.vif -- counter.pla > out.txt 2> err.txt; status=$?
-check "unreadable design: status 2 with a reason (got $status)" '[ $status -eq 2 ] && grep -q "^vhdlproof: vifdump failed" err.txt'
+check "unreadable design: status 2 with a reason (got $status)" '[ $status -eq 2 ] && grep -q "^vhdlproof: cannot decide: vifdump failed" err.txt'
 finish

@@ -755,7 +755,7 @@ port r : out integer range -3 to 3" > sdiv/sdiv.recipe
     mkdir negstart && negstart > negstart/negstart.recipe
     (cd negstart && chainrun negstart) > negstart.log 2>&1; status=$?
     check "negstart: w starts at -4 in the VHDL, at 0 in the device: status 1, found by the proofs of the PLAs" \
-      '[ $status -eq 1 ] && [ $(grep -c "proof: VHDL = .* PLA  *differs at power-up: w_2 is 1 in the VHDL, 0 in the PLA$" negstart.log) -eq 2 ]'
+      '[ $status -eq 1 ] && [ $(grep -c "proof: VHDL = .* PLA  *differs at power-up: w_2 is 1 in the VHDL, 0 in the PLA; w_3 is 1 in the VHDL, 0 in the PLA$" negstart.log) -eq 2 ]'
     check "negstart: and of the fuse map ($(grep "fuse map, simulated" negstart.log))" \
       'grep -q "fuse map, simulated  *differs at power-up: w_IBV_2 is 1 in the VHDL, 0 in the fuse map (step 0)" negstart.log'
     ;;

@@ -209,8 +209,9 @@ const Vhdl_case Vhdl_cases[] = {
      "    assert a_run and b_run and q = '1' report \"stop to idle to run\" severity failure;\n"
      "    report \"done\"; wait;\n  end process;\nend sim;\n"},
     // A component declared in the architecture, one declared outside any
-    // unit, an instance of an entity, positional and named maps; bound to
-    // the entities of the same names.
+    // unit, an instance of an entity, positional and named maps, ports tied
+    // to the predefined signals "zero" and "one"; bound to the entities of
+    // the same names.
     {"components and instances",
      "design comps\n"
      "component inv\nport a : in bit\nport y : out bit\nend inv\n"
@@ -220,24 +221,25 @@ const Vhdl_case Vhdl_cases[] = {
      "architecture rtl of half\nbegin\ns <= a xor b\nc <= a and b\nend rtl\n"
      "entity pass\nport a : in bit\nport y : out bit\nend pass\n"
      "architecture rtl of pass\nbegin\ny <= a\nend rtl\n"
-     "entity comps\nport a, b, ci : in bit\nport s, co, nc, sp : out bit\nend comps\n"
-     "architecture rtl of comps\nsignal s1, c1, c2 : bit\n"
+     "entity comps\nport a, b, ci : in bit\nport s, co, nc, sp, k : out bit\nend comps\n"
+     "architecture rtl of comps\nsignal s1, c1, c2, c3 : bit\n"
      "component half\nport a, b : in bit\nport s, c : out bit\nend half\n"
      "begin\n"
      "u1 : half port map (a => a, b => b, s => s1, c => c1)\n"
      "u2 : half port map (s1, ci, s, c2)\n"
      "u3 : inv port map (a => c1, y => nc)\n"
      "u4 : pass port map (a => s1, y => sp)\n"
+     "u5 : half port map (a => zero, b => one, s => k, c => c3)\n"
      "co <= c1 or c2\nend rtl\n",
      {"PACKAGE vantrel IS\nCOMPONENT inv\n\tPORT(\n\t\ta : IN bit;\n\t\ty : OUT bit\n\t);\nEND COMPONENT;\n"
       "COMPONENT pass\n\tPORT(\n\t\ta : IN bit;\n\t\ty : OUT bit\n\t);\nEND COMPONENT;\nEND vantrel;\n",
-      "SIGNAL c2 : bit;\nCOMPONENT half\n\tPORT(\n\t\ta : IN bit;\n\t\tb : IN bit;\n\t\ts : OUT bit;\n"
+      "SIGNAL c3 : bit;\nCOMPONENT half\n\tPORT(\n\t\ta : IN bit;\n\t\tb : IN bit;\n\t\ts : OUT bit;\n"
       "\t\tc : OUT bit\n\t);\nEND COMPONENT;\nBEGIN\n",
-      "u2:half\n\tPORT MAP(a=>s1, b=>ci, s=>s, c=>c2)\n;\n"},
+      "u2:half\n\tPORT MAP(a=>s1, b=>ci, s=>s, c=>c2)\n;\n", "u5:half\n\tPORT MAP(a=>'0', b=>'1', s=>k, c=>c3)\n;\n"},
      "comps",
      "library ieee;\nuse ieee.numeric_bit.all;\n"
-     "entity tb is end tb;\narchitecture sim of tb is\n  signal a, b, ci, s, co, nc, sp : bit;\nbegin\n"
-     "  dut : entity work.comps port map (a => a, b => b, ci => ci, s => s, co => co, nc => nc, sp => sp);\n"
+     "entity tb is end tb;\narchitecture sim of tb is\n  signal a, b, ci, s, co, nc, sp, k : bit;\nbegin\n"
+     "  dut : entity work.comps port map (a => a, b => b, ci => ci, s => s, co => co, nc => nc, sp => sp, k => k);\n"
      "  process\n    variable v : bit_vector(2 downto 0);\n  begin\n"
      "    for i in 0 to 7 loop\n"
      "      v := bit_vector(to_unsigned(i, 3)); a <= v(0); b <= v(1); ci <= v(2); wait for 1 ns;\n"
@@ -245,6 +247,7 @@ const Vhdl_case Vhdl_cases[] = {
      "      assert co = ((a and b) or (ci and (a xor b))) report \"carry\" severity failure;\n"
      "      assert nc = not (a and b) report \"inverter\" severity failure;\n"
      "      assert sp = (a xor b) report \"entity instance\" severity failure;\n"
+     "      assert k = '1' report \"tied ports\" severity failure;\n"
      "    end loop;\n"
      "    report \"done\"; wait;\n  end process;\nend sim;\n"},
     // Slices, which the design file carries as aggregates of their
