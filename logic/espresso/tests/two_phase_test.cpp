@@ -38,7 +38,7 @@ TEST_F(TwoPhaseTest, ChoosesAsIfBothPhasesWereMinimized) {
     struct Shape {
         int inputs, cubes, dashes;
         bool dont_cares;
-    } shapes[] = {{3, 3, 40, false}, {4, 5, 50, false}, {5, 4, 30, true}, {6, 8, 60, false},
+    } shapes[] = {{3, 3, 40, false}, {4, 5, 50, false}, {5, 4, 30, true},  {6, 8, 60, false},
                   {6, 3, 70, true},  {10, 6, 0, false}, {12, 3, 10, false}};
     for (const Shape& s : shapes) {
         for (int k = 0; k < 25; k++) {
