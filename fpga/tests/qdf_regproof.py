@@ -109,6 +109,10 @@ def with_primitives(text):
     if re.search(r"^\s*\w+\s*:\s*dsrlch\b", text, flags=re.M | re.I) and \
             not re.search(r"^\s*COMPONENT dsrlch\b", text, flags=re.M | re.I):
         text = re.sub(r"^(ARCHITECTURE \w+ OF \w+ IS\n)", r"\1" + DSRLCH, text, flags=re.M | re.I)
+    # Only where the printed VHDL ties a port to them: a design may name
+    # its own objects or literals so.
+    if not re.search(r"=>\s*(?:zero|one)\b", text, flags=re.I):
+        return mask_keywords(vhdlproof.with_pad_models(text))
     text = re.sub(r"^(ENTITY \w+ IS)", r"USE work.regproof_ties.all;\n\1", text, flags=re.M)
     return mask_keywords(TIES + vhdlproof.with_pad_models(text))
 

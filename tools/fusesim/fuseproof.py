@@ -20,7 +20,7 @@ range, whose pins NAME_IBV_i hold the two's complement code of the value
 (with a sign bit where the range holds negative values), as vhsyn writes
 them, enumerations, whose pins NAMESBV_k hold each literal's code as
 vhsyn's report (the design file's name with ".rpt", beside it) gives it,
-and records of bits, booleans, vectors and records, driven and read field by
+and records of bits, booleans, vectors, integers and records, driven and read field by
 field (the pins NAME_FIELD..., as vhsyn flattens the port). An
 INOUT port of a resolved type is driven by the testbench too, weakly ('H',
 'L'), so that a driver of the design wins and the port shows whether the
@@ -48,9 +48,12 @@ of a resolved type that nothing has loaded yet, driving an enabled pin),
 are passed over; each output must be compared at least once. The designs
 of one run share one ghdl analysis and one simulation.
 
-The stimulus: the clocks (a port read by 'event) idle, then each cycle
-changes the data inputs (all at once; one at a time when the design has a
-latch), raises and lowers the clocks. The asynchronous controls (ports that
+The stimulus: the clocks (a port read by 'event or an edge function, or
+that a WAIT UNTIL waits for) idle, then each cycle changes the data inputs
+(all at once; one at a time when the design has a latch), raises and
+lowers the clocks; at times the data stay for a run of two to six cycles,
+during which no control comes (a state that only an input held for
+cycles reaches is reached). The asynchronous controls (ports that
 an IF branch before the clock branch of a clocked process tests) are all
 asserted for the first two steps (every register that one sets starts
 from it), then, where there are several, each for two steps, one after the
@@ -63,9 +66,13 @@ literals), for designs without clocks; more than 65536 combinations are
 refused.
 
 Prints one line per design, "NAME: equivalent (S steps, C values compared,
-from power-up|from step K, ...)", "NAME: differs at power-up: ..." or
-"NAME: differs: ..."; exit status 0 when all are equivalent, 1 when one
-differs, 2 when a tool fails or an input is refused (the reason on stderr).
+from power-up|from step K, ...)", "NAME: differs at power-up: ...",
+"NAME: differs: ..." or "NAME: cannot decide: why" (a port the testbench
+does not drive, VHDL that ghdl does not read or whose simulation stops at
+once; the other designs go on); exit status 0 when all are equivalent, 1
+when one differs, 2 when one cannot be decided, a tool fails or a JEDEC file
+or netlist is damaged (the reason on stderr, in one line). An output that
+the VHDL never gives a value ('-' assigned: a don't-care) needs no pin.
 """
 import argparse
 import itertools
@@ -367,6 +374,16 @@ class Design:
         for body in re.findall(r"PROCESS\b(.*?)END PROCESS", vhdl, flags=re.S | re.I):
             branches = re.findall(r"^\s*(?:IF|ELSIF)\s+(.*?)\s+THEN\s*$", body, flags=re.M | re.I)
             clocked = False
+            # A process that waits until its clock is at a level (or at an
+            # edge) is clocked by it.
+            m = re.search(r"^\s*WAIT UNTIL\s*\(?\s*(\w+)\s*=\s*'([01])'", body, flags=re.M | re.I)
+            if m:
+                self.clocks[m.group(1).lower()] = m.group(2)
+                continue
+            m = re.search(r"^\s*WAIT UNTIL\s*\(?\s*(rising|falling)_edge\s*\(\s*(\w+)\s*\)", body, flags=re.M | re.I)
+            if m:
+                self.clocks[m.group(2).lower()] = "1" if m.group(1).lower() == "rising" else "0"
+                continue
             for cond in branches:
                 m = re.search(r"(\w+)'event\s+AND\s+\(?\s*\1\s*=\s*'([01])'", cond, flags=re.I) or \
                     re.search(r"(rising|falling)_edge\s*\(\s*(\w+)\s*\)", cond, flags=re.I)
@@ -463,9 +480,17 @@ class Design:
             for c in turn:
                 assert_(c, False)
         held = {}  # control -> steps it stays asserted
+        still = 0  # cycles the data inputs stay as they are
         while len(out) < steps:
-            # Data change while the clocks idle; the controls change here too.
-            if self.latched:
+            # Data change while the clocks idle; the controls change here
+            # too. At times the data stay for a run of cycles, and no
+            # control comes: a state that only inputs held for several
+            # cycles reach is reached.
+            if still:
+                still -= 1
+            elif rng.random() < 0.25:
+                still = rng.randint(2, 6)
+            elif self.latched:
                 if data:
                     n = rng.choice(data)
                     value[n] = "1" if value[n] == "0" else "0"
@@ -477,7 +502,7 @@ class Design:
                 if held[c] <= 0:
                     assert_(c, False)
                     del held[c]
-            if controls and rng.random() < 0.12:
+            if controls and not still and rng.random() < 0.12:
                 c = rng.choice(controls)
                 if c not in held:
                     assert_(c, True)
@@ -535,6 +560,12 @@ def testbench(k, design, stim):
         # nothing.)
         for t in ("std_ulogic", "std_ulogic_vector"):
             lines.append("  function pin(s : %s) return %s is begin return to_x01z(s); end function;" % (t, t))
+            lines.append("  function drive(s : %s) return %s is begin return s; end function;" % (t, t))
+        # An array type of the design's own (of std_logic elements) too.
+        for t in sorted({p.type for p in design.inout_ports if re.fullmatch(r"\w+", p.type)} -
+                        {"std_ulogic", "std_logic", "std_ulogic_vector", "std_logic_vector"}):
+            lines.append("  function pin(s : %s) return %s is begin return %s(to_x01z(std_ulogic_vector(s))); "
+                         "end function;" % (t, t, t))
             lines.append("  function drive(s : %s) return %s is begin return s; end function;" % (t, t))
     lines.append("begin")
     lines.append("  dut: entity work.dut_%d port map (%s);" % (
@@ -736,13 +767,19 @@ def compare(design, device, stim, vhdl):
     inputs = []
     for name, _ in design.inputs:
         inputs.append(pins.get(name.upper()))
-    outputs = []
-    for name, _ in design.outputs:
+    outputs, free = [], []
+    for j, (name, _) in enumerate(design.outputs):
         p = pins.get(name.upper())
         if p is None or p not in out_pins:
+            # An output that the VHDL never gives a value ('-' assigned: a
+            # don't-care) needs no pin.
+            if vhdl and all(vhdl[k][j] not in "01Z" for k in vhdl):
+                free.append(name)
+                continue
             return "differs: output %s has no output pin in the %s" % (name, device.what)
         outputs.append((name, p))
     compared = {name: 0 for name, _ in outputs}
+    column = {name: j for j, (name, _) in enumerate(design.outputs)}
     total = 0
     # Every step counts, from power-up: a register that no reset or preset
     # sets starts where the VHDL's initial value puts it (its type's left
@@ -762,7 +799,8 @@ def compare(design, device, stim, vhdl):
         # A design that starts from 'U' has no power-up state to compare:
         # the comparison starts where the VHDL gives every output a value
         # and every clock has had its first edge.
-        defined = next((step for step in sorted(vhdl) if all(c in "01Z" for c in vhdl[step])), len(stim))
+        defined = next((step for step in sorted(vhdl) if all(vhdl[step][column[n]] in "01Z" for n, _ in outputs)),
+                       len(stim))
         start = max(loaded, defined)
     else:
         start = 0
@@ -775,7 +813,8 @@ def compare(design, device, stim, vhdl):
             return "differs: the VHDL simulation stopped before step %d" % step
         if step < start:
             continue
-        for j, (name, p) in enumerate(outputs):
+        for name, p in outputs:
+            j = column[name]
             got = shown[p]
             # What either side leaves undefined is no difference: the
             # device's X, the VHDL's 'U' or 'X' (a register of a resolved
@@ -793,16 +832,16 @@ def compare(design, device, stim, vhdl):
             total += 1
     never = [n for n, c in compared.items() if c == 0 and n not in at_power_up]
     if never:
-        silent = [n for n in never if not any(vhdl[k][j] in "01Z" for k in vhdl for j, (o, _) in enumerate(outputs)
-                                              if o == n)]
+        silent = [n for n in never if not any(vhdl[k][column[n]] in "01Z" for k in vhdl)]
         if silent:
             return "differs: the VHDL never gives a value of %s" % ", ".join(silent)
         return "differs: the %s never gives a value of %s" % (device.what, ", ".join(never))
     if at_power_up:
         return "differs at power-up: %s; the same from step %d, where every clock has had its first edge" % (
             "; ".join(at_power_up.values()), loaded)
-    return "equivalent (%d steps, %d values compared, %s)" % (
-        len(stim), total, "from step %d, where the stimulus has defined both sides" % start if start else "from power-up")
+    return "equivalent (%d steps, %d values compared, %s%s)" % (
+        len(stim), total, "from step %d, where the stimulus has defined both sides" % start if start else "from power-up",
+        "; %s: no value in the VHDL, no pin in the %s" % (", ".join(free), device.what) if free else "")
 
 
 def main(argv):
@@ -826,6 +865,9 @@ def main(argv):
         return 2
     except Failed as e:
         sys.stderr.write("fuseproof: cannot decide: %s\n" % one_line(e))
+        return 2
+    except Exception as e:  # noqa: B902 (a fault of the proof's own: one line, not a traceback)
+        sys.stderr.write("fuseproof: failed: %s\n" % vhdlproof().fault(e, args.keep))
         return 2
     finally:
         if not args.keep:

@@ -9,7 +9,8 @@ see adapt), after that of the library units its instances bind (the design
 files in each LIBDIR and in the directory "work" beside DESIGN.vif, see
 library_units), is synthesized by `ghdl --synth --out=verilog` and read by
 yosys into BLIF (a CASE's missing Verilog default made explicit, see
-complete_cases).
+complete_cases). The entity's enumeration ports take vhsyn's codes (see
+with_vhsyn_codes).
 Every register is cut: its state becomes the primary input `in_NAME_Q`, its
 data the output `NEXT`, its clock `C`, its asynchronous reset and preset
 `AR` and `AP`; a three-state port gives its data as `COMB` and its enable
@@ -46,8 +47,10 @@ agree in every reachable state. All registers must share one clock; the
 clock functions are compared too.
 
 Prints "equivalent", "differs at power-up: why" or "differs: why"; exit 0
-when equivalent, 1 when they differ, 2 when a tool fails (the reason on
-stderr). --keep DIR keeps the
+when equivalent, 1 when they differ, 2 when it cannot decide: "cannot
+decide: why" in one line on stderr (a tool failed, the oracle among them,
+or ghdl's network holds an unknown value), or "failed: why" for a fault of
+the proof's own. --keep DIR keeps the
 work files in DIR; a later run with the same DIR reuses the synthesized
 network (DIR/design.blif) while it is newer than the design file, so that
 several PLA files of one design pay for ghdl and yosys once.
@@ -108,6 +111,11 @@ def adapt(text):
     BIT_VECTOR_OPERATORS)."""
     text = re.sub(r"^\s*ATTRIBUTE \w+ of [^\n]*\n", "", text, flags=re.M | re.I)
     text = with_initial_values(text)
+    # A process that waits until its clock is at a level waits for the
+    # edge to it (the condition is tested at an event of the clock), which
+    # ghdl's synthesis reads only as an edge.
+    text = re.sub(r"^(\s*)WAIT UNTIL \(?\s*(\w+)\s*=\s*'([01])'\s*\)?\s*;", lambda m: "%sWAIT UNTIL %s(%s);" % (
+        m.group(1), "rising_edge" if m.group(3) == "1" else "falling_edge", m.group(2)), text, flags=re.M | re.I)
     # An array indexed by bit keeps its two positions: its index becomes
     # the range '0' to '1' of std_ulogic.
     text = re.sub(r"\bARRAY\s*\(([^()]*)\)", lambda m: "ARRAY (%s)" % ", ".join(
@@ -951,8 +959,16 @@ def index_elements(path, vhdl):
     so that of `q : bit_vector(0 to 7)` is `q[7]` for q(0), and that of
     `bit_vector(8 downto 1)` `q[0]` for q(1); both sides then spell an
     element NAME_INDEX (see clean)."""
+    declared = DECLARED_RANGE.findall(vhdl)
+    # An object of a named array type or subtype of a static range.
+    named = {n.lower(): (d, r) for n, _, d, r in re.findall(
+        r"^\s*(?:TYPE|SUBTYPE) (\w+) IS \w+\s*\(\s*(-?\d+)\s+(to|downto)\s+(-?\d+)\s*\)", vhdl, flags=re.M | re.I)}
+    for names, type_ in re.findall(r"^\s*(?:SIGNAL\s+)?(\w+(?:\s*,\s*\w+)*)\s*:\s*(?:(?:IN|OUT|INOUT|BUFFER)\s+)?"
+                                  r"(\w+)\s*(?:;|:=|$)", vhdl, flags=re.M | re.I):
+        if type_.lower() in named:
+            declared.append((names, None) + named[type_.lower()])
     ranges = {}
-    for names, _, direction, right in DECLARED_RANGE.findall(vhdl):
+    for names, _, direction, right in declared:
         for name in re.split(r"\s*,\s*", names.lower()):
             step = 1 if direction.lower() == "downto" else -1
             ranges[name] = None if ranges.get(name, (int(right), step)) != (int(right), step) else (int(right), step)
@@ -1049,8 +1065,13 @@ def never_active(work, inputs, lines, controls):
     outs = ["ctl%d" % k for k in range(len(keys))]
     write(os.path.join(work, "controls.blif"), inputs, outs, lines,
           [gate([controls[key][0]], o, [active(controls[key][1]) + " 1"]) for key, o in zip(keys, outs)])
-    run(["berkeley-abc", "-c", "read controls.blif; strash; fraig; write_blif controls_fraig.blif"], cwd=work)
-    lines = blif_lines(os.path.join(work, "controls_fraig.blif"))
+    fraig = os.path.join(work, "controls_fraig.blif")
+    if os.path.exists(fraig):
+        os.remove(fraig)
+    said = run(["berkeley-abc", "-c", "read controls.blif; strash; fraig; write_blif controls_fraig.blif"], cwd=work)
+    if not os.path.exists(fraig):
+        raise ToolFailed("berkeley-abc gave no network of the resets and presets: " + " ".join(said.split())[-300:])
+    lines = blif_lines(fraig)
     zero = set()
     for k, line in enumerate(lines):
         w = line.split()
@@ -1318,10 +1339,13 @@ def align(work, entity, v_inputs, v_outs, v_inits, p_inputs, p_outputs, p_body):
         if "in_%s_PIN" % pin not in p_inputs:
             p_inputs.append("in_%s_PIN" % pin)
         p_outputs.append("out_%s_NEXT" % reg)
-        # The pin reads what the name drives onto it while it does.
+        # The pin reads what the name drives onto it while it does: an
+        # output pin without an enable always.
         shown = next((x for x in ("out_%s_COMB" % pin, "in_%s_Q" % pin) if x in p_outputs + p_inputs), None)
         if "out_%s_OE" % pin in p_outputs and shown:
             p_body.append(".names out_%s_OE %s in_%s_PIN out_%s_NEXT\n11- 1\n0-1 1" % (pin, shown, pin, reg))
+        elif shown:
+            wire(shown, "out_%s_NEXT" % reg)
         else:
             wire("in_%s_PIN" % pin, "out_%s_NEXT" % reg)
         take_input("in_%s_QI" % pin, "in_%s_Q" % reg)
