@@ -4,22 +4,27 @@
 # and on "neither all zeros nor all ones" (the K828, a PLA file; the K837, a
 # QDIF netlist, with and without -fl), and plashell on the sections that
 # eqtune's first pass makes of a loadable up/down counter's top bit and of a
-# registered compare, at every width N. Per run: the CPU seconds (user +
+# registered compare, at every width N; and the whole chain of the K828
+# (vhsyn, eqtune's passes with plashell between them, devplace) on the compare
+# lt <= a < b, whose node sections have a small ON and a large OFF set. Per
+# run: the CPU seconds (user +
 # system), the growth (this width's time over the width's before, where that
 # was at least 0.05 s), the peak memory, the size of the output (product
-# terms, or cells of a netlist), the exit status and the W1715 warnings of
-# vhsyn (a minimization given up).
+# terms, or cells of a netlist; the final PLA's rows for the chain), the exit
+# status (for the chain: "no final", or "no fit" where only devplace failed)
+# and the W1715 warnings of vhsyn (a minimization given up).
 # Each run has --cpu seconds of CPU (default 300); a series stops at its
 # first run killed by that limit: the wider ones are listed as not run.
 # Usage: bench/minimizer_growth.sh [--sizes "N ..."] [--cpu S] [--shapes "S ..."] [--keep DIR] [build-dir]
-# The shapes: tcount mixed (vhsyn) counter compare (plashell); the default
-# is all four at 8 to 16 bits.
+# The shapes: tcount mixed (vhsyn) counter compare (plashell) at 8 to 16
+# bits, ltchain (the chain) at 16 to 28 bits unless --sizes is given; the
+# default is all five.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/bench/bench_lib.sh"
-sizes=$(seq -s ' ' 8 16)
+sizes=
 cpu=300
-shapes="tcount mixed counter compare"
+shapes="tcount mixed counter compare ltchain"
 keep=
 usage="usage: bench/minimizer_growth.sh [--sizes \"N ...\"] [--cpu S] [--shapes \"S ...\"] [--keep DIR] [build-dir]"
 while [ $# -gt 0 ]; do
@@ -54,22 +59,58 @@ timed() {
     fi
 }
 
+# chain NAME: NAME.recipe through the chain as chainrun runs it, without the
+# proofs; its status is 0, 1 (no final PLA) or 2 (devplace did not fit it).
+chain() {
+    mkvif "$1.recipe" "$1.vif" > /dev/null || return 1
+    vhsyn "$1" -q > /dev/null || return 1
+    eqtune "$1.pla" -out "$1.c0.pla" -path "$VANTREL_DIR/bin" -silent -rpt "$1.r0" > /dev/null || return 1
+    local round=0 rc
+    while :; do
+        plashell "$1.c$round.pla" "$1.m$round.pla" > /dev/null 2>&1 || return 1
+        round=$((round + 1))
+        eqtune "$1.m$((round - 1)).pla" -pass $((round + 1)) -rr_esp 5 -out "$1.c$round.pla" -path "$VANTREL_DIR/bin" \
+            -silent -rpt "$1.r$round" > /dev/null
+        rc=$?
+        [ $rc -eq 5 ] && [ $round -lt 6 ] && continue
+        break
+    done
+    [ $rc -eq 0 ] || return 1
+    cp "$1.c$round.pla" "$1.final.pla"
+    devplace "$1.final.pla" -out "$1.jed" -silent > /dev/null 2>&1 || return 2
+}
+
 printf "%-8s %-12s %4s %8s %7s %7s %7s %10s %6s\n" shape run N "cpu s" growth "peak MB" size status W1715
 for shape in $shapes; do
     case $shape in
         tcount | mixed) runs="K828 K837 K837-fl" ;;
         counter | compare) runs=plashell ;;
+        ltchain) runs=K828-chain ;;
         *) echo "minimizer_growth.sh: unknown shape $shape" >&2; exit 2 ;;
+    esac
+    widths=$sizes
+    [ -n "$widths" ] || case $shape in
+        ltchain) widths=$(seq -s ' ' 16 28) ;;
+        *) widths=$(seq -s ' ' 8 16) ;;
     esac
     for run in $runs; do
         previous= stopped=
-        for n in $sizes; do
+        for n in $widths; do
             if [ -n "$stopped" ]; then
                 printf "%-8s %-12s %4d %8s %7s %7s %7s %10s %6s\n" "$shape" "$run" "$n" - - - - "not run" -
                 continue
             fi
             warnings=-
-            if [ "$run" = plashell ]; then
+            if [ "$run" = K828-chain ]; then
+                name=lt$n
+                $gen recipe lt "$n" K828 "$name" || exit 2
+                timed "$name" bash -c "$(declare -f chain); chain $name"
+                size=$(grep -c '^ *[-01]' "$name.final.pla" 2>/dev/null) || size=-
+                case $status in
+                    1) status="no final" ;;
+                    2) status="no fit" ;;
+                esac
+            elif [ "$run" = plashell ]; then
                 name=${shape}$n
                 $gen section "$shape" "$n" "$name.pla" || exit 2
                 timed "$name" plashell "$name.pla" "$name.out.pla"

@@ -2,12 +2,14 @@
 """Functions whose covering tables double with every input bit (where the
 minimizer's time grows fastest), written at any width N.
 
-    minshapes.py recipe tcount|mixed N DEVICE NAME   -> NAME.recipe (a design for vhsyn)
+    minshapes.py recipe tcount|mixed|lt N DEVICE NAME -> NAME.recipe (a design for vhsyn)
     minshapes.py section counter|compare N FILE      -> FILE (an eqtune section for plashell)
 
 tcount: the terminal count of an N-bit up/down counter,
     tc_n <= not (en and ((up and q(0) and ... ) or (not up and not q(0) and ...)));
-mixed: "neither all zeros nor all ones", mixed <= q /= "0...0" and q /= "1...1".
+mixed: "neither all zeros nor all ones", mixed <= q /= "0...0" and q /= "1...1";
+lt: the compare of two N-bit vectors, lt <= a < b (a boolean), whose node
+    sections after eqtune's first pass have small ON and large OFF sets;
 counter: the section of the top bit's D input that eqtune's first pass makes
     of a loadable up/down counter of N bits (hold, toggle up, toggle down, load),
     minimized in both phases (-Dso_both);
@@ -27,6 +29,9 @@ def recipe(kind, n, device, name):
     elif kind == "mixed":
         lines += ["port q : in bit_vector(%d downto 0)" % (n - 1), "port mixed : out boolean"]
         body = 'mixed <= q /= "%s" and q /= "%s"' % ("0" * n, "1" * n)
+    elif kind == "lt":
+        lines += ["port a, b : in bit_vector(%d downto 0)" % (n - 1), "port lt : out boolean"]
+        body = "lt <= a < b"
     else:
         raise SystemExit("unknown design kind " + kind)
     lines.append('attribute part_name of %s : entity is "%s"' % (name, device))

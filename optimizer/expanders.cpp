@@ -41,45 +41,6 @@ int PlainInputOf(const char* name) {
 
 }  // namespace
 
-bool NodeNameInUse(const std::string& name) {
-    return GetPinNodeSignalPtr(name.c_str()) || (ILBList && ILBList->FindSignal(name.c_str(), 0)) ||
-           (OBList && OBList->FindSignal(name.c_str(), 0)) || FindFloatByName(name.c_str());
-}
-
-std::string NextNodeName(const char* prefix, int& counter) {
-    std::string name;
-    do {
-        name = prefix + std::to_string(++counter);
-    } while (NodeNameInUse(name));
-    return name;
-}
-
-Equation* ProductEquation(const std::vector<int>& literals, bool zero) {
-    if (zero) return newGND();
-    if (literals.empty()) return newVCC();
-    int* term = NewIntList(static_cast<int>(literals.size()));
-    term[0] = static_cast<int>(literals.size());
-    for (size_t k = 0; k < literals.size(); ++k) term[k + 1] = literals[k];
-    Equation* e = new Equation;
-    e->AddPT(RemoveDuplicateInts(term), 1, 1);
-    return e;
-}
-
-int NewFloatNode(const std::string& name, int outPolarity, Equation* equation, int inputType, int espresso) {
-    if (!FloatNodeList) FloatNodeList = new LinkedSignalList;
-    FloatNodeList->AddSignal(name.c_str(), 1, 0);
-    int ob = AppendOutputEntry(name.c_str(), outPolarity, LT_COMB, equation);
-    int in = AppendInput(name.c_str(), 1, inputType);
-    ILBUse[static_cast<size_t>(in)] = '1';
-    if (SignalRec* record = SignalRec::BuildSignalRec(OBList, ob)) {
-        SignalRec::AttachOutputData(OBList, ob, record);
-        SignalRec* out = GetOutputSRP(record);
-        LogicRec* main = out && out->FRptr ? out->FRptr->GetLogicLRP() : nullptr;
-        if (main && espresso >= 0) main->Espresso = espresso;
-    }
-    return in;
-}
-
 void POSTOPT::ProcessExpanders(SignalRec* record) {
     if (!Options.useExpanders || !record->FRptr || !record->signal) return;
     for (int s = 0; s < SLOT_COUNT; ++s) {

@@ -8,11 +8,17 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 class Equation;
 class LogicRec;
 class FunctionRec;
 class SignalRec;
+
+// The most product terms that a pass may give an equation (substituting a
+// virtual signal, a T or D form, a complement held in nodes): the limit of a
+// cover that the minimizer takes.
+const int MaxExpandedTerms = 4095;
 
 // The display name of a function: the name, the slot's suffix (none for COMB
 // and for J, K, R, S) and, for a numbered signal, "[" + its package pin label + "]".
@@ -133,3 +139,19 @@ SignalRec* ChainOf(const char* name, int* number);
 FunctionRec* OutputFunctions(SignalRec* chain);
 // The name of a chain's signal ("" for none).
 const char* ChainName(const SignalRec* chain);
+
+// New floating nodes (expanders, factor and sum-split nodes, soft cells).
+// 1 when a pin, node or input of the name exists.
+bool NodeNameInUse(const std::string& name);
+// prefix + the next value of counter, raised while the name is in use.
+std::string NextNodeName(const char* prefix, int& counter);
+
+// A new equation of one product term of the literals (repeats removed);
+// the constant 0 when zero is set, the constant 1 for no literals.
+Equation* ProductEquation(const std::vector<int>& literals, bool zero);
+
+// A new floating node of the name: it joins FloatNodeList, gets an output
+// entry (COMB, outPolarity) holding the equation (taken), an input entry
+// (polarity 1, inputType) marked used, and its records. espresso >= 0 is
+// its main function's minimization class. Returns the input number.
+int NewFloatNode(const std::string& name, int outPolarity, Equation* equation, int inputType, int espresso);

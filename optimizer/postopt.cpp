@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "optimizer/driver.h"
-#include "optimizer/expanders.h"
 #include "optimizer/pass_options.h"
 #include "optimizer/pass_tools.h"
 #include "optimizer/preopt.h"

@@ -7,12 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "optimizer/expanders.h"
 #include "optimizer/open_opt.h"
 #include "optimizer/pass_options.h"
 #include "optimizer/pass_tools.h"
 #include "optimizer/sum_split.h"
-#include "optimizer/vnodes.h"
 #include "plamodel/design_tables.h"
 #include "plamodel/equation.h"
 #include "plamodel/groups.h"

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "optimizer/expanders.h"
 #include "optimizer/pass_tools.h"
 #include "plamodel/design_tables.h"
 #include "plamodel/equation.h"

@@ -27,10 +27,6 @@ class XorSums;
 // once per signal, in front of the first text about it.
 extern int VirtualMsgShown;
 
-// The most product terms that substituting a virtual signal may give an
-// equation: the limit of a cover that the minimizer takes.
-const int MaxExpandedTerms = 4095;
-
 class VNODES : public ALGEBRA {
 public:
     VNODES();

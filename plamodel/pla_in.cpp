@@ -484,11 +484,12 @@ void PLA_IN::ReadPLA_ILB() {
         int slot = ILBList->FindSignal(name.c_str(), type);
         // Two columns of one list for one input (names compared as the
         // lists compare them, "a" and "A" alike) make a row's value of that
-        // input ambiguous: both literals went into one term, and a fit took
-        // a term for a copy of another and dropped it. Refused, except in
-        // eqtune's later passes: its first pass gives each R-S register it
-        // converts a fresh .Q entry, also where that feedback is an input
-        // already, and writes both columns, which a later pass reads as one.
+        // input ambiguous: both literals would go into one term, and a fit
+        // could take a term for a copy of another and drop it. Refused,
+        // except in eqtune's later passes: its first pass gives each R-S
+        // register it converts a fresh .Q entry, also where that feedback is
+        // an input already, and writes both columns, which a later pass
+        // reads as one.
         bool refused = IsDevplace() || passNumber == 1;
         if (refused && slot && type != 0 && static_cast<size_t>(slot) < listed.size() &&
             listed[static_cast<size_t>(slot)])

@@ -79,14 +79,102 @@ int so_collect(PLA* pla, int i) {
     return 1;
 }
 
+// A point of cube c: its first (corner 0) or last (corner 1) part of each
+// input variable; the outputs stay as they are.
+void cube_corner(set p, const set_word* c, int corner) {
+    bits_copy(p, c);
+    for (int v = 0; v < cube_layout.num_vars; v++) {
+        if (v == cube_layout.output) continue;
+        int first = cube_layout.part_first[v], last = cube_layout.part_last[v];
+        int keep = -1;
+        for (int e = first; e <= last; e++)
+            if (set_has_element(c, e) && (keep < 0 || corner == 1)) keep = e;
+        for (int e = first; e <= last; e++)
+            if (e != keep) set_remove(p, e);
+    }
+}
+
+bool meets_any(const cube_family* F, const set_word* c) {
+    FAMILY_FOREACH(F, q) if (cube_distance_zero(q, c)) return true;
+    return false;
+}
+
+// The most cube tests that the bound below spends on one output.
+const long OFF_BOUND_WORK = 4000000;
+
+// A lower bound on the cubes of any cover of the off-set R (less the
+// don't-cares D) by cubes that miss the on-set cover F: off-set points no
+// two of which lie in one such cube (the smallest cube holding both meets
+// F) each need a cube of their own. The points are gathered greedily until
+// there are `enough` or the work is spent: first the neighbours of F's
+// cubes (a corner of a cube with one bound binary variable turned; two
+// neighbours of one cube are always apart), then a corner of each cube of R.
+int off_cover_lower_bound(const cube_family* R, const cube_family* D, const cube_family* F, int enough) {
+    std::vector<set> points;
+    set p = cube_new(), s = cube_new();
+    long work = 0;
+    auto full = [&] { return int(points.size()) >= enough || work > OFF_BOUND_WORK; };
+    // Takes p when it lies in R, outside D and F, and apart from every point.
+    auto offer = [&]() -> bool {
+        work += R->count + D->count + F->count;
+        if (!meets_any(R, p) || meets_any(D, p) || meets_any(F, p)) return false;
+        for (set q : points) {
+            bits_or(s, p, q);
+            work += F->count;
+            if (!meets_any(F, s)) return false;
+        }
+        points.push_back(cube_save(p));
+        return true;
+    };
+    FAMILY_FOREACH(F, c) {
+        for (int v = 0; v < cube_layout.num_binary_vars && !full(); v++) {
+            int zero = cube_layout.part_first[v], one = zero + 1;
+            if (set_has_element(c, zero) == set_has_element(c, one)) continue;
+            cube_corner(p, c, 0);
+            if (set_has_element(c, zero)) {
+                set_remove(p, zero);
+                set_insert(p, one);
+            } else {
+                set_remove(p, one);
+                set_insert(p, zero);
+            }
+            offer();
+        }
+    }
+    FAMILY_FOREACH(R, c) {
+        if (full()) break;
+        for (int corner = 0; corner < 2; corner++) {
+            cube_corner(p, c, corner);
+            if (offer()) break;
+        }
+    }
+    int found = int(points.size());
+    for (set q : points) bits_free(q);
+    bits_free(p);
+    bits_free(s);
+    return found;
+}
+
+// Set when the OFF phase of the current output was left out.
+bool so_off_left_out;
+
 int so_both_one(PLA* pla, int i) {
     so_minimize_one(pla, i);
-    pla->R = so_minimize_phase(pla->R, pla->D, pla->F, "NEG", i);
+    // The OFF phase is chosen only where its cover is smaller; where the
+    // bound shows it cannot be, it is not minimized at all. That holds for
+    // the last output only: the reduction's cube order alternates from one
+    // call to the next through the whole run, so an earlier output's OFF
+    // phase decides the order in which the outputs after it are reduced.
+    int out = cube_layout.output;
+    bool last = i == cube_layout.part_last[out] - cube_layout.part_first[out];
+    int on = pla->F->count;
+    so_off_left_out = last && off_cover_lower_bound(pla->R, pla->D, pla->F, on) >= on;
+    if (!so_off_left_out) pla->R = so_minimize_phase(pla->R, pla->D, pla->F, "NEG", i);
     return 1;
 }
 
 int so_both_collect(PLA* pla, int i) {
-    if (pla->R->count < pla->F->count) {
+    if (!so_off_left_out && pla->R->count < pla->F->count) {
         family_free(pla->F);
         pla->F = pla->R;
         pla->R = family_new(0, cube_layout.size);
