@@ -14,6 +14,7 @@
 #include "fitter/setup.h"
 #include "plamodel/design_tables.h"
 #include "plamodel/equation.h"
+#include "plamodel/groups.h"
 #include "plamodel/message.h"
 #include "plamodel/pla_in.h"
 #include "plamodel/read_file.h"
@@ -831,6 +832,40 @@ bool LABFIT::SettleRouting(const std::vector<int>& firstTypes, bool failing) {
     return false;
 }
 
+void LABFIT::CheckPresetResetBanks() {
+    MESSAGE::Trace("LABFIT::CheckPresetResetBanks");
+    // A block has one preset and one reset: the fuse map gives every
+    // register of the block the equations of its bank nodes. A register
+    // whose own preset or reset differs would lose it in the fuse map
+    // while the fit reports success, so the fit fails naming it.
+    auto none = [](const Equation* e) { return !e || IsGNDEquation(const_cast<Equation*>(e)); };
+    auto slotOf = [](SignalRec* record, int slot) -> Equation* {
+        if (!record || !record->FRptr || !record->FRptr->LRptr[slot]) return nullptr;
+        return record->FRptr->LRptr[slot]->eptr;
+    };
+    for (int p = 1; p <= MaxPinNode && static_cast<size_t>(p) < PinNodeSRP.size(); ++p) {
+        SignalRec* out = GetOutputSRP(PinNodeSRP[static_cast<size_t>(p)]);
+        if (!out || !out->FRptr || out->FRptr->LRptr[SLOT_COMB] || !out->signal) continue;
+        if (DesignGroups && DesignGroups->SignalInGroup(out->signal->GetName(), 16)) continue;
+        int lab = FindLabOfMacrocell(p);
+        if (lab < 1) continue;
+        const BLK_LIMITS* limits = Limits(lab);
+        if (p == limits->apNode || p == limits->arNode) continue;
+        const char* kinds[2] = {"preset", "reset"};
+        const char* suffixes[2] = {".AP", ".AR"};
+        int nodes[2] = {limits->apNode, limits->arNode};
+        int slots[2] = {SLOT_AP, SLOT_AR};
+        for (int k = 0; k < 2; ++k) {
+            Equation* own = slotOf(out, slots[k]);
+            bool bankHeld = nodes[k] > 0 && static_cast<size_t>(nodes[k]) < PinNodeSRP.size();
+            Equation* bank = bankHeld ? slotOf(PinNodeSRP[static_cast<size_t>(nodes[k])], slots[k]) : nullptr;
+            if (none(own) ? none(bank) : bank && CheckEqualEquations(bank, own)) continue;
+            std::string what = std::string(kinds[k]) + " " + out->signal->GetName() + suffixes[k];
+            MESSAGE::Message(MSG_ERROR, 117, out->signal->GetName(), what.c_str(), LetterOf(lab).c_str());
+        }
+    }
+}
+
 void LABFIT::PlaceSignalsInAllLABs() {
     MESSAGE::Trace("LABFIT::PlaceSignalsInAllLABs");
     const std::vector<int> designTypes = InputTypes();
@@ -914,6 +949,7 @@ void LABFIT::PlaceSignalsInAllLABs() {
         recordSwitches = SettleRouting(InputTypes(), true);
     }
     if (failed == 0) SettleMergedPairs();
+    if (failed == 0 && MESSAGE::ErrorCount(-1) == 0) CheckPresetResetBanks();
     if (recordSwitches && failed == 0)
         PinFeedbacks = SwitchedFeedbacks(designTypes);
     else

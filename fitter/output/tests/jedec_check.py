@@ -328,6 +328,22 @@ def main():
                 f.write(generated_feedback(seed, k))
             designs.append((f"s{seed}_feedback_{k}.pla", True))
 
+        # A floating register whose reset (or preset) comes from the product
+        # row of its enable and of two other registers' resets: no block can
+        # take it with its reset, and the fit says so, naming it, rather
+        # than writing a fuse map without that reset.
+        with open(os.path.join(SRC, "fitter", "tests", "shared_reset_k826.pla")) as f:
+            shared = f.read()
+        for form, text in [("reset", shared), ("preset", shared.replace(".ar", ".ap"))]:
+            pla = f"shared_{form}.pla"
+            with open(os.path.join(work, pla), "w") as f:
+                f.write(text)
+            rc = devplace(pla, work, f"shared_{form}.jed")
+            with open(os.path.join(work, f"shared_{form}.jed.rpt"), errors="replace") as f:
+                errors = [l for l in f.read().splitlines() if l.startswith("  Error:")]
+            check(rc == 1 and not os.path.exists(os.path.join(work, f"shared_{form}.jed")) and errors
+                  and all(" y0 " in l for l in errors), f"{pla}: status {rc}, {errors}")
+
         fitted = 0
         for pla, must_fit in designs:
             stem = pla.split(".")[0]
