@@ -525,7 +525,14 @@ int BLK_DATA::CountBounds(int report, SignalRec* chain, int firstOnly) {
         if (firstOnly) return result;
     }
     // A current LAB's conflict is reported again where a report is asked.
+    // The rebuild counts pins by name alone; the tests below take the counts
+    // above, which also count a node read by its plain name as a pin, as
+    // IOCellCt does: mixing the two counted such a node twice, once among
+    // the I/O macrocells and once among the buried ones.
+    int pins = PinCt, nodes = NodeCt;
     int banks = infoCurrent == 1 && bankBounds && report ? SetupBANKs(report) : UpdateInformationBLK(report);
+    PinCt = pins;
+    NodeCt = nodes;
     if (banks) return result | banks;
 
     int outputs = OutputSignals.Count() + (newOutput ? 1 : 0);

@@ -771,7 +771,10 @@ void LABFIT::RipoutLABs() {
             }
             if (signal) {
                 PinNodeList->ClearSignal(p);
-                (isPIN(signal) == 1 || p <= PinCount ? FloatPinList : FloatNodeList)->LinkSignal(signal);
+                // A node keeps floating as a node from an I/O macrocell too.
+                int state = signal->GetPinState();
+                bool pin = state ? state == 1 : p <= PinCount;
+                (pin ? FloatPinList : FloatNodeList)->LinkSignal(signal);
             }
             for (int i = 1; i <= ILBCount; ++i)
                 if (SameSignalName(ILBList->GetSignalName(i), name.c_str())) d->LockedSignals.RemoveAll(-i);

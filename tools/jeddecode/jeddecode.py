@@ -207,6 +207,11 @@ def to_pla(dev, fit, names, blocks):
         the pin serves as an input and the macrocell as buried logic; a
         name of our own (virtual) for logic that the notes do not name, or
         whose pin serves as an input of another name."""
+        # A pin that NOTE PINS names and its macrocell drives holds the
+        # pin's logic, also where NOTE NODES names the alias node: a node
+        # merged into that pin (NOTE MERGED) is named there.
+        if p in names and p not in node_pins and p <= dev.pins and switches(p).get("OE2", "01") != "00":
+            return names[p]
         if p in alias and alias[p] in names:
             return names[alias[p]]
         if p in node_pins:

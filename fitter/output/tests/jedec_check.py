@@ -50,6 +50,25 @@ def decode(jed, work, extra=()):
         return 1, str(e)
 
 
+def driven_nodes(jed, work):
+    """The nodes (named by NOTE NODES) on I/O macrocells whose pin the fuse
+    map drives: a design's node leaves its pin undriven."""
+    dev, fit, names, blocks = jeddecode.decode(os.path.join(work, jed), DATA,
+                                               os.path.join(SRC, "tools", "k82x", "k82x.dev"))
+    pinned = {p for p in names if p <= dev.pins and p not in names.node_pins}
+    driven = []
+    for k in range(dev.labs):
+        alias = dict(zip(dev.lab_fb2io[k], dev.lab_alias[k]))
+        for p in dev.mcellpos[k]:
+            if p > dev.pins:
+                continue
+            name = names[p] if p in names.node_pins else names.get(alias.get(p)) if p not in pinned else None
+            oe = {key: value for key, value, _ in blocks[k + 1]["switch"].get(p, [])}.get("OE2", "00")
+            if name and oe != "00":
+                driven.append("%s:%d" % (name, p))
+    return driven
+
+
 def jesd3(jed, work):
     """Our JESD3 checker's verdict: "" when the file is sound."""
     try:
@@ -301,13 +320,14 @@ def main():
         with open(os.path.join(work, "s139_K827_1.pla"), "w") as f:
             f.write(fitting_design(139, "K827", 1))
         designs.append(("s139_K827_1.pla", True))
-        # Buried nodes that a rework of the routing moves onto a free I/O
-        # macrocell: their listings name them there.
+        # Buried nodes that the fit puts on a free I/O macrocell (a rework of
+        # the routing, or the allocator): their listings name them there, on
+        # the node line under the pin's number.
         shutil.copy(os.path.join(SRC, "fitter", "tests", "node_on_io_k827.pla"), work)
         for seed, k in [(126, 6), (387, 7)]:
             with open(os.path.join(work, f"s{seed}_K820_{k}.pla"), "w") as f:
                 f.write(fitting_design(seed, "K820", k))
-        nodes_on_io = {"node_on_io_k827.pla": "n4:20", "s126_K820_6.pla": "y7:16", "s387_K820_7.pla": "y6:22"}
+        nodes_on_io = {"node_on_io_k827.pla": "n4:20", "s126_K820_6.pla": "y1:14", "s387_K820_7.pla": "y0:35"}
         designs += [(pla, True) for pla in nodes_on_io]
         # Every macrocell used, the 30 pin outputs floating: the last pin
         # counts among the I/O pins (on the K826 too, the same pins).
@@ -327,6 +347,10 @@ def main():
             with open(os.path.join(work, f"s{seed}_feedback_{k}.pla"), "w") as f:
                 f.write(generated_feedback(seed, k))
             designs.append((f"s{seed}_feedback_{k}.pla", True))
+        # Registered nodes that the fit puts on I/O macrocells: the pins stay
+        # undriven (checked for every design below).
+        shutil.copy(os.path.join(SRC, "fitter", "tests", "node_pins_k826.pla"), work)
+        designs.append(("node_pins_k826.pla", True))
 
         # A floating register whose reset (or preset) comes from the product
         # row of its enable and of two other registers' resets: no block can
@@ -363,6 +387,8 @@ def main():
             check(rc == 0, f"{jed}: decoder: {text.strip()}")
             if rc != 0:
                 continue
+            driven = driven_nodes(jed, work)
+            check(not driven, f"{jed}: nodes drive their pins: {driven}")
             with open(os.path.join(work, jed + ".rpt"), errors="replace") as f:
                 text = map_replaced(text, replaced_names(f.read()))
             with open(os.path.join(work, stem + ".dec.pla"), "w") as f:
@@ -434,6 +460,7 @@ def main():
         with open(os.path.join(work, "s105_K820_6.pla"), "w") as f:
             f.write(fitting_design(105, "K820", 6))
         readback.append("s105_K820_6.pla")
+        readback.append("node_pins_k826.pla")
         for pla in readback:
             stem = pla.split(".")[0]
             rc = devplace(pla, work, "pin_" + stem + ".jed", ["-pin", "-plc", stem + ".plc"])
@@ -450,6 +477,34 @@ def main():
             if pla in nodes_on_io:
                 listed = first.split("#$ NODES")[1].split() if "#$ NODES" in first else []
                 check(nodes_on_io[pla] in listed, f"{pla}: the node on its I/O macrocell is not listed: {first!r}")
+            if pla == "node_pins_k826.pla":
+                # The nodes on I/O macrocells are named as nodes everywhere:
+                # the listing's node line, the JEDEC notes, the report's pin
+                # table and its timing blocks. A listing of the older form,
+                # the nodes on its PINS line, reads back to the same fuse map.
+                with open(os.path.join(work, "pin_" + stem + ".jed"), "rb") as f:
+                    notes = [l for l in f.read().decode("latin-1").split("*") if "NOTE PINS" in l]
+                with open(os.path.join(work, "pin_" + stem + ".jed.rpt"), errors="replace") as f:
+                    said = f.read()
+                pins_line = first.split("#$ NODES")[0]
+                on_pins = [m.group(1) for m in re.finditer(r"(\d+)  :  \((n\d)\)", said) if int(m.group(1)) <= 44]
+                check(not re.search(r"\bn\d:", pins_line) and not any(re.search(r"\bn\d:", l) for l in notes)
+                      and on_pins and not re.search(r"(reg|cmb)::n\d", said),
+                      f"{pla}: a node named as a pin: {first!r} {notes} {on_pins}")
+                nodes = first.split("#$ NODES")[1].split()[1:]
+                entries = pins_line.split()[3:] + [e for e in nodes if int(e.split(":")[1]) <= 44]
+                buried = [e for e in nodes if int(e.split(":")[1]) > 44]
+                older = "#$ PINS %d %s\n#$ NODES %d %s\n" % (len(entries), " ".join(entries), len(buried),
+                                                             " ".join(buried))
+                with open(os.path.join(work, "older.plc"), "w") as f:
+                    f.write(older)
+                rc = devplace(pla, work, "older_" + stem + ".jed", ["-pin", "-plc", "older.plc"])
+                with open(os.path.join(work, "older_" + stem + ".jed"), "rb") as f:
+                    c = f.read()
+                with open(os.path.join(work, "pin_" + stem + ".jed"), "rb") as f:
+                    a = f.read()
+                check(rc == 0 and a[a.index(b"\x02"):] == c[c.index(b"\x02"):],
+                      f"{pla}: the older listing {older!r} reads back to another fuse map (status {rc})")
             if pla == "s37_feedback_1.pla":
                 check("#$ PINFB " in first, f"{pla}: no switched feedbacks listed: {first!r}")
                 # Without that line its placement does not route: the failure
