@@ -550,6 +550,22 @@ def main():
                 f.write(text)
             jobs.append(("pin2_" + stem, pla, "pin2_" + stem + ".dec.pla"))
 
+        # A full K828 design refitted from the pins of its listing alone (no
+        # PINFB line): its nodes float, and the pass that places nodes by the
+        # interconnect finds places for them, free pins' macrocells among
+        # them.
+        for ext in ("pla", "plc"):
+            shutil.copy(os.path.join(SRC, "fitter", "tests", "pins_refit_k828." + ext), work)
+        rc = devplace("pins_refit_k828.pla", work, "pins_refit_k828.jed", ["-pin", "-plc", "pins_refit_k828.plc"])
+        check(rc == 0, f"pins_refit_k828.pla refitted from its pins: status {rc}")
+        if rc == 0:
+            rc, text = decode("pins_refit_k828.jed", work)
+            check(rc == 0, "pins_refit_k828.jed: decoder")
+            if rc == 0:
+                with open(os.path.join(work, "pins_refit_k828.dec.pla"), "w") as f:
+                    f.write(text)
+                jobs.append(("pins_refit_k828", "pins_refit_k828.pla", "pins_refit_k828.dec.pla"))
+
         # One start of abc for every pair.
         with open(os.path.join(work, "jobs.txt"), "w") as f:
             for stem, a, b in jobs:
