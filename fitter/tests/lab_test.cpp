@@ -121,7 +121,8 @@ TEST_F(LabTest, BankConflictOfACurrentLab) {
     EXPECT_EQ(Bit(BOUND_PRESET_RESET), Lab(1)->UpdateInformationBLK(0));
     EXPECT_EQ(Bit(BOUND_PRESET_RESET), Lab(1)->LAB_OutOfBounds(0, nullptr, 1));
     EXPECT_EQ(Bit(BOUND_PRESET_RESET), Lab(1)->LAB_OutOfBounds(1, nullptr, 1));
-    EXPECT_NE(std::string::npos, Report().find("Preplaced signals use too many register AP/AR signals in Logic Block A.\n"));
+    EXPECT_NE(std::string::npos,
+              Report().find("Preplaced signals use too many register AP/AR signals in Logic Block A.\n"));
     // Once the register that conflicts leaves, the LAB passes again.
     Lab(1)->RemoveSignal("r2");
     EXPECT_EQ(0, Lab(1)->LAB_OutOfBounds(0, nullptr, 1));

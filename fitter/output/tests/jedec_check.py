@@ -69,6 +69,24 @@ def driven_nodes(jed, work):
     return driven
 
 
+def to_prove(jed, work, stem, pla, jobs):
+    """The JEDEC file decoded (its replaced duplicate nodes mapped back) into
+    STEM.dec.pla, a job for placec against the design; no node may drive its
+    pin. False where the decoder refuses the file."""
+    rc, text = decode(jed, work)
+    check(rc == 0, f"{jed}: decoder: {text.strip()}")
+    if rc != 0:
+        return False
+    driven = driven_nodes(jed, work)
+    check(not driven, f"{jed}: nodes drive their pins: {driven}")
+    with open(os.path.join(work, jed + ".rpt"), errors="replace") as f:
+        text = map_replaced(text, replaced_names(f.read()))
+    with open(os.path.join(work, stem + ".dec.pla"), "w") as f:
+        f.write(text)
+    jobs.append((stem, pla, stem + ".dec.pla"))
+    return True
+
+
 def jesd3(jed, work):
     """Our JESD3 checker's verdict: "" when the file is sound."""
     try:
@@ -383,17 +401,7 @@ def main():
             fitted += 1
             verdict = jesd3(jed, work)
             check(verdict == "", f"{jed}: {verdict}")
-            rc, text = decode(jed, work)
-            check(rc == 0, f"{jed}: decoder: {text.strip()}")
-            if rc != 0:
-                continue
-            driven = driven_nodes(jed, work)
-            check(not driven, f"{jed}: nodes drive their pins: {driven}")
-            with open(os.path.join(work, jed + ".rpt"), errors="replace") as f:
-                text = map_replaced(text, replaced_names(f.read()))
-            with open(os.path.join(work, stem + ".dec.pla"), "w") as f:
-                f.write(text)
-            jobs.append((stem, pla, stem + ".dec.pla"))
+            to_prove(jed, work, stem, pla, jobs)
         check(fitted >= 30, f"only {fitted} designs fitted")
 
         # The L and K forms of the fixtures and of a large design.
@@ -460,6 +468,12 @@ def main():
         with open(os.path.join(work, "s105_K820_6.pla"), "w") as f:
             f.write(fitting_design(105, "K820", 6))
         readback.append("s105_K820_6.pla")
+        # Refitted from its pins alone, a node goes into the macrocell of the
+        # pin of an input (no alias node there): the decoder names its logic
+        # from the JEDEC file's NOTE MERGED.
+        with open(os.path.join(work, "s44_K820_7.pla"), "w") as f:
+            f.write(fitting_design(44, "K820", 7))
+        readback.append("s44_K820_7.pla")
         readback.append("node_pins_k826.pla")
         for pla in readback:
             stem = pla.split(".")[0]
@@ -528,14 +542,7 @@ def main():
             rc = devplace(pla, work, "pin3_" + stem + ".jed", ["-pin", "-plc", stem + "_pins.plc"])
             check(rc == 0, f"{pla} read back from its pins alone: status {rc}")
             if rc == 0:
-                rc, text = decode("pin3_" + stem + ".jed", work)
-                check(rc == 0, f"pin3_{stem}.jed: decoder")
-                if rc == 0:
-                    with open(os.path.join(work, "pin3_" + stem + ".jed.rpt"), errors="replace") as f:
-                        text = map_replaced(text, replaced_names(f.read()))
-                    with open(os.path.join(work, "pin3_" + stem + ".dec.pla"), "w") as f:
-                        f.write(text)
-                    jobs.append(("pin3_" + stem, pla, "pin3_" + stem + ".dec.pla"))
+                to_prove("pin3_" + stem + ".jed", work, "pin3_" + stem, pla, jobs)
             rc, text = decode("pin2_" + stem + ".jed", work)
             check(rc == 0, f"pin2_{stem}.jed: decoder")
             if rc != 0:
@@ -559,12 +566,7 @@ def main():
         rc = devplace("pins_refit_k828.pla", work, "pins_refit_k828.jed", ["-pin", "-plc", "pins_refit_k828.plc"])
         check(rc == 0, f"pins_refit_k828.pla refitted from its pins: status {rc}")
         if rc == 0:
-            rc, text = decode("pins_refit_k828.jed", work)
-            check(rc == 0, "pins_refit_k828.jed: decoder")
-            if rc == 0:
-                with open(os.path.join(work, "pins_refit_k828.dec.pla"), "w") as f:
-                    f.write(text)
-                jobs.append(("pins_refit_k828", "pins_refit_k828.pla", "pins_refit_k828.dec.pla"))
+            to_prove("pins_refit_k828.jed", work, "pins_refit_k828", "pins_refit_k828.pla", jobs)
 
         # One start of abc for every pair.
         with open(os.path.join(work, "jobs.txt"), "w") as f:

@@ -15,7 +15,7 @@ import tempfile
 SRC = os.environ["ZYRA_SOURCE_DIR"]
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import jedec_check  # noqa: E402
-from jedec_check import decode, devplace, driven_nodes, map_replaced, replaced_names, sh  # noqa: E402
+from jedec_check import devplace, sh, to_prove  # noqa: E402
 from tally import check, summary  # noqa: E402
 
 LABS = {"K820": 2, "K826": 2, "K827": 4, "K828": 8}
@@ -80,20 +80,6 @@ def generate(rng, device):
     return "\n".join(lines + [".e"]) + "\n"
 
 
-def decoded(jed, work, stem, pla, jobs):
-    rc, text = decode(jed, work)
-    check(rc == 0, f"{jed}: decoder: {text.strip()}")
-    if rc != 0:
-        return
-    driven = driven_nodes(jed, work)
-    check(not driven, f"{jed}: nodes drive their pins: {driven}")
-    with open(os.path.join(work, jed + ".rpt"), errors="replace") as f:
-        text = map_replaced(text, replaced_names(f.read()))
-    with open(os.path.join(work, stem + ".dec.pla"), "w") as f:
-        f.write(text)
-    jobs.append((stem, pla, stem + ".dec.pla"))
-
-
 def main():
     work = tempfile.mkdtemp()
     jobs = []
@@ -116,7 +102,7 @@ def main():
                     check(not exists and "  Error: " in said, f"{pla}: refused without an error, or with a JEDEC file")
                     continue
                 fitted += 1
-                decoded(stem + ".jed", work, stem, pla, jobs)
+                to_prove(stem + ".jed", work, stem, pla, jobs)
                 with open(os.path.join(work, stem + ".plc")) as f:
                     first = f.read()
                 rc = devplace(pla, work, "rb_" + stem + ".jed", ["-pin", "-plc", stem + ".plc"])
@@ -131,7 +117,7 @@ def main():
                 rc = devplace(pla, work, "pins_" + stem + ".jed", ["-pin", "-plc", stem + "_pins.plc"])
                 check(rc == 0, f"{pla} refitted from its pins alone: status {rc}")
                 if rc == 0:
-                    decoded("pins_" + stem + ".jed", work, "pins_" + stem, pla, jobs)
+                    to_prove("pins_" + stem + ".jed", work, "pins_" + stem, pla, jobs)
         # The rows shared among the controls still let most designs fit.
         check(fitted >= 16, f"only {fitted} of {fitted + refused} designs fitted")
         with open(os.path.join(work, "jobs.txt"), "w") as f:
