@@ -32,8 +32,9 @@ PLA it writes says it in the terms of that file. Block by block:
   is then read as the complemented name), clock pin, preset and reset from the banks, the output
   enable (GND: the pin is an input and the logic stays inside, under a
   virtual name "mc<n>" unless an alias node names it, or NOTE NODES names
-  the node it holds under the pin's number; VCC: always; or one of the
-  half's banks);
+  the node it holds under the pin's number, or NOTE MERGED the node merged
+  into the macrocell of an input's pin; VCC: always; or one of the half's
+  banks);
 - input registers: type, clock pin and its polarity; a double input
   register's second stage (NOTE NODES names it) is a D register of the
   first on the same clock and takes the pin's place in the interconnect.
