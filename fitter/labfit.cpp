@@ -229,6 +229,7 @@ void LABFIT::SetupForLABFIT() {
     MESSAGE::Message(MSG_REPORT, 7);
     messageMark = MESSAGE::GetMessageCount();
     UnplacedOutputs(1);
+    ExplainUnplacedRegisters();
     UnplacedInputs(1);
 }
 
@@ -835,36 +836,72 @@ bool LABFIT::SettleRouting(const std::vector<int>& firstTypes, bool failing) {
     return false;
 }
 
+namespace {
+
+Equation* SlotOf(SignalRec* record, int slot) {
+    if (!record || !record->FRptr || !record->FRptr->LRptr[slot]) return nullptr;
+    return record->FRptr->LRptr[slot]->eptr;
+}
+
+bool NoEquation(Equation* e) { return !e || IsGNDEquation(e); }
+
+// A register whose preset and reset matter (not in the group "APAR=DC ").
+SignalRec* BankedRegister(SignalRec* chain) {
+    SignalRec* out = GetOutputSRP(chain);
+    if (!out || !out->FRptr || out->FRptr->LRptr[SLOT_COMB] || !out->signal) return nullptr;
+    if (DesignGroups && DesignGroups->SignalInGroup(out->signal->GetName(), 16)) return nullptr;
+    return out;
+}
+
+// Error 117 for each of the register's preset (k 0) and reset (k 1) that
+// the bank equation given for it does not carry.
+void ReportUncarried(SignalRec* out, Equation* const banks[2], int lab) {
+    const char* kinds[2] = {"preset", "reset"};
+    const char* suffixes[2] = {".AP", ".AR"};
+    int slots[2] = {SLOT_AP, SLOT_AR};
+    for (int k = 0; k < 2; ++k) {
+        Equation* own = SlotOf(out, slots[k]);
+        if (NoEquation(own) ? NoEquation(banks[k]) : banks[k] && CheckEqualEquations(banks[k], own)) continue;
+        std::string what = std::string(kinds[k]) + " " + out->signal->GetName() + suffixes[k];
+        MESSAGE::Message(MSG_ERROR, 117, out->signal->GetName(), what.c_str(), LetterOf(lab).c_str());
+    }
+}
+
+}  // namespace
+
 void LABFIT::CheckPresetResetBanks() {
     MESSAGE::Trace("LABFIT::CheckPresetResetBanks");
     // A block has one preset and one reset: the fuse map gives every
     // register of the block the equations of its bank nodes. A register
     // whose own preset or reset differs would lose it in the fuse map
     // while the fit reports success, so the fit fails naming it.
-    auto none = [](const Equation* e) { return !e || IsGNDEquation(const_cast<Equation*>(e)); };
-    auto slotOf = [](SignalRec* record, int slot) -> Equation* {
-        if (!record || !record->FRptr || !record->FRptr->LRptr[slot]) return nullptr;
-        return record->FRptr->LRptr[slot]->eptr;
-    };
     for (int p = 1; p <= MaxPinNode && static_cast<size_t>(p) < PinNodeSRP.size(); ++p) {
-        SignalRec* out = GetOutputSRP(PinNodeSRP[static_cast<size_t>(p)]);
-        if (!out || !out->FRptr || out->FRptr->LRptr[SLOT_COMB] || !out->signal) continue;
-        if (DesignGroups && DesignGroups->SignalInGroup(out->signal->GetName(), 16)) continue;
-        int lab = FindLabOfMacrocell(p);
+        SignalRec* out = BankedRegister(PinNodeSRP[static_cast<size_t>(p)]);
+        int lab = out ? FindLabOfMacrocell(p) : 0;
         if (lab < 1) continue;
         const BLK_LIMITS* limits = Limits(lab);
         if (p == limits->apNode || p == limits->arNode) continue;
-        const char* kinds[2] = {"preset", "reset"};
-        const char* suffixes[2] = {".AP", ".AR"};
+        Equation* banks[2] = {nullptr, nullptr};
         int nodes[2] = {limits->apNode, limits->arNode};
         int slots[2] = {SLOT_AP, SLOT_AR};
-        for (int k = 0; k < 2; ++k) {
-            Equation* own = slotOf(out, slots[k]);
-            bool bankHeld = nodes[k] > 0 && static_cast<size_t>(nodes[k]) < PinNodeSRP.size();
-            Equation* bank = bankHeld ? slotOf(PinNodeSRP[static_cast<size_t>(nodes[k])], slots[k]) : nullptr;
-            if (none(own) ? none(bank) : bank && CheckEqualEquations(bank, own)) continue;
-            std::string what = std::string(kinds[k]) + " " + out->signal->GetName() + suffixes[k];
-            MESSAGE::Message(MSG_ERROR, 117, out->signal->GetName(), what.c_str(), LetterOf(lab).c_str());
+        for (int k = 0; k < 2; ++k)
+            if (nodes[k] > 0 && static_cast<size_t>(nodes[k]) < PinNodeSRP.size())
+                banks[k] = SlotOf(PinNodeSRP[static_cast<size_t>(nodes[k])], slots[k]);
+        ReportUncarried(out, banks, lab);
+    }
+}
+
+void LABFIT::ExplainUnplacedRegisters() {
+    MESSAGE::Trace("LABFIT::ExplainUnplacedRegisters");
+    // A register that no block took: each block that refused it for its
+    // preset or reset is named with them, beside the error that names it.
+    for (FloatRec* f = FloatList; f; f = f->next) {
+        SignalRec* out = BankedRegister(f->head);
+        if (!out) continue;
+        for (int l = 1; l <= LabCount; ++l) {
+            if (!(LabFails(l, f->head) & (1 << BOUND_PRESET_RESET))) continue;
+            Equation* banks[2] = {BankEquations[Limits(l)->apBank], BankEquations[Limits(l)->arBank]};
+            ReportUncarried(out, banks, l);
         }
     }
 }

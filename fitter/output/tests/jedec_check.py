@@ -372,18 +372,20 @@ def main():
 
         # A floating register whose reset (or preset) comes from the product
         # row of its enable and of two other registers' resets: no block can
-        # take it with its reset, and the fit says so, naming it, rather
-        # than writing a fuse map without that reset.
+        # take it with its reset and its enable, and the fit says so, naming
+        # it and the reset that block A cannot carry, rather than writing a
+        # fuse map without that reset.
         with open(os.path.join(SRC, "fitter", "tests", "shared_reset_k826.pla")) as f:
             shared = f.read()
-        for form, text in [("reset", shared), ("preset", shared.replace(".ar", ".ap"))]:
+        for form, text, slot in [("reset", shared, "y0.AR"), ("preset", shared.replace(".ar", ".ap"), "y0.AP")]:
             pla = f"shared_{form}.pla"
             with open(os.path.join(work, pla), "w") as f:
                 f.write(text)
             rc = devplace(pla, work, f"shared_{form}.jed")
             with open(os.path.join(work, f"shared_{form}.jed.rpt"), errors="replace") as f:
                 errors = [l for l in f.read().splitlines() if l.startswith("  Error:")]
-            check(rc == 1 and not os.path.exists(os.path.join(work, f"shared_{form}.jed")) and errors
+            named = f"  Error: Register y0 can not be placed with its {form} {slot} in Logic Block A."
+            check(rc == 1 and not os.path.exists(os.path.join(work, f"shared_{form}.jed")) and named in errors
                   and all(" y0 " in l for l in errors), f"{pla}: status {rc}, {errors}")
 
         fitted = 0
