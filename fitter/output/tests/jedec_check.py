@@ -387,6 +387,11 @@ def main():
             named = f"  Error: Register y0 can not be placed with its {form} {slot} in Logic Block A."
             check(rc == 1 and not os.path.exists(os.path.join(work, f"shared_{form}.jed")) and named in errors
                   and all(" y0 " in l for l in errors), f"{pla}: status {rc}, {errors}")
+        # Fixed on a pin of block A, the block takes its reset: it fits, and
+        # is proven below.
+        with open(os.path.join(work, "shared_reset_fixed.pla"), "w") as f:
+            f.write(shared.replace(" clk y0 ", " clk y0:15 "))
+        designs.append(("shared_reset_fixed.pla", True))
 
         fitted = 0
         for pla, must_fit in designs:
@@ -476,7 +481,7 @@ def main():
         with open(os.path.join(work, "s44_K820_7.pla"), "w") as f:
             f.write(fitting_design(44, "K820", 7))
         readback.append("s44_K820_7.pla")
-        readback.append("node_pins_k826.pla")
+        readback += ["node_pins_k826.pla", "shared_reset_fixed.pla"]
         for pla in readback:
             stem = pla.split(".")[0]
             rc = devplace(pla, work, "pin_" + stem + ".jed", ["-pin", "-plc", stem + ".plc"])
