@@ -66,6 +66,27 @@ void Not_an_aggregate(Variable_symbol* target, Expr_node* v, Value_setter* sette
     Release_node(v);
 }
 
+// The value that an aggregate gives position i of an array of type a:
+// positional values by their place, a named one by its index, then
+// "others"; null where it gives none that is read so simply (a range).
+Expr_node* Value_for_position(Array_type* a, const Aggregate_expr* values, int i) {
+    int k = 0;
+    for (int m = 0; m < values->element_count(); ++m) {
+        Expr_node* el = values->element(m);
+        const Binary_expr* as = As_association(el);
+        if (!as) {
+            if (k++ == i) return el;
+            continue;
+        }
+        Expr_node* choice = as->left();
+        if (Is_others_choice(choice)) return as->right;
+        int position = -1;
+        if (a && !Cast_to<Range_expr>(choice) && a->static_value(choice, position, 0) && position == i)
+            return as->right;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 // ---- Composite_variable ----
@@ -216,11 +237,24 @@ void Array_variable::make_elements(int n) {
     int step = right_cache >= left_cache ? 1 : -1;
     long long count = std::min<long long>(static_cast<long long>(n) + 1, length);
     Aggregate_expr* values = Cast_to<Aggregate_expr>(value);
+    // A VARIABLE that has never been given a value, not even its initial
+    // one (no snapshot), still starts at its initial value: its elements
+    // take theirs from it.
+    Aggregate_expr* initial_values = nullptr;
+    if (!value_snapshot && !value && initial_value && kind == Kind_variable &&
+        !(flags & (Var_assigned | Var_no_initial_value)) && !is_unconstrained()) {
+        Expr_node* folded = initial_value->clone();
+        Expr_node* r = folded->evaluate(nullptr, 0);
+        if (r != folded) folded->release();
+        initial_values = Cast_to<Aggregate_expr>(r);
+        if (!initial_values) Release_node(r);
+    }
     for (int i = 0; i < count; ++i) {
         if (i < element_count() && (*elements)[i]) continue;
         long long index = static_cast<long long>(left_cache) + static_cast<long long>(i) * step;
         char* name = Element_name(Name_or_empty(this), static_cast<int>(index));
         Expr_node* initial = value_snapshot ? value_snapshot->element_value(i) : nullptr;
+        if (initial_values) initial = Value_for_position(array_type(), initial_values, i);
         Variable_symbol* e = nullptr;
         if (scope_end && scope_end->prev) e = Cast_to<Variable_symbol>(table->lookup_local(name, scope_end->prev));
         if (e) {
@@ -241,6 +275,7 @@ void Array_variable::make_elements(int n) {
         e->flags |= flags & (Var_synthesis_off | Var_assigned | Var_no_initial_value | Var_evaluation_mark);
     }
     table->current = saved;
+    Release_node(initial_values);
     if (mapped_to && final_mapped_to()) set_mapped_to(mapped_to, flags & Var_permanent_mapping);
     --making_;
 }

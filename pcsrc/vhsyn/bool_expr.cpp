@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <ostream>
 #include <unordered_set>
 #include <vector>
@@ -398,6 +399,8 @@ struct To_bool_info {
     Expr_node* binary(Binary_expr* e);
     Expr_node* literal(Literal_expr* e);
     Expr_node* aggregate(Aggregate_expr* e);
+    Expr_node* element_literals(Expr_node* e);
+    Expr_node* initial_elements(Array_variable* array, Expr_node* elements);
     Expr_node* sum(Sum_of_cubes* e);
     Expr_node* node_operator(Unary_expr* e);
     Expr_node* shift(Binary_expr* e);
@@ -647,6 +650,11 @@ Expr_node* To_bool_info::object(Var_expr* ref) {
         result = x->expand_reference(ref, nullptr);
         if (result == ref) {
             result = Own(ref);
+        } else if (Array_variable* array = Cast_to<Array_variable>(x)) {
+            Expr_node* elements = initial_elements(array, result);
+            result->release();
+            result = element_literals(elements);
+            elements->release();
         } else if (Cast_to<Record_variable>(x)) {
             // Fields of any type (an integer's bits, a nested record's).
             Expr_node* fields = result;
@@ -724,6 +732,92 @@ Expr_node* To_bool_info::object(Var_expr* ref) {
 }
 
 // ---- generated signals ----
+
+namespace {
+
+// The values that an assignment would give the scalar elements of an
+// object, collected without giving them.
+struct Element_values : Value_setter {
+    std::map<Variable_symbol*, Expr_node*> values;  // one reference each
+    ~Element_values() override {
+        for (auto& v : values) Release_node(v.second);
+    }
+    void set(Variable_symbol* target, Expr_node* value) override {
+        Expr_node*& slot = values[target];
+        Release_node(slot);
+        slot = value;
+    }
+};
+
+}  // namespace
+
+// A VARIABLE array that has never been given a value reads as its initial
+// value, as a scalar one does: the elements of `elements` (the array's
+// element references, leftmost first) take the values that its initial
+// value gives them.  Its elements were made with its type's left value.
+Expr_node* To_bool_info::initial_elements(Array_variable* array, Expr_node* elements) {
+    Aggregate_expr* a = Cast_to<Aggregate_expr>(elements);
+    if (!a || array->kind != Kind_variable || array->value || !array->initial_value ||
+        (array->flags & (Var_assigned | Var_no_initial_value)) || array->is_unconstrained())
+        return Own(elements);
+    Element_values initial;
+    array->set_value(Eval(array->initial_value->clone()), &initial, 0);
+    Aggregate_expr* made = new Aggregate_expr(a, a->symbol);
+    made->type = a->type;
+    for (int i = 0; i < a->element_count(); ++i) {
+        Expr_node* el = a->element(i);
+        if (!el) continue;
+        Binary_expr* as = As_association(el);
+        Expr_node* value = as ? as->right : el;
+        auto found = initial.values.find(array->element(i));
+        if (!as && found != initial.values.end() && found->second) value = found->second;
+        made->add_element(Own(value), as ? Own(as->operand) : nullptr);
+    }
+    return made;
+}
+
+// An array's elements that read as literals (a variable's initial value or
+// its type's left value, a constant assigned to it) become the bits that a
+// scalar object of that value reads as: a literal named as an object has no
+// sum-of-products form.  References to objects stay as they are.
+Expr_node* To_bool_info::element_literals(Expr_node* e) {
+    Aggregate_expr* a = Cast_to<Aggregate_expr>(e);
+    if (!a) {
+        const Var_expr* ref = Cast_to<Var_expr>(e);
+        const Variable_symbol* literal = ref ? ref->variable() : nullptr;
+        if (!literal || literal->kind != Kind_enum_literal) return Own(e);
+        Vsymbol* saved = result_type;
+        Expr_node* bit = convert(e);
+        result_type = saved;
+        if (Cast_to<Char_literal_expr>(bit)) return bit;
+        Release_node(bit);
+        return Own(e);
+    }
+    Aggregate_expr* made = nullptr;
+    int n = a->element_count();
+    for (int i = 0; i < n; ++i) {
+        Expr_node* el = a->element(i);
+        if (!el) continue;
+        Binary_expr* as = As_association(el);
+        Expr_node* value = as ? as->right : el;
+        Expr_node* v = element_literals(value);
+        if (v != value && !made) {
+            made = new Aggregate_expr(a, a->symbol);
+            made->type = a->type;
+            for (int j = 0; j < i; ++j) {
+                Expr_node* prev = a->element(j);
+                if (!prev) continue;
+                Binary_expr* pa = As_association(prev);
+                made->add_element(Own(pa ? pa->right : prev), pa ? Own(pa->operand) : nullptr);
+            }
+        }
+        if (made)
+            made->add_element(v, as ? Own(as->operand) : nullptr);
+        else
+            Release_node(v);
+    }
+    return made ? made : Own(e);
+}
 
 Simple_assignment_statement* To_bool_info::submit(Variable_symbol* target, Expr_node* value, const Tree_node* at) {
     Var_expr* t = new Var_expr(target, at, 0);
