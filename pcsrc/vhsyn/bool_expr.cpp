@@ -26,6 +26,7 @@
 #include "design/vector_forms.h"
 #include "foundation/frame/hash.h"
 #include "foundation/frame/options.h"
+#include "foundation/frame/report.h"
 #include "foundation/store/poly_read.h"
 #include "foundation/store/poly_write.h"
 #include "foundation/store/store_registration.h"
@@ -400,6 +401,7 @@ struct To_bool_info {
     Expr_node* literal(Literal_expr* e);
     Expr_node* aggregate(Aggregate_expr* e);
     Expr_node* element_literals(Expr_node* e);
+    Expr_node* index_refused(Array_elem_expr* e);
     Expr_node* initial_elements(Array_variable* array, Expr_node* elements);
     Expr_node* sum(Sum_of_cubes* e);
     Expr_node* node_operator(Unary_expr* e);
@@ -525,12 +527,30 @@ Expr_node* To_bool_info::element(Array_elem_expr* e) {
     Expr_node* selected = copy->evaluate(nullptr, 0);
     if (selected == copy) {
         copy->release();
-        return nullptr;
+        return index_refused(e);
     }
     copy->release();
     Expr_node* r = Cast_to<Array_elem_expr>(selected) ? nullptr : convert(selected);
     selected->release();
     return r;
+}
+
+// An element read whose static index the evaluation has refused (E80, a
+// value outside the index range, and the E400 of an overflow before it)
+// selects nothing: zero stands in for it, so that the run ends as the
+// error run it is rather than in an abort on the read.  Null (the abort)
+// where no error was said.
+Expr_node* To_bool_info::index_refused(Array_elem_expr* e) {
+    if (!e->index || !e->index->is_static() || Error_count == 0) return nullptr;
+    Vsymbol* type = Element_read_type(e);
+    if (Bit_like(Code_of(type))) {
+        result_type = bit_type();
+        return bit(0, e);
+    }
+    Vec zero;
+    zero.add(bit(0, e), Others);
+    result_type = vector_type();
+    return build(zero, e);
 }
 
 // A field of a record that a signal index selects (m(i).b, tab(i).n): the
@@ -1077,16 +1097,16 @@ Expr_node* To_bool_info::unary(Unary_expr* e) {
         x->release();
         return r;
     }
-    Expr_node* same = x == e->operand ? Own(e) : nullptr;
-    if (!same) {
-        same = new Unary_expr(e->op, x);
-        same->set_position(e);
-        same->type = e->type;
-    } else {
-        x->release();
-    }
+    // Zero stands in for the operation that has no boolean form: the run
+    // has said its error and writes nothing, but the operation left in the
+    // equation would end it in an abort, and its operand in errors of its
+    // own (a value outside the target's range).
     Tree_node::error(e, Bool_E500, BOOL_E500_TEXT, Operator_text(e->op));
-    return same;
+    x->release();
+    Vec zero;
+    zero.add(bit(0, e), Others);
+    result_type = vector_type();
+    return build(zero, e);
 }
 
 Expr_node* To_bool_info::equality(Expr_node* l, Expr_node* r) {
@@ -1400,10 +1420,13 @@ Expr_node* To_bool_info::shift(Binary_expr* e) {
     for (int i = 0; i <= 30; ++i)
         if (amount == (1 << i)) n = i;
     if (!a || n < 0) {
-        Release_node(v);
         Tree_node::error(e, Bool_E514, BOOL_E514_TEXT);
+        // The result is L as converted, not as written: a sum or an
+        // operator left in it has no sum of products, and the run that has
+        // said its error would end in an abort on it.
+        Expr_node* l = vector_operand == e->operand && v ? v : (Release_node(v), convert(e->operand));
         result_type = nullptr;
-        return Own(e->operand);
+        return l ? l : Own(e->operand);
     }
     bool array = !Integer_valued(vector_operand);
     size_t width = Width(a);

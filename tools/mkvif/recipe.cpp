@@ -923,7 +923,16 @@ private:
                 std::string a = r.word();
                 Vsymbol* attribute = t_->lookup_of_kind(a.c_str(), Kind_attribute);
                 if (!attribute) r.fail("no attribute '" + a + "'");
-                guard.node = new Attribute_name_expr(guard.keep(), attribute, nullptr);
+                // A predefined attribute's parameter ('val(x), 'left(2))
+                // is the attribute's argument, as the analyser keeps it.
+                Expr_node* argument = nullptr;
+                if (attribute->code >= Code_left && attribute->code <= Code_leftof && r.accept("(")) {
+                    argument = expression(r);
+                    Node_guard keep(argument);
+                    r.expect(")");
+                    keep.keep();
+                }
+                guard.node = new Attribute_name_expr(guard.keep(), attribute, argument);
             } else {
                 return guard.keep();
             }
