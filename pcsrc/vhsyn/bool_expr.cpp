@@ -796,6 +796,24 @@ Expr_node* To_bool_info::initial_elements(Array_variable* array, Expr_node* elem
     return made;
 }
 
+namespace {
+
+// A new aggregate like `a` that holds its first n elements (shared), for a
+// walk that changes an element from the n-th on.
+Aggregate_expr* Head_of(Aggregate_expr* a, int n) {
+    Aggregate_expr* made = new Aggregate_expr(a, a->symbol);
+    made->type = a->type;
+    for (int j = 0; j < n; ++j) {
+        Expr_node* prev = a->element(j);
+        if (!prev) continue;
+        Binary_expr* pa = As_association(prev);
+        made->add_element(Own(pa ? pa->right : prev), pa ? Own(pa->operand) : nullptr);
+    }
+    return made;
+}
+
+}  // namespace
+
 // An array's elements that read as literals (a variable's initial value or
 // its type's left value, a constant assigned to it) become the bits that a
 // scalar object of that value reads as: a literal named as an object has no
@@ -821,16 +839,7 @@ Expr_node* To_bool_info::element_literals(Expr_node* e) {
         Binary_expr* as = As_association(el);
         Expr_node* value = as ? as->right : el;
         Expr_node* v = element_literals(value);
-        if (v != value && !made) {
-            made = new Aggregate_expr(a, a->symbol);
-            made->type = a->type;
-            for (int j = 0; j < i; ++j) {
-                Expr_node* prev = a->element(j);
-                if (!prev) continue;
-                Binary_expr* pa = As_association(prev);
-                made->add_element(Own(pa ? pa->right : prev), pa ? Own(pa->operand) : nullptr);
-            }
-        }
+        if (v != value && !made) made = Head_of(a, i);
         if (made)
             made->add_element(v, as ? Own(as->operand) : nullptr);
         else
@@ -936,19 +945,7 @@ Expr_node* To_bool_info::aggregate(Aggregate_expr* e) {
         Expr_node* c = nullptr;
         if (choice && !Cast_to<Literal_expr>(choice) && !Cast_to<Sym_expr>(choice)) c = convert(choice);
         bool changed = v != value || (c && c != choice);
-        if (changed && !made) {
-            made = new Aggregate_expr(e, e->symbol);
-            made->type = e->type;
-            for (int j = 0; j < i; ++j) {
-                Expr_node* prev = e->element(j);
-                if (!prev) continue;
-                Binary_expr* pa = As_association(prev);
-                if (pa)
-                    made->add_element(Own(pa->right), Own(pa->operand));
-                else
-                    made->add_element(Own(prev), nullptr);
-            }
-        }
+        if (changed && !made) made = Head_of(e, i);
         if (made) {
             Expr_node* cc = c ? c : Own(choice);
             if (cc)
