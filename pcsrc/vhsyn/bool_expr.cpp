@@ -1282,10 +1282,14 @@ Expr_node* To_bool_info::relational(int op, Expr_node* l, Expr_node* r, const Tr
         case Op_greater_equal:
             return Eval(op2(Op_or, Own(l), op1(Op_not, Own(r))));
         default: {
+            // Zero stands in, as for a unary operator without a boolean
+            // form: a bit, or a vector where a vector was met.
             Tree_node::error(at, Bool_E500, BOOL_E500_TEXT, Operator_text(op));
-            Binary_expr* same = new Binary_expr(op, Own(l), Own(r));
-            same->set_position(at);
-            return same;
+            if (!la && !ra) return bit(0, at);
+            Vec zero;
+            zero.add(bit(0, at), Others);
+            result_type = vector_type();
+            return build(zero, at);
         }
     }
 }
@@ -1520,10 +1524,12 @@ Expr_node* To_bool_info::vector_form(Binary_expr* e) {
     node->type = vector_type();
     Expr_node* v = op == Op_concat ? Concatenation(node) : Vector_binary(node, nullptr, 0);
     if (v == node) {
-        // A shift of no array: nothing to rearrange.
+        // A shift of no array: nothing to rearrange.  Zero stands in for it,
+        // as for an operator without a boolean form.
         Tree_node::error(e, Bool_E500, BOOL_E500_TEXT, Operator_text(op));
         result_type = bit_type();
-        return v;
+        node->release();
+        return bit(0, e);
     }
     node->release();
     result_type = vector_type();
