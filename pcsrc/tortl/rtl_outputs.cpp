@@ -4,19 +4,27 @@
 //
 // Every output goes to the current directory under the file name of the
 // design's source name: a name read from a design file picks no directory.
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <set>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "design/arch.h"
 #include "design/design_unit.h"
 #include "design/entity_ports.h"
 #include "design/member_lists.h"
+#include "design/port_map.h"
+#include "design/symbol_table.h"
 #include "design/symbol_map.h"
 #include "design/tokens.h"
 #include "design/variable_symbol.h"
+#include "foundation/frame/allocator.h"
 #include "foundation/frame/filenames.h"
 #include "foundation/frame/options.h"
 #include "foundation/frame/output_files.h"
@@ -75,6 +83,210 @@ void To_RTL::write(int listing) {
     out.close();
 }
 
+namespace {
+
+// The model is VHDL that a simulator must take as it stands, with the
+// installed packages vantrel and rtlpkg (lib/common/vhdl). Every design
+// unit gets the context clause, since a context clause holds for one unit
+// only.
+const char* const Model_context = "USE work.vantrel.all;\nUSE work.rtlpkg.all;\n";
+
+std::string Lower(const char* text) {
+    std::string s = text ? text : "";
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The type of a port element as the model's architecture sees it.
+enum Port_kind { Port_bit, Port_logic, Port_boolean, Port_other };
+
+Port_kind Kind_of_port(Variable_symbol* port) {
+    Vsymbol* type = port ? port->type : nullptr;
+    for (int depth = 0; type && depth < 20; ++depth) {
+        switch (type->code) {
+            case Code_bit:
+                return Port_bit;
+            case Code_std_ulogic:
+            case Code_std_logic:
+                return Port_logic;
+            case Code_boolean:
+                return Port_boolean;
+            default:
+                break;
+        }
+        if (type->type == type) break;
+        type = type->type;
+    }
+    return Port_other;
+}
+
+// The pin formal of a pad or three-state cell: its position in the port
+// list (rtlpkg's bufoe: y; the FPGA's bidirectional pad tgbicell: ip).
+// The installed VHDL declares that formal std_logic, so that the model
+// shows a disabled output as 'Z' and reads a bidirectional pin's outside
+// value.
+int Pin_formal_position(const char* component) {
+    const std::string name = Lower(component);
+    if (name == "bufoe") return 2;
+    if (name == "tgbicell") return 4;
+    return -1;
+}
+
+Variable_symbol* Actual_object(Port_map* instance, int position) {
+    Variable_symbol* formal = nullptr;
+    Expr_node* actual = nullptr;
+    if (!instance->get_port_assoc(position, &formal, &actual) || !actual) return nullptr;
+    return actual->named_variable();
+}
+
+// The entity's ATTRIBUTE lines (Vsymbol::print_attribute_specs), with the
+// value of an attribute declared a string written as a string literal: a
+// pin number given by the package pinout is stored as an integer, and
+// "pin_numbers" is a string attribute.
+void Print_string_attribute_specs(Vsymbol* symbol, Symbol_table* symbols, std::ostream& os) {
+    const char* word = symbol ? Kind_word(symbol->kind) : nullptr;
+    if (!word) return;
+    Attributes_iterator it(symbol);
+    Vsymbol* attribute;
+    Expr_node* value;
+    while (it.next(attribute, value)) {
+        if (!value) continue;
+        std::ostringstream text;
+        value->print_vhdl(text, 0);
+        std::string shown = text.str();
+        const bool string_type = attribute && attribute->type &&
+                                 (attribute->type == symbols->string_type || Lower(attribute->type->name()) == "string");
+        if (string_type && (shown.empty() || shown[0] != '"')) {
+            std::string quoted = "\"";
+            for (char c : shown) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+            shown = quoted + "\"";
+        }
+        const char* n = attribute ? attribute->name() : nullptr;
+        const char* mine = symbol->name();
+        os << "ATTRIBUTE " << (n ? n : "") << " of " << (mine ? mine : "") << ":" << word << " IS " << shown << ";\n";
+    }
+}
+
+// What the model changes of the architecture while it is printed, and
+// gives back afterwards: the architecture's view of ports of another type
+// than bit (each renamed to an internal signal that the port converts
+// to or from) and instance labels that name a declared object.
+class Model_view {
+public:
+    Model_view(Symbol_table* symbols, Arch* arch, Port_syms* ports) : arch_(arch) {
+        // Every name the architecture's region and the entity declare.
+        Member_iterator members(arch ? arch->symbol : nullptr, 1);
+        while (Vsymbol* m = members.next()) taken_.insert(Lower(m->name()));
+        std::vector<Variable_symbol*> elements;
+        {
+            Entity_iterator it(symbols, ports, nullptr, 0);
+            Variable_symbol* element = nullptr;
+            Variable_symbol* port = nullptr;
+            while (it.next(element, port)) {
+                elements.push_back(element);
+                taken_.insert(Lower(element->name()));
+            }
+        }
+        std::set<Variable_symbol*> pins;
+        std::vector<Port_map*> instances;
+        Arch_iterator statements(arch);
+        while (Statement* s = statements.next()) {
+            Port_map* instance = Cast_to<Port_map>(s);
+            if (!instance) continue;
+            instances.push_back(instance);
+            taken_.insert(Lower(Symbol_name(instance->component)));
+            const int position = Pin_formal_position(Symbol_name(instance->component));
+            if (position >= 0)
+                if (Variable_symbol* pin = Actual_object(instance, position)) pins.insert(pin);
+        }
+        for (Variable_symbol* element : elements) convert(element, pins.count(element) != 0);
+        // A label is declared in the architecture beside its signals: one
+        // that names a signal, a port or a component (the synthesis labels a
+        // register or a buffer after the signal it drives) gets a suffix.
+        std::set<std::string> labels;
+        for (Port_map* instance : instances) {
+            if (!instance->label) continue;
+            std::string label = instance->label;
+            if (taken_.count(Lower(label.c_str())) || labels.count(Lower(label.c_str()))) {
+                relabelled_.emplace_back(instance, label);
+                label = fresh(label + "_inst");
+                instance->label = Safe_strdup(label.c_str());
+            }
+            labels.insert(Lower(label.c_str()));
+        }
+    }
+
+    ~Model_view() {
+        for (auto& r : renamed_) r.first->set_name(Safe_strdup(r.second.c_str()));
+        for (auto& r : relabelled_) {
+            Safe_free(r.first->label);
+            r.first->label = Safe_strdup(r.second.c_str());
+        }
+    }
+
+    // Declarations of the internal signals, before the architecture's BEGIN.
+    const std::string& declarations() const { return declarations_; }
+    // The conversions at the ports, the first statements after it.
+    const std::string& conversions() const { return conversions_; }
+
+private:
+    std::string fresh(const std::string& wish) {
+        std::string name = wish;
+        for (int n = 1; taken_.count(Lower(name.c_str())); ++n) name = wish + std::to_string(n);
+        taken_.insert(Lower(name.c_str()));
+        return name;
+    }
+
+    // A port whose type is not the architecture's bit: the equations and
+    // primitives read and drive an internal signal of type bit, which the
+    // port converts to or from (a std_logic 'H' reads '1', 'L' and the
+    // other values '0', as synthesis reads them). A port on the pin of a
+    // three-state or pad cell connects to it directly when it is std_logic,
+    // and through an internal std_logic signal when it is bit.
+    void convert(Variable_symbol* port, bool pin) {
+        const Port_kind kind = Kind_of_port(port);
+        const std::string name = port->name() ? port->name() : "";
+        const int mode = port->mode_token();
+        if (pin) {
+            if (kind != Port_bit) return;
+            const std::string inner = rename(port, "_pin");
+            declarations_ += "SIGNAL " + inner + " : std_logic;\n";
+            if (mode != Mode_in)
+                conversions_ += name + " <= '1' WHEN " + inner + " = '1' OR " + inner + " = 'H' ELSE '0';\n\n";
+            return;
+        }
+        if (kind == Port_bit || kind == Port_other) return;
+        const std::string inner = rename(port, "_bit");
+        declarations_ += "SIGNAL " + inner + " : bit;\n";
+        if (mode == Mode_in) {
+            if (kind == Port_boolean)
+                conversions_ += inner + " <= '1' WHEN " + name + " ELSE '0';\n\n";
+            else
+                conversions_ += inner + " <= '1' WHEN " + name + " = '1' OR " + name + " = 'H' ELSE '0';\n\n";
+        } else if (kind == Port_boolean) {
+            conversions_ += name + " <= " + inner + " = '1';\n\n";
+        } else {
+            conversions_ += name + " <= '1' WHEN " + inner + " = '1' ELSE '0';\n\n";
+        }
+    }
+
+    std::string rename(Variable_symbol* port, const char* suffix) {
+        const std::string name = port->name() ? port->name() : "";
+        const std::string inner = fresh(name + suffix);
+        renamed_.emplace_back(port, name);
+        port->set_name(Safe_strdup(inner.c_str()));
+        return inner;
+    }
+
+    Arch* arch_;
+    std::set<std::string> taken_;
+    std::vector<std::pair<Variable_symbol*, std::string>> renamed_;
+    std::vector<std::pair<Port_map*, std::string>> relabelled_;
+    std::string declarations_, conversions_;
+};
+
+}  // namespace
+
 void To_RTL::write_vh2(Port_syms* entity, Arch* arch) {
     const char* source = Source_name_of(this);
     std::string name = Rtl_output_name(source, "vh2");
@@ -89,13 +301,27 @@ void To_RTL::write_vh2(Port_syms* entity, Arch* arch) {
     out << "--\n--\tConversion of " << source << " to vh2:\n--\n";
     out << "--\tVantrel Semiconductor - ZYRA2 Version " << Version_text << "\n";
     out << "--\t" << date << "\n--\n\n";
-    out << "USE work.vantrel.all;\n"
-        << "USE work.rtlpkg.all;\n";
+    out << Model_context;
     write_vhdl_entity(0, arch, entity, out);
     const std::string dashes(56, '-');
     out << dashes << "\n";
-    arch->print_vhdl(out);
+    {
+        // The ports and labels as the architecture must name them; the
+        // entity above and the component below keep the design's names.
+        Model_view view(symbols, arch, entity);
+        std::ostringstream body;
+        arch->print_vhdl(body);
+        std::string text = body.str();
+        const std::string begin = "\nBEGIN\n\n";
+        const size_t at = text.find(begin);
+        if (at != std::string::npos) {
+            text.insert(at + begin.size(), view.conversions());
+            text.insert(at + 1, view.declarations());
+        }
+        out << Model_context << text;
+    }
     out << dashes << "\n";
+    out << Model_context;
     out << "PACKAGE " << Path_change_extension(name.c_str(), nullptr) << "_RTL_PKG IS \n";
     write_vhdl_entity(1, arch, entity, out);
     out << "END;\n";
@@ -124,12 +350,14 @@ void To_RTL::write_vhdl_entity(int component, Arch* arch, Port_syms* ports, std:
         }
     }
     os << "\n\t);\n";
-    if (entity) entity->print_attribute_specs(os);
-    {
+    // VHDL allows no attribute specification inside a component
+    // declaration: the component leaves them to the entity.
+    if (!component) {
+        Print_string_attribute_specs(entity, symbols, os);
         Entity_iterator it(symbols, ports, nullptr, 0);
         Variable_symbol* element = nullptr;
         Variable_symbol* port = nullptr;
-        while (it.next(element, port)) element->print_attribute_specs(os);
+        while (it.next(element, port)) Print_string_attribute_specs(element, symbols, os);
     }
     if (component)
         os << "END COMPONENT;\n";
