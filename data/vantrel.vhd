@@ -41,4 +41,20 @@ package vantrel is
   attribute opt_level : integer;
   attribute state_encoding : integer;
   attribute no_factor : integer;
+  -- The other attributes that steer synthesis: on the device's nodes and
+  -- logic blocks, the reserved pins, latches, and the FPGA path's registers,
+  -- loads and pads. Synthesis gives "soft" the value '1' itself. ("force"
+  -- is a reserved word of VHDL-2008 and cannot be declared.)
+  attribute pin_avoid : string;
+  attribute polarity : integer;
+  attribute ff_type : integer;
+  attribute soft : bit;
+  attribute mcell : integer;
+  attribute lab_force : string;
+  attribute sum_split : integer;
+  attribute no_latch : integer;
+  attribute fixed_ff : integer;
+  attribute max_load : integer;
+  attribute pad_gen : integer;
+  attribute buffer_gen : integer;
 end vantrel;
