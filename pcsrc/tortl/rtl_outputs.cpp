@@ -20,8 +20,8 @@
 #include "design/entity_ports.h"
 #include "design/member_lists.h"
 #include "design/port_map.h"
-#include "design/symbol_table.h"
 #include "design/symbol_map.h"
+#include "design/symbol_table.h"
 #include "design/tokens.h"
 #include "design/variable_symbol.h"
 #include "foundation/frame/allocator.h"
@@ -154,8 +154,9 @@ void Print_string_attribute_specs(Vsymbol* symbol, Symbol_table* symbols, std::o
         std::ostringstream text;
         value->print_vhdl(text, 0);
         std::string shown = text.str();
-        const bool string_type = attribute && attribute->type &&
-                                 (attribute->type == symbols->string_type || Lower(attribute->type->name()) == "string");
+        const bool string_type =
+            attribute && attribute->type &&
+            (attribute->type == symbols->string_type || Lower(attribute->type->name()) == "string");
         if (string_type && (shown.empty() || shown[0] != '"')) {
             std::string quoted = "\"";
             for (char c : shown) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
@@ -173,10 +174,12 @@ void Print_string_attribute_specs(Vsymbol* symbol, Symbol_table* symbols, std::o
 // to or from) and instance labels that name a declared object.
 class Model_view {
 public:
-    Model_view(Symbol_table* symbols, Arch* arch, Port_syms* ports) : arch_(arch) {
+    Model_view(Symbol_table* symbols, Arch* arch, Port_syms* ports) {
         // Every name the architecture's region and the entity declare.
         Member_iterator members(arch ? arch->symbol : nullptr, 1);
         while (Vsymbol* m = members.next()) taken_.insert(Lower(m->name()));
+        if (arch) taken_.insert(Lower(Symbol_name(arch->get_entity())));
+        for (const char* package : {"vantrel", "rtlpkg"}) taken_.insert(package);
         std::vector<Variable_symbol*> elements;
         {
             Entity_iterator it(symbols, ports, nullptr, 0);
@@ -208,7 +211,7 @@ public:
             if (!instance->label) continue;
             std::string label = instance->label;
             if (taken_.count(Lower(label.c_str())) || labels.count(Lower(label.c_str()))) {
-                relabelled_.emplace_back(instance, label);
+                relabelled_.emplace_back(instance, instance->label);
                 label = fresh(label + "_inst");
                 instance->label = Safe_strdup(label.c_str());
             }
@@ -220,7 +223,7 @@ public:
         for (auto& r : renamed_) r.first->set_name(Safe_strdup(r.second.c_str()));
         for (auto& r : relabelled_) {
             Safe_free(r.first->label);
-            r.first->label = Safe_strdup(r.second.c_str());
+            r.first->label = r.second;
         }
     }
 
@@ -278,10 +281,9 @@ private:
         return inner;
     }
 
-    Arch* arch_;
     std::set<std::string> taken_;
     std::vector<std::pair<Variable_symbol*, std::string>> renamed_;
-    std::vector<std::pair<Port_map*, std::string>> relabelled_;
+    std::vector<std::pair<Port_map*, char*>> relabelled_;  // the original labels
     std::string declarations_, conversions_;
 };
 
