@@ -9,6 +9,7 @@
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -165,6 +166,50 @@ void Print_string_attribute_specs(Vsymbol* symbol, Symbol_table* symbols, std::o
         const char* n = attribute ? attribute->name() : nullptr;
         const char* mine = symbol->name();
         os << "ATTRIBUTE " << (n ? n : "") << " of " << (mine ? mine : "") << ":" << word << " IS " << shown << ";\n";
+    }
+}
+
+// The attributes that the installed package vantrel declares, by name,
+// with the name of their type (data/vantrel.vhd).
+const std::map<std::string, std::string>& Vantrel_attributes() {
+    static const std::map<std::string, std::string> declared = {
+        {"pin_numbers", "string"},    {"node_num", "integer"},  {"synthesis_off", "boolean"},
+        {"part_name", "string"},      {"order_code", "string"}, {"enum_encoding", "string"},
+        {"no_op", "integer"},         {"goal", "integer"},      {"dont_touch", "boolean"},
+        {"atomic_rtl", "atomic_rtl"}, {"opt_level", "integer"}, {"state_encoding", "integer"},
+        {"no_factor", "integer"},     {"pin_avoid", "string"},  {"polarity", "integer"},
+        {"ff_type", "integer"},       {"soft", "bit"},          {"mcell", "integer"},
+        {"lab_force", "string"},      {"sum_split", "integer"}, {"no_latch", "integer"},
+        {"fixed_ff", "integer"},      {"max_load", "integer"},  {"pad_gen", "integer"},
+        {"buffer_gen", "integer"}};
+    return declared;
+}
+
+// An attribute that the entity, a port or a signal of the architecture
+// carries and that vantrel does not declare (one of the design's own, or
+// one the design declares with another type) is declared in the entity,
+// where the architecture sees it too: the design's declaration itself is
+// not part of the synthesized design. Only a type that every unit sees can
+// be named.
+void Declare_outside_attributes(Arch* arch, const std::vector<Vsymbol*>& specified, std::ostream& os) {
+    static const std::set<std::string> visible = {"integer", "natural",   "positive",   "string",    "boolean",
+                                                  "bit",     "character", "bit_vector", "std_logic", "std_ulogic"};
+    std::vector<Vsymbol*> carriers = specified;
+    Member_iterator members(arch ? arch->symbol : nullptr, 1);
+    while (Vsymbol* m = members.next()) carriers.push_back(m);
+    std::set<std::string> done;
+    for (Vsymbol* carrier : carriers) {
+        Attributes_iterator it(carrier);
+        Vsymbol* attribute;
+        Expr_node* value;
+        while (it.next(attribute, value)) {
+            if (!value || !attribute || !attribute->name() || !attribute->type || !attribute->type->name()) continue;
+            const std::string name = Lower(attribute->name()), type = Lower(attribute->type->name());
+            if (!done.insert(name).second || !visible.count(type)) continue;
+            auto known = Vantrel_attributes().find(name);
+            if (known != Vantrel_attributes().end() && known->second == type) continue;
+            os << "ATTRIBUTE " << attribute->name() << " : " << attribute->type->name() << ";\n";
+        }
     }
 }
 
@@ -355,11 +400,15 @@ void To_RTL::write_vhdl_entity(int component, Arch* arch, Port_syms* ports, std:
     // VHDL allows no attribute specification inside a component
     // declaration: the component leaves them to the entity.
     if (!component) {
-        Print_string_attribute_specs(entity, symbols, os);
-        Entity_iterator it(symbols, ports, nullptr, 0);
-        Variable_symbol* element = nullptr;
-        Variable_symbol* port = nullptr;
-        while (it.next(element, port)) Print_string_attribute_specs(element, symbols, os);
+        std::vector<Vsymbol*> specified = {entity};
+        {
+            Entity_iterator it(symbols, ports, nullptr, 0);
+            Variable_symbol* element = nullptr;
+            Variable_symbol* port = nullptr;
+            while (it.next(element, port)) specified.push_back(element);
+        }
+        Declare_outside_attributes(arch, specified, os);
+        for (Vsymbol* symbol : specified) Print_string_attribute_specs(symbol, symbols, os);
     }
     if (component)
         os << "END COMPONENT;\n";

@@ -267,7 +267,34 @@ end process
 zero <= not (q0 or q1)
 end rtl
 R
-registered="regs fsm count fcount"
+# Attributes of the design's own (and one declared with another type than
+# vantrel's) on a port and on a signal.
+cat > attrs.recipe <<R
+design attrs
+entity k826
+port clk, a, b : in bit
+port y, q : out bit
+attribute weight : integer
+attribute soft : integer
+attribute weight of y : signal is 3
+attribute soft of q : signal is 1
+$ORDER
+end k826
+architecture rtl of k826
+signal t : bit
+attribute weight of t : signal is 2
+begin
+t <= a xor b
+y <= t and b
+process p (clk)
+clause
+clock clk = '1'
+q <= t or q
+end clause
+end process
+end rtl
+R
+registered="regs fsm count fcount attrs"
 
 for d in $combinational $registered; do
   mkvif $d.recipe $d.vif > mkvif.txt 2>&1 || bad "mkvif $d: $(cat mkvif.txt)"
