@@ -109,6 +109,7 @@ Port_kind Kind_of_port(Variable_symbol* port) {
                 return Port_bit;
             case Code_std_ulogic:
             case Code_std_logic:
+            case Code_x01z:
                 return Port_logic;
             case Code_boolean:
                 return Port_boolean;
@@ -119,6 +120,21 @@ Port_kind Kind_of_port(Variable_symbol* port) {
         type = type->type;
     }
     return Port_other;
+}
+
+// The name of a port's type as every unit of the model sees it: a subtype
+// that the design declares itself is not part of the synthesized design, so
+// the port takes the nearest type of its chain that VHDL or vantrel
+// declares (a subtype of std_logic is std_logic).
+std::string Visible_type_name(Vsymbol* type) {
+    static const std::set<std::string> visible = {
+        "bit",     "boolean",          "std_logic",        "std_ulogic", "x01z",
+        "integer", "natural",          "positive",         "character",  "bit_vector",
+        "string",  "std_logic_vector", "std_ulogic_vector"};
+    const char* own = type && type->name() ? type->name() : "";
+    for (Vsymbol* t = type; t; t = t->type == t ? nullptr : t->type)
+        if (t->name() && visible.count(Lower(t->name()))) return t->name();
+    return own;
 }
 
 // The pin formal of a pad or three-state cell: its position in the port
@@ -393,7 +409,7 @@ void To_RTL::write_vhdl_entity(int component, Arch* arch, Port_syms* ports, std:
             std::string legal = Legalize_name(element->name());
             if (legal != element->name()) element->set_name(Safe_strdup(legal.c_str()));
             os << "\n\t\t" << legal << " : " << Mode_word(element->mode_token());
-            os << (element->type && element->type->name() ? element->type->name() : "");
+            os << Visible_type_name(element->type);
         }
     }
     os << "\n\t);\n";

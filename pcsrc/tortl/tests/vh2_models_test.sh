@@ -49,14 +49,24 @@ y <= (a and b) or c
 z <= a xor b xor c
 end rtl
 R
-# std_logic and boolean ports; std_logic read as synthesis reads it.
+# std_logic and boolean ports, and ports of the design's own subtypes of
+# std_logic and bit and of an array type of std_logic.
 cat > logic.recipe <<R
 design logic
+subtype sl is std_logic
+subtype mybit is bit
+type word is array (1 downto 0) of std_logic
 entity k826
 port a, b : in std_logic
 port c : in boolean
+port s : in sl
+port e : in mybit
+port v : in word
 port y : out std_logic
 port z, w : out boolean
+port t : out sl
+port f : out mybit
+port u : out word
 $ORDER
 end k826
 architecture rtl of k826
@@ -64,6 +74,10 @@ begin
 y <= a and not b
 z <= c and (a = '1')
 w <= not c
+t <= s xor v(1)
+f <= not e
+u(1) <= v(0) or s
+u(0) <= not v(1)
 end rtl
 R
 # Integers (one of a range with negative values), an enumeration and a
