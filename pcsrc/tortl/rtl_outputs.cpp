@@ -173,7 +173,7 @@ void Print_string_attribute_specs(Vsymbol* symbol, Symbol_table* symbols, std::o
         std::string shown = text.str();
         const bool string_type =
             attribute && attribute->type &&
-            (attribute->type == symbols->string_type || Lower(attribute->type->name()) == "string");
+            ((symbols && attribute->type == symbols->string_type) || Lower(attribute->type->name()) == "string");
         if (string_type && (shown.empty() || shown[0] != '"')) {
             std::string quoted = "\"";
             for (char c : shown) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
@@ -306,17 +306,19 @@ private:
     // port converts to or from (a std_logic 'H' reads '1', 'L' and the
     // other values '0', as synthesis reads them). A port on the pin of a
     // three-state or pad cell connects to it directly when it is std_logic,
-    // and through an internal std_logic signal when it is bit.
+    // and through an internal std_logic signal otherwise.
     void convert(Variable_symbol* port, bool pin) {
         const Port_kind kind = Kind_of_port(port);
         const std::string name = port->name() ? port->name() : "";
         const int mode = port->mode_token();
         if (pin) {
-            if (kind != Port_bit) return;
+            if (kind == Port_logic) return;
             const std::string inner = rename(port, "_pin");
+            const std::string high = inner + " = '1' OR " + inner + " = 'H'";
             declarations_ += "SIGNAL " + inner + " : std_logic;\n";
             if (mode != Mode_in)
-                conversions_ += name + " <= '1' WHEN " + inner + " = '1' OR " + inner + " = 'H' ELSE '0';\n\n";
+                conversions_ +=
+                    name + " <= " + (kind == Port_boolean ? high : "'1' WHEN " + high + " ELSE '0'") + ";\n\n";
             return;
         }
         if (kind == Port_bit || kind == Port_other) return;
