@@ -156,35 +156,6 @@ Variable_symbol* Actual_object(Port_map* instance, int position) {
     return actual->named_variable();
 }
 
-// The entity's ATTRIBUTE lines (Vsymbol::print_attribute_specs), with the
-// value of an attribute declared a string written as a string literal: a
-// pin number given by the package pinout is stored as an integer, and
-// "pin_numbers" is a string attribute.
-void Print_string_attribute_specs(Vsymbol* symbol, Symbol_table* symbols, std::ostream& os) {
-    const char* word = symbol ? Kind_word(symbol->kind) : nullptr;
-    if (!word) return;
-    Attributes_iterator it(symbol);
-    Vsymbol* attribute;
-    Expr_node* value;
-    while (it.next(attribute, value)) {
-        if (!value) continue;
-        std::ostringstream text;
-        value->print_vhdl(text, 0);
-        std::string shown = text.str();
-        const bool string_type =
-            attribute && attribute->type &&
-            ((symbols && attribute->type == symbols->string_type) || Lower(attribute->type->name()) == "string");
-        if (string_type && (shown.empty() || shown[0] != '"')) {
-            std::string quoted = "\"";
-            for (char c : shown) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-            shown = quoted + "\"";
-        }
-        const char* n = attribute ? attribute->name() : nullptr;
-        const char* mine = symbol->name();
-        os << "ATTRIBUTE " << (n ? n : "") << " of " << (mine ? mine : "") << ":" << word << " IS " << shown << ";\n";
-    }
-}
-
 // The attributes that the installed package vantrel declares, by name,
 // with the name of their type (data/vantrel.vhd).
 const std::map<std::string, std::string>& Vantrel_attributes() {
@@ -426,7 +397,10 @@ void To_RTL::write_vhdl_entity(int component, Arch* arch, Port_syms* ports, std:
             while (it.next(element, port)) specified.push_back(element);
         }
         Declare_outside_attributes(arch, specified, os);
-        for (Vsymbol* symbol : specified) Print_string_attribute_specs(symbol, symbols, os);
+        // A pin number given by the package pinout is stored as an integer;
+        // "pin_numbers" is a string attribute.
+        for (Vsymbol* symbol : specified)
+            if (symbol) symbol->print_attribute_specs(os, true);
     }
     if (component)
         os << "END COMPONENT;\n";
