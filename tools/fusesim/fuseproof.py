@@ -315,6 +315,9 @@ class Port:
             if shape[0] == "record":
                 return "(%s)" % ", ".join("%s => %s" % (f, value(s)) for f, s in shape[1])
             if shape[0] == "vector":
+                if not shape[1]:
+                    # A null range: "()" is no VHDL; "others" takes the range of the port's type.
+                    return "(others => '0')"
                 first, k[0] = k[0], k[0] + len(shape[1])
                 return "(%s)" % ", ".join("%d => '%s'" % (i, bits[first + j]) for j, i in enumerate(shape[1]))
             bit, kind = bits[k[0]], self.elements[k[0]][2]

@@ -11,7 +11,7 @@
 # has loaded yet on an enabled pin ('U': not compared), instances of an
 # entity with two generic maps and no component declaration, and record
 # ports driven and read by their fields (a vector, a boolean, a record in a
-# record). All of them in one ghdl run. Then the proof must find the last
+# record), and ports of a null range. All of them in one ghdl run. Then the proof must find the last
 # four designs each changed in one line (one ghdl run), a JEDEC file with one product-term row
 # changed and one with the preset and reset terms of a block exchanged, and
 # refuse damaged files. Every input once (--every), on a netlist of the FPGA
@@ -188,11 +188,19 @@ end rtl
 R
 records_change='s/^ro.v <= ri.v xor (ri.n.w(1), ri.n.w(0), ri.n.x)$/ro.v <= ri.v xor (ri.n.x, ri.n.w(1), ri.n.w(0))/'
 chain records
+# Ports of a null range have no elements: nothing to drive, compare or start.
+{ entity_head nullrange "port a : in bit_vector(3 downto 16)
+port b, c : in bit
+port n : out bit_vector(3 downto 16)
+port y : out bit"
+  printf 'begin\ny <= b and c\nend rtl\n'
+} > nullrange.recipe
+chain nullrange
 
-check "every design went through the chain (${#pairs[@]} files)" '[ ${#pairs[@]} -eq 28 ]'
+check "every design went through the chain (${#pairs[@]} files)" '[ ${#pairs[@]} -eq 30 ]'
 fuseproof "${pairs[@]}" > proof.txt 2>&1; status=$?
 check "fuseproof: status 0 (got $status)" '[ $status -eq 0 ]'
-check "fuseproof: fourteen designs equivalent" '[ $(grep -c ": equivalent (" proof.txt) -eq 14 ]'
+check "fuseproof: fifteen designs equivalent" '[ $(grep -c ": equivalent (" proof.txt) -eq 15 ]'
 changed=()
 for s in pins powerup instances records; do
   change=${s}_change
