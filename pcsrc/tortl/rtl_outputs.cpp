@@ -156,6 +156,19 @@ Variable_symbol* Actual_object(Port_map* instance, int position) {
     return actual->named_variable();
 }
 
+// The objects (ports) on the pin of a three-state buffer or pad.
+std::set<Variable_symbol*> Three_state_pins(Arch* arch) {
+    std::set<Variable_symbol*> pins;
+    Arch_iterator statements(arch);
+    while (Statement* s = statements.next()) {
+        Port_map* instance = Cast_to<Port_map>(s);
+        const int position = instance ? Pin_formal_position(Symbol_name(instance->component)) : -1;
+        if (position >= 0)
+            if (Variable_symbol* pin = Actual_object(instance, position)) pins.insert(pin);
+    }
+    return pins;
+}
+
 // The attributes that the installed package vantrel declares, by name,
 // with the name of their type (data/vantrel.vhd).
 const std::map<std::string, std::string>& Vantrel_attributes() {
@@ -222,7 +235,6 @@ public:
                 taken_.insert(Lower(element->name()));
             }
         }
-        std::set<Variable_symbol*> pins;
         std::vector<Port_map*> instances;
         Arch_iterator statements(arch);
         while (Statement* s = statements.next()) {
@@ -230,10 +242,8 @@ public:
             if (!instance) continue;
             instances.push_back(instance);
             taken_.insert(Lower(Symbol_name(instance->component)));
-            const int position = Pin_formal_position(Symbol_name(instance->component));
-            if (position >= 0)
-                if (Variable_symbol* pin = Actual_object(instance, position)) pins.insert(pin);
         }
+        const std::set<Variable_symbol*> pins = Three_state_pins(arch);
         for (Variable_symbol* element : elements) convert(element, pins.count(element) != 0);
         // A label is declared in the architecture beside its signals: one
         // that names a signal, a port or a component (the synthesis labels a
@@ -276,14 +286,15 @@ private:
     // primitives read and drive an internal signal of type bit, which the
     // port converts to or from (a std_logic 'H' reads '1', 'L' and the
     // other values '0', as synthesis reads them). A port on the pin of a
-    // three-state or pad cell connects to it directly when it is std_logic,
-    // and through an internal std_logic signal otherwise.
+    // three-state or pad cell connects to it directly when it is std_logic
+    // or bit, and through an internal std_logic signal when it is boolean.
     void convert(Variable_symbol* port, bool pin) {
         const Port_kind kind = Kind_of_port(port);
         const std::string name = port->name() ? port->name() : "";
         const int mode = port->mode_token();
         if (pin) {
-            if (kind == Port_logic) return;
+            // A bit port here is std_logic in the entity (write_vhdl_entity).
+            if (kind == Port_logic || kind == Port_bit) return;
             const std::string inner = rename(port, "_pin");
             const std::string high = inner + " = '1' OR " + inner + " = 'H'";
             declarations_ += "SIGNAL " + inner + " : std_logic;\n";
@@ -374,6 +385,9 @@ void To_RTL::write_vhdl_entity(int component, Arch* arch, Port_syms* ports, std:
         os << "ENTITY " << name << " IS\n";
     os << "\tPORT(";
     {
+        // A three-state port of bit, which cannot hold 'Z', is std_logic,
+        // as the design's own assignments of 'Z' to it mean.
+        const std::set<Variable_symbol*> pins = Three_state_pins(arch);
         Entity_iterator it(symbols, ports, nullptr, 0);
         Variable_symbol* element = nullptr;
         Variable_symbol* port = nullptr;
@@ -382,7 +396,8 @@ void To_RTL::write_vhdl_entity(int component, Arch* arch, Port_syms* ports, std:
             std::string legal = Legalize_name(element->name());
             if (legal != element->name()) element->set_name(Safe_strdup(legal.c_str()));
             os << "\n\t\t" << legal << " : " << Mode_word(element->mode_token());
-            os << Visible_type_name(element->type);
+            os << (pins.count(element) && Kind_of_port(element) == Port_bit ? std::string("std_logic")
+                                                                            : Visible_type_name(element->type));
         }
     }
     os << "\n\t);\n";

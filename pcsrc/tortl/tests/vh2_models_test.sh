@@ -108,15 +108,15 @@ q.lo <= not p.lo
 q.hi <= p.hi
 end rtl
 R
-# A three-state output and a bidirectional port read back (a three-state
-# port of bit, which cannot show 'Z', reads '0' where disabled:
-# vhsyn_outputs_test.sh).
+# Three-state outputs of std_logic and of bit (std_logic in the model, as
+# 'Z' in the design means) and a bidirectional port read back.
 cat > tri.recipe <<R
 design tri
 entity k826
 port a, b : in std_logic
-port en, oe : in bit
+port c, en, oe : in bit
 port t : out std_logic
+port u : out bit
 port io : inout std_logic
 port r : out std_logic
 $ORDER
@@ -124,6 +124,7 @@ end k826
 architecture rtl of k826
 begin
 t <= a enable en
+u <= c enable en
 io <= b enable oe
 r <= io
 end rtl

@@ -61,6 +61,7 @@ check ".vh2: two dash lines" '[ $(grep -cx -- "---------------------------------
 check ".vh2: package line with its blank" 'grep -qx "PACKAGE top_RTL_PKG IS " top.vh2'
 check ".vh2: last line" '[ "$(tail -1 top.vh2)" = "END;" ]'
 check ".vh2: entity ports" 'grep -q "^		q : OUT bit" top.vh2 && grep -q "^		clk : IN bit" top.vh2'
+check ".vh2: the three-state bit port is std_logic" '[ $(grep -c "^		y : OUT std_logic" top.vh2) -eq 2 ]'
 check ".vh2: component" 'grep -qx "COMPONENT k77q65_RTL" top.vh2 && grep -qx "END COMPONENT;" top.vh2'
 # Registers and the buffer.
 check "reset, no set: dsrff with s tied to zero" 'grep -A1 "^q_inst:dsrff" top.vh2 | grep -q "d=>qD, s=>zero, r=>rst, clk=>clk, q=>q"'
@@ -73,14 +74,17 @@ check "-%P: entity and architecture" 'grep -q "^ENTITY k77q65_RTL IS" console.tx
 
 # ghdl: the model as written analyses with the installed packages,
 # elaborates and behaves as the design says, for every input value and
-# clock edge (a disabled three-state bit output reads '0').
+# clock edge (the three-state output y, a bit port, is std_logic in the
+# model: 'Z' where disabled).
 vhdl="$ZYRA_STAGE/lib/common/vhdl"
 cat > tb.vhd <<'V'
 library ieee;
 use ieee.numeric_bit.all;
+use ieee.std_logic_1164.all;
 entity tb is end tb;
 architecture sim of tb is
-  signal clk, rst, a, b, en, q, r, z, y : bit;
+  signal clk, rst, a, b, en, q, r, z : bit;
+  signal y : std_logic;
 begin
   dut : entity work.k77q65_rtl port map (clk, rst, a, b, en, q, r, z, y);
   process
@@ -91,7 +95,7 @@ begin
       a <= v(0); b <= v(1); en <= v(2);
       wait for 1 ns;
       assert z = ((a and b) or (not a and en)) report "z wrong" severity failure;
-      assert y = (a and en) report "y wrong" severity failure;
+      assert (en = '1' and y = to_stdulogic(a)) or (en = '0' and y = 'Z') report "y wrong" severity failure;
       clk <= '1'; wait for 1 ns;
       assert q = (a xor b) report "q wrong" severity failure;
       assert r = (a and b) report "r wrong" severity failure;
