@@ -309,13 +309,31 @@ end clause
 end process
 end rtl
 R
-registered="regs fsm count fcount attrs"
+# A latch (synthesized at -o2: rtlpkg's dsrlch).
+cat > latch.recipe <<R
+design latch
+entity k826
+port e, d : in bit
+port s : in std_logic
+port q : buffer bit
+port p : out std_logic
+$ORDER
+end k826
+architecture rtl of k826
+begin
+q <= (e and d) or (not e and q)
+p <= s
+end rtl
+R
+registered="regs fsm count fcount attrs latch"
 
 for d in $combinational $registered; do
   mkvif $d.recipe $d.vif > mkvif.txt 2>&1 || bad "mkvif $d: $(cat mkvif.txt)"
-  vhsyn $d -%C -q > /dev/null 2>&1; status=$?
+  vhsyn $d -%C -q $([ $d = latch ] && echo -o2) > /dev/null 2>&1; status=$?
   check "$d: vhsyn status 0 (got $status)" '[ $status -eq 0 ] && [ -s $d.vh2 ]'
 done
+
+check "latch: the model holds a dsrlch" 'grep -q "^qB:dsrlch" latch.vh2'
 
 # Changed copies: an operator of an equation, and a register's set and
 # reset exchanged.
