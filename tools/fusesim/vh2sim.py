@@ -31,6 +31,7 @@ import argparse
 import os
 import re
 import shutil
+import subprocess
 import sys
 import tempfile
 
@@ -156,7 +157,6 @@ def model_testbench(k, design, model, stim):
 
 def simulate(work, top):
     """{K: {step: values}} of one simulation, and its failure (or None)."""
-    import subprocess
     r = subprocess.run(["ghdl", "--elab-run", "--std=08", top], cwd=work, stdout=subprocess.PIPE,
                        stderr=subprocess.STDOUT, text=True, errors="replace")
     seen = {}
