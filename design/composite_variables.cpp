@@ -66,6 +66,27 @@ void Not_an_aggregate(Variable_symbol* target, Expr_node* v, Value_setter* sette
     Release_node(v);
 }
 
+// The value that an aggregate gives position i of an array of type a:
+// positional values by their place, a named one by its index, then
+// "others"; null where it gives none that is read so simply (a range).
+Expr_node* Value_for_position(Array_type* a, const Aggregate_expr* values, int i) {
+    int k = 0;
+    for (int m = 0; m < values->element_count(); ++m) {
+        Expr_node* el = values->element(m);
+        const Binary_expr* as = As_association(el);
+        if (!as) {
+            if (k++ == i) return el;
+            continue;
+        }
+        Expr_node* choice = as->left();
+        if (Is_others_choice(choice)) return as->right;
+        int position = -1;
+        if (a && !Cast_to<Range_expr>(choice) && a->static_value(choice, position, 0) && position == i)
+            return as->right;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 // ---- Composite_variable ----
@@ -192,11 +213,46 @@ void Array_variable::initialize(Handle_function* handler) {
     if (left != left_cache || right != right_cache) {
         // A new range (other generic values): the elements are made again.
         for (int i = 0; i < element_count(); ++i) (*elements)[i] = nullptr;
+        made_below_ = 0;
         left_cache = left;
         right_cache = right;
     }
     Variable_symbol::initialize(handler);
     if (is_unconstrained()) used_length = -1;
+}
+
+namespace {
+
+// The number of positions of a range: none for a null one (3 downto 16 or
+// 16 to 3), however far apart its bounds lie.  The direction is the type's
+// own where it has one; the bounds' order decides only where it has none.
+long long Range_length(int left, int right, int direction) {
+    if (direction == 0) direction = right >= left ? 1 : -1;
+    long long n = direction == 1 ? static_cast<long long>(right) - left + 1 : static_cast<long long>(left) - right + 1;
+    return n < 0 ? 0 : n;
+}
+
+}  // namespace
+
+// The element of that name already in the element scope (the local region
+// only, the scopes of elements that are arrays passed over), else null.
+Variable_symbol* Array_variable::scope_element(const char* name) {
+    if (!scope_end) return nullptr;
+    if (!names_) {
+        names_.reset(new std::unordered_map<std::string, Variable_symbol*>);
+        for (Sym_entry* e = scope_end->prev; e && e != scope_end->start;) {
+            if (End_scope* nested = Cast_to<End_scope>(e)) {
+                e = nested->start ? nested->start->prev : nested->prev;
+                continue;
+            }
+            if (Cast_to<Start_scope>(e)) break;
+            if (Variable_symbol* v = Cast_to<Variable_symbol>(e))
+                if (v->name()) names_->emplace(v->name(), v);  // the last declared stays
+            e = e->prev;
+        }
+    }
+    auto found = names_->find(name);
+    return found == names_->end() ? nullptr : found->second;
 }
 
 void Array_variable::make_elements(int n) {
@@ -212,23 +268,41 @@ void Array_variable::make_elements(int n) {
     Vsymbol* element_type = a ? a->type : nullptr;
     Sym_entry* saved = table->current;
     if (scope_end) table->current = scope_end->prev;
-    long long length = std::llabs(static_cast<long long>(right_cache) - left_cache) + 1;
-    int step = right_cache >= left_cache ? 1 : -1;
-    long long count = std::min<long long>(static_cast<long long>(n) + 1, length);
+    int step = direction(1) == -1 ? -1 : direction(1) == 1 ? 1 : right_cache >= left_cache ? 1 : -1;
+    long long count = std::min<long long>(static_cast<long long>(n) + 1, Range_length(left_cache, right_cache, step));
     Aggregate_expr* values = Cast_to<Aggregate_expr>(value);
-    for (int i = 0; i < count; ++i) {
+    // A VARIABLE that has never been given a value, not even its initial
+    // one (no snapshot), still starts at its initial value: its elements
+    // take theirs from it.
+    Aggregate_expr* initial_values = nullptr;
+    if (!value_snapshot && !value && initial_value && kind == Kind_variable &&
+        !(flags & (Var_assigned | Var_no_initial_value)) && !is_unconstrained()) {
+        Expr_node* folded = initial_value->clone();
+        Expr_node* r = folded->evaluate(nullptr, 0);
+        if (r != folded) folded->release();
+        initial_values = Cast_to<Aggregate_expr>(r);
+        if (!initial_values) Release_node(r);
+    }
+    int first_made = -1;
+    for (int i = made_below_; i < count; ++i) {
         if (i < element_count() && (*elements)[i]) continue;
+        if (first_made < 0) first_made = i;
         long long index = static_cast<long long>(left_cache) + static_cast<long long>(i) * step;
         char* name = Element_name(Name_or_empty(this), static_cast<int>(index));
         Expr_node* initial = value_snapshot ? value_snapshot->element_value(i) : nullptr;
+        if (initial_values) initial = Value_for_position(array_type(), initial_values, i);
         Variable_symbol* e = nullptr;
-        if (scope_end && scope_end->prev) e = Cast_to<Variable_symbol>(table->lookup_local(name, scope_end->prev));
+        if (scope_end && scope_end->prev) e = scope_element(name);
         if (e) {
             Safe_free(name);
         } else {
             if (initial) initial->acquire();
-            e = table->declare_variable(name, kind, element_type, initial, mode_token(), 0, 0);
+            // No element of this name is in the scope (scope_element), so
+            // the table's own search for a clash, a walk of the whole
+            // scope for every element, would find none.
+            e = table->declare_variable(name, kind, element_type, initial, mode_token(), 1, 0);
             if (!e) continue;
+            if (names_ && e->name()) (*names_)[e->name()] = e;
             if (!e->initial_value && (Opt_sim || (kind == Kind_variable && !(flags & Var_no_initial_value))))
                 e->set_value(nullptr, nullptr, 1);
         }
@@ -241,7 +315,19 @@ void Array_variable::make_elements(int n) {
         e->flags |= flags & (Var_synthesis_off | Var_assigned | Var_no_initial_value | Var_evaluation_mark);
     }
     table->current = saved;
-    if (mapped_to && final_mapped_to()) set_mapped_to(mapped_to, flags & Var_permanent_mapping);
+    Release_node(initial_values);
+    while (made_below_ < element_count() && (*elements)[made_below_]) ++made_below_;
+    // The new elements follow the array's mapping (those made before
+    // follow it already: mapping them all again at every call would be a
+    // walk of the whole array for each element).
+    if (mapped_to && final_mapped_to() && first_made >= 0) {
+        if (!Cast_to<Composite_variable>(mapped_to) && !Cast_to<Slice_variable>(mapped_to))
+            set_mapped_to(mapped_to, flags & Var_permanent_mapping);  // its message
+        else
+            for (int i = first_made; i < count && i < element_count(); ++i)
+                if (Variable_symbol* e = Composite_variable::element(i))
+                    e->set_mapped_to(mapped_to->element(i), flags & Var_permanent_mapping);
+    }
     --making_;
 }
 
@@ -254,8 +340,7 @@ Variable_symbol* Array_variable::element(int position) {
         left = left_cache;
         right = right_cache;
     }
-    long long length = std::llabs(static_cast<long long>(right) - left) + 1;
-    if (position >= length) return nullptr;
+    if (position >= Range_length(left, right, direction(1))) return nullptr;
     if (is_unconstrained() && used_length >= 0 && position >= used_length) return nullptr;
     if (position >= element_count() || !(*elements)[position]) make_elements(position);
     return Composite_variable::element(position);
@@ -407,6 +492,9 @@ int Array_variable::index_range(Vsymbol* given, Expr_node* at, int& start, int r
     int a_dir = direction(1), g_dir = given->direction(1);
     if (a_dir == 0) a_dir = a_right >= a_left ? 1 : -1;
     if (g_dir == 0) g_dir = g_right >= g_left ? 1 : -1;
+    // A null array takes a null range whole (its "others" covers nothing);
+    // its bounds, however far apart, bound no positions to lie outside.
+    if (Range_length(a_left, a_right, a_dir) == 0 && Range_length(g_left, g_right, g_dir) == 0) return 0;
     if (a_dir != g_dir && g_left != g_right) {
         if (report) Tree_node::warning(at, Var_W156, VAR_W156_TEXT);
         if (failed) *failed = 1;

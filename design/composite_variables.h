@@ -10,6 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "design/variable_symbol.h"
@@ -112,6 +115,13 @@ private:
     template <class Result, class At, class Inner>
     Result select(Expr_node* index, At at, Inner inner_select);
     int making_ = 0;  // re-entry guard of make_elements (mappings that come back)
+    // What make_elements has learnt, so that making the elements one by one
+    // takes time in proportion to their number: the slots below made_below_
+    // are filled, and names_ maps the element names declared in the
+    // element scope to their objects (built by one walk of the scope).
+    int made_below_ = 0;
+    std::unique_ptr<std::unordered_map<std::string, Variable_symbol*>> names_;
+    Variable_symbol* scope_element(const char* name);
 };
 
 class Record_variable : public Composite_variable {

@@ -47,7 +47,7 @@ extern Text_msg Eval_E129;  // concatenation of a multi-dimensional array: both 
 extern Text_msg Eval_E157;  // non-static index over too many values: name, distance
 extern Text_msg Eval_E161;  // reported by no operation
 extern Text_msg Eval_W163;  // compared vectors differ in length: left count, right count, operator
-extern Text_msg Eval_E400;  // power overflows: base, exponent
+extern Text_msg Eval_E400;  // an operation overflows: its text ("2 ** 31")
 
 #define EVAL_E87_TEXT "Division by zero."
 #define EVAL_E88_TEXT "The operator '%s' cannot be folded."
@@ -60,4 +60,4 @@ extern Text_msg Eval_E400;  // power overflows: base, exponent
 #define EVAL_E157_TEXT "The index of '%s' is not static and spans a distance of %d: more than 200 values."
 #define EVAL_E161_TEXT "Internal error: the expression cannot be evaluated."
 #define EVAL_W163_TEXT "Vectors of %d and %d elements are compared with '%s'."
-#define EVAL_E400_TEXT "%d ** %d overflows the integer range."
+#define EVAL_E400_TEXT "%s overflows the integer range."

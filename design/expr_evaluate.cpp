@@ -89,6 +89,19 @@ int32_t Add(int32_t a, int32_t b) { return Wrap(static_cast<uint32_t>(a) + stati
 int32_t Subtract(int32_t a, int32_t b) { return Wrap(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
 int32_t Multiply(int32_t a, int32_t b) { return Wrap(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
 int32_t Negate(int32_t a) { return Wrap(0u - static_cast<uint32_t>(a)); }
+// Whether the exact value of an operation lies outside 32 bits: the
+// operations above then wrap, and a wrapped value read as an index or a
+// bound would be a wrong value that no one is told of.
+bool Outside_32_bits(long long v) { return v < INT32_MIN || v > INT32_MAX; }
+bool Power_overflows(int32_t p, int32_t q) {
+    if (q <= 0 || p == 0 || p == 1 || p == -1) return false;
+    long long v = 1;
+    for (int32_t i = 0; i < q; ++i) {
+        v *= p;
+        if (Outside_32_bits(v)) return true;
+    }
+    return false;
+}
 // Division by -1 is negation (the most negative value stays itself).
 int32_t Divide(int32_t a, int32_t b) { return b == -1 ? Negate(a) : a / b; }
 int32_t Remainder(int32_t a, int32_t b) { return b == -1 ? 0 : a % b; }
@@ -274,10 +287,11 @@ Expr_node* Unary_expr::fold_evaluated() {
             v = v == 0 ? 1 : 0;
             break;
         case Op_abs:
-            if (v < 0) v = Negate(v);
-            break;
         case Op_minus:
-            v = Negate(v);
+            if (v == INT32_MIN && !is_bit)
+                Tree_node::error(this, Eval_E400, EVAL_E400_TEXT,
+                                 (std::string(op == Op_abs ? "abs " : "-") + "(-2147483648)").c_str());
+            if (op == Op_minus || v < 0) v = Negate(v);
             break;
         default:
             Tree_node::error(this, Eval_E88, EVAL_E88_TEXT, Operator_text(op));
@@ -288,15 +302,25 @@ Expr_node* Unary_expr::fold_evaluated() {
 
 // The folding of two static values; 0 when the operation cannot be folded
 // (the node stays), with the message the operation calls for.
+static void Overflow(Binary_expr* node, int op, int32_t p, int32_t q) {
+    std::string text = std::to_string(p) + " " + Operator_text(op) + " " + std::to_string(q);
+    Tree_node::error(node, Eval_E400, EVAL_E400_TEXT, text.c_str());
+}
+
+// An operation whose value lies outside 32 bits is error E400; its wrapped
+// value stands, as a power's does.
 static int Fold(Binary_expr* node, int op, int32_t p, int32_t q, bool bits, int32_t& result) {
     switch (op) {
         case Op_multiply:
+            if (Outside_32_bits(static_cast<long long>(p) * q)) Overflow(node, op, p, q);
             result = Multiply(p, q);
             return 1;
         case Op_plus:
+            if (Outside_32_bits(static_cast<long long>(p) + q)) Overflow(node, op, p, q);
             result = Add(p, q);
             return 1;
         case Op_minus:
+            if (Outside_32_bits(static_cast<long long>(p) - q)) Overflow(node, op, p, q);
             result = Subtract(p, q);
             return 1;
         case Op_divide:
@@ -307,6 +331,7 @@ static int Fold(Binary_expr* node, int op, int32_t p, int32_t q, bool bits, int3
                 Tree_node::error(node, Eval_E87, EVAL_E87_TEXT);
                 return 0;
             }
+            if (op == Op_divide && p == INT32_MIN && q == -1) Overflow(node, op, p, q);
             result = op == Op_divide ? Divide(p, q) : op == Op_mod ? Modulo(p, q) : Remainder(p, q);
             return 1;
         case Op_nand:
@@ -333,8 +358,8 @@ static int Fold(Binary_expr* node, int op, int32_t p, int32_t q, bool bits, int3
                 result = 1;
                 return 1;
             }
+            if (Power_overflows(p, q)) Overflow(node, op, p, q);
             result = Int_power(p, q);
-            if (p > 0 && result < 0) Tree_node::error(node, Eval_E400, EVAL_E400_TEXT, p, q);
             return 1;
         case Op_after:
             return 0;

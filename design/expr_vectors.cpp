@@ -151,13 +151,16 @@ Aggregate_expr* Shifted(Aggregate_expr* source, int op, Expr_node* amount_node) 
     // Amounts are reduced first so that no index arithmetic overflows.
     long long k = amount;
     if (op == Op_srl || op == Op_sra || op == Op_ror) k = -k;
+    // An arithmetic shift repeats the element at the end it moves away
+    // from: the last one when the elements move left (k > 0), the first one
+    // when they move right.  So SLA by a negative amount is SRA by its
+    // magnitude and the other way round, as VHDL defines them; a fill
+    // chosen by the operator alone would give the wrong bits there.
     Expr_node* fill = nullptr;
     if (op == Op_sll || op == Op_srl)
         fill = Fill_value(source, source);
-    else if (op == Op_sla)
-        fill = Shared(values[n - 1]);
-    else if (op == Op_sra)
-        fill = Shared(values[0]);
+    else if (op == Op_sla || op == Op_sra)
+        fill = Shared(k > 0 ? values[n - 1] : values[0]);
     for (int i = 0; i < n; ++i) {
         Expr_node* v;
         if (op == Op_rol || op == Op_ror) {

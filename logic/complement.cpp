@@ -221,16 +221,23 @@ int Sum_of_cubes::is_too_big_to_complement(const Sum_of_cubes* f) {
 long Sum_of_cubes::complement_lower_bound(const Sum_of_cubes* f, long enough) {
     const int most_variables = 8;
     std::vector<const Cubic_term*> cubes;
-    int top = -1;
+    // The variables that the cubes hold, numbered densely in their order: a
+    // sum over a few of the many variables of a large design costs in
+    // proportion to its own.
+    std::vector<int> vars;
     for (int i = 0; i < f->cube_count(); ++i) {
         const Cubic_term* c = f->cube(i);
         if (!c || c->is_zero()) continue;
         if (c->is_one()) return 0;
         cubes.push_back(c);
         for (const Set* s : {&c->positive, &c->negative})
-            for (int m = s->next_member(-1); m >= 0; m = s->next_member(m)) top = std::max(top, m);
+            for (int m = s->next_member(-1); m >= 0; m = s->next_member(m)) vars.push_back(m);
     }
     if (cubes.empty()) return 0;
+    std::sort(vars.begin(), vars.end());
+    vars.erase(std::unique(vars.begin(), vars.end()), vars.end());
+    auto dense = [&](int m) { return static_cast<int>(std::lower_bound(vars.begin(), vars.end(), m) - vars.begin()); };
+    int top = static_cast<int>(vars.size()) - 1;
     // The groups: variables joined by the cubes that hold them together.
     std::vector<int> parent(static_cast<size_t>(top) + 1);
     for (int v = 0; v <= top; ++v) parent[static_cast<size_t>(v)] = v;
@@ -239,14 +246,15 @@ long Sum_of_cubes::complement_lower_bound(const Sum_of_cubes* f, long enough) {
             v = parent[static_cast<size_t>(v)] = parent[static_cast<size_t>(parent[static_cast<size_t>(v)])];
         return v;
     };
-    auto first_variable = [](const Cubic_term* c) {
+    auto first_variable = [&](const Cubic_term* c) {
         int m = c->positive.next_member(-1);
-        return m >= 0 ? m : c->negative.next_member(-1);
+        return dense(m >= 0 ? m : c->negative.next_member(-1));
     };
     for (const Cubic_term* c : cubes) {
         int r = root(first_variable(c));
         for (const Set* s : {&c->positive, &c->negative})
-            for (int m = s->next_member(-1); m >= 0; m = s->next_member(m)) parent[static_cast<size_t>(root(m))] = r;
+            for (int m = s->next_member(-1); m >= 0; m = s->next_member(m))
+                parent[static_cast<size_t>(root(dense(m)))] = r;
     }
     std::vector<std::vector<const Cubic_term*>> groups(static_cast<size_t>(top) + 1);
     for (const Cubic_term* c : cubes) groups[static_cast<size_t>(root(first_variable(c)))].push_back(c);
@@ -255,10 +263,10 @@ long Sum_of_cubes::complement_lower_bound(const Sum_of_cubes* f, long enough) {
     for (const Cubic_term* c : cubes)
         for (const Set* s : {&c->positive, &c->negative})
             for (int m = s->next_member(-1); m >= 0; m = s->next_member(m))
-                if (local[static_cast<size_t>(m)] < 0) {
-                    int& k = size[static_cast<size_t>(root(m))];
+                if (local[static_cast<size_t>(dense(m))] < 0) {
+                    int& k = size[static_cast<size_t>(root(dense(m)))];
                     if (k == most_variables) return 0;
-                    local[static_cast<size_t>(m)] = k++;
+                    local[static_cast<size_t>(dense(m))] = k++;
                 }
     long bound = 1;
     for (int g = 0; g <= top && bound <= enough; ++g) {
@@ -270,9 +278,9 @@ long Sum_of_cubes::complement_lower_bound(const Sum_of_cubes* f, long enough) {
         for (const Cubic_term* c : group) {
             unsigned p = 0, n = 0;
             for (int m = c->positive.next_member(-1); m >= 0; m = c->positive.next_member(m))
-                p |= 1u << local[static_cast<size_t>(m)];
+                p |= 1u << local[static_cast<size_t>(dense(m))];
             for (int m = c->negative.next_member(-1); m >= 0; m = c->negative.next_member(m))
-                n |= 1u << local[static_cast<size_t>(m)];
+                n |= 1u << local[static_cast<size_t>(dense(m))];
             masks.emplace_back(p, n);
         }
         unsigned all = (1u << k) - 1;

@@ -54,13 +54,25 @@ TEST_F(Evaluation, IntegerFoldingTable) {
         {Op_rem, 7, -2, "1", ""},
         {Op_mod, -7, -2, "-1", ""},
         {Op_divide, -7, 2, "-3", ""},
-        {Op_divide, INT32_MIN, -1, "-2147483648", ""},  // wraps, never traps
+        {Op_divide, INT32_MIN, -1, "-2147483648", "(E400) -2147483648 / -1 overflows"},  // wraps, never traps
         {Op_mod, INT32_MIN, -1, "0", ""},
         {Op_rem, INT32_MIN, -1, "0", ""},
-        {Op_plus, INT32_MAX, 1, "-2147483648", ""},
-        {Op_multiply, 65536, 65536, "0", ""},
+        {Op_plus, INT32_MAX, 1, "-2147483648", "(E400) 2147483647 + 1 overflows"},
+        {Op_plus, INT32_MIN, -1, "2147483647", "(E400)"},
+        {Op_plus, INT32_MAX, 0, "2147483647", ""},
+        {Op_minus, INT32_MIN, 1, "2147483647", "(E400)"},
+        {Op_minus, -1, INT32_MAX, "-2147483648", ""},
+        {Op_multiply, 1073741824, 4, "0", "(E400)"},
+        {Op_multiply, -65536, 32768, "-2147483648", ""},
+        {Op_multiply, 46341, -46341, "2147479015", "(E400)"},
+        {Op_multiply, 65536, 65536, "0", "(E400)"},
         {Op_minus, 3, 5, "-2", ""},
-        {Op_power, 2, 31, "-2147483648", "(E400)"},
+        {Op_power, 2, 31, "-2147483648", "(E400) 2 ** 31 overflows"},
+        {Op_power, 2, 32, "0", "(E400)"},
+        {Op_power, 3, 21, "1870418611", "(E400)"},  // wraps to a positive value
+        {Op_power, -3, 21, "-1870418611", "(E400)"},
+        {Op_power, -1, 2000000000, "1", ""},
+        {Op_power, 0, 40, "0", ""},
         {Op_power, 2, 30, "1073741824", ""},
         {Op_power, 3, 0, "1", ""},
         {Op_power, 2, -1, "1", "(E98)"},
@@ -76,10 +88,29 @@ TEST_F(Evaluation, IntegerFoldingTable) {
     for (const Case& c : cases) {
         std::string messages;
         EXPECT_EQ(Fold(Bin(c.op, Int(c.p), Int(c.q)), 0, &messages), c.result) << c.p << " " << c.op << " " << c.q;
+        Error_count = 0;  // each case on its own, far from the error limit
         if (*c.message)
             EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
         else
             EXPECT_EQ(messages, "") << c.p << " " << c.op << " " << c.q;
+    }
+    // Negating the most negative value overflows; negating the most
+    // positive one does not.
+    struct Unary_case {
+        int op, v;
+        const char* message;
+    } unary[] = {{Op_minus, INT32_MIN, "(E400) -(-2147483648) overflows"},
+                 {Op_abs, INT32_MIN, "(E400) abs (-2147483648) overflows"},
+                 {Op_minus, INT32_MAX, ""},
+                 {Op_abs, -INT32_MAX, ""}};
+    for (const Unary_case& c : unary) {
+        std::string messages;
+        Fold(Un(c.op, Int(c.v)), 0, &messages);
+        Error_count = 0;
+        if (*c.message)
+            EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
+        else
+            EXPECT_EQ(messages, "") << c.op << " " << c.v;
     }
     // Squaring gives what repeated multiplication modulo 2^32 gives.
     for (int base : {3, -5, 7, 1 << 16, -1})
@@ -109,7 +140,6 @@ TEST_F(Evaluation, DivisionByZeroKeepsTheExpression) {
 TEST_F(Evaluation, UnaryAndBitFolding) {
     EXPECT_EQ(Fold(Un(Op_minus, Int(5))), "-5");
     EXPECT_EQ(Fold(Un(Op_abs, Int(-5))), "5");
-    EXPECT_EQ(Fold(Un(Op_minus, Int(INT32_MIN))), "-2147483648");
     EXPECT_EQ(Fold(Un(Op_not, Chr('1'))), "'0'");
     EXPECT_EQ(Fold(Un(Op_not, Un(Op_not, Ref(w.a)))), "a");
     EXPECT_EQ(Fold(Bin(Op_nand, Chr('1'), Chr('1'))), "'0'");

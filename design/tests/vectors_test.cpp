@@ -1,9 +1,11 @@
 // Vector forms of evaluation: comparisons of bit vectors checked against
-// integer comparison over every pair of values, shifts and rotates against a
-// model, element-wise operations, concatenation, and element selection by an
+// integer comparison over every pair of values, shifts and rotates against
+// ghdl's own operators, element-wise operations, concatenation, and element selection by an
 // index that is not static.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -148,37 +150,68 @@ TEST_F(Vectors, ElementWiseOperations) {
     empty->release();
 }
 
-TEST_F(Vectors, ShiftsAndRotatesAgreeWithAModel) {
+// Every shift and rotate of 0 to 4 elements by -6 to 6, checked element by
+// element against ghdl's own operators on every value of the elements, on
+// vectors of both directions (the operators count positions from the left
+// whatever the direction).
+TEST_F(Vectors, ShiftsAndRotatesAgreeWithGhdl) {
+    if (std::system("command -v ghdl >/dev/null 2>&1") != 0) GTEST_SKIP() << "ghdl is not installed";
     Array_type* bits4 = bits(0, 3);
     const char* names[] = {"a", "b", "c", "n"};
     Variable_symbol* elements[] = {w.a, w.b, w.c, w.n};
+    std::ostringstream checks;
     for (int n = 0; n <= 4; ++n)
         for (int op = Op_sll; op <= Op_ror; ++op)
             for (int amount = -6; amount <= 6; ++amount) {
                 Aggregate_expr* source = Agg();
                 source->type = bits4;
                 for (int i = 0; i < n; ++i) source->add_element(Ref(elements[i]), nullptr);
-                std::string expected = "(";
-                int fills = 0;
-                for (int i = 0; i < n; ++i) {
-                    int k = op == Op_srl || op == Op_sra || op == Op_ror ? -amount : amount;
-                    std::string v;
-                    if (op == Op_rol || op == Op_ror) {
-                        v = names[((i + k) % n + n) % n];
-                    } else if (i + k >= 0 && i + k < n) {
-                        v = names[i + k];
-                    } else {
-                        v = op == Op_sla ? names[n - 1] : op == Op_sra ? names[0] : "'0'";
+                Expr_node* e = Bin(op, source, Int(amount));
+                Expr_node* r = nullptr;
+                Messages_of([&] { r = e->evaluate(nullptr, 0); });
+                Aggregate_expr* got = Cast_to<Aggregate_expr>(r);
+                std::string what =
+                    std::string(Operator_text(op)) + " " + std::to_string(amount) + " of " + std::to_string(n);
+                if (!got || got->element_count() != n) {
+                    ADD_FAILURE() << what << " gives " << (r ? Vhdl(r) : "null");
+                } else {
+                    std::string sources[] = {"up" + std::to_string(n), "down" + std::to_string(n)};
+                    for (int d = 0; d < 2; ++d) {
+                        checks << "      t_" << sources[d] << " := " << sources[d] << " " << Operator_text(op) << " "
+                               << amount << ";\n";
+                        for (int i = 0; i < n; ++i)
+                            checks << "      assert t_" << sources[d] << "(" << (d ? n - 1 - i : i)
+                                   << ") = " << Trimmed(Vhdl(got->element(i))) << " report \"" << what << " ("
+                                   << sources[d] << "), element " << i << "\" severity failure;\n";
                     }
-                    fills += v == "'0'";
-                    expected += (i ? ", " : "") + v;
                 }
-                expected += ")";
-                // An aggregate of character literals alone (empty too) prints as a string.
-                if (fills == n) expected = "\"" + std::string(n, '0') + "\"";
-                std::string got = Evaluated(Bin(op, source, Int(amount)));
-                EXPECT_EQ(got, expected) << Operator_text(op) << " " << amount << " of " << n;
+                if (r && r != e) r->release();
+                e->release();
             }
+    std::ostringstream vhdl;
+    vhdl << "entity shifts_tb is end shifts_tb;\narchitecture check of shifts_tb is\nbegin\n  process\n"
+            "    variable a, b, c, n : bit;\n";
+    for (int n = 0; n <= 4; ++n)
+        vhdl << "    variable up" << n << ", t_up" << n << " : bit_vector(0 to " << n - 1 << ");\n"
+             << "    variable down" << n << ", t_down" << n << " : bit_vector(" << n - 1 << " downto 0);\n";
+    vhdl << "  begin\n    for t_u in 0 to 15 loop\n";
+    for (int i = 0; i < 4; ++i) vhdl << "      " << names[i] << " := bit'val((t_u / " << (1 << i) << ") mod 2);\n";
+    // The sources hold a, b, c, n from the left.
+    for (int n = 1; n <= 4; ++n)
+        for (int i = 0; i < n; ++i)
+            vhdl << "      up" << n << "(" << i << ") := " << names[i] << "; down" << n << "(" << n - 1 - i
+                 << ") := " << names[i] << ";\n";
+    vhdl << checks.str() << "    end loop;\n    report \"all agree\";\n    wait;\n  end process;\nend check;\n";
+    Temp_dir dir("ghdl_shifts");
+    Write_file(dir.file("shifts.vhd"), vhdl.str());
+    int status =
+        std::system(("cd " + dir.path() +
+                     " && ghdl -a --std=93c shifts.vhd >ghdl.log 2>&1 && ghdl -e --std=93c shifts_tb >>ghdl.log 2>&1"
+                     " && ghdl -r --std=93c shifts_tb >>ghdl.log 2>&1")
+                        .c_str());
+    std::string log = Read_file(dir.file("ghdl.log"));
+    EXPECT_EQ(status, 0) << log;
+    EXPECT_NE(log.find("all agree"), std::string::npos) << log;
 }
 
 // The leftmost value of std_ulogic, 'U', has no logic: its shifts fill with

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <ostream>
 #include <unordered_set>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "design/vector_forms.h"
 #include "foundation/frame/hash.h"
 #include "foundation/frame/options.h"
+#include "foundation/frame/report.h"
 #include "foundation/store/poly_read.h"
 #include "foundation/store/poly_write.h"
 #include "foundation/store/store_registration.h"
@@ -398,6 +400,9 @@ struct To_bool_info {
     Expr_node* binary(Binary_expr* e);
     Expr_node* literal(Literal_expr* e);
     Expr_node* aggregate(Aggregate_expr* e);
+    Expr_node* element_literals(Expr_node* e);
+    Expr_node* index_refused(Array_elem_expr* e);
+    Expr_node* initial_elements(Array_variable* array, Expr_node* elements);
     Expr_node* sum(Sum_of_cubes* e);
     Expr_node* node_operator(Unary_expr* e);
     Expr_node* shift(Binary_expr* e);
@@ -522,12 +527,30 @@ Expr_node* To_bool_info::element(Array_elem_expr* e) {
     Expr_node* selected = copy->evaluate(nullptr, 0);
     if (selected == copy) {
         copy->release();
-        return nullptr;
+        return index_refused(e);
     }
     copy->release();
     Expr_node* r = Cast_to<Array_elem_expr>(selected) ? nullptr : convert(selected);
     selected->release();
     return r;
+}
+
+// An element read whose static index the evaluation has refused (E80, a
+// value outside the index range, and the E400 of an overflow before it)
+// selects nothing: zero stands in for it, so that the run ends as the
+// error run it is rather than in an abort on the read.  Null (the abort)
+// where no error was said.
+Expr_node* To_bool_info::index_refused(Array_elem_expr* e) {
+    if (!e->index || !e->index->is_static() || Error_count == 0) return nullptr;
+    Vsymbol* type = Element_read_type(e);
+    if (Bit_like(Code_of(type))) {
+        result_type = bit_type();
+        return bit(0, e);
+    }
+    Vec zero;
+    zero.add(bit(0, e), Others);
+    result_type = vector_type();
+    return build(zero, e);
 }
 
 // A field of a record that a signal index selects (m(i).b, tab(i).n): the
@@ -647,6 +670,11 @@ Expr_node* To_bool_info::object(Var_expr* ref) {
         result = x->expand_reference(ref, nullptr);
         if (result == ref) {
             result = Own(ref);
+        } else if (Array_variable* array = Cast_to<Array_variable>(x)) {
+            Expr_node* elements = initial_elements(array, result);
+            result->release();
+            result = element_literals(elements);
+            elements->release();
         } else if (Cast_to<Record_variable>(x)) {
             // Fields of any type (an integer's bits, a nested record's).
             Expr_node* fields = result;
@@ -724,6 +752,101 @@ Expr_node* To_bool_info::object(Var_expr* ref) {
 }
 
 // ---- generated signals ----
+
+namespace {
+
+// The values that an assignment would give the scalar elements of an
+// object, collected without giving them.
+struct Element_values : Value_setter {
+    std::map<Variable_symbol*, Expr_node*> values;  // one reference each
+    ~Element_values() override {
+        for (auto& v : values) Release_node(v.second);
+    }
+    void set(Variable_symbol* target, Expr_node* value) override {
+        Expr_node*& slot = values[target];
+        Release_node(slot);
+        slot = value;
+    }
+};
+
+}  // namespace
+
+// A VARIABLE array that has never been given a value reads as its initial
+// value, as a scalar one does: the elements of `elements` (the array's
+// element references, leftmost first) take the values that its initial
+// value gives them.  Its elements were made with its type's left value.
+Expr_node* To_bool_info::initial_elements(Array_variable* array, Expr_node* elements) {
+    Aggregate_expr* a = Cast_to<Aggregate_expr>(elements);
+    if (!a || array->kind != Kind_variable || array->value || !array->initial_value ||
+        (array->flags & (Var_assigned | Var_no_initial_value)) || array->is_unconstrained())
+        return Own(elements);
+    Element_values initial;
+    array->set_value(Eval(array->initial_value->clone()), &initial, 0);
+    Aggregate_expr* made = new Aggregate_expr(a, a->symbol);
+    made->type = a->type;
+    for (int i = 0; i < a->element_count(); ++i) {
+        Expr_node* el = a->element(i);
+        if (!el) continue;
+        Binary_expr* as = As_association(el);
+        Expr_node* value = as ? as->right : el;
+        auto found = initial.values.find(array->element(i));
+        if (!as && found != initial.values.end() && found->second) value = found->second;
+        made->add_element(Own(value), as ? Own(as->operand) : nullptr);
+    }
+    return made;
+}
+
+namespace {
+
+// A new aggregate like `a` that holds its first n elements (shared), for a
+// walk that changes an element from the n-th on.
+Aggregate_expr* Head_of(Aggregate_expr* a, int n) {
+    Aggregate_expr* made = new Aggregate_expr(a, a->symbol);
+    made->type = a->type;
+    for (int j = 0; j < n; ++j) {
+        Expr_node* prev = a->element(j);
+        if (!prev) continue;
+        Binary_expr* pa = As_association(prev);
+        made->add_element(Own(pa ? pa->right : prev), pa ? Own(pa->operand) : nullptr);
+    }
+    return made;
+}
+
+}  // namespace
+
+// An array's elements that read as literals (a variable's initial value or
+// its type's left value, a constant assigned to it) become the bits that a
+// scalar object of that value reads as: a literal named as an object has no
+// sum-of-products form.  References to objects stay as they are.
+Expr_node* To_bool_info::element_literals(Expr_node* e) {
+    Aggregate_expr* a = Cast_to<Aggregate_expr>(e);
+    if (!a) {
+        const Var_expr* ref = Cast_to<Var_expr>(e);
+        const Variable_symbol* literal = ref ? ref->variable() : nullptr;
+        if (!literal || literal->kind != Kind_enum_literal) return Own(e);
+        Vsymbol* saved = result_type;
+        Expr_node* bit = convert(e);
+        result_type = saved;
+        if (Cast_to<Char_literal_expr>(bit)) return bit;
+        Release_node(bit);
+        return Own(e);
+    }
+    Aggregate_expr* made = nullptr;
+    int n = a->element_count();
+    for (int i = 0; i < n; ++i) {
+        Expr_node* el = a->element(i);
+        if (!el) continue;
+        Binary_expr* as = As_association(el);
+        Expr_node* value = as ? as->right : el;
+        Expr_node* v = element_literals(value);
+        if (v != value && !made) made = Head_of(a, i);
+        if (made)
+            made->add_element(v, as ? Own(as->operand) : nullptr);
+        else
+            Release_node(v);
+    }
+    return made ? made : Own(e);
+}
 
 Simple_assignment_statement* To_bool_info::submit(Variable_symbol* target, Expr_node* value, const Tree_node* at) {
     Var_expr* t = new Var_expr(target, at, 0);
@@ -822,19 +945,7 @@ Expr_node* To_bool_info::aggregate(Aggregate_expr* e) {
         Expr_node* c = nullptr;
         if (choice && !Cast_to<Literal_expr>(choice) && !Cast_to<Sym_expr>(choice)) c = convert(choice);
         bool changed = v != value || (c && c != choice);
-        if (changed && !made) {
-            made = new Aggregate_expr(e, e->symbol);
-            made->type = e->type;
-            for (int j = 0; j < i; ++j) {
-                Expr_node* prev = e->element(j);
-                if (!prev) continue;
-                Binary_expr* pa = As_association(prev);
-                if (pa)
-                    made->add_element(Own(pa->right), Own(pa->operand));
-                else
-                    made->add_element(Own(prev), nullptr);
-            }
-        }
+        if (changed && !made) made = Head_of(e, i);
         if (made) {
             Expr_node* cc = c ? c : Own(choice);
             if (cc)
@@ -983,16 +1094,16 @@ Expr_node* To_bool_info::unary(Unary_expr* e) {
         x->release();
         return r;
     }
-    Expr_node* same = x == e->operand ? Own(e) : nullptr;
-    if (!same) {
-        same = new Unary_expr(e->op, x);
-        same->set_position(e);
-        same->type = e->type;
-    } else {
-        x->release();
-    }
+    // Zero stands in for the operation that has no boolean form: the run
+    // has said its error and writes nothing, but the operation left in the
+    // equation would end it in an abort, and its operand in errors of its
+    // own (a value outside the target's range).
     Tree_node::error(e, Bool_E500, BOOL_E500_TEXT, Operator_text(e->op));
-    return same;
+    x->release();
+    Vec zero;
+    zero.add(bit(0, e), Others);
+    result_type = vector_type();
+    return build(zero, e);
 }
 
 Expr_node* To_bool_info::equality(Expr_node* l, Expr_node* r) {
@@ -1171,10 +1282,14 @@ Expr_node* To_bool_info::relational(int op, Expr_node* l, Expr_node* r, const Tr
         case Op_greater_equal:
             return Eval(op2(Op_or, Own(l), op1(Op_not, Own(r))));
         default: {
+            // Zero stands in, as for a unary operator without a boolean
+            // form: a bit, or a vector where a vector was met.
             Tree_node::error(at, Bool_E500, BOOL_E500_TEXT, Operator_text(op));
-            Binary_expr* same = new Binary_expr(op, Own(l), Own(r));
-            same->set_position(at);
-            return same;
+            if (!la && !ra) return bit(0, at);
+            Vec zero;
+            zero.add(bit(0, at), Others);
+            result_type = vector_type();
+            return build(zero, at);
         }
     }
 }
@@ -1306,10 +1421,13 @@ Expr_node* To_bool_info::shift(Binary_expr* e) {
     for (int i = 0; i <= 30; ++i)
         if (amount == (1 << i)) n = i;
     if (!a || n < 0) {
-        Release_node(v);
         Tree_node::error(e, Bool_E514, BOOL_E514_TEXT);
+        // The result is L as converted, not as written: a sum or an
+        // operator left in it has no sum of products, and the run that has
+        // said its error would end in an abort on it.
+        Expr_node* l = vector_operand == e->operand && v ? v : (Release_node(v), convert(e->operand));
         result_type = nullptr;
-        return Own(e->operand);
+        return l ? l : Own(e->operand);
     }
     bool array = !Integer_valued(vector_operand);
     size_t width = Width(a);
@@ -1406,10 +1524,12 @@ Expr_node* To_bool_info::vector_form(Binary_expr* e) {
     node->type = vector_type();
     Expr_node* v = op == Op_concat ? Concatenation(node) : Vector_binary(node, nullptr, 0);
     if (v == node) {
-        // A shift of no array: nothing to rearrange.
+        // A shift of no array: nothing to rearrange.  Zero stands in for it,
+        // as for an operator without a boolean form.
         Tree_node::error(e, Bool_E500, BOOL_E500_TEXT, Operator_text(op));
         result_type = bit_type();
-        return v;
+        node->release();
+        return bit(0, e);
     }
     node->release();
     result_type = vector_type();

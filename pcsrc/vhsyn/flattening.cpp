@@ -150,11 +150,21 @@ const Component_info* To_pld::instance_at(int level) const {
 int To_pld::instance_prefix(Variable_symbol* object, std::string& out) const {
     std::vector<const char*> labels;
     bool found = object == nullptr;
-    for (auto it = instances.rbegin(); it != instances.rend(); ++it) {
+    // Only labelled levels add to the prefix: where none is left from a
+    // level outwards, which level declares the object makes no difference,
+    // and the search (a walk of the level's whole region) is not made.  A
+    // design without instances so asks nothing for each of its bits.
+    auto labelled = [](const Component_info* info) {
+        return info->statement && info->statement->label && info->statement->label[0];
+    };
+    size_t last_labelled = 0;  // levels from the innermost up to the outermost labelled one
+    for (size_t k = 0; k < instances.size(); ++k)
+        if (labelled(instances[instances.size() - 1 - k])) last_labelled = k + 1;
+    size_t level = 0;
+    for (auto it = instances.rbegin(); it != instances.rend() && level < last_labelled; ++it, ++level) {
         const Component_info* info = *it;
         if (!found) found = Declares(info->scope, object) || Declares(info->generic_scope, object);
-        if (found && info->statement && info->statement->label && info->statement->label[0])
-            labels.push_back(info->statement->label);
+        if (found && labelled(info)) labels.push_back(info->statement->label);
     }
     out.clear();
     for (auto it = labels.rbegin(); it != labels.rend(); ++it) {

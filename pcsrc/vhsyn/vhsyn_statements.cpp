@@ -60,8 +60,12 @@ void Simple_assignment_vhsyn::accept(To_pld* visitor) {
     // value: the value an assignment here gives it reaches no read (in
     // this process or another), and its equation would make the variable
     // a signal that nothing reads. Refused rather than read wrong.
+    // The message names the target as written: an element's own name
+    // carries its index's position (c(0)), not the index (c(false)).
     if (object->kind == Kind_variable) {
-        error(this, Vhsyn_E481, VHSYN_E481_TEXT, object->name() ? object->name() : "");
+        char text[200];
+        target->to_text(text, sizeof text);
+        error(this, Vhsyn_E481, VHSYN_E481_TEXT, text);
         return;
     }
     if (Variable_symbol* end = object->final_mapped_to()) object = end;

@@ -923,7 +923,16 @@ private:
                 std::string a = r.word();
                 Vsymbol* attribute = t_->lookup_of_kind(a.c_str(), Kind_attribute);
                 if (!attribute) r.fail("no attribute '" + a + "'");
-                guard.node = new Attribute_name_expr(guard.keep(), attribute, nullptr);
+                // A predefined attribute's parameter ('val(x), 'left(2))
+                // is the attribute's argument, as the analyser keeps it.
+                Expr_node* argument = nullptr;
+                if (attribute->code >= Code_left && attribute->code <= Code_leftof && r.accept("(")) {
+                    argument = expression(r);
+                    Node_guard keep(argument);
+                    r.expect(")");
+                    keep.keep();
+                }
+                guard.node = new Attribute_name_expr(guard.keep(), attribute, argument);
             } else {
                 return guard.keep();
             }
@@ -947,12 +956,14 @@ private:
         int step = r.accept("to") ? 1 : (r.expect("downto"), -1);
         int right = static_integer(r);
         r.expect(")");
-        if ((right - left) * step < 0) r.fail("a null slice");
+        // In 64 bits: the bounds of a slice or an array may lie 2^32 apart.
+        if ((static_cast<long long>(right) - left) * step < 0) r.fail("a null slice");
         if (Array_variable* array = Cast_to<Array_variable>(prefix->target_variable(0, nullptr))) {
             int first = 0, last = 0;
             if (array->range(first, last, 1)) {
                 int low = first < last ? first : last, high = first < last ? last : first;
-                if (first != last && (last - first) * step < 0) r.fail("a slice against the direction of its array");
+                if (first != last && (static_cast<long long>(last) - first) * step < 0)
+                    r.fail("a slice against the direction of its array");
                 if (left < low || left > high || right < low || right > high) r.fail("a slice outside its array");
             }
         }
@@ -960,7 +971,8 @@ private:
         Aggregate_expr* aggregate = new Aggregate_expr(nullptr, nullptr);
         Node_guard guard(aggregate);
         for (int i = left;; i += step) {
-            Expr_node* index = new Literal_expr(Safe_strdup(std::to_string(i < 0 ? -i : i).c_str()), nullptr);
+            long long magnitude = i < 0 ? -static_cast<long long>(i) : i;
+            Expr_node* index = new Literal_expr(Safe_strdup(std::to_string(magnitude).c_str()), nullptr);
             if (i < 0) index = new Unary_expr(Op_minus, index);
             aggregate->add_element(new Array_elem_expr(prefix->clone(), index), nullptr);
             if (i == right) break;

@@ -580,11 +580,17 @@ TEST_F(Bool_translation, ExpressionsWithoutBooleanFormReport) {
         std::vector<const char*> codes;
     };
     const std::vector<Bad> table_of_bad = {
-        {"a * 3", {"(E514)"}},    {"a / b", {"(E514)"}},
-        {"a + c", {"(E522)"}},    {"c - b", {"(E522)"}},
-        {"a < c", {"(E510)"}},    {"abs c", {"(E500)"}},
-        {"c sll 1", {"(E500)"}},  {"a sll i", {"(E44)"}},
-        {"st and c", {"(E513)"}}, {"(5 * 3) or c", {"(E514)", "(E511)"}},
+        {"a * 3", {"(E514)"}},
+        {"a / b", {"(E514)"}},
+        {"a + c", {"(E522)"}},
+        {"c - b", {"(E522)"}},
+        {"a < c", {"(E510)"}},
+        {"abs c", {"(E500)"}},
+        {"c sll 1", {"(E500)"}},
+        {"a sll i", {"(E44)"}},
+        // The result of E514 is L converted: the bits of 5, a vector.
+        {"st and c", {"(E513)"}},
+        {"(5 * 3) or c", {"(E514)"}},
     };
     for (const Bad& bad : table_of_bad) {
         SCOPED_TRACE(bad.text);

@@ -238,6 +238,9 @@ TEST_F(Mkvif, ExpressionsFromText) {
         // as the slice.
         {"w(2 downto 1) xor v(1 to 2)", "(w(2 downto 1) XOR v(1 to 2))"},
         {"w(0 + 3 downto 3)", "w(3 downto 3)"},
+        // A predefined attribute's parameter is its argument.
+        {"bit'val(1)", "bit'val (1)"},
+        {"w'left(1) + v'length", "(w'left (1) + v'length)"},
     };
     for (const Case& c : cases) {
         Expr_node* e = Parse_recipe_expression(t, c.text, "here");
@@ -283,6 +286,10 @@ TEST_F(Mkvif, ExpressionsFromText) {
         {"w(1 downto 2)", "here: a null slice"},
         {"w(1 to 2)", "here: a slice against the direction of its array"},
         {"v(2 to 4)", "here: a slice outside its array"},
+        // Bounds 2^31 apart: outside the array, not null.
+        {"w(1 downto -2147483647)", "here: a slice outside its array"},
+        {"v(-2147483647 to 1)", "here: a slice outside its array"},
+        {"w(-2147483647 downto 1)", "here: a null slice"},
         {"w(a downto 0)", "here: a static integer expected"},
     };
     for (const auto& c : refused) {
