@@ -255,7 +255,7 @@ void Vsymbol::print_attribute_list(std::ostream& os) {
     }
 }
 
-void Vsymbol::print_attribute_specs(std::ostream& os) {
+void Vsymbol::print_attribute_specs(std::ostream& os, bool string_literals) {
     const char* word = Kind_word(kind);
     if (!word) return;
     Attributes_iterator it(this);
@@ -266,6 +266,17 @@ void Vsymbol::print_attribute_specs(std::ostream& os) {
         const char* n = attribute ? attribute->name() : nullptr;
         const char* mine = name();
         os << "ATTRIBUTE " << (n ? n : "") << " of " << (mine ? mine : "") << ":" << word << " IS ";
+        if (string_literals && attribute && attribute->type && attribute->type->code == Code_string) {
+            std::ostringstream text;
+            value->print_vhdl(text, 0);
+            const std::string shown = text.str();
+            if (shown.empty() || shown[0] != '"') {
+                os << '"';
+                for (char c : shown) os << (c == '"' ? "\"\"" : std::string(1, c));
+                os << "\";\n";
+                continue;
+            }
+        }
         value->print_vhdl(os, 0);
         os << ";\n";
     }

@@ -75,8 +75,10 @@ public:
     // The same for the attributes that this symbol cannot evaluate.
     void copy_missing_attributes(Vsymbol* other, int flag);
     void print_attribute_list(std::ostream& os);
-    // An ATTRIBUTE ... OF ... IS line of VHDL for every attribute with a value.
-    void print_attribute_specs(std::ostream& os);
+    // An ATTRIBUTE ... OF ... IS line of VHDL for every attribute with a value;
+    // with `string_literals`, the value of an attribute of type string that
+    // is no string literal (a pin number stored as an integer) is written as one.
+    void print_attribute_specs(std::ostream& os, bool string_literals = false);
 
     // The symbol as an array type (null when it is none), and its element type
     // (design/array_types.cpp).

@@ -4,19 +4,28 @@
 //
 // Every output goes to the current directory under the file name of the
 // design's source name: a name read from a design file picks no directory.
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "design/arch.h"
 #include "design/design_unit.h"
 #include "design/entity_ports.h"
 #include "design/member_lists.h"
+#include "design/port_map.h"
 #include "design/symbol_map.h"
+#include "design/symbol_table.h"
 #include "design/tokens.h"
 #include "design/variable_symbol.h"
+#include "foundation/frame/allocator.h"
 #include "foundation/frame/filenames.h"
 #include "foundation/frame/options.h"
 #include "foundation/frame/output_files.h"
@@ -75,6 +84,256 @@ void To_RTL::write(int listing) {
     out.close();
 }
 
+namespace {
+
+// The model is VHDL that a simulator must take as it stands, with the
+// installed packages vantrel and rtlpkg (lib/common/vhdl). Every design
+// unit gets the context clause, since a context clause holds for one unit
+// only.
+const char* const Model_context = "USE work.vantrel.all;\nUSE work.rtlpkg.all;\n";
+
+std::string Lower(const char* text) {
+    std::string s = text ? text : "";
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The type of a port element as the model's architecture sees it.
+enum Port_kind { Port_bit, Port_logic, Port_boolean, Port_other };
+
+Port_kind Kind_of_port(Variable_symbol* port) {
+    Vsymbol* type = port ? port->type : nullptr;
+    for (int depth = 0; type && depth < 20; ++depth) {
+        switch (type->code) {
+            case Code_bit:
+                return Port_bit;
+            case Code_std_ulogic:
+            case Code_std_logic:
+            case Code_x01z:
+                return Port_logic;
+            case Code_boolean:
+                return Port_boolean;
+            default:
+                break;
+        }
+        if (type->type == type) break;
+        type = type->type;
+    }
+    return Port_other;
+}
+
+// The name of a port's type as every unit of the model sees it: a subtype
+// that the design declares itself is not part of the synthesized design, so
+// the port takes the nearest type of its chain that VHDL or vantrel
+// declares (a subtype of std_logic is std_logic).
+std::string Visible_type_name(Vsymbol* type) {
+    static const std::set<std::string> visible = {
+        "bit",     "boolean",          "std_logic",        "std_ulogic", "x01z",
+        "integer", "natural",          "positive",         "character",  "bit_vector",
+        "string",  "std_logic_vector", "std_ulogic_vector"};
+    const char* own = type && type->name() ? type->name() : "";
+    for (Vsymbol* t = type; t; t = t->type == t ? nullptr : t->type)
+        if (t->name() && visible.count(Lower(t->name()))) return t->name();
+    return own;
+}
+
+// The pin formal of a pad or three-state cell: its position in the port
+// list (rtlpkg's bufoe: y; the FPGA's bidirectional pad tgbicell: ip).
+// The installed VHDL declares that formal std_logic, so that the model
+// shows a disabled output as 'Z' and reads a bidirectional pin's outside
+// value.
+int Pin_formal_position(const char* component) {
+    const std::string name = Lower(component);
+    if (name == "bufoe") return 2;
+    if (name == "tgbicell") return 4;
+    return -1;
+}
+
+Variable_symbol* Actual_object(Port_map* instance, int position) {
+    Variable_symbol* formal = nullptr;
+    Expr_node* actual = nullptr;
+    if (!instance->get_port_assoc(position, &formal, &actual) || !actual) return nullptr;
+    return actual->named_variable();
+}
+
+// The objects (ports) on the pin of a three-state buffer or pad.
+std::set<Variable_symbol*> Three_state_pins(Arch* arch) {
+    std::set<Variable_symbol*> pins;
+    Arch_iterator statements(arch);
+    while (Statement* s = statements.next()) {
+        Port_map* instance = Cast_to<Port_map>(s);
+        const int position = instance ? Pin_formal_position(Symbol_name(instance->component)) : -1;
+        if (position >= 0)
+            if (Variable_symbol* pin = Actual_object(instance, position)) pins.insert(pin);
+    }
+    return pins;
+}
+
+// The attributes that the installed package vantrel declares, by name,
+// with the name of their type (data/vantrel.vhd).
+const std::map<std::string, std::string>& Vantrel_attributes() {
+    static const std::map<std::string, std::string> declared = {
+        {"pin_numbers", "string"},    {"node_num", "integer"},  {"synthesis_off", "boolean"},
+        {"part_name", "string"},      {"order_code", "string"}, {"enum_encoding", "string"},
+        {"no_op", "integer"},         {"goal", "integer"},      {"dont_touch", "boolean"},
+        {"atomic_rtl", "atomic_rtl"}, {"opt_level", "integer"}, {"state_encoding", "integer"},
+        {"no_factor", "integer"},     {"pin_avoid", "string"},  {"polarity", "integer"},
+        {"ff_type", "integer"},       {"soft", "bit"},          {"mcell", "integer"},
+        {"lab_force", "string"},      {"sum_split", "integer"}, {"no_latch", "integer"},
+        {"fixed_ff", "integer"},      {"max_load", "integer"},  {"pad_gen", "integer"},
+        {"buffer_gen", "integer"}};
+    return declared;
+}
+
+// An attribute that the entity, a port or a signal of the architecture
+// carries and that vantrel does not declare (one of the design's own, or
+// one the design declares with another type) is declared in the entity,
+// where the architecture sees it too: the design's declaration itself is
+// not part of the synthesized design. Only a type that every unit sees can
+// be named.
+void Declare_outside_attributes(Arch* arch, const std::vector<Vsymbol*>& specified, std::ostream& os) {
+    static const std::set<std::string> visible = {"integer", "natural",   "positive",   "string",    "boolean",
+                                                  "bit",     "character", "bit_vector", "std_logic", "std_ulogic"};
+    std::vector<Vsymbol*> carriers = specified;
+    Member_iterator members(arch ? arch->symbol : nullptr, 1);
+    while (Vsymbol* m = members.next()) carriers.push_back(m);
+    std::set<std::string> done;
+    for (Vsymbol* carrier : carriers) {
+        Attributes_iterator it(carrier);
+        Vsymbol* attribute;
+        Expr_node* value;
+        while (it.next(attribute, value)) {
+            if (!value || !attribute || !attribute->name() || !attribute->type || !attribute->type->name()) continue;
+            const std::string name = Lower(attribute->name()), type = Lower(attribute->type->name());
+            if (!done.insert(name).second || !visible.count(type)) continue;
+            auto known = Vantrel_attributes().find(name);
+            if (known != Vantrel_attributes().end() && known->second == type) continue;
+            os << "ATTRIBUTE " << attribute->name() << " : " << attribute->type->name() << ";\n";
+        }
+    }
+}
+
+// What the model changes of the architecture while it is printed, and
+// gives back afterwards: the architecture's view of ports of another type
+// than bit (each renamed to an internal signal that the port converts
+// to or from) and instance labels that name a declared object.
+class Model_view {
+public:
+    Model_view(Symbol_table* symbols, Arch* arch, Port_syms* ports) {
+        // Every name the architecture's region and the entity declare.
+        Member_iterator members(arch ? arch->symbol : nullptr, 1);
+        while (Vsymbol* m = members.next()) taken_.insert(Lower(m->name()));
+        if (arch) taken_.insert(Lower(Symbol_name(arch->get_entity())));
+        for (const char* package : {"vantrel", "rtlpkg"}) taken_.insert(package);
+        std::vector<Variable_symbol*> elements;
+        {
+            Entity_iterator it(symbols, ports, nullptr, 0);
+            Variable_symbol* element = nullptr;
+            Variable_symbol* port = nullptr;
+            while (it.next(element, port)) {
+                elements.push_back(element);
+                taken_.insert(Lower(element->name()));
+            }
+        }
+        std::vector<Port_map*> instances;
+        Arch_iterator statements(arch);
+        while (Statement* s = statements.next()) {
+            Port_map* instance = Cast_to<Port_map>(s);
+            if (!instance) continue;
+            instances.push_back(instance);
+            taken_.insert(Lower(Symbol_name(instance->component)));
+        }
+        const std::set<Variable_symbol*> pins = Three_state_pins(arch);
+        for (Variable_symbol* element : elements) convert(element, pins.count(element) != 0);
+        // A label is declared in the architecture beside its signals: one
+        // that names a signal, a port or a component (the synthesis labels a
+        // register or a buffer after the signal it drives) gets a suffix.
+        std::set<std::string> labels;
+        for (Port_map* instance : instances) {
+            if (!instance->label) continue;
+            std::string label = instance->label;
+            if (taken_.count(Lower(label.c_str())) || labels.count(Lower(label.c_str()))) {
+                relabelled_.emplace_back(instance, instance->label);
+                label = fresh(label + "_inst");
+                instance->label = Safe_strdup(label.c_str());
+            }
+            labels.insert(Lower(label.c_str()));
+        }
+    }
+
+    ~Model_view() {
+        for (auto& r : renamed_) r.first->set_name(Safe_strdup(r.second.c_str()));
+        for (auto& r : relabelled_) {
+            Safe_free(r.first->label);
+            r.first->label = r.second;
+        }
+    }
+
+    // Declarations of the internal signals, before the architecture's BEGIN.
+    const std::string& declarations() const { return declarations_; }
+    // The conversions at the ports, the first statements after it.
+    const std::string& conversions() const { return conversions_; }
+
+private:
+    std::string fresh(const std::string& wish) {
+        std::string name = wish;
+        for (int n = 1; taken_.count(Lower(name.c_str())); ++n) name = wish + std::to_string(n);
+        taken_.insert(Lower(name.c_str()));
+        return name;
+    }
+
+    // A port whose type is not the architecture's bit: the equations and
+    // primitives read and drive an internal signal of type bit, which the
+    // port converts to or from (a std_logic 'H' reads '1', 'L' and the
+    // other values '0', as synthesis reads them). A port on the pin of a
+    // three-state or pad cell connects to it directly when it is std_logic
+    // or bit, and through an internal std_logic signal when it is boolean.
+    void convert(Variable_symbol* port, bool pin) {
+        const Port_kind kind = Kind_of_port(port);
+        const std::string name = port->name() ? port->name() : "";
+        const int mode = port->mode_token();
+        if (pin) {
+            // A bit port here is std_logic in the entity (write_vhdl_entity).
+            if (kind == Port_logic || kind == Port_bit) return;
+            const std::string inner = rename(port, "_pin");
+            const std::string high = inner + " = '1' OR " + inner + " = 'H'";
+            declarations_ += "SIGNAL " + inner + " : std_logic;\n";
+            if (mode != Mode_in)
+                conversions_ +=
+                    name + " <= " + (kind == Port_boolean ? high : "'1' WHEN " + high + " ELSE '0'") + ";\n\n";
+            return;
+        }
+        if (kind == Port_bit || kind == Port_other) return;
+        const std::string inner = rename(port, "_bit");
+        declarations_ += "SIGNAL " + inner + " : bit;\n";
+        if (mode == Mode_in) {
+            if (kind == Port_boolean)
+                conversions_ += inner + " <= '1' WHEN " + name + " ELSE '0';\n\n";
+            else
+                conversions_ += inner + " <= '1' WHEN " + name + " = '1' OR " + name + " = 'H' ELSE '0';\n\n";
+        } else if (kind == Port_boolean) {
+            conversions_ += name + " <= " + inner + " = '1';\n\n";
+        } else {
+            conversions_ += name + " <= '1' WHEN " + inner + " = '1' ELSE '0';\n\n";
+        }
+    }
+
+    std::string rename(Variable_symbol* port, const char* suffix) {
+        const std::string name = port->name() ? port->name() : "";
+        const std::string inner = fresh(name + suffix);
+        renamed_.emplace_back(port, name);
+        port->set_name(Safe_strdup(inner.c_str()));
+        return inner;
+    }
+
+    std::set<std::string> taken_;
+    std::vector<std::pair<Variable_symbol*, std::string>> renamed_;
+    std::vector<std::pair<Port_map*, char*>> relabelled_;  // the original labels
+    std::string declarations_, conversions_;
+};
+
+}  // namespace
+
 void To_RTL::write_vh2(Port_syms* entity, Arch* arch) {
     const char* source = Source_name_of(this);
     std::string name = Rtl_output_name(source, "vh2");
@@ -89,13 +348,27 @@ void To_RTL::write_vh2(Port_syms* entity, Arch* arch) {
     out << "--\n--\tConversion of " << source << " to vh2:\n--\n";
     out << "--\tVantrel Semiconductor - ZYRA2 Version " << Version_text << "\n";
     out << "--\t" << date << "\n--\n\n";
-    out << "USE work.vantrel.all;\n"
-        << "USE work.rtlpkg.all;\n";
+    out << Model_context;
     write_vhdl_entity(0, arch, entity, out);
     const std::string dashes(56, '-');
     out << dashes << "\n";
-    arch->print_vhdl(out);
+    {
+        // The ports and labels as the architecture must name them; the
+        // entity above and the component below keep the design's names.
+        Model_view view(symbols, arch, entity);
+        std::ostringstream body;
+        arch->print_vhdl(body);
+        std::string text = body.str();
+        const std::string begin = "\nBEGIN\n\n";
+        const size_t at = text.find(begin);
+        if (at != std::string::npos) {
+            text.insert(at + begin.size(), view.conversions());
+            text.insert(at + 1, view.declarations());
+        }
+        out << Model_context << text;
+    }
     out << dashes << "\n";
+    out << Model_context;
     out << "PACKAGE " << Path_change_extension(name.c_str(), nullptr) << "_RTL_PKG IS \n";
     write_vhdl_entity(1, arch, entity, out);
     out << "END;\n";
@@ -112,6 +385,9 @@ void To_RTL::write_vhdl_entity(int component, Arch* arch, Port_syms* ports, std:
         os << "ENTITY " << name << " IS\n";
     os << "\tPORT(";
     {
+        // A three-state port of bit, which cannot hold 'Z', is std_logic,
+        // as the design's own assignments of 'Z' to it mean.
+        const std::set<Variable_symbol*> pins = Three_state_pins(arch);
         Entity_iterator it(symbols, ports, nullptr, 0);
         Variable_symbol* element = nullptr;
         Variable_symbol* port = nullptr;
@@ -120,16 +396,26 @@ void To_RTL::write_vhdl_entity(int component, Arch* arch, Port_syms* ports, std:
             std::string legal = Legalize_name(element->name());
             if (legal != element->name()) element->set_name(Safe_strdup(legal.c_str()));
             os << "\n\t\t" << legal << " : " << Mode_word(element->mode_token());
-            os << (element->type && element->type->name() ? element->type->name() : "");
+            os << (pins.count(element) && Kind_of_port(element) == Port_bit ? std::string("std_logic")
+                                                                            : Visible_type_name(element->type));
         }
     }
     os << "\n\t);\n";
-    if (entity) entity->print_attribute_specs(os);
-    {
-        Entity_iterator it(symbols, ports, nullptr, 0);
-        Variable_symbol* element = nullptr;
-        Variable_symbol* port = nullptr;
-        while (it.next(element, port)) element->print_attribute_specs(os);
+    // VHDL allows no attribute specification inside a component
+    // declaration: the component leaves them to the entity.
+    if (!component) {
+        std::vector<Vsymbol*> specified = {entity};
+        {
+            Entity_iterator it(symbols, ports, nullptr, 0);
+            Variable_symbol* element = nullptr;
+            Variable_symbol* port = nullptr;
+            while (it.next(element, port)) specified.push_back(element);
+        }
+        Declare_outside_attributes(arch, specified, os);
+        // A pin number given by the package pinout is stored as an integer;
+        // "pin_numbers" is a string attribute.
+        for (Vsymbol* symbol : specified)
+            if (symbol) symbol->print_attribute_specs(os, true);
     }
     if (component)
         os << "END COMPONENT;\n";

@@ -61,25 +61,30 @@ check ".vh2: two dash lines" '[ $(grep -cx -- "---------------------------------
 check ".vh2: package line with its blank" 'grep -qx "PACKAGE top_RTL_PKG IS " top.vh2'
 check ".vh2: last line" '[ "$(tail -1 top.vh2)" = "END;" ]'
 check ".vh2: entity ports" 'grep -q "^		q : OUT bit" top.vh2 && grep -q "^		clk : IN bit" top.vh2'
+check ".vh2: the three-state bit port is std_logic" '[ $(grep -c "^		y : OUT std_logic" top.vh2) -eq 2 ]'
 check ".vh2: component" 'grep -qx "COMPONENT k77q65_RTL" top.vh2 && grep -qx "END COMPONENT;" top.vh2'
 # Registers and the buffer.
-check "reset, no set: dsrff with s tied to zero" 'grep -A1 "^q:dsrff" top.vh2 | grep -q "d=>qD, s=>zero, r=>rst, clk=>clk, q=>q"'
-check "neither: dff" 'grep -A1 "^r:dff" top.vh2 | grep -q "d=>rD, clk=>clk, q=>r"'
+check "reset, no set: dsrff with s tied to zero" 'grep -A1 "^q_inst:dsrff" top.vh2 | grep -q "d=>qD, s=>zero, r=>rst, clk=>clk, q=>q"'
+check "neither: dff" 'grep -A1 "^r_inst:dff" top.vh2 | grep -q "d=>rD, clk=>clk, q=>r"'
 check "three-state port: y_BUF of bufoe" 'grep -A1 "^y_BUF:bufoe" top.vh2 | grep -q "x=>yBX, oe=>en, y=>y"'
 check "three-state port: data signal" 'grep -q "^yBX <= " top.vh2'
 # The listing.
 check "-%P: header" 'grep -q "^--Conversion to RTL:" console.txt'
 check "-%P: entity and architecture" 'grep -q "^ENTITY k77q65_RTL IS" console.txt && grep -q "^ARCHITECTURE R_T_L OF k77q65_RTL IS" console.txt'
 
-# ghdl: the model (adapted where VHDL demands it) analyses, elaborates and
-# behaves as the design says, for every input value and clock edge.
-python3 "$here/vh2_adapt.py" top.vh2 model.vhd
+# ghdl: the model as written analyses with the installed packages,
+# elaborates and behaves as the design says, for every input value and
+# clock edge (the three-state output y, a bit port, is std_logic in the
+# model: 'Z' where disabled).
+vhdl="$ZYRA_STAGE/lib/common/vhdl"
 cat > tb.vhd <<'V'
 library ieee;
 use ieee.numeric_bit.all;
+use ieee.std_logic_1164.all;
 entity tb is end tb;
 architecture sim of tb is
-  signal clk, rst, a, b, en, q, r, z, y : bit;
+  signal clk, rst, a, b, en, q, r, z : bit;
+  signal y : std_logic;
 begin
   dut : entity work.k77q65_rtl port map (clk, rst, a, b, en, q, r, z, y);
   process
@@ -90,7 +95,7 @@ begin
       a <= v(0); b <= v(1); en <= v(2);
       wait for 1 ns;
       assert z = ((a and b) or (not a and en)) report "z wrong" severity failure;
-      assert y = (a and en) report "y wrong" severity failure;
+      assert (en = '1' and y = to_stdulogic(a)) or (en = '0' and y = 'Z') report "y wrong" severity failure;
       clk <= '1'; wait for 1 ns;
       assert q = (a xor b) report "q wrong" severity failure;
       assert r = (a and b) report "r wrong" severity failure;
@@ -106,7 +111,7 @@ begin
 end sim;
 V
 mkdir ghdlwork
-ghdl -a --std=08 --workdir=ghdlwork "$here/rtlpkg.vhd" model.vhd tb.vhd > ghdl.txt 2>&1 \
+ghdl -a --std=08 --workdir=ghdlwork "$vhdl/vantrel.vhd" "$vhdl/rtlpkg.vhd" top.vh2 tb.vhd > ghdl.txt 2>&1 \
   && ghdl -e --std=08 --workdir=ghdlwork tb >> ghdl.txt 2>&1 \
   && ghdl -r --std=08 --workdir=ghdlwork tb >> ghdl.txt 2>&1
 check "ghdl: the model simulates as designed ($(tail -1 ghdl.txt))" 'grep -q "testbench done" ghdl.txt && ! grep -q "failure" ghdl.txt'
@@ -135,9 +140,8 @@ R
 mkvif buf.recipe buf.vif || bad "mkvif buf"
 vhsyn buf -%C -q > /dev/null 2>&1 || bad "vhsyn buf"
 check "buffer port: its mode in the model" '[ $(grep -c "^		q : BUFFER bit;$" buf.vh2) -eq 2 ]'
-python3 "$here/vh2_adapt.py" buf.vh2 buf.vhd
 mkdir bufwork
-ghdl -a --std=08 --workdir=bufwork "$here/rtlpkg.vhd" buf.vhd > ghdl.txt 2>&1 &&
+ghdl -a --std=08 --workdir=bufwork "$vhdl/vantrel.vhd" "$vhdl/rtlpkg.vhd" buf.vh2 > ghdl.txt 2>&1 &&
   ghdl -e --std=08 --workdir=bufwork k77q65_rtl >> ghdl.txt 2>&1; status=$?
 check "buffer port: ghdl takes the model ($(head -1 ghdl.txt))" '[ $status -eq 0 ]'
 

@@ -1,0 +1,360 @@
+#!/usr/bin/env bash
+# The post-synthesis model (.vh2) as vhsyn writes it, simulated by ghdl
+# with the installed packages (lib/common/vhdl) against ghdl's simulation
+# of the design's own VHDL (vh2sim): ports of bit, std_logic, boolean,
+# integer, enumeration and record types, registers with and without reset,
+# three-state and bidirectional ports and state machines, on the PLD path
+# and the FPGA path. Combinational designs on every input, registered ones
+# over hundreds of cycles from their reset; a changed copy of a model is
+# found different.
+. "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
+require vhsyn
+require mkvif
+require vifdump
+require vh2sim
+require ghdl
+vhdl="$ZYRA_STAGE/lib/common/vhdl"
+
+# The installed packages alone analyse, and declare every hierarchy
+# attribute of devices.dat.
+mkdir pkg
+(cd pkg && ghdl -a --std=08 "$vhdl/vantrel.vhd" "$vhdl/rtlpkg.vhd") > pkg.txt 2>&1
+check "installed packages analyse ($(head -1 pkg.txt))" '[ ! -s pkg.txt ]'
+for a in $(sed -n '/^#section hierarchy_atts/,/^#end/p' "$ZYRA_STAGE/bin/devices.dat" | grep -v '^#'); do
+  check "vantrel declares the hierarchy attribute $a" 'grep -qi "^  attribute $a : integer;" "$vhdl/vantrel.vhd"'
+done
+# Every component of the design library's rtlpkg is in the VHDL one, with
+# its ports in order.
+for c in $(grep -oP '^component \K\w+' "$data/rtlpkg.recipe"); do
+  want=$(sed -n "/^component $c\$/,/^end $c/p" "$data/rtlpkg.recipe" | grep -oP '^port \K[^:]*' | tr -d ' ' | paste -sd,)
+  got=$(sed -n "/^  component $c\$/,/end component/p" "$vhdl/rtlpkg.vhd" | grep -oP 'port \(\K.*' |
+        sed -E 's/ : (in|out|inout) [a-z_]+;?/,/g; s/[ );]//g; s/,$//')
+  check "rtlpkg.vhd: $c has the ports of rtlpkg ($got)" '[ "$want" = "$got" ]'
+done
+
+ORDER='attribute order_code of k826 : entity is "KV2K826-143JC"'
+FPGA='attribute part_name of fpga : entity is "K837"'
+
+# ---- combinational designs: every input ----
+cat > bits.recipe <<R
+design bits
+entity k826
+port a, b, c : in bit
+port y, z : out bit
+$ORDER
+end k826
+architecture rtl of k826
+begin
+y <= (a and b) or c
+z <= a xor b xor c
+end rtl
+R
+# std_logic and boolean ports, and ports of the design's own subtypes of
+# std_logic and bit and of an array type of std_logic.
+cat > logic.recipe <<R
+design logic
+subtype sl is std_logic
+subtype mybit is bit
+type word is array (1 downto 0) of std_logic
+entity k826
+port a, b : in std_logic
+port c : in boolean
+port s : in sl
+port e : in mybit
+port v : in word
+port y : out std_logic
+port z, w : out boolean
+port t : out sl
+port f : out mybit
+port u : out word
+$ORDER
+end k826
+architecture rtl of k826
+begin
+y <= a and not b
+z <= c and (a = '1')
+w <= not c
+t <= s xor v(1)
+f <= not e
+u(1) <= v(0) or s
+u(0) <= not v(1)
+end rtl
+R
+# Integers (one of a range with negative values), an enumeration and a
+# record of a bit and a std_logic.
+cat > types.recipe <<R
+design types
+type color is (red, green, blue)
+type pair is record lo : bit; hi : std_logic; end record
+entity k826
+port n : in integer range 0 to 6
+port k : in integer range -4 to 3
+port c : in color
+port p : in pair
+port m : out integer range 0 to 7
+port j : out integer range -4 to 3
+port g : out boolean
+port o : out color
+port q : out pair
+$ORDER
+end k826
+architecture rtl of k826
+begin
+m <= n + 1
+j <= -k - 1
+g <= c = green
+o <= c
+q.lo <= not p.lo
+q.hi <= p.hi
+end rtl
+R
+# Three-state outputs of std_logic and of bit (std_logic in the model, as
+# 'Z' in the design means) and a bidirectional port read back.
+cat > tri.recipe <<R
+design tri
+entity k826
+port a, b : in std_logic
+port c, en, oe : in bit
+port t : out std_logic
+port u : out bit
+port io : inout std_logic
+port r : out std_logic
+$ORDER
+end k826
+architecture rtl of k826
+begin
+t <= a enable en
+u <= c enable en
+io <= b enable oe
+r <= io
+end rtl
+R
+# The FPGA path: std_logic and boolean ports, three-state and
+# bidirectional pads.
+cat > fcomb.recipe <<R
+design fcomb
+entity fpga
+port a, b, en : in std_logic
+port c : in boolean
+port y : out std_logic
+port z : out boolean
+port t : out std_logic
+port io : inout std_logic
+port r : out boolean
+$FPGA
+end fpga
+architecture rtl of fpga
+begin
+y <= a xor b
+z <= c or (b = '1')
+t <= a enable (en = '1')
+io <= b enable c
+r <= io = '1'
+end rtl
+R
+combinational="bits logic types tri fcomb"
+
+# ---- registered designs: hundreds of cycles from their reset ----
+# q: a register with a reset; r: one without; s: one with a set; on bit,
+# std_logic and boolean ports.
+cat > regs.recipe <<R
+design regs
+entity k826
+port clk, rst, a, b : in bit
+port c : in std_logic
+port q, r : out bit
+port s : out std_logic
+port g : out boolean
+$ORDER
+end k826
+architecture rtl of k826
+begin
+process p (clk, rst)
+clause
+branch rst = '1'
+q <= '0'
+s <= '1'
+g <= false
+clock clk = '1'
+q <= a xor q
+s <= not c
+g <= (a = '1') or g
+end clause
+end process
+process n (clk)
+clause
+clock clk = '1'
+r <= b or (a and r)
+end clause
+end process
+end rtl
+R
+# A state machine with boolean outputs and its state on an enumeration port.
+cat > fsm.recipe <<R
+design fsm
+type phase is (idle, request, transfer, finish)
+entity k826
+port clk, rst, start, grant, last : in bit
+port busy, req : out boolean
+port st : buffer phase
+$ORDER
+end k826
+architecture rtl of k826
+begin
+busy <= (st = request) or (st = transfer)
+req <= st = request
+process handshake (clk, rst)
+clause
+branch rst = '1'
+st <= idle
+clock clk = '1'
+machine st
+state idle
+goto request when start = '1'
+state request
+goto transfer when grant = '1'
+goto idle when start = '0' and grant = '0'
+state transfer
+goto finish when last = '1'
+state finish
+goto idle when start = '0'
+end machine
+end clause
+end process
+end rtl
+R
+# An integer accumulator and a record register.
+cat > count.recipe <<R
+design count
+type pair is record lo : bit; hi : boolean; end record
+entity k826
+port clk, rst, en : in bit
+port d : in integer range 0 to 9
+port n : buffer integer range 0 to 15
+port pr : buffer pair
+$ORDER
+end k826
+architecture rtl of k826
+begin
+process c (clk, rst)
+clause
+branch rst = '1'
+n <= 0
+pr.lo <= '0'
+pr.hi <= true
+clock clk = '1'
+n <= (n + d) mod 16
+pr.lo <= en
+pr.hi <= not pr.hi
+end clause
+end process
+end rtl
+R
+# The FPGA path: a counter with a reset and its zero flag (a port named
+# after a synthesis constant), and a register without reset.
+cat > fcount.recipe <<R
+design fcount
+entity fpga
+port clk, rst, load, en, d0, d1 : in bit
+port q0, q1 : out bit
+port zero : out bit
+port last : out boolean
+$FPGA
+end fpga
+architecture rtl of fpga
+begin
+process count (clk, rst)
+clause
+branch rst = '1'
+q0 <= '0'
+q1 <= '0'
+clock clk = '1'
+q0 <= (load and d0) or (not load and (q0 xor en))
+q1 <= (load and d1) or (not load and (q1 xor (en and q0)))
+end clause
+end process
+process keep (clk)
+clause
+clock clk = '1'
+last <= en = '1'
+end clause
+end process
+zero <= not (q0 or q1)
+end rtl
+R
+# Attributes of the design's own (and one declared with another type than
+# vantrel's) on a port and on a signal.
+cat > attrs.recipe <<R
+design attrs
+entity k826
+port clk, a, b : in bit
+port y, q : out bit
+attribute weight : integer
+attribute soft : integer
+attribute weight of y : signal is 3
+attribute soft of q : signal is 1
+$ORDER
+end k826
+architecture rtl of k826
+signal t : bit
+attribute weight of t : signal is 2
+begin
+t <= a xor b
+y <= t and b
+process p (clk)
+clause
+clock clk = '1'
+q <= t or q
+end clause
+end process
+end rtl
+R
+# A latch (synthesized at -o2: rtlpkg's dsrlch).
+cat > latch.recipe <<R
+design latch
+entity k826
+port e, d : in bit
+port s : in std_logic
+port q : buffer bit
+port p : out std_logic
+$ORDER
+end k826
+architecture rtl of k826
+begin
+q <= (e and d) or (not e and q)
+p <= s
+end rtl
+R
+registered="regs fsm count fcount attrs latch"
+
+for d in $combinational $registered; do
+  mkvif $d.recipe $d.vif > mkvif.txt 2>&1 || bad "mkvif $d: $(cat mkvif.txt)"
+  vhsyn $d -%C -q $([ $d = latch ] && echo -o2) > /dev/null 2>&1; status=$?
+  check "$d: vhsyn status 0 (got $status)" '[ $status -eq 0 ] && [ -s $d.vh2 ]'
+done
+
+check "latch: the model holds a dsrlch" 'grep -q "^qB:dsrlch" latch.vh2'
+
+# Changed copies: an operator of an equation, and a register's set and
+# reset exchanged.
+sed '/^y_bit <= /s/ and / or /' logic.vh2 > logic_changed.vh2
+sed -E '0,/s=>zero, r=>rst/s//s=>rst, r=>zero/' regs.vh2 > regs_changed.vh2
+check "changed copies differ from the models" '! cmp -s logic.vh2 logic_changed.vh2 && ! cmp -s regs.vh2 regs_changed.vh2'
+
+verdicts() {  # verdicts OUTPUT NAME...: each name equivalent in the output
+  local out=$1 d
+  shift
+  for d in "$@"; do
+    check "$d: the model behaves as the design ($(grep "^$d: " $out))" 'grep -q "^$d: equivalent" $out'
+  done
+}
+pairs() { local d; for d in "$@"; do echo "$d.vif $d.vh2"; done; }
+vh2sim --every $(pairs $combinational) logic.vif logic_changed.vh2 > every.txt 2> every.err
+verdicts every.txt $combinational
+check "changed model found different (every input)" 'grep -q "^logic: differs: output y" every.txt'
+vh2sim --steps 900 $(pairs $registered) regs.vif regs_changed.vh2 > cycles.txt 2> cycles.err
+verdicts cycles.txt $registered
+check "changed model found different (cycles)" '[ $(grep -c "^regs: differs" cycles.txt) -eq 1 ]'
+check "vh2sim: nothing undecided" '! grep -q "cannot decide" every.txt cycles.txt every.err cycles.err'
+
+finish
