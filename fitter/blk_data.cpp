@@ -220,7 +220,10 @@ void BLK_DATA::PrioritizeFloatList(int mode) {
 
 int BLK_DATA::UpdateInformationBLK(int report) {
     MESSAGE::Trace("BLK_DATA::UpdateInformationBLK");
-    if (infoCurrent == 1) return 0;
+    // Answering 0 for a current LAB let a pass that had rebuilt the lists
+    // itself place a register beside one whose preset or reset differs: the
+    // bank kept one of them and the fuse map lost the other's.
+    if (infoCurrent == 1) return bankBounds;
     const BLK_LIMITS* l = Limits();
     size_t clocks = l ? static_cast<size_t>(l->clockPins.Count()) + 1 : 1;
     if (clockPolarity.size() != clocks) clockPolarity.assign(clocks, CLOCK_UNUSED);
@@ -233,9 +236,9 @@ int BLK_DATA::UpdateInformationBLK(int report) {
     }
     for (size_t i = 1; i < inputUse.size(); ++i) inputUse[i] = 0;
     SetupInputOutputLists(AssignedSignals);
-    int result = SetupBANKs(report);
+    bankBounds = SetupBANKs(report);
     infoCurrent = 1;
-    return result;
+    return bankBounds;
 }
 
 void BLK_DATA::SetupInputOutputLists(FloatRec* chain) {
@@ -521,7 +524,16 @@ int BLK_DATA::CountBounds(int report, SignalRec* chain, int firstOnly) {
         found(PinCt, l->ioMacrocells);
         if (firstOnly) return result;
     }
-    if (int banks = UpdateInformationBLK(report)) return result | banks;
+    // A current LAB's conflict is reported again where a report is asked.
+    // The rebuild counts pins by name alone; the tests below take the counts
+    // above, which also count a node read by its plain name as a pin, as
+    // IOCellCt does: mixing the two counted such a node twice, once among
+    // the I/O macrocells and once among the buried ones.
+    int pins = PinCt, nodes = NodeCt;
+    int banks = infoCurrent == 1 && bankBounds && report ? SetupBANKs(report) : UpdateInformationBLK(report);
+    PinCt = pins;
+    NodeCt = nodes;
+    if (banks) return result | banks;
 
     int outputs = OutputSignals.Count() + (newOutput ? 1 : 0);
     if (outputs > 16) {

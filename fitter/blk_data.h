@@ -105,7 +105,7 @@ public:
 
     // ------------------------------------------------ derived information
     // Rebuilds the derived lists when they are stale; returns the bank
-    // result (codes 7, 8) or 0.
+    // result (codes 7, 8) or 0, also when the lists were current.
     int UpdateInformationBLK(int report);
     void SetupInputOutputLists(FloatRec* chain);
     void SetupInputLists(const CountedList* list);
@@ -155,6 +155,9 @@ public:
 
     int lab;
     int infoCurrent = 0;
+    // The bank result of the last rebuild: a LAB whose lists are current
+    // still holds a preset/reset or enable conflict until its signals change.
+    int bankBounds = 0;
     int SignalCount = 0;
     int ptCount = 0;
     int IOCellCt = 0;

@@ -14,6 +14,7 @@
 #include "fitter/setup.h"
 #include "plamodel/design_tables.h"
 #include "plamodel/equation.h"
+#include "plamodel/groups.h"
 #include "plamodel/message.h"
 #include "plamodel/pla_in.h"
 #include "plamodel/read_file.h"
@@ -228,6 +229,7 @@ void LABFIT::SetupForLABFIT() {
     MESSAGE::Message(MSG_REPORT, 7);
     messageMark = MESSAGE::GetMessageCount();
     UnplacedOutputs(1);
+    ExplainUnplacedRegisters();
     UnplacedInputs(1);
 }
 
@@ -770,7 +772,10 @@ void LABFIT::RipoutLABs() {
             }
             if (signal) {
                 PinNodeList->ClearSignal(p);
-                (isPIN(signal) == 1 || p <= PinCount ? FloatPinList : FloatNodeList)->LinkSignal(signal);
+                // A node keeps floating as a node from an I/O macrocell too.
+                int state = signal->GetPinState();
+                bool pin = state ? state == 1 : p <= PinCount;
+                (pin ? FloatPinList : FloatNodeList)->LinkSignal(signal);
             }
             for (int i = 1; i <= ILBCount; ++i)
                 if (SameSignalName(ILBList->GetSignalName(i), name.c_str())) d->LockedSignals.RemoveAll(-i);
@@ -829,6 +834,76 @@ bool LABFIT::SettleRouting(const std::vector<int>& firstTypes, bool failing) {
     for (int l = 1; l <= LabCount; ++l)
         if (Lab(l)->route && !Lab(l)->route->inputList.Empty()) Lab(l)->route->AnnotatePIM();
     return false;
+}
+
+namespace {
+
+Equation* SlotOf(SignalRec* record, int slot) {
+    if (!record || !record->FRptr || !record->FRptr->LRptr[slot]) return nullptr;
+    return record->FRptr->LRptr[slot]->eptr;
+}
+
+bool NoEquation(Equation* e) { return !e || IsGNDEquation(e); }
+
+// A register whose preset and reset matter (not in the group "APAR=DC ").
+SignalRec* BankedRegister(SignalRec* chain) {
+    SignalRec* out = GetOutputSRP(chain);
+    if (!out || !out->FRptr || out->FRptr->LRptr[SLOT_COMB] || !out->signal) return nullptr;
+    if (DesignGroups && DesignGroups->SignalInGroup(out->signal->GetName(), 16)) return nullptr;
+    return out;
+}
+
+// Error 117 for each of the register's preset (k 0) and reset (k 1) that
+// the bank equation given for it does not carry.
+void ReportUncarried(SignalRec* out, Equation* const banks[2], int lab) {
+    const char* kinds[2] = {"preset", "reset"};
+    const char* suffixes[2] = {".AP", ".AR"};
+    int slots[2] = {SLOT_AP, SLOT_AR};
+    for (int k = 0; k < 2; ++k) {
+        Equation* own = SlotOf(out, slots[k]);
+        if (NoEquation(own) ? NoEquation(banks[k]) : banks[k] && CheckEqualEquations(banks[k], own)) continue;
+        std::string what = std::string(kinds[k]) + " " + out->signal->GetName() + suffixes[k];
+        MESSAGE::Message(MSG_ERROR, 117, out->signal->GetName(), what.c_str(), LetterOf(lab).c_str());
+    }
+}
+
+}  // namespace
+
+void LABFIT::CheckPresetResetBanks() {
+    MESSAGE::Trace("LABFIT::CheckPresetResetBanks");
+    // A block has one preset and one reset: the fuse map gives every
+    // register of the block the equations of its bank nodes. A register
+    // whose own preset or reset differs would lose it in the fuse map
+    // while the fit reports success, so the fit fails naming it.
+    for (int p = 1; p <= MaxPinNode && static_cast<size_t>(p) < PinNodeSRP.size(); ++p) {
+        SignalRec* out = BankedRegister(PinNodeSRP[static_cast<size_t>(p)]);
+        int lab = out ? FindLabOfMacrocell(p) : 0;
+        if (lab < 1) continue;
+        const BLK_LIMITS* limits = Limits(lab);
+        if (p == limits->apNode || p == limits->arNode) continue;
+        Equation* banks[2] = {nullptr, nullptr};
+        int nodes[2] = {limits->apNode, limits->arNode};
+        int slots[2] = {SLOT_AP, SLOT_AR};
+        for (int k = 0; k < 2; ++k)
+            if (nodes[k] > 0 && static_cast<size_t>(nodes[k]) < PinNodeSRP.size())
+                banks[k] = SlotOf(PinNodeSRP[static_cast<size_t>(nodes[k])], slots[k]);
+        ReportUncarried(out, banks, lab);
+    }
+}
+
+void LABFIT::ExplainUnplacedRegisters() {
+    MESSAGE::Trace("LABFIT::ExplainUnplacedRegisters");
+    // A register that no block took: each block that refused it for its
+    // preset or reset is named with them, beside the error that names it.
+    for (FloatRec* f = FloatList; f; f = f->next) {
+        SignalRec* out = BankedRegister(f->head);
+        if (!out) continue;
+        for (int l = 1; l <= LabCount; ++l) {
+            if (!(LabFails(l, f->head) & (1 << BOUND_PRESET_RESET))) continue;
+            Equation* banks[2] = {BankEquations[Limits(l)->apBank], BankEquations[Limits(l)->arBank]};
+            ReportUncarried(out, banks, l);
+        }
+    }
 }
 
 void LABFIT::PlaceSignalsInAllLABs() {
@@ -914,6 +989,7 @@ void LABFIT::PlaceSignalsInAllLABs() {
         recordSwitches = SettleRouting(InputTypes(), true);
     }
     if (failed == 0) SettleMergedPairs();
+    if (failed == 0 && MESSAGE::ErrorCount(-1) == 0) CheckPresetResetBanks();
     if (recordSwitches && failed == 0)
         PinFeedbacks = SwitchedFeedbacks(designTypes);
     else

@@ -38,6 +38,12 @@ public:
     void PlaceSignalsInLAB(int lab);
     void PlaceInputRegisters();
     void PlaceSignalsInAllLABs();
+    // Error 117 for every placed register whose preset or reset its
+    // block's bank nodes do not carry.
+    void CheckPresetResetBanks();
+    // Error 117 for each block that refused a register the partitioner left
+    // unplaced because of its preset or reset.
+    void ExplainUnplacedRegisters();
     // The LAB that failed to route, 0 when all routed. ranked: every LAB's
     // inputs are matched by class and number (ROUTE::ranked).
     // firstTypes: the input types placement began with, for a read-back's

@@ -88,9 +88,10 @@ public:
     int Source(int input) const {
         int k = nodeOfInput[static_cast<size_t>(input)];
         if (k < 0) return fixedSource[static_cast<size_t>(input)];
+        // A floating node reaches the interconnect through its macrocell's
+        // feedback, whatever the input's type (as ROUTE::InputPosition).
         int position = nodes[static_cast<size_t>(k)].position;
-        int type = ILBList->GetSignalType(input);
-        return PimInputs.Find(type == LT_PIN ? position : -position);
+        return PimInputs.Find(-position);
     }
 
     // The inputs of the block that no matching with its multiplexers takes,
@@ -166,13 +167,19 @@ bool LABFIT::PlaceNodesByInterconnect(const std::vector<std::pair<std::string, i
             node.output = output;
             layout.nodes.push_back(node);
         }
-        for (int k = 1; k <= Limits(l)->macrocellPositions.Count(); ++k) {
-            int p = Limits(l)->macrocellPositions[k];
-            if (p <= PinCount || p >= static_cast<int>(PinNodeSRP.size())) continue;
-            if (PinNodeSRP[static_cast<size_t>(p)] || PinNodeList->GetSignal(p)) continue;
-            layout.spots.push_back(p);
-            layout.spotLab.push_back(l);
-        }
+        // The free buried macrocells first, then the I/O macrocells whose
+        // pin holds nothing: a node there keeps its pin undriven and feeds
+        // the interconnect from its macrocell, as on a buried one. Without
+        // them a full device whose fit put nodes on free pins' macrocells
+        // did not fit again from its own pins.
+        for (bool buried : {true, false})
+            for (int k = 1; k <= Limits(l)->macrocellPositions.Count(); ++k) {
+                int p = Limits(l)->macrocellPositions[k];
+                if ((p > PinCount) != buried || p >= static_cast<int>(PinNodeSRP.size())) continue;
+                if (PinNodeSRP[static_cast<size_t>(p)] || PinNodeList->GetSignal(p)) continue;
+                layout.spots.push_back(p);
+                layout.spotLab.push_back(l);
+            }
     }
     if (layout.nodes.empty() || layout.spots.size() < layout.nodes.size()) return false;
 
@@ -191,7 +198,7 @@ bool LABFIT::PlaceNodesByInterconnect(const std::vector<std::pair<std::string, i
         if (type == LT_QI) {
             int k = IregPins.Find(position);
             source = k && k <= IregNodes.Count() ? -IregNodes[k] : 0;
-        } else if (type == LT_Q || type == LT_CMB || position > PinCount) {
+        } else if (type == LT_Q || type == LT_CMB || ROUTE::FeedbackOnly(position)) {
             source = -position;
         }
         layout.fixedSource[static_cast<size_t>(i)] = source ? PimInputs.Find(source) : 0;

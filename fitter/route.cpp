@@ -115,6 +115,9 @@ bool ROUTE::MaySwitchToPin(int input) {
     if ((type != LT_Q && type != LT_CMB) || position < 1 || position > PinCount || HasPlainInputEntry(name))
         return false;
     SignalRec* out = OutputAt(position);
+    // A node on an I/O macrocell leaves its pin undriven: its pin would not
+    // carry its value.
+    if (FeedbackOnly(position)) return false;
     const LogicRec* oe = out && out->FRptr ? out->FRptr->LRptr[SLOT_OE] : nullptr;
     return !oe || !oe->eptr || IsVCCEquation(oe->eptr);
 }
@@ -132,7 +135,7 @@ bool ROUTE::RoutedBeforeSwitch() const {
         int type = ILBList->GetSignalType(inputList[i]);
         if (number <= 0 || number > PimInputs.Count() || type == LT_QI) continue;
         int position = InputPosition(inputList[i]);
-        int source = type == LT_Q || type == LT_CMB || position > PinCount ? -position : position;
+        int source = type == LT_Q || type == LT_CMB || FeedbackOnly(position) ? -position : position;
         if (PimInputs[number] != source) return true;
     }
     return false;
@@ -180,8 +183,16 @@ int ROUTE::SourcePosition(int input) {
         }
         return -node;
     }
-    if (type == LT_Q || type == LT_CMB || position > PinCount) return -position;
+    if (type == LT_Q || type == LT_CMB || FeedbackOnly(position)) return -position;
     return position;
+}
+
+bool ROUTE::FeedbackOnly(int position) {
+    if (position > PinCount) return true;
+    SignalRec* out = position > 0 && static_cast<size_t>(position) < PinNodeSRP.size()
+                         ? GetOutputSRP(PinNodeSRP[static_cast<size_t>(position)])
+                         : nullptr;
+    return out && out->signal && isPIN(out->signal) != 1;
 }
 
 void ROUTE::ExtractInputListFromPIM() {

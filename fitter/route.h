@@ -61,6 +61,10 @@ public:
 
     // The ILBList type of an input (1..4), and the source position it needs.
     static int InputPosition(int input);
+    // Whether the signal at a position reaches the interconnect only through
+    // its macrocell's feedback: a node, also on an I/O macrocell, whose pin
+    // it does not drive.
+    static bool FeedbackOnly(int position);
     // Whether a register or internal feedback input may be taken from its
     // pin instead: the signal sits on a pin that always drives its output,
     // and the design has no plain input of that name.

@@ -425,12 +425,19 @@ bool FixSignalAt(SignalRec* chain, int position) {
     if (PinNodeSRP[static_cast<size_t>(position)] || PinNodeList->GetSignal(position)) return false;
     std::string name = chain->signal->GetName();
     SignalNode* node = FloatPinList ? FloatPinList->RemoveLinkedSignal(name.c_str(), POLARITY_ANY, 0) : nullptr;
-    if (!node && FloatNodeList) node = FloatNodeList->RemoveLinkedSignal(name.c_str(), POLARITY_ANY, 0);
+    int pinState = node ? 1 : 0;
+    if (!node && FloatNodeList) {
+        node = FloatNodeList->RemoveLinkedSignal(name.c_str(), POLARITY_ANY, 0);
+        if (node) pinState = 2;
+    }
     Signal* signal = node ? node->signal : new Signal(name.c_str(), POLARITY_HIGH, 0);
     delete node;
     if (FindFloatRec(name.c_str(), nullptr) == chain) RemoveFloatPtr(name.c_str());
     PinNodeSRP[static_cast<size_t>(position)] = chain;
     PinNodeList->SetSignal(position, signal);
-    signal->SetPinState(0);
+    // A floating node stays a node where it lands: asked afresh, one on an
+    // I/O macrocell would count as a pin, and the fuse map would drive its
+    // pin with a value the design keeps inside the device.
+    signal->SetPinState(pinState);
     return true;
 }

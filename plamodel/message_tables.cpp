@@ -301,6 +301,7 @@ const char* const devplace_kind1[] = {
     /* 114 */ "Can not replace file %s: another run is replacing it.\n",
     /* 115 */ "Not enough disk space to create file %s.\n",
     /* 116 */ "Bad number '%s' in %s, keyword %s.\n",
+    /* 117 */ "Register %s can not be placed with its %s in Logic Block %s.\n",
 };
 
 // devplace, warning

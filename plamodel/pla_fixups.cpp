@@ -729,10 +729,10 @@ int PLA_IN::ProcessPinPlacementFile(const std::string& placementFile, bool pinOp
                 MESSAGE::Message(MSG_ERROR, 112, name.c_str(), placementFile.c_str());
             } else {
                 PinNodeList->SetSignal(number, floating);
-                // A node on an I/O macrocell is a pin or a node as the
-                // listing's line says, which is what the fit took it for:
-                // asked afresh, a node at a pin's number would be a pin.
-                if (floating == node && number <= PinCount) node->SetPinState(nodes ? 2 : 1);
+                // A node on an I/O macrocell stays a node, on whichever line
+                // the listing names it: asked afresh, a node at a pin's
+                // number would be a pin and drive that pin.
+                if (floating == node && number <= PinCount) node->SetPinState(2);
                 ++taken;
             }
         }

@@ -184,8 +184,12 @@ Equation* JED::LookForEquation(const std::string& q, int n) {
                 return oe->eptr;
             }
             if (!main) return nullptr;
-            const char* name = curSRP->signal ? curSRP->signal->GetName() : "";
-            if ((curSRP->signal && isPIN(curSRP->signal) == 1) || ILBList->FindSignal(name, LT_PIN)) return VccEquation;
+            // A pin without an enable function always drives; a node never
+            // does, also where the design reads it by its plain name: its
+            // readers take its macrocell's feedback, and a pin driven that
+            // the design leaves undriven can fight whatever the board puts
+            // on it.
+            if (curSRP->signal && isPIN(curSRP->signal) == 1) return VccEquation;
             return Own(newGND());
         }
         default:

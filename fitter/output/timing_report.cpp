@@ -183,7 +183,9 @@ void TIME_PATH::ReportOutput(T_OUTPUT* t, const LogicRec* logic, int category) {
     }
     for (auto w = walked.rbegin(); w != walked.rend(); ++w) {
         const char* name = NameOf(ILBList, *w);
-        if (IsPinSignal(ILBList->GetSignal(*w)) && OBList->FindSignal(name, LT_COMB))
+        // By its name: the input entry a merge renamed from the node to the
+        // pin keeps the node's cached pin state, which hid the merge.
+        if (isPIN(name) != 0 && OBList->FindSignal(name, LT_COMB))
             if (const char* node = MergedPartner(name)) name = node;
         text += std::string("---->") + name + "\n";
     }

@@ -111,6 +111,24 @@ TEST_F(LabTest, PresetAndResetBanks) {
               Report().find("  Error: Preplaced signals use too many register AP/AR signals in Logic Block A.\n"));
 }
 
+// A pass that rebuilt a LAB's lists itself before asking the resource test
+// must still hear of the conflict: the test answers from the LAB's state,
+// not from whether the lists were stale.
+TEST_F(LabTest, BankConflictOfACurrentLab) {
+    Add(1, {"r1", "r2"});
+    EXPECT_EQ(Bit(BOUND_PRESET_RESET), Lab(1)->UpdateInformationBLK(0));
+    EXPECT_EQ(1, Lab(1)->infoCurrent);
+    EXPECT_EQ(Bit(BOUND_PRESET_RESET), Lab(1)->UpdateInformationBLK(0));
+    EXPECT_EQ(Bit(BOUND_PRESET_RESET), Lab(1)->LAB_OutOfBounds(0, nullptr, 1));
+    EXPECT_EQ(Bit(BOUND_PRESET_RESET), Lab(1)->LAB_OutOfBounds(1, nullptr, 1));
+    EXPECT_NE(std::string::npos,
+              Report().find("Preplaced signals use too many register AP/AR signals in Logic Block A.\n"));
+    // Once the register that conflicts leaves, the LAB passes again.
+    Lab(1)->RemoveSignal("r2");
+    EXPECT_EQ(0, Lab(1)->LAB_OutOfBounds(0, nullptr, 1));
+    EXPECT_EQ(0, Lab(1)->UpdateInformationBLK(0));
+}
+
 TEST_F(LabTest, PinsAndInterconnectInputsBeyondTheLimits) {
     LabLimits[2]->ioMacrocells = 0;
     Add(2, {"y1"});

@@ -185,9 +185,10 @@ TEST_F(PlaTest, DevplaceReadsPinsBackFromThePlacementFile) {
     reader_->ProcessPinPlacementFile(plc, true);
     EXPECT_EQ(PinNodeList->GetSignal(30), FloatPinList->FindSignal("b"));
     // A floating node that the fit put on an I/O macrocell comes back there,
-    // a pin as the PINS line says (the fit took it for one).
+    // still a node, although the PINS line names it (older listings did):
+    // it must not drive the pin.
     EXPECT_EQ(PinNodeList->GetSignal(31), FloatNodeList->FindSignal("n"));
-    EXPECT_EQ(1, isPIN(FloatNodeList->FindSignal("n")));
+    EXPECT_EQ(2, isPIN(FloatNodeList->FindSignal("n")));
     EXPECT_EQ(PinNodeList->GetSignal(40), nullptr);
     EXPECT_EQ(PinNodeList->GetSignal(32), nullptr);
     std::string report = Report();

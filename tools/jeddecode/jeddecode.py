@@ -32,8 +32,9 @@ PLA it writes says it in the terms of that file. Block by block:
   is then read as the complemented name), clock pin, preset and reset from the banks, the output
   enable (GND: the pin is an input and the logic stays inside, under a
   virtual name "mc<n>" unless an alias node names it, or NOTE NODES names
-  the node it holds under the pin's number; VCC: always; or one of the
-  half's banks);
+  the node it holds under the pin's number, or NOTE MERGED the node merged
+  into the macrocell of an input's pin; VCC: always; or one of the half's
+  banks);
 - input registers: type, clock pin and its polarity; a double input
   register's second stage (NOTE NODES names it) is a D register of the
   first on the same clock and takes the pin's place in the interconnect.
@@ -61,8 +62,11 @@ class Broken(Exception):
 
 
 class Names(dict):
-    """number -> name, with the pin numbers whose name NOTE NODES gives."""
+    """number -> name, with the pin numbers whose name NOTE NODES gives and
+    the nodes that NOTE MERGED puts in a pin's macrocell (pin name in upper
+    case -> node name)."""
     node_pins = frozenset()
+    merged = {}
 
 
 def notes(text, data_dir):
@@ -70,11 +74,16 @@ def notes(text, data_dir):
     NODES names: a node on an I/O macrocell without an alias node is named
     under its pin's number), and the device. The pins' labels go through
     the package's pin table (fusesim's reading)."""
-    names, device, node_pins = {}, None, set()
+    names, device, node_pins, merged = {}, None, set(), {}
     for field in text.split("*"):
         f = field.strip(" \t\r\n\x02")
         if f.startswith("NOTE DEVICE "):
             device = f.split()[2]
+        elif f.startswith("NOTE MERGED"):
+            for entry in f.split()[2:]:
+                pin, _, node = entry.partition(":")
+                if pin and node:
+                    merged[pin.upper()] = node
         elif f.startswith("NOTE NODES"):
             for entry in f.split()[2:]:
                 name, _, label = entry.rpartition(":")
@@ -96,6 +105,7 @@ def notes(text, data_dir):
         node_pins.discard(number)
     named = Names(names)
     named.node_pins = frozenset(node_pins)
+    named.merged = merged
     return named, device
 
 
@@ -189,6 +199,8 @@ def decode(jed_path, data_dir, dev_file):
 
 def to_pla(dev, fit, names, blocks):
     node_pins = getattr(names, "node_pins", frozenset())
+    merged = getattr(names, "merged", {})
+    merged_at = {}  # a pin whose macrocell holds a merged node -> the node
     k_of = {}
     alias = {}  # an FB2_IO pin -> its alias node
     for k in range(dev.labs):
@@ -207,10 +219,20 @@ def to_pla(dev, fit, names, blocks):
         the pin serves as an input and the macrocell as buried logic; a
         name of our own (virtual) for logic that the notes do not name, or
         whose pin serves as an input of another name."""
+        # A pin that NOTE PINS names and its macrocell drives holds the
+        # pin's logic, also where NOTE NODES names the alias node: a node
+        # merged into that pin (NOTE MERGED) is named there.
+        if p in names and p not in node_pins and p <= dev.pins and switches(p).get("OE2", "01") != "00":
+            return names[p]
         if p in alias and alias[p] in names:
             return names[alias[p]]
         if p in node_pins:
             return names[p]
+        # A node merged into the macrocell of a pin that serves as an input
+        # (NOTE MERGED pin:node), where no alias node names it.
+        if p in names and p <= dev.pins and switches(p).get("OE2") == "00" and names[p].upper() in merged:
+            merged_at[p] = merged[names[p].upper()]
+            return merged_at[p]
         if p <= dev.pins and switches(p).get("OE2") == "00":
             return "mc%d" % p
         return names.get(p)
@@ -417,9 +439,13 @@ def to_pla(dev, fit, names, blocks):
                   if n in bases and p <= dev.pins and p not in node_pins and n not in virtual)
     nodes = sorted((p, n) for p, n in names.items()
                    if n in bases and (p > dev.pins or p in node_pins) and n not in virtual)
+    floating = sorted(n for n in merged_at.values() if n in bases)
     out = ["#$ DEVICE %s" % dev.name,
            "#$ PINS %d %s" % (len(pins), " ".join("%s:%d" % (n, p) for p, n in pins)),
-           "#$ NODES %d %s" % (len(nodes), " ".join("%s:%d" % (n, p) for p, n in nodes))]
+           # A node merged into an input pin's macrocell shares the pin's
+           # number: it is listed without one.
+           "#$ NODES %d %s" % (len(nodes) + len(floating),
+                               " ".join(["%s:%d" % (n, p) for p, n in nodes] + floating))]
     if virtual:
         out.append("#$ VIRTUAL %d %s" % (len(virtual), " ".join(sorted(virtual))))
     ilb = [n if "." in n else n for n in inputs]

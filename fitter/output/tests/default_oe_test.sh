@@ -8,7 +8,7 @@
 # the level asked for (the output enable always on, no product term steered,
 # the polarity fuse giving the level) and a node that the fitter put on a
 # pin drives it (its output enable always on); without the option a free pin
-# stays an input (output enable GND).
+# stays an input (output enable GND), and so does the pin of a node.
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
 for t in mkvif vhsyn eqtune plashell devplace berkeley-abc; do require $t; done
 export ZYRA_DATA="$data"
@@ -81,7 +81,10 @@ for level in ["none", "h", "l"]:
         dev, fit, names, blocks = jeddecode.decode(path, os.environ["ZYRA_DATA"],
                                                    os.path.join(src, "tools", "k82x", "k82x.dev"))
         # The decoder names the logic it finds on unnamed pins.
-        decoded = jeddecode.to_pla(dev, fit, dict(names), blocks)
+        # (a copy that keeps the pins whose nodes NOTE NODES names).
+        named = jeddecode.Names(names)
+        named.node_pins = names.node_pins
+        decoded = jeddecode.to_pla(dev, fit, named, blocks)
     except Exception as e:  # the verdict is printed; the script checks it
         print(level, "unreadable", e)
         continue
@@ -98,7 +101,8 @@ for level in ["none", "h", "l"]:
             name = names.get(p)
             if name in nodes:
                 node_pins += 1
-                if level != "none" and sw.get("OE2") != "01":
+                # Without the option a node leaves its pin undriven.
+                if sw.get("OE2") != ("00" if level == "none" else "01"):
                     print(level, "node", name, "on pin", p, "has OE2", sw.get("OE2"))
             elif name is None:
                 free += 1
@@ -126,7 +130,7 @@ for level in ["none", "h", "l"]:
 P
 check "every JEDEC file reads back and every pin's switches hold" \
   '! grep -qE "unreadable|does not drive|drives:|has OE2" fuses.txt'
-for level in h l; do
+for level in none h l; do
   check "$level: free I/O pins and nodes on pins are there to check" \
     'grep -qE "^$level free pins [1-9][0-9]* nodes on pins [1-9]" fuses.txt'
 done

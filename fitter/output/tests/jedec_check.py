@@ -50,6 +50,43 @@ def decode(jed, work, extra=()):
         return 1, str(e)
 
 
+def driven_nodes(jed, work):
+    """The nodes (named by NOTE NODES) on I/O macrocells whose pin the fuse
+    map drives: a design's node leaves its pin undriven."""
+    dev, fit, names, blocks = jeddecode.decode(os.path.join(work, jed), DATA,
+                                               os.path.join(SRC, "tools", "k82x", "k82x.dev"))
+    pinned = {p for p in names if p <= dev.pins and p not in names.node_pins}
+    driven = []
+    for k in range(dev.labs):
+        alias = dict(zip(dev.lab_fb2io[k], dev.lab_alias[k]))
+        for p in dev.mcellpos[k]:
+            if p > dev.pins:
+                continue
+            name = names[p] if p in names.node_pins else names.get(alias.get(p)) if p not in pinned else None
+            oe = {key: value for key, value, _ in blocks[k + 1]["switch"].get(p, [])}.get("OE2", "00")
+            if name and oe != "00":
+                driven.append("%s:%d" % (name, p))
+    return driven
+
+
+def to_prove(jed, work, stem, pla, jobs):
+    """The JEDEC file decoded (its replaced duplicate nodes mapped back) into
+    STEM.dec.pla, a job for placec against the design; no node may drive its
+    pin. False where the decoder refuses the file."""
+    rc, text = decode(jed, work)
+    check(rc == 0, f"{jed}: decoder: {text.strip()}")
+    if rc != 0:
+        return False
+    driven = driven_nodes(jed, work)
+    check(not driven, f"{jed}: nodes drive their pins: {driven}")
+    with open(os.path.join(work, jed + ".rpt"), errors="replace") as f:
+        text = map_replaced(text, replaced_names(f.read()))
+    with open(os.path.join(work, stem + ".dec.pla"), "w") as f:
+        f.write(text)
+    jobs.append((stem, pla, stem + ".dec.pla"))
+    return True
+
+
 def jesd3(jed, work):
     """Our JESD3 checker's verdict: "" when the file is sound."""
     try:
@@ -301,13 +338,14 @@ def main():
         with open(os.path.join(work, "s139_K827_1.pla"), "w") as f:
             f.write(fitting_design(139, "K827", 1))
         designs.append(("s139_K827_1.pla", True))
-        # Buried nodes that a rework of the routing moves onto a free I/O
-        # macrocell: their listings name them there.
+        # Buried nodes that the fit puts on a free I/O macrocell (a rework of
+        # the routing, or the allocator): their listings name them there, on
+        # the node line under the pin's number.
         shutil.copy(os.path.join(SRC, "fitter", "tests", "node_on_io_k827.pla"), work)
         for seed, k in [(126, 6), (387, 7)]:
             with open(os.path.join(work, f"s{seed}_K820_{k}.pla"), "w") as f:
                 f.write(fitting_design(seed, "K820", k))
-        nodes_on_io = {"node_on_io_k827.pla": "n4:20", "s126_K820_6.pla": "y7:16", "s387_K820_7.pla": "y6:22"}
+        nodes_on_io = {"node_on_io_k827.pla": "n4:20", "s126_K820_6.pla": "y1:14", "s387_K820_7.pla": "y0:35"}
         designs += [(pla, True) for pla in nodes_on_io]
         # Every macrocell used, the 30 pin outputs floating: the last pin
         # counts among the I/O pins (on the K826 too, the same pins).
@@ -327,6 +365,33 @@ def main():
             with open(os.path.join(work, f"s{seed}_feedback_{k}.pla"), "w") as f:
                 f.write(generated_feedback(seed, k))
             designs.append((f"s{seed}_feedback_{k}.pla", True))
+        # Registered nodes that the fit puts on I/O macrocells: the pins stay
+        # undriven (checked for every design below).
+        shutil.copy(os.path.join(SRC, "fitter", "tests", "node_pins_k826.pla"), work)
+        designs.append(("node_pins_k826.pla", True))
+
+        # A floating register whose reset (or preset) comes from the product
+        # row of its enable and of two other registers' resets: no block can
+        # take it with its reset and its enable, and the fit says so, naming
+        # it and the reset that block A cannot carry, rather than writing a
+        # fuse map without that reset.
+        with open(os.path.join(SRC, "fitter", "tests", "shared_reset_k826.pla")) as f:
+            shared = f.read()
+        for form, text, slot in [("reset", shared, "y0.AR"), ("preset", shared.replace(".ar", ".ap"), "y0.AP")]:
+            pla = f"shared_{form}.pla"
+            with open(os.path.join(work, pla), "w") as f:
+                f.write(text)
+            rc = devplace(pla, work, f"shared_{form}.jed")
+            with open(os.path.join(work, f"shared_{form}.jed.rpt"), errors="replace") as f:
+                errors = [l for l in f.read().splitlines() if l.startswith("  Error:")]
+            named = f"  Error: Register y0 can not be placed with its {form} {slot} in Logic Block A."
+            check(rc == 1 and not os.path.exists(os.path.join(work, f"shared_{form}.jed")) and named in errors
+                  and all(" y0 " in l for l in errors), f"{pla}: status {rc}, {errors}")
+        # Fixed on a pin of block A, the block takes its reset: it fits, and
+        # is proven below.
+        with open(os.path.join(work, "shared_reset_fixed.pla"), "w") as f:
+            f.write(shared.replace(" clk y0 ", " clk y0:15 "))
+        designs.append(("shared_reset_fixed.pla", True))
 
         fitted = 0
         for pla, must_fit in designs:
@@ -343,15 +408,7 @@ def main():
             fitted += 1
             verdict = jesd3(jed, work)
             check(verdict == "", f"{jed}: {verdict}")
-            rc, text = decode(jed, work)
-            check(rc == 0, f"{jed}: decoder: {text.strip()}")
-            if rc != 0:
-                continue
-            with open(os.path.join(work, jed + ".rpt"), errors="replace") as f:
-                text = map_replaced(text, replaced_names(f.read()))
-            with open(os.path.join(work, stem + ".dec.pla"), "w") as f:
-                f.write(text)
-            jobs.append((stem, pla, stem + ".dec.pla"))
+            to_prove(jed, work, stem, pla, jobs)
         check(fitted >= 30, f"only {fitted} designs fitted")
 
         # The L and K forms of the fixtures and of a large design.
@@ -418,6 +475,13 @@ def main():
         with open(os.path.join(work, "s105_K820_6.pla"), "w") as f:
             f.write(fitting_design(105, "K820", 6))
         readback.append("s105_K820_6.pla")
+        # Refitted from its pins alone, a node goes into the macrocell of the
+        # pin of an input (no alias node there): the decoder names its logic
+        # from the JEDEC file's NOTE MERGED.
+        with open(os.path.join(work, "s44_K820_7.pla"), "w") as f:
+            f.write(fitting_design(44, "K820", 7))
+        readback.append("s44_K820_7.pla")
+        readback += ["node_pins_k826.pla", "shared_reset_fixed.pla"]
         for pla in readback:
             stem = pla.split(".")[0]
             rc = devplace(pla, work, "pin_" + stem + ".jed", ["-pin", "-plc", stem + ".plc"])
@@ -434,6 +498,34 @@ def main():
             if pla in nodes_on_io:
                 listed = first.split("#$ NODES")[1].split() if "#$ NODES" in first else []
                 check(nodes_on_io[pla] in listed, f"{pla}: the node on its I/O macrocell is not listed: {first!r}")
+            if pla == "node_pins_k826.pla":
+                # The nodes on I/O macrocells are named as nodes everywhere:
+                # the listing's node line, the JEDEC notes, the report's pin
+                # table and its timing blocks. A listing of the older form,
+                # the nodes on its PINS line, reads back to the same fuse map.
+                with open(os.path.join(work, "pin_" + stem + ".jed"), "rb") as f:
+                    notes = [l for l in f.read().decode("latin-1").split("*") if "NOTE PINS" in l]
+                with open(os.path.join(work, "pin_" + stem + ".jed.rpt"), errors="replace") as f:
+                    said = f.read()
+                pins_line = first.split("#$ NODES")[0]
+                on_pins = [m.group(1) for m in re.finditer(r"(\d+)  :  \((n\d)\)", said) if int(m.group(1)) <= 44]
+                check(not re.search(r"\bn\d:", pins_line) and not any(re.search(r"\bn\d:", l) for l in notes)
+                      and on_pins and not re.search(r"(reg|cmb)::n\d", said),
+                      f"{pla}: a node named as a pin: {first!r} {notes} {on_pins}")
+                nodes = first.split("#$ NODES")[1].split()[1:]
+                entries = pins_line.split()[3:] + [e for e in nodes if int(e.split(":")[1]) <= 44]
+                buried = [e for e in nodes if int(e.split(":")[1]) > 44]
+                older = "#$ PINS %d %s\n#$ NODES %d %s\n" % (len(entries), " ".join(entries), len(buried),
+                                                             " ".join(buried))
+                with open(os.path.join(work, "older.plc"), "w") as f:
+                    f.write(older)
+                rc = devplace(pla, work, "older_" + stem + ".jed", ["-pin", "-plc", "older.plc"])
+                with open(os.path.join(work, "older_" + stem + ".jed"), "rb") as f:
+                    c = f.read()
+                with open(os.path.join(work, "pin_" + stem + ".jed"), "rb") as f:
+                    a = f.read()
+                check(rc == 0 and a[a.index(b"\x02"):] == c[c.index(b"\x02"):],
+                      f"{pla}: the older listing {older!r} reads back to another fuse map (status {rc})")
             if pla == "s37_feedback_1.pla":
                 check("#$ PINFB " in first, f"{pla}: no switched feedbacks listed: {first!r}")
                 # Without that line its placement does not route: the failure
@@ -457,14 +549,7 @@ def main():
             rc = devplace(pla, work, "pin3_" + stem + ".jed", ["-pin", "-plc", stem + "_pins.plc"])
             check(rc == 0, f"{pla} read back from its pins alone: status {rc}")
             if rc == 0:
-                rc, text = decode("pin3_" + stem + ".jed", work)
-                check(rc == 0, f"pin3_{stem}.jed: decoder")
-                if rc == 0:
-                    with open(os.path.join(work, "pin3_" + stem + ".jed.rpt"), errors="replace") as f:
-                        text = map_replaced(text, replaced_names(f.read()))
-                    with open(os.path.join(work, "pin3_" + stem + ".dec.pla"), "w") as f:
-                        f.write(text)
-                    jobs.append(("pin3_" + stem, pla, "pin3_" + stem + ".dec.pla"))
+                to_prove("pin3_" + stem + ".jed", work, "pin3_" + stem, pla, jobs)
             rc, text = decode("pin2_" + stem + ".jed", work)
             check(rc == 0, f"pin2_{stem}.jed: decoder")
             if rc != 0:
@@ -478,6 +563,17 @@ def main():
             with open(os.path.join(work, "pin2_" + stem + ".dec.pla"), "w") as f:
                 f.write(text)
             jobs.append(("pin2_" + stem, pla, "pin2_" + stem + ".dec.pla"))
+
+        # A full K828 design refitted from the pins of its listing alone (no
+        # PINFB line): its nodes float, and the pass that places nodes by the
+        # interconnect finds places for them, free pins' macrocells among
+        # them.
+        for ext in ("pla", "plc"):
+            shutil.copy(os.path.join(SRC, "fitter", "tests", "pins_refit_k828." + ext), work)
+        rc = devplace("pins_refit_k828.pla", work, "pins_refit_k828.jed", ["-pin", "-plc", "pins_refit_k828.plc"])
+        check(rc == 0, f"pins_refit_k828.pla refitted from its pins: status {rc}")
+        if rc == 0:
+            to_prove("pins_refit_k828.jed", work, "pins_refit_k828", "pins_refit_k828.pla", jobs)
 
         # One start of abc for every pair.
         with open(os.path.join(work, "jobs.txt"), "w") as f:

@@ -295,4 +295,26 @@ table latch.rpt | sed -n 3,7p >got.txt
 check "latched outputs feeding each other end" '[ $rc -eq 0 ] && diff expected.txt got.txt'
 check "the latches are latches" '[ $(table latch.rpt | grep -c "^lat::") -eq 2 ] && [ $(table latch.rpt | grep -c "tPDL ") -eq 2 ]'
 
+# A node n = a * b merged into the pin y that only copies it (y = n), read by
+# z = c * n: the chain names the node, as it does where no merge happened.
+cat >merged.pla <<'EOF'
+#$ DEVICE K826
+#$ PACKAGE KV2K826-143JC
+#$ PINS 5 a b c y z
+#$ NODES 1 n
+.i 4
+.o 3
+.ilb a b c n
+.ob n y z
+.p 3
+11-- 100
+---1 010
+--11 001
+.e
+EOF
+run merged.pla -rpt merged.rpt
+check "the merge happened" 'grep -q "Combining .n. definition with input pin .y." merged.rpt'
+check "a merged node's chain line names the node" \
+  '[ $rc -eq 0 ] && table merged.rpt | grep -qx -- "---->n" && ! table merged.rpt | grep -qx -- "---->y"'
+
 finish

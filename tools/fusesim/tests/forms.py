@@ -195,6 +195,10 @@ def changed(jed, data, spec, out):
     fuses = list(dev.fuses)
     w = spec.split()
     p = numbers[w[1]]
+    # A node on an I/O macrocell is named by that macrocell's alias node.
+    layout = jeddecode.decode(jed, data, jeddecode.DEV_FILE)[0]
+    home = {a: pin for k in range(layout.labs) for pin, a in zip(layout.lab_fb2io[k], layout.lab_alias[k])}
+    p = home.get(p, p)
     if w[0] == "LABCLKPOL":
         cell = dev.cells[p]
         at = [dev.fuse_at[("LABCLKPOL", cell.lab, cell.clock)]]
