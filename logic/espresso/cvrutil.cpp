@@ -378,6 +378,8 @@ void equivalent_outputs(PLA* pla) {
     int found = 0;
     for (int i = 0; i < nout; i++) {
         for (int j = i + 1; j < nout; j++) {
+            // The pairs grow with the square of the outputs: a wide PLA meets the run's limit here.
+            check_time_limit();
             const char *li = pla->label[first + i], *lj = pla->label[first + j];
             const char* fmt = nullptr;
             if (equivalence_check(on[i], on[j]))
