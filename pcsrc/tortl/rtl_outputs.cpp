@@ -401,8 +401,8 @@ void To_RTL::write_vhdl_entity(int component, Arch* arch, Port_syms* ports, std:
         }
     }
     os << "\n\t);\n";
-    // VHDL allows no attribute specification inside a component
-    // declaration: the component leaves them to the entity.
+    // A component declaration takes no ATTRIBUTE lines in VHDL: the
+    // entity carries them.
     if (!component) {
         std::vector<Vsymbol*> specified = {entity};
         {
