@@ -268,7 +268,8 @@ void Array_variable::make_elements(int n) {
     Vsymbol* element_type = a ? a->type : nullptr;
     Sym_entry* saved = table->current;
     if (scope_end) table->current = scope_end->prev;
-    int step = direction(1) == -1 ? -1 : direction(1) == 1 ? 1 : right_cache >= left_cache ? 1 : -1;
+    int step = direction(1);
+    if (step == 0) step = right_cache >= left_cache ? 1 : -1;
     long long count = std::min<long long>(static_cast<long long>(n) + 1, Range_length(left_cache, right_cache, step));
     Aggregate_expr* values = Cast_to<Aggregate_expr>(value);
     // A VARIABLE that has never been given a value, not even its initial

@@ -28,16 +28,6 @@ const int GroupAparDontCare = 16;
 
 const char* NameOf(const SignalRec* chain) { return chain && chain->signal ? chain->signal->GetName() : ""; }
 
-bool InAparDontCare(const SignalRec* chain) {
-    return DesignGroups && DesignGroups->SignalInGroup(NameOf(chain), GroupAparDontCare) != 0;
-}
-
-Equation* SlotEquation(const SignalRec* record, int slot) {
-    if (!record || !record->FRptr) return nullptr;
-    LogicRec* lr = record->FRptr->LRptr[slot];
-    return lr ? lr->eptr : nullptr;
-}
-
 int MainTermCount(const SignalRec* out) {
     if (!out || !out->FRptr) return 0;
     LogicRec* lr = out->FRptr->GetLogicLRP();
@@ -67,6 +57,16 @@ void SetBank(int bank, Equation* e) {
 Equation* Copy(Equation* e) { return e ? kopyequ(e) : nullptr; }
 
 }  // namespace
+
+bool InAparDontCare(const SignalRec* chain) {
+    return DesignGroups && DesignGroups->SignalInGroup(NameOf(chain), GroupAparDontCare) != 0;
+}
+
+Equation* SlotEquation(const SignalRec* record, int slot) {
+    if (!record || !record->FRptr) return nullptr;
+    LogicRec* lr = record->FRptr->LRptr[slot];
+    return lr ? lr->eptr : nullptr;
+}
 
 // ------------------------------------------------------------------ BLK_LIMITS
 
@@ -485,7 +485,7 @@ int BLK_DATA::CandidateBanks(SignalRec* record, int presetSlot, int resetSlot) c
     return conflicts;
 }
 
-int BLK_DATA::BankConflict(Equation* bank, Equation* slot) const {
+int BankConflict(Equation* bank, Equation* slot) {
     if (!slot || IsGNDEquation(slot)) return bank && !IsGNDEquation(bank) ? 1 : 0;
     if (!bank) return 1;
     return CheckEqualEquations(bank, slot) ? 0 : 1;

@@ -75,6 +75,14 @@ public:
     CountedList highMacrocells;      // macrocells 8-15
 };
 
+// The equation in one of a signal's slots (SLOT_AP, SLOT_AR, ...), else null.
+Equation* SlotEquation(const SignalRec* record, int slot);
+// Whether the signal's preset and reset do not matter (the group "APAR=DC ").
+bool InAparDontCare(const SignalRec* chain);
+// 1 where a block's bank equation does not carry a register's own (no
+// equation and GND alike), else 0.
+int BankConflict(Equation* bank, Equation* slot);
+
 class BLK_DATA : public SignalRec, public FunctionRec, public LogicRec, public FeedbackRec, public DESIGN_STATS {
 public:
     explicit BLK_DATA(int labNumber);
@@ -184,7 +192,6 @@ public:
 
 private:
     const BLK_LIMITS* Limits() const;
-    int BankConflict(Equation* bank, Equation* slot) const;
     int CandidateBanks(SignalRec* record, int presetSlot, int resetSlot) const;
 };
 

@@ -14,7 +14,6 @@
 #include "fitter/setup.h"
 #include "plamodel/design_tables.h"
 #include "plamodel/equation.h"
-#include "plamodel/groups.h"
 #include "plamodel/message.h"
 #include "plamodel/pla_in.h"
 #include "plamodel/read_file.h"
@@ -838,18 +837,11 @@ bool LABFIT::SettleRouting(const std::vector<int>& firstTypes, bool failing) {
 
 namespace {
 
-Equation* SlotOf(SignalRec* record, int slot) {
-    if (!record || !record->FRptr || !record->FRptr->LRptr[slot]) return nullptr;
-    return record->FRptr->LRptr[slot]->eptr;
-}
-
-bool NoEquation(Equation* e) { return !e || IsGNDEquation(e); }
-
 // A register whose preset and reset matter (not in the group "APAR=DC ").
 SignalRec* BankedRegister(SignalRec* chain) {
     SignalRec* out = GetOutputSRP(chain);
     if (!out || !out->FRptr || out->FRptr->LRptr[SLOT_COMB] || !out->signal) return nullptr;
-    if (DesignGroups && DesignGroups->SignalInGroup(out->signal->GetName(), 16)) return nullptr;
+    if (InAparDontCare(out)) return nullptr;
     return out;
 }
 
@@ -860,8 +852,7 @@ void ReportUncarried(SignalRec* out, Equation* const banks[2], int lab) {
     const char* suffixes[2] = {".AP", ".AR"};
     int slots[2] = {SLOT_AP, SLOT_AR};
     for (int k = 0; k < 2; ++k) {
-        Equation* own = SlotOf(out, slots[k]);
-        if (NoEquation(own) ? NoEquation(banks[k]) : banks[k] && CheckEqualEquations(banks[k], own)) continue;
+        if (!BankConflict(banks[k], SlotEquation(out, slots[k]))) continue;
         std::string what = std::string(kinds[k]) + " " + out->signal->GetName() + suffixes[k];
         MESSAGE::Message(MSG_ERROR, 117, out->signal->GetName(), what.c_str(), LetterOf(lab).c_str());
     }
@@ -886,7 +877,7 @@ void LABFIT::CheckPresetResetBanks() {
         int slots[2] = {SLOT_AP, SLOT_AR};
         for (int k = 0; k < 2; ++k)
             if (nodes[k] > 0 && static_cast<size_t>(nodes[k]) < PinNodeSRP.size())
-                banks[k] = SlotOf(PinNodeSRP[static_cast<size_t>(nodes[k])], slots[k]);
+                banks[k] = SlotEquation(PinNodeSRP[static_cast<size_t>(nodes[k])], slots[k]);
         ReportUncarried(out, banks, lab);
     }
 }

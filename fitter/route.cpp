@@ -189,9 +189,7 @@ int ROUTE::SourcePosition(int input) {
 
 bool ROUTE::FeedbackOnly(int position) {
     if (position > PinCount) return true;
-    SignalRec* out = position > 0 && static_cast<size_t>(position) < PinNodeSRP.size()
-                         ? GetOutputSRP(PinNodeSRP[static_cast<size_t>(position)])
-                         : nullptr;
+    SignalRec* out = OutputAt(position);
     return out && out->signal && isPIN(out->signal) != 1;
 }
 

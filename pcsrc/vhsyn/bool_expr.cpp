@@ -350,6 +350,12 @@ struct To_bool_info {
         e->type = bit_type();
         return e;
     }
+    // The vector of '0's of any length.
+    Aggregate_expr* zeros(const Tree_node* at) {
+        Vec zero;
+        zero.add(bit(0, at), Others);
+        return build(zero, at);
+    }
     Expr_node* op2(int op, Expr_node* l, Expr_node* r) {
         Expr_node* e = new Binary_expr(op, l, r);
         e->type = bit_type();
@@ -547,10 +553,8 @@ Expr_node* To_bool_info::index_refused(Array_elem_expr* e) {
         result_type = bit_type();
         return bit(0, e);
     }
-    Vec zero;
-    zero.add(bit(0, e), Others);
     result_type = vector_type();
-    return build(zero, e);
+    return zeros(e);
 }
 
 // A field of a record that a signal index selects (m(i).b, tab(i).n): the
@@ -579,7 +583,7 @@ Expr_node* To_bool_info::field_selection(Record_field_expr* f) {
         Sym_expr* name = as ? Cast_to<Sym_expr>(as->operand) : nullptr;
         if (!as && position++ == k)
             r = Own(el);
-        else if (name && name->symbol && name->symbol->name() && !std::strcmp(name->symbol->name(), f->field))
+        else if (name && name->symbol && name->symbol->name() && record->member_index(name->symbol->name()) == k)
             r = Own(as->right);
     }
     Release_node(whole);
@@ -1080,9 +1084,7 @@ Expr_node* To_bool_info::unary(Unary_expr* e) {
         bool array = !Integer_valued(e->operand);
         size_t width = array ? Width(x) : 0;
         if (array) x = lsb_first(x, e);
-        Vec zero;
-        zero.add(bit(0, e), Others);
-        Expr_node* z = build(zero, e);
+        Expr_node* z = zeros(e);
         Expr_node* r = arithmetic(Op_minus, z, x, e);
         z->release();
         x->release();
@@ -1100,10 +1102,8 @@ Expr_node* To_bool_info::unary(Unary_expr* e) {
     // own (a value outside the target's range).
     Tree_node::error(e, Bool_E500, BOOL_E500_TEXT, Operator_text(e->op));
     x->release();
-    Vec zero;
-    zero.add(bit(0, e), Others);
     result_type = vector_type();
-    return build(zero, e);
+    return zeros(e);
 }
 
 Expr_node* To_bool_info::equality(Expr_node* l, Expr_node* r) {
@@ -1286,10 +1286,8 @@ Expr_node* To_bool_info::relational(int op, Expr_node* l, Expr_node* r, const Tr
             // form: a bit, or a vector where a vector was met.
             Tree_node::error(at, Bool_E500, BOOL_E500_TEXT, Operator_text(op));
             if (!la && !ra) return bit(0, at);
-            Vec zero;
-            zero.add(bit(0, at), Others);
             result_type = vector_type();
-            return build(zero, at);
+            return zeros(at);
         }
     }
 }
