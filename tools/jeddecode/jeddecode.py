@@ -68,6 +68,12 @@ class Names(dict):
     node_pins = frozenset()
     merged = {}
 
+    def copy(self):
+        """A copy with its pins and merged nodes (to_pla writes into it)."""
+        c = Names(self)
+        c.node_pins, c.merged = self.node_pins, self.merged
+        return c
+
 
 def notes(text, data_dir):
     """Names from the notes: number -> name (with the pin numbers that NOTE

@@ -81,10 +81,7 @@ for level in ["none", "h", "l"]:
         dev, fit, names, blocks = jeddecode.decode(path, os.environ["ZYRA_DATA"],
                                                    os.path.join(src, "tools", "k82x", "k82x.dev"))
         # The decoder names the logic it finds on unnamed pins.
-        # (a copy that keeps the pins whose nodes NOTE NODES names).
-        named = jeddecode.Names(names)
-        named.node_pins = names.node_pins
-        decoded = jeddecode.to_pla(dev, fit, named, blocks)
+        decoded = jeddecode.to_pla(dev, fit, names.copy(), blocks)
     except Exception as e:  # the verdict is printed; the script checks it
         print(level, "unreadable", e)
         continue

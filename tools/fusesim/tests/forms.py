@@ -188,15 +188,15 @@ def compare(design_text, jed, data, levels):
     return None
 
 
-def changed(jed, data, spec, out):
-    """The fuse map with the fuses of spec changed ("KEY NAME [BANK]")."""
+def changed(jed, data, spec, out, layout):
+    """The fuse map with the fuses of spec changed ("KEY NAME [BANK]");
+    layout: the device as the decoder reads it."""
     dev = fusesim.Device(jed, data)
     notes, numbers = jedec_notes(jed, data)
     fuses = list(dev.fuses)
     w = spec.split()
     p = numbers[w[1]]
     # A node on an I/O macrocell is named by that macrocell's alias node.
-    layout = jeddecode.decode(jed, data, jeddecode.DEV_FILE)[0]
     home = {a: pin for k in range(layout.labs) for pin, a in zip(layout.lab_fb2io[k], layout.lab_alias[k])}
     p = home.get(p, p)
     if w[0] == "LABCLKPOL":
@@ -254,7 +254,7 @@ def main(argv):
             with open(base + ".decoded.pla", "w") as f:
                 f.write(jeddecode.to_pla(dev, fit, numbers, blocks))
             for spec in specs:
-                changed(base + ".jed", data, spec, base + ".changed.jed")
+                changed(base + ".jed", data, spec, base + ".changed.jed", dev)
                 found = compare(text, base + ".changed.jed", data, levels) is not None
                 print("%s: fuse %s changed: %s" % (name, spec, "found" if found else "not found"))
                 failed += not found
