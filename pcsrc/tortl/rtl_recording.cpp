@@ -272,7 +272,8 @@ Expr_node* To_RTL::visit_simple_assignment(Simple_assignment_statement* statemen
     Show_progress("At equation for '%s'", name);
     if (Log_level > 1) Log_memory("At equation for '%s'", name);
 
-    Bool_expr* conversion = new Bool_expr(this, value, 1);
+    // A state vector's value takes its object's codes.
+    Bool_expr* conversion = new Bool_expr(this, value, 1, state_object_of(target));
     Expr_node* enable = simplify_expression(statement->enable);
     if (enable && clock) Tree_node::error(enable, Tortl_E461, TORTL_E461_TEXT);
     Expr_node* dont_care = simplify_expression(statement->dont_care);

@@ -255,6 +255,13 @@ Literal_expr* State_var_info::state_code(Variable_symbol* literal) const {
     return position < static_cast<int>(codes->count()) ? static_cast<Literal_expr*>((*codes)[position]) : nullptr;
 }
 
+Literal_expr* State_var_info::code_at(Variable_symbol* literal) const {
+    int position = position_of(literal);
+    return position >= 0 && position < static_cast<int>(codes->count())
+               ? static_cast<Literal_expr*>((*codes)[position])
+               : nullptr;
+}
+
 const char* State_var_info::encoding_name() const {
     switch (encoding) {
         case Encoding_one_hot_zero:

@@ -54,6 +54,9 @@ public:
     Expr_node* state_test(Variable_symbol* literal) const;
     // The stored code literal, or null for index -1.
     Literal_expr* state_code(Variable_symbol* literal) const;
+    // The code stored for the literal's position (the zero state of one-hot
+    // zero-state included), or null without a static position.
+    Literal_expr* code_at(Variable_symbol* literal) const;
     const char* encoding_name() const;
     int is_one_hot() const { return encoding == Encoding_one_hot_zero || encoding == Encoding_one_hot_one; }
     // The number of states (literals of the type).

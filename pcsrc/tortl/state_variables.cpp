@@ -168,3 +168,23 @@ Expr_node* To_RTL::state_var_info(Variable_symbol* literal) {
     }
     return nullptr;
 }
+
+Expr_node* To_RTL::literal_code(Variable_symbol* object, Variable_symbol* literal) {
+    if (!Is_enumeration_object(object) || !literal) return To_pld::literal_code(object, literal);
+    State_var_info* info = find_state_var_info(object, nullptr, nullptr);
+    Literal_expr* code = info->code_at(literal);
+    if (code) code->acquire();
+    return code;
+}
+
+Variable_symbol* To_RTL::state_object_of(Variable_symbol* vector) const {
+    if (!vector || !state_machines) return nullptr;
+    for (unsigned i = 0; i < state_machines->count(); ++i) {
+        State_var_info* info = Record_at(state_machines, i);
+        if (!info || info->instance_number != static_cast<uint32_t>(instance_number)) continue;
+        // The next-state vector takes the state variable's codes.
+        if (info->state_vector == vector || (info->next_vector && info->next_vector == vector))
+            return info->state_variable;
+    }
+    return nullptr;
+}

@@ -301,6 +301,12 @@ public:
     // The code of the literal (a new reference) when its type has a record
     // of this instance; never makes one.
     Expr_node* state_var_info(Variable_symbol* literal) override;  // 15
+    // The literal's code in the object's own encoding (a new reference),
+    // making the object's record on first use.
+    Expr_node* literal_code(Variable_symbol* object, Variable_symbol* literal) override;
+    // The state object whose state vector (or next-state vector) of this
+    // instance the vector is, else null.
+    Variable_symbol* state_object_of(Variable_symbol* vector) const;
     void visit_aong(Aong* graph) override;                         // 21
     // The record of the variable in this instance, made (and reported) on
     // first use; another next-state variable makes it again, silently.

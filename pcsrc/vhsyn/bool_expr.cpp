@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string>
 #include <ostream>
 #include <unordered_set>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "foundation/frame/hash.h"
 #include "foundation/frame/options.h"
 #include "foundation/frame/report.h"
+#include "foundation/frame/text_utils.h"
 #include "foundation/store/poly_read.h"
 #include "foundation/store/poly_write.h"
 #include "foundation/store/store_registration.h"
@@ -236,6 +238,93 @@ bool Extended(const Aggregate_expr* a) {
     return v.extension() != nullptr;
 }
 
+// The enumeration type of a type of the design's own (not bit, boolean,
+// character or std_logic, whose literals are bits), else null.
+Enumeration_type* Enumeration_of(Vsymbol* type) {
+    if (!type) return nullptr;
+    Vsymbol* base = type->base_type();
+    Enumeration_type* e = Cast_to<Enumeration_type>(base ? base : type);
+    return e && e->code == 0 ? e : nullptr;
+}
+
+// An object that the encoding of state machines gives codes of its own.
+bool State_object(const Variable_symbol* x) {
+    return x && (x->flags & Var_state_candidate) && !(x->kind == Kind_constant && x->value);
+}
+
+// The enumeration type of an operand's value, else null.
+Enumeration_type* Enumeration_operand(Expr_node* e) {
+    if (!e) return nullptr;
+    if (Variable_symbol* v = e->named_variable()) return Enumeration_of(v->type);
+    if (Vsymbol* t = Element_read_type(e)) return Enumeration_of(t);
+    return Enumeration_of(e->type);
+}
+
+// The state objects of the type that an expression reads by name, in the
+// order the conversion meets them.
+void State_objects(Expr_node* e, Enumeration_type* type, std::vector<Variable_symbol*>& out) {
+    if (!e) return;
+    Variable_symbol* x = nullptr;
+    if (Var_expr* r = Cast_to<Var_expr>(e))
+        x = r->variable();
+    else if (Cast_to<Record_field_expr>(e) || Cast_to<Array_elem_expr>(e))
+        x = e->target_variable(0, nullptr);
+    if (x) {
+        if (State_object(x) && Enumeration_of(x->type) == type &&
+            std::find(out.begin(), out.end(), x) == out.end())
+            out.push_back(x);
+        return;
+    }
+    if (Binary_expr* b = Cast_to<Binary_expr>(e)) {
+        State_objects(b->operand, type, out);
+        State_objects(b->right, type, out);
+    } else if (Unary_expr* u = Cast_to<Unary_expr>(e)) {
+        State_objects(u->operand, type, out);
+    } else if (Aggregate_expr* a = Cast_to<Aggregate_expr>(e)) {
+        for (int i = 0; i < a->element_count(); ++i) State_objects(a->element(i), type, out);
+    } else if (Cse_node* c = Cast_to<Cse_node>(e)) {
+        State_objects(c->expression, type, out);
+    }
+}
+
+// The digits of a code literal (no letter b, no quotes).
+std::string Code_digits(const Expr_node* code) {
+    const Literal_expr* l = Cast_to<Literal_expr>(code);
+    std::string digits;
+    for (const char* p = l ? l->text : nullptr; p && *p; ++p)
+        if (*p == '0' || *p == '1') digits += *p;
+    return digits;
+}
+
+// The positions of an enumeration's literals as codes, most significant
+// digit first, as wide as the last position needs.
+std::vector<std::string> Position_codes(Enumeration_type* type) {
+    int n = type->member_count();
+    int width = 1;
+    while (width < 31 && ((n - 1) >> width) != 0) ++width;
+    std::vector<std::string> codes;
+    for (int i = 0; i < n; ++i) {
+        std::string code;
+        for (int k = width - 1; k >= 0; --k) code += ((i >> k) & 1) ? '1' : '0';
+        codes.push_back(code);
+    }
+    return codes;
+}
+
+// Whether every literal has a code of one width and no two the same; with
+// `increasing`, whether each code is also larger than the one before it
+// (its leftmost digit the most significant), so that the codes compare as
+// the positions do.
+bool Codes_usable(const std::vector<std::string>& codes, bool increasing) {
+    for (size_t i = 0; i < codes.size(); ++i) {
+        if (codes[i].empty() || codes[i].size() != codes[0].size()) return false;
+        for (size_t j = 0; j < i; ++j)
+            if (codes[j] == codes[i]) return false;
+        if (increasing && i > 0 && !(codes[i - 1] < codes[i])) return false;
+    }
+    return !codes.empty();
+}
+
 }  // namespace
 
 int Boolean_literal_bit(const Variable_symbol* x) {
@@ -342,6 +431,13 @@ struct To_bool_info {
         cache->insert(node, assignment);
     }
 
+    // Values of an enumeration: with `encoding`, those of its type take that
+    // object's codes (an assignment to it, a comparison with it); with
+    // `positions`, those of that type are their positions.  Objects and
+    // literals of another encoding are decoded into them.
+    Variable_symbol* encoding = nullptr;
+    Enumeration_type* positions = nullptr;
+
     Vsymbol* bit_type() const { return symbols ? symbols->bit_type : nullptr; }
     Vsymbol* vector_type() const { return symbols ? symbols->bit_vector_type : nullptr; }
 
@@ -404,6 +500,7 @@ struct To_bool_info {
     Expr_node* shared(Cse_node* node);
     Expr_node* unary(Unary_expr* e);
     Expr_node* binary(Binary_expr* e);
+    Expr_node* operands(Binary_expr* e);
     Expr_node* literal(Literal_expr* e);
     Expr_node* aggregate(Aggregate_expr* e);
     Expr_node* element_literals(Expr_node* e);
@@ -416,6 +513,12 @@ struct To_bool_info {
     Expr_node* vector_form(Binary_expr* e);
     int same_length_order(int op, Expr_node*& l, Expr_node*& r, const Tree_node* at);
     Expr_node* equality(Expr_node* l, Expr_node* r);
+    std::vector<std::string> codes_of(Variable_symbol* object, Enumeration_type* type);
+    std::vector<std::string> wanted_codes(Enumeration_type* type);
+    Expr_node* enumeration_object(Variable_symbol* x, const Tree_node* at);
+    Expr_node* enumeration_literal(Variable_symbol* x, const Tree_node* at);
+    Expr_node* enumeration_compare(Binary_expr* e, Enumeration_type* type);
+    Expr_node* extensions_differ(Expr_node* l, Expr_node* r, const Tree_node* at);
     Expr_node* relational(int op, Expr_node* l, Expr_node* r, const Tree_node* at);
     Expr_node* compare(int op, Aggregate_expr* a, Aggregate_expr* b, const Tree_node* at);
     Expr_node* arithmetic(int op, Expr_node* l, Expr_node* r, const Tree_node* at);
@@ -731,11 +834,17 @@ Expr_node* To_bool_info::object(Var_expr* ref) {
             // value of bit, which a variable never assigned reads as.
             else if (Bit_like(Code_of(x->type)) && name && (!std::strcmp(name, "'0'") || !std::strcmp(name, "'1'")))
                 result = bit(name[1] == '1', ref);
+            else if (Expr_node* code = enumeration_literal(x, ref))
+                result = code;
             else if (Expr_node* code = visitor->state_var_info(x))
                 result = convert(code);
         } else if (state) {
-            Variable_symbol* other = visitor->state_variable(x);
-            if (other && other != x) result = object_of(other, ref, ref->flags);
+            if (Expr_node* decoded = enumeration_object(x, ref)) {
+                result = decoded;
+            } else {
+                Variable_symbol* other = visitor->state_variable(x);
+                if (other && other != x) result = object_of(other, ref, ref->flags);
+            }
         }
         if (!result) result = Own(ref);
     } else {
@@ -1142,6 +1251,118 @@ Expr_node* To_bool_info::equality(Expr_node* l, Expr_node* r) {
     return nullptr;
 }
 
+// ---- enumerations of several encodings ----
+
+// The object's code of each literal of the type; empty where one has none.
+std::vector<std::string> To_bool_info::codes_of(Variable_symbol* object, Enumeration_type* type) {
+    std::vector<std::string> codes;
+    for (int i = 0; i < type->member_count(); ++i) {
+        Expr_node* code = visitor->literal_code(object, type->member(i));
+        std::string digits = Code_digits(code);
+        Release_node(code);
+        if (digits.empty()) return {};
+        codes.push_back(digits);
+    }
+    return codes;
+}
+
+// The codes that values of the type take here: their positions, the
+// codes of the object they are compared with or given to, or none (each
+// object its own, each literal the code its type's first record gives it).
+std::vector<std::string> To_bool_info::wanted_codes(Enumeration_type* type) {
+    if (positions == type) return Position_codes(type);
+    if (encoding && Enumeration_of(encoding->type) == type) return codes_of(encoding, type);
+    return {};
+}
+
+// An object of another encoding than the one wanted: each digit of the
+// wanted code is the OR of the object's decodes of the literals whose
+// code has a '1' there (leftmost digit first, as a state vector lists
+// its elements).  Null where its own vector already holds the codes.
+Expr_node* To_bool_info::enumeration_object(Variable_symbol* x, const Tree_node* at) {
+    Enumeration_type* type = Enumeration_of(x->type);
+    if (!type || x == encoding) return nullptr;
+    std::vector<std::string> want = wanted_codes(type);
+    if (!Codes_usable(want, false) || codes_of(x, type) == want) return nullptr;
+    Vec digits;
+    for (size_t k = 0; k < want[0].size(); ++k) {
+        Expr_node* any = bit(0, at);
+        for (size_t i = 0; i < want.size(); ++i) {
+            if (want[i][k] != '1') continue;
+            Variable_symbol* decode =
+                visitor->map_enum_literal(x, type->member(static_cast<int>(i)), nullptr, nullptr);
+            if (decode) any = Eval(op2(Op_or, any, object_of(decode, at, 0)));
+        }
+        digits.add(any, Plain);
+    }
+    result_type = vector_type();
+    return build(digits, at);
+}
+
+// A literal of the type as the wanted code; null where none is wanted.
+Expr_node* To_bool_info::enumeration_literal(Variable_symbol* x, const Tree_node* at) {
+    Enumeration_type* type = Enumeration_of(x->type);
+    if (!type) return nullptr;
+    std::vector<std::string> want = wanted_codes(type);
+    size_t position = want.size();
+    for (int i = 0; i < type->member_count(); ++i)
+        if (type->member(i) == x) position = static_cast<size_t>(i);
+    if (position >= want.size()) return nullptr;
+    // The literal that the first record gives it where it is that code.
+    Expr_node* code = visitor->state_var_info(x);
+    if (!code || Code_digits(code) != want[position]) {
+        Release_node(code);
+        code = new Literal_expr(Safe_strdup(("\"" + want[position] + "\"").c_str()), at);
+    }
+    Expr_node* r = convert(code);
+    code->release();
+    result_type = vector_type();
+    return r;
+}
+
+// A comparison of values of an enumeration: VHDL orders them by position,
+// and each object holds its own encoding's codes.  Both sides take the
+// codes of the first object they read where those are distinct and, for
+// an order, increase with the position; else their positions.  An
+// equality of literals alone keeps their codes.
+Expr_node* To_bool_info::enumeration_compare(Binary_expr* e, Enumeration_type* type) {
+    std::vector<Variable_symbol*> objects;
+    State_objects(e->operand, type, objects);
+    State_objects(e->right, type, objects);
+    bool ordering = e->op != Op_equal && e->op != Op_not_equal;
+    Variable_symbol* saved_encoding = encoding;
+    Enumeration_type* saved_positions = positions;
+    encoding = nullptr;
+    positions = nullptr;
+    if (!objects.empty() && Codes_usable(codes_of(objects[0], type), ordering))
+        encoding = objects[0];
+    else if (!objects.empty() || ordering)
+        positions = type;
+    Expr_node* r = operands(e);
+    encoding = saved_encoding;
+    positions = saved_positions;
+    return r;
+}
+
+// Whether the extensions of two converted vectors differ ('0' standing in
+// for a vector without one): null where both are the same constant.
+Expr_node* To_bool_info::extensions_differ(Expr_node* l, Expr_node* r, const Tree_node* at) {
+    Aggregate_expr* la = Cast_to<Aggregate_expr>(l);
+    Aggregate_expr* ra = Cast_to<Aggregate_expr>(r);
+    if (!la && !ra) return nullptr;
+    Vec lv, rv;
+    if (la) Split(la, lv);
+    if (ra) Split(ra, rv);
+    Expr_node* zero = bit(0, at);
+    Expr_node* le = lv.extension() ? lv.extension() : zero;
+    Expr_node* re = rv.extension() ? rv.extension() : zero;
+    int lb = Bit_of(le), rb = Bit_of(re);
+    Expr_node* differ = nullptr;
+    if (lb < 0 || lb != rb) differ = xor_rule(le, re, at);
+    zero->release();
+    return differ;
+}
+
 Expr_node* To_bool_info::binary(Binary_expr* e) {
     int op = e->op;
     if (op == Op_multiply || op == Op_divide || op == Op_mod || op == Op_rem) return shift(e);
@@ -1154,6 +1375,17 @@ Expr_node* To_bool_info::binary(Binary_expr* e) {
             return n;
         }
     }
+    if (Is_relational(op)) {
+        Enumeration_type* type = Enumeration_operand(e->operand);
+        if (!type) type = Enumeration_operand(e->right);
+        if (type) return enumeration_compare(e, type);
+    }
+    return operands(e);
+}
+
+// The binary rules past the special cases: both operands converted.
+Expr_node* To_bool_info::operands(Binary_expr* e) {
+    int op = e->op;
     Expr_node* l = convert(e->operand);
     Vsymbol* lt = result_type;
     Expr_node* r = convert(e->right);
@@ -1212,6 +1444,12 @@ Expr_node* To_bool_info::binary(Binary_expr* e) {
             Expr_node* x = xor_rule(l, r, e);
             Expr_node* any = fold(Op_or, x);
             x->release();
+            // Two numbers differ too where only their extensions do: the
+            // fold stops at the "others" element, so a value that can be
+            // negative would equal a non-negative one of the same low bits
+            // (-1 and 7 of three bits).
+            if (li || ri)
+                if (Expr_node* signs = extensions_differ(l, r, e)) any = any ? Eval(op2(Op_or, any, signs)) : signs;
             if (!any) any = bit(0, e);
             result = op == Op_equal ? Eval(op1(Op_not, any)) : any;
             result_type = bit_type();
@@ -1560,10 +1798,15 @@ int To_bool_info::same_length_order(int op, Expr_node*& l, Expr_node*& r, const 
 
 // ---- Bool_expr ----
 
-Bool_expr::Bool_expr(To_pld* visitor, Expr_node* expression, int reduce) : Expr_node(expression) {
+Bool_expr::Bool_expr(To_pld* visitor, Expr_node* expression, int reduce)
+    : Bool_expr(visitor, expression, reduce, nullptr) {}
+
+Bool_expr::Bool_expr(To_pld* visitor, Expr_node* expression, int reduce, Variable_symbol* target)
+    : Expr_node(expression) {
     if (!expression) return;
     To_bool_info info;
     info.visitor = visitor;
+    if (State_object(target) && Enumeration_of(target->type)) info.encoding = target;
     info.symbols = visitor ? visitor->symbols : nullptr;
     Expr_node* r = info.convert(expression);
     info.release_settled();

@@ -28,6 +28,9 @@ public:
     // vector result is reduced to one bit by OR-ing its bits (conditions);
     // with 1 it stays a vector (values).
     Bool_expr(To_pld* visitor, Expr_node* expression, int reduce);
+    // The value of an assignment to the enumerated object `target`: the
+    // values of its type (literals, other objects) take its codes.
+    Bool_expr(To_pld* visitor, Expr_node* expression, int reduce, Variable_symbol* target);
     ~Bool_expr() override;
 
     void write_poly(Poly_write* w) const;

@@ -184,6 +184,7 @@ Expr_node* To_pld::expr_signal(Expr_node*, Expr_node*) { return nullptr; }
 int To_pld::reuse_equivalent_component(Port_map*, Arch*) { return 0; }
 Variable_symbol* To_pld::state_variable(Variable_symbol* object) { return object; }
 Expr_node* To_pld::state_var_info(Variable_symbol*) { return nullptr; }
+Expr_node* To_pld::literal_code(Variable_symbol*, Variable_symbol*) { return nullptr; }
 int To_pld::signal_index_with_name(Variable_symbol*, const char*) { return -1; }
 
 void To_pld::visit_block(Block_statement* block) {

@@ -93,6 +93,9 @@ public:
                                                Variable_symbol* target);                          // 24
     virtual void visit_wait(Wait_statement* wait);                                                // 25
     virtual void visit_assert(Assert_statement* assertion);                                       // 26
+    // The code (one reference) that the enumerated object gives the
+    // literal in its own encoding, or null where it has none.
+    virtual Expr_node* literal_code(Variable_symbol* object, Variable_symbol* literal);
 
     // The attributes of the innermost open level (never empty while the
     // visitor lives: the constructor pushes the top level).
