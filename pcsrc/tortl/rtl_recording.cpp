@@ -254,6 +254,16 @@ void Tortl_value_setter::set(Variable_symbol* target, Expr_node* value) {
         bits = symbols->integer_bit_vector(end);
     else if (value && !Opt_sim && (end->flags & Var_state_candidate))
         bits = synthesizer->state_variable(end);
+    // An array copied whole hands each element the other's element as it
+    // reads (n <= m): converted here, in this element's codes.  A converted
+    // code is an aggregate.
+    if (bits && bits != end && (end->flags & Var_state_candidate) && !Cast_to<Aggregate_expr>(value)) {
+        Bool_expr converted(synthesizer, value, 1, end);
+        value->release();
+        value = converted.result;
+        if (!value) return;
+        value->acquire();
+    }
     if (bits && bits != end) {
         if (Beyond_integer_range(value, end, bits, value))
             value->release();
@@ -272,8 +282,10 @@ Expr_node* To_RTL::visit_simple_assignment(Simple_assignment_statement* statemen
     Show_progress("At equation for '%s'", name);
     if (Log_level > 1) Log_memory("At equation for '%s'", name);
 
-    // A state vector's value takes its object's codes.
-    Bool_expr* conversion = new Bool_expr(this, value, 1, state_object_of(target));
+    // A state vector's value takes its object's codes, a record's fields
+    // their fields'.
+    Variable_symbol* coded = state_object_of(target);
+    Bool_expr* conversion = new Bool_expr(this, value, 1, coded ? coded : target);
     Expr_node* enable = simplify_expression(statement->enable);
     if (enable && clock) Tree_node::error(enable, Tortl_E461, TORTL_E461_TEXT);
     Expr_node* dont_care = simplify_expression(statement->dont_care);

@@ -117,19 +117,25 @@ State_var_info::State_var_info(Symbol_table* table, Variable_symbol* variable, V
     codes = new Object_array;
     tests = new Object_array;
 
+    // A port of an instance connected to an object of its type reads and
+    // drives that object's vector: it takes that object's encoding.
+    Variable_symbol* coded = variable;
+    Variable_symbol* actual = variable->final_mapped_to();
+    if (actual && actual != variable && (actual->flags & Var_state_candidate) && actual->type == variable->type)
+        coded = actual;
     int chosen = variable->type ? variable->type->attribute_int("state_encoding") : -1;
-    if (chosen < 0) chosen = variable->attribute_int("state_encoding");
+    if (chosen < 0) chosen = coded->attribute_int("state_encoding");
     encoding = chosen >= 0 && chosen <= 3 ? chosen : Encoding_sequential;
 
     Expr_node* encoding_node = nullptr;
-    char* user_text = get_enum_encoding(variable, &encoding_node);
+    char* user_text = get_enum_encoding(coded, &encoding_node);
     std::string codes_text;
     int constant_width = -1;
     if (user_text) {
         encoding = Encoding_user;
         if (std::isalpha(static_cast<unsigned char>(user_text[0]))) {
             int w = -1;
-            Array_variable* constant = find_encoding_constant(variable, user_text, encoding_node, w);
+            Array_variable* constant = find_encoding_constant(coded, user_text, encoding_node, w);
             constant_width = w + 1;
             int left = 0, right = 0;
             int n = variable->type && variable->type->range(left, right, 1) == 1 ? right - left + 1 : 1;

@@ -252,6 +252,15 @@ bool State_object(const Variable_symbol* x) {
     return x && (x->flags & Var_state_candidate) && !(x->kind == Kind_constant && x->value);
 }
 
+// A record, or an array whose elements are enumerated or such composites:
+// an assignment to it gives each element its own codes.
+bool Coded_composite(Variable_symbol* x) {
+    if (Cast_to<Record_variable>(x)) return true;
+    Array_variable* array = Cast_to<Array_variable>(x);
+    Variable_symbol* first = array ? array->element(0) : nullptr;
+    return first && ((State_object(first) && Enumeration_of(first->type)) || Coded_composite(first));
+}
+
 // The enumeration type of an operand's value, else null.
 Enumeration_type* Enumeration_operand(Expr_node* e) {
     if (!e) return nullptr;
@@ -1047,13 +1056,33 @@ Expr_node* To_bool_info::aggregate(Aggregate_expr* e) {
     Aggregate_expr* made = nullptr;
     Vsymbol* type = nullptr;
     int n = e->element_count();
-    for (int i = 0; i < n; ++i) {
+    // The values of a composite given to a composite take the encodings of
+    // the target's own elements: a record's fields by their names or
+    // places, an array's elements those of its first (an array's elements
+    // share their encoding).
+    Variable_symbol* saved = encoding;
+    Record_variable* record = Cast_to<Record_variable>(encoding);
+    Record_type* fields = record ? record->record_type() : nullptr;
+    if (fields && (e->type ? Through_subtypes(e->type) != fields : n != fields->member_count())) record = nullptr;
+    Array_variable* array = Coded_composite(encoding) ? Cast_to<Array_variable>(encoding) : nullptr;
+    if (!record && (!array || (e->type && !e->type->as_array_type(nullptr)))) encoding = nullptr;
+    Variable_symbol* whole = encoding;
+    for (int i = 0, position = 0; i < n; ++i) {
         Expr_node* el = e->element(i);
         if (!el) continue;
         Binary_expr* as = As_association(el);
         Expr_node* value = as ? as->right : el;
         Expr_node* choice = as ? as->operand : nullptr;
+        if (record) {
+            Sym_expr* name = choice ? Cast_to<Sym_expr>(choice) : nullptr;
+            int k = !as ? position++ : name && name->symbol ? fields->member_index(name->symbol->name()) : -1;
+            encoding = k >= 0 ? record->element(k) : nullptr;
+        } else if (array) {
+            encoding = array->element(0);
+        }
         Expr_node* v = convert(value);
+        encoding = whole;
+        encoding = saved;
         if (!type) type = result_type;
         Expr_node* c = nullptr;
         if (choice && !Cast_to<Literal_expr>(choice) && !Cast_to<Sym_expr>(choice)) c = convert(choice);
@@ -1071,6 +1100,7 @@ Expr_node* To_bool_info::aggregate(Aggregate_expr* e) {
         Release_node(v);
         Release_node(c);
     }
+    encoding = saved;
     result_type = e->type ? e->type : vector_type();
     if (made) return made;
     return Own(e);
@@ -1806,7 +1836,7 @@ Bool_expr::Bool_expr(To_pld* visitor, Expr_node* expression, int reduce, Variabl
     if (!expression) return;
     To_bool_info info;
     info.visitor = visitor;
-    if (State_object(target) && Enumeration_of(target->type)) info.encoding = target;
+    if ((State_object(target) && Enumeration_of(target->type)) || Coded_composite(target)) info.encoding = target;
     info.symbols = visitor ? visitor->symbols : nullptr;
     Expr_node* r = info.convert(expression);
     info.release_settled();
