@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <string>
 #include <ostream>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -320,14 +320,14 @@ std::vector<std::string> Position_codes(Enumeration_type* type) {
     return codes;
 }
 
-// Whether every literal has a code of one width and no two the same; with
-// `increasing`, whether each code is also larger than the one before it
+// Whether every literal has a code of one width; with `distinct`, no two
+// the same; with `increasing`, each also larger than the one before it
 // (its leftmost digit the most significant), so that the codes compare as
 // the positions do.
-bool Codes_usable(const std::vector<std::string>& codes, bool increasing) {
+bool Codes_usable(const std::vector<std::string>& codes, bool distinct, bool increasing) {
     for (size_t i = 0; i < codes.size(); ++i) {
         if (codes[i].empty() || codes[i].size() != codes[0].size()) return false;
-        for (size_t j = 0; j < i; ++j)
+        for (size_t j = 0; distinct && j < i; ++j)
             if (codes[j] == codes[i]) return false;
         if (increasing && i > 0 && !(codes[i - 1] < codes[i])) return false;
     }
@@ -1082,7 +1082,6 @@ Expr_node* To_bool_info::aggregate(Aggregate_expr* e) {
         }
         Expr_node* v = convert(value);
         encoding = whole;
-        encoding = saved;
         if (!type) type = result_type;
         Expr_node* c = nullptr;
         if (choice && !Cast_to<Literal_expr>(choice) && !Cast_to<Sym_expr>(choice)) c = convert(choice);
@@ -1313,7 +1312,7 @@ Expr_node* To_bool_info::enumeration_object(Variable_symbol* x, const Tree_node*
     Enumeration_type* type = Enumeration_of(x->type);
     if (!type || x == encoding) return nullptr;
     std::vector<std::string> want = wanted_codes(type);
-    if (!Codes_usable(want, false) || codes_of(x, type) == want) return nullptr;
+    if (!Codes_usable(want, false, false) || codes_of(x, type) == want) return nullptr;
     Vec digits;
     for (size_t k = 0; k < want[0].size(); ++k) {
         Expr_node* any = bit(0, at);
@@ -1364,7 +1363,7 @@ Expr_node* To_bool_info::enumeration_compare(Binary_expr* e, Enumeration_type* t
     Enumeration_type* saved_positions = positions;
     encoding = nullptr;
     positions = nullptr;
-    if (!objects.empty() && Codes_usable(codes_of(objects[0], type), ordering))
+    if (!objects.empty() && Codes_usable(codes_of(objects[0], type), true, ordering))
         encoding = objects[0];
     else if (!objects.empty() || ordering)
         positions = type;
