@@ -430,6 +430,7 @@ void PT_ALLOCATE::LayOutRowsFromMacrocells(bool asFixed) {
 void PT_ALLOCATE::LayOutRowsAsFixed() {
     Snapshot before = Save();
     CountedList pinless = pinlessMcells;
+    int marks = marks_;
     int output = MESSAGE::ToggleReportOutput(0);
     int errors = MESSAGE::ErrorCount(-1);
     for (int s = 0; s < Slots; ++s) ptidVal[s] = savedPtidVal_[s] = -1;
@@ -455,6 +456,7 @@ void PT_ALLOCATE::LayOutRowsAsFixed() {
         laidOut = laidOut && datain[r].ptidsPlaced && datain[r].mcell == before.records[r].mcell;
     MESSAGE::ErrorCount(errors);
     MESSAGE::ToggleReportOutput(output);
+    marks_ = marks;
     pinlessMcells = pinless;
     if (!laidOut) {
         Restore(before);
