@@ -845,16 +845,36 @@ SignalRec* BankedRegister(SignalRec* chain) {
     return out;
 }
 
+// A bank equation as the report writes equations: "i8", "/a * b + c".
+std::string BankText(const Equation* bank) {
+    std::string text;
+    for (ORterm* t = bank ? bank->GetFirstPT() : nullptr; t; t = t->next) {
+        if (!text.empty()) text += " + ";
+        int n = t->literals ? t->literals[0] : 0;  // -1 the constant 1
+        if (n < 0) text += "VCC";
+        for (int k = 1; k <= n; ++k) text += (k > 1 ? " * " : "") + PLA_IN::LiteralText(t->literals[k]);
+    }
+    return text.empty() ? "GND" : text;
+}
+
 // Error 117 for each of the register's preset (k 0) and reset (k 1) that
-// the bank equation given for it does not carry.
+// the bank equation given for it does not carry: the register's own where
+// it has one, else the block's that it lacks.
 void ReportUncarried(SignalRec* out, Equation* const banks[2], int lab) {
     const char* kinds[2] = {"preset", "reset"};
     const char* suffixes[2] = {".AP", ".AR"};
     int slots[2] = {SLOT_AP, SLOT_AR};
     for (int k = 0; k < 2; ++k) {
-        if (!BankConflict(banks[k], SlotEquation(out, slots[k]))) continue;
-        std::string what = std::string(kinds[k]) + " " + out->signal->GetName() + suffixes[k];
-        MESSAGE::Message(MSG_ERROR, 117, out->signal->GetName(), what.c_str(), LetterOf(lab).c_str());
+        Equation* own = SlotEquation(out, slots[k]);
+        if (!BankConflict(banks[k], own)) continue;
+        std::string name = out->signal->GetName(), where;
+        if (own && !IsGNDEquation(own)) {
+            where = std::string("with its ") + kinds[k] + " " + name + suffixes[k] + " in Logic Block " + LetterOf(lab);
+        } else {
+            name += std::string(" (no ") + kinds[k] + ")";
+            where = "in Logic Block " + LetterOf(lab) + ", whose " + kinds[k] + " is " + BankText(banks[k]);
+        }
+        MESSAGE::Message(MSG_ERROR, 117, name.c_str(), where.c_str());
     }
 }
 

@@ -393,7 +393,7 @@ bool PT_ALLOCATE::Allocate(SignalRec* candidate, bool messages) {
     // A trial asks only whether the block fits: rows the search found do.
     bool allPlaced = true;
     for (const OP_DATA& d : datain) allPlaced = allPlaced && d.ptidsPlaced;
-    if (messages || !allPlaced) LayOutRowsFromMacrocells();
+    if (messages || !allPlaced) LayOutRowsFromMacrocells(messages && allPlaced);
     return true;
 }
 
@@ -408,13 +408,57 @@ void PT_ALLOCATE::ProcessPTM(int labNumber) {
 // the rows the search left depend on the order it placed the outputs in,
 // and a fit of the same outputs fixed on the same macrocells (a placement
 // file read back) took them in another order, wrote another fuse map or
-// found no rows at all. When that layout fails the search's rows stay.
-void PT_ALLOCATE::LayOutRowsFromMacrocells() {
+// found no rows at all. When that layout fails, a block whose outputs all
+// have their terms takes a read-back's rows (below); else the search's stay.
+void PT_ALLOCATE::LayOutRowsFromMacrocells(bool asFixed) {
     for (const OP_DATA& d : datain)
         if (d.placed == 0 || d.mcell < 0) return;
     Snapshot before = Save();
     for (OP_DATA& d : datain) d.placed = -1;
-    if (!ReAssignPTID()) {
+    if (ReAssignPTID()) {
+        for (size_t r = 0; r < datain.size(); ++r) datain[r].placed = before.records[r].placed;
+        return;
+    }
+    Restore(before);
+    if (asFixed) LayOutRowsAsFixed();
+}
+
+// Where the layout from the macrocells finds no rows (a full block), the
+// rows are those of a read-back, which takes every output as fixed on its
+// macrocell and searches from there: the search of a first fit placed the
+// outputs one by one and left its terms in another order.
+void PT_ALLOCATE::LayOutRowsAsFixed() {
+    Snapshot before = Save();
+    CountedList pinless = pinlessMcells;
+    int marks = marks_;
+    int output = MESSAGE::ToggleReportOutput(0);
+    int errors = MESSAGE::ErrorCount(-1);
+    for (int s = 0; s < Slots; ++s) ptidVal[s] = savedPtidVal_[s] = -1;
+    for (int m = 0; m < Macrocells; ++m) {
+        EmptyMacrocell(m);
+        weightCache_[m] = -1;
+    }
+    occupied_.Clear();
+    pinlessMcells.Clear();
+    for (int k = 0; k < 4; ++k) {
+        common_[k].Clear();
+        savedCommon_[k].Clear();
+    }
+    rippedOut_.Clear();
+    for (OP_DATA& d : datain) {
+        d.placed = d.assigned = 1;
+        d.ptidsPlaced = 0;
+    }
+    MainLoop(false);
+    Finish();
+    bool laidOut = MESSAGE::ErrorCount(-1) == errors;
+    for (size_t r = 0; r < datain.size(); ++r)
+        laidOut = laidOut && datain[r].ptidsPlaced && datain[r].mcell == before.records[r].mcell;
+    MESSAGE::ErrorCount(errors);
+    MESSAGE::ToggleReportOutput(output);
+    marks_ = marks;
+    pinlessMcells = pinless;
+    if (!laidOut) {
         Restore(before);
         return;
     }

@@ -178,8 +178,10 @@ private:
     void Reset(int labNumber);
     bool Allocate(SignalRec* candidate, bool messages);
     void MainLoop(bool messages);
-    // The rows again from the macrocells alone, when every output is placed.
-    void LayOutRowsFromMacrocells();
+    // The rows again from the macrocells alone, when every output is placed;
+    // where that fails and asFixed is set, as a read-back lays them out.
+    void LayOutRowsFromMacrocells(bool asFixed);
+    void LayOutRowsAsFixed();
     void Finish();
     Snapshot Save() const;
     void Restore(const Snapshot& s);

@@ -401,6 +401,18 @@ void SignalRec::Validate_Merge_PinNode(const std::vector<std::pair<int, int>>* p
         if (!nodeChain) continue;
         SignalRec* pinChain = PinNodeSRP[static_cast<size_t>(pin)];
         if (!pinChain) {
+            // A node fixed on the alias of an I/O macrocell stays a node
+            // there, which leaves the pin undriven: an output enable of its
+            // own would drive that pin while the listing and the fuse file
+            // name a node. Refused as on a buried macrocell.
+            SignalRec* out = GetOutputSRP(nodeChain);
+            LogicRec* oe = out && out->FRptr ? out->FRptr->LRptr[SLOT_OE] : nullptr;
+            if (oe && !IsGNDEquation(oe->eptr)) {
+                std::string label = std::string(nodeChain->signal ? nodeChain->signal->GetName() : "") +
+                                    LogicTypeSuffix(LT_OE);
+                MESSAGE::Message(MSG_ERROR, 37, label.c_str());
+                continue;
+            }
             PinNodeSRP[static_cast<size_t>(pin)] = nodeChain;
             PinNodeSRP[static_cast<size_t>(node)] = nullptr;
             if (nodeChain->signal) nodeChain->signal->SetPinState(2);

@@ -301,7 +301,7 @@ const char* const devplace_kind1[] = {
     /* 114 */ "Can not replace file %s: another run is replacing it.\n",
     /* 115 */ "Not enough disk space to create file %s.\n",
     /* 116 */ "Bad number '%s' in %s, keyword %s.\n",
-    /* 117 */ "Register %s can not be placed with its %s in Logic Block %s.\n",
+    /* 117 */ "Register %s can not be placed %s.\n",
 };
 
 // devplace, warning
@@ -375,6 +375,7 @@ const char* const devplace_kind3[] = {
     /* 45 */ "Enabling option to switch internal fb -> I/O fb.\n",
     /* 46 */ "Placement file '%s' created.\n",
     /* 47 */ "Placement file %s does not fit the design; read back whole, a -pin listing fits as its run did.\n",
+    /* 48 */ "Output Enable function forces NODE %s to be used as a PIN.\n",
 };
 
 // devplace, report text

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "plamodel/design_tables.h"
 #include "plamodel/device_options.h"
@@ -593,6 +594,39 @@ void PLA_IN::EquationReport() {
     }
     Write("\n");
     Completion();
+}
+
+namespace {
+
+// Whether an output enable column of the name can be 1: such a node drives
+// a pin of its own.
+bool HasEnable(const char* name) {
+    for (int o = 1; OBList && o <= OBCount; ++o) {
+        if (OBList->GetSignalType(o) != LT_OE || !SameSignalName(OBList->GetSignalName(o), name)) continue;
+        Equation* e = OBEquations ? OBEquations->GetEquation(o) : nullptr;
+        bool low = OBList->GetSignalPolarity(o) == 0;
+        bool off = low ? e && IsVCCEquation(e) : !e || IsGNDEquation(e);
+        if (!off) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void RaiseEnabledNodes() {
+    MESSAGE::Trace("RaiseEnabledNodes");
+    if (!FloatNodeList || !FloatPinList) return;
+    std::vector<std::string> raised;
+    for (SignalNode* n = FloatNodeList->GetNextNode(nullptr); n; n = FloatNodeList->GetNextNode(n))
+        if (n->signal && HasEnable(n->signal->GetName())) raised.emplace_back(n->signal->GetName());
+    for (const std::string& name : raised) {
+        SignalNode* node = FloatNodeList->RemoveLinkedSignal(name.c_str(), POLARITY_ANY, 0);
+        if (!node) continue;
+        MESSAGE::Message(MSG_INFORMATION, 48, name.c_str());
+        node->next = nullptr;
+        if (node->signal) node->signal->SetPinState(0);
+        FloatPinList->AppendNode(node);
+    }
 }
 
 void ForceCombNodeFb() {

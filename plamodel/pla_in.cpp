@@ -693,6 +693,16 @@ void PLA_IN::ConsistencyChecks() {
     }
 }
 
+std::string PLA_IN::LiteralText(int literal) {
+    int input = std::abs(literal);
+    const char* name = ILBList ? ILBList->GetSignalName(input) : nullptr;
+    std::string shown = name ? name : "";
+    int polarity = ILBList ? ILBList->GetSignalPolarity(input) : 1;
+    if (GetPinNodePolarity(shown.c_str()) == 0) polarity = InvertPolarity(polarity);
+    if (literal < 0) polarity = InvertPolarity(polarity);
+    return std::string(polarity == 0 ? "/" : "") + shown + LogicTypeSuffix(ILBList ? ILBList->GetSignalType(input) : 0);
+}
+
 void PLA_IN::DisplayPT(const int* term) {
     MESSAGE::Trace("PLA_IN::DisplayPT");
     if (!term) {
@@ -710,14 +720,7 @@ void PLA_IN::DisplayPT(const int* term) {
     const int kWidth = 75;
     std::string line;
     for (int k = 1; k <= term[0]; ++k) {
-        int input = std::abs(term[k]);
-        const char* name = ILBList ? ILBList->GetSignalName(input) : nullptr;
-        std::string shown = name ? name : "";
-        int polarity = ILBList ? ILBList->GetSignalPolarity(input) : 1;
-        if (GetPinNodePolarity(shown.c_str()) == 0) polarity = InvertPolarity(polarity);
-        if (term[k] < 0) polarity = InvertPolarity(polarity);
-        std::string item = std::string(polarity == 0 ? "/" : "") + shown +
-                           LogicTypeSuffix(ILBList ? ILBList->GetSignalType(input) : 0) + " ";
+        std::string item = LiteralText(term[k]) + " ";
         if (k > 1) line += "* ";
         if (k > 1 && static_cast<int>(line.size() + item.size()) > kWidth) {
             MESSAGE::Message(MSG_REPORT, 0, line.c_str(), "\n");

@@ -132,6 +132,11 @@ int isPIN(const char* name);
 int isPIN(Signal* signal);
 // 0 when ILBUse marks the input slot '-' or '?', else 1.
 int IsInputUsed(int slot);
+// devplace: a floating node whose output enable can be 1 becomes a floating
+// pin (information 48): it drives a pin, which the listing and the JEDEC
+// notes then name, as eqtune's first pass does for its own output. Runs
+// before ForceCombNodeFb, so its plain inputs read the pin as a pin's do.
+void RaiseEnabledNodes();
 // devplace: plain inputs of names that are no pin but have a combinational
 // output become combinational feedback (".CMB").
 void ForceCombNodeFb();
@@ -163,6 +168,9 @@ public:
     // ("/a* b ..." over the input names with their suffixes), lines of at most
     // 75 characters, continuation lines indented by 8 blanks.
     static void DisplayPT(const int* term);
+    // A literal of a term as DisplayPT shows it: "/" for a complement, the
+    // input's name and suffix.
+    static std::string LiteralText(int literal);
 
     // eqtune's pass number (the header summary is written in pass 1).
     int passNumber = 1;

@@ -3,8 +3,10 @@ its code: every example and fitting design (the fitting test's generated
 designs, with its seed) on each of our devices is fitted with -out; our
 JESD3 checker accepts every file; the decoder reads each back with the
 device description and berkeley-abc proves its PLA equivalent to the
-design; the L and K forms hold one fuse map; a -pin listing read back with
--pin gives the same file from its STX on, and its pins alone still fit.
+design; the L and K forms hold one fuse map; the -pin listing of every
+design that fits, read back with -pin, gives the same file from its STX on,
+and its pins alone still fit; no fuse map drives a pin whose signal its
+notes or its run's listing name a node.
 """
 import os
 import random
@@ -50,11 +52,35 @@ def decode(jed, work, extra=()):
         return 1, str(e)
 
 
-def driven_nodes(jed, work):
-    """The nodes (named by NOTE NODES) on I/O macrocells whose pin the fuse
-    map drives: a design's node leaves its pin undriven."""
+def listed(listing, work):
+    """The PINS and NODES lines of a -pin listing: two dicts number -> name
+    (continuation lines carry on the entries; PINFB is no placement)."""
+    lines = {"PINS": {}, "NODES": {}}
+    with open(os.path.join(work, listing)) as f:
+        words = f.read().split()
+    k = 0
+    while k + 2 < len(words):
+        if words[k] != "#$" or words[k + 1] not in ("PINS", "NODES", "PINFB"):
+            k += 1
+            continue
+        kind, count = words[k + 1], int(words[k + 2])
+        for entry in words[k + 3:k + 3 + count]:
+            name, _, number = entry.rpartition(":")
+            if kind != "PINFB":
+                lines[kind][int(number)] = name
+        k += 3 + count
+    return lines["PINS"], lines["NODES"]
+
+
+def driven_nodes(jed, work, listing=None):
+    """The signals on I/O macrocells whose pin the fuse map drives while the
+    NOTE lines, or the NODES line of the run's -pin listing, name them nodes
+    (under the pin's number or its alias node): a design's node leaves its
+    pin undriven. A signal that the listing's PINS line and the notes name
+    at a pin is a pin."""
     dev, fit, names, blocks = jeddecode.decode(os.path.join(work, jed), DATA,
                                                os.path.join(SRC, "tools", "k82x", "k82x.dev"))
+    pins, nodes = listed(listing, work) if listing else ({}, {})
     pinned = {p for p in names if p <= dev.pins and p not in names.node_pins}
     driven = []
     for k in range(dev.labs):
@@ -62,22 +88,24 @@ def driven_nodes(jed, work):
         for p in dev.mcellpos[k]:
             if p > dev.pins:
                 continue
-            name = names[p] if p in names.node_pins else names.get(alias.get(p)) if p not in pinned else None
+            noted = names[p] if p in names.node_pins else names.get(alias.get(p)) if p not in pinned else None
+            listed_node = nodes.get(p) or (nodes.get(alias.get(p)) if p not in pins else None)
             oe = {key: value for key, value, _ in blocks[k + 1]["switch"].get(p, [])}.get("OE2", "00")
-            if name and oe != "00":
-                driven.append("%s:%d" % (name, p))
+            if (noted or listed_node) and oe != "00":
+                driven.append("%s:%d" % (noted or listed_node, p))
     return driven
 
 
-def to_prove(jed, work, stem, pla, jobs):
+def to_prove(jed, work, stem, pla, jobs, listing=None):
     """The JEDEC file decoded (its replaced duplicate nodes mapped back) into
     STEM.dec.pla, a job for placec against the design; no node may drive its
-    pin. False where the decoder refuses the file."""
+    pin (named so by the notes or by the run's listing). False where the
+    decoder refuses the file."""
     rc, text = decode(jed, work)
     check(rc == 0, f"{jed}: decoder: {text.strip()}")
     if rc != 0:
         return False
-    driven = driven_nodes(jed, work)
+    driven = driven_nodes(jed, work, listing)
     check(not driven, f"{jed}: nodes drive their pins: {driven}")
     with open(os.path.join(work, jed + ".rpt"), errors="replace") as f:
         text = map_replaced(text, replaced_names(f.read()))
@@ -287,6 +315,57 @@ LATCHES = """#$ TITLE latches
 """
 
 
+def check_node_with_oe(work, stem, listing):
+    """node_with_oe_k828's y7, a node with an enable of its own: a pin in the
+    listing, the notes and the report's messages; a listing of the older
+    form, y7 on the NODES line under its pin, names a node that the fuse map
+    drives (so the check of driven nodes finds it) and reads back to the
+    same fuse map, y7 a pin again."""
+    jed = "pin_" + stem + ".jed"
+    pins, nodes = listed(stem + ".plc", work)
+    with open(os.path.join(work, jed), "rb") as f:
+        a = f.read()
+    notes = [l for l in a.decode("latin-1").split("*") if l.strip().startswith("NOTE ")]
+    with open(os.path.join(work, jed + ".rpt"), errors="replace") as f:
+        said = f.read()
+    number = next((n for n, name in pins.items() if name == "y7"), None)
+    check(number is not None and "y7" not in nodes.values()
+          and any(l.strip().startswith("NOTE PINS") and f" y7:{number} " in l + " " for l in notes)
+          and not any(l.strip().startswith("NOTE NODES") and "y7" in l for l in notes)
+          and "  Information: Output Enable function forces NODE y7 to be used as a PIN." in said,
+          f"{stem}: y7 not a pin: {listing!r} {notes}")
+    if number is None:
+        return
+    entries = [f"{name}:{n}" for n, name in sorted(pins.items()) if name != "y7"]
+    with open(os.path.join(work, "older_oe.plc"), "w") as f:
+        f.write("#$ PINS %d %s\n#$ NODES 1 y7:%d\n" % (len(entries), " ".join(entries), number))
+    check(driven_nodes(jed, work, "older_oe.plc") == [f"y7:{number}"], f"{stem}: the older listing's node not found")
+    rc = devplace(stem + ".pla", work, "older_oe.jed", ["-pin", "-plc", "older_oe.plc"])
+    c = b""
+    if rc == 0:
+        with open(os.path.join(work, "older_oe.jed"), "rb") as f:
+            c = f.read()
+    check(rc == 0 and a[a.index(b"\x02"):] == c[c.find(b"\x02"):] and listed("older_oe.plc", work)[0] == pins,
+          f"{stem}: the older listing reads back to another fit (status {rc})")
+
+
+# A K826 node fixed on node NUMBER (45 a buried macrocell, 47 the alias
+# node of pin 7) with an output enable of its own.
+ALIAS_OE = """#$ DEVICE K826
+#$ PINS 4 a b c y
+#$ NODES 1 n:NUMBER
+.i 3
+.o 3
+.ilb a b c
+.ob y n n.oe
+.p 3
+11- 100
+--1 010
+1-- 001
+.e
+"""
+
+
 def main():
     work = tempfile.mkdtemp()
     jobs = []
@@ -392,8 +471,39 @@ def main():
         with open(os.path.join(work, "shared_reset_fixed.pla"), "w") as f:
             f.write(shared.replace(" clk y0 ", " clk y0:15 "))
         designs.append(("shared_reset_fixed.pla", True))
+        # A register without reset that no block takes, block B's reset being
+        # i8: the error names what conflicts. Under a placement that puts it
+        # where the reset is GND it fits (proven below).
+        for ext in ("pla", "plc"):
+            shutil.copy(os.path.join(SRC, "fitter", "tests", "no_reset_k826." + ext), work)
+        rc = devplace("no_reset_k826.pla", work, "no_reset.jed")
+        with open(os.path.join(work, "no_reset.jed.rpt"), errors="replace") as f:
+            errors = [l for l in f.read().splitlines() if l.startswith("  Error:")]
+        named = "  Error: Register y5 (no reset) can not be placed in Logic Block B, whose reset is i8."
+        check(rc == 1 and named in errors and not any("y5.AR" in l for l in errors), f"no_reset_k826: {rc} {errors}")
+        rc = devplace("no_reset_k826.pla", work, "no_reset_k826.jed", ["-pin", "-plc", "no_reset_k826.plc"])
+        check(rc == 0, f"no_reset_k826.pla with its placement: status {rc}")
+        if rc == 0:
+            to_prove("no_reset_k826.jed", work, "no_reset_k826", "no_reset_k826.pla", jobs, "no_reset_k826.plc")
+        # A floating node with an output enable of its own drives a pin: it
+        # fits as a pin, named so by the listing and the notes, and the
+        # report says why (its read-back and its pins-only refit below).
+        shutil.copy(os.path.join(SRC, "fitter", "tests", "node_with_oe_k828.pla"), work)
+        designs.append(("node_with_oe_k828.pla", True))
+        # Fixed on the alias node of an I/O macrocell, a node stays a node
+        # there and leaves the pin undriven: an enable of its own is refused
+        # as on a buried macrocell.
+        for number in (45, 47):
+            with open(os.path.join(work, f"alias_oe_{number}.pla"), "w") as f:
+                f.write(ALIAS_OE.replace("NUMBER", str(number)))
+            rc = devplace(f"alias_oe_{number}.pla", work, f"alias_oe_{number}.jed")
+            with open(os.path.join(work, f"alias_oe_{number}.jed.rpt"), errors="replace") as f:
+                errors = [l for l in f.read().splitlines() if l.startswith("  Error:")]
+            check(rc == 2 and errors == ["  Error: Logic equation not allowed for signal n.OE."],
+                  f"alias_oe_{number}: status {rc}, {errors}")
 
         fitted = 0
+        fitted_designs = []
         for pla, must_fit in designs:
             stem = pla.split(".")[0]
             jed = stem + ".jed"
@@ -406,6 +516,7 @@ def main():
                 check(rc == 1 and not os.path.exists(path), f"{pla}: status {rc} and a JEDEC file")
                 continue
             fitted += 1
+            fitted_designs.append(pla)
             verdict = jesd3(jed, work)
             check(verdict == "", f"{jed}: {verdict}")
             to_prove(jed, work, stem, pla, jobs)
@@ -482,12 +593,24 @@ def main():
             f.write(fitting_design(44, "K820", 7))
         readback.append("s44_K820_7.pla")
         readback += ["node_pins_k826.pla", "shared_reset_fixed.pla"]
+        # A quadrature decoder's final PLA whose scalar ports are pinned: its
+        # first block is full, and the search of the first fit left its
+        # product-term rows in another order than a fit of the same
+        # placement. Then every other design that fitted above.
+        shutil.copy(os.path.join(SRC, "fitter", "tests", "quad_pinned_k826.pla"), work)
+        readback.append("quad_pinned_k826.pla")
+        readback += [pla for pla in fitted_designs if pla not in readback]
         for pla in readback:
             stem = pla.split(".")[0]
             rc = devplace(pla, work, "pin_" + stem + ".jed", ["-pin", "-plc", stem + ".plc"])
             check(rc == 0, f"{pla} -pin: status {rc}")
             with open(os.path.join(work, stem + ".plc")) as f:
                 first = f.read()
+            if rc == 0:
+                driven = driven_nodes("pin_" + stem + ".jed", work, stem + ".plc")
+                check(not driven, f"pin_{stem}.jed: nodes of the listing drive their pins: {driven}")
+            if pla == "node_with_oe_k828.pla":
+                check_node_with_oe(work, stem, first)
             rc = devplace(pla, work, "pin2_" + stem + ".jed", ["-pin", "-plc", stem + ".plc"])
             check(rc == 0, f"{pla} read back with -pin: status {rc}")
             if rc != 0:
@@ -549,7 +672,7 @@ def main():
             rc = devplace(pla, work, "pin3_" + stem + ".jed", ["-pin", "-plc", stem + "_pins.plc"])
             check(rc == 0, f"{pla} read back from its pins alone: status {rc}")
             if rc == 0:
-                to_prove("pin3_" + stem + ".jed", work, "pin3_" + stem, pla, jobs)
+                to_prove("pin3_" + stem + ".jed", work, "pin3_" + stem, pla, jobs, stem + "_pins.plc")
             rc, text = decode("pin2_" + stem + ".jed", work)
             check(rc == 0, f"pin2_{stem}.jed: decoder")
             if rc != 0:
