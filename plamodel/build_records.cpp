@@ -408,8 +408,8 @@ void SignalRec::Validate_Merge_PinNode(const std::vector<std::pair<int, int>>* p
             SignalRec* out = GetOutputSRP(nodeChain);
             LogicRec* oe = out && out->FRptr ? out->FRptr->LRptr[SLOT_OE] : nullptr;
             if (oe && !IsGNDEquation(oe->eptr)) {
-                std::string label = std::string(nodeChain->signal ? nodeChain->signal->GetName() : "") +
-                                    LogicTypeSuffix(LT_OE);
+                std::string label =
+                    std::string(nodeChain->signal ? nodeChain->signal->GetName() : "") + LogicTypeSuffix(LT_OE);
                 MESSAGE::Message(MSG_ERROR, 37, label.c_str());
                 continue;
             }

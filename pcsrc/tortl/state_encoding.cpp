@@ -263,9 +263,8 @@ Literal_expr* State_var_info::state_code(Variable_symbol* literal) const {
 
 Literal_expr* State_var_info::code_at(Variable_symbol* literal) const {
     int position = position_of(literal);
-    return position >= 0 && position < static_cast<int>(codes->count())
-               ? static_cast<Literal_expr*>((*codes)[position])
-               : nullptr;
+    return position >= 0 && position < static_cast<int>(codes->count()) ? static_cast<Literal_expr*>((*codes)[position])
+                                                                        : nullptr;
 }
 
 const char* State_var_info::encoding_name() const {

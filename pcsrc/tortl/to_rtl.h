@@ -307,7 +307,7 @@ public:
     // The state object whose state vector (or next-state vector) of this
     // instance the vector is, else null.
     Variable_symbol* state_object_of(Variable_symbol* vector) const;
-    void visit_aong(Aong* graph) override;                         // 21
+    void visit_aong(Aong* graph) override;  // 21
     // The record of the variable in this instance, made (and reported) on
     // first use; another next-state variable makes it again, silently.
     State_var_info* find_state_var_info(Variable_symbol* variable, Variable_symbol* next_variable, Aong* graph);

@@ -279,8 +279,7 @@ void State_objects(Expr_node* e, Enumeration_type* type, std::vector<Variable_sy
     else if (Cast_to<Record_field_expr>(e) || Cast_to<Array_elem_expr>(e))
         x = e->target_variable(0, nullptr);
     if (x) {
-        if (State_object(x) && Enumeration_of(x->type) == type &&
-            std::find(out.begin(), out.end(), x) == out.end())
+        if (State_object(x) && Enumeration_of(x->type) == type && std::find(out.begin(), out.end(), x) == out.end())
             out.push_back(x);
         return;
     }
@@ -1318,8 +1317,7 @@ Expr_node* To_bool_info::enumeration_object(Variable_symbol* x, const Tree_node*
         Expr_node* any = bit(0, at);
         for (size_t i = 0; i < want.size(); ++i) {
             if (want[i][k] != '1') continue;
-            Variable_symbol* decode =
-                visitor->map_enum_literal(x, type->member(static_cast<int>(i)), nullptr, nullptr);
+            Variable_symbol* decode = visitor->map_enum_literal(x, type->member(static_cast<int>(i)), nullptr, nullptr);
             if (decode) any = Eval(op2(Op_or, any, object_of(decode, at, 0)));
         }
         digits.add(any, Plain);
