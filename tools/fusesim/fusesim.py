@@ -215,6 +215,10 @@ class Device:
         if phy["fuses"] != count:
             raise Broken("QF%d, but %s has %d fuses" % (count, device, phy["fuses"]))
         self.device = device
+        # The alias node of an I/O macrocell that holds buried logic
+        # (NODE_IO: the first macrocells of each block) names that macrocell.
+        self.node_cells = {n: L["MCELLPOS"][k] for L in fit["lab"].values()
+                           for k, n in enumerate(L.get("NODE_IO", [])) if k < len(L["MCELLPOS"])}
         self.pim_inputs = fit["PIM_INPUTS"]
         self.labs = {}
         self.cells = {}      # position -> Macrocell
@@ -541,7 +545,7 @@ class Device:
     def registers(self):
         """{NAME: its bit} of the registers and latches that NOTE PINS or
         NOTE NODES name."""
-        named = dict(self.names, **self.nodes)
+        named = dict(self.names, **{n: self.node_cells.get(p, p) for n, p in self.nodes.items()})
         return {n: self.cells[p].bit for n, p in named.items() if p in self.cells and self.cells[p].kind != "COMB"}
 
     def output_pins(self):
