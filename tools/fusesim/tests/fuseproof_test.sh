@@ -212,21 +212,7 @@ check "fuseproof: sixteen designs equivalent" '[ $(grep -c ": equivalent (" proo
 # everywhere): too few values compared to decide; the 24-input parities of
 # a netlist, one a balanced tree of exclusive ORs, which ghdl's mcode back
 # end evaluates wrongly: equivalent.
-cp "$here/f_rstonly.recipe" "$here/f_rstonly.blif" .
-cat > par24.recipe <<'R'
-design par24
-entity par24
-port x : in bit_vector(23 downto 0)
-port p16, p20, n24 : out bit
-attribute part_name of par24 : entity is "K837"
-end par24
-architecture rtl of par24
-begin
-p16 <= x(0) xor x(1) xor x(2) xor x(3) xor x(4) xor x(5) xor x(6) xor x(7) xor x(8) xor x(9) xor x(10) xor x(11) xor x(12) xor x(13) xor x(14) xor x(15)
-p20 <= ((((x(0) xor x(1)) xor (x(2) xor (x(3) xor x(4)))) xor ((x(5) xor x(6)) xor (x(7) xor (x(8) xor x(9))))) xor (((x(10) xor x(11)) xor (x(12) xor (x(13) xor x(14)))) xor ((x(15) xor x(16)) xor (x(17) xor (x(18) xor x(19))))))
-n24 <= not (x(23) xor x(22) xor x(21) xor x(20) xor x(19) xor x(18) xor x(17) xor x(16) xor x(15) xor x(14) xor x(13) xor x(12) xor x(11) xor x(10) xor x(9) xor x(8) xor x(7) xor x(6) xor x(5) xor x(4) xor x(3) xor x(2) xor x(1) xor x(0))
-end rtl
-R
+cp "$here/f_rstonly.recipe" "$here/f_rstonly.blif" "$here/par24.recipe" .
 { mkvif f_rstonly.recipe f_rstonly.vif && mkvif par24.recipe par24.vif && vhsyn par24 -q && qdif2blif par24.qdf par24.blif
 } > /dev/null 2>&1 || bad "f_rstonly, par24: through mkvif, vhsyn and qdif2blif"
 changed=(f_rstonly.vif f_rstonly.blif par24.vif par24.blif)

@@ -4,10 +4,10 @@
 # every value of six inputs and 84 vectors of twenty (drawn, and each input
 # alone at 1), in one run: among them ((x0 xor x1) xor (x2 xor (x3 xor x4)))
 # xor x5, which ghdl's mcode back end gives as 0 for x0 alone at 1, and the
-# balanced tree of twenty exclusive ORs of the design par24.
+# balanced tree of twenty exclusive ORs of the design par24. Then par24
+# through qdifrun: its formal proof and its simulation both hold.
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
-require ghdl-sim
-require python3
+for t in ghdl-sim python3 qdifrun; do require $t; done
 
 python3 - <<'P' || bad "the forms and their values"
 import random
@@ -56,4 +56,10 @@ ghdl-sim -a --std=08 forms.vhd > ghdl.txt 2>&1 && ghdl-sim --elab-run --std=08 f
 grep -o "values [01]*" ghdl.txt > got.txt
 check "ghdl-sim gives Python's values on every vector ($(diff got.txt expected.txt | head -3 | tr '\n' ' '))" \
   '[ $(wc -l < expected.txt) -eq 148 ] && cmp -s got.txt expected.txt'
+
+cp "$src/tools/fusesim/tests/par24.recipe" .
+qdifrun par24 > qdifrun.txt 2>&1; status=$?
+check "qdifrun par24: status 0 with both proofs holding (got $status: $(grep proof qdifrun.txt | tr -s ' ' | tr '\n' ';'))" \
+  '[ $status -eq 0 ] && grep -q "proof: VHDL = QDIF netlist  *equivalent$" qdifrun.txt &&
+   grep -q "proof: VHDL = netlist, simulated  *equivalent (" qdifrun.txt'
 finish
