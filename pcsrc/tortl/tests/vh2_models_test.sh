@@ -417,7 +417,9 @@ begin
 u1 : reg1 port map (clk, a, b, y)
 end rtl
 R
-# A 32-bit integer output that holds negative values.
+# A 32-bit integer output that holds negative values (loading b / 2 + x + 1
+# instead makes a model of 61,000 lines that takes minutes to simulate; the
+# output is read alike).
 cat > wide.recipe <<R
 design wide
 entity k828
