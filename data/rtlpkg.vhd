@@ -5,7 +5,10 @@
 -- them. The pin of a three-state buffer or of a bidirectional pad is
 -- std_logic: a disabled output shows 'Z', and the pin reads what drives it
 -- from outside ('H' as '1'). Registers hold '0' at power-up, as the
--- device's do; reset wins over set. Analyse it after vantrel.vhd.
+-- device's do, whatever their clock's level: an event at time 0 is a
+-- signal of the model settling from its type's default to its value (a
+-- clock `fC <= (not clk)` goes from '0' to '1'), not an edge, and loads
+-- nothing. Reset wins over set. Analyse it after vantrel.vhd.
 use work.vantrel.all;
 package rtlpkg is
   component dff
@@ -49,7 +52,7 @@ architecture model of dff is
 begin
   process (clk)
   begin
-    if clk'event and clk = '1' then
+    if clk'event and clk = '1' and now > 0 ns then
       q <= d;
     end if;
   end process;
@@ -66,7 +69,7 @@ begin
       q <= '0';
     elsif s = '1' then
       q <= '1';
-    elsif clk'event and clk = '1' then
+    elsif clk'event and clk = '1' and now > 0 ns then
       q <= d;
     end if;
   end process;

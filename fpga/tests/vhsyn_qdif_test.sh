@@ -8,7 +8,7 @@ require mkvif
 require qdif2blif
 require berkeley-abc
 require vifdump
-require ghdl
+require ghdl-sim
 require yosys
 require python3
 
@@ -88,8 +88,8 @@ oracle() {
   } > "$name.vhd"
   local g="--std=93c --workdir=$name.work"
   mkdir -p "$name.work"
-  ghdl -a $g "$name.vhd" > ghdl.log 2>&1 && ghdl -e $g tb >> ghdl.log 2>&1 &&
-    ghdl -r $g tb > "$name.sim" 2>&1 || { bad "$name: ghdl"; cat ghdl.log; return; }
+  ghdl-sim -a $g "$name.vhd" > ghdl.log 2>&1 && ghdl-sim -e $g tb >> ghdl.log 2>&1 &&
+    ghdl-sim -r $g tb > "$name.sim" 2>&1 || { bad "$name: ghdl"; cat ghdl.log; return; }
   {
     echo ".model reference"
     echo ".inputs $(echo "${ins[@]}" | tr a-z A-Z)"

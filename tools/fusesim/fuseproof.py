@@ -2,7 +2,7 @@
 """fuseproof: the JEDEC file, or a netlist of the FPGA path, against the
 design's own VHDL, by simulation.
 
-    fuseproof.py [--seed N] [--steps N] [--every] [--data DIR] [--keep DIR]
+    fuseproof.py [--seed N|A-B] [--steps N] [--every] [--data DIR] [--keep DIR]
                  DESIGN.vif FILE.jed|FILE.blif [DESIGN2.vif FILE2.jed|FILE2.blif ...]
 
 ghdl simulates the VHDL that `vifdump --vhdl` prints for each design file
@@ -45,11 +45,15 @@ value at time 0 that the stimulus does not give. Outputs where the device
 gives no value (X: a row that takes a multiplexer without a source, logic
 that does not settle), or where the VHDL gives none ('U', 'X': a register
 of a resolved type that nothing has loaded yet, driving an enabled pin),
-are passed over; each output must be compared at least once. The designs
-of one run share one ghdl analysis and one simulation.
+are passed over; each output must be compared at least once, and half of
+the values that the VHDL gives, or the verdict is "cannot decide". What the
+VHDL gives as '-' (a don't-care) is compared nowhere. The designs of one
+run share one ghdl analysis and one simulation, by the ghdl that ghdl-sim
+names.
 
 The stimulus: the clocks (a port read by 'event or an edge function, or
-that a WAIT UNTIL waits for) idle, then each cycle changes the data inputs
+that a WAIT UNTIL waits for, in the design or through the port maps of its
+instances) idle, then each cycle changes the data inputs
 (all at once; one at a time when the design has a latch), raises and
 lowers the clocks; at times the data stay for a run of two to six cycles,
 during which no control comes (a state that only an input held for
@@ -58,7 +62,11 @@ an IF branch before the clock branch of a clocked process tests) are all
 asserted for the first two steps (every register that one sets starts
 from it), then, where there are several, each for two steps, one after the
 other, and then at random cycles for one to three steps, at times
-together: a register that comes out of a reset wrong is found.
+together: a register that comes out of a reset wrong is found. An integer
+or enumeration input takes a value of its range when drawn. The state
+machines of the device (see Guide) steer the data to the transitions they
+have not taken yet; the default length (240 steps) grows while they take
+new ones. --seed A-B runs each pair under each seed from A to B.
 
 --every: instead of the random stimulus, every combination of the input
 ports' values once (an integer over its range, an enumeration over its
@@ -89,6 +97,12 @@ ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, HERE)
 import fusesim  # noqa: E402
 import netsim  # noqa: E402
+
+# The ghdl that the simulations run (analysis, elaboration and run): see
+# ghdl-sim.
+GHDL = os.path.join(HERE, "ghdl-sim")
+# The stimulus's default length (steps).
+STEPS = 240
 
 
 class Failed(Exception):
@@ -329,6 +343,110 @@ class Port:
         return value(self.shape)
 
 
+def process_roles(text):
+    """The roles of the names that the processes of the VHDL text read:
+    ({clock: the level of its active edge}, {asynchronous control: its
+    asserted value}, whether a process holds a latch). A control is a name
+    that an IF branch before the clock branch of a clocked process tests."""
+    clocks, controls, latched = {}, {}, False
+    for body in re.findall(r"PROCESS\b(.*?)END PROCESS", text, flags=re.S | re.I):
+        branches = re.findall(r"^\s*(?:IF|ELSIF)\s+(.*?)\s+THEN\s*$", body, flags=re.M | re.I)
+        clocked = False
+        # A process that waits until its clock is at a level (or at an
+        # edge) is clocked by it.
+        m = re.search(r"^\s*WAIT UNTIL\s*\(?\s*(\w+)\s*=\s*'([01])'", body, flags=re.M | re.I)
+        if m:
+            clocks[m.group(1).lower()] = m.group(2)
+            continue
+        m = re.search(r"^\s*WAIT UNTIL\s*\(?\s*(rising|falling)_edge\s*\(\s*(\w+)\s*\)", body, flags=re.M | re.I)
+        if m:
+            clocks[m.group(2).lower()] = "1" if m.group(1).lower() == "rising" else "0"
+            continue
+        for cond in branches:
+            m = re.search(r"(\w+)'event\s+AND\s+\(?\s*\1\s*=\s*'([01])'", cond, flags=re.I) or \
+                re.search(r"(rising|falling)_edge\s*\(\s*(\w+)\s*\)", cond, flags=re.I)
+            if m:
+                if m.group(1).lower() in ("rising", "falling"):
+                    clocks[m.group(2).lower()] = "1" if m.group(1).lower() == "rising" else "0"
+                else:
+                    clocks[m.group(1).lower()] = m.group(2)
+                clocked = True
+                break
+        if clocked:
+            for cond in branches:
+                if "'event" in cond.lower() or "_edge" in cond.lower():
+                    break
+                for n, v in re.findall(r"\(?\s*(\w+)\s*=\s*'([01])'", cond):
+                    controls.setdefault(n.lower(), v)
+                for n in re.findall(r"\b(\w+)\b", cond):
+                    controls.setdefault(n.lower(), "1")
+        elif branches:
+            latched = True
+    return clocks, controls, latched
+
+
+def instance_roles(vhdl, top):
+    """({clock: level}, {control: asserted value}) of the architecture of
+    the entity `top`, with what its instances' port maps pass to
+    the clocks and controls of the library units' processes (through every
+    level of the hierarchy), by the actual that a formal port of a role
+    is associated with (by name, or by position in the unit's PORT
+    clause)."""
+    ports = {}
+    for name, body in re.findall(r"^ENTITY (\w+) IS\b(.*?)^END \1;", vhdl, flags=re.M | re.S | re.I):
+        clause = re.search(r"\bPORT\s*\((.*)\)\s*;", body, flags=re.S | re.I)
+        ports[name.lower()] = [n.lower() for n in re.findall(r"^\s*(\w+)\s*:", clause.group(1) if clause else "",
+                                                             flags=re.M)]
+    archs = {}
+    for _, entity, body in re.findall(r"^ARCHITECTURE (\w+) OF (\w+) IS\b(.*?)^END \1;", vhdl, flags=re.M | re.S | re.I):
+        clocks, controls, _ = process_roles(body)
+        maps = []
+        for unit, assocs in re.findall(r"^\w+\s*:\s*(?:ENTITY\s+\w+\.)?(\w+)\s*(?:GENERIC MAP\s*\(.*?\)\s*)?"
+                                       r"PORT MAP\s*\((.*?)\)\s*;", body, flags=re.M | re.S | re.I):
+            pairs = []
+            for k, a in enumerate(top_level_split(assocs)):
+                formal, arrow, actual = a.partition("=>")
+                if not arrow:
+                    known = ports.get(unit.lower(), [])
+                    formal, actual = (known[k] if k < len(known) else ""), formal
+                pairs.append((formal.strip().lower(), actual.strip().lower()))
+            maps.append((unit.lower(), pairs))
+        archs[entity.lower()] = (clocks, controls, maps)
+    # A unit's roles take in those of its instances, until none grows.
+    for _ in range(20):
+        grown = False
+        for clocks, controls, maps in archs.values():
+            for unit, pairs in maps:
+                inner = archs.get(unit)
+                if not inner:
+                    continue
+                for formal, actual in pairs:
+                    if not re.fullmatch(r"[a-z]\w*", actual):
+                        continue
+                    for role, mine in ((inner[0], clocks), (inner[1], controls)):
+                        if formal in role and actual not in mine:
+                            mine[actual] = role[formal]
+                            grown = True
+        if not grown:
+            break
+    found = archs.get(top.lower(), ({}, {}, []))
+    return found[0], found[1]
+
+
+def top_level_split(text):
+    """The comma-separated parts of a list, not split inside brackets."""
+    parts, depth, start = [], 0, 0
+    for k, c in enumerate(text):
+        if c == "(":
+            depth += 1
+        elif c == ")":
+            depth -= 1
+        elif c == "," and depth == 0:
+            parts.append(text[start:k])
+            start = k + 1
+    return parts + [text[start:]] if text.strip() else parts
+
+
 class Design:
     """One design's VHDL: its entity, ports and the roles of its inputs."""
 
@@ -344,6 +462,7 @@ class Design:
                              flags=re.M):
             codes[m.group(1).lower()] = dict(re.findall(r"\t(\S+) :=\tb?\"([01]+)\";", m.group(2).lower()))
         self.undefined_start = False  # see undefined_start
+        self.machines = set(codes)  # the state objects
         entities = re.findall(r"^ENTITY (\w+) IS", vhdl, flags=re.M | re.I)
         if not entities:
             raise Failed("%s: the printed VHDL holds no entity" % label)
@@ -375,44 +494,16 @@ class Design:
         self.outputs = [(e[0], p) for p in self.out_ports for e in p.elements]
         names = {p.name.lower() for p in self.in_ports
                  if len(p.elements) == 1 and p.base not in ("integer", "record", "enum")}
-        self.clocks = {}    # name -> the level of its active edge
-        self.controls = {}  # name -> its asserted value
-        self.latched = False
-        for body in re.findall(r"PROCESS\b(.*?)END PROCESS", vhdl, flags=re.S | re.I):
-            branches = re.findall(r"^\s*(?:IF|ELSIF)\s+(.*?)\s+THEN\s*$", body, flags=re.M | re.I)
-            clocked = False
-            # A process that waits until its clock is at a level (or at an
-            # edge) is clocked by it.
-            m = re.search(r"^\s*WAIT UNTIL\s*\(?\s*(\w+)\s*=\s*'([01])'", body, flags=re.M | re.I)
-            if m:
-                self.clocks[m.group(1).lower()] = m.group(2)
-                continue
-            m = re.search(r"^\s*WAIT UNTIL\s*\(?\s*(rising|falling)_edge\s*\(\s*(\w+)\s*\)", body, flags=re.M | re.I)
-            if m:
-                self.clocks[m.group(2).lower()] = "1" if m.group(1).lower() == "rising" else "0"
-                continue
-            for cond in branches:
-                m = re.search(r"(\w+)'event\s+AND\s+\(?\s*\1\s*=\s*'([01])'", cond, flags=re.I) or \
-                    re.search(r"(rising|falling)_edge\s*\(\s*(\w+)\s*\)", cond, flags=re.I)
-                if m:
-                    if m.group(1).lower() in ("rising", "falling"):
-                        self.clocks[m.group(2).lower()] = "1" if m.group(1).lower() == "rising" else "0"
-                    else:
-                        self.clocks[m.group(1).lower()] = m.group(2)
-                    clocked = True
-                    break
-            if clocked:
-                for cond in branches:
-                    if "'event" in cond.lower() or "_edge" in cond.lower():
-                        break
-                    for n, v in re.findall(r"\(?\s*(\w+)\s*=\s*'([01])'", cond):
-                        if n.lower() in names:
-                            self.controls.setdefault(n.lower(), v)
-                    for n in re.findall(r"\b(\w+)\b", cond):
-                        if n.lower() in names:
-                            self.controls.setdefault(n.lower(), "1")
-            elif branches:
-                self.latched = True
+        # The clocks and asynchronous controls of every process, then those
+        # that reach a process of a library unit through an instance's port
+        # map (a clock that the top passes to a component is a clock).
+        self.clocks, controls, self.latched = process_roles(vhdl)
+        passed_clocks, passed_controls = instance_roles(vhdl, self.entity)
+        for n, level in passed_clocks.items():
+            self.clocks.setdefault(n, level)
+        for n, level in passed_controls.items():
+            controls.setdefault(n, level)
+        self.controls = {n: v for n, v in controls.items() if n in names}  # name -> its asserted value
         for c in self.clocks:
             self.controls.pop(c, None)
 
@@ -439,8 +530,17 @@ class Design:
             raise Failed("%s: %d input combinations, more than --every takes" % (self.label, total))
         return ["".join(v) for v in itertools.product(*choices)] or [""]
 
-    def stimulus(self, seed, steps):
-        """The input vectors (strings over the input ports, in port order)."""
+    def stimulus(self, seed, steps, guide=None, grow=False, ones=False):
+        """The input vectors (strings over the input ports, in port order).
+        With a guide (the state machines of the device, see Guide), a cycle
+        whose data would take a transition taken before (a machine's state
+        and the inputs at the clock edge) takes instead the data that lead,
+        now or after the fewest cycles, to a transition not taken yet
+        (Guide.plan); with grow as well, the stimulus goes on past `steps`,
+        half of them at a time, as long as the last half took a transition
+        not taken before (at most eight times `steps`). With ones, the data
+        of the first steps are all 1 (an integer's or enumeration's code
+        then taken into its range), not drawn."""
         rng = random.Random("%s/%d" % (self.label, seed))
         names = [e.lower() for e, _ in self.inputs]
         integers = [(low, high, [e[0].lower() for e in p.elements[k:k + n]])
@@ -455,31 +555,59 @@ class Design:
         for c in controls:
             value[c] = "1" if self.controls[c] == "0" else "0"
         out = []
+        if guide is not None and not (clocks and data and guide.registers):
+            guide = None
+        if guide is not None:
+            guide.budget = guide.BUDGET * steps
 
-        def emit():
-            # An integer takes a value of its range.
+        def drawn(value):
+            # An integer takes a value of its range, an enumeration the code
+            # of one of its literals: when drawn, so that a value held over
+            # the vectors of a cycle stays what it is.
             for low, high, bits in integers:
                 v = low + sum(int(value[b]) << i for i, b in enumerate(bits)) % (high - low + 1)
                 for i, b in enumerate(bits):
                     value[b] = str(v >> i & 1)
-            # An enumeration takes the code of one of its literals.
             for p, bits in enumerated:
                 code = p.codes[sum(int(value[b]) << i for i, b in enumerate(bits)) % len(p.codes)][1]
                 for b, c in zip(bits, code):
                     value[b] = c
+            return value
+
+        def emit():
             out.append("".join(value[n] for n in names))
+            if guide is not None:
+                guide.step(out[-1])
 
         def assert_(c, on):
             active = self.controls[c]
             value[c] = active if on else ("0" if active == "1" else "1")
 
+        def choices():
+            """The data a cycle may take from here (the guide's plan picks
+            among them): for a design with a latch, these or with one input
+            changed; else every combination of four data inputs or fewer,
+            else eight draws."""
+            if self.latched:
+                picked = data if len(data) <= 8 else rng.sample(data, 8)
+                return [dict(value)] + [drawn(dict(value, **{n: "1" if value[n] == "0" else "0"})) for n in picked]
+            if len(data) <= 4:
+                return [drawn(dict(value, **dict(zip(data, bits)))) for bits in itertools.product("01", repeat=len(data))]
+            return [drawn(dict(value, **{n: rng.choice("01") for n in data})) for _ in range(8)]
+
+        def cycle(vector):
+            # One cycle: the data, the clocks' active edge and back.
+            edge = dict(vector, **{c: self.clocks[c] for c in clocks})
+            return [vector, edge, vector]
+
         # At the start every control at once, from the first step (so that
         # each register that one sets starts from it, and one that none sets
         # from its power-up state), then, where there are several, each in
         # turn; two steps each, the data random.
-        for turn in [controls] + ([[c] for c in controls] if len(controls) > 1 else []):
+        for k, turn in enumerate([controls] + ([[c] for c in controls] if len(controls) > 1 else [])):
             for n in data:
-                value[n] = rng.choice("01")
+                value[n] = "1" if ones and k == 0 else rng.choice("01")
+            drawn(value)
             for c in turn:
                 assert_(c, True)
             emit()
@@ -488,7 +616,15 @@ class Design:
                 assert_(c, False)
         held = {}  # control -> steps it stays asserted
         still = 0  # cycles the data inputs stay as they are
-        while len(out) < steps:
+        limit = steps
+        while True:
+            if len(out) >= limit:
+                # Growing: while the last half of the default length took a
+                # transition not taken before.
+                if not (grow and guide is not None and guide.new_at > limit - max(steps // 2, 3) and
+                        limit < 8 * steps):
+                    break
+                limit += max(steps // 2, 3)
             # Data change while the clocks idle; the controls change here
             # too. At times the data stay for a run of cycles, and no
             # control comes: a state that only inputs held for several
@@ -501,28 +637,118 @@ class Design:
                 if data:
                     n = rng.choice(data)
                     value[n] = "1" if value[n] == "0" else "0"
+                    drawn(value)
             else:
                 for n in data:
                     value[n] = rng.choice("01")
+                drawn(value)
             for c in list(held):
                 held[c] -= 1
                 if held[c] <= 0:
                     assert_(c, False)
                     del held[c]
-            if controls and not still and rng.random() < 0.12:
+            steered = False
+            if guide is not None and guide.taken(value):
+                chosen = guide.plan(value, choices, cycle)
+                if chosen is not None:
+                    value.update(chosen)
+                    steered = True
+            if controls and not still and not steered and rng.random() < 0.12:
                 c = rng.choice(controls)
                 if c not in held:
                     assert_(c, True)
                     held[c] = rng.randint(1, 3) * (3 if clocks else 1)
             emit()
             if clocks:
+                if guide is not None:
+                    guide.take(value, len(out))
                 for c in clocks:
                     value[c] = self.clocks[c]
                 emit()
                 for c in clocks:
                     value[c] = "0" if self.clocks[c] == "1" else "1"
                 emit()
-        return out[:max(steps, len(controls) * 2 + 2)]
+        return out[:max(limit, len(controls) * 2 + 2)]
+
+
+class Guide:
+    """The registers of the state machines in a device (a fuse map or a
+    netlist: the pins and nodes NAMESBV_k of each state object that
+    vhsyn's report gives codes for), stepped along the stimulus as it is
+    drawn, and the transitions the machines have taken: (their state, the
+    data and controls at a clock edge)."""
+
+    # The device steps that the plans of one stimulus may take, per step of
+    # its default length, and the states one plan looks at.
+    BUDGET = 24
+    STATES = 16
+
+    def __init__(self, design, device):
+        self.device = device
+        self.order = [e.lower() for e, _ in design.inputs]
+        self.pins = [device.names.get(n.upper()) for n, _ in design.inputs]
+        self.data = [n for n in self.order if n not in design.clocks]
+        machines = {m.upper() for m in design.machines}
+        self.registers = sorted(n for n in device.registers()
+                                if re.match(r"(\w+)SBV_\d+$", n) and re.match(r"(\w+)SBV_", n).group(1) in machines)
+        self.done = set()
+        self.new_at = 0        # the step of the last transition not taken before
+        self.budget = 0        # the device steps left to the plans (set by the stimulus)
+        self.exhausted = None  # the count of transitions when a plan last found none
+
+    def state(self):
+        now = self.device.registers()
+        return tuple(now[n] for n in self.registers)
+
+    def step(self, vector):
+        self.device.step({p: int(c) for p, c in zip(self.pins, vector) if p is not None})
+
+    def key(self, value):
+        return self.state(), "".join(value[n] for n in self.data)
+
+    def taken(self, value):
+        return self.key(value) in self.done
+
+    def take(self, value, step):
+        if not self.taken(value):
+            self.done.add(self.key(value))
+            self.new_at = step
+
+    def plan(self, value, choices, cycle):
+        """The data (among choices()) that take a transition not taken yet
+        from the machines' state now, or else that lead to it by the fewest
+        cycles (each of cycle(data)'s vectors, the device taken back after
+        each try): a breadth-first search over at most STATES states. None
+        where it finds none, and then none again until a transition is
+        taken; within a budget of device steps."""
+        if self.exhausted == len(self.done) or self.budget <= 0:
+            return None
+        options = choices()
+        start = self.device.snapshot()
+        level, seen, found = [(start, None)], {self.state()}, None
+        while level and found is None and self.budget > 0:
+            following = []
+            for held, first in level:
+                self.device.restore(held)
+                fresh = [o for o in options if not self.taken(o)]
+                if fresh:
+                    found = first or fresh[0]
+                    break
+                for o in options:
+                    if len(seen) >= self.STATES or self.budget <= 0:
+                        break
+                    self.device.restore(held)
+                    for v in cycle(o):
+                        self.step("".join(v[n] for n in self.order))
+                        self.budget -= 1
+                    if self.state() not in seen:
+                        seen.add(self.state())
+                        following.append((self.device.snapshot(), first or o))
+            level = following
+        self.device.restore(start)
+        if found is None:
+            self.exhausted = len(self.done)
+        return found
 
 
 def first_values(design, vector):
@@ -544,14 +770,42 @@ def first_values(design, vector):
     return values
 
 
-def testbench(k, design, stim):
+# The integers of the testbenches and their two's complement codes (the
+# bits in a string, least significant first): of any range, 32 bits
+# included, where 2 ** 31 is no VHDL integer.
+CODE_FUNCTIONS = """  function code_bit(v : integer; b : natural) return character is
+    -- A negative value's bits are those of -(v + 1), which fits, inverted.
+    variable x : integer := v;
+  begin
+    if v < 0 then x := -(v + 1); end if;
+    for k in 1 to b loop x := x / 2; end loop;
+    if (x mod 2 = 1) = (v >= 0) then return '1'; else return '0'; end if;
+  end function;
+  function code_value(s : string; signed : boolean) return integer is
+    -- With the sign bit (the last) set, -1 minus the others inverted.
+    variable negative : boolean := signed and s(s'right) = '1';
+    variable x : integer := 0;
+  begin
+    for k in s'right - boolean'pos(signed) downto s'left loop
+      if (s(k) = '1') /= negative then x := 2 * x + 1; else x := 2 * x; end if;
+    end loop;
+    if negative then return -x - 1; else return x; end if;
+  end function;""".split("\n")
+
+
+def testbench(k, design, stim, clocks_at_default=False):
     """A testbench entity tb_K of the design renamed dut_K: it applies the
-    vectors and writes "K STEP VALUES" per step."""
+    vectors and writes "K STEP VALUES" per step. Its signals start at the
+    first vector's values, the clocks too unless clocks_at_default (then at
+    their type's default, as a user's testbench starts them: the first
+    vector may give one an event at time 0)."""
     lines = ["library ieee;", "use ieee.std_logic_1164.all;", "use std.textio.all;"]
     if design.package:
         lines.append("use work.dut_%d_vantrel.all;" % k)
     lines += ["entity tb_%d is end entity;" % k, "architecture sim of tb_%d is" % k]
     first = first_values(design, stim[0])
+    if clocks_at_default:
+        first = {n: v for n, v in first.items() if n.lower() not in design.clocks}
     for p in design.ports:
         lines.append("  signal p_%s : %s%s;" % (p.name, p.type, " := " + first[p.name] if p.name in first else ""))
     width = len(design.inputs)
@@ -574,6 +828,7 @@ def testbench(k, design, stim):
             lines.append("  function pin(s : %s) return %s is begin return %s(to_x01z(std_ulogic_vector(s))); "
                          "end function;" % (t, t, t))
             lines.append("  function drive(s : %s) return %s is begin return s; end function;" % (t, t))
+    lines += CODE_FUNCTIONS
     lines.append("begin")
     lines.append("  dut: entity work.dut_%d port map (%s);" % (
         k, ", ".join(("drive(%s) => pin(p_%s)" if p in design.inout_ports else "%s => p_%s") % (p.name, p.name)
@@ -594,11 +849,8 @@ def testbench(k, design, stim):
         for e, (_, target, kind) in enumerate(p.elements):
             if e in p.parts:
                 _, low, _, n = p.parts[e]
-                terms = ["(character'pos(stim(i)(%d)) - 48) * %d" % (j + 1 + b, 1 << b) for b in range(n)]
-                # The sign bit of a range that holds negative values counts
-                # negative.
-                value = " + ".join(["0"] + terms[:-1]) + (" - " if low < 0 else " + ") + terms[-1]
-                lines.append("      %s <= %s;" % (target, value))
+                lines.append("      %s <= code_value(stim(i)(%d to %d), %s);" % (
+                    target, j + 1, j + n, "true" if low < 0 else "false"))
             if kind == "integer":
                 j += p.parts[e][3] if e in p.parts else 0
                 continue
@@ -623,12 +875,8 @@ def testbench(k, design, stim):
         for b, (_, source, kind) in enumerate(p.elements):
             j += 1
             if kind == "integer":
-                # A negative value's code: the value plus 2 ** width.
                 first = max(e for e in p.parts if e <= b)
-                _, low, _, n = p.parts[first]
-                value = "(%s + %d)" % (source, 1 << n) if low < 0 else source
-                lines.append("      if (%s / %d) mod 2 = 1 then o(%d) := '1'; else o(%d) := '0'; end if;" % (
-                    value, 1 << (b - first), j, j))
+                lines.append("      o(%d) := code_bit(%s, %d);" % (j, source, b - first))
             elif kind == "boolean":
                 lines.append("      if %s then o(%d) := '1'; else o(%d) := '0'; end if;" % (source, j, j))
             elif kind == "bit":
@@ -640,7 +888,8 @@ def testbench(k, design, stim):
                                  source, j, j, j, j))
             else:
                 lines.append("      case %s is when '0' | 'L' => o(%d) := '0'; when '1' | 'H' => o(%d) := '1'; "
-                             "when 'Z' => o(%d) := 'Z'; when others => o(%d) := 'X'; end case;" % (source, j, j, j, j))
+                             "when 'Z' => o(%d) := 'Z'; when '-' => o(%d) := '-'; when others => o(%d) := 'X'; "
+                             "end case;" % (source, j, j, j, j, j))
     lines.append('      write(l, string\'("%d ") & integer\'image(i) & " " & o);' % k)
     lines.append("      writeline(output, l);")
     lines.append("    end loop;")
@@ -667,16 +916,17 @@ def one_line(e):
     return str(e).strip().split("\n")[0][:400]
 
 
-def prove(pairs, seed, steps, data, work, every=False):
-    """Returns (status, lines). A design that cannot be simulated (a port
-    of a type the testbench does not drive, VHDL that ghdl does not read)
-    gets "cannot decide: why" and the others go on; a damaged JEDEC file
-    or netlist stops the run (Failed)."""
+def prove(pairs, seeds, steps, data, work, every=False):
+    """Returns (status, lines). Each pair runs under each seed's stimulus
+    (its line names the seed where there are several). A design that cannot
+    be simulated (a port of a type the testbench does not drive, VHDL that
+    ghdl does not read) gets "cannot decide: why" and the others go on; a
+    damaged JEDEC file or netlist stops the run (Failed)."""
     designs, undecided = {}, {}
     labels = []
-    for k, (vif, jed) in enumerate(pairs):
+    for k, (vif, jed, seed) in enumerate((vif, jed, seed) for seed in seeds for vif, jed in pairs):
         label = os.path.splitext(os.path.basename(vif))[0]
-        labels.append(label)
+        labels.append(label if len(seeds) == 1 else "%s (seed %d)" % (label, seed))
         try:
             device = netsim.Netlist(jed) if netsim.is_netlist(jed) else fusesim.Device(jed, data)
         except (fusesim.Broken, netsim.Broken) as e:
@@ -691,7 +941,14 @@ def prove(pairs, seed, steps, data, work, every=False):
                 report = ""
             design = Design(vhdl, label, report)
             design.undefined_start = undefined
-            stim = design.every() if every else design.stimulus(seed, steps)
+            # The device steers the stimulus to its state machines'
+            # transitions, and is taken back to power-up for the comparison;
+            # the default length grows while they take new ones, a length
+            # asked for is kept.
+            power_up = device.snapshot()
+            stim = design.every() if every else design.stimulus(
+                seed, steps or STEPS, Guide(design, device), grow=steps is None)
+            device.restore(power_up)
         except Failed as e:
             said = one_line(e)
             undecided[k] = said[len(label) + 2:] if said.startswith(label + ": ") else said
@@ -700,27 +957,33 @@ def prove(pairs, seed, steps, data, work, every=False):
             f.write(dut_text(vhdl, design, k))
         with open(os.path.join(work, "tb_%d.vhd" % k), "w") as f:
             f.write(testbench(k, design, stim))
-        designs[k] = (label, design, device, stim)
-    # One analysis of all; where it fails, each design's on its own.
+        designs[k] = (labels[k], design, device, stim)
+    def write_top():
+        top = ["entity fuseproof_top is end entity;", "architecture all_of of fuseproof_top is", "begin"]
+        top += ["  t%d: entity work.tb_%d;" % (k, k) for k in designs]
+        top.append("end architecture;")
+        with open(os.path.join(work, "top.vhd"), "w") as f:
+            f.write("\n".join(top) + "\n")
+
+    # One analysis of all with the top (each run of ghdl costs); where it
+    # fails, each design's on its own, then the top of those it takes.
+    write_top()
     try:
-        run(["ghdl", "-a", "--std=08"] + ["%s_%d.vhd" % (f, k) for f in ("dut", "tb") for k in designs], cwd=work)
+        run([GHDL, "-a", "--std=08"] + ["%s_%d.vhd" % (f, k) for f in ("dut", "tb") for k in designs] + ["top.vhd"],
+            cwd=work)
     except Failed:
         for k in list(designs):
             try:
-                run(["ghdl", "-a", "--std=08", "dut_%d.vhd" % k, "tb_%d.vhd" % k], cwd=work)
+                run([GHDL, "-a", "--std=08", "dut_%d.vhd" % k, "tb_%d.vhd" % k], cwd=work)
             except Failed as e:
                 undecided[k] = "ghdl cannot analyse its VHDL: %s" % one_line(e).split("failed (status 1): ")[-1]
                 del designs[k]
-    top = ["entity fuseproof_top is end entity;", "architecture all_of of fuseproof_top is", "begin"]
-    top += ["  t%d: entity work.tb_%d;" % (k, k) for k in designs]
-    top.append("end architecture;")
-    with open(os.path.join(work, "top.vhd"), "w") as f:
-        f.write("\n".join(top) + "\n")
-    run(["ghdl", "-a", "--std=08", "top.vhd"], cwd=work)
+        write_top()
+        run([GHDL, "-a", "--std=08", "top.vhd"], cwd=work)
     seen, stopped = {}, {}
 
     def simulate(top):
-        r = subprocess.run(["ghdl", "--elab-run", "--std=08", top], cwd=work, stdout=subprocess.PIPE,
+        r = subprocess.run([GHDL, "--elab-run", "--std=08", top], cwd=work, stdout=subprocess.PIPE,
                            stderr=subprocess.STDOUT, text=True, errors="replace")
         for line in r.stdout.splitlines():
             w = line.split()
@@ -755,6 +1018,8 @@ def prove(pairs, seed, steps, data, work, every=False):
             verdict += "; the VHDL simulation stops there: %s" % stopped[k]
         if verdict.startswith("differs"):
             status = 1
+        elif verdict.startswith("cannot decide"):
+            status = status or 2
         report.append("%s: %s" % (label, verdict))
     return status, report
 
@@ -768,13 +1033,24 @@ def undefined_start(vhdl):
                      flags=re.M | re.I) is not None
 
 
-def compare(design, device, stim, vhdl):
+def compare(design, device, stim, vhdl, power_up=True):
+    """The verdict on the device under the stimulus against the VHDL's
+    values per step. With power_up, a difference before every clock has
+    had its first edge is one of the registers' power-up states (the
+    comparison goes on); without, where both sides start their registers
+    alike, it is a difference as any other. What the VHDL leaves undefined
+    ('U', 'X') or does not care about ('-') is not compared; the device's
+    X neither, unless it says that an unknown is a difference
+    (`unknowns_differ`, a VHDL model: it has a value where the design
+    has). Fewer values compared than half of those the VHDL gives is no
+    verdict: "cannot decide"."""
     pins = device.names
     out_pins = set(device.output_pins())
+    strict = getattr(device, "unknowns_differ", False)
     inputs = []
     for name, _ in design.inputs:
         inputs.append(pins.get(name.upper()))
-    outputs, free = [], []
+    outputs, free, dontcare = [], [], []
     for j, (name, _) in enumerate(design.outputs):
         p = pins.get(name.upper())
         if p is None or p not in out_pins:
@@ -784,10 +1060,14 @@ def compare(design, device, stim, vhdl):
                 free.append(name)
                 continue
             return "differs: output %s has no output pin in the %s" % (name, device.what)
+        if vhdl and all(vhdl[k][j] == "-" for k in vhdl):
+            # A don't-care ('-') everywhere: whatever its pin shows.
+            dontcare.append(name)
+            continue
         outputs.append((name, p))
     compared = {name: 0 for name, _ in outputs}
     column = {name: j for j, (name, _) in enumerate(design.outputs)}
-    total = 0
+    total = given = 0
     # Every step counts, from power-up: a register that no reset or preset
     # sets starts where the VHDL's initial value puts it (its type's left
     # value) and in the device where its power-up state does. Until every
@@ -805,8 +1085,9 @@ def compare(design, device, stim, vhdl):
     if design.undefined_start:
         # A design that starts from 'U' has no power-up state to compare:
         # the comparison starts where the VHDL gives every output a value
-        # and every clock has had its first edge.
-        defined = next((step for step in sorted(vhdl) if all(vhdl[step][column[n]] in "01Z" for n, _ in outputs)),
+        # (a don't-care counts as one) and every clock has had its first
+        # edge.
+        defined = next((step for step in sorted(vhdl) if all(vhdl[step][column[n]] in "01Z-" for n, _ in outputs)),
                        len(stim))
         start = max(loaded, defined)
     else:
@@ -823,17 +1104,24 @@ def compare(design, device, stim, vhdl):
         for name, p in outputs:
             j = column[name]
             got = shown[p]
-            # What either side leaves undefined is no difference: the
-            # device's X, the VHDL's 'U' or 'X' (a register of a resolved
-            # type that nothing has loaded yet).
-            if got == "X" or expect[j] not in "01Z":
+            # What the VHDL leaves undefined is no difference: its 'U' or
+            # 'X' (a register of a resolved type that nothing has loaded
+            # yet), its don't-care '-'; nor is the device's X, unless it
+            # says so.
+            if expect[j] not in "01Z":
+                continue
+            given += 1
+            if got == "X" and not strict:
                 continue
             if expect[j] != got:
-                if step >= loaded:
-                    return "differs: output %s at step %d: the VHDL gives %s, the %s %s (inputs %s: %s)" % (
-                        name, step, expect[j], device.what, got, " ".join(n for n, _ in design.inputs), vector)
+                if step >= loaded or not power_up:
+                    return "differs: output %s at step %d: the VHDL gives %s, the %s %s (inputs %s: %s)%s" % (
+                        name, step, expect[j], device.what, got, " ".join(n for n, _ in design.inputs), vector,
+                        "; no clock has had its first edge, and the design's registers start at 0, as the %s's do" % (
+                            device.what) if step < loaded else "")
                 at_power_up.setdefault(name, "%s is %s in the VHDL, %s in the %s (step %d)" % (
                     name, expect[j], got, device.what, step))
+                given -= 1
                 continue
             compared[name] += 1
             total += 1
@@ -843,18 +1131,25 @@ def compare(design, device, stim, vhdl):
         if silent:
             return "differs: the VHDL never gives a value of %s" % ", ".join(silent)
         return "differs: the %s never gives a value of %s" % (device.what, ", ".join(never))
+    if 2 * total < given:
+        # The device gives X at most of what the VHDL gives: no difference
+        # seen is not the same as none there.
+        return "cannot decide: %d of the %d values that the VHDL gives compared, fewer than half (the %s gives X " \
+            "at the others)" % (total, given, device.what)
     if at_power_up:
         return "differs at power-up: %s; the same from step %d, where every clock has had its first edge" % (
             "; ".join(at_power_up.values()), loaded)
-    return "equivalent (%d steps, %d values compared, %s%s)" % (
+    return "equivalent (%d steps, %d values compared, %s%s%s)" % (
         len(stim), total, "from step %d, where the stimulus has defined both sides" % start if start else "from power-up",
-        "; %s: no value in the VHDL, no pin in the %s" % (", ".join(free), device.what) if free else "")
+        "; %s: no value in the VHDL, no pin in the %s" % (", ".join(free), device.what) if free else "",
+        "; %s: a don't-care in the VHDL" % ", ".join(dontcare) if dontcare else "")
 
 
 def main(argv):
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("--seed", type=int, default=1)
-    ap.add_argument("--steps", type=int, default=240)
+    ap.add_argument("--seed", default="1", help="the stimulus's seed N, or seeds A-B: each pair under each")
+    ap.add_argument("--steps", type=int, help="the stimulus's length (default %d, longer while the state machines "
+                    "take new transitions)" % STEPS)
     ap.add_argument("--every", action="store_true", help="every input combination (designs without clocks)")
     ap.add_argument("--data", default=os.path.join(ROOT, "data"))
     ap.add_argument("--keep")
@@ -863,10 +1158,14 @@ def main(argv):
     if len(args.files) % 2:
         ap.error("DESIGN.vif FILE.jed|FILE.blif pairs expected")
     pairs = list(zip(args.files[0::2], args.files[1::2]))
+    m = re.fullmatch(r"(\d+)(?:-(\d+))?", args.seed)
+    if not m or int(m.group(2) or m.group(1)) < int(m.group(1)):
+        ap.error("--seed N or A-B (A <= B) expected")
+    seeds = list(range(int(m.group(1)), int(m.group(2) or m.group(1)) + 1))
     work = args.keep or tempfile.mkdtemp(prefix="fuseproof.")
     os.makedirs(work, exist_ok=True)
     try:
-        status, report = prove(pairs, args.seed, args.steps, args.data, work, args.every)
+        status, report = prove(pairs, seeds, args.steps, args.data, work, args.every)
     except Damaged as e:
         sys.stderr.write("fuseproof: %s\n" % one_line(e))
         return 2

@@ -193,6 +193,15 @@ class Device:
         except jedcheck.Bad as e:
             raise Broken("not a sound JEDEC file: %s" % e)
         self.names, device = note_pins(raw.decode("latin-1"), data_dir)
+        # The buried nodes' names (NOTE NODES NAME:NUMBER) name registers
+        # (registers()); the simulation itself reads only the fuses.
+        self.nodes = {}
+        for field in raw.decode("latin-1").split("*"):
+            if field.strip(" \t\r\n\x02").startswith("NOTE NODES"):
+                for entry in field.split()[2:]:
+                    name, _, number = entry.rpartition(":")
+                    if name and number.isdigit():
+                        self.nodes[name.upper()] = int(number)
         if not device:
             raise Broken("no NOTE DEVICE")
         try:
@@ -206,6 +215,10 @@ class Device:
         if phy["fuses"] != count:
             raise Broken("QF%d, but %s has %d fuses" % (count, device, phy["fuses"]))
         self.device = device
+        # The alias node of an I/O macrocell that holds buried logic
+        # (NODE_IO: the first macrocells of each block) names that macrocell.
+        self.node_cells = {n: L["MCELLPOS"][k] for L in fit["lab"].values()
+                           for k, n in enumerate(L.get("NODE_IO", [])) if k < len(L["MCELLPOS"])}
         self.pim_inputs = fit["PIM_INPUTS"]
         self.labs = {}
         self.cells = {}      # position -> Macrocell
@@ -516,6 +529,24 @@ class Device:
         cell.bit = X
         cell.sum = v_or(self.term(r, cell.lab) for r in cell.rows)
         return results.pop() if len(results) == 1 else X
+
+    def snapshot(self):
+        """What the simulation holds, for restore()."""
+        return ([(c.sum, c.bit, c.clk_was) for c in self.cells.values()],
+                [(r.bit, r.second, r.clk_was) for r in self.iregs.values()], dict(self.pin_value))
+
+    def restore(self, held):
+        for cell, (s, b, was) in zip(self.cells.values(), held[0]):
+            cell.sum, cell.bit, cell.clk_was = s, b, was
+        for reg, (b, second, was) in zip(self.iregs.values(), held[1]):
+            reg.bit, reg.second, reg.clk_was = b, second, was
+        self.pin_value = dict(held[2])
+
+    def registers(self):
+        """{NAME: its bit} of the registers and latches that NOTE PINS or
+        NOTE NODES name."""
+        named = dict(self.names, **{n: self.node_cells.get(p, p) for n, p in self.nodes.items()})
+        return {n: self.cells[p].bit for n, p in named.items() if p in self.cells and self.cells[p].kind != "COMB"}
 
     def output_pins(self):
         return sorted(p for p, cell in self.cells.items() if p in self.names.values() and

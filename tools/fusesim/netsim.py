@@ -239,6 +239,19 @@ class Netlist:
                     stack.append((by_out[n], iter(by_out[n].ins)))
         return order
 
+    def snapshot(self):
+        """What the simulation holds, for restore()."""
+        return (dict(self.values), dict(self.state), dict(self.clk_was), dict(self.pin_value), list(self.dirty),
+                list(self.dirty_nets))
+
+    def restore(self, held):
+        self.values, self.state, self.clk_was, self.pin_value = (dict(h) for h in held[:4])
+        self.dirty, self.dirty_nets = list(held[4]), list(held[5])
+
+    def registers(self):
+        """{NAME: its value} of the registers and latches (the cut nets)."""
+        return dict(self.state)
+
     def output_pins(self):
         # A pin that the netlist only reads (a pad that never drives) shows
         # Z.

@@ -7,8 +7,11 @@ VHDL, both simulated by ghdl.
 
 The design's side is fuseproof's: the VHDL that `vifdump --vhdl` prints for
 the design file, its ports, its stimulus (seeded random cycles from the
-asynchronous controls' first assertion, or with --every each combination of
-the inputs of a design without clocks) and its testbench. The model is
+asynchronous controls' first assertion, not steered, the data at 1 for the
+first steps so that a register of the model that loads them at time 0
+shows it; or with --every each combination of the inputs of a design
+without clocks) and its testbench, whose clocks start at their type's
+default, as a user's testbench starts them. The model is
 taken as vhsyn wrote it, with the packages it names analysed from the
 installation (--vhdl, default $VANTREL_DIR/lib/common/vhdl: vantrel.vhd,
 rtlpkg.vhd); its testbench drives the model's ports, which are the
@@ -17,9 +20,11 @@ NAMESBV_k of an enumeration, NAME_FIELD of a record), with the same
 vectors, and reads them after every step. The two are compared as
 fuseproof compares a fuse map with the design (a register that no reset or
 preset sets starts at its type's left value in the design and at 0 in the
-model: a difference before every clock's first edge is "differs at
-power-up"). All designs of a run share one ghdl analysis and one
-simulation.
+model: where the design has an object that starts at another code, a
+difference before every clock's first edge is "differs at power-up"; where
+all start at 0, a difference), except that an 'X' or 'U' of the model
+where the design has a value is a difference. All designs of a run share
+one ghdl analysis and one simulation.
 
 Prints one line per design, "NAME: equivalent (...)", "NAME: differs at
 power-up: ...", "NAME: differs: ..." or "NAME: cannot decide: why" (a model
@@ -70,6 +75,9 @@ class Replay:
     comparison expects a device."""
 
     what = "model"
+    # The model is VHDL: an 'X' (or 'U') where the design has a value is
+    # a value the model gives wrongly, not one that a device cannot tell.
+    unknowns_differ = True
 
     def __init__(self, design, values):
         self.names = {}
@@ -87,6 +95,51 @@ class Replay:
         line = self.values.get(self.at, "")
         self.at += 1
         return {("out", j): (c if c in "01Z" else "X") for j, c in enumerate(line)}
+
+
+def starts_at_zero(vhdl, report):
+    """Whether every object of the printed VHDL that may hold a register
+    (a signal, a variable, an output of an entity) starts at its type's
+    left value where the model's registers start: at the code 0. So do bit,
+    boolean and their vectors, an integer whose left bound is 0, an
+    enumeration object whose first literal has the code 0 in vhsyn's
+    report, and records and arrays of these; std_logic starts at 'U', an
+    integer at a left bound other than 0, elsewhere."""
+    codes = {}
+    for m in re.finditer(r"^State encoding \(.*?\) for '(\w+)' is:((?:\n\t\S+ :=\tb?\"[01]+\";)+)", report, flags=re.M):
+        codes[m.group(1).lower()] = dict(re.findall(r"\t(\S+) :=\tb?\"([01]+)\";", m.group(2).lower()))
+    enums = {m.group(1).lower(): m.group(2).split(",")[0].strip().lower()
+             for m in re.finditer(r"^\s*TYPE (\w+) IS \(([^()]*)\);", vhdl, flags=re.M | re.I)}
+    records = {m.group(1).lower(): re.findall(r"^\s*\w+\s*:\s*(.*?);", m.group(2), flags=re.M)
+               for m in re.finditer(r"^\s*TYPE (\w+) IS RECORD\b(.*?)^\s*END RECORD;", vhdl, flags=re.M | re.S | re.I)}
+    named = {m.group(1).lower(): m.group(2) for m in re.finditer(
+        r"^\s*(?:SUB)?TYPE (\w+) IS (?:ARRAY\s*\(.*?\)\s*OF\s+)?(?!RECORD\b|\()([^;]*);", vhdl, flags=re.M | re.I)}
+
+    def zero(name, type_, depth=0):
+        t = re.sub(r"\s+", " ", type_.strip().lower())
+        if depth > 20:
+            return False
+        if re.match(r"(bit|boolean)(_vector)?\b", t):
+            return True
+        m = re.match(r"(integer|natural) range (-?\d+) (to|downto) (-?\d+)$", t)
+        if m:
+            return int(m.group(2)) == 0
+        if t == "natural":
+            return True
+        if t in enums:
+            code = codes.get(name, {}).get(enums[t])
+            return code is not None and set(code) <= {"0"}
+        if t in records:
+            return all(zero(name, f, depth + 1) for f in records[t])
+        if t in named:
+            return zero(name, named[t], depth + 1)
+        base = re.match(r"(\w+)\s*(\(|range\b)", t)
+        return bool(base) and base.group(1) != t and zero(name, base.group(1), depth + 1)
+
+    objects = re.findall(r"^\s*(?:SHARED\s+)?(?:SIGNAL|VARIABLE)\s+([\w \t,]+?)\s*:\s*([^;:]+?)\s*(?::=[^;]*)?;", vhdl,
+                         flags=re.M | re.I)
+    objects += re.findall(r"^\s*(\w+)\s*:\s*(?:OUT|BUFFER|INOUT)\s+([^;:]+?)\s*;?\s*$", vhdl, flags=re.M | re.I)
+    return all(zero(n.strip().lower(), type_) for names, type_ in objects for n in names.split(","))
 
 
 def literal(kind, bit, weak=False):
@@ -110,7 +163,9 @@ def model_testbench(k, design, model, stim):
             drives[found[0]] = (j, port in design.inout_ports)
     for name, mode, kind in model.ports:
         first = ""
-        if name in drives:
+        # A clock starts at its type's default, as the design's (see
+        # fuseproof.testbench).
+        if name in drives and name.lower() not in design.clocks:
             j, weak = drives[name]
             first = " := " + literal(kind, stim[0][j], weak)
         lines.append("  signal m_%s : %s%s;" % (name, kind, first))
@@ -157,7 +212,7 @@ def model_testbench(k, design, model, stim):
 
 def simulate(work, top):
     """{K: {step: values}} of one simulation, and its failure (or None)."""
-    r = subprocess.run(["ghdl", "--elab-run", "--std=08", top], cwd=work, stdout=subprocess.PIPE,
+    r = subprocess.run([fuseproof.GHDL, "--elab-run", "--std=08", top], cwd=work, stdout=subprocess.PIPE,
                        stderr=subprocess.STDOUT, text=True, errors="replace")
     seen = {}
     for line in r.stdout.splitlines():
@@ -171,12 +226,12 @@ def simulate(work, top):
 
 
 def analyse(work, files):
-    run(["ghdl", "-a", "--std=08"] + files, cwd=work)
+    run([fuseproof.GHDL, "-a", "--std=08"] + files, cwd=work)
 
 
 def prove(pairs, seed, steps, every, vhdl_dir, work):
     labels, undecided, cases = [], {}, {}
-    analyse(work, [os.path.join(vhdl_dir, "vantrel.vhd"), os.path.join(vhdl_dir, "rtlpkg.vhd")])
+    packages = [os.path.join(vhdl_dir, "vantrel.vhd"), os.path.join(vhdl_dir, "rtlpkg.vhd")]
     for k, (vif, vh2) in enumerate(pairs):
         label = os.path.splitext(os.path.basename(vif))[0]
         labels.append(label)
@@ -189,13 +244,16 @@ def prove(pairs, seed, steps, every, vhdl_dir, work):
                 report = ""
             design = fuseproof.Design(vhdl, label, report)
             design.undefined_start = undefined
-            stim = design.every() if every else design.stimulus(seed, steps)
+            # The data start at 1: a register of the model that loads them
+            # at time 0 shows it, since it starts at 0.
+            stim = design.every() if every else design.stimulus(seed, steps, ones=True)
             try:
                 with open(vh2, errors="replace") as f:
                     text = f.read()
             except OSError as e:
                 raise Failed("%s: %s" % (vh2, e.strerror))
             model = Model(text, label)
+            zero = starts_at_zero(vhdl, report)
         except Failed as e:
             said = one_line(e)
             undecided[k] = said[len(label) + 2:] if said.startswith(label + ": ") else said
@@ -206,17 +264,29 @@ def prove(pairs, seed, steps, every, vhdl_dir, work):
         text = re.sub(r"^PACKAGE \w+_RTL_PKG IS", "PACKAGE model_%d_pkg IS" % k, text, flags=re.M)
         model.entity = "model_%d" % k
         files = {"dut_%d.vhd" % k: fuseproof.dut_text(vhdl, design, k),
-                 "tb_%d.vhd" % k: fuseproof.testbench(k, design, stim),
+                 "tb_%d.vhd" % k: fuseproof.testbench(k, design, stim, clocks_at_default=True),
                  "model_%d.vhd" % k: text,
                  "mtb_%d.vhd" % k: model_testbench(k, design, model, stim)}
         for name, content in files.items():
             with open(os.path.join(work, name), "w") as f:
                 f.write(content)
-        cases[k] = (label, design, stim, sorted(files))
-    # One analysis of all; where it fails, each design's on its own.
+        cases[k] = (label, design, stim, sorted(files), zero)
+
+    def write_top():
+        top = ["entity vh2sim_top is end entity;", "architecture all_of of vh2sim_top is", "begin"]
+        top += ["  t%d: entity work.tb_%d;\n  m%d: entity work.mtb_%d;" % (k, k, k, k) for k in cases]
+        top.append("end architecture;")
+        with open(os.path.join(work, "top.vhd"), "w") as f:
+            f.write("\n".join(top) + "\n")
+
+    # One analysis of all, the packages first and the top last (each run of
+    # ghdl costs); where it fails, each design's on its own, then the top
+    # of those it takes.
+    write_top()
     try:
-        analyse(work, [f for k in cases for f in cases[k][3]])
+        analyse(work, packages + [f for k in cases for f in cases[k][3]] + ["top.vhd"])
     except Failed:
+        analyse(work, packages)
         for k in list(cases):
             for name in cases[k][3]:
                 try:
@@ -227,12 +297,8 @@ def prove(pairs, seed, steps, every, vhdl_dir, work):
                         side, one_line(e).split("failed (status 1): ")[-1])
                     del cases[k]
                     break
-    top = ["entity vh2sim_top is end entity;", "architecture all_of of vh2sim_top is", "begin"]
-    top += ["  t%d: entity work.tb_%d;\n  m%d: entity work.mtb_%d;" % (k, k, k, k) for k in cases]
-    top.append("end architecture;")
-    with open(os.path.join(work, "top.vhd"), "w") as f:
-        f.write("\n".join(top) + "\n")
-    analyse(work, ["top.vhd"])
+        write_top()
+        analyse(work, ["top.vhd"])
     seen, why = simulate(work, "vh2sim_top")
     stopped = {}
     if why:
@@ -252,14 +318,20 @@ def prove(pairs, seed, steps, every, vhdl_dir, work):
             status = max(status, 2)
             report.append("%s: cannot decide: %s" % (label, undecided[k]))
             continue
-        label, design, stim, _ = cases[k]
+        label, design, stim, _, zero = cases[k]
         if k in stopped:
             status = max(status, 2)
             report.append("%s: cannot decide: %s" % (label, stopped[k]))
             continue
-        verdict = fuseproof.compare(design, Replay(design, seen.get(MODEL_TAG + k, {})), stim, seen.get(k, {}))
+        # Where every register of the design starts at 0, as the model's
+        # do, the two agree from power-up: a difference before the first
+        # clock edge is a difference.
+        verdict = fuseproof.compare(design, Replay(design, seen.get(MODEL_TAG + k, {})), stim, seen.get(k, {}),
+                                    power_up=not zero)
         if verdict.startswith("differs") and not verdict.startswith("differs at power-up"):
             status = max(status, 1)
+        elif verdict.startswith("cannot decide"):
+            status = max(status, 2)
         report.append("%s: %s" % (label, verdict))
     return status, report
 
@@ -279,7 +351,9 @@ def main(argv):
     work = args.keep or tempfile.mkdtemp(prefix="vh2sim.")
     os.makedirs(work, exist_ok=True)
     try:
-        status, report = prove(pairs, args.seed, args.steps, args.every, args.vhdl, work)
+        # ghdl runs in the work directory: a directory given relative to
+        # here is taken from here.
+        status, report = prove(pairs, args.seed, args.steps, args.every, os.path.abspath(args.vhdl), work)
     except Failed as e:
         sys.stderr.write("vh2sim: cannot decide: %s\n" % one_line(e))
         return 2

@@ -6,13 +6,20 @@
 # three-state and bidirectional ports and state machines, on the PLD path
 # and the FPGA path. Combinational designs on every input, registered ones
 # over hundreds of cycles from their reset; a changed copy of a model is
-# found different.
+# found different. At vh2sim's default length: an integer input of an
+# offset range, a clock passed through a port map, a 32-bit integer output,
+# signed accumulators, one-hot enumeration ports, a don't-care output, a
+# falling-edge register without reset from power-up, a bidirectional array
+# port; an 'X' planted in a model and the primitives that took a clock
+# signal's settling at time 0 for an edge found; a user's testbench of the
+# falling-edge register.
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
 require vhsyn
 require mkvif
 require vifdump
 require vh2sim
 require ghdl
+require ghdl-sim
 vhdl="$ZYRA_STAGE/lib/common/vhdl"
 
 # The installed packages alone analyse, and declare every hierarchy
@@ -356,5 +363,182 @@ vh2sim --steps 900 $(pairs $registered) regs.vif regs_changed.vh2 > cycles.txt 2
 verdicts cycles.txt $registered
 check "changed model found different (cycles)" '[ $(grep -c "^regs: differs" cycles.txt) -eq 1 ]'
 check "vh2sim: nothing undecided" '! grep -q "cannot decide" every.txt cycles.txt every.err cycles.err'
+
+# ---- the stimulus's own forms, at the default length ----
+ORDER8='attribute order_code of k828 : entity is "KV2K828-154JC"'
+# An integer input of an offset range, held across the clock's vectors.
+cat > ioff.recipe <<R
+design ioff
+entity k828
+port clk, rst : in bit
+port d : in integer range 1 to 6
+port y : out integer range 1 to 6
+$ORDER8
+end k828
+architecture rtl of k828
+begin
+process p (clk, rst)
+clause
+branch rst = '1'
+y <= 3
+clock clk = '1'
+y <= d
+end clause
+end process
+end rtl
+R
+# A clock that reaches its register only through a component's port map.
+cat > hclk.recipe <<R
+design hclk
+entity reg1
+port c, a, b : in bit
+port q : out bit
+end reg1
+architecture rtl of reg1
+begin
+process p (c)
+clause
+clock c = '1'
+q <= a and b
+end clause
+end process
+end rtl
+entity k828
+port clk, a, b : in bit
+port y : out bit
+$ORDER8
+end k828
+architecture rtl of k828
+component reg1
+port c, a, b : in bit
+port q : out bit
+end reg1
+begin
+u1 : reg1 port map (clk, a, b, y)
+end rtl
+R
+# A 32-bit integer output that holds negative values (loading b / 2 + x + 1
+# instead makes a model of 61,000 lines that takes minutes to simulate; the
+# output is read alike).
+cat > wide.recipe <<R
+design wide
+entity k828
+port clk, rst : in bit
+port x : in integer range -4 to 3
+port b : buffer integer range -2147483647 to 2147483647
+$ORDER8
+end k828
+architecture rtl of k828
+begin
+process p (clk, rst)
+clause
+branch rst = '1'
+b <= 0
+clock clk = '1'
+b <= x - 3
+end clause
+end process
+end rtl
+R
+# A register on the falling edge without reset: the model's clock signal
+# (not clk) settles at time 0, which is no edge.
+cat > fall.recipe <<R
+design fall
+entity k828
+port clk, d : in bit
+port f : out bit
+$ORDER8
+end k828
+architecture rtl of k828
+begin
+process p (clk)
+clause
+clock clk = '0'
+f <= d
+end clause
+end process
+end rtl
+R
+# A register of a bidirectional array port of std_logic, and an output read
+# from the pins.
+cat > bidir.recipe <<R
+design bidir
+type slv4 is array (3 downto 0) of std_logic
+entity k828
+port io : inout slv4
+port d : in slv4
+port oe, clk : in bit
+port q : out slv4
+port r : out std_logic
+$ORDER8
+end k828
+architecture rtl of k828
+begin
+io <= d enable oe = '1'
+process p (clk)
+clause
+clock clk = '1'
+q <= io
+end clause
+end process
+r <= io(0) xor io(3)
+end rtl
+R
+# Signed accumulators with '/', an enumeration in one-hot codes and a
+# don't-care output: the table of forms users write (its PLD path).
+python3 - "$src/tools/vhdlproof/pathproof" "$src/tools/vhdlproof/tests/userdesigns.table" <<'PY'
+import importlib.machinery, importlib.util, sys
+loader = importlib.machinery.SourceFileLoader("pathproof", sys.argv[1])
+pathproof = importlib.util.module_from_spec(importlib.util.spec_from_loader("pathproof", loader))
+loader.exec_module(pathproof)
+for case in pathproof.read_table(sys.argv[2]):
+    if case.name in ("acc4", "acc8", "accdecay", "enumonehot", "dontcare"):
+        with open(case.name + ".recipe", "w") as f:
+            f.write(case.recipe("pld"))
+PY
+forms="ioff hclk wide acc4 acc8 accdecay enumonehot dontcare fall bidir"
+for d in $forms; do
+  mkvif $d.recipe $d.vif > mkvif.txt 2>&1 || bad "mkvif $d: $(cat mkvif.txt)"
+  vhsyn $d -%C -q > /dev/null 2>&1; status=$?
+  check "$d: vhsyn status 0 (got $status)" '[ $status -eq 0 ] && [ -s $d.vh2 ]'
+done
+vh2sim $(pairs $forms) > forms.txt 2> forms.err; status=$?
+check "the stimulus's forms: status 0 (got $status: $(cat forms.err))" '[ $status -eq 0 ]'
+verdicts forms.txt $forms
+# A second driver that makes r 'X' where the design gives a value: found.
+sed "/^r <= '1' WHEN r_bit = '1' ELSE '0';\$/a r <= 'X' WHEN io_0_FB = '1' AND io_3_FB = '1' ELSE 'Z';" bidir.vh2 > bidir_x.vh2
+# The primitives as they were, whose registers took the settling of a clock
+# signal at time 0 for an edge: the falling-edge register loads d then.
+mkdir old
+sed 's/ and now > 0 ns then$/ then/' "$vhdl/rtlpkg.vhd" > old/rtlpkg.vhd && cp "$vhdl/vantrel.vhd" old/
+check "the changed copies differ" '! cmp -s bidir.vh2 bidir_x.vh2 && ! cmp -s "$vhdl/rtlpkg.vhd" old/rtlpkg.vhd'
+vh2sim --vhdl old fall.vif fall.vh2 bidir.vif bidir_x.vh2 > faults.txt 2>&1; status=$?
+check "the planted faults: status 1 (got $status)" '[ $status -eq 1 ]'
+check "an X where the design has a value differs ($(grep "^bidir: " faults.txt))" \
+  'grep -q "^bidir: differs: output r at step [0-9]*: the VHDL gives [01], the model X" faults.txt'
+check "a register loaded at time 0 differs ($(grep "^fall: " faults.txt))" \
+  'grep -q "^fall: differs: output f at step 0: the VHDL gives 0, the model 1" faults.txt'
+# A user's testbench: clk and d stay '0' and '1' from time 0, so f keeps '0'.
+cat > fall_tb.vhd <<'V'
+entity fall_tb is end;
+architecture sim of fall_tb is
+  signal clk : bit := '0';
+  signal d : bit := '1';
+  signal f : bit;
+begin
+  dut: entity work.k828_RTL port map (clk => clk, d => d, f => f);
+  process begin
+    wait for 10 ns;
+    assert f = '0' report "f is '1' with no edge of clk" severity error;
+    report "f = " & bit'image(f);
+    wait;
+  end process;
+end;
+V
+mkdir tb
+(cd tb && ghdl-sim -a --std=08 "$vhdl/vantrel.vhd" "$vhdl/rtlpkg.vhd" ../fall.vh2 ../fall_tb.vhd &&
+  ghdl-sim --elab-run --std=08 fall_tb) > fall_tb.txt 2>&1
+check "fall: a user's testbench sees no edge at time 0 ($(tail -1 fall_tb.txt))" \
+  'grep -q "f = '"'0'"'" fall_tb.txt && ! grep -q "error" fall_tb.txt'
 
 finish

@@ -10,7 +10,7 @@
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
 require vhsyn
 require mkvif
-require ghdl
+require ghdl-sim
 require python3
 here="$src/pcsrc/tortl/tests"
 
@@ -166,9 +166,9 @@ end sim;
 """ % (ref, ref, ref, vec, ", ".join(outs), ref, ", ".join(outs),
        " & ' ' & ".join("bit'image(%s)(2)" % o for o in outs)))
 P
-  ghdl -a --workdir=ghdlwork $ref.vhd tb_$ref.vhd > ghdl_$ref.txt 2>&1 \
-    && ghdl -e --workdir=ghdlwork tb_$ref >> ghdl_$ref.txt 2>&1 \
-    && ghdl -r --workdir=ghdlwork tb_$ref > ${ref}_trace.txt 2>> ghdl_$ref.txt
+  ghdl-sim -a --workdir=ghdlwork $ref.vhd tb_$ref.vhd > ghdl_$ref.txt 2>&1 \
+    && ghdl-sim -e --workdir=ghdlwork tb_$ref >> ghdl_$ref.txt 2>&1 \
+    && ghdl-sim -r --workdir=ghdlwork tb_$ref > ${ref}_trace.txt 2>> ghdl_$ref.txt
   check "ghdl: $ref simulates ($(tail -1 ghdl_$ref.txt))" '[ $(wc -l < ${ref}_trace.txt) -eq 401 ]'
   # The walk reaches every state (y z), and every output takes both values.
   check "ghdl: $ref visits every state" '[ $(cut -d" " -f1,2 ${ref}_trace.txt | sort -u | wc -l) -eq 4 ]'
@@ -487,9 +487,9 @@ tb += ["    wait;", "  end process;", "end sim;"]
 open("tb_async.vhd", "w").write("\n".join(tb) + "\n")
 P
 for c in $async_cases; do async_ref ${c%_*} ${c##*_} > async_$c.vhd; done
-ghdl -a --workdir=ghdlwork async_*.vhd tb_async.vhd > ghdl_async.txt 2>&1 \
-  && ghdl -e --workdir=ghdlwork tb_async >> ghdl_async.txt 2>&1 \
-  && ghdl -r --workdir=ghdlwork tb_async > async_trace.txt 2>> ghdl_async.txt
+ghdl-sim -a --workdir=ghdlwork async_*.vhd tb_async.vhd > ghdl_async.txt 2>&1 \
+  && ghdl-sim -e --workdir=ghdlwork tb_async >> ghdl_async.txt 2>&1 \
+  && ghdl-sim -r --workdir=ghdlwork tb_async > async_trace.txt 2>> ghdl_async.txt
 check "async: ghdl simulates the references ($(tail -1 ghdl_async.txt))" '[ $(wc -l < async_trace.txt) -eq 301 ]'
 column=0
 for c in $async_cases; do

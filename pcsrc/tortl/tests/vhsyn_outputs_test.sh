@@ -12,6 +12,7 @@ require mkvif
 require eqtune
 require placec
 require ghdl
+require ghdl-sim
 here="$src/pcsrc/tortl/tests"
 
 # The ports of both fixtures: clk, rst, a, b, en in; q, r, z, y out.
@@ -111,9 +112,9 @@ begin
 end sim;
 V
 mkdir ghdlwork
-ghdl -a --std=08 --workdir=ghdlwork "$vhdl/vantrel.vhd" "$vhdl/rtlpkg.vhd" top.vh2 tb.vhd > ghdl.txt 2>&1 \
-  && ghdl -e --std=08 --workdir=ghdlwork tb >> ghdl.txt 2>&1 \
-  && ghdl -r --std=08 --workdir=ghdlwork tb >> ghdl.txt 2>&1
+ghdl-sim -a --std=08 --workdir=ghdlwork "$vhdl/vantrel.vhd" "$vhdl/rtlpkg.vhd" top.vh2 tb.vhd > ghdl.txt 2>&1 \
+  && ghdl-sim -e --std=08 --workdir=ghdlwork tb >> ghdl.txt 2>&1 \
+  && ghdl-sim -r --std=08 --workdir=ghdlwork tb >> ghdl.txt 2>&1
 check "ghdl: the model simulates as designed ($(tail -1 ghdl.txt))" 'grep -q "testbench done" ghdl.txt && ! grep -q "failure" ghdl.txt'
 
 # A buffer port keeps its mode in the model's entity, so that the model may

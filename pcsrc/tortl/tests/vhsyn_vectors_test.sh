@@ -9,7 +9,7 @@
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
 require vhsyn
 require mkvif
-require ghdl
+require ghdl-sim
 require python3
 here="$src/pcsrc/tortl/tests"
 
@@ -27,9 +27,9 @@ run() {
     if grep -q "^\.ob.* $o\.d\b" $name.pla; then echo "$o.q"; else echo "$o"; fi
   done < outs.txt | paste -sd,)
   mkdir ghdlwork
-  ghdl -a --workdir=ghdlwork ../$name.vhd tb.vhd > ghdl.txt 2>&1 \
-    && ghdl -e --workdir=ghdlwork tb >> ghdl.txt 2>&1 \
-    && ghdl -r --workdir=ghdlwork tb > ref_trace.txt 2>> ghdl.txt
+  ghdl-sim -a --workdir=ghdlwork ../$name.vhd tb.vhd > ghdl.txt 2>&1 \
+    && ghdl-sim -e --workdir=ghdlwork tb >> ghdl.txt 2>&1 \
+    && ghdl-sim -r --workdir=ghdlwork tb > ref_trace.txt 2>> ghdl.txt
   check "$name: ghdl simulates the reference ($(tail -1 ghdl.txt))" '[ $(wc -l < ref_trace.txt) -eq 200 ]'
   python3 "$here/pla_sim.py" $name.pla clk rst "$outs" seq.txt > pla_trace.txt 2> sim.txt
   check "$name: the PLA gives the reference's outputs ($(cat sim.txt; diff ref_trace.txt pla_trace.txt | head -2 | tr '\n' ' '))" \

@@ -16,7 +16,10 @@
 # changed and one with the preset and reset terms of a block exchanged, and
 # refuse damaged files. Every input once (--every), on a netlist of the FPGA
 # path: a signed quotient and remainder proven, a changed design found
-# different, enumeration ports read by the codes of vhsyn's report.
+# different, enumeration ports read by the codes of vhsyn's report. Beside
+# the changed designs, a netlist whose output is mostly X not decided and a
+# tree of exclusive ORs proven; a state machine's planted fault found at the
+# default length under each of 20 seeds (one run).
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
 for t in vhsyn eqtune devplace mkvif vifdump ghdl plashell fuseproof fusesim qdif2blif; do require $t; done
 here="$src/tools/fusesim/tests"
@@ -196,12 +199,23 @@ port y : out bit"
   printf 'begin\ny <= b and c\nend rtl\n'
 } > nullrange.recipe
 chain nullrange
+# A two-process state machine with a Mealy output (its fit, right).
+cp "$here/fsm2p.recipe" .
+chain fsm2p
 
-check "every design went through the chain (${#pairs[@]} files)" '[ ${#pairs[@]} -eq 30 ]'
+check "every design went through the chain (${#pairs[@]} files)" '[ ${#pairs[@]} -eq 32 ]'
 fuseproof "${pairs[@]}" > proof.txt 2>&1; status=$?
 check "fuseproof: status 0 (got $status)" '[ $status -eq 0 ]'
-check "fuseproof: fifteen designs equivalent" '[ $(grep -c ": equivalent (" proof.txt) -eq 15 ]'
-changed=()
+check "fuseproof: sixteen designs equivalent" '[ $(grep -c ": equivalent (" proof.txt) -eq 16 ]'
+# Beside the changed copies: a netlist of a signal that only a reset
+# assigns, as vhsyn writes it today (r has no driver, so q is X nearly
+# everywhere): too few values compared to decide; the 24-input parities of
+# a netlist, one a balanced tree of exclusive ORs, which ghdl's mcode back
+# end evaluates wrongly: equivalent.
+cp "$here/f_rstonly.recipe" "$here/f_rstonly.blif" "$here/par24.recipe" .
+{ mkvif f_rstonly.recipe f_rstonly.vif && mkvif par24.recipe par24.vif && vhsyn par24 -q && qdif2blif par24.qdf par24.blif
+} > /dev/null 2>&1 || bad "f_rstonly, par24: through mkvif, vhsyn and qdif2blif"
+changed=(f_rstonly.vif f_rstonly.blif par24.vif par24.blif)
 for s in pins powerup instances records; do
   change=${s}_change
   sed "${!change}" $s.recipe > ${s}_x.recipe
@@ -214,6 +228,10 @@ check "fuseproof: the changed copies differ (got $status)" '[ $status -eq 1 ]'
 for s in pins powerup instances records; do
   check "$s changed differs ($(grep "^${s}_x: " changed.txt))" 'grep -q "^${s}_x: differs: " changed.txt'
 done
+check "f_rstonly: cannot decide ($(grep "^f_rstonly: " changed.txt))" \
+  'grep -q "^f_rstonly: cannot decide: [0-9] of the 240 values that the VHDL gives compared, fewer than half" changed.txt'
+check "par24: equivalent ($(grep "^par24: " changed.txt))" \
+  'grep -q "^par24: equivalent (240 steps, 720 values compared, from power-up)$" changed.txt'
 check "the T counter's registers are T registers" 'grep -q "^\.ob .*q1\.T" counterft.final.pla'
 check "the latch is a latch" 'grep -q "^\.ob .*q\.LH" latch.final.pla'
 check "the three-state outputs have enables" 'grep -q "^\.ob .*y\.OE" tri.final.pla && grep -q "^\.ob .*z\.OE" tri.final.pla'
@@ -283,6 +301,18 @@ check "a report that gives the input's blue another code differs (got $status: $
 fuseproof --every counter.vif counter.jed > out.txt 2> err.txt; status=$?
 check "--every on a design with a clock: status 2, cannot decide (got $status)" \
   '[ $status -eq 2 ] && grep -q "^counter: cannot decide: --every takes designs without clocks" out.txt'
+
+# A fit of fsm2p with x's literal taken out of y's product term (y is 1 in
+# state two while x is 0), found at the default length under each of the
+# seeds 1 to 20 (one run), whatever the design file's name: the stimulus
+# takes the machine through each of its transitions.
+cp fsm2p.vif design.vif && cp fsm2p.rpt design.rpt
+fuseproof --seed 1-20 fsm2p.vif "$here/fsm2p_fault.jed" design.vif "$here/fsm2p_fault.jed" > seeds.txt 2>&1; status=$?
+check "seeds 1 to 20: status 1 (got $status)" '[ $status -eq 1 ]'
+for name in fsm2p design; do
+  check "$name.vif: the planted fault found under every seed ($(grep -c "^$name (seed [0-9]*): differs: output y " seeds.txt))" \
+    '[ $(grep -c "^$name (seed [0-9]*): differs: output y at step [0-9]*: the VHDL gives 0, the fuse map 1 " seeds.txt) -eq 20 ]'
+done
 
 # Damaged input is refused with a message.
 head -c 300 counter.jed > cut.jed

@@ -8,7 +8,7 @@
 # amounts against hand-written PLAs, the right one proven and one that
 # fills from the wrong end found.
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
-for t in ghdl yosys berkeley-abc vifdump mkvif vhsyn vhdlproof.py; do
+for t in ghdl ghdl-sim yosys berkeley-abc vifdump mkvif vhsyn vhdlproof.py; do
   require $t
 done
 
@@ -81,7 +81,7 @@ begin
   end process;
 end architecture;
 V
-ghdl -a --std=08 operators.vhd compare.vhd > ghdl.log 2>&1 && ghdl --elab-run --std=08 compare >> ghdl.log 2>&1
+ghdl-sim -a --std=08 operators.vhd compare.vhd > ghdl.log 2>&1 && ghdl-sim --elab-run --std=08 compare >> ghdl.log 2>&1
 check "the package against bit_vector's own operators: $(grep -o 'checked .*' ghdl.log || tail -3 ghdl.log)" \
   'grep -q "checked [0-9]*, 0 differ" ghdl.log'
 
