@@ -4,6 +4,7 @@
 // in its own map_index.
 #pragma once
 
+#include "foundation/frame/text_msg.h"
 #include "foundation/store/pcontainers.h"
 
 class Symbol_table;
@@ -19,11 +20,19 @@ public:
     static void read_ptr(Poly_read* r, Symbol_map*& map);
 
     // The variable's number, appended when it has none in this map; a null
-    // variable appends an empty slot.
+    // variable appends an empty slot.  A number past last_number is error
+    // E160, and the run ends as an error run.
     int get_index(Variable_symbol* variable);
     // The first variable of that exact name, or null.
     Variable_symbol* find_by_name(const char* name) const;
     Variable_symbol* variable_at(int index) const;
 
     Symbol_table* table = nullptr;  // the design's table; not written, so null after reading
+    // The last number the map may give, for a map whose numbers go into bit
+    // sets (Set::max_member); negative: no limit.  Not written.
+    int last_number = -1;
 };
+
+extern Text_msg Map_E160;  // more numbers than the bit sets hold: the limit, the signal, its number
+#define MAP_E160_TEXT \
+    "The design passes vhsyn's limit of %d signals, counting those that synthesis adds; %s is signal %d."

@@ -14,6 +14,7 @@
 #include "design/port_map.h"
 #include "design/statements.h"
 #include "design/sym_exprs.h"
+#include "design/symbol_map.h"
 #include "design/symbol_table.h"
 #include "design/tree_node_list.h"
 #include "design/variable_symbol.h"
@@ -273,6 +274,10 @@ void Clear_instance_entry(To_RTL& s, Port_map* instance) {
 
 void To_QDF::build_network(int mux_cells) {
     delete network;
+    // The network numbers its own signals on from the synthesizer's; those
+    // go into no bit set (its products are lists of literals), so the limit
+    // of the synthesis before it does not bind them.
+    signal_map->last_number = -1;
     network = new QDF(signal_map, device.clock_pins, device.high_drive_pins,
                       Express_wires_available(device_code, Opt_ye), device.second_library);
     Show_progress("Building QDF network.");

@@ -63,17 +63,23 @@ std::vector<int> Columns(const Set& support, int n) {
 namespace {
 // Where each variable of a support goes in a row, and a row of '-' as wide:
 // a row is the blank with the cube's own literals set, so writing it takes
-// the cube's literals, not a test of every column.
+// the cube's literals, not a test of every column.  The table starts at the
+// support's first variable: a small support of high-numbered variables (one
+// bit of a wide vector) costs its span, not the design's size.
 struct Row_layout {
     explicit Row_layout(const Set& support) {
-        for (int m = support.next_member(-1); m >= 0; m = support.next_member(m)) {
-            column.resize(static_cast<size_t>(m) + 1, -1);
-            column[static_cast<size_t>(m)] = static_cast<int>(blank.size());
+        first = support.next_member(-1);
+        for (int m = first; m >= 0; m = support.next_member(m)) {
+            column.resize(static_cast<size_t>(m - first) + 1, -1);
+            column[static_cast<size_t>(m - first)] = static_cast<int>(blank.size());
             blank += '-';
         }
     }
-    int at(int m) const { return m < static_cast<int>(column.size()) ? column[static_cast<size_t>(m)] : -1; }
+    int at(int m) const {
+        return m >= first && m - first < static_cast<int>(column.size()) ? column[static_cast<size_t>(m - first)] : -1;
+    }
 
+    int first = -1;
     std::vector<int> column;
     std::string blank;
 };

@@ -284,6 +284,24 @@ TEST_F(Evaluation, Substitution) {
     e->release();
 }
 
+// A map whose numbers go into bit sets refuses a number past its last one:
+// an error counted and the run's end thrown; the numbers it has stay.
+TEST_F(Evaluation, SymbolMapLastNumber) {
+    Symbol_map map(nullptr);
+    map.last_number = 1;
+    EXPECT_EQ(map.get_index(w.a), 0);
+    EXPECT_EQ(map.get_index(nullptr), 1);
+    int errors = Error_count;
+    EXPECT_THROW(map.get_index(w.b), Error_run_end);
+    EXPECT_THROW(map.get_index(nullptr), Error_run_end);
+    EXPECT_EQ(Error_count, errors + 2);
+    EXPECT_EQ(map.count(), 2u);
+    EXPECT_EQ(map.get_index(w.a), 0);
+    map.last_number = -1;
+    EXPECT_EQ(map.get_index(w.b), 2);
+    Error_count = errors;
+}
+
 TEST_F(Evaluation, SymbolMapNumbers) {
     Symbol_map first(nullptr), second(nullptr);
     EXPECT_EQ(first.get_index(w.a), 0);

@@ -157,6 +157,8 @@ void Fatal_v(int number, int line, int column, const char* format, va_list args)
     Exit_program(-1);
 }
 
+void End_error_run() { throw Error_run_end{}; }
+
 void Fatal(Text_msg& msg, const char* format, ...) {
     const char* text = usable_text(msg, format);
     va_list args;

@@ -68,6 +68,11 @@ void Error_v(int number, int line, int column, const char* format, va_list args)
 void Warning(Text_msg& msg, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void Warning_at(int line, int column, Text_msg& msg, const char* format, ...) __attribute__((format(printf, 4, 5)));
 void Warning_v(int number, int line, int column, const char* format, va_list args);
+// Ends a run that cannot go on past an error it has counted: thrown to the
+// program's entry, which ends the run as an error run whose status is the
+// error count, with no output written.
+struct Error_run_end {};
+[[noreturn]] void End_error_run();
 // Notes reach only the report file and are not counted.
 void Note(Text_msg& msg, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void Note_at(int line, int column, Text_msg& msg, const char* format, ...) __attribute__((format(printf, 4, 5)));

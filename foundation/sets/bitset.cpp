@@ -177,12 +177,17 @@ int Set::count_common(const Set& o) const {
 
 int Set::intersects(const Set& o) const {
     int common = o.length < length ? o.length : length;
-    for (int i = 0; i < common; ++i)
+    int i = 0;
+    for (; i + 8 <= common; i += 8)
+        if (Load8(data + i) & Load8(o.data + i)) return 1;
+    for (; i < common; ++i)
         if (data[i] & o.data[i]) return 1;
     const Set& longer = length > o.length ? *this : o;
     const Set& shorter = length > o.length ? o : *this;
-    for (int i = common; i < longer.length; ++i)
-        if (longer.data[i] & shorter.fill_byte) return 1;
+    // Beyond the shorter set's bytes only a full fill meets anything.
+    if (!shorter.fill_byte) return 0;
+    for (i = common; i < longer.length; ++i)
+        if (longer.data[i]) return 1;
     return 0;
 }
 

@@ -78,16 +78,24 @@ void Synthesize_design(Design_unit* unit, int flags) {
     Set_vhdl_file_directory(Rtl_output_directory().c_str());
     // Owned here, so that a run ended by a fatal message inside a process
     // that goes on (the fuzz targets) does not keep it.
-    std::unique_ptr<To_pld> owned(Rtl_maker(unit, arch, code, option));
-    To_pld* synthesizer = owned.get();
-    synthesizer->translate();
-    // The outputs were written aside; they take the places of the older
-    // files together, and only when the run writes them (a run whose report
-    // could not be written whole counts an error and does not).
-    bool written = Error_count == 0 || std::getenv("VANTREL_DEBUG");
-    if (written) {
-        synthesizer->write(listing);
-        Close_rtl_debug_files();
+    std::unique_ptr<To_pld> owned;
+    bool written = false;
+    try {
+        owned.reset(Rtl_maker(unit, arch, code, option));
+        To_pld* synthesizer = owned.get();
+        synthesizer->translate();
+        // The outputs were written aside; they take the places of the older
+        // files together, and only when the run writes them (a run whose
+        // report could not be written whole counts an error and does not).
+        written = Error_count == 0 || std::getenv("VANTREL_DEBUG");
+        if (written) {
+            synthesizer->write(listing);
+            Close_rtl_debug_files();
+        }
+    } catch (const Error_run_end&) {
+        // A limit the design passes, said and counted where it was met:
+        // nothing is written.
+        written = false;
     }
     if (Report_file_check() && written)
         Output_replacements_commit_or_fail();

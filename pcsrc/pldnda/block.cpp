@@ -8,6 +8,7 @@
 #include "foundation/frame/allocator.h"
 #include "foundation/frame/report.h"
 #include "foundation/frame/text_utils.h"
+#include "foundation/sets/bitset.h"
 #include "foundation/store/poly_read.h"
 #include "foundation/store/poly_write.h"
 #include "foundation/store/store_registration.h"
@@ -25,6 +26,7 @@ Metaclass Pld::class_record;
 Text_msg E3013_msg("E3013", "Internal error: node operation not available for this node.");
 Text_msg E3016_msg("E3016", "Internal error: column space %d not found.");
 Text_msg E3027_msg("E3027", "Internal error: device netlist inconsistent.");
+Text_msg E3029_msg("E3029", E3029_TEXT);
 static Text_msg Node_fatal_msg(nullptr);
 
 void Node_internal_error() { Fatal(E3027_msg, "Internal error: device netlist inconsistent."); }
@@ -99,12 +101,31 @@ Domain* Block::get_domain(int n) const {
 }
 
 Nodea* Block::find_node(int ref) const {
+    if (node_index_on) {
+        auto at = node_index.find(ref);
+        return at == node_index.end() ? nullptr : at->second;
+    }
     gslist_iterator<Object> it(nodes);
     while (Object* o = it.next()) {
         Nodea* n = static_cast<Nodea*>(o);
         if (n->node_ref == ref) return n;
     }
     return nullptr;
+}
+
+void Block::index_nodes() {
+    node_index.clear();
+    gslist_iterator<Object> it(nodes);
+    while (Object* o = it.next()) {
+        Nodea* n = static_cast<Nodea*>(o);
+        node_index.emplace(n->node_ref, n);
+    }
+    node_index_on = true;
+}
+
+void Block::end_node_index() {
+    node_index_on = false;
+    node_index.clear();
 }
 
 Nodea* Block::node_of_column(int column) const {
@@ -124,6 +145,12 @@ Domain* Block::build_domain() {
         }
         for (int j = Q_qi; j <= Q_cmo; ++j)
             if (n->allows_qualifier(j)) ++columns;
+    }
+    // A column is a member of the product terms' bit sets: past their last
+    // member the run could only abort.
+    if (columns > Set::max_member + 1) {
+        Error_at(0, 0, E3029_msg, E3029_TEXT, columns, Set::max_member + 1);
+        End_error_run();
     }
     Domain* d = new Domain(this, 2, columns, nullptr, nullptr, nullptr, nullptr);
     domains.append(d);
@@ -219,6 +246,13 @@ void Pld::match_templates() {
     gslist_iterator<Object> it(nodes);
     while (Object* o = it.next()) list.push_back(static_cast<Nodea*>(o));
     Domain* d = get_domain(2);
+    // The matcher looks a node up for every literal it follows; matching
+    // only merges nodes and leaves the list as it is.
+    struct Index_scope {
+        Block* block;
+        ~Index_scope() { block->end_node_index(); }
+    } scope{this};
+    index_nodes();
     for (Nodea* n : list)
         if (n->pin >= 0) match_node(d, n);
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/sets/object.h"
@@ -47,6 +48,11 @@ public:
     Domain* find_domain(int n) const;
     Nodea* find_node(int node_ref) const;
     Nodea* node_of_column(int column) const;
+    // While the node list stands still (template matching), find_node reads
+    // an index of the list's first node for each reference instead of
+    // walking the list; whoever changes the list meanwhile ends the index.
+    void index_nodes();
+    void end_node_index();
 
     // From here on the block owns the netlist made for it: every node,
     // Domain and cube whose owner (or whose Domain's owner) is this block
@@ -79,6 +85,8 @@ private:
 
     bool keeps_netlist = false;
     std::vector<Object*> made_objects;  // owned while keeps_netlist
+    bool node_index_on = false;
+    std::unordered_map<int32_t, Nodea*> node_index;
 };
 
 class Pld : public Block {

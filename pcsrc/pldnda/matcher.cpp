@@ -141,10 +141,12 @@ void argStack::expand(int k, int e, int kind) {
             Cube* c = static_cast<Cube*>(piece.pointer);
             Domain* d = c->pDom ? c->pDom : domain_;
             Matcher.consistent = 1;
-            for (int i = 0; i < d->group_size; ++i) {
+            // Only the columns the term holds, in index order: a walk of the
+            // whole Domain for every term grows with the square of the design.
+            for (int i = c->next_column(-1, d->group_size); i >= 0; i = c->next_column(i, d->group_size)) {
                 if (c->is_literal(i))
                     push_literal(i, c->in_false(i));
-                else if (c->is_contradictory(i))
+                else
                     Matcher.consistent = 0;
             }
             break;
@@ -204,8 +206,8 @@ argStack& S = Matcher.stack;
 int Used_columns(Nodea* n) {
     Domain* d = S.domain() ? S.domain() : n->get_domain(2);
     int count = 0;
-    for (int i = 0; i < d->group_size; ++i)
-        if (d->node_ref[size_t(i)] == n->node_ref && d->ref_cnt[size_t(i)] != 0) ++count;
+    for (int i : d->columns_of(n->node_ref))
+        if (d->ref_cnt[size_t(i)] != 0) ++count;
     return count;
 }
 

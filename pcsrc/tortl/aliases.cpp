@@ -3,6 +3,7 @@
 // (equal equations, equal component instances, wires) record in an alias
 // map which signal now stands for which; after each phase the map is
 // applied to every equation and instance.
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <vector>
@@ -141,8 +142,12 @@ void To_RTL::detect_aliases() {
     Show_progress("Circuit simplification");
     int signals = static_cast<int>(signal_map->count());
     std::vector<int32_t> map(static_cast<size_t>(signals), -1);
-    Hash_table equal_equations(179);
-    Hash_table equal_components(179);
+    // At least a bucket a signal: the tables are only searched, never walked,
+    // so their size changes no answer, and 179 buckets for thousands of
+    // signals made every search a walk of a long chain.
+    int buckets = std::max(179, signals);
+    Hash_table equal_equations(buckets);
+    Hash_table equal_components(buckets);
     Show_progress("Detecting redundant equations.");
     int equation_count = 0, wire_count = 0;
     Set ports, inputs;

@@ -87,6 +87,9 @@ To_pld::To_pld(Design_unit* unit, Arch* source, const char* visitor_name)
       async_signals(new Set) {
     if (symbols) symbols->reset_symbol_numbers();
     signal_map = new Symbol_map(symbols);
+    // Every signal number goes into bit sets (product terms, the signal
+    // tables): the design passes the limit at the first one past them.
+    signal_map->last_number = Set::max_member;
     reset_instances(source);
 
     Vsymbol* entity = source ? source->get_entity() : nullptr;

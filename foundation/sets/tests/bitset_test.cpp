@@ -85,6 +85,26 @@ TEST(StoreSets, FillBytesDecideEqualityAndSubsets) {
     EXPECT_FALSE(full.is_subset_of(empty));
 }
 
+// Long sets: a common member inside the compared words, in the bytes after
+// them, none in common, and the bytes beyond the shorter set, which meet
+// only a full fill.
+TEST(StoreSets, LongSetsIntersect) {
+    struct Case {
+        int a_highest, a_member, b_highest, b_member, b_fill, meets;
+    } cases[] = {
+        {300, 200, 300, 200, 0, 1}, {300, 200, 300, 201, 0, 0}, {63, 61, 63, 61, 0, 1},   {70, 68, 70, 68, 0, 1},
+        {300, 290, 10, -1, 0xFF, 1}, {300, 290, 10, -1, 0, 0},  {300, -1, 10, -1, 0xFF, 0}, {10, 3, 300, 290, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Set a(c.a_highest), b(c.b_highest);
+        if (c.a_member >= 0) a.add(c.a_member);
+        if (c.b_member >= 0) b.add(c.b_member);
+        b.fill_byte = static_cast<uint8_t>(c.b_fill);
+        EXPECT_EQ(a.intersects(b), c.meets) << c.a_member << " " << c.b_member << " " << c.b_fill;
+        EXPECT_EQ(b.intersects(a), c.meets) << c.a_member << " " << c.b_member << " " << c.b_fill;
+    }
+}
+
 TEST(StoreSets, AlgebraAgreesWithModel) {
     std::mt19937 rng(7);
     for (int round = 0; round < 4000; ++round) {

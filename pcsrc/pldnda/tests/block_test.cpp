@@ -139,6 +139,33 @@ TEST(Pld, DefaultsAndTemplateWalk) {
     while (Object* o = dev.strings.remove_first()) delete o;
 }
 
+// While matching, nodes are found through an index: the first node of a
+// reference, as the walk of the list finds it, and none for a reference that
+// no node has; once matching ends, the walk again, which no longer finds a
+// node taken out of the list.
+struct Looking_pld : Pld {
+    Looking_pld() : Pld(1, "K810", 49, 0, nullptr, nullptr) {}
+    std::vector<Nodea*> found;
+    void match_node(Domain*, Nodea*) override {
+        for (int ref : {1, 2, 7}) found.push_back(find_node(ref));
+    }
+};
+
+TEST(Pld, MatchingFindsNodesAsTheListWalkDoes) {
+    Looking_pld dev;
+    Nodea* a = new Inout_node(1, "a", &dev, 0, 1, PT_BUF, 0, 0, nullptr);
+    Nodea* b = new Inout_node(2, "b", &dev, 0, 2, PT_BUF, 0, 0, nullptr);
+    Nodea* b2 = new Inout_node(2, "b2", &dev, 0, 3, PT_BUF, 0, 0, nullptr);
+    for (Nodea* n : {a, b, b2}) dev.nodes.append(n);
+    Domain* d = dev.build_domain();
+    dev.match_templates();
+    EXPECT_EQ(dev.found, (std::vector<Nodea*>{a, b, nullptr, a, b, nullptr, a, b, nullptr}));
+    dev.nodes.remove(b);
+    EXPECT_EQ(dev.find_node(2), b2);
+    for (Nodea* n : {a, b, b2}) delete n;
+    delete d;
+}
+
 // A device that keeps its netlist deletes with itself, once each, every
 // node, Domain and cube made for it: a node taken out of the node list, a
 // cube on two lists and one on none.  A removal that a fatal message cut
