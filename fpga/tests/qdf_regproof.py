@@ -191,8 +191,9 @@ def loop_cuts(blocks, choose):
 
 def settled_copies(work, blocks, cut_nets, inputs):
     """The copies that buffer generation made of a loop's logic (NET_B<k>,
-    a "Duplicate" buffer of a latch written as an equation) read the
-    loop's net and give its next value, which is the latch's value where
+    a "Duplicate" buffer of a latch written as an equation; and the port
+    NAME of a loop cut at NAME_IN, the net that the latch's cells compute
+    beside the port) read the loop's net and give its next value, which is the latch's value where
     the loop has settled: each one that the loop's cut shows to compute the
     cut net's next state (NET.D) is made the net itself, the state (the
     blocks changed in place)."""
@@ -364,9 +365,10 @@ def prove(vif, netlist, work):
                      if l.startswith(".inputs") for x in l.split()[1:]}
     find_single_elements(ports | design_inputs | set(states), n_inputs + n_outputs)
 
-    # The design's state element of each netlist one: by name, else the one
-    # a register copy reads the same nets as (a pin on GND is no pin). An
-    # element of a vector takes the names of the vector's aliases.
+    # The design's state element of each netlist one: by name (also NAME_OUT
+    # and NAME_IN), else the one a register copy reads the same nets as (a
+    # pin on GND is no pin). An element of a vector takes the names of the
+    # vector's aliases.
     def design_name(net):
         net = name_of(net)
         for n in (net, net[:-4] if net.endswith("_out") else None, net[:-3] if net.endswith("_in") else None):

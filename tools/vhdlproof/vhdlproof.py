@@ -490,12 +490,23 @@ def cut(path):
     # constant 0 by berkeley-abc: yosys's optimization leaves one where it
     # drops a loop of logic through a signal that no port cuts (ghdl's
     # form of an internal latch, `r <= '1'` under a reset alone).
-    driven = set(inputs) | {ins[-1] for ins, _ in body} | {q for q, _, _ in regs} | \
-        {y for y, _, _ in tbufs} | {q for q, _, _, _ in latches}
-    read = [x for ins, _ in body for x in ins[:-1]] + [d for _, d, _ in regs] + \
-        [x for _, _, ctl in regs for x, _ in ctl.values()] + [x for _, a, e in tbufs for x in (a, e)] + \
-        [x for _, d, g, _ in latches for x in (d, g)] + outputs
-    undriven = sorted(set(x for x in read if x not in driven))
+    # (Logic that reaches nothing may read such nets: yosys leaves a carry
+    # out of an adder so.)
+    driven = set(inputs) | {q for q, _, _ in regs} | {y for y, _, _ in tbufs} | {q for q, _, _, _ in latches}
+    fanin = {ins[-1]: ins[:-1] for ins, _ in body}
+    todo = [d for _, d, _ in regs] + [x for _, _, ctl in regs for x, _ in ctl.values()] + \
+        [x for _, a, e in tbufs for x in (a, e)] + [x for _, d, g, _ in latches for x in (d, g)] + outputs
+    seen, undriven = set(), set()
+    while todo:
+        x = todo.pop()
+        if x in seen:
+            continue
+        seen.add(x)
+        if x in fanin:
+            todo += fanin[x]
+        elif x not in driven:
+            undriven.add(x)
+    undriven = sorted(undriven)
     if undriven:
         raise ToolFailed("cannot decide: the VHDL's network reads %s, which nothing drives (a loop of logic "
                          "through an internal signal, which yosys drops)" % " ".join(undriven))
