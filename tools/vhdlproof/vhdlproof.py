@@ -491,7 +491,9 @@ def cut(path):
     # drops a loop of logic through a signal that no port cuts (ghdl's
     # form of an internal latch, `r <= '1'` under a reset alone).
     # (Logic that reaches nothing may read such nets: yosys leaves a carry
-    # out of an adder so.)
+    # out of an adder so; and a net of yosys's own ($...) left undriven is
+    # a value it leaves undefined, a word of a constant table that no
+    # address of the design's range reads.)
     driven = set(inputs) | {q for q, _, _ in regs} | {y for y, _, _ in tbufs} | {q for q, _, _, _ in latches}
     fanin = {ins[-1]: ins[:-1] for ins, _ in body}
     todo = [d for _, d, _ in regs] + [x for _, _, ctl in regs for x, _ in ctl.values()] + \
@@ -504,12 +506,12 @@ def cut(path):
         seen.add(x)
         if x in fanin:
             todo += fanin[x]
-        elif x not in driven:
+        elif x not in driven and not x.startswith("$"):
             undriven.add(x)
     undriven = sorted(undriven)
     if undriven:
-        raise ToolFailed("cannot decide: the VHDL's network reads %s, which nothing drives (a loop of logic "
-                         "through an internal signal, which yosys drops)" % " ".join(undriven))
+        raise ToolFailed("cannot decide: the VHDL's network reads %s, which nothing drives (as where yosys "
+                         "drops a loop of logic through an internal signal)" % " ".join(undriven))
 
     # A three-state buffer that drives a port through a plain copy (an
     # element of a vector port) drives the port itself. (One that drives
