@@ -191,13 +191,15 @@ def loop_cuts(blocks, choose):
 
 def settled_copies(work, blocks, cut_nets, inputs):
     """The copies that buffer generation made of a loop's logic (NET_B<k>,
-    a "Duplicate" buffer of a latch written as an equation) read the
-    loop's net and give its next value, which is the latch's value where
+    a "Duplicate" buffer of a latch written as an equation; and the port
+    NAME of a loop cut at NAME_IN, the net that the latch's cells compute
+    beside the port) read the loop's net and give its next value, which is the latch's value where
     the loop has settled: each one that the loop's cut shows to compute the
     cut net's next state (NET.D) is made the net itself, the state (the
     blocks changed in place)."""
     made = {words[-1] for words, _ in blocks if words[0] == ".names"}
-    copies = sorted((c, net) for net in cut_nets for c in made if re.fullmatch(re.escape(net) + r"_B\d+", c))
+    copies = sorted((c, net) for net in cut_nets for c in made
+                    if re.fullmatch(re.escape(net) + r"_B\d+", c) or (net.upper().endswith("_IN") and c == net[:-3]))
     if not copies:
         return
     lines = lines_of(blocks) + [".names %s.D %s regproof_copy%d\n10 1\n01 1" % (net, c, k)
@@ -232,10 +234,17 @@ def cut_design(work):
     # whose clock is left out below).
     # A loop through a port that ghdl reads by a net of its own (an element
     # of a vector) passes the net that the port copies: cut there, it takes
-    # the port's name.
+    # the port's name; so too one through an internal signal that
+    # vhdlproof's synthesis kept (see vhdlproof.keep_looped_signals).
+    try:
+        with open(os.path.join(work, "kept")) as f:
+            kept = set(f.read().split())
+    except OSError:
+        kept = set()
     copied = {}
     for words, rows in blocks:
-        if words[0] == ".names" and len(words) == 3 and rows == ["1 1"] and words[2] in outs_line \
+        if words[0] == ".names" and len(words) == 3 and rows == ["1 1"] and \
+                (words[2] in outs_line or re.sub(r"\[\d+\]$", "", words[2]) in kept) \
                 and words[1] not in outs_line and words[1] not in ins_line:
             copied.setdefault(words[1], words[2])
     loops = loop_cuts(blocks, lambda nets: min(nets, key=lambda n: (n not in copied, design_name_rank(n), n)))
@@ -356,12 +365,13 @@ def prove(vif, netlist, work):
                      if l.startswith(".inputs") for x in l.split()[1:]}
     find_single_elements(ports | design_inputs | set(states), n_inputs + n_outputs)
 
-    # The design's state element of each netlist one: by name, else the one
-    # a register copy reads the same nets as (a pin on GND is no pin). An
-    # element of a vector takes the names of the vector's aliases.
+    # The design's state element of each netlist one: by name (also NAME_OUT
+    # and NAME_IN), else the one a register copy reads the same nets as (a
+    # pin on GND is no pin). An element of a vector takes the names of the
+    # vector's aliases.
     def design_name(net):
         net = name_of(net)
-        for n in (net, net[:-4] if net.endswith("_out") else None):
+        for n in (net, net[:-4] if net.endswith("_out") else None, net[:-3] if net.endswith("_in") else None):
             for s in states:
                 base, _, index = s.rpartition("_")
                 names = aliases.get(s, set()) | ({"%s_%s" % (a, index) for a in aliases.get(base, ())}

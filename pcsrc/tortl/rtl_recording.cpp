@@ -282,6 +282,12 @@ Expr_node* To_RTL::visit_simple_assignment(Simple_assignment_statement* statemen
     Show_progress("At equation for '%s'", name);
     if (Log_level > 1) Log_memory("At equation for '%s'", name);
 
+    if (select_guard) {
+        char text[200] = "";
+        if (statement->target) statement->target->to_text(text, sizeof text);
+        select_target = text;
+        select_refused = false;
+    }
     // A state vector's value takes its object's codes, a record's fields
     // their fields'.
     Variable_symbol* coded = state_object_of(target);
@@ -332,6 +338,11 @@ void To_RTL::record_assignment(Variable_symbol* signal, Expr_node* value, Expr_n
     }
     if (Synth_atts* collected = current_atts()) collected->apply_to(symbols, rtl);
     if (!value || Is_dont_care_literal(value)) return;
+    if (select_guard) {
+        record_selection(signal, rtl, index, value, enable, dont_care);
+        return;
+    }
+    mark_assigned_in_process(index);
     if (!clock) {
         Variable_symbol* read = value->named_variable();
         if (read && (read == signal || read == rtl || read->final_mapped_to() == signal)) return;
@@ -349,6 +360,35 @@ void To_RTL::record_assignment(Variable_symbol* signal, Expr_node* value, Expr_n
         return;
     }
     build_equation(rtl, value, enable, dont_care);
+}
+
+void To_RTL::record_selection(Variable_symbol* signal, Variable_symbol* rtl, int index, Expr_node* value,
+                              Expr_node* enable, Expr_node* dont_care) {
+    // What the bit holds where the guard does not: the value this process
+    // gave it before, else the bit itself.
+    Simple_assignment_vhsyn* earlier = assigned_in_process(index) && !drivers_of(index) ? assignment(index) : nullptr;
+    Expr_node* before = earlier ? equation(index) : nullptr;
+    if (enable || dont_care || (earlier && (earlier->enable || dont_care_set(index)))) {
+        // Once for the statement, naming its target as written.
+        if (!select_refused) Tree_node::error(value, Tortl_E468, TORTL_E468_TEXT, select_target.c_str());
+        select_refused = true;
+        return;
+    }
+    if (before) {
+        before->acquire();
+        if (rtl_process && rtl_process->remove_statement(earlier)) earlier->release();
+        set_assignment(index, nullptr);
+        set_equation(index, nullptr);
+    } else {
+        before = new Var_expr(signal, value);
+    }
+    select_guard->acquire();
+    value->acquire();
+    Expr_node* chosen = new Binary_expr(Op_or, new Binary_expr(Op_and, select_guard, value),
+                                        new Binary_expr(Op_and, new Unary_expr(Op_not, select_guard->clone()), before));
+    build_equation(rtl, chosen, nullptr, nullptr);
+    chosen->release();
+    mark_assigned_in_process(index);
 }
 
 void To_RTL::build_equation(Variable_symbol* signal, Expr_node* value, Expr_node* enable, Expr_node* dont_care) {

@@ -192,7 +192,31 @@ void To_RTL::check_multiple_drivers() {
     }
 }
 
+// In VHDL such a bit keeps its value but where a branch forces it (IF rst
+// ... ELSIF clock edge assigns it only under rst): set where a branch sets
+// it, else reset where one resets it, else itself, as synthesis of that
+// VHDL reads it (a latch).  Without an equation it had no driver.
+void To_RTL::hold_forced_signals() {
+    Vsymbol* bit = symbols ? symbols->bit_type : nullptr;
+    int count = signal_count();
+    for (int i = 0; i < count; ++i) {
+        Expr_node* reset = Cast_to<Expr_node>(Entry_of(reset_conditions, i));
+        Expr_node* set = Cast_to<Expr_node>(Entry_of(set_conditions, i));
+        Variable_symbol* signal = signal_at(i);
+        if ((!reset && !set) || !signal || equation(i) || assignment(i) || drivers_of(i) || primitive_instance(i) ||
+            instance_driver(i))
+            continue;
+        Expr_node* value = Literal_sum(signal_map, {i}, set ? set : reset);
+        if (reset) value = new Binary_expr(Op_and, new Unary_expr(Op_not, reset->clone()), value, bit);
+        if (set) value = new Binary_expr(Op_or, set->clone(), value, bit);
+        read_back->add(i);
+        build_equation(signal, value, nullptr, nullptr);
+        value->release();
+    }
+}
+
 void To_RTL::synthesize() {
+    hold_forced_signals();
     drive_undriven_signals();
     check_multiple_drivers();
     // Signals made here (data, clock, enable signals) come after the

@@ -184,6 +184,11 @@ public:
     // attributes recorded); a '-' value, or a signal assigned itself outside
     // a clock, records nothing.  No reference is taken over.
     void record_assignment(Variable_symbol* signal, Expr_node* value, Expr_node* enable, Expr_node* dont_care);
+    // The same under a branch of a clause without a clock edge
+    // (select_guard): the value where the guard holds, else what the process
+    // gave the bit before, else the bit itself.  No reference is taken over.
+    void record_selection(Variable_symbol* signal, Variable_symbol* rtl, int index, Expr_node* value, Expr_node* enable,
+                          Expr_node* dont_care);
     // The value as a (minimized, XOR-split) sum of products becomes the RTL
     // signal's equation.  No reference is taken over.
     void build_equation(Variable_symbol* signal, Expr_node* value, Expr_node* enable, Expr_node* dont_care);
@@ -242,6 +247,9 @@ public:
     // not three-state drivers, -1 after an error.
     int resolve_tristate_drivers(int index);
     void drive_undriven_signals();
+    // A bit that only asynchronous branches assign holds its value where
+    // none forces it (a latch).
+    void hold_forced_signals();
     // Output ports that nothing drives take their default value (warning
     // W478), or stay undriven when it is no '0' or '1' (warning W479).
     void drive_undriven_outputs();
@@ -339,7 +347,11 @@ public:
     Hash_table* equivalent_components = nullptr;  // owned, 973 buckets
     Set* driven = nullptr;                        // owned
     Set* read_back = nullptr;                     // owned
-    Dont_care_list* dont_care_list = nullptr;     // owned, with its entries
+    // The target, as written, of the assignment under a branch without a
+    // clock edge being recorded, and whether it was refused (E468, once).
+    std::string select_target;
+    bool select_refused = false;
+    Dont_care_list* dont_care_list = nullptr;  // owned, with its entries
     int32_t split_and_list = 0;
     int32_t always_minimize = 0;
     int32_t skip_device_mapping = 0;
@@ -374,6 +386,7 @@ extern Text_msg Tortl_E454;  // no signal at all (fatal)
 extern Text_msg Tortl_E461;  // a three-state enable under a clock edge
 extern Text_msg Tortl_W466;  // a constant clock condition
 extern Text_msg Tortl_E476;  // an internal three-state signal: name
+extern Text_msg Tortl_E468;  // a value chosen without a clock edge that cannot be built: name
 extern Text_msg Tortl_E489;  // an integer value beyond its target's range: target, low, high
 extern Text_msg Tortl_W477;  // a shared device named bare: name, name
 extern Text_msg Tortl_W478;  // an output port driven by nothing takes its default: port, value
@@ -390,6 +403,9 @@ extern Text_msg Tortl_W479;  // an output port driven by nothing, default no '0'
 #define TORTL_E461_TEXT "A three-state enable cannot stand under a clock edge."
 #define TORTL_W466_TEXT "The clock condition is constant."
 #define TORTL_E476_TEXT "The internal signal '%s' would need a three-state buffer (use -yt to synthesize it)."
+#define TORTL_E468_TEXT                                                                                  \
+    "The value of '%s' under a condition without a clock edge cannot be synthesized with a three-state " \
+    "enable or a don't-care condition."
 #define TORTL_E489_TEXT "The value assigned to '%s' does not fit its range %d to %d."
 #define TORTL_W477_TEXT                                                                                          \
     "The device name '%s' stands for several parts: the entity's attribute \"order_code\" names the part, '%s' " \

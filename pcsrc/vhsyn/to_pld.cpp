@@ -227,6 +227,7 @@ void To_pld::visit_block(Block_statement* block) {
 void To_pld::visit_process(Process_statement* process) {
     Visit_depth depth_guard(this);
     statement_count = 0;
+    ++process_number;
     async_signals->fill(0);
     accept_all(&process->body, 1);
     Replace_node_ref<Expr_node>(nullptr, clock);
@@ -239,6 +240,11 @@ void To_pld::visit_process(Process_statement* process) {
 void To_pld::visit_process_clause(Process_clause* clause) {
     Visit_depth depth_guard(this);
     int saved = statement_count;
+    if (!clause->clock) {
+        select_branches(clause);
+        statement_count = saved - 1;
+        return;
+    }
     if (clause->clock) {
         if (statement_count != 0) {
             Tree_node::error(clause->clock, To_pld_E470, TO_PLD_E470_TEXT);
@@ -261,6 +267,39 @@ void To_pld::visit_process_clause(Process_clause* clause) {
     for (int i = 0; clause->get_branch(i, condition, statements); ++i) async_branch(guards[i], statements);
     for (Expr_node* guard : guards) Release_node(guard);
     statement_count = saved - 1;
+}
+
+// IF ... ELSIF ... without a clock edge is no register's asynchronous
+// control: its branches choose values, as in VHDL, in order.  Each branch's
+// assignments take their value where its guard holds, and elsewhere keep
+// what the statements before gave the bit (a latch, or under a WAIT's clock
+// a register that holds, where nothing did).  Read as set and reset
+// conditions, the branches were dropped where no register took them up.
+void To_pld::select_branches(Process_clause* clause) {
+    accept_all(&clause->sync_body, 1);
+    std::vector<Expr_node*> guards = branch_guards(clause);
+    Vsymbol* bit = symbols ? symbols->bit_type : nullptr;
+    Expr_node* condition;
+    Tree_node_list* statements;
+    for (int i = 0; clause->get_branch(i, condition, statements); ++i) {
+        if (!guards[i]) {
+            // A branch without a condition (ELSE) takes what no earlier one did.
+            Expr_node* rest = Bit_literal(symbols, 1, clause);
+            for (int k = 0; k < i; ++k)
+                if (guards[k]) rest = new Binary_expr(Op_and, rest, new Unary_expr(Op_not, guards[k]->clone()), bit);
+            guards[i] = rest;
+        }
+        select_guard = guards[i];
+        Tree_node_iterator it(statements);
+        while (Tree_node* node = it.next()) {
+            if (Cast_to<Simple_assignment_statement>(node) || Cast_to<Assert_statement>(node))
+                static_cast<Statement*>(node)->accept(this);
+            else
+                Tree_node::error(node, To_pld_E453, TO_PLD_E453_TEXT);
+        }
+        select_guard = nullptr;
+    }
+    for (Expr_node* guard : guards) Release_node(guard);
 }
 
 // The branches of IF ... ELSIF ... are tried in order, so a later branch
@@ -499,6 +538,8 @@ void To_pld::visit_assert(Assert_statement*) {}
 Expr_node* To_pld::submit_assignment(Simple_assignment_statement* assignment, Variable_symbol* target) {
     Expr_node* saved = clock;
     clock = nullptr;
+    Expr_node* saved_guard = select_guard;
+    select_guard = nullptr;
     if (target && symbols) {
         Vsymbol* base = target->base_type();
         if (base && base->code == Code_integer) {
@@ -509,5 +550,6 @@ Expr_node* To_pld::submit_assignment(Simple_assignment_statement* assignment, Va
     }
     Expr_node* value = visit_simple_assignment(assignment, target);
     Replace_node_ref(saved, clock);
+    select_guard = saved_guard;
     return value;
 }

@@ -202,6 +202,26 @@ public:
     std::vector<Async_hold> async_holds;
     Async_hold* collecting = nullptr;  // the branch being scanned, or null
 
+    // While the branches of a clause without a clock edge are walked: the
+    // guard of the current branch (not owned).  Its assignments select their
+    // values where it holds, over what the process gave the bit before.
+    Expr_node* select_guard = nullptr;
+    // By signal index, the number of the process that last gave the bit an
+    // equation; the current process's number (raised by each process).
+    std::vector<int32_t> equation_process;
+    int32_t process_number = 0;
+    // Whether the current process gave the bit of the index an equation.
+    bool assigned_in_process(int index) const {
+        return index >= 0 && static_cast<size_t>(index) < equation_process.size() &&
+               equation_process[static_cast<size_t>(index)] == process_number;
+    }
+    void mark_assigned_in_process(int index) {
+        if (index < 0) return;
+        if (equation_process.size() <= static_cast<size_t>(index))
+            equation_process.resize(static_cast<size_t>(index) + 1, -1);
+        equation_process[static_cast<size_t>(index)] = process_number;
+    }
+
     // Primitive codes that are no primitive: an ordinary component, and a
     // component that must not be instantiated.
     static constexpr int Not_rtl = 40;
@@ -231,6 +251,9 @@ private:
     // reference each; null for a branch without a condition).
     std::vector<Expr_node*> branch_guards(Process_clause* clause);
     void collect_holds(Process_clause* clause, const std::vector<Expr_node*>& guards);
+    // The branches of a clause without a clock edge, each assignment under
+    // its branch's guard.
+    void select_branches(Process_clause* clause);
     void release_holds();
     // One target of an asynchronous branch forced to a value: a bit, an
     // integer's bits, a state's code, or a composite's elements each so.

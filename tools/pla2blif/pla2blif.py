@@ -1278,6 +1278,12 @@ class Design:
             if not mine:
                 continue
             if all(self.outputs[i].type in (COMB, 27, 28) for i in mine):
+                if self.reads_itself(v):
+                    # A loop through the name (a latch written as logic)
+                    # cannot be substituted away: eqtune keeps it as a node.
+                    self.float_nodes[v] = Signal(v, 0, 1)
+                    self.virtual.discard(v)
+                    continue
                 self.substituted.add(v)
                 continue
             d = [i for i in mine if self.outputs[i].type == 6]
@@ -1309,6 +1315,14 @@ class Design:
                 for i in mine:
                     self.outputs[i].type = RETIRED
                 self.virtual.discard(v)
+
+    def reads_itself(self, name):
+        """Whether a kept output of `name` reads an input of `name`."""
+        mine = {j for j in range(1, len(self.inputs))
+                if self.inputs[j] is not None and self.inputs[j].type != RETIRED and lower(self.inputs[j].name) == name}
+        return any(lower(self.outputs[i].name) == name and
+                   any(abs(x) in mine for t, _ in self.equations[i].terms for x in term_literals(t))
+                   for i in self.kept())
 
     def readers(self, name):
         """The other names whose kept outputs read an input of `name`."""

@@ -486,6 +486,33 @@ def cut(path):
             raise ToolFailed("a BLIF line the proof does not model: " + lines[i])
         i += 1
 
+    # A net that the network reads and nothing drives would be taken as a
+    # constant 0 by berkeley-abc: yosys's optimization leaves one where it
+    # drops a loop of logic through a signal that no port cuts (ghdl's
+    # form of an internal latch, `r <= '1'` under a reset alone).
+    # (Logic that reaches nothing may read such nets: yosys leaves a carry
+    # out of an adder so; and a net of yosys's own ($...) left undriven is
+    # a value it leaves undefined, a word of a constant table that no
+    # address of the design's range reads.)
+    driven = set(inputs) | {q for q, _, _ in regs} | {y for y, _, _ in tbufs} | {q for q, _, _, _ in latches}
+    fanin = {ins[-1]: ins[:-1] for ins, _ in body}
+    todo = [d for _, d, _ in regs] + [x for _, _, ctl in regs for x, _ in ctl.values()] + \
+        [x for _, a, e in tbufs for x in (a, e)] + [x for _, d, g, _ in latches for x in (d, g)] + outputs
+    seen, undriven = set(), set()
+    while todo:
+        x = todo.pop()
+        if x in seen:
+            continue
+        seen.add(x)
+        if x in fanin:
+            todo += fanin[x]
+        elif x not in driven and not x.startswith("$"):
+            undriven.add(x)
+    undriven = sorted(undriven)
+    if undriven:
+        raise ToolFailed("cannot decide: the VHDL's network reads %s, which nothing drives (as where yosys "
+                         "drops a loop of logic through an internal signal)" % " ".join(undriven))
+
     # A three-state buffer that drives a port through a plain copy (an
     # element of a vector port) drives the port itself. (One that drives
     # its port itself keeps the copy: that is what the design reads back.)
@@ -520,9 +547,18 @@ def cut(path):
         body.append(([g, d, q, q + "$value"], ["11- 1" if high else "01- 1", "0-1 1" if high else "1-1 1"]))
         names[q] = "in_%s_PIN" % clean(q)
         looped.append((q, q + "$value"))
-    for o in loops(body, outputs):
-        names[o] = "in_%s_PIN" % clean(o)
-        looped.append((o, o + "$value"))
+    try:
+        with open(os.path.join(os.path.dirname(path), "kept")) as f:
+            kept = f.read().split()
+    except OSError:
+        kept = []
+    # A kept signal that copies a net of the loop (an element of a vector)
+    # names the loop's cut.
+    copied = {ins[0]: ins[1] for ins, rows in body
+              if len(ins) == 2 and rows == ["1 1"] and re.sub(r"\[\d+\]$", "", ins[1]) in kept}
+    for o in loops(body, outputs, set(kept) | set(copied)):
+        names[o] = "in_%s_PIN" % clean(copied.get(o, o))
+        looped.append((copied.get(o, o), o + "$value"))
         for k, (ins, rows) in enumerate(body):
             if ins[-1] == o:
                 body[k] = (ins[:-1] + [o + "$value"], rows)
@@ -561,9 +597,10 @@ def cut(path):
         ["in_%s_Q" % clean(q) for q, _, _ in regs], outs, network, inits
 
 
-def loops(body, outputs):
+def loops(body, outputs, kept=()):
     """The output ports whose nets close a loop of the logic, the fewest
-    that cut every loop (ToolFailed where a loop passes no port)."""
+    that cut every loop; a loop that passes no port is cut at a signal that
+    synthesize kept (ToolFailed where it passes none either)."""
     fanin = {ins[-1]: set(ins[:-1]) for ins, _ in body}
     cut = []
 
@@ -596,7 +633,7 @@ def loops(body, outputs):
                     break
         if not loop:
             return cut
-        ports = [x for x in loop if x in outputs]
+        ports = [x for x in loop if x in outputs] or [x for x in loop if re.sub(r"\[\d+\]$", "", x) in kept]
         if not ports:
             raise ToolFailed("a loop of logic that passes no port: " + " ".join(loop[:8]))
         cut.append(ports[0])
@@ -689,6 +726,34 @@ def complete_cases(verilog):
         target = re.search(r":\s*(\S+)\s*<=", body)
         return body if not target else body[:-len("endcase")] + "default: %s <= 'bx;\n    endcase" % target.group(1)
     return re.sub(r"always @\*\s*\n\s*case \(.*?endcase", complete, verilog, flags=re.S)
+
+
+def keep_looped_signals(verilog):
+    """ghdl writes a latch of an internal signal that loads a constant
+    (`r <= '1'` under a reset alone) as a loop of continuous assignments
+    through the signal's wire, which yosys's optimization drops, leaving
+    its readers undriven. Each signal's wire on such a loop is kept, so
+    that the loop stays and the cut takes the signal for its latch (see
+    loops). Returns the Verilog and the names kept."""
+    fanin = {}
+    for target, expr in re.findall(r"^\s*assign (\w+)(?:\[[^\]]*\])? = (.*?);", verilog, flags=re.M):
+        fanin.setdefault(target, set()).update(re.findall(r"\b[A-Za-z_]\w*\b", expr))
+    signals = re.findall(r"^\s*assign (\w+) = \w+; // \(signal\)", verilog, flags=re.M)
+    kept = []
+    for name in signals:
+        seen, todo = set(), list(fanin.get(name, ()))
+        while todo:
+            x = todo.pop()
+            if x == name:
+                kept.append(name)
+                break
+            if x not in seen:
+                seen.add(x)
+                todo += fanin.get(x, ())
+    for name in kept:
+        verilog = re.sub(r"^(\s*)(wire (?:\[[^\]]*\] )?%s;)" % re.escape(name), r"\1(* keep *) \2", verilog,
+                         flags=re.M)
+    return verilog, kept
 
 
 # An integer division, remainder or modulus of ghdl's Verilog, which ghdl
@@ -927,6 +992,9 @@ def synthesize(vif, entity, work, libraries, ghdl_options=(), transform=lambda t
     if unknown:
         raise ToolFailed("cannot decide: ghdl's synthesis of the VHDL holds an unknown value (%s)" %
                          unknown.group(0).strip())
+    verilog, kept = keep_looped_signals(verilog)
+    with open(os.path.join(work, "kept"), "w") as f:
+        f.write("".join(name + "\n" for name in kept))
     with open(os.path.join(work, "design.v"), "w") as f:
         f.write(signed_arithmetic(complete_cases(verilog)))
     # A constant table that yosys keeps as a memory (a ROM) becomes logic.
@@ -1081,6 +1149,25 @@ def never_active(work, inputs, lines, controls):
     return {key for key, o in zip(keys, outs) if o in zero}
 
 
+def internal_latches(work, v_names, p_names):
+    """The VHDL's latches of internal signals (their loops cut at the
+    signals synthesize kept) among the names of its combinational outputs;
+    ToolFailed where the other side has no latch of one's name (an
+    enumeration's holds ghdl's own code, which has no counterpart): a latch
+    of an internal signal is compared only where both sides name it alike."""
+    try:
+        with open(os.path.join(work, "kept")) as f:
+            kept = {clean(k) for k in f.read().split()}
+    except OSError:
+        kept = set()
+    latches = sorted(n for n in v_names if any(n == k or n.startswith(k + "_") for k in kept))
+    unnamed = [n for n in latches if n not in p_names]
+    if unnamed:
+        raise ToolFailed("cannot decide: the PLA has no latch named as that of the internal signal %s" %
+                         " ".join(unnamed))
+    return latches
+
+
 def prove_sequentially(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_body, modelled, other="PLA",
                        v_inits=None):
     """The sequential proof (see the head of this file): 0 equivalent, 1
@@ -1125,6 +1212,9 @@ def prove_sequentially(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_b
     # onto a port that decodes it). The VHDL's ports are yosys's outputs.
     ports = {clean(o) for o in next((l.split()[1:] for l in blif_lines(os.path.join(work, "design.blif"))
                                       if l.startswith(".outputs")), [])}
+    # The latches of internal signals are compared as ports are.
+    ports |= set(internal_latches(work, [role_of(o)[0] for o in v_comb if role_of(o)[1] == "COMB"],
+                                  [role_of(o)[0] for o in p_comb if role_of(o)[1] == "COMB"]))
     v_ports, p_ports, missing = {}, {}, []
     for name in sorted(ports | {role_of(o)[0] for o in p_comb}):
         for comb, regs, out, side in ((v_comb, v_regs, v_ports, "VHDL"), (p_comb, p_regs, p_ports, other)):
@@ -1445,7 +1535,7 @@ def main(argv):
         synthesized = os.path.join(work, "design.blif")
         if keep is None or not os.path.exists(synthesized) or \
                 os.path.getmtime(synthesized) < os.path.getmtime(vif):
-            synthesize(vif, entity, work, libraries)
+            synthesize(vif, entity, work, libraries, ["--latches"])
         v_inputs, v_outs, network, v_inits = cut(synthesized)
 
         modelled = pla_model(plas, requests, work)
@@ -1472,6 +1562,8 @@ def main(argv):
         v_names = {"out_%s_%s" % k: k for k in v_outs}
         only_v = [n for n in v_names if n not in p_outputs and v_names[n][1] not in optional]
         only_p = [n for n in p_outputs if n not in v_names and n.rsplit("_", 1)[1] not in optional]
+        internal_latches(work, [v_names[n][0] for n in v_names if v_names[n][1] == "COMB"],
+                         [role_of(o)[0] for o in p_outputs if role_of(o)[1] == "COMB"])
         if only_v or only_p:
             print("differs: " + "; ".join(["%s only in the VHDL" % n for n in sorted(only_v)] +
                                            ["%s only in the PLA" % n for n in sorted(only_p)]))
