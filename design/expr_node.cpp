@@ -1,11 +1,23 @@
 #include "design/expr_node.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
+#include "design/aggregate_expr.h"
+#include "design/call_exprs.h"
+#include "design/cse.h"
 #include "design/expr_messages.h"
+#include "design/name_exprs.h"
+#include "design/operator_exprs.h"
+#include "design/tree_node_list.h"
+#include "design/type_exprs.h"
 #include "design/variable_symbol.h"
 #include "design/vsymbol.h"
 #include "foundation/store/poly_read.h"
@@ -114,4 +126,65 @@ int Expr_node::static_int(int* value) const {
     Tree_node::error(this, Expr_E44, EXPR_E44_TEXT);
     *value = 0;
     return 0;
+}
+
+namespace {
+
+// The operands of an expression node, in any order.
+void Operands(const Expr_node* e, std::vector<const Expr_node*>& out) {
+    out.clear();
+    if (const Unary_expr* u = Cast_to<Unary_expr>(e)) {
+        out.push_back(u->operand);
+        if (u->is_binary()) out.push_back(static_cast<const Binary_expr*>(u)->right);
+    } else if (const Aggregate_expr* a = Cast_to<Aggregate_expr>(e)) {
+        for (int i = 0; i < a->element_count(); ++i) out.push_back(a->element(i));
+    } else if (const Function_call* f = Cast_to<Function_call>(e)) {
+        Tree_node_iterator it(f->arguments);
+        while (Tree_node* node = it.next()) out.push_back(Cast_to<Expr_node>(node));
+    } else if (const Array_elem_expr* x = Cast_to<Array_elem_expr>(e)) {
+        out.push_back(x->prefix);
+        out.push_back(x->index);
+    } else if (const Record_field_expr* r = Cast_to<Record_field_expr>(e)) {
+        out.push_back(r->prefix);
+    } else if (const Attribute_name_expr* n = Cast_to<Attribute_name_expr>(e)) {
+        out.push_back(n->prefix);
+        out.push_back(n->argument);
+    } else if (const Qualified_expression* q = Cast_to<Qualified_expression>(e)) {
+        out.push_back(q->operand);
+    } else if (const Type_conversion* t = Cast_to<Type_conversion>(e)) {
+        out.push_back(t->operand);
+    } else if (const Cse_node* c = Cast_to<Cse_node>(e)) {
+        out.push_back(c->expression);
+    }
+}
+
+}  // namespace
+
+int Expression_depth(const Expr_node* root, int limit) {
+    if (!root) return 0;
+    // Post-order over the nodes, each node's depth kept once it is known.
+    // A node met again inside its own operands (a damaged graph) counts as
+    // a leaf there.
+    std::unordered_map<const Expr_node*, int> depth;
+    std::unordered_set<const Expr_node*> open;
+    std::vector<std::pair<const Expr_node*, bool>> stack{{root, false}};
+    std::vector<const Expr_node*> operands;
+    while (!stack.empty()) {
+        auto [e, ready] = stack.back();
+        stack.pop_back();
+        if (depth.count(e) || (!ready && !open.insert(e).second)) continue;
+        Operands(e, operands);
+        if (!ready) {
+            stack.push_back({e, true});
+            for (const Expr_node* o : operands)
+                if (o && !depth.count(o)) stack.push_back({o, false});
+            continue;
+        }
+        int d = 1;
+        for (const Expr_node* o : operands)
+            if (o) d = std::max(d, depth[o] + 1);
+        if (d > limit) return d;
+        depth[e] = d;
+    }
+    return depth[root];
 }

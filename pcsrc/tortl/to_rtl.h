@@ -368,7 +368,9 @@ extern Text_msg Tortl_E454;  // no signal at all (fatal)
 extern Text_msg Tortl_E461;  // a three-state enable under a clock edge
 extern Text_msg Tortl_W466;  // a constant clock condition
 extern Text_msg Tortl_E476;  // an internal three-state signal: name
-extern Text_msg Tortl_E489;  // an integer value beyond its target's range: target, low, high
+// An integer value beyond its target's range (target, low, high): the
+// visitor's record, which checks reset values with it too.
+extern Text_msg& Tortl_E489;
 extern Text_msg Tortl_W477;  // a shared device named bare: name, name
 extern Text_msg Tortl_W478;  // an output port driven by nothing takes its default: port, value
 extern Text_msg Tortl_W479;  // an output port driven by nothing, default no '0' or '1': port, value
@@ -384,7 +386,7 @@ extern Text_msg Tortl_W479;  // an output port driven by nothing, default no '0'
 #define TORTL_E461_TEXT "A three-state enable cannot stand under a clock edge."
 #define TORTL_W466_TEXT "The clock condition is constant."
 #define TORTL_E476_TEXT "The internal signal '%s' would need a three-state buffer (use -yt to synthesize it)."
-#define TORTL_E489_TEXT "The value assigned to '%s' does not fit its range %d to %d."
+#define TORTL_E489_TEXT TO_PLD_E489_TEXT
 #define TORTL_W477_TEXT                                                                                          \
     "The device name '%s' stands for several parts: the entity's attribute \"order_code\" names the part, '%s' " \
     "alone does not."
