@@ -319,13 +319,19 @@ bool Declared_integer_range(Variable_symbol* x, int& low, int& high) {
 
 namespace {
 
-// A constant holds the values it was given: an integer element or field
+// A constant, or a variable never assigned, which reads as its initial
+// value: the values it was given are all it holds.
+bool Holds_its_given_value(const Variable_symbol* x) {
+    return x && (x->kind == Kind_constant || (x->kind == Kind_variable && !(x->flags & Var_assigned)));
+}
+
+// Such an object holds the values it was given: an integer element or field
 // outside its own range (a table element of 9 where the elements run 0 to
 // 7) is refused naming it, as VHDL's elaboration refuses it, rather than
-// read as the low bits of its code.  Each constant once, element by element
+// read as the low bits of its code.  Each object once, element by element
 // (an array's elements are made as a read of the whole would make them).
 void Check_constant_ranges(Variable_symbol* x) {
-    if (!x || x->kind != Kind_constant || !bool_state.checked.insert(x).second) return;
+    if (!Holds_its_given_value(x) || !bool_state.checked.insert(x).second) return;
     if (Array_variable* array = Cast_to<Array_variable>(x)) {
         for (int i = 0; Variable_symbol* element = array->element(i); ++i) Check_constant_ranges(element);
         return;
@@ -340,8 +346,8 @@ void Check_constant_ranges(Variable_symbol* x) {
         Tree_node::error(value, To_pld_E489, TO_PLD_E489_TEXT, x->name() ? x->name() : "", low, high);
 }
 
-// The constant that an element read selects from (t of t(i), tab of
-// tab(i).n), or null.
+// The constant (or variable never assigned) that an element read selects
+// from (t of t(i), tab of tab(i).n), or null.
 Variable_symbol* Selected_constant(Expr_node* e) {
     for (int steps = 0; e && steps < 1000; ++steps) {
         if (Array_elem_expr* a = Cast_to<Array_elem_expr>(e))
@@ -352,7 +358,7 @@ Variable_symbol* Selected_constant(Expr_node* e) {
             break;
     }
     Variable_symbol* x = e ? e->target_variable(0, nullptr) : nullptr;
-    return x && x->kind == Kind_constant ? x : nullptr;
+    return Holds_its_given_value(x) ? x : nullptr;
 }
 
 }  // namespace
