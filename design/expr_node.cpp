@@ -6,8 +6,6 @@
 #include <sstream>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
-#include <utility>
 #include <vector>
 
 #include "design/aggregate_expr.h"
@@ -162,29 +160,48 @@ void Operands(const Expr_node* e, std::vector<const Expr_node*>& out) {
 
 int Expression_depth(const Expr_node* root, int limit) {
     if (!root) return 0;
-    // Post-order over the nodes, each node's depth kept once it is known.
-    // A node met again inside its own operands (a damaged graph) counts as
-    // a leaf there.
-    std::unordered_map<const Expr_node*, int> depth;
-    std::unordered_set<const Expr_node*> open;
-    std::vector<std::pair<const Expr_node*, bool>> stack{{root, false}};
-    std::vector<const Expr_node*> operands;
-    while (!stack.empty()) {
-        auto [e, ready] = stack.back();
-        stack.pop_back();
-        if (depth.count(e) || (!ready && !open.insert(e).second)) continue;
+    // Depth first over an explicit stack of frames, each with its operands
+    // still to see (in one shared pool) and its deepest operand so far.  Only
+    // a node held more than once can be met again: its depth alone is kept,
+    // as a hash for every node of every statement would cost more than the
+    // walk.  The stack stops at the limit, so a damaged graph that leads
+    // back into itself ends there too.
+    struct Frame {
+        const Expr_node* node;
+        size_t first, next;
+        int deepest;
+    };
+    std::vector<Frame> frames;
+    std::vector<const Expr_node*> pool, operands;
+    std::unordered_map<const Expr_node*, int> shared;
+    auto enter = [&](const Expr_node* e) {
         Operands(e, operands);
-        if (!ready) {
-            stack.push_back({e, true});
-            for (const Expr_node* o : operands)
-                if (o && !depth.count(o)) stack.push_back({o, false});
+        frames.push_back({e, pool.size(), pool.size(), 0});
+        pool.insert(pool.end(), operands.begin(), operands.end());
+    };
+    enter(root);
+    while (true) {
+        Frame& top = frames.back();
+        if (top.next < pool.size()) {
+            const Expr_node* o = pool[top.next++];
+            if (!o) continue;
+            if (o->use_count > 1) {
+                auto known = shared.find(o);
+                if (known != shared.end()) {
+                    top.deepest = std::max(top.deepest, known->second);
+                    continue;
+                }
+            }
+            if (static_cast<int>(frames.size()) >= limit) return limit + 1;
+            enter(o);
             continue;
         }
-        int d = 1;
-        for (const Expr_node* o : operands)
-            if (o) d = std::max(d, depth[o] + 1);
-        if (d > limit) return d;
-        depth[e] = d;
+        int d = top.deepest + 1;
+        const Expr_node* e = top.node;
+        pool.resize(top.first);
+        frames.pop_back();
+        if (e->use_count > 1) shared[e] = d;
+        if (frames.empty()) return d;
+        frames.back().deepest = std::max(frames.back().deepest, d);
     }
-    return depth[root];
 }
