@@ -5,6 +5,7 @@
 
 #include "design/expr_messages.h"
 #include "design/literal_expr.h"
+#include "design/member_lists.h"
 #include "design/node_reading.h"
 #include "design/operator_exprs.h"
 #include "design/sym_exprs.h"
@@ -167,6 +168,37 @@ Expr_node* Aggregate_iterator::next_positional() {
     Expr_node* value = next(&a);
     if (a && a->left()) Tree_node::fatal(a, Expr_E35, EXPR_E35_TEXT);
     return value;
+}
+
+bool Record_field_values(const Aggregate_expr* aggregate, Record_type* record, std::vector<Expr_node*>& values) {
+    values.clear();
+    int n = record ? record->member_count() : 0;
+    if (!aggregate || n <= 0) return false;
+    values.assign(static_cast<size_t>(n), nullptr);
+    bool named = false, whole = true;
+    int position = 0;
+    for (int i = 0; whole && i < aggregate->element_count(); ++i) {
+        Expr_node* element = aggregate->element(i);
+        const Binary_expr* association = As_association(element);
+        Expr_node* choice = association ? association->left() : nullptr;
+        Expr_node* value = association ? association->right : element;
+        int k = -1;
+        if (choice && Is_others_choice(choice)) {
+            for (Expr_node*& open : values)
+                if (!open) open = value;
+            break;
+        } else if (const Sym_expr* name = choice ? Cast_to<Sym_expr>(choice) : nullptr) {
+            named = true;
+            k = name->symbol && name->symbol->name() ? record->member_index(name->symbol->name()) : -1;
+        } else if (!choice && !named) {
+            k = position++;
+        }
+        whole = k >= 0 && k < n && !values[static_cast<size_t>(k)];
+        if (whole) values[static_cast<size_t>(k)] = value;
+    }
+    for (Expr_node* v : values) whole = whole && v;
+    if (!whole) values.clear();
+    return whole;
 }
 
 static int Is_choice_word(const Expr_node* node, const char* word) {

@@ -3,9 +3,12 @@
 // when it has one.  An aggregate of character literals is a string.
 #pragma once
 
+#include <vector>
+
 #include "design/expr_node.h"
 
 class Binary_expr;
+class Record_type;
 class Tree_node_list;
 
 // Its operations are defined by kind, as expr_node.h says: printing in
@@ -87,6 +90,12 @@ private:
     const Aggregate_expr* aggregate_;
     int index_ = 0;
 };
+
+// The values of a record aggregate in field order (borrowed): positional
+// elements field by field, a named association at the field it names,
+// "others" for every field still open. False, with `values` empty, where
+// the aggregate does not give each field of `record` exactly one value.
+bool Record_field_values(const Aggregate_expr* aggregate, Record_type* record, std::vector<Expr_node*>& values);
 
 // A text literal "others" or "_optional".
 int Is_others_choice(const Expr_node* node);

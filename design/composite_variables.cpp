@@ -55,6 +55,9 @@ bool Is_open_like(const Expr_node* value) {
 // damaged range must not keep the assignment going for ever.
 const long long Max_range_choice_values = 0x10000;
 
+// The most elements that "others" (or "open") gives values one by one.
+const int Max_others_elements = 0x7fff;
+
 // A composite given a value that is no aggregate: the setter takes it as a
 // whole, or error E99 (the value is released).
 void Not_an_aggregate(Variable_symbol* target, Expr_node* v, Value_setter* setter) {
@@ -566,10 +569,14 @@ void Array_variable::assign_element(Walk& walk, Expr_node* choice, Expr_node* v)
         if (Is_others_choice(choice)) {
             if (is_unconstrained()) {
                 Tree_node::error(v, Var_E137, VAR_E137_TEXT, Name_or_empty(this));
-            } else if (walk.count <= 0x7fff) {
+            } else if (walk.count <= Max_others_elements) {
                 for (int i = 0; i < walk.count; ++i)
                     if (i >= static_cast<int>(walk.assigned.size()) || !walk.assigned[i])
                         assign_at(walk, walk.start + i, v);
+            } else {
+                // Past the limit "others" assigns nothing: said, not left as
+                // an object that silently holds no value.
+                Tree_node::error(v, Var_E159, VAR_E159_TEXT, walk.count, Name_or_empty(this), Max_others_elements);
             }
             used_length = walk.count;
             return;
@@ -622,7 +629,7 @@ void Array_variable::assign(Vsymbol* index_range_symbol, Expr_node* v, Value_set
     walk.count = index_range(index_range_symbol, v, walk.start, 1, &failed);
     walk.position = walk.start;
     if (open_like) {
-        if (walk.count <= 0x7fff)
+        if (walk.count <= Max_others_elements)
             for (int i = 0; i < walk.count; ++i) assign_at(walk, walk.start + i, v);
         Release_node(v);
         return;

@@ -409,7 +409,12 @@ char* get_enum_encoding(Variable_symbol* object, Expr_node** value_node) {
     if (value_node) *value_node = nullptr;
     if (!object) return nullptr;
     char* text = nullptr;
-    Expr_node* value = object->type ? object->type->attribute_value("enum_encoding", &text) : nullptr;
+    // A named subtype's values are its type's: they take the type's codes
+    // unless the subtype gives codes of its own.
+    Expr_node* value = nullptr;
+    Vsymbol* t = object->type;
+    for (int steps = 0; t && !value && steps < 1000; ++steps, t = t->kind == Kind_subtype ? t->type : nullptr)
+        value = t->attribute_value("enum_encoding", &text);
     if (!value) value = object->attribute_value("enum_encoding", &text);
     if (!value) return nullptr;
     if (value_node) *value_node = value;

@@ -1,11 +1,21 @@
 #include "design/expr_node.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
+#include "design/aggregate_expr.h"
+#include "design/call_exprs.h"
+#include "design/cse.h"
 #include "design/expr_messages.h"
+#include "design/name_exprs.h"
+#include "design/operator_exprs.h"
+#include "design/tree_node_list.h"
+#include "design/type_exprs.h"
 #include "design/variable_symbol.h"
 #include "design/vsymbol.h"
 #include "foundation/store/poly_read.h"
@@ -114,4 +124,84 @@ int Expr_node::static_int(int* value) const {
     Tree_node::error(this, Expr_E44, EXPR_E44_TEXT);
     *value = 0;
     return 0;
+}
+
+namespace {
+
+// The operands of an expression node, in any order.
+void Operands(const Expr_node* e, std::vector<const Expr_node*>& out) {
+    out.clear();
+    if (const Unary_expr* u = Cast_to<Unary_expr>(e)) {
+        out.push_back(u->operand);
+        if (u->is_binary()) out.push_back(static_cast<const Binary_expr*>(u)->right);
+    } else if (const Aggregate_expr* a = Cast_to<Aggregate_expr>(e)) {
+        for (int i = 0; i < a->element_count(); ++i) out.push_back(a->element(i));
+    } else if (const Function_call* f = Cast_to<Function_call>(e)) {
+        Tree_node_iterator it(f->arguments);
+        while (Tree_node* node = it.next()) out.push_back(Cast_to<Expr_node>(node));
+    } else if (const Array_elem_expr* x = Cast_to<Array_elem_expr>(e)) {
+        out.push_back(x->prefix);
+        out.push_back(x->index);
+    } else if (const Record_field_expr* r = Cast_to<Record_field_expr>(e)) {
+        out.push_back(r->prefix);
+    } else if (const Attribute_name_expr* n = Cast_to<Attribute_name_expr>(e)) {
+        out.push_back(n->prefix);
+        out.push_back(n->argument);
+    } else if (const Qualified_expression* q = Cast_to<Qualified_expression>(e)) {
+        out.push_back(q->operand);
+    } else if (const Type_conversion* t = Cast_to<Type_conversion>(e)) {
+        out.push_back(t->operand);
+    } else if (const Cse_node* c = Cast_to<Cse_node>(e)) {
+        out.push_back(c->expression);
+    }
+}
+
+}  // namespace
+
+int Expression_depth(const Expr_node* root, int limit) {
+    if (!root) return 0;
+    // Depth first over an explicit stack of frames, each with its operands
+    // still to see (in one shared pool) and its deepest operand so far.  Only
+    // a node held more than once can be met again: its depth alone is kept,
+    // as a hash for every node of every statement would cost more than the
+    // walk.  The stack stops at the limit, so a damaged graph that leads
+    // back into itself ends there too.
+    struct Frame {
+        const Expr_node* node;
+        size_t first, next;
+        int deepest;
+    };
+    std::vector<Frame> frames;
+    std::vector<const Expr_node*> pool, operands;
+    std::unordered_map<const Expr_node*, int> shared;
+    auto enter = [&](const Expr_node* e) {
+        Operands(e, operands);
+        frames.push_back({e, pool.size(), pool.size(), 0});
+        pool.insert(pool.end(), operands.begin(), operands.end());
+    };
+    enter(root);
+    while (true) {
+        Frame& top = frames.back();
+        if (top.next < pool.size()) {
+            const Expr_node* o = pool[top.next++];
+            if (!o) continue;
+            if (o->use_count > 1) {
+                auto known = shared.find(o);
+                if (known != shared.end()) {
+                    top.deepest = std::max(top.deepest, known->second);
+                    continue;
+                }
+            }
+            if (static_cast<int>(frames.size()) >= limit) return limit + 1;
+            enter(o);
+            continue;
+        }
+        int d = top.deepest + 1;
+        const Expr_node* e = top.node;
+        pool.resize(top.first);
+        frames.pop_back();
+        if (e->use_count > 1) shared[e] = d;
+        if (frames.empty()) return d;
+        frames.back().deepest = std::max(frames.back().deepest, d);
+    }
 }

@@ -91,3 +91,10 @@ public:
 
     Vsymbol* type = nullptr;  // not owned
 };
+
+// The depth of an expression: 1 for a leaf, one more than its deepest
+// operand (an operator's operands, an aggregate's elements, a call's
+// arguments, the prefix and index of a name), counted without recursion
+// and each shared node once; past `limit` the count stops at a value above
+// it.  The other walks over expressions recurse once per level.
+int Expression_depth(const Expr_node* e, int limit);

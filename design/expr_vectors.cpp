@@ -14,6 +14,7 @@
 #include "design/compound_statements.h"
 #include "design/evaluation.h"
 #include "design/literal_expr.h"
+#include "design/member_lists.h"
 #include "design/name_exprs.h"
 #include "design/operator_exprs.h"
 #include "design/sym_exprs.h"
@@ -44,8 +45,13 @@ Expr_node* Bit(int bit, const Tree_node* position, Vsymbol* type) {
 }
 
 // The positional values of an aggregate (a named element is fatal E35).
+// A record aggregate is read field by field, its named associations at
+// their fields: a table of records written with names is ordinary VHDL,
+// and the walks over its elements (a selection by a signal index) would
+// otherwise end the run on it.
 std::vector<Expr_node*> Positional_values(const Aggregate_expr* aggregate) {
     std::vector<Expr_node*> values;
+    if (Record_field_values(aggregate, Cast_to<Record_type>(Through_subtypes(aggregate->type)), values)) return values;
     Aggregate_iterator it(aggregate);
     while (Expr_node* v = it.next_positional()) values.push_back(v);
     return values;

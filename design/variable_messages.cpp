@@ -13,3 +13,4 @@ Text_msg Var_E126("E126", VAR_E126_TEXT);
 Text_msg Var_E137("E137", VAR_E137_TEXT);
 Text_msg Var_W156("W156", VAR_W156_TEXT);
 Text_msg Var_E158("E158", VAR_E158_TEXT);
+Text_msg Var_E159("E159", VAR_E159_TEXT);

@@ -17,6 +17,7 @@ extern Text_msg Var_E126;  // wrong number of indices: given, dimensions
 extern Text_msg Var_E137;  // "others" for an unconstrained array: its name
 extern Text_msg Var_W156;  // ranges in opposite directions
 extern Text_msg Var_E158;  // too few elements: given, object name, expected
+extern Text_msg Var_E159;  // "others" past the element limit: elements, object name, limit
 
 #define VAR_E71_TEXT "A positional element follows a named association."
 #define VAR_E74_TEXT "'%s' is no field of record '%s' of type '%s'."
@@ -31,3 +32,4 @@ extern Text_msg Var_E158;  // too few elements: given, object name, expected
 #define VAR_E137_TEXT "'others' cannot stand for the elements of unconstrained array '%s'."
 #define VAR_W156_TEXT "The ranges of the assignment run in opposite directions: nothing is assigned."
 #define VAR_E158_TEXT "%d elements given for '%s', which needs %d."
+#define VAR_E159_TEXT "'others' cannot stand for the %d elements of '%s': at most %d."

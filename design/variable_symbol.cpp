@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "design/composite_variables.h"
 #include "design/expr_node.h"
 #include "design/literal_expr.h"
 #include "design/member_lists.h"
@@ -111,8 +112,11 @@ Variable_symbol::Variable_symbol(char* name, int kind, Vsymbol* type, Expr_node*
       initial_value(initial_value),
       mode_index(Index_of(Mode_tokens, mode)),
       signal_kind_index(Index_of(Signal_kind_tokens, signal_kind)) {
-    if (!Opt_sim && kind != Kind_enum_literal && kind != Kind_generic && type && type->code == 0 &&
-        Cast_to<Enumeration_type>(type))
+    // An object of a named subtype of an enumeration type holds the values
+    // of that type, as one of the type itself does: it is a state object too.
+    Vsymbol* values = Through_subtypes(type);
+    if (!Opt_sim && kind != Kind_enum_literal && kind != Kind_generic && type && type->code == 0 && values->code == 0 &&
+        Cast_to<Enumeration_type>(values))
         flags |= Var_state_candidate;
 }
 
@@ -413,7 +417,7 @@ Variable_symbol* Variable_symbol::final_mapped_to() {
 }
 
 Variable_symbol* Variable_symbol::enum_literal_of(Expr_node* expr) {
-    Enumeration_type* e = Cast_to<Enumeration_type>(type);
+    Enumeration_type* e = Cast_to<Enumeration_type>(Through_subtypes(type));
     return e ? e->literal_of(expr) : nullptr;
 }
 

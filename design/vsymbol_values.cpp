@@ -1,8 +1,11 @@
 // Values of a type by position, and the predefined attributes of symbols.
 #include <algorithm>
+#include <cstdint>
+#include <string>
 
 #include "design/array_types.h"
 #include "design/composite_variables.h"
+#include "design/evaluation.h"
 #include "design/expr_node.h"
 #include "design/literal_expr.h"
 #include "design/member_lists.h"
@@ -165,8 +168,18 @@ Expr_node* Vsymbol::evaluate_attribute(Vsymbol* attribute, Expr_node* argument, 
                                  n ? n : "");
                 return nullptr;
             }
-            int length = direction(dimension) == 1 ? right - left + 1 : left - right + 1;
-            return new Literal_expr(length, static_cast<Vsymbol*>(nullptr));
+            // A null range has no elements, however far apart its bounds lie
+            // (counted in 32 bits, bounds 2^31 apart would wrap to a length);
+            // a length past 32 bits is refused, and 0 stands in.
+            long long length = direction(dimension) == 1 ? static_cast<long long>(right) - left + 1
+                                                         : static_cast<long long>(left) - right + 1;
+            if (length < 0) length = 0;
+            if (length > INT32_MAX) {
+                std::string text = std::string(name() ? name() : "") + "'length";
+                Tree_node::error(attribute_expr ? attribute_expr : argument, Eval_E400, EVAL_E400_TEXT, text.c_str());
+                length = 0;
+            }
+            return new Literal_expr(static_cast<int>(length), static_cast<Vsymbol*>(nullptr));
         }
         default:
             return nullptr;

@@ -37,6 +37,12 @@ Text_msg State_W508("W508");
 
 Metaclass State_var_info::class_record;
 
+int Bits_for(int value) {
+    int bits = 1;
+    while (bits < 31 && (value >> bits) != 0) ++bits;
+    return bits;
+}
+
 void Register_state_encoding_classes() {
     static bool done = false;
     if (done) return;
@@ -50,14 +56,7 @@ const char* Name_of(const Vsymbol* s) { return s && s->name() ? s->name() : ""; 
 
 // The literals of an enumeration type, left to right; empty for any other type.
 Enumeration_type* Enum_type_of(const Variable_symbol* v) {
-    return v && v->type ? Cast_to<Enumeration_type>(v->type) : nullptr;
-}
-
-// Bits needed for the value (its highest set bit plus one), at least 1.
-int Bits_for(int value) {
-    int bits = 1;
-    while (bits < 31 && (value >> bits) != 0) ++bits;
-    return bits;
+    return v && v->type ? Cast_to<Enumeration_type>(Through_subtypes(v->type)) : nullptr;
 }
 
 // Reads the user codes of an "enum_encoding" text, one per call.
@@ -123,7 +122,11 @@ State_var_info::State_var_info(Symbol_table* table, Variable_symbol* variable, V
     Variable_symbol* actual = variable->final_mapped_to();
     if (actual && actual != variable && (actual->flags & Var_state_candidate) && actual->type == variable->type)
         coded = actual;
-    int chosen = variable->type ? variable->type->attribute_int("state_encoding") : -1;
+    // A named subtype encodes as its type does, unless it says otherwise.
+    int chosen = -1;
+    Vsymbol* t = variable->type;
+    for (int steps = 0; t && chosen < 0 && steps < 1000; ++steps, t = t->kind == Kind_subtype ? t->type : nullptr)
+        chosen = t->attribute_int("state_encoding");
     if (chosen < 0) chosen = coded->attribute_int("state_encoding");
     encoding = chosen >= 0 && chosen <= 3 ? chosen : Encoding_sequential;
 

@@ -84,6 +84,10 @@ private:
 // Registers the class record "State_var_info" (once).
 void Register_state_encoding_classes();
 
+// Bits needed for the value (its highest set bit plus one), at least 1:
+// the width of the sequential codes of value + 1 states.
+int Bits_for(int value);
+
 extern Text_msg State_E449;  // a code holds a character other than '0' and '1'
 extern Text_msg State_E450;  // a code shorter than the width: length, width
 extern Text_msg State_E474;  // a code of another length than the first: code

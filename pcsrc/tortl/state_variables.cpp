@@ -6,12 +6,14 @@
 #include "design/aong.h"
 #include "design/arch.h"
 #include "design/composite_variables.h"
+#include "design/evaluation.h"
 #include "design/literal_expr.h"
 #include "design/member_lists.h"
 #include "design/state_graph.h"
 #include "design/sym_exprs.h"
 #include "design/symbol_map.h"
 #include "design/symbol_table.h"
+#include "design/tokens.h"
 #include "design/variable_symbol.h"
 #include "foundation/frame/allocator.h"
 #include "foundation/frame/options.h"
@@ -28,7 +30,21 @@ namespace {
 State_var_info* Record_at(Object_array* table, unsigned i) { return static_cast<State_var_info*>((*table)[i]); }
 
 int Is_enumeration_object(const Variable_symbol* v) {
-    return v && v->type && Cast_to<Enumeration_type>(v->type) != nullptr;
+    return v && v->type && Cast_to<Enumeration_type>(Through_subtypes(v->type)) != nullptr;
+}
+
+// The first signal, port or variable of the design whose values are those
+// of the enumeration type: a state object, which its type's literals are
+// encoded for.  Null where there is none.
+Variable_symbol* State_object_of_type(Symbol_table* symbols, Vsymbol* type) {
+    Table_iterator it(symbols, 0);
+    while (Sym_entry* entry = it.next()) {
+        Variable_symbol* v = Cast_to<Variable_symbol>(entry);
+        if (v && (v->flags & Var_state_candidate) && v->kind != Kind_constant && v->kind != Kind_enum_literal &&
+            Through_subtypes(v->type) == type)
+            return v;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -157,16 +173,35 @@ Variable_symbol* To_RTL::state_variable(Variable_symbol* object) {
 
 Expr_node* To_RTL::state_var_info(Variable_symbol* literal) {
     if (!literal || !state_machines) return nullptr;
-    for (unsigned i = 0; i < state_machines->count(); ++i) {
-        State_var_info* info = Record_at(state_machines, i);
-        if (!info || info->instance_number != static_cast<uint32_t>(instance_number)) continue;
-        if (!info->state_variable || info->state_variable->type != literal->type) continue;
-        Literal_expr* code = info->state_code(literal);
-        if (!code) return nullptr;
-        code->acquire();
-        return code;
+    // The predefined enumerations (bit, std_ulogic, ...) are no state types.
+    Vsymbol* type = Through_subtypes(literal->type);
+    if (!type || type->code != 0) return nullptr;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        for (unsigned i = 0; i < state_machines->count(); ++i) {
+            State_var_info* info = Record_at(state_machines, i);
+            if (!info || info->instance_number != static_cast<uint32_t>(instance_number)) continue;
+            if (!info->state_variable || Through_subtypes(info->state_variable->type) != type) continue;
+            Literal_expr* code = info->state_code(literal);
+            if (!code) return nullptr;
+            code->acquire();
+            return code;
+        }
+        // A literal read before any object of its type is encoded (a table
+        // of literals read ahead of the signal it is compared with) takes
+        // that object's codes, encoded now rather than at its first use.
+        Variable_symbol* object = attempt == 0 ? State_object_of_type(symbols, type) : nullptr;
+        if (!object) break;
+        find_state_var_info(object, nullptr, nullptr);
     }
-    return nullptr;
+    // No object holds the type: its literals are only compared with each
+    // other, and any codes that tell them apart do; those of the sequential
+    // encoding.
+    Enumeration_type* literals = Cast_to<Enumeration_type>(type);
+    int position = literals ? literals->member_index(literal->name()) : -1;
+    if (position < 0) return nullptr;
+    char code[40];
+    Format_bit_string(position, code, Bits_for(literals->member_count() - 1));
+    return new Literal_expr(Safe_strdup(code), nullptr);
 }
 
 Expr_node* To_RTL::literal_code(Variable_symbol* object, Variable_symbol* literal) {

@@ -387,7 +387,9 @@ extern Text_msg Tortl_E461;  // a three-state enable under a clock edge
 extern Text_msg Tortl_W466;  // a constant clock condition
 extern Text_msg Tortl_E476;  // an internal three-state signal: name
 extern Text_msg Tortl_E468;  // a value chosen without a clock edge that cannot be built: name
-extern Text_msg Tortl_E489;  // an integer value beyond its target's range: target, low, high
+// An integer value beyond its target's range (target, low, high): the
+// visitor's record, which checks reset values with it too.
+extern Text_msg& Tortl_E489;
 extern Text_msg Tortl_W477;  // a shared device named bare: name, name
 extern Text_msg Tortl_W478;  // an output port driven by nothing takes its default: port, value
 extern Text_msg Tortl_W479;  // an output port driven by nothing, default no '0' or '1': port, value
@@ -406,7 +408,7 @@ extern Text_msg Tortl_W479;  // an output port driven by nothing, default no '0'
 #define TORTL_E468_TEXT                                                                                  \
     "The value of '%s' under a condition without a clock edge cannot be synthesized with a three-state " \
     "enable or a don't-care condition."
-#define TORTL_E489_TEXT "The value assigned to '%s' does not fit its range %d to %d."
+#define TORTL_E489_TEXT TO_PLD_E489_TEXT
 #define TORTL_W477_TEXT                                                                                          \
     "The device name '%s' stands for several parts: the entity's attribute \"order_code\" names the part, '%s' " \
     "alone does not."

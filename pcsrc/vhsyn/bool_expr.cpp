@@ -55,6 +55,8 @@ struct Bool_state {
     int carries = 0;  // "IC<n>"
     int borrows = 0;  // "IB<n>"
     int nodes = 0;    // "ND<n>"
+    // The constants whose values were held to their ranges.
+    std::unordered_set<const Variable_symbol*> checked;
 };
 Bool_state bool_state;
 
@@ -127,6 +129,38 @@ void Split(const Aggregate_expr* a, Vec& out) {
         int kind = Is_others_choice(choice) ? Others : Is_optional_choice(choice) ? Optional : Plain;
         out.add(Own(value), kind);
     }
+}
+
+// The value of a converted integer whose every bit is a constant (least
+// significant first, the extension its sign); false for any other.
+bool Constant_integer(Expr_node* e, long long& value) {
+    Aggregate_expr* a = Cast_to<Aggregate_expr>(e);
+    if (!a) return false;
+    Vec v;
+    Split(a, v);
+    std::vector<const Elem*> p = v.positions();
+    if (p.size() > 62) return false;
+    long long x = 0;
+    for (size_t k = 0; k < p.size(); ++k) {
+        int b = Bit_of(p[k]->value);
+        if (b != 0 && b != 1) return false;
+        if (b) x |= 1LL << k;
+    }
+    int sign = v.extension() ? Bit_of(v.extension()) : 0;
+    if (sign != 0 && sign != 1) return false;
+    value = sign ? x - (1LL << p.size()) : x;
+    return true;
+}
+
+// An integer operation on constants whose value lies outside 32 bits is
+// error E400, as the design model's folding says it: the bits would
+// compute it exactly, a value no integer holds (big + 1 - big is 1 only
+// past the integer range).
+void Check_integer_fold(int op, long long p, long long q, const Tree_node* at) {
+    long long v = op == Op_plus ? p + q : op == Op_minus ? p - q : p * q;
+    if (v >= INT32_MIN && v <= INT32_MAX) return;
+    std::string text = std::to_string(p) + " " + Operator_text(op) + " " + std::to_string(q);
+    Tree_node::error(at, Eval_E400, EVAL_E400_TEXT, text.c_str());
 }
 
 // Later declarations and look-ups from the table's current point see the
@@ -368,6 +402,62 @@ Expr_node* Attribute_constant(const Expr_node* e) {
 }
 
 void Reset_bool_expr_state() { bool_state = Bool_state(); }
+
+bool Declared_integer_range(Variable_symbol* x, int& low, int& high) {
+    Vsymbol* base = x ? x->base_type() : nullptr;
+    int l = 0, r = 0;
+    if (!base || base->code != Code_integer || !x->type || x->type->code == Code_integer || x->range(l, r, 1) != 1)
+        return false;
+    low = std::min(l, r);
+    high = std::max(l, r);
+    return true;
+}
+
+namespace {
+
+// A constant, or a variable never assigned, which reads as its initial
+// value: the values it was given are all it holds.
+bool Holds_its_given_value(const Variable_symbol* x) {
+    return x && (x->kind == Kind_constant || (x->kind == Kind_variable && !(x->flags & Var_assigned)));
+}
+
+// Such an object holds the values it was given: an integer element or field
+// outside its own range (a table element of 9 where the elements run 0 to
+// 7) is refused naming it, as VHDL's elaboration refuses it, rather than
+// read as the low bits of its code.  Each object once, element by element
+// (an array's elements are made as a read of the whole would make them).
+void Check_constant_ranges(Variable_symbol* x) {
+    if (!Holds_its_given_value(x) || !bool_state.checked.insert(x).second) return;
+    if (Array_variable* array = Cast_to<Array_variable>(x)) {
+        for (int i = 0; Variable_symbol* element = array->element(i); ++i) Check_constant_ranges(element);
+        return;
+    }
+    if (Composite_variable* composite = Cast_to<Composite_variable>(x)) {
+        for (int i = 0; i < composite->element_count(); ++i) Check_constant_ranges(composite->element(i));
+        return;
+    }
+    Expr_node* value = x->value ? x->value : x->initial_value;
+    int v = 0, low = 0, high = 0;
+    if (value && value->int_value(&v) && Declared_integer_range(x, low, high) && (v < low || v > high))
+        Tree_node::error(value, To_pld_E489, TO_PLD_E489_TEXT, x->name() ? x->name() : "", low, high);
+}
+
+// The constant (or variable never assigned) that an element read selects
+// from (t of t(i), tab of tab(i).n), or null.
+Variable_symbol* Selected_constant(Expr_node* e) {
+    for (int steps = 0; e && steps < 1000; ++steps) {
+        if (Array_elem_expr* a = Cast_to<Array_elem_expr>(e))
+            e = a->prefix;
+        else if (Record_field_expr* f = Cast_to<Record_field_expr>(e))
+            e = f->prefix;
+        else
+            break;
+    }
+    Variable_symbol* x = e ? e->target_variable(0, nullptr) : nullptr;
+    return Holds_its_given_value(x) ? x : nullptr;
+}
+
+}  // namespace
 
 // The state of one conversion.
 struct To_bool_info {
@@ -642,6 +732,7 @@ Expr_node* To_bool_info::element(Array_elem_expr* e) {
     if (Variable_symbol* x = e->target_variable(0, nullptr)) return object_of(x, e, 0);
     Expr_node* copy = e->clone();
     Expr_node* selected = copy->evaluate(nullptr, 0);
+    Check_constant_ranges(Selected_constant(e));
     if (selected == copy) {
         copy->release();
         return index_refused(e);
@@ -683,6 +774,7 @@ Expr_node* To_bool_info::field_selection(Record_field_expr* f) {
     } else {
         Expr_node* copy = f->prefix->clone();
         whole = copy->evaluate(nullptr, 0);
+        Check_constant_ranges(Selected_constant(f->prefix));
         if (whole == copy) whole = Own(copy);
         copy->release();
     }
@@ -703,11 +795,35 @@ Expr_node* To_bool_info::field_selection(Record_field_expr* f) {
 
 namespace {
 
-// The fields of a record operand of '=' as expressions of their own, in
-// field order: the fields of a record object, or the values of a record
-// aggregate.  False for any other operand.
-bool Record_fields(Expr_node* e, std::vector<Expr_node*>& out) {
+// The record type of an operand of '=': a record object's, an element's
+// or field's that a signal index selects (tab(i)), or an aggregate's own;
+// null for any other operand.
+Record_type* Record_operand_type(Expr_node* e) {
     Variable_symbol* x = e ? e->target_variable(0, nullptr) : nullptr;
+    if (Cast_to<Record_variable>(x)) return Cast_to<Record_type>(Through_subtypes(x->type));
+    if (Vsymbol* element = Element_read_type(e)) return Cast_to<Record_type>(Through_subtypes(element));
+    Aggregate_expr* a = Cast_to<Aggregate_expr>(e);
+    return a ? Cast_to<Record_type>(Through_subtypes(a->type)) : nullptr;
+}
+
+// The fields of a record operand of '=' as expressions of their own, in
+// field order: the fields of a record object, each field of a record that
+// a signal index selects (tab(i).n, tab(i).b), or the values of a record
+// aggregate, positional or named, of its own type or else of the other
+// operand's (an aggregate compared with a record takes the record's
+// type).  False for any other operand.
+bool Record_fields(Expr_node* e, Record_type* other, std::vector<Expr_node*>& out) {
+    Variable_symbol* x = e ? e->target_variable(0, nullptr) : nullptr;
+    Record_type* selected = x ? nullptr : Cast_to<Record_type>(Through_subtypes(Element_read_type(e)));
+    for (int i = 0; selected && i < selected->member_count(); ++i) {
+        Variable_symbol* field = selected->member(i);
+        if (!field || !field->name()) return false;
+        Expr_node* read = new Record_field_expr(e->clone(), Safe_strdup(field->name()));
+        read->set_position(e);
+        read->type = field->type;
+        out.push_back(read);
+    }
+    if (selected) return !out.empty();
     if (Record_variable* record = Cast_to<Record_variable>(x)) {
         for (int i = 0; i < record->element_count(); ++i) {
             Variable_symbol* field = record->element(i);
@@ -720,11 +836,9 @@ bool Record_fields(Expr_node* e, std::vector<Expr_node*>& out) {
     }
     Aggregate_expr* a = Cast_to<Aggregate_expr>(e);
     Record_type* record = a ? Cast_to<Record_type>(Through_subtypes(a->type)) : nullptr;
-    if (!record || a->element_count() != record->member_count()) return false;
-    for (int i = 0; i < a->element_count(); ++i) {
-        if (As_association(a->element(i))) return false;
-        out.push_back(Own(a->element(i)));
-    }
+    std::vector<Expr_node*> values;
+    if (!a || !Record_field_values(a, record ? record : other, values)) return false;
+    for (Expr_node* v : values) out.push_back(Own(v));
     return true;
 }
 
@@ -737,7 +851,9 @@ bool Record_fields(Expr_node* e, std::vector<Expr_node*>& out) {
 Expr_node* To_bool_info::record_equality(Binary_expr* e) {
     std::vector<Expr_node*> l, r;
     Expr_node* all = nullptr;
-    if (Record_fields(e->operand, l) && Record_fields(e->right, r) && l.size() == r.size()) {
+    Record_type* type = Record_operand_type(e->operand);
+    if (!type) type = Record_operand_type(e->right);
+    if (type && Record_fields(e->operand, type, l) && Record_fields(e->right, type, r) && l.size() == r.size()) {
         for (size_t i = 0; i < l.size(); ++i) {
             Binary_expr* same = new Binary_expr(Op_equal, Own(l[i]), Own(r[i]));
             same->set_position(e);
@@ -764,6 +880,7 @@ Expr_node* To_bool_info::object_of(Variable_symbol* x, const Tree_node* at, int 
 Expr_node* To_bool_info::object(Var_expr* ref) {
     Variable_symbol* x = ref->variable();
     if (!x) return Own(ref);
+    Check_constant_ranges(x);
     result_type = symbols && x == symbols->open_symbol ? bit_type() : x->type;
     // A constant of an enumeration type is its value (a literal, whose
     // code the literal rules give), not a state object of its own.
@@ -844,8 +961,10 @@ Expr_node* To_bool_info::object(Var_expr* ref) {
                 result = bit(name[1] == '1', ref);
             else if (Expr_node* code = enumeration_literal(x, ref))
                 result = code;
-            else if (Expr_node* code = visitor->state_var_info(x))
+            else if (Expr_node* code = visitor->state_var_info(x)) {
                 result = convert(code);
+                code->release();
+            }
         } else if (state) {
             if (Expr_node* decoded = enumeration_object(x, ref)) {
                 result = decoded;
@@ -1457,10 +1576,13 @@ Expr_node* To_bool_info::operands(Binary_expr* e) {
     Expr_node* result = nullptr;
     switch (op) {
         case Op_plus:
-        case Op_minus:
+        case Op_minus: {
+            long long p = 0, q = 0;
+            if (li && ri && Constant_integer(l, p) && Constant_integer(r, q)) Check_integer_fold(op, p, q, e);
             result = arithmetic(op, l, r, e);
             if (!li || !ri) result = array_order(result, width, e);
             break;
+        }
         case Op_equal:
         case Op_not_equal: {
             Expr_node* special = equality(l, r);
@@ -1693,6 +1815,13 @@ Expr_node* To_bool_info::shift(Binary_expr* e) {
         return l ? l : Own(e->operand);
     }
     bool array = !Integer_valued(vector_operand);
+    long long constant = 0;
+    if (op == Op_multiply && !array && Constant_integer(a, constant)) {
+        if (vector_operand == e->operand)
+            Check_integer_fold(op, constant, amount, e);
+        else
+            Check_integer_fold(op, amount, constant, e);
+    }
     size_t width = Width(a);
     if (array) {
         v = lsb_first(v, e);

@@ -56,6 +56,11 @@ Expr_node* Attribute_constant(const Expr_node* e);
 // record names (t(i), r.n, m(i)(j)), else null.
 Vsymbol* Element_read_type(const Expr_node* e);
 
+// The range an integer object was declared with, low to high: false for
+// another type and for the bare type integer, whose values reach past the
+// range the design model gives it.
+bool Declared_integer_range(Variable_symbol* x, int& low, int& high);
+
 // The run's counters of "IC", "IB" and "ND" vectors start again at 0.
 void Reset_bool_expr_state();
 // Enrols Bool_expr (once).

@@ -42,6 +42,7 @@ Text_msg To_pld_E436("E436", TO_PLD_E436_TEXT);
 Text_msg To_pld_E453("E453", TO_PLD_E453_TEXT);
 Text_msg To_pld_E457("E457", TO_PLD_E457_TEXT);
 Text_msg To_pld_E470("E470", TO_PLD_E470_TEXT);
+Text_msg To_pld_E489("E489", TO_PLD_E489_TEXT);
 
 namespace {
 
@@ -418,7 +419,15 @@ void To_pld::async_value(Variable_symbol* target, Expr_node* value, Expr_node* g
         // A composite forced as a whole ("0000", others => '0', a record's
         // aggregate): each element takes its own case with its own value
         // (a record's integer field its bits, an enumerated one its code).
-        Element_setter each([&](Variable_symbol* element, Expr_node* v) { async_value(element, v, guard); });
+        // A value that is no aggregate comes back for the composite itself
+        // (an integer given to a record field): neither '0' nor '1'.
+        Element_setter each([&](Variable_symbol* element, Expr_node* v) {
+            if (element == target) {
+                if (!collecting)
+                    Tree_node::error(v, To_pld_E433, TO_PLD_E433_TEXT, target->name() ? target->name() : "");
+            } else
+                async_value(element, v, guard);
+        });
         value->acquire();
         target->set_value(value, &each, 0);
     } else
@@ -450,6 +459,13 @@ void To_pld::async_literal(Variable_symbol* target, Variable_symbol* literal, Ex
 void To_pld::async_integer(Variable_symbol* target, Expr_node* value, Expr_node* condition) {
     Array_variable* bits = symbols ? symbols->integer_bit_vector(target) : nullptr;
     if (!bits) return;
+    // A value beyond the target's range would be cut to the bits of its
+    // vector (9 into 0 to 7 resets to 1): refused, as in an assignment.
+    int v = 0, low = 0, high = 0;
+    if (value->int_value(&v) && Declared_integer_range(target, low, high) && (v < low || v > high)) {
+        Tree_node::error(value, To_pld_E489, TO_PLD_E489_TEXT, target->name() ? target->name() : "", low, high);
+        return;
+    }
     Bool_expr converted(this, value, 1);
     if (!converted.result) return;
     // The converted value lists the bits from the least significant one,

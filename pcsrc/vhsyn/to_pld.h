@@ -311,6 +311,7 @@ extern Text_msg To_pld_E453;  // statement in an asynchronous branch that is no 
 extern Text_msg To_pld_E457;  // instance path too long: label, component
 extern Text_msg To_pld_E467;  // component that must not be instantiated: component
 extern Text_msg To_pld_E470;  // clocked clause after another statement
+extern Text_msg To_pld_E489;  // an integer value beyond its target's range: target, low, high
 #define TO_PLD_E411_TEXT "The generate condition '%s' is not static."
 #define TO_PLD_E412_TEXT "The port '%s' of instance '%s' is not connected."
 #define TO_PLD_E413_TEXT "The object '%s' has no node number."
@@ -324,6 +325,7 @@ extern Text_msg To_pld_E470;  // clocked clause after another statement
 #define TO_PLD_E438_TEXT "The primitive '%s' is not supported by '%s'."
 #define TO_PLD_E439_TEXT "The primitive '%s' cannot be used here."
 #define TO_PLD_E440_TEXT "The port '%s' has no actual."
+#define TO_PLD_E489_TEXT "The value assigned to '%s' does not fit its range %d to %d."
 #define TO_PLD_E453_TEXT "Only signal assignments may stand under an asynchronous condition."
 #define TO_PLD_E457_TEXT "The instance path of '%s' (component '%s') is too long."
 #define TO_PLD_E467_TEXT "The component '%s' must not be instantiated."

@@ -4,8 +4,10 @@
 #include "design/design_classes.h"
 #include "design/design_unit.h"
 #include "design/expr_node.h"
+#include "design/state_graph.h"
 #include "design/symbol_table.h"
 #include "design/tokens.h"
+#include "design/tree_node_list.h"
 #include "design/variable_symbol.h"
 #include "foundation/frame/options.h"
 #include "foundation/store/poly_read.h"
@@ -14,6 +16,7 @@
 
 Text_msg Vhsyn_E427("E427", VHSYN_E427_TEXT);
 Text_msg Vhsyn_E481("E481", VHSYN_E481_TEXT);
+Text_msg Vhsyn_E484("E484", VHSYN_E484_TEXT);
 
 Metaclass Block_vhsyn::class_record;
 Metaclass Process_clause_vhsyn::class_record;
@@ -24,12 +27,83 @@ Metaclass Aong_vhsyn::class_record;
 Metaclass Wait_vhsyn::class_record;
 Metaclass Assert_vhsyn::class_record;
 
-void Block_vhsyn::accept(To_pld* visitor) { visitor->visit_block(this); }
-void Process_clause_vhsyn::accept(To_pld* visitor) { visitor->visit_process_clause(this); }
+namespace {
+
+// The deepest expression that synthesis takes: its walks over an expression
+// (boolean translation, copies, evaluation, printing) recurse once per
+// level, and far deeper nesting would end the run on the stack's end with
+// no message.  A chain of operators written out (a OR b OR c ...) nests one
+// level per operand.
+const int Max_expression_depth = 10000;
+
+bool Too_deep(const Expr_node* e) { return Expression_depth(e, Max_expression_depth) > Max_expression_depth; }
+
+// Whether an expression of the statement, or of a statement it holds (the
+// branches of a clocked clause, the outputs of a state machine), nests past
+// the limit.
+bool Nests_too_deep(const Tree_node* node) {
+    if (const Simple_assignment_statement* s = Cast_to<Simple_assignment_statement>(node))
+        return Too_deep(s->target) || Too_deep(s->value) || Too_deep(s->enable) || Too_deep(s->dont_care);
+    if (const Process_clause* clause = Cast_to<Process_clause>(node)) {
+        if (Too_deep(clause->clock)) return true;
+        Expr_node* condition = nullptr;
+        Tree_node_list* statements = nullptr;
+        for (int i = 0; clause->get_branch(i, condition, statements); ++i) {
+            if (Too_deep(condition)) return true;
+            Tree_node_iterator it(statements);
+            while (Tree_node* inner = it.next())
+                if (Nests_too_deep(inner)) return true;
+        }
+        return false;
+    }
+    if (const Wait_statement* w = Cast_to<Wait_statement>(node)) return Too_deep(w->until) || Too_deep(w->for_time);
+    if (const Block_statement* b = Cast_to<Block_statement>(node)) return Too_deep(b->condition);
+    if (const Aong* graph = Cast_to<Aong>(node)) {
+        for (Aong_node* n = graph->first_node(); n; n = graph->next_node(n)) {
+            if (Transition_node* t = Cast_to<Transition_node>(n))
+                if (Too_deep(t->condition)) return true;
+            Tree_node_iterator it(n->outputs);
+            while (Tree_node* inner = it.next())
+                if (Nests_too_deep(inner)) return true;
+        }
+        return false;
+    }
+    if (const Port_map* instance = Cast_to<Port_map>(node)) {
+        Variable_symbol* formal = nullptr;
+        Expr_node* actual = nullptr;
+        for (int i = 0; instance->get_port_assoc(i, &formal, &actual), formal; ++i)
+            if (Too_deep(actual)) return true;
+        for (int i = 0; instance->get_generic_assoc(i, &formal, &actual), formal; ++i)
+            if (Too_deep(actual)) return true;
+    }
+    return false;
+}
+
+// A statement refused for its nesting is said and left out.
+bool Refused_nesting(const Statement* statement) {
+    if (!Nests_too_deep(statement)) return false;
+    Tree_node::error(statement, Vhsyn_E484, VHSYN_E484_TEXT, Max_expression_depth);
+    return true;
+}
+
+}  // namespace
+
+void Block_vhsyn::accept(To_pld* visitor) {
+    if (!Refused_nesting(this)) visitor->visit_block(this);
+}
+void Process_clause_vhsyn::accept(To_pld* visitor) {
+    if (!Refused_nesting(this)) visitor->visit_process_clause(this);
+}
 void Process_vhsyn::accept(To_pld* visitor) { visitor->visit_process(this); }
-void Port_map_vhsyn::accept(To_pld* visitor) { visitor->visit_port_map(this); }
-void Aong_vhsyn::accept(To_pld* visitor) { visitor->visit_aong(this); }
-void Wait_vhsyn::accept(To_pld* visitor) { visitor->visit_wait(this); }
+void Port_map_vhsyn::accept(To_pld* visitor) {
+    if (!Refused_nesting(this)) visitor->visit_port_map(this);
+}
+void Aong_vhsyn::accept(To_pld* visitor) {
+    if (!Refused_nesting(this)) visitor->visit_aong(this);
+}
+void Wait_vhsyn::accept(To_pld* visitor) {
+    if (!Refused_nesting(this)) visitor->visit_wait(this);
+}
 void Assert_vhsyn::accept(To_pld* visitor) { visitor->visit_assert(this); }
 
 namespace {
@@ -50,6 +124,7 @@ void Encode_states(To_pld* visitor, Variable_symbol* object) {
 }  // namespace
 
 void Simple_assignment_vhsyn::accept(To_pld* visitor) {
+    if (Refused_nesting(this)) return;
     Variable_symbol* object = target ? target->target_variable(0, nullptr) : nullptr;
     if (!object) {
         error(target ? static_cast<const Tree_node*>(target) : this, Vhsyn_E427, VHSYN_E427_TEXT);

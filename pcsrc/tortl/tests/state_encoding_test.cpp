@@ -48,6 +48,9 @@ type bad_length is (l0, l1, l2)
 type bad_letter is (k0, k1, k2)
 type too_few is (f0, f1, f2)
 type short is (w0, w1)
+type free is (e0, e1, e2)
+subtype sg is g4
+subtype su is u3
 attribute state_encoding of g4 : type is 3
 attribute state_encoding of h5 : type is 1
 attribute state_encoding of o3 : type is 2
@@ -69,6 +72,8 @@ signal stl : bad_length
 signal stk : bad_letter
 signal stf : too_few
 signal sts : short
+signal ssg : sg
+signal ssu : su
 begin
 end rtl
 )";
@@ -160,6 +165,9 @@ TEST_F(Encoding_fixture, EveryEncodingGivesItsCodesReportAndDontCares) {
         {"sto", "one-hot one-state", 3, {"\"100\"", "\"010\"", "\"001\""}, 0},
         {"stu", "user codes", 4, {"\"0011\"", "\"0101\"", "\"1000\""}, 13},
         {"sts", "user codes", 1, {"\"1\"", "\"0\""}, 0},
+        // A subtype's objects take their type's encoding.
+        {"ssg", "gray", 2, {"\"00\"", "\"01\"", "\"11\"", "\"10\""}, 0},
+        {"ssu", "user codes", 4, {"\"0011\"", "\"0101\"", "\"1000\""}, 13},
     };
     for (const Encoding_case& c : cases) {
         SCOPED_TRACE(c.variable);
@@ -177,7 +185,8 @@ TEST_F(Encoding_fixture, EveryEncodingGivesItsCodesReportAndDontCares) {
         expected << "State variable '" << c.variable << "' is represented by a Bit_vector (0 to " << c.width - 1
                  << ").\nState encoding (" << c.name << ") for '" << c.variable << "' is:";
         for (size_t i = 0; i < c.codes.size(); ++i) {
-            Variable_symbol* literal = static_cast<Field_list*>(object(c.variable)->type)->member(int(i));
+            Variable_symbol* literal =
+                static_cast<Field_list*>(Through_subtypes(object(c.variable)->type))->member(int(i));
             expected << "\n\t" << literal->name() << " :=\t" << c.codes[i] << ";";
         }
         expected << "\n";
@@ -211,15 +220,28 @@ TEST_F(Encoding_fixture, NoDontCaresBelowLevelTwo) {
 }
 
 TEST_F(Encoding_fixture, LiteralsTestsAndCodes) {
-    // No record yet: no code, and none is made.
+    // No record yet: the literal's code is that of the first object of its
+    // type, whose record is made for it.
     Variable_symbol* s2 = static_cast<Field_list*>(object("st5")->type)->member(2);
-    EXPECT_EQ(synth->state_var_info(s2), nullptr);
-    EXPECT_EQ(synth->state_machines->count(), 0u);
+    Expr_node* code = synth->state_var_info(s2);
+    ASSERT_NE(code, nullptr);
+    EXPECT_STREQ(static_cast<Literal_expr*>(code)->text, "b\"010\"");
+    code->release();
+    ASSERT_EQ(synth->state_machines->count(), 1u);
+    EXPECT_EQ(record_of("st5")->state_variable, object("st5"));
+    // A type that no object holds: the sequential codes, and no record.
+    Field_list* free = static_cast<Field_list*>(unit->symbols->find_of_kind("free", Kind_type));
+    ASSERT_NE(free, nullptr);
+    code = synth->state_var_info(free->member(2));
+    ASSERT_NE(code, nullptr);
+    EXPECT_STREQ(static_cast<Literal_expr*>(code)->text, "b\"10\"");
+    code->release();
+    EXPECT_EQ(synth->state_machines->count(), 1u);
 
     Expr_node* test = synth->literal_test(object("st5"), s2, nullptr);
     ASSERT_NE(test, nullptr);
     test->release();
-    Expr_node* code = synth->state_var_info(s2);
+    code = synth->state_var_info(s2);
     ASSERT_NE(code, nullptr);
     EXPECT_STREQ(static_cast<Literal_expr*>(code)->text, "b\"010\"");
     code->release();
