@@ -20,9 +20,8 @@ namespace {
 // adds (the slots of the registers and buffers it makes).
 void Check_number(const Symbol_map* map, int n, const Variable_symbol* variable) {
     if (map->last_number < 0 || n <= map->last_number) return;
-    std::string who = variable && variable->name() && *variable->name()
-                          ? "'" + std::string(variable->name()) + "'"
-                          : std::string("a signal of its own");
+    std::string who = variable && variable->name() && *variable->name() ? "'" + std::string(variable->name()) + "'"
+                                                                        : std::string("a signal of its own");
     Error_at(0, 0, Map_E160, MAP_E160_TEXT, map->last_number + 1, who.c_str(), n + 1);
     End_error_run();
 }
