@@ -3,11 +3,11 @@
 # and count only when they compare with the design.
 #   - the table proofs.table through both paths (pathproof): types reached
 #     through records and arrays, records of bits against aggregates,
-#     variables of the architecture, integer inputs outside their range, a
-#     pinned port read back, registers of an array of integers, WAIT UNTIL
-#     on a gated clock, parities as trees of exclusive ORs, a two-process
-#     state machine on the K826; each right one proven, each changed copy
-#     found;
+#     variables of the architecture, integer inputs outside their range
+#     (also in registers), a pinned port read back, registers of an array
+#     of integers, WAIT UNTIL on a gated clock, parities as trees of
+#     exclusive ORs, a two-process state machine on the K826; each right one
+#     proven, each changed copy found;
 #   - the cubes that keep an integer input to its range, against every code;
 #   - chainrun and qdifrun where the VHDL that the proofs read is broken on
 #     purpose (a vifdump that spoils it): none of their proofs against the
