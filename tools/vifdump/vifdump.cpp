@@ -260,7 +260,9 @@ int Print_vhdl(const char* name) {
     std::vector<int32_t> numbers;
     std::vector<Object*> read;
     reader->defined_numbers(numbers);
-    for (int32_t n : numbers) read.push_back(reader->object_at(n));
+    // The reader owns the file's header object and frees it with itself.
+    for (int32_t n : numbers)
+        if (Object* o = reader->object_at(n); o && o != reader->header) read.push_back(o);
     delete reader;
     Settle_read_nodes();
     Records_by_position(read);
