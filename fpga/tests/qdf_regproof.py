@@ -470,6 +470,9 @@ def prove(vif, netlist, work):
         else:
             wrap.append(".names %s %s\n1 1" % (o, key))
     vhdlproof.read_valid_codes(work, wrap, "n")
+    # Each integer input read only at the codes of its range, on both sides.
+    with open(os.path.join(work, "design.vhd")) as f:
+        primary.update(vhdlproof.keep_in_range(f.read(), None, [("v", network), ("n", wrap)]))
     n_inputs = sorted(primary)
     # State elements that do not match by name (a state machine that vhsyn
     # encoded otherwise than ghdl): the sequential proof from the reset state.

@@ -116,6 +116,7 @@ def adapt(text):
     # ghdl's synthesis reads only as an edge.
     text = re.sub(r"^(\s*)WAIT UNTIL \(?\s*(\w+)\s*=\s*'([01])'\s*\)?\s*;", lambda m: "%sWAIT UNTIL %s(%s);" % (
         m.group(1), "rising_edge" if m.group(3) == "1" else "falling_edge", m.group(2)), text, flags=re.M | re.I)
+    text = gated_waits(text)
     # An array indexed by bit keeps its two positions: its index becomes
     # the range '0' to '1' of std_ulogic.
     text = re.sub(r"\bARRAY\s*\(([^()]*)\)", lambda m: "ARRAY (%s)" % ", ".join(
@@ -129,6 +130,41 @@ def adapt(text):
     return BIT_VECTOR_OPERATORS + WORDS.sub(lambda m: m.group(0) if not m.group(3) else
                                             "std_ulogic_vector" if m.group(3).lower() == "bit_vector" else
                                             "std_ulogic", text)
+
+
+# A condition that is a conjunction of signals at levels, as printed:
+# `((clk = '1') AND (en = '1'))`.
+LEVELS = re.compile(r"\w+ = '[01]'(?: AND \w+ = '[01]')+", re.I)
+
+
+def gated_waits(text):
+    """A process that waits until several signals are at their levels
+    (`wait until clk = '1' and en = '1'`) resumes when that conjunction
+    turns true: an event of one of them, after which all are at their
+    levels, was a change of that one to its level (the others held
+    theirs). So it waits for the rising edge of the conjunction, a gated
+    clock, which ghdl's synthesis reads only from a signal: one is declared
+    for each such wait (vhdlproof_gateN) and given the conjunction."""
+    count = [0]
+
+    def architecture(m):
+        header, body, gates = m.group(1), m.group(3), []
+
+        def wait(w):
+            condition = w.group(2).replace("(", "").replace(")", "").strip()
+            if not LEVELS.fullmatch(condition):
+                return w.group(0)
+            count[0] += 1
+            gates.append(("vhdlproof_gate%d" % count[0], condition))
+            return "%sWAIT UNTIL rising_edge(vhdlproof_gate%d);" % (w.group(1), count[0])
+        body = re.sub(r"^(\s*)WAIT UNTIL ([^;\n]*);", wait, body, flags=re.M | re.I)
+        if not gates:
+            return m.group(0)
+        declarations = "".join("SIGNAL %s : std_ulogic;\n" % g for g, _ in gates)
+        drivers = "".join("%s <= '1' WHEN %s ELSE '0';\n" % g for g in gates)
+        body = re.sub(r"^BEGIN$\n", lambda b: declarations + b.group(0) + drivers, body, count=1, flags=re.M | re.I)
+        return header + body
+    return re.sub(r"^(ARCHITECTURE (\w+) OF \w+ IS$)(.*?^END \2;$)", architecture, text, flags=re.M | re.S | re.I)
 
 
 # bit_vector's operators that std_ulogic_vector lacks or that ghdl's
@@ -998,8 +1034,12 @@ def synthesize(vif, entity, work, libraries, ghdl_options=(), transform=lambda t
     with open(os.path.join(work, "design.v"), "w") as f:
         f.write(signed_arithmetic(complete_cases(verilog)))
     # A constant table that yosys keeps as a memory (a ROM) becomes logic.
-    run(["yosys", "-q", "-p", "read_verilog design.v; hierarchy -top %s; proc; flatten; tribuf; opt; memory; opt; "
-         "techmap; opt; dffunmap; opt_clean -purge; write_blif design.part.blif" % entity], cwd=work)
+    # A register without an initial value (of an internal signal) that
+    # loads a constant stays a register (-keepdc): until its first clock it
+    # holds its start, which yosys would otherwise take for a don't-care.
+    run(["yosys", "-q", "-p", "read_verilog design.v; hierarchy -top %s; proc; flatten; tribuf; opt -keepdc; memory; "
+         "opt -keepdc; techmap; opt -keepdc; dffunmap; opt_clean -purge; write_blif design.part.blif" % entity],
+        cwd=work)
     index_elements(os.path.join(work, "design.part.blif"), vhdl)
     with open(os.path.join(work, "codes"), "w") as f:
         f.write("".join("%s %s\n" % (name, " ".join(codes)) for name, codes in sorted(coded.items())))
@@ -1029,22 +1069,29 @@ def index_elements(path, vhdl):
     element NAME_INDEX (see clean)."""
     declared = DECLARED_RANGE.findall(vhdl)
     # An object of a named array type or subtype of a static range.
-    named = {n.lower(): (d, r) for n, _, d, r in re.findall(
+    named = {n.lower(): (l, d, r) for n, l, d, r in re.findall(
         r"^\s*(?:TYPE|SUBTYPE) (\w+) IS \w+\s*\(\s*(-?\d+)\s+(to|downto)\s+(-?\d+)\s*\)", vhdl, flags=re.M | re.I)}
     for names, type_ in re.findall(r"^\s*(?:SIGNAL\s+)?(\w+(?:\s*,\s*\w+)*)\s*:\s*(?:(?:IN|OUT|INOUT|BUFFER)\s+)?"
                                   r"(\w+)\s*(?:;|:=|$)", vhdl, flags=re.M | re.I):
         if type_.lower() in named:
-            declared.append((names, None) + named[type_.lower()])
-    ranges = {}
-    for names, _, direction, right in declared:
+            declared.append((names,) + named[type_.lower()])
+    ranges, lengths = {}, {}
+    for names, left, direction, right in declared:
         for name in re.split(r"\s*,\s*", names.lower()):
             step = 1 if direction.lower() == "downto" else -1
             ranges[name] = None if ranges.get(name, (int(right), step)) != (int(right), step) else (int(right), step)
+            lengths[name] = abs(int(left) - int(right)) + 1
+    with open(path) as f:
+        text = f.read()
+    # An array whose elements are wider than a bit (integers, vectors,
+    # records) is one vector of all their bits to ghdl: its bits keep
+    # ghdl's numbering.
+    for name, index in re.findall(r"(?<![\w$.\\])(\w+)\[(\d+)\]", text):
+        if name.lower() in lengths and int(index) >= lengths[name.lower()]:
+            ranges[name.lower()] = None
     ranges = {n: r for n, r in ranges.items() if r and r != (0, 1)}
     if not ranges:
         return
-    with open(path) as f:
-        text = f.read()
     pattern = re.compile(r"(?<![\w$.\\])(%s)\[(\d+)\]" % "|".join(map(re.escape, sorted(ranges))), re.I)
 
     def index(m):
@@ -1306,10 +1353,10 @@ def power_up(v_regs, v_outs, v_inits, modelled, other="PLA", other_state=None):
 INTEGER_RANGE = re.compile(r"(?:integer|natural)\s+RANGE\s+(-?\d+)\s+(?:to|downto)\s+(-?\d+)$", re.I)
 
 
-def integer_ports(vhdl, entity):
-    """{name: (low, high)} of the entity's integer ports, and of the
-    integer fields of its record ports (NAME_FIELD, as both sides name
-    them)."""
+def integer_ports(vhdl, entity, modes=("IN", "OUT", "INOUT", "BUFFER")):
+    """{name: (low, high)} of the entity's integer ports of those modes, and
+    of the integer fields of its record ports (NAME_FIELD, as both sides
+    name them)."""
     found = re.findall(r"^ENTITY (\w+) IS(.*?)^END \1;", vhdl, flags=re.M | re.S | re.I)
     head = next((h for e, h in found if entity and e.lower() == entity.lower()), found[-1][1] if found else "")
     records = {name.lower(): re.findall(r"^\s*(\w+)\s*:\s*(.*?);", body, flags=re.M)
@@ -1323,24 +1370,75 @@ def integer_ports(vhdl, entity):
         elif type_.strip().lower() in records and depth < 20:
             for field, t in records[type_.strip().lower()]:
                 add("%s_%s" % (name, field), t, depth + 1)
-    for name, type_ in re.findall(r"^\s*(\w+)\s*:\s*(?:IN|OUT|INOUT|BUFFER)\s+([^;\n]*?)\s*;?\s*$", head,
-                                  flags=re.M | re.I):
-        add(name, type_.split(":=")[0], 0)
+    for name, mode, type_ in re.findall(r"^\s*(\w+)\s*:\s*(IN|OUT|INOUT|BUFFER)\s+([^;\n]*?)\s*;?\s*$", head,
+                                        flags=re.M | re.I):
+        if mode.upper() in modes:
+            add(name, type_.split(":=")[0], 0)
     return ports
 
 
-def integer_widths(vhdl, entity):
+def integer_widths(vhdl, entity, modes=("IN", "OUT", "INOUT", "BUFFER")):
     """{name: (ghdl's width, vhsyn's width)} of the entity's integer ports:
     ghdl gives a range holding negative values one bit of sign, vhsyn as
     many as the magnitude's width leaves."""
     widths = {}
-    for name, (low, high) in integer_ports(vhdl, entity).items():
+    for name, (low, high) in integer_ports(vhdl, entity, modes).items():
         if low >= 0:
             widths[name] = (max(1, high.bit_length()),) * 2
         else:
             widths[name] = (next(n for n in range(1, 33) if -(1 << (n - 1)) <= low and high < (1 << (n - 1))),
                             max(-low, high).bit_length() + 1)
     return widths
+
+
+def interval_cubes(low, high, width, prefix=""):
+    """The cubes (most significant bit first, '-' for either) that cover
+    the unsigned codes of `width` bits from low to high, and no other."""
+    top = (1 << width) - 1
+    if high < 0 or low > top or low > high:
+        return []
+    if low <= 0 and high >= top:
+        return [prefix + "-" * width]
+    half = 1 << (width - 1)
+    return interval_cubes(low, min(high, half - 1), width - 1, prefix + "0") + \
+        interval_cubes(low - half, high - half, width - 1, prefix + "1")
+
+
+def keep_in_range(vhdl, entity, sides):
+    """Each integer input port read only at the codes of its range, on
+    every side alike: VHDL gives the port no other value, and a proof that
+    compared the others would find vhsyn's use of them as don't-cares. A
+    code outside the range reads as the code of the range's low bound.
+    `sides`: [(prefix, lines)], each side's network, changed in place, its
+    pins spelt in_NAME_K_PIN (in_NAME_PIN for one bit) in ghdl's code.
+    Returns the pins the networks now read (each side must have them as
+    inputs)."""
+    ports = integer_ports(vhdl, entity, ("IN",))
+    read = []
+    for prefix, lines in sides:
+        nets, more = {}, []
+        for name, (ghdl, _) in sorted(integer_widths(vhdl, entity, ("IN",)).items()):
+            low, high = ports[name]
+            pins = ["in_%s_PIN" % name] if ghdl == 1 else ["in_%s_%d_PIN" % (name, k) for k in range(ghdl)]
+            # A range holding negative values in two's complement: its
+            # codes in order once the sign bit is turned.
+            offset = 1 << (ghdl - 1) if low < 0 else 0
+            cubes = interval_cubes(low + offset, high + offset, ghdl)
+            if cubes == ["-" * ghdl]:
+                continue
+            if offset:
+                cubes = [{"0": "1", "1": "0"}.get(c[0], c[0]) + c[1:] for c in cubes]
+            valid = "%s_%s_inrange" % (prefix, name)
+            more.append(gate(pins[::-1], valid, [c + " 1" for c in cubes]))
+            code = low % (1 << ghdl)
+            for k, pin in enumerate(pins):
+                nets[pin] = "%s_%s_inrange_%d" % (prefix, name, k)
+                more.append(gate([valid, pin], nets[pin], ["11 1"] + (["0- 1"] if code >> k & 1 else [])))
+            read += [p for p in pins if p not in read]
+        if nets:
+            pin = re.compile(r"(?<![\w$])(%s)(?![\w$])" % "|".join(map(re.escape, nets)))
+            lines[:] = [pin.sub(lambda m: nets[m.group(1)], line) for line in lines] + more
+    return read
 
 
 def sign_bits(vhdl, entity, v_outs, wider_only=False):
@@ -1389,7 +1487,8 @@ def align(work, entity, v_inputs, v_outs, v_inits, p_inputs, p_outputs, p_body):
       input in_NAME_PIN on both sides;
     - a combinational node that the PLA keeps (a signal of the design,
       kept by "synthesis_off") is no port: its readers' input is wired to
-      its logic, and it is not compared."""
+      its logic, and it is not compared; an output port that the PLA reads
+      back from its pin (always driven) is wired so too, and compared."""
     def wire(source, target):
         p_body.append(".names %s %s\n1 1" % (source, target))
 
@@ -1466,12 +1565,20 @@ def align(work, entity, v_inputs, v_outs, v_inits, p_inputs, p_outputs, p_body):
         take_input("in_%s_Q" % name, "in_%s_PIN" % name)
 
     v_names = {"out_%s_%s" % k for k in v_outs}
+    ports = {clean(x) for line in blif_lines(os.path.join(work, "design.blif")) if line.startswith(".outputs")
+             for x in line.split()[1:]}
     for n in [n for n in p_outputs if n not in v_names and n.endswith("_COMB")]:
         node = n[len("out_"):-len("_COMB")]
         read = [i for i in ("in_%s_PIN" % node, "in_%s_CMB" % node) if i in p_inputs and i not in v_inputs]
         if not read:
             continue
-        p_outputs.remove(n)
+        # An output port that the logic reads back (the VHDL may name a
+        # register after it) stays a port: its pin shows what it drives.
+        port = node in ports
+        if port and "out_%s_OE" % node in p_outputs:
+            continue
+        if not port:
+            p_outputs.remove(n)
         for i in read:
             p_inputs.remove(i)
             wire(n, i)
@@ -1548,6 +1655,9 @@ def main(argv):
         p_body = [l for l in p_lines if not l.startswith((".model", ".inputs", ".outputs", ".end"))]
 
         signs = align(work, entity, v_inputs, v_outs, v_inits, p_inputs, p_outputs, p_body)
+        with open(os.path.join(work, "design.vhd")) as f:
+            p_inputs += [p for p in keep_in_range(f.read(), entity, [("v", network), ("p", p_body)])
+                         if p not in p_inputs]
         # Registers that cannot be matched by name: the sequential proof.
         v_regs = {k[0] for k in v_outs if k[1] == "NEXT"}
         p_regs = {role_of(o)[0] for o in p_outputs if role_of(o)[1] == "NEXT"}

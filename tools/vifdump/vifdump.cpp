@@ -14,7 +14,11 @@
 // units use but the design declares outside them (the synthesis attributes,
 // components declared outside any unit) goes into a package "vantrel" that
 // comes first, as the installation's package of that name does for the
-// post-synthesis model.  A damaged file stops with the reader's
+// post-synthesis model.  Where the printers' text is not VHDL that ghdl
+// reads, the view differs from them: an architecture's variable (which the
+// design never assigns) prints as a constant of its value, and an aggregate
+// of bits that is a record's prints by position, not as a string.  A
+// damaged file stops with the reader's
 // fatal message and status 255; a file whose third group holds no design
 // unit gives status 1.
 #include <algorithm>
@@ -24,16 +28,21 @@
 #include <string>
 #include <vector>
 
+#include "design/aggregate_expr.h"
 #include "design/arch.h"
 #include "design/array_types.h"
+#include "design/composite_variables.h"
 #include "design/compound_statements.h"
 #include "design/design_classes.h"
 #include "design/design_unit.h"
 #include "design/member_lists.h"
+#include "design/name_exprs.h"
 #include "design/node_reading.h"
+#include "design/operator_exprs.h"
 #include "design/port_map.h"
 #include "design/range_types.h"
 #include "design/statements.h"
+#include "design/sym_exprs.h"
 #include "design/symbol_table.h"
 #include "design/tokens.h"
 #include "design/tree_node_list.h"
@@ -99,9 +108,10 @@ struct Outside {
         want(a);
     }
     // A type with the types it is made of before it; anonymous types stand
-    // for their parts.
+    // for their parts. A type the architecture declares is looked into too:
+    // its fields, elements and base may be declared outside.
     void type(Vsymbol* t) {
-        if (!t || declared.count(t) || Is_standard_type(t->name()) || !seen.insert(t).second) return;
+        if (!t || Is_standard_type(t->name()) || !seen.insert(t).second) return;
         if (Array_type* a = t->as_array_type()) {
             if (a->base_array && a->base_array != a) type(a->base_array);
             type(a->type);
@@ -135,6 +145,111 @@ struct Outside {
     }
 };
 
+// The type of a name (an object, its element or field); null for any
+// other expression, whose type the design file need not carry.
+Vsymbol* Type_of_name(Expr_node* e) {
+    if (Cast_to<Var_expr>(e) || Cast_to<Array_elem_expr>(e) || Cast_to<Record_field_expr>(e))
+        return e->typecheck(nullptr, 0, nullptr);
+    return e ? e->type : nullptr;
+}
+
+// An aggregate of character literals prints as a string, which VHDL reads
+// only as an array: one that stands for a record (r = ('1', '0')) keeps its
+// elements apart, each made a positional association, which prints as its
+// value. The design file gives an aggregate no type: it is the type its
+// context gives it (T), passed on to the aggregates inside it.
+void Record_by_position(Expr_node* e, Vsymbol* t, int depth = 0) {
+    Aggregate_expr* g = Cast_to<Aggregate_expr>(e);
+    Vsymbol* base = Through_subtypes(t);
+    if (!g || !base || depth > 100) return;
+    int n = g->element_count();
+    Record_type* record = Cast_to<Record_type>(base);
+    Array_type* array = base->as_array_type();
+    bool string_form = n > 0;
+    for (int i = 0; i < n && string_form; ++i) string_form = Cast_to<Char_literal_expr>(g->element(i)) != nullptr;
+    if (record && string_form)
+        for (int i = 0; i < n; ++i) {
+            Expr_node* value = g->element(i);
+            value->acquire();
+            g->set_element(i, new Binary_expr(Op_association, nullptr, value, value->type));
+        }
+    for (int i = 0; i < n; ++i) {
+        Expr_node* value = g->element_value(i);
+        if (array) {
+            Record_by_position(value, array->type, depth + 1);
+        } else if (record) {
+            // By position, or by the field's name.
+            Binary_expr* named = As_association(g->element(i));
+            Sym_expr* choice = named ? Cast_to<Sym_expr>(named->left()) : nullptr;
+            int field = !named || !named->left() ? i : choice ? record->member_index(Symbol_name(choice->symbol)) : -1;
+            Variable_symbol* member = field >= 0 ? record->member(field) : nullptr;
+            if (member) Record_by_position(value, member->type, depth + 1);
+        }
+    }
+}
+
+// Every aggregate whose context gives it a type: an object's initial value,
+// an assignment's value, an operand of "=" or "/=" beside a name.
+void Records_by_position(const std::vector<Object*>& read) {
+    for (Object* o : read) {
+        if (Variable_symbol* v = Cast_to<Variable_symbol>(o)) {
+            Record_by_position(v->initial_value, v->type);
+        } else if (Simple_assignment_statement* a = Cast_to<Simple_assignment_statement>(o)) {
+            if (a->target) Record_by_position(a->value, Type_of_name(a->target));
+        } else if (Binary_expr* b = Cast_to<Binary_expr>(o)) {
+            if ((b->op != Op_equal && b->op != Op_not_equal) || !b->left() || !b->right) continue;
+            Record_by_position(b->left(), Type_of_name(b->right));
+            Record_by_position(b->right, Type_of_name(b->left()));
+        }
+    }
+}
+
+// The value of an object of type T that has none given: the type's
+// leftmost value, element by element and field by field; null where it has
+// none (an unconstrained array, a type without a range).
+Expr_node* Leftmost_value(Vsymbol* t, int depth = 0) {
+    Vsymbol* base = Through_subtypes(t);
+    if (!base || depth > 100) return nullptr;
+    if (Array_type* array = base->as_array_type()) {
+        int left = 0, right = 0;
+        Expr_node* element = array->own_length || array->range(left, right, 1) != 1
+                                 ? nullptr
+                                 : Leftmost_value(array->type, depth + 1);
+        if (!element) return nullptr;
+        Aggregate_expr* value = new Aggregate_expr(nullptr, nullptr);
+        value->add_others(element);
+        return value;
+    }
+    if (Record_type* record = Cast_to<Record_type>(base)) {
+        Aggregate_expr* value = new Aggregate_expr(nullptr, nullptr);
+        for (int i = 0; i < record->member_count(); ++i) {
+            Variable_symbol* field = record->member(i);
+            Expr_node* v = field ? Leftmost_value(field->type, depth + 1) : nullptr;
+            if (!v) {
+                value->release();
+                return nullptr;
+            }
+            value->add_element(v, new Sym_expr(field, nullptr));
+        }
+        return value;
+    }
+    return t->left_value();
+}
+
+// A variable of an architecture is no VHDL (a shared one must be of a
+// protected type, and ghdl's synthesis fails on one of another). The design
+// never assigns it (synthesis refuses that), so it reads as the constant of
+// its initial value, or of its type's leftmost value without one.
+void Variables_as_constants(Vsymbol* architecture) {
+    Member_iterator members(architecture, 1);
+    while (Vsymbol* m = members.next()) {
+        Variable_symbol* v = Cast_to<Variable_symbol>(m);
+        if (!v || v->kind != Kind_variable) continue;
+        if (!v->initial_value) v->initial_value = Leftmost_value(v->type);
+        if (v->initial_value) v->kind = Kind_constant;
+    }
+}
+
 const char* const Context_clause = "LIBRARY ieee;\nUSE ieee.std_logic_1164.all;\n";
 
 int Print_vhdl(const char* name) {
@@ -142,8 +257,15 @@ int Print_vhdl(const char* name) {
     reader->check(nullptr);
     Object* bodies = Read_unit_group(reader, 1);
     Object* root = Read_unit_group(reader, 0);
+    std::vector<int32_t> numbers;
+    std::vector<Object*> read;
+    reader->defined_numbers(numbers);
+    // The reader owns the file's header object and frees it with itself.
+    for (int32_t n : numbers)
+        if (Object* o = reader->object_at(n); o && o != reader->header) read.push_back(o);
     delete reader;
     Settle_read_nodes();
+    Records_by_position(read);
     Design_unit* unit = Cast_to<Design_unit>(root);
     if (!unit || !unit->symbols) {
         std::cerr << "vifdump: '" << name << "' holds no design unit\n";
@@ -160,6 +282,7 @@ int Print_vhdl(const char* name) {
     Outside outside;
     for (Vsymbol* s : units) {
         if (s->kind != Kind_architecture) continue;
+        Variables_as_constants(s);
         Member_iterator members(s, 1);
         while (Vsymbol* m = members.next()) outside.declared.insert(m);
     }

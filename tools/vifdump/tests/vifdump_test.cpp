@@ -274,6 +274,88 @@ const Vhdl_case Vhdl_cases[] = {
      "    a <= \"11000001\"; b <= \"0011\"; wait for 1 ns;\n"
      "    assert not y and not z and w = \"0011\" and v = \"10\" report \"unequal slices\" severity failure;\n"
      "    report \"done\"; wait;\n  end process;\nend sim;\n"},
+    // Types declared outside the units that the architecture reaches only
+    // through a record's field, an array's element or a subtype.
+    {"types reached through others",
+     "design reach\ntype st is (s0, s1)\ntype col is (red, green)\ntype lv is (lo, hi)\n"
+     "type lvs is array (0 to 1) of lv\n"
+     "entity reach\nport a : in bit\nport y, z, w : out bit\nend reach\n"
+     "architecture rtl of reach\ntype rec is record e : st; b : bit; end record\n"
+     "type tab is array (0 to 1) of col\nsubtype pairs is lvs\n"
+     "constant c : rec := (e => s1, b => '1')\nconstant t : tab := (green, red)\nconstant p : pairs := (hi, lo)\n"
+     "begin\ny <= a and c.b\nz <= a and not c.b\nw <= not a\nend rtl\n",
+     {"PACKAGE vantrel IS\nTYPE st IS (s0, s1);\nTYPE col IS (red, green);\nTYPE lv IS (lo, hi);\n"
+      "TYPE lvs IS ARRAY (0 to 1) OF lv;\nEND vantrel;\n"},
+     "reach",
+     "entity tb is end tb;\narchitecture sim of tb is\n  signal a, y, z, w : bit;\nbegin\n"
+     "  dut : entity work.reach port map (a => a, y => y, z => z, w => w);\n"
+     "  process begin\n"
+     "    for k in 0 to 1 loop\n"
+     "      a <= bit'val(k); wait for 1 ns;\n"
+     "      assert y = a and z = '0' and w = not a report \"record field of a type outside\" severity failure;\n"
+     "    end loop;\n"
+     "    report \"done\"; wait;\n  end process;\nend sim;\n"},
+    // Records of bits given aggregates of bits (compared, assigned, a
+    // constant's value, nested, inside an array): by position, not as
+    // strings.
+    {"records of bits",
+     "design recs\n"
+     "entity recs\nport a, b : in bit\nport e, f, g, h : out boolean\nport o : out bit_vector(1 downto 0)\nend recs\n"
+     "architecture rtl of recs\ntype rec is record p : bit; q : bit; end record\n"
+     "type nest is record r : rec; s : bit; end record\ntype arr is array (0 to 1) of rec\n"
+     "signal r, t : rec\nsignal n : nest\nsignal m : arr\n"
+     "constant c : rec := ('0', '1')\nconstant cn : nest := (('1', '1'), '0')\n"
+     "begin\nr <= (a, b)\nt <= ('1', '0')\nn <= (r, a)\nm <= (('0', '1'), r)\ne <= r = ('1', '0')\nf <= r /= c\n"
+     "g <= n = (('1', '0'), '1')\nh <= m(1) = ('0', '0')\no <= (t.p, cn.r.q)\nend rtl\n",
+     {"CONSTANT c : rec :=  ('0', '1') ;\nCONSTANT cn : nest :=  ( ('1', '1') , '0') ;\n", "\nt <=  ('1', '0') ;\n",
+      "\ne <= (r =  ('1', '0') );\n", "\nh <= (m(1) =  ('0', '0') );\n"},
+     "recs",
+     "entity tb is end tb;\narchitecture sim of tb is\n  signal a, b : bit;\n  signal e, f, g, h : boolean;\n"
+     "  signal o : bit_vector(1 downto 0);\nbegin\n"
+     "  dut : entity work.recs port map (a => a, b => b, e => e, f => f, g => g, h => h, o => o);\n"
+     "  process begin\n"
+     "    for k in 0 to 3 loop\n"
+     "      a <= bit'val(k / 2); b <= bit'val(k mod 2); wait for 1 ns;\n"
+     "      assert e = (a = '1' and b = '0') report \"r = ('1', '0')\" severity failure;\n"
+     "      assert f = not (a = '0' and b = '1') report \"r /= c\" severity failure;\n"
+     "      assert g = (a = '1' and b = '0') report \"nested record\" severity failure;\n"
+     "      assert h = (a = '0' and b = '0') report \"array of records\" severity failure;\n"
+     "      assert o = \"11\" report \"assigned and constant records\" severity failure;\n"
+     "    end loop;\n"
+     "    report \"done\"; wait;\n  end process;\nend sim;\n"},
+    // Variables of the architecture, which the design never assigns: the
+    // constants of their initial values, or of their types' leftmost values
+    // (vectors, bits, integers of offset and negative ranges, an
+    // enumeration, records, an array of arrays).
+    {"architecture variables",
+     "design vars\ntype st is (s0, s1, s2)\n"
+     "entity vars\nport a : in bit\nport v1, v2 : out bit_vector(2 downto 0)\nport b1, b2, r1, r2 : out bit\n"
+     "port i1, i2 : out integer range 2 to 6\nport e1 : out st\nport m1 : out integer range 0 to 3\n"
+     "port k1 : out integer range -3 to 2\nend vars\n"
+     "architecture rtl of vars\ntype rec is record p : bit; q : integer range 1 to 3; end record\n"
+     "type row is array (0 to 1) of integer range 0 to 3\ntype mat is array (0 to 1) of row\n"
+     "variable va : bit_vector(2 downto 0) := \"101\"\nvariable vb : bit_vector(2 downto 0)\n"
+     "variable ba : bit := '1'\nvariable bb : bit\nvariable ia : integer range 2 to 6 := 5\n"
+     "variable ib : integer range 2 to 6\nvariable ea : st\nvariable ra : rec := (p => '1', q => 2)\n"
+     "variable rb : rec\nvariable mb : mat\nvariable ka : integer range -3 to 2\n"
+     "begin\nv1 <= va\nv2 <= vb\nb1 <= ba and a\nb2 <= bb or a\ni1 <= ia\ni2 <= ib\ne1 <= ea\nr1 <= ra.p\n"
+     "r2 <= rb.p\nm1 <= mb(1)(0)\nk1 <= ka\nend rtl\n",
+     {"CONSTANT va : bit_vector(2 downto 0) := \"101\";\nCONSTANT vb : bit_vector(2 downto 0) :=  (others => '0') ;\n",
+      "CONSTANT rb : rec :=  (p => '0', q => 1) ;\nCONSTANT mb : mat :=  (others =>  (others => 0) ) ;\n"},
+     "vars",
+     "use work.vantrel.all;\nentity tb is end tb;\narchitecture sim of tb is\n  signal a, b1, b2, r1, r2 : bit;\n"
+     "  signal v1, v2 : bit_vector(2 downto 0);\n  signal i1, i2 : integer range 2 to 6;\n  signal e1 : st;\n"
+     "  signal m1 : integer range 0 to 3;\n  signal k1 : integer range -3 to 2;\nbegin\n"
+     "  dut : entity work.vars port map (a => a, v1 => v1, v2 => v2, b1 => b1, b2 => b2, i1 => i1, i2 => i2,\n"
+     "    e1 => e1, r1 => r1, r2 => r2, m1 => m1, k1 => k1);\n"
+     "  process begin\n"
+     "    a <= '1'; wait for 1 ns;\n"
+     "    assert v1 = \"101\" and b1 = '1' and i1 = 5 and r1 = '1' report \"initial values\" severity failure;\n"
+     "    assert v2 = \"000\" and b2 = '1' and i2 = 2 and e1 = s0 and r2 = '0' and m1 = 0 and k1 = -3\n"
+     "      report \"leftmost values\" severity failure;\n"
+     "    a <= '0'; wait for 1 ns;\n"
+     "    assert b1 = '0' and b2 = '0' report \"read beside a signal\" severity failure;\n"
+     "    report \"done\"; wait;\n  end process;\nend sim;\n"},
 };
 
 // Every construct prints as VHDL that ghdl takes as it stands: analysed,

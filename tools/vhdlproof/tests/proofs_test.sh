@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# proofs_test.sh: the proofs against the design's VHDL decide right designs
+# and count only when they compare with the design.
+#   - the table proofs.table through both paths (pathproof): types reached
+#     through records and arrays, records of bits against aggregates,
+#     variables of the architecture, integer inputs outside their range
+#     (also in registers), a pinned port read back, registers of an array
+#     of integers, WAIT UNTIL on a gated clock, parities as trees of
+#     exclusive ORs, a two-process state machine on the K826; each right one
+#     proven, each changed copy found;
+#   - the cubes that keep an integer input to its range, against every code;
+#   - chainrun and qdifrun where the VHDL that the proofs read is broken on
+#     purpose (a vifdump that spoils it): none of their proofs against the
+#     VHDL decides and they fail, saying so, though the decoded JEDEC
+#     file's proof holds; where it is changed, chainrun's proofs say
+#     "differs", a decision.
+. "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
+for t in vhsyn eqtune devplace mkvif vifdump ghdl yosys berkeley-abc chainrun qdifrun qdfregproof vhdlproof.py \
+  fuseproof placec jeddecode qdif2blif pathproof plashell; do
+  require $t
+done
+# ghdl's default (mcode) back end evaluates some nested exclusive ORs
+# wrongly (par24's simulation); its LLVM back end does not.
+export GHDL_BACKEND=llvm
+
+(ulimit -t 3000; exec pathproof "$src/tools/vhdlproof/tests/proofs.table")
+status=$?
+check "pathproof: every case proven on its paths (status $status)" '[ $status -eq 0 ]'
+
+said=$(python3 - "$(dirname "$(command -v vhdlproof.py)")" <<'P'
+import sys
+sys.path.insert(0, sys.argv[1])
+from vhdlproof import interval_cubes
+bad = []
+for width in range(1, 6):
+    for low in range(1 << width):
+        for high in range(low, 1 << width):
+            cubes = interval_cubes(low, high, width)
+            covered = [code for code in range(1 << width)
+                       if any(all(c in "-" + b for c, b in zip(cube, format(code, "0%db" % width))) for cube in cubes)]
+            if covered != list(range(low, high + 1)) or len(cubes) > 2 * width:
+                bad.append("%d..%d of %d bits: %s" % (low, high, width, cubes))
+print("; ".join(bad[:5]) or "exact")
+P
+)
+check "the cubes of an integer's range cover its codes and no other: $said" '[ "$said" = exact ]'
+
+# A vifdump on PATH that prints the design file's VHDL changed by $VIEW.
+real=$(command -v vifdump)
+mkdir bin
+printf '#!/bin/sh\n"%s" "$@" | sed "$VIEW"\n' "$real" > bin/vifdump
+chmod +x bin/vifdump
+# spoiled DIR COMMAND...: the command run in DIR with the view changed.
+spoiled() {
+  local dir=$1
+  shift
+  (cd "$dir" && rm -rf vhdlproof ./*.proof && PATH="$work/bin:$PATH" "$@" > run.log 2>&1)
+}
+unreadable='s/^ARCHITECTURE rtl OF/ARCHITECTURE rtl FOR/'
+changed='s/(a AND b)/(a OR b)/'
+
+mkdir pld fpga
+cat > pld/gate.recipe <<'R'
+design gate
+entity gate
+port a, b : in bit
+port y : out bit
+attribute part_name of gate : entity is "K828"
+attribute order_code of gate : entity is "KV2K828-125JC"
+end gate
+architecture rtl of gate
+begin
+y <= a and b
+end rtl
+R
+sed -e 's/"K828"/"K837"/' -e '/order_code/d' pld/gate.recipe > fpga/gate.recipe
+(cd pld && chainrun gate > run.log 2>&1)
+status=$?
+check "chainrun: the right design is proven (status $status): $(cat pld/run.log)" \
+  '[ $status -eq 0 ] && [ $(held_proofs pld/run.log) -eq 4 ]'
+
+VIEW=$unreadable spoiled pld chainrun --proofs gate
+status=$?
+check "chainrun, no proof against the VHDL decides: status 1, said in one line (status $status): $(cat pld/run.log)" \
+  '[ $status -eq 1 ] && [ $(grep -c "cannot decide: " pld/run.log) -eq 3 ] &&
+   grep -q "proof: final PLA = decoded JEDEC  *Networks are equivalent" pld/run.log &&
+   [ "$(grep -c "^  proofs  *none against the design.s VHDL decides$" pld/run.log)" -eq 1 ]'
+
+# Without the fuse map only the two proofs of the PLAs run: their "differs"
+# is the run's decision.
+rm pld/gate.jed
+VIEW=$changed spoiled pld chainrun --proofs gate
+status=$?
+check "chainrun, the proofs against a changed VHDL differ: status 1, a decision (status $status): $(cat pld/run.log)" \
+  '[ $status -eq 1 ] && [ $(grep -c "proof: VHDL = .*  differs" pld/run.log) -eq 2 ] && ! grep -q "none" pld/run.log'
+
+VIEW=$unreadable spoiled fpga qdifrun gate
+status=$?
+check "qdifrun, no proof against the VHDL decides: status 1, said (status $status): $(cat fpga/run.log)" \
+  '[ $status -eq 1 ] && [ $(grep -c "cannot decide: " fpga/run.log) -ge 2 ] &&
+   grep -q "^  proofs  *none decides$" fpga/run.log'
+finish
