@@ -40,14 +40,20 @@ void PT_ALLOCATE::Reset(int labNumber) {
     lab = labNumber;
     totalPT = 0;
     labPTIDs.Clear();
-    for (int s = 0; s < Slots; ++s) ptidVal[s] = savedPtidVal_[s] = -1;
     datain.clear();
     datainct = 0;
     for (int m = 0; m < Macrocells; ++m) {
         mcellPTIDs[m].Clear();
         dp[m] = -1;
-        weightCache_[m] = -1;
     }
+    ClearSlots();
+    marks_ = 0;
+    recordRefused_ = false;
+}
+
+void PT_ALLOCATE::ClearSlots() {
+    for (int s = 0; s < Slots; ++s) ptidVal[s] = savedPtidVal_[s] = -1;
+    for (int m = 0; m < Macrocells; ++m) weightCache_[m] = -1;
     occupied_.Clear();
     pinlessMcells.Clear();
     for (int k = 0; k < 4; ++k) {
@@ -55,8 +61,6 @@ void PT_ALLOCATE::Reset(int labNumber) {
         savedCommon_[k].Clear();
     }
     rippedOut_.Clear();
-    marks_ = 0;
-    recordRefused_ = false;
 }
 
 int PT_ALLOCATE::Slot(int m, int position) const { return PtArray[static_cast<size_t>(m)].use[position]; }
@@ -433,18 +437,8 @@ void PT_ALLOCATE::LayOutRowsAsFixed() {
     int marks = marks_;
     int output = MESSAGE::ToggleReportOutput(0);
     int errors = MESSAGE::ErrorCount(-1);
-    for (int s = 0; s < Slots; ++s) ptidVal[s] = savedPtidVal_[s] = -1;
-    for (int m = 0; m < Macrocells; ++m) {
-        EmptyMacrocell(m);
-        weightCache_[m] = -1;
-    }
-    occupied_.Clear();
-    pinlessMcells.Clear();
-    for (int k = 0; k < 4; ++k) {
-        common_[k].Clear();
-        savedCommon_[k].Clear();
-    }
-    rippedOut_.Clear();
+    for (int m = 0; m < Macrocells; ++m) EmptyMacrocell(m);
+    ClearSlots();
     for (OP_DATA& d : datain) {
         d.placed = d.assigned = 1;
         d.ptidsPlaced = 0;

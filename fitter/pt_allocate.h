@@ -176,6 +176,8 @@ private:
         CountedList occupied;
     };
     void Reset(int labNumber);
+    // Forgets the slots and the search's state, not the macrocells' terms.
+    void ClearSlots();
     bool Allocate(SignalRec* candidate, bool messages);
     void MainLoop(bool messages);
     // The rows again from the macrocells alone, when every output is placed;
