@@ -212,9 +212,8 @@ Expr_node* Leftmost_value(Vsymbol* t, int depth = 0) {
     if (!base || depth > 100) return nullptr;
     if (Array_type* array = base->as_array_type()) {
         int left = 0, right = 0;
-        Expr_node* element = array->own_length || array->range(left, right, 1) != 1
-                                 ? nullptr
-                                 : Leftmost_value(array->type, depth + 1);
+        Expr_node* element =
+            array->own_length || array->range(left, right, 1) != 1 ? nullptr : Leftmost_value(array->type, depth + 1);
         if (!element) return nullptr;
         Aggregate_expr* value = new Aggregate_expr(nullptr, nullptr);
         value->add_others(element);
