@@ -1035,10 +1035,14 @@ def synthesize(vif, entity, work, libraries, ghdl_options=(), transform=lambda t
         f.write(signed_arithmetic(complete_cases(verilog)))
     # A constant table that yosys keeps as a memory (a ROM) becomes logic.
     # A register without an initial value (of an internal signal) that
-    # loads a constant stays a register (-keepdc): until its first clock it
-    # holds its start, which yosys would otherwise take for a don't-care.
-    run(["yosys", "-q", "-p", "read_verilog design.v; hierarchy -top %s; proc; flatten; tribuf; opt -keepdc; memory; "
-         "opt -keepdc; techmap; opt -keepdc; dffunmap; opt_clean -purge; write_blif design.part.blif" % entity],
+    # loads a constant stays a register (opt_dff -keepdc): until its first
+    # clock it holds its start, which yosys would otherwise take for a
+    # don't-care. opt's own steps, with -keepdc on the registers' step
+    # alone: on opt_expr it keeps every don't-care of a divider's logic and
+    # takes minutes where it took a fraction of a second.
+    opt = "opt_expr; opt_merge -nomux; opt_muxtree; opt_reduce; opt_merge; opt_dff -keepdc; opt_clean; opt_expr"
+    run(["yosys", "-q", "-p", "read_verilog design.v; hierarchy -top %s; proc; flatten; tribuf; %s; memory; "
+         "%s; techmap; %s; dffunmap; opt_clean -purge; write_blif design.part.blif" % (entity, opt, opt, opt)],
         cwd=work)
     index_elements(os.path.join(work, "design.part.blif"), vhdl)
     with open(os.path.join(work, "codes"), "w") as f:
