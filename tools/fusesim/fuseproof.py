@@ -32,21 +32,24 @@ Every output port is compared with the pin of its name after every step
 from power-up: a register that no reset or preset sets starts in the VHDL
 where its type's left value puts it ('0', false, an integer's left bound)
 and in the device where its power-up state does (the device's registers
-hold 0). A difference before every clock has had its first edge is one of
-the power-up states: the comparison goes on, and where the two agree from
-then on the verdict is "differs at power-up", naming each output with the
-two values and the step. A design that holds a signal or an output of a
+hold 0), and so does a latch. A difference before every clock has had its
+first edge and every latch of the design's architecture has been set or
+reset (see mark_latches) is one of the power-up states: the comparison
+goes on, and where the two agree from then on the verdict is "differs at
+power-up", naming each output with the two values and the step. A design that holds a signal or an output of a
 resolved type (std_logic, 'U' until loaded, and a value computed from 'U'
 stands for no state the design starts in) is compared from the first step
 at which the stimulus has defined both sides: the VHDL gives every output a
 value and every clock has had its first edge; the verdict names that step.
 The testbench's signals start with the first vector, so the design sees no
-value at time 0 that the stimulus does not give. Outputs where the device
-gives no value (X: a row that takes a multiplexer without a source, logic
-that does not settle), or where the VHDL gives none ('U', 'X': a register
-of a resolved type that nothing has loaded yet, driving an enabled pin),
-are passed over; each output must be compared at least once, and half of
-the values that the VHDL gives, or the verdict is "cannot decide". What the
+value at time 0 that the stimulus does not give; every name it declares
+begins with a prefix that begins none of the design's (free_prefix), so
+that no literal or port of the design meets one. Outputs where the VHDL
+gives no value ('U', 'X': a register of a resolved type that nothing has
+loaded yet, driving an enabled pin) are passed over, and each output must
+be compared at least once; where the VHDL gives a value, the device's X (a
+gate that reads a net nothing drives, a row that takes a multiplexer
+without a source, logic that does not settle) is a difference. What the
 VHDL gives as '-' (a don't-care) is compared nowhere. The designs of one
 run share one ghdl analysis and one simulation, by the ghdl that ghdl-sim
 names.
@@ -66,7 +69,10 @@ together: a register that comes out of a reset wrong is found. An integer
 or enumeration input takes a value of its range when drawn. The state
 machines of the device (see Guide) steer the data to the transitions they
 have not taken yet; the default length (240 steps) grows while they take
-new ones. --seed A-B runs each pair under each seed from A to B.
+new ones. Where nothing could steer a design with clocks (no report of
+vhsyn beside the design file, no register of its state objects in the
+device), its verdict says so. --seed A-B runs each pair under each seed
+from A to B.
 
 --every: instead of the random stimulus, every combination of the input
 ports' values once (an integer over its range, an enumeration over its
@@ -1165,9 +1171,15 @@ def compare(design, device, stim, vhdl, power_up=True):
     start their registers alike, it is a difference as any other. What the
     VHDL leaves undefined ('U', 'X') or does not care about ('-') is not
     compared; where the VHDL gives a value, the device's X (a net that
-    nothing drives, logic that does not settle) is a difference."""
+    nothing drives, logic that does not settle) is a difference, but for
+    the power-up states: before every clock's first edge and latch's first
+    load, the device's X is a state it may power up in (a latch written as
+    a loop of logic), no value to compare; unless the device says that an
+    unknown is a difference there too (`unknowns_differ`: a VHDL model,
+    whose registers start at 0)."""
     pins = device.names
     out_pins = set(device.output_pins())
+    strict = getattr(device, "unknowns_differ", False)
     latches_loaded = None
     if design.flags:
         # The last character of each step's values: every latch loaded.
@@ -1241,8 +1253,8 @@ def compare(design, device, stim, vhdl, power_up=True):
             # What the VHDL leaves undefined is no difference: its 'U' or
             # 'X' (a register of a resolved type that nothing has loaded
             # yet), its don't-care '-'. The device's X where the VHDL gives
-            # a value is one.
-            if expect[j] not in "01Z":
+            # a value is one, once its power-up states are over.
+            if expect[j] not in "01Z" or got == "X" and step < loaded and power_up and not strict:
                 continue
             if expect[j] != got:
                 if step >= loaded or not power_up:

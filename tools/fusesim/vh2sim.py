@@ -26,11 +26,18 @@ all start at 0, a difference), except that an 'X' or 'U' of the model
 where the design has a value is a difference. All designs of a run share
 one ghdl analysis and one simulation.
 
+A model that differs is simulated again with its registers' and latches'
+sets and resets as they stand at the end of each time step (SETTLED):
+where it then behaves as the design, the difference comes only from a
+pulse of no duration there, the model's logic settling within one step
+(as a device's can glitch), and the verdict is "hazard".
+
 Prints one line per design, "NAME: equivalent (...)", "NAME: differs at
-power-up: ...", "NAME: differs: ..." or "NAME: cannot decide: why" (a model
-or a design that ghdl does not take, a port that is not simulated); exit
-status 0 when all are equivalent (or differ only at power-up), 1 when one
-differs, 2 when one cannot be decided.
+power-up: ...", "NAME: differs: ...", "NAME: hazard: ..." or "NAME: cannot
+decide: why" (a model or a design that ghdl does not take, a port that is
+not simulated); exit status 0 when all are equivalent (or differ only at
+power-up), 1 when one differs, 2 when one cannot be decided, 3 when one is
+a hazard and no other differs or cannot be decided.
 """
 import argparse
 import os
@@ -75,6 +82,9 @@ class Replay:
     comparison expects a device."""
 
     what = "model"
+    # The model is VHDL whose registers start at 0: an 'X' (or 'U') where
+    # the design has a value is a value it gives wrongly, from power-up.
+    unknowns_differ = True
 
     def __init__(self, design, values):
         self.names = {}
@@ -239,22 +249,14 @@ WEIGHT = {0: 0, 3: 1, 1: 2, 2: 3}
 # settling within one step) does not pass the inertial delay of 1 fs; the
 # rest is rtlpkg's own architecture. Analysed after rtlpkg, they are the
 # architectures that the model's instances take.
-SETTLED = """architecture settled of dsrff is
+SETTLED = "\n".join("""architecture settled of %s is
   signal s_end, r_end : bit;
 begin
   s_end <= s after 1 fs;
   r_end <= r after 1 fs;
-  primitive: entity work.dsrff(model) port map (d => d, s => s_end, r => r_end, clk => clk, q => q);
+  primitive: entity work.%s(model) port map (d => d, s => s_end, r => r_end, %s => %s, q => q);
 end architecture;
-
-architecture settled of dsrlch is
-  signal s_end, r_end : bit;
-begin
-  s_end <= s after 1 fs;
-  r_end <= r after 1 fs;
-  primitive: entity work.dsrlch(model) port map (d => d, s => s_end, r => r_end, e => e, q => q);
-end architecture;
-"""
+""" % (entity, entity, control, control) for entity, control in (("dsrff", "clk"), ("dsrlch", "e")))
 
 
 def prove(pairs, seed, steps, every, vhdl_dir, work):

@@ -489,33 +489,9 @@ end rtl
 R
 # An enumeration port whose literals are named as the testbenches' names
 # were (run, i, l, line, output, write) and one that begins with tb_, and a
-# port named stim.
-cat > names.recipe <<R
-design names
-type word is (idle, run, line, output, write, tb_p_si, i, l)
-entity k828
-port clk, rst : in bit
-port si : in word
-port stim : in bit
-port so : out word
-port busy : out boolean
-$ORDER8
-end k828
-architecture rtl of k828
-signal s : word
-begin
-process p (clk, rst)
-clause
-branch rst = '1'
-s <= idle
-clock clk = '1'
-s <= si
-end clause
-end process
-so <= s
-busy <= ((s = run) or (s = line)) and (stim = '1')
-end rtl
-R
+# port named stim: tools/fusesim/tests/names.recipe, on the K828.
+sed 's/^\(attribute part_name of names : entity is\) "K837"$/\1 "K828"\nattribute order_code of names : entity is "KV2K828-125JC"/' \
+  "$src/tools/fusesim/tests/names.recipe" > names.recipe
 # A register reset while sb > a - sa + 1: the model's reset is a sum of
 # products over a node of its own (IB0_1), which takes a change of the
 # inputs a delta after the sum that reads it, so that the reset can pulse

@@ -362,32 +362,7 @@ end clause
 end process
 end rtl
 R
-cat > names.recipe <<'R'
-design names
-type word is (idle, run, line, output, write, tb_p_si, i, l)
-entity names
-port clk, rst : in bit
-port si : in word
-port stim : in bit
-port so : out word
-port busy : out boolean
-attribute part_name of names : entity is "K837"
-end names
-architecture rtl of names
-signal s : word
-begin
-process p (clk, rst)
-clause
-branch rst = '1'
-s <= idle
-clock clk = '1'
-s <= si
-end clause
-end process
-so <= s
-busy <= ((s = run) or (s = line)) and (stim = '1')
-end rtl
-R
+cp "$here/names.recipe" .
 # float QDF GATE TERM OUT: the netlist with the gate's terminal on a net FLOAT
 # of its own, which nothing drives.
 float() {
