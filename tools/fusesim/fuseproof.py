@@ -36,11 +36,12 @@ hold 0), and so does a latch. A difference before every clock has had its
 first edge and every latch of the design's architecture has been set or
 reset (see mark_latches) is one of the power-up states: the comparison
 goes on, and where the two agree from then on the verdict is "differs at
-power-up", naming each output with the two values and the step. A design that holds a signal or an output of a
-resolved type (std_logic, 'U' until loaded, and a value computed from 'U'
-stands for no state the design starts in) is compared from the first step
-at which the stimulus has defined both sides: the VHDL gives every output a
-value and every clock has had its first edge; the verdict names that step.
+power-up", naming each output with the two values and the step. A design
+that holds a signal or an output of a resolved type (std_logic, 'U' until
+loaded, and a value computed from 'U' stands for no state the design
+starts in) is compared from the first step at which the stimulus has
+defined both sides: the VHDL gives every output a value and every clock
+has had its first edge; the verdict names that step.
 The testbench's signals start with the first vector, so the design sees no
 value at time 0 that the stimulus does not give; every name it declares
 begins with a prefix that begins none of the design's (free_prefix), so
@@ -49,7 +50,8 @@ gives no value ('U', 'X': a register of a resolved type that nothing has
 loaded yet, driving an enabled pin) are passed over, and each output must
 be compared at least once; where the VHDL gives a value, the device's X (a
 gate that reads a net nothing drives, a row that takes a multiplexer
-without a source, logic that does not settle) is a difference. What the
+without a source, logic that does not settle) is a difference, after the
+power-up states (before them, a state it may power up in). What the
 VHDL gives as '-' (a don't-care) is compared nowhere. The designs of one
 run share one ghdl analysis and one simulation, by the ghdl that ghdl-sim
 names.
@@ -1003,11 +1005,11 @@ def unit_name(design, what, k, unit=None):
 
 def dut_text(vhdl, design, k):
     """The design's units for a shared library: its entity renamed
-    (unit_name "dut"), those of its library units and the packages of
-    outside declarations (attributes, and the components that an instance
-    of an entity without a component declaration names, vantrel...) after
-    it, and the package of the flags of its latches' first loads before
-    it (mark_latches)."""
+    unit_name(design, "dut", k), those of its library units and its
+    packages of outside declarations (attributes, and the components that
+    an instance of an entity without a component declaration names:
+    vantrel...) unit_name(design, "dut", k, NAME); before them, the package
+    of the flags of its latches' first loads (mark_latches)."""
     text = re.sub(r"\b(vantrel\w*)", lambda m: unit_name(design, "dut", k, m.group(1)), vhdl, flags=re.I)
     for e in set(re.findall(r"^ENTITY (\w+) IS", text, flags=re.M | re.I)):
         new = unit_name(design, "dut", k, None if e.lower() == design.entity.lower() else e)
