@@ -378,7 +378,7 @@ def prove(pairs, seed, steps, every, vhdl_dir, work):
         else:
             verdict = verdicts[k]
         status = max(status, status_of(verdict), key=WEIGHT.get)
-        report.append("%s: %s" % (cases[k][0] if k in cases else label, verdict))
+        report.append("%s: %s" % (label, verdict))
     return status, report
 
 
