@@ -25,7 +25,8 @@
 # enumeration whose literals are named as the testbench's names were, and a
 # port so named, proven; a stimulus without vhsyn's report says that it was
 # not steered; a set/reset latch whose netlist starts apart until its first
-# set or reset differs at power-up, and one that differs after it differs.
+# set or reset differs at power-up, under every seed, and one that differs
+# after it differs.
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
 for t in vhsyn eqtune devplace mkvif vifdump ghdl plashell fuseproof fusesim qdif2blif qdifrun qdfregproof; do
   require $t
@@ -400,10 +401,10 @@ check "qdifrun: both proofs of both netlists differ ($(grep -c "proof: .* differ
    [ $(grep -c "proof: VHDL = netlist, simulated *differs: .* the netlist X " qdifrun.txt) -eq 2 ]'
 # A set/reset latch (m set by s, reset by r; q <= m, qn <= not m) as a loop
 # of gates (m's complement held, as qdif2blif writes a latch's logic), which
-# starts at 0, so q shows 1 until s or r first comes: it differs at
-# power-up under seed 1 (which starts with s and r at 0), and is equivalent
-# under seed 2; with qn wrong once set, it differs. vhsyn's netlist of it
-# never differs but at power-up.
+# starts at 0, so q shows 1 until s or r first comes: under each seed it is
+# equivalent or differs at power-up (seeds 1 and 4 start with s and r at 0);
+# with qn wrong once set, it differs. vhsyn's netlist of it never differs but
+# at power-up.
 cat > l_sr.recipe <<'R'
 design l_sr
 entity l_sr
@@ -431,14 +432,14 @@ cp l_sr.vif sr.vif && cp l_sr.vif wrong.vif
 loop='.model l_sr\n.inputs S R\n.outputs Q QN\n.names S R HELD MN\n01- 1\n0-1 1\n.names MN HELD\n1 1\n.names MN Q\n0 1\n'
 printf "$loop"'.names MN QN\n1 1\n' > sr.blif
 printf "$loop"'.names Q QN\n1 1\n' > wrong.blif
-fuseproof --seed 1-2 sr.vif sr.blif wrong.vif wrong.blif l_sr.vif l_sr.blif > latch.txt 2>&1
-check "the latch that starts apart: at power-up under seed 1, equivalent under seed 2" \
-  'grep -qE "^sr \(seed 1\): differs at power-up: q is 0 in the VHDL, 1 in the netlist \(step 0\);.* the same from step [0-9]*, where every latch has been set or reset$" latch.txt &&
-   grep -qE "^sr \(seed 2\): equivalent " latch.txt'
-check "the latch with qn wrong differs under both seeds ($(grep -c "^wrong (seed [12]): differs: output qn" latch.txt))" \
-  '[ $(grep -c "^wrong (seed [12]): differs: output qn " latch.txt) -eq 2 ]'
+fuseproof --seed 1-4 sr.vif sr.blif wrong.vif wrong.blif l_sr.vif l_sr.blif > latch.txt 2>&1
+check "the latch that starts apart: at power-up under seeds 1 and 4, equivalent under 2 and 3" \
+  '[ $(grep -cE "^sr \(seed [14]\): differs at power-up: q is 0 in the VHDL, 1 in the netlist \(step 0\);.* the same from step [0-9]*, where every latch has been set or reset$" latch.txt) -eq 2 ] &&
+   [ $(grep -cE "^sr \(seed [23]\): equivalent " latch.txt) -eq 2 ]'
+check "the latch with qn wrong differs under every seed ($(grep -c "^wrong (seed [1-4]): differs: output qn" latch.txt))" \
+  '[ $(grep -c "^wrong (seed [1-4]): differs: output qn " latch.txt) -eq 4 ]'
 check "vhsyn's netlist of the latch: no difference but at power-up ($(grep "^l_sr (seed" latch.txt | grep -v equivalent | head -1))" \
-  '[ $(grep -cE "^l_sr \(seed [12]\): (equivalent|differs at power-up: )" latch.txt) -eq 2 ]'
+  '[ $(grep -cE "^l_sr \(seed [1-4]\): (equivalent|differs at power-up: )" latch.txt) -eq 4 ]'
 
 # Damaged input is refused with a message.
 head -c 300 counter.jed > cut.jed
