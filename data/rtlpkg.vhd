@@ -10,6 +10,10 @@
 -- its type's default to its value (a clock `fC <= (not clk)` goes from '0'
 -- to '1'), not an edge, and loads nothing; an edge that follows it at time
 -- 0 (clk starts at '1' and the testbench gives it '0' at time 0) is one.
+-- A clock that comes straight from a port has no settling to tell apart
+-- from the testbench's first assignment, which is taken for it: such a
+-- register takes no edge at time 0 (a model's primitive cannot see what
+-- drives its clock).
 -- Reset wins over set. Analyse it after vantrel.vhd.
 use work.vantrel.all;
 package rtlpkg is
