@@ -5,10 +5,16 @@
 -- them. The pin of a three-state buffer or of a bidirectional pad is
 -- std_logic: a disabled output shows 'Z', and the pin reads what drives it
 -- from outside ('H' as '1'). Registers hold '0' at power-up, as the
--- device's do, whatever their clock's level: an event at time 0 is a
--- signal of the model settling from its type's default to its value (a
--- clock `fC <= (not clk)` goes from '0' to '1'), not an edge, and loads
--- nothing. Reset wins over set. Analyse it after vantrel.vhd.
+-- device's do, whatever their clock's level: at time 0 the first
+-- transaction of a register's clock is a signal of the model settling from
+-- its type's default to its value (a clock `fC <= (not clk)` goes from '0'
+-- to '1'), not an edge, and loads nothing; an edge that follows it at time
+-- 0 (clk starts at '1' and the testbench gives it '0' at time 0) is one.
+-- A clock that comes straight from a port has no settling to tell apart
+-- from the testbench's first assignment, which is taken for it: such a
+-- register takes no edge at time 0 (a model's primitive cannot see what
+-- drives its clock).
+-- Reset wins over set. Analyse it after vantrel.vhd.
 use work.vantrel.all;
 package rtlpkg is
   component dff
@@ -50,11 +56,15 @@ entity dff is
 end dff;
 architecture model of dff is
 begin
-  process (clk)
+  process
+    -- Whether the clock has had its first transaction: its settling.
+    variable settled : boolean := false;
   begin
-    if clk'event and clk = '1' and now > 0 ns then
+    if clk'event and clk = '1' and (settled or now > 0 ns) then
       q <= d;
     end if;
+    settled := settled or clk'active;
+    wait on clk'transaction;
   end process;
 end model;
 
@@ -63,15 +73,19 @@ entity dsrff is
 end dsrff;
 architecture model of dsrff is
 begin
-  process (clk, s, r)
+  process
+    -- Whether the clock has had its first transaction: its settling.
+    variable settled : boolean := false;
   begin
     if r = '1' then
       q <= '0';
     elsif s = '1' then
       q <= '1';
-    elsif clk'event and clk = '1' and now > 0 ns then
+    elsif clk'event and clk = '1' and (settled or now > 0 ns) then
       q <= d;
     end if;
+    settled := settled or clk'active;
+    wait on clk'transaction, s, r;
   end process;
 end model;
 

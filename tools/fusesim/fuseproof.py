@@ -32,21 +32,26 @@ Every output port is compared with the pin of its name after every step
 from power-up: a register that no reset or preset sets starts in the VHDL
 where its type's left value puts it ('0', false, an integer's left bound)
 and in the device where its power-up state does (the device's registers
-hold 0). A difference before every clock has had its first edge is one of
-the power-up states: the comparison goes on, and where the two agree from
-then on the verdict is "differs at power-up", naming each output with the
-two values and the step. A design that holds a signal or an output of a
-resolved type (std_logic, 'U' until loaded, and a value computed from 'U'
-stands for no state the design starts in) is compared from the first step
-at which the stimulus has defined both sides: the VHDL gives every output a
-value and every clock has had its first edge; the verdict names that step.
+hold 0), and so does a latch. A difference before every clock has had its
+first edge and every latch of the design's architecture has been set or
+reset (see mark_latches) is one of the power-up states: the comparison
+goes on, and where the two agree from then on the verdict is "differs at
+power-up", naming each output with the two values and the step. A design
+that holds a signal or an output of a resolved type (std_logic, 'U' until
+loaded, and a value computed from 'U' stands for no state the design
+starts in) is compared from the first step at which the stimulus has
+defined both sides: the VHDL gives every output a value and every clock
+has had its first edge; the verdict names that step.
 The testbench's signals start with the first vector, so the design sees no
-value at time 0 that the stimulus does not give. Outputs where the device
-gives no value (X: a row that takes a multiplexer without a source, logic
-that does not settle), or where the VHDL gives none ('U', 'X': a register
-of a resolved type that nothing has loaded yet, driving an enabled pin),
-are passed over; each output must be compared at least once, and half of
-the values that the VHDL gives, or the verdict is "cannot decide". What the
+value at time 0 that the stimulus does not give; every name it declares
+begins with a prefix that begins none of the design's (free_prefix), so
+that no literal or port of the design meets one. Outputs where the VHDL
+gives no value ('U', 'X': a register of a resolved type that nothing has
+loaded yet, driving an enabled pin) are passed over, and each output must
+be compared at least once; where the VHDL gives a value, the device's X (a
+gate that reads a net nothing drives, a row that takes a multiplexer
+without a source, logic that does not settle) is a difference, after the
+power-up states (before them, a state it may power up in). What the
 VHDL gives as '-' (a don't-care) is compared nowhere. The designs of one
 run share one ghdl analysis and one simulation, by the ghdl that ghdl-sim
 names.
@@ -66,7 +71,10 @@ together: a register that comes out of a reset wrong is found. An integer
 or enumeration input takes a value of its range when drawn. The state
 machines of the device (see Guide) steer the data to the transitions they
 have not taken yet; the default length (240 steps) grows while they take
-new ones. --seed A-B runs each pair under each seed from A to B.
+new ones. Where nothing could steer a design with clocks (no report of
+vhsyn beside the design file, no register of its state objects in the
+device), its verdict says so. --seed A-B runs each pair under each seed
+from A to B.
 
 --every: instead of the random stimulus, every combination of the input
 ports' values once (an integer over its range, an enumeration over its
@@ -246,8 +254,10 @@ class Port:
 
     SCALARS = ("bit", "boolean", "std_logic", "std_ulogic")
 
-    def __init__(self, name, mode, type_, label, types=None, enums=None, codes=None):
+    def __init__(self, name, mode, type_, label, types=None, enums=None, codes=None, prefix=""):
         self.name, self.mode, self.type = name, mode.upper(), type_.lower()
+        # The testbench's signal of the port.
+        self.signal = "%sp_%s" % (prefix, name)
         self.low = self.high = None
         # The integers among the elements: {first element: (the VHDL that
         # reads or drives it, low, high, its number of bits)}.
@@ -261,7 +271,7 @@ class Port:
             self.base = "integer"
             self.low, self.high = sorted((int(r.group(2)), int(r.group(4))))
             self.elements = []
-            self.shape = self.expand(name, "p_%s" % name, self.type, 0)
+            self.shape = self.expand(name, self.signal, self.type, 0)
             return
         if self.type in (enums or {}):
             # An enumeration's literals, each with its code as vhsyn's
@@ -276,7 +286,7 @@ class Port:
             self.shape = None
             return
         self.elements = []
-        self.shape = self.expand(name, "p_%s" % name, self.type, 0)
+        self.shape = self.expand(name, self.signal, self.type, 0)
         # A port of a null range has no elements: nothing to drive or compare.
         self.base = "record" if self.shape[0] == "record" else self.elements[0][2] if self.elements else "bit"
 
@@ -447,11 +457,72 @@ def top_level_split(text):
     return parts + [text[start:]] if text.strip() else parts
 
 
+def free_prefix(*texts):
+    """The prefix of the testbench's names: "tb_", or "tbN_" where a name
+    of the texts begins with that."""
+    words = {w.lower() for text in texts for w in re.findall(r"[A-Za-z]\w*", text)}
+    n = 0
+    while True:
+        prefix = "tb%s_" % (n or "")
+        if not any(w.startswith(prefix) for w in words):
+            return prefix
+        n += 1
+
+
+# A statement that begins on the line after such a line.
+STATEMENT_START = re.compile(r"(;|\bTHEN|\bELSE|\bBEGIN|=>|\bLOOP)\s*$", flags=re.I)
+SIGNAL_ASSIGNMENT = re.compile(r"^\s*([A-Za-z]\w*)\s*(?:\([^;]*?\)\s*|\.\w+\s*)*<=")
+
+
+def mark_latches(vhdl, entity, package):
+    """The printed VHDL with a flag of its own set beside each signal
+    assignment of the processes without a clock of the entity's
+    architecture (where its latches are): the signal FLAG_N of the package,
+    false until the process first assigns that target. A latch holds its
+    start until it is first set or reset, as a register until its clock's
+    first edge: a difference before every flag is set is one of the
+    latches' power-up states. (The processes of a library unit's entity,
+    which may have several instances, are not marked.) Returns (the text,
+    the number of flags)."""
+    arch = re.search(r"^ARCHITECTURE (\w+) OF %s IS\b.*?^END \1;" % re.escape(entity), vhdl, flags=re.M | re.S | re.I)
+    if not arch:
+        return vhdl, 0
+    flags = {}
+
+    def marked(m):
+        body = m.group(0)
+        clocks, _, latched = process_roles(body)
+        if clocks or not latched:
+            return body
+        lines = body.split("\n")
+        begin = next((k for k, line in enumerate(lines) if line.strip().upper() == "BEGIN"), None)
+        if begin is None:
+            return body
+        out = lines[:begin + 1]
+        for line in lines[begin + 1:]:
+            a = SIGNAL_ASSIGNMENT.match(line)
+            previous = next((x for x in reversed(out) if x.strip()), "")
+            if a and a.group(1).upper() not in ("IF", "ELSIF", "WHEN", "CASE", "RETURN", "WAIT") and \
+                    STATEMENT_START.search(previous):
+                flag = flags.setdefault((m.start(), a.group(1).lower()), len(flags))
+                out.append("work.%s.flag_%d <= true;" % (package, flag))
+            out.append(line)
+        return "\n".join(out)
+
+    text = re.sub(r"^\w*\s*:?\s*PROCESS\b.*?^END PROCESS\b[^;]*;", marked, arch.group(0), flags=re.M | re.S | re.I)
+    return vhdl[:arch.start()] + text + vhdl[arch.end():], len(flags)
+
+
 class Design:
     """One design's VHDL: its entity, ports and the roles of its inputs."""
 
-    def __init__(self, vhdl, label, report=""):
+    def __init__(self, vhdl, label, report="", others=()):
         self.label = label
+        # What the testbench declares begins with a prefix that begins none
+        # of the design's names (nor those of the other texts, a model's),
+        # so that none of them hides or meets one of the design's: an
+        # enumeration literal `run`, a port `stim`.
+        self.prefix = free_prefix(vhdl, *others)
         # The enumeration types of the printed VHDL, and the code of each
         # state object's literals in vhsyn's report ("State encoding (...)
         # for 'NAME' is:", then "LITERAL := b"CODE";" lines).
@@ -480,7 +551,7 @@ class Design:
             m = re.match(r"^\s*(\w+)\s*:\s*(IN|OUT|INOUT|BUFFER)\s+(.*?)\s*;?\s*$", line, flags=re.I)
             if not m:
                 raise Failed("%s: a port that is not simulated: %s" % (label, line.strip()))
-            self.ports.append(Port(m.group(1), m.group(2), m.group(3), label, types, enums, codes))
+            self.ports.append(Port(m.group(1), m.group(2), m.group(3), label, types, enums, codes, self.prefix))
         if not self.ports:
             raise Failed("%s: the entity has no ports" % label)
         self.in_ports = [p for p in self.ports if p.mode == "IN"]
@@ -506,6 +577,11 @@ class Design:
         self.controls = {n: v for n, v in controls.items() if n in names}  # name -> its asserted value
         for c in self.clocks:
             self.controls.pop(c, None)
+        # The flags of the latches' first loads (see mark_latches).
+        self.flags = mark_latches(vhdl, self.entity, "")[1]
+        self.text = vhdl
+        # What the stimulus could not do (see prove), said with the verdict.
+        self.unsteered = ""
 
     def every(self):
         """Every combination of the input ports' values (vectors as the
@@ -790,28 +866,40 @@ CODE_FUNCTIONS = """  function code_bit(v : integer; b : natural) return charact
       if (s(k) = '1') /= negative then x := 2 * x + 1; else x := 2 * x; end if;
     end loop;
     if negative then return -x - 1; else return x; end if;
-  end function;""".split("\n")
+  end function;"""
+
+
+def code_functions(prefix):
+    """CODE_FUNCTIONS, their names after the prefix."""
+    return CODE_FUNCTIONS.replace("function code_", "function %scode_" % prefix).split("\n")
 
 
 def testbench(k, design, stim, clocks_at_default=False):
-    """A testbench entity tb_K of the design renamed dut_K: it applies the
-    vectors and writes "K STEP VALUES" per step. Its signals start at the
-    first vector's values, the clocks too unless clocks_at_default (then at
-    their type's default, as a user's testbench starts them: the first
-    vector may give one an event at time 0)."""
-    lines = ["library ieee;", "use ieee.std_logic_1164.all;", "use std.textio.all;"]
+    """A testbench entity (unit_name(design, "bench", k)) of the design
+    renamed as dut_text renames it: it applies the vectors and writes "K
+    STEP VALUES" per step (VALUES ending in 1 once every flag of
+    mark_latches is set, 0 before, where the design has them). Its signals
+    start at the first vector's values, the clocks too unless
+    clocks_at_default (then at their type's default, as a user's testbench
+    starts them: the first vector may give one an event at time 0). Every
+    name it declares begins with the design's prefix (free_prefix); those
+    of std.textio are named in full, since a use clause of the package
+    would hide them behind a literal of the design (`write`, `line`)."""
+    n = design.prefix
+    lines = ["library ieee;", "use ieee.std_logic_1164.all;"]
     if design.package:
-        lines.append("use work.dut_%d_vantrel.all;" % k)
-    lines += ["entity tb_%d is end entity;" % k, "architecture sim of tb_%d is" % k]
+        lines.append("use work.%s.all;" % unit_name(design, "dut", k, "vantrel"))
+    lines += ["entity %s is end entity;" % unit_name(design, "bench", k),
+              "architecture sim of %s is" % unit_name(design, "bench", k)]
     first = first_values(design, stim[0])
     if clocks_at_default:
-        first = {n: v for n, v in first.items() if n.lower() not in design.clocks}
+        first = {name: v for name, v in first.items() if name.lower() not in design.clocks}
     for p in design.ports:
-        lines.append("  signal p_%s : %s%s;" % (p.name, p.type, " := " + first[p.name] if p.name in first else ""))
+        lines.append("  signal %s : %s%s;" % (p.signal, p.type, " := " + first[p.name] if p.name in first else ""))
     width = len(design.inputs)
-    lines.append("  type stim_t is array (natural range <>) of string(1 to %d);" % width)
+    lines.append("  type %sstim_t is array (natural range <>) of string(1 to %d);" % (n, width))
     vectors = ",\n    ".join('"%s"' % v for v in stim)
-    lines.append("  constant stim : stim_t := (%s);" % (vectors if len(stim) > 1 else "0 => " + vectors))
+    lines.append("  constant %sstim : %sstim_t := (%s);" % (n, n, vectors if len(stim) > 1 else "0 => " + vectors))
     if design.inout_ports:
         # The design reads an INOUT port as a device reads its pin: the
         # value driven onto it, strong, its own or else the testbench's
@@ -820,55 +908,59 @@ def testbench(k, design, stim, clocks_at_default=False):
         # (ghdl takes a conversion in only with one out: that one changes
         # nothing.)
         for t in ("std_ulogic", "std_ulogic_vector"):
-            lines.append("  function pin(s : %s) return %s is begin return to_x01z(s); end function;" % (t, t))
-            lines.append("  function drive(s : %s) return %s is begin return s; end function;" % (t, t))
+            lines.append("  function %spin(s : %s) return %s is begin return to_x01z(s); end function;" % (n, t, t))
+            lines.append("  function %sdrive(s : %s) return %s is begin return s; end function;" % (n, t, t))
         # An array type of the design's own (of std_logic elements) too.
         for t in sorted({p.type for p in design.inout_ports if re.fullmatch(r"\w+", p.type)} -
                         {"std_ulogic", "std_logic", "std_ulogic_vector", "std_logic_vector"}):
-            lines.append("  function pin(s : %s) return %s is begin return %s(to_x01z(std_ulogic_vector(s))); "
-                         "end function;" % (t, t, t))
-            lines.append("  function drive(s : %s) return %s is begin return s; end function;" % (t, t))
-    lines += CODE_FUNCTIONS
+            lines.append("  function %spin(s : %s) return %s is begin return %s(to_x01z(std_ulogic_vector(s))); "
+                         "end function;" % (n, t, t, t))
+            lines.append("  function %sdrive(s : %s) return %s is begin return s; end function;" % (n, t, t))
+    lines += code_functions(n)
     lines.append("begin")
-    lines.append("  dut: entity work.dut_%d port map (%s);" % (
-        k, ", ".join(("drive(%s) => pin(p_%s)" if p in design.inout_ports else "%s => p_%s") % (p.name, p.name)
-                     for p in design.ports)))
-    lines.append("  run: process")
-    lines.append("    variable l : line;")
-    lines.append("    variable o : string(1 to %d);" % max(1, len(design.outputs)))
+    lines.append("  %sdut: entity work.%s port map (%s);" % (n, unit_name(design, "dut", k), ", ".join(
+        ("%sdrive(%s) => %spin(%s)" % (n, p.name, n, p.signal) if p in design.inout_ports
+         else "%s => %s" % (p.name, p.signal)) for p in design.ports)))
+    i, o = n + "i", n + "o"
+    stim_i = "%sstim(%s)" % (n, i)
+    lines.append("  %srun: process" % n)
+    lines.append("    variable %sl : std.textio.line;" % n)
+    lines.append("    variable %s : string(1 to %d);" % (o, max(1, len(design.outputs)) + (1 if design.flags else 0)))
     lines.append("  begin")
-    lines.append("    for i in stim'range loop")
+    lines.append("    for %s in %sstim'range loop" % (i, n))
     j = 0
     for p in design.in_ports + design.inout_ports:
         if p.base == "enum":
             for literal, code in p.codes:
-                lines.append('      if stim(i)(%d to %d) = "%s" then p_%s <= %s; end if;' % (
-                    j + 1, j + len(code), code, p.name, literal))
+                lines.append('      if %s(%d to %d) = "%s" then %s <= %s; end if;' % (
+                    stim_i, j + 1, j + len(code), code, p.signal, literal))
             j += len(p.elements)
             continue
         for e, (_, target, kind) in enumerate(p.elements):
             if e in p.parts:
-                _, low, _, n = p.parts[e]
-                lines.append("      %s <= code_value(stim(i)(%d to %d), %s);" % (
-                    target, j + 1, j + n, "true" if low < 0 else "false"))
+                _, low, _, bits = p.parts[e]
+                lines.append("      %s <= %scode_value(%s(%d to %d), %s);" % (
+                    target, n, stim_i, j + 1, j + bits, "true" if low < 0 else "false"))
             if kind == "integer":
                 j += p.parts[e][3] if e in p.parts else 0
                 continue
             j += 1
             if kind == "boolean":
-                lines.append("      %s <= stim(i)(%d) = '1';" % (target, j))
+                lines.append("      %s <= %s(%d) = '1';" % (target, stim_i, j))
             elif p in design.inout_ports:
-                lines.append("      if stim(i)(%d) = '1' then %s <= 'H'; else %s <= 'L'; end if;" % (j, target, target))
+                lines.append("      if %s(%d) = '1' then %s <= 'H'; else %s <= 'L'; end if;" % (
+                    stim_i, j, target, target))
             else:
-                lines.append("      if stim(i)(%d) = '1' then %s <= '1'; else %s <= '0'; end if;" % (j, target, target))
+                lines.append("      if %s(%d) = '1' then %s <= '1'; else %s <= '0'; end if;" % (
+                    stim_i, j, target, target))
     lines.append("      wait for 10 ns;")
     j = 0
     for p in design.out_ports:
         if p.base == "enum":
             # The code of the literal the port holds.
-            lines.append("      case p_%s is" % p.name)
+            lines.append("      case %s is" % p.signal)
             for literal, code in p.codes:
-                lines.append('        when %s => o(%d to %d) := "%s";' % (literal, j + 1, j + len(code), code))
+                lines.append('        when %s => %s(%d to %d) := "%s";' % (literal, o, j + 1, j + len(code), code))
             lines.append("      end case;")
             j += len(p.elements)
             continue
@@ -876,22 +968,27 @@ def testbench(k, design, stim, clocks_at_default=False):
             j += 1
             if kind == "integer":
                 first = max(e for e in p.parts if e <= b)
-                lines.append("      o(%d) := code_bit(%s, %d);" % (j, source, b - first))
+                lines.append("      %s(%d) := %scode_bit(%s, %d);" % (o, j, n, source, b - first))
             elif kind == "boolean":
-                lines.append("      if %s then o(%d) := '1'; else o(%d) := '0'; end if;" % (source, j, j))
+                lines.append("      if %s then %s(%d) := '1'; else %s(%d) := '0'; end if;" % (source, o, j, o, j))
             elif kind == "bit":
-                lines.append("      if %s = '1' then o(%d) := '1'; else o(%d) := '0'; end if;" % (source, j, j))
+                lines.append("      if %s = '1' then %s(%d) := '1'; else %s(%d) := '0'; end if;" % (source, o, j, o, j))
             elif p in design.inout_ports:
                 # Only the testbench's weak value: the design drives none.
-                lines.append("      case %s is when '0' => o(%d) := '0'; when '1' => o(%d) := '1'; "
-                             "when 'Z' | 'L' | 'H' => o(%d) := 'Z'; when others => o(%d) := 'X'; end case;" % (
-                                 source, j, j, j, j))
+                lines.append("      case %s is when '0' => %s(%d) := '0'; when '1' => %s(%d) := '1'; "
+                             "when 'Z' | 'L' | 'H' => %s(%d) := 'Z'; when others => %s(%d) := 'X'; end case;" % (
+                                 source, o, j, o, j, o, j, o, j))
             else:
-                lines.append("      case %s is when '0' | 'L' => o(%d) := '0'; when '1' | 'H' => o(%d) := '1'; "
-                             "when 'Z' => o(%d) := 'Z'; when '-' => o(%d) := '-'; when others => o(%d) := 'X'; "
-                             "end case;" % (source, j, j, j, j, j))
-    lines.append('      write(l, string\'("%d ") & integer\'image(i) & " " & o);' % k)
-    lines.append("      writeline(output, l);")
+                lines.append("      case %s is when '0' | 'L' => %s(%d) := '0'; when '1' | 'H' => %s(%d) := '1'; "
+                             "when 'Z' => %s(%d) := 'Z'; when '-' => %s(%d) := '-'; when others => %s(%d) := 'X'; "
+                             "end case;" % (source, o, j, o, j, o, j, o, j, o, j))
+    if design.flags:
+        # Whether every latch has been loaded.
+        latches = unit_name(design, "flags", k)
+        lines.append("      if %s then %s(%d) := '1'; else %s(%d) := '0'; end if;" % (
+            " and ".join("work.%s.flag_%d" % (latches, f) for f in range(design.flags)), o, j + 1, o, j + 1))
+    lines.append('      std.textio.write(%sl, string\'("%d ") & integer\'image(%s) & " " & %s);' % (n, k, i, o))
+    lines.append("      std.textio.writeline(std.textio.output, %sl);" % n)
     lines.append("    end loop;")
     lines.append("    wait;")
     lines.append("  end process;")
@@ -899,15 +996,29 @@ def testbench(k, design, stim, clocks_at_default=False):
     return "\n".join(lines) + "\n"
 
 
+def unit_name(design, what, k, unit=None):
+    """The name of a unit of design K in the shared library: what
+    ("dut", "bench", "model", ...) and K after the design's prefix, then
+    the unit's own name where one of the design's units is renamed."""
+    return "%s%s_%d%s" % (design.prefix, what, k, "_" + unit if unit else "")
+
+
 def dut_text(vhdl, design, k):
-    """The design's units for a shared library: its entity renamed dut_K,
-    those of its library units dut_K_NAME, and the packages of outside
-    declarations (attributes, and the components that an instance of an
-    entity without a component declaration names) dut_K_vantrel..."""
-    text = re.sub(r"\b(vantrel\w*)", r"dut_%d_\1" % k, vhdl, flags=re.I)
+    """The design's units for a shared library: its entity renamed
+    unit_name(design, "dut", k), those of its library units and its
+    packages of outside declarations (attributes, and the components that
+    an instance of an entity without a component declaration names:
+    vantrel...) unit_name(design, "dut", k, NAME); before them, the package
+    of the flags of its latches' first loads (mark_latches)."""
+    text = re.sub(r"\b(vantrel\w*)", lambda m: unit_name(design, "dut", k, m.group(1)), vhdl, flags=re.I)
     for e in set(re.findall(r"^ENTITY (\w+) IS", text, flags=re.M | re.I)):
-        new = "dut_%d" % k if e.lower() == design.entity.lower() else "dut_%d_%s" % (k, e)
+        new = unit_name(design, "dut", k, None if e.lower() == design.entity.lower() else e)
         text = re.sub(r"\b%s\b" % re.escape(e), new, text, flags=re.I)
+    if design.flags:
+        latches = unit_name(design, "flags", k)
+        text, _ = mark_latches(text, unit_name(design, "dut", k), latches)
+        text = "package %s is\n%s\nend package;\n\n%s" % (latches, "\n".join(
+            "  signal flag_%d : boolean := false;" % f for f in range(design.flags)), text)
     return text
 
 
@@ -938,17 +1049,27 @@ def prove(pairs, seeds, steps, data, work, every=False):
                 with open(report, errors="replace") as f:
                     report = f.read()
             except OSError:
-                report = ""
-            design = Design(vhdl, label, report)
+                report = None
+            design = Design(vhdl, label, report or "")
             design.undefined_start = undefined
             # The device steers the stimulus to its state machines'
             # transitions, and is taken back to power-up for the comparison;
             # the default length grows while they take new ones, a length
             # asked for is kept.
             power_up = device.snapshot()
-            stim = design.every() if every else design.stimulus(
-                seed, steps or STEPS, Guide(design, device), grow=steps is None)
+            guide = Guide(design, device)
+            stim = design.every() if every else design.stimulus(seed, steps or STEPS, guide, grow=steps is None)
             device.restore(power_up)
+            # A stimulus that nothing steered says so: without vhsyn's
+            # report the state machines are not known.
+            if not every and design.clocks:
+                if report is None:
+                    design.unsteered = "not steered: no report of vhsyn (%s) beside the design file names its " \
+                        "state machines" % os.path.basename(os.path.splitext(vif)[0] + ".rpt")
+                elif design.machines and not guide.registers:
+                    objects = sorted(design.machines)
+                    design.unsteered = "not steered: the %s holds no register NAMESBV_k of the state object%s %s" % (
+                        device.what, "s" if len(objects) > 1 else "", ", ".join(objects))
         except Failed as e:
             said = one_line(e)
             undecided[k] = said[len(label) + 2:] if said.startswith(label + ": ") else said
@@ -958,9 +1079,12 @@ def prove(pairs, seeds, steps, data, work, every=False):
         with open(os.path.join(work, "tb_%d.vhd" % k), "w") as f:
             f.write(testbench(k, design, stim))
         designs[k] = (labels[k], design, device, stim)
+    # The top, of a name that no design's begins with.
+    top_name = free_prefix(*(d.text for _, d, _, _ in designs.values())) + "top"
+
     def write_top():
-        top = ["entity fuseproof_top is end entity;", "architecture all_of of fuseproof_top is", "begin"]
-        top += ["  t%d: entity work.tb_%d;" % (k, k) for k in designs]
+        top = ["entity %s is end entity;" % top_name, "architecture all_of of %s is" % top_name, "begin"]
+        top += ["  t%d: entity work.%s;" % (k, unit_name(designs[k][1], "bench", k)) for k in designs]
         top.append("end architecture;")
         with open(os.path.join(work, "top.vhd"), "w") as f:
             f.write("\n".join(top) + "\n")
@@ -985,20 +1109,17 @@ def prove(pairs, seeds, steps, data, work, every=False):
     def simulate(top):
         r = subprocess.run([GHDL, "--elab-run", "--std=08", top], cwd=work, stdout=subprocess.PIPE,
                            stderr=subprocess.STDOUT, text=True, errors="replace")
-        for line in r.stdout.splitlines():
-            w = line.split()
-            if len(w) == 3 and w[0].isdigit() and w[1].isdigit():
-                seen.setdefault(int(w[0]), {})[int(w[1])] = w[2]
+        values(r.stdout, seen)
         why = next((l for l in r.stdout.splitlines() if "error:" in l), "status %d" % r.returncode)
         return r.returncode, why.split("error:", 1)[-1].strip()
 
-    status, why = simulate("fuseproof_top")
+    status, why = simulate(top_name)
     if status:
         # A design whose VHDL cannot be simulated to the end (an integer
         # out of its range, say) stops the others too: each on its own.
         seen = {}
         for k in designs:
-            rc, why = simulate("tb_%d" % k)
+            rc, why = simulate(unit_name(designs[k][1], "bench", k))
             if rc:
                 stopped[k] = why
     status, report = 0, []
@@ -1024,6 +1145,16 @@ def prove(pairs, seeds, steps, data, work, every=False):
     return status, report
 
 
+def values(output, seen):
+    """Adds the testbenches' lines "K STEP VALUES" of a simulation's output
+    to seen ({K: {STEP: VALUES}})."""
+    for line in output.splitlines():
+        w = line.split()
+        if len(w) == 3 and w[0].isdigit() and w[1].isdigit():
+            seen.setdefault(int(w[0]), {})[int(w[1])] = w[2]
+    return seen
+
+
 def undefined_start(vhdl):
     """Whether the printed VHDL holds an object of a resolved type that is
     not an input (a signal or output of std_logic): one that is 'U' until
@@ -1036,17 +1167,26 @@ def undefined_start(vhdl):
 def compare(design, device, stim, vhdl, power_up=True):
     """The verdict on the device under the stimulus against the VHDL's
     values per step. With power_up, a difference before every clock has
-    had its first edge is one of the registers' power-up states (the
-    comparison goes on); without, where both sides start their registers
-    alike, it is a difference as any other. What the VHDL leaves undefined
-    ('U', 'X') or does not care about ('-') is not compared; the device's
-    X neither, unless it says that an unknown is a difference
-    (`unknowns_differ`, a VHDL model: it has a value where the design
-    has). Fewer values compared than half of those the VHDL gives is no
-    verdict: "cannot decide"."""
+    had its first edge and every latch of the design's architecture has
+    been set or reset (mark_latches) is one of the registers' and latches'
+    power-up states (the comparison goes on); without, where both sides
+    start their registers alike, it is a difference as any other. What the
+    VHDL leaves undefined ('U', 'X') or does not care about ('-') is not
+    compared; where the VHDL gives a value, the device's X (a net that
+    nothing drives, logic that does not settle) is a difference, but for
+    the power-up states: before every clock's first edge and latch's first
+    load, the device's X is a state it may power up in (a latch written as
+    a loop of logic), no value to compare; unless the device says that an
+    unknown is a difference there too (`unknowns_differ`: a VHDL model,
+    whose registers start at 0)."""
     pins = device.names
     out_pins = set(device.output_pins())
     strict = getattr(device, "unknowns_differ", False)
+    latches_loaded = None
+    if design.flags:
+        # The last character of each step's values: every latch loaded.
+        latches_loaded = next((step for step in sorted(vhdl) if vhdl[step].endswith("1")), len(stim))
+        vhdl = {step: v[:-1] for step, v in vhdl.items()}
     inputs = []
     for name, _ in design.inputs:
         inputs.append(pins.get(name.upper()))
@@ -1067,21 +1207,23 @@ def compare(design, device, stim, vhdl, power_up=True):
         outputs.append((name, p))
     compared = {name: 0 for name, _ in outputs}
     column = {name: j for j, (name, _) in enumerate(design.outputs)}
-    total = given = 0
+    total = 0
     # Every step counts, from power-up: a register that no reset or preset
     # sets starts where the VHDL's initial value puts it (its type's left
-    # value) and in the device where its power-up state does. Until every
-    # clock has had its first edge, a difference is one of the power-up
-    # states: the comparison goes on, to say whether the two agree once the
-    # registers are loaded. The asynchronous controls come again at random
-    # times, so a register that comes out of a reset wrong is found.
+    # value) and in the device where its power-up state does, and so does
+    # a latch. Until every clock has had its first edge and every latch has
+    # been set or reset, a difference is one of the power-up states: the
+    # comparison goes on, to say whether the two agree once the registers
+    # and latches are loaded. The asynchronous controls come again at
+    # random times, so a register that comes out of a reset wrong is found.
     names = [n.lower() for n, _ in design.inputs]
     edges = []
     for clock, level in design.clocks.items():
         if clock in names:
             j = names.index(clock)
             edges.append(next((k for k in range(1, len(stim)) if stim[k][j] == level != stim[k - 1][j]), len(stim)))
-    loaded = max(edges, default=0)
+    clocked = max(edges, default=0)
+    loaded = max(clocked, latches_loaded or 0)
     if design.undefined_start:
         # A design that starts from 'U' has no power-up state to compare:
         # the comparison starts where the VHDL gives every output a value
@@ -1089,9 +1231,15 @@ def compare(design, device, stim, vhdl, power_up=True):
         # edge.
         defined = next((step for step in sorted(vhdl) if all(vhdl[step][column[n]] in "01Z-" for n, _ in outputs)),
                        len(stim))
-        start = max(loaded, defined)
+        start = max(clocked, defined)
     else:
         start = 0
+    # Where the power-up states end: the clocks' first edges, the latches'
+    # first loads.
+    ends = [e for e, there in ((("every clock has had its first edge", "every clock's first edge"), edges),
+                               (("every latch has been set or reset", "every latch's first set or reset"),
+                                latches_loaded is not None)) if there]
+    where, before = (" and ".join(e[k] for e in ends) or "power-up" for k in (0, 1))
     at_power_up = {}
     for step, vector in enumerate(stim):
         values = {p: int(c) for p, c in zip(inputs, vector) if p is not None}
@@ -1106,22 +1254,18 @@ def compare(design, device, stim, vhdl, power_up=True):
             got = shown[p]
             # What the VHDL leaves undefined is no difference: its 'U' or
             # 'X' (a register of a resolved type that nothing has loaded
-            # yet), its don't-care '-'; nor is the device's X, unless it
-            # says so.
-            if expect[j] not in "01Z":
-                continue
-            given += 1
-            if got == "X" and not strict:
+            # yet), its don't-care '-'. The device's X where the VHDL gives
+            # a value is one, once its power-up states are over.
+            if expect[j] not in "01Z" or got == "X" and step < loaded and power_up and not strict:
                 continue
             if expect[j] != got:
                 if step >= loaded or not power_up:
                     return "differs: output %s at step %d: the VHDL gives %s, the %s %s (inputs %s: %s)%s" % (
                         name, step, expect[j], device.what, got, " ".join(n for n, _ in design.inputs), vector,
-                        "; no clock has had its first edge, and the design's registers start at 0, as the %s's do" % (
-                            device.what) if step < loaded else "")
+                        "; before %s, and the design's registers and latches start at 0, as the %s's do" % (
+                            before, device.what) if step < loaded else "")
                 at_power_up.setdefault(name, "%s is %s in the VHDL, %s in the %s (step %d)" % (
                     name, expect[j], got, device.what, step))
-                given -= 1
                 continue
             compared[name] += 1
             total += 1
@@ -1131,18 +1275,14 @@ def compare(design, device, stim, vhdl, power_up=True):
         if silent:
             return "differs: the VHDL never gives a value of %s" % ", ".join(silent)
         return "differs: the %s never gives a value of %s" % (device.what, ", ".join(never))
-    if 2 * total < given:
-        # The device gives X at most of what the VHDL gives: no difference
-        # seen is not the same as none there.
-        return "cannot decide: %d of the %d values that the VHDL gives compared, fewer than half (the %s gives X " \
-            "at the others)" % (total, given, device.what)
     if at_power_up:
-        return "differs at power-up: %s; the same from step %d, where every clock has had its first edge" % (
-            "; ".join(at_power_up.values()), loaded)
-    return "equivalent (%d steps, %d values compared, %s%s%s)" % (
+        return "differs at power-up: %s; the same from step %d, where %s" % (
+            "; ".join(at_power_up.values()), loaded, where)
+    return "equivalent (%d steps, %d values compared, %s%s%s%s)" % (
         len(stim), total, "from step %d, where the stimulus has defined both sides" % start if start else "from power-up",
         "; %s: no value in the VHDL, no pin in the %s" % (", ".join(free), device.what) if free else "",
-        "; %s: a don't-care in the VHDL" % ", ".join(dontcare) if dontcare else "")
+        "; %s: a don't-care in the VHDL" % ", ".join(dontcare) if dontcare else "",
+        "; " + design.unsteered if design.unsteered else "")
 
 
 def main(argv):

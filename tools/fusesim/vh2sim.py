@@ -26,11 +26,18 @@ all start at 0, a difference), except that an 'X' or 'U' of the model
 where the design has a value is a difference. All designs of a run share
 one ghdl analysis and one simulation.
 
+A model that differs is simulated again with its registers' and latches'
+sets and resets as they stand at the end of each time step (SETTLED):
+where it then behaves as the design, the difference comes only from a
+pulse of no duration there, the model's logic settling within one step
+(as a device's can glitch), and the verdict is "hazard".
+
 Prints one line per design, "NAME: equivalent (...)", "NAME: differs at
-power-up: ...", "NAME: differs: ..." or "NAME: cannot decide: why" (a model
-or a design that ghdl does not take, a port that is not simulated); exit
-status 0 when all are equivalent (or differ only at power-up), 1 when one
-differs, 2 when one cannot be decided.
+power-up: ...", "NAME: differs: ...", "NAME: hazard: ..." or "NAME: cannot
+decide: why" (a model or a design that ghdl does not take, a port that is
+not simulated); exit status 0 when all are equivalent (or differ only at
+power-up), 1 when one differs, 2 when one cannot be decided, 3 when one is
+a hazard and no other differs or cannot be decided.
 """
 import argparse
 import os
@@ -75,8 +82,8 @@ class Replay:
     comparison expects a device."""
 
     what = "model"
-    # The model is VHDL: an 'X' (or 'U') where the design has a value is
-    # a value the model gives wrongly, not one that a device cannot tell.
+    # The model is VHDL whose registers start at 0: an 'X' (or 'U') where
+    # the design has a value is a value it gives wrongly, from power-up.
     unknowns_differ = True
 
     def __init__(self, design, values):
@@ -151,10 +158,14 @@ def literal(kind, bit, weak=False):
 
 
 def model_testbench(k, design, model, stim):
-    """mtb_K: the model under the design's vectors, writing "K STEP VALUES"
-    per step, the values in the order of the design's outputs."""
-    lines = ["library ieee;", "use ieee.std_logic_1164.all;", "use std.textio.all;",
-             "entity mtb_%d is end entity;" % k, "architecture sim of mtb_%d is" % k]
+    """The model under the design's vectors (a testbench entity of
+    unit_name "mbench"), writing "K STEP VALUES" per step, the values in the
+    order of the design's outputs; its names begin with the design's
+    prefix, as fuseproof's testbench's."""
+    n = design.prefix
+    bench = fuseproof.unit_name(design, "mbench", k)
+    lines = ["library ieee;", "use ieee.std_logic_1164.all;", "entity %s is end entity;" % bench,
+             "architecture sim of %s is" % bench]
     # Which element of the vector drives each model port.
     drives = {}
     for j, (name, port) in enumerate(design.inputs):
@@ -168,44 +179,48 @@ def model_testbench(k, design, model, stim):
         if name in drives and name.lower() not in design.clocks:
             j, weak = drives[name]
             first = " := " + literal(kind, stim[0][j], weak)
-        lines.append("  signal m_%s : %s%s;" % (name, kind, first))
-    lines.append("  type stim_t is array (natural range <>) of string(1 to %d);" % len(design.inputs))
+        lines.append("  signal %sm_%s : %s%s;" % (n, name, kind, first))
+    lines.append("  type %sstim_t is array (natural range <>) of string(1 to %d);" % (n, len(design.inputs)))
     vectors = ",\n    ".join('"%s"' % v for v in stim)
-    lines.append("  constant stim : stim_t := (%s);" % (vectors if len(stim) > 1 else "0 => " + vectors))
+    lines.append("  constant %sstim : %sstim_t := (%s);" % (n, n, vectors if len(stim) > 1 else "0 => " + vectors))
     lines.append("begin")
-    lines.append("  dut: entity work.%s port map (%s);" % (
-        model.entity, ", ".join("%s => m_%s" % (n, n) for n, _, _ in model.ports)))
-    lines += ["  run: process", "    variable l : line;",
-              "    variable o : string(1 to %d);" % max(1, len(design.outputs)), "  begin",
-              "    for i in stim'range loop"]
+    lines.append("  %sdut: entity work.%s port map (%s);" % (
+        n, model.entity, ", ".join("%s => %sm_%s" % (name, n, name) for name, _, _ in model.ports)))
+    i, o = n + "i", n + "o"
+    lines += ["  %srun: process" % n, "    variable %sl : std.textio.line;" % n,
+              "    variable %s : string(1 to %d);" % (o, max(1, len(design.outputs))), "  begin",
+              "    for %s in %sstim'range loop" % (i, n)]
     for name, mode, kind in model.ports:
         if name not in drives:
             continue
         j, weak = drives[name]
         on, off = literal(kind, "1", weak), literal(kind, "0", weak)
-        lines.append("      if stim(i)(%d) = '1' then m_%s <= %s; else m_%s <= %s; end if;" % (
-            j + 1, name, on, name, off))
+        lines.append("      if %sstim(%s)(%d) = '1' then %sm_%s <= %s; else %sm_%s <= %s; end if;" % (
+            n, i, j + 1, n, name, on, n, name, off))
     lines.append("      wait for 10 ns;")
     for j, (name, port) in enumerate(design.outputs):
         found = model.by_name.get(name.lower())
         if not found:
-            lines.append("      o(%d) := 'X';" % (j + 1))
+            lines.append("      %s(%d) := 'X';" % (o, j + 1))
             continue
-        signal, kind = "m_" + found[0], found[2]
+        signal, kind = n + "m_" + found[0], found[2]
         if kind == "boolean":
-            lines.append("      if %s then o(%d) := '1'; else o(%d) := '0'; end if;" % (signal, j + 1, j + 1))
+            lines.append("      if %s then %s(%d) := '1'; else %s(%d) := '0'; end if;" % (signal, o, j + 1, o, j + 1))
         elif kind == "bit":
-            lines.append("      if %s = '1' then o(%d) := '1'; else o(%d) := '0'; end if;" % (signal, j + 1, j + 1))
+            lines.append("      if %s = '1' then %s(%d) := '1'; else %s(%d) := '0'; end if;" % (
+                signal, o, j + 1, o, j + 1))
         elif port in design.inout_ports:
             # Only the testbench's weak value: the model drives none.
-            lines.append("      case %s is when '0' => o(%d) := '0'; when '1' => o(%d) := '1'; "
-                         "when 'Z' | 'L' | 'H' => o(%d) := 'Z'; when others => o(%d) := 'X'; end case;" % (
-                             signal, j + 1, j + 1, j + 1, j + 1))
+            lines.append("      case %s is when '0' => %s(%d) := '0'; when '1' => %s(%d) := '1'; "
+                         "when 'Z' | 'L' | 'H' => %s(%d) := 'Z'; when others => %s(%d) := 'X'; end case;" % (
+                             signal, o, j + 1, o, j + 1, o, j + 1, o, j + 1))
         else:
-            lines.append("      case %s is when '0' | 'L' => o(%d) := '0'; when '1' | 'H' => o(%d) := '1'; "
-                         "when 'Z' => o(%d) := 'Z'; when others => o(%d) := 'X'; end case;" % (
-                             signal, j + 1, j + 1, j + 1, j + 1))
-    lines += ['      write(l, string\'("%d ") & integer\'image(i) & " " & o);' % (MODEL_TAG + k), "      writeline(output, l);",
+            lines.append("      case %s is when '0' | 'L' => %s(%d) := '0'; when '1' | 'H' => %s(%d) := '1'; "
+                         "when 'Z' => %s(%d) := 'Z'; when others => %s(%d) := 'X'; end case;" % (
+                             signal, o, j + 1, o, j + 1, o, j + 1, o, j + 1))
+    lines += ['      std.textio.write(%sl, string\'("%d ") & integer\'image(%s) & " " & %s);' % (
+        n, MODEL_TAG + k, i, o),
+              "      std.textio.writeline(std.textio.output, %sl);" % n,
               "    end loop;", "    wait;", "  end process;", "end architecture;"]
     return "\n".join(lines) + "\n"
 
@@ -214,11 +229,7 @@ def simulate(work, top):
     """{K: {step: values}} of one simulation, and its failure (or None)."""
     r = subprocess.run([fuseproof.GHDL, "--elab-run", "--std=08", top], cwd=work, stdout=subprocess.PIPE,
                        stderr=subprocess.STDOUT, text=True, errors="replace")
-    seen = {}
-    for line in r.stdout.splitlines():
-        w = line.split()
-        if len(w) == 3 and w[0].isdigit() and w[1].isdigit():
-            seen.setdefault(int(w[0]), {})[int(w[1])] = w[2]
+    seen = fuseproof.values(r.stdout, {})
     if r.returncode == 0:
         return seen, None
     why = next((l for l in r.stdout.splitlines() if "error" in l), "status %d" % r.returncode)
@@ -227,6 +238,25 @@ def simulate(work, top):
 
 def analyse(work, files):
     run([fuseproof.GHDL, "-a", "--std=08"] + files, cwd=work)
+
+
+# The statuses by weight: a run's is the weightiest of its designs' (cannot
+# decide, differs, hazard, equivalent).
+WEIGHT = {0: 0, 3: 1, 1: 2, 2: 3}
+
+# rtlpkg's registers and latches with their set and reset as they stand at
+# the end of each time step: a pulse of no duration (the model's logic
+# settling within one step) does not pass the inertial delay of 1 fs; the
+# rest is rtlpkg's own architecture. Analysed after rtlpkg, they are the
+# architectures that the model's instances take.
+SETTLED = "\n".join("""architecture settled of %s is
+  signal s_end, r_end : bit;
+begin
+  s_end <= s after 1 fs;
+  r_end <= r after 1 fs;
+  primitive: entity work.%s(model) port map (d => d, s => s_end, r => r_end, %s => %s, q => q);
+end architecture;
+""" % (entity, entity, control, control) for entity, control in (("dsrff", "clk"), ("dsrlch", "e")))
 
 
 def prove(pairs, seed, steps, every, vhdl_dir, work):
@@ -242,16 +272,17 @@ def prove(pairs, seed, steps, every, vhdl_dir, work):
                     report = f.read()
             except OSError:
                 report = ""
-            design = fuseproof.Design(vhdl, label, report)
-            design.undefined_start = undefined
-            # The data start at 1: a register of the model that loads them
-            # at time 0 shows it, since it starts at 0.
-            stim = design.every() if every else design.stimulus(seed, steps, ones=True)
             try:
                 with open(vh2, errors="replace") as f:
                     text = f.read()
             except OSError as e:
                 raise Failed("%s: %s" % (vh2, e.strerror))
+            # The testbenches' names meet neither the design's nor the model's.
+            design = fuseproof.Design(vhdl, label, report, others=(text,))
+            design.undefined_start = undefined
+            # The data start at 1: a register of the model that loads them
+            # at time 0 shows it, since it starts at 0.
+            stim = design.every() if every else design.stimulus(seed, steps, ones=True)
             model = Model(text, label)
             zero = starts_at_zero(vhdl, report)
         except Failed as e:
@@ -260,9 +291,11 @@ def prove(pairs, seed, steps, every, vhdl_dir, work):
             continue
         # Each model in a library of its own name space: its entity (and
         # its package) renamed for the shared analysis.
-        text = re.sub(r"\b%s\b" % re.escape(model.entity), "model_%d" % k, text, flags=re.I)
-        text = re.sub(r"^PACKAGE \w+_RTL_PKG IS", "PACKAGE model_%d_pkg IS" % k, text, flags=re.M)
-        model.entity = "model_%d" % k
+        entity = fuseproof.unit_name(design, "model", k)
+        text = re.sub(r"\b%s\b" % re.escape(model.entity), entity, text, flags=re.I)
+        text = re.sub(r"^PACKAGE \w+_RTL_PKG IS", "PACKAGE %s IS" % fuseproof.unit_name(design, "model", k, "pkg"),
+                      text, flags=re.M)
+        model.entity = entity
         files = {"dut_%d.vhd" % k: fuseproof.dut_text(vhdl, design, k),
                  "tb_%d.vhd" % k: fuseproof.testbench(k, design, stim, clocks_at_default=True),
                  "model_%d.vhd" % k: text,
@@ -271,18 +304,23 @@ def prove(pairs, seed, steps, every, vhdl_dir, work):
             with open(os.path.join(work, name), "w") as f:
                 f.write(content)
         cases[k] = (label, design, stim, sorted(files), zero)
+    # The top, of a name that no design's or model's begins with.
+    top_name = fuseproof.free_prefix(*(c[1].text for c in cases.values())) + "top"
 
-    def write_top():
-        top = ["entity vh2sim_top is end entity;", "architecture all_of of vh2sim_top is", "begin"]
-        top += ["  t%d: entity work.tb_%d;\n  m%d: entity work.mtb_%d;" % (k, k, k, k) for k in cases]
+    def write_top(where, benches):
+        top = ["entity %s is end entity;" % top_name, "architecture all_of of %s is" % top_name, "begin"]
+        top += ["  t%d: entity work.%s;" % (n, b) for n, b in enumerate(benches)]
         top.append("end architecture;")
-        with open(os.path.join(work, "top.vhd"), "w") as f:
+        with open(os.path.join(where, "top.vhd"), "w") as f:
             f.write("\n".join(top) + "\n")
+
+    def benches(k):
+        return [fuseproof.unit_name(cases[k][1], "bench", k), fuseproof.unit_name(cases[k][1], "mbench", k)]
 
     # One analysis of all, the packages first and the top last (each run of
     # ghdl costs); where it fails, each design's on its own, then the top
     # of those it takes.
-    write_top()
+    write_top(work, [b for k in cases for b in benches(k)])
     try:
         analyse(work, packages + [f for k in cases for f in cases[k][3]] + ["top.vhd"])
     except Failed:
@@ -297,43 +335,89 @@ def prove(pairs, seed, steps, every, vhdl_dir, work):
                         side, one_line(e).split("failed (status 1): ")[-1])
                     del cases[k]
                     break
-        write_top()
+        write_top(work, [b for k in cases for b in benches(k)])
         analyse(work, ["top.vhd"])
-    seen, why = simulate(work, "vh2sim_top")
+    seen, why = simulate(work, top_name)
     stopped = {}
     if why:
         # One that stops (an integer of the design past its range, a model
         # that does not elaborate) stops the others too: each on its own.
         seen = {}
         for k in cases:
-            for bench in ("tb_%d" % k, "mtb_%d" % k):
+            for bench in benches(k):
                 got, why = simulate(work, bench)
                 seen.update(got)
                 if why and k not in stopped:
-                    side = "the model's" if bench.startswith("m") else "the design's"
+                    side = "the model's" if "mbench" in bench else "the design's"
                     stopped[k] = "%s simulation stops: %s" % (side, why)
+    verdicts = {}
+    for k in cases:
+        if k not in stopped:
+            verdicts[k] = judge(cases[k], seen.get(MODEL_TAG + k, {}), seen.get(k, {}))
+    # A model that differs: again, with its registers' and latches' sets
+    # and resets as they stand at the end of each step. Where it then
+    # behaves as the design, the difference comes only from a pulse of no
+    # duration there (a hazard of the model's logic, as a device's logic
+    # can glitch).
+    differing = [k for k in verdicts if status_of(verdicts[k]) == 1]
+    if differing:
+        settled = hazards(work, packages, {k: cases[k] for k in differing}, top_name, write_top)
+        for k in differing:
+            if k in settled:
+                again = judge(cases[k], settled[k], seen.get(k, {}))
+                if status_of(again) == 0:
+                    verdicts[k] = "hazard: %s; only a set or reset pulse of no duration (the model's logic " \
+                        "settling within one step) makes it: with such pulses filtered, %s" % (
+                            verdicts[k][len("differs: "):], again)
     status, report = 0, []
     for k, label in enumerate(labels):
         if k not in cases:
-            status = max(status, 2)
-            report.append("%s: cannot decide: %s" % (label, undecided[k]))
-            continue
-        label, design, stim, _, zero = cases[k]
-        if k in stopped:
-            status = max(status, 2)
-            report.append("%s: cannot decide: %s" % (label, stopped[k]))
-            continue
-        # Where every register of the design starts at 0, as the model's
-        # do, the two agree from power-up: a difference before the first
-        # clock edge is a difference.
-        verdict = fuseproof.compare(design, Replay(design, seen.get(MODEL_TAG + k, {})), stim, seen.get(k, {}),
-                                    power_up=not zero)
-        if verdict.startswith("differs") and not verdict.startswith("differs at power-up"):
-            status = max(status, 1)
-        elif verdict.startswith("cannot decide"):
-            status = max(status, 2)
+            verdict = "cannot decide: %s" % undecided[k]
+        elif k in stopped:
+            verdict = "cannot decide: %s" % stopped[k]
+        else:
+            verdict = verdicts[k]
+        status = max(status, status_of(verdict), key=WEIGHT.get)
         report.append("%s: %s" % (label, verdict))
     return status, report
+
+
+def judge(case, model_values, design_values):
+    """fuseproof's comparison of the model's values with the design's."""
+    _, design, stim, _, zero = case
+    # Where every register of the design starts at 0, as the model's do,
+    # the two agree from power-up: a difference before the first clock
+    # edge is a difference.
+    return fuseproof.compare(design, Replay(design, model_values), stim, design_values, power_up=not zero)
+
+
+def status_of(verdict):
+    """A verdict's status: 0 equivalent (or differs at power-up only), 1
+    differs, 2 cannot decide, 3 hazard."""
+    if verdict.startswith("differs at power-up") or verdict.startswith("equivalent"):
+        return 0
+    return 1 if verdict.startswith("differs") else 3 if verdict.startswith("hazard") else 2
+
+
+def hazards(work, packages, cases, top_name, write_top):
+    """{K: {STEP: VALUES}} of the models of the cases simulated with
+    SETTLED's registers and latches, in a library of their own (SETTLED's
+    architectures analysed after rtlpkg's); {} where one does not take
+    them."""
+    where = os.path.join(work, "settled")
+    os.makedirs(where, exist_ok=True)
+    with open(os.path.join(where, "settled.vhd"), "w") as f:
+        f.write(SETTLED)
+    files = []
+    for k, case in cases.items():
+        files += [os.path.abspath(os.path.join(work, "%s_%d.vhd" % (f, k))) for f in ("model", "mtb")]
+    write_top(where, [fuseproof.unit_name(case[1], "mbench", k) for k, case in cases.items()])
+    try:
+        analyse(where, packages + ["settled.vhd"] + files + ["top.vhd"])
+    except Failed:
+        return {}
+    seen, why = simulate(where, top_name)
+    return {} if why else {k: seen.get(MODEL_TAG + k, {}) for k in cases}
 
 
 def main(argv):

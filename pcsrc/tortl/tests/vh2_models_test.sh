@@ -10,9 +10,12 @@
 # offset range, a clock passed through a port map, a 32-bit integer output,
 # signed accumulators, one-hot enumeration ports, a don't-care output, a
 # falling-edge register without reset from power-up, a bidirectional array
-# port; an 'X' planted in a model and the primitives that took a clock
-# signal's settling at time 0 for an edge found; a user's testbench of the
-# falling-edge register.
+# port, an enumeration whose literals are named as the testbenches' names
+# were; an 'X' planted in a model and the primitives that took a clock
+# signal's settling at time 0 for an edge found; a reset's pulse of no time
+# a hazard, and a reset one off a difference; users' testbenches of the
+# falling-edge register, without an edge at time 0 and with one (and the
+# primitives blind to it found).
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
 require vhsyn
 require mkvif
@@ -484,6 +487,40 @@ end process
 r <= io(0) xor io(3)
 end rtl
 R
+# An enumeration port whose literals are named as the testbenches' names
+# were (run, i, l, line, output, write) and one that begins with tb_, and a
+# port named stim: tools/fusesim/tests/names.recipe, on the K828.
+sed 's/^\(attribute part_name of names : entity is\) "K837"$/\1 "K828"\nattribute order_code of names : entity is "KV2K828-125JC"/' \
+  "$src/tools/fusesim/tests/names.recipe" > names.recipe
+# A register reset while sb > a - sa + 1: the model's reset is a sum of
+# products over a node of its own (IB0_1), which takes a change of the
+# inputs a delta after the sum that reads it, so that the reset can pulse
+# for no time where the condition holds neither before nor after: a
+# hazard, not a difference. The design with the condition one off
+# (sb > a - sa + 2) against the same model differs.
+cat > ac.recipe <<R
+design ac
+entity k828
+port clk, d : in bit
+port a : in integer range 0 to 7
+port sa : in integer range -4 to 3
+port sb : in integer range -4 to 3
+port q : out bit
+$ORDER8
+end k828
+architecture rtl of k828
+begin
+process p (clk, a, sa, sb)
+clause
+branch sb > a - sa + 1
+q <= '0'
+clock clk = '1'
+q <= d
+end clause
+end process
+end rtl
+R
+sed 's/^branch sb > a - sa + 1$/branch sb > a - sa + 2/' ac.recipe > acoff.recipe
 # Signed accumulators with '/', an enumeration in one-hot codes and a
 # don't-care output: the table of forms users write (its PLD path).
 python3 - "$src/tools/vhdlproof/pathproof" "$src/tools/vhdlproof/tests/userdesigns.table" <<'PY'
@@ -496,8 +533,8 @@ for case in pathproof.read_table(sys.argv[2]):
         with open(case.name + ".recipe", "w") as f:
             f.write(case.recipe("pld"))
 PY
-forms="ioff hclk wide acc4 acc8 accdecay enumonehot dontcare fall bidir"
-for d in $forms; do
+forms="ioff hclk wide acc4 acc8 accdecay enumonehot dontcare fall bidir names"
+for d in $forms ac; do
   mkvif $d.recipe $d.vif > mkvif.txt 2>&1 || bad "mkvif $d: $(cat mkvif.txt)"
   vhsyn $d -%C -q > /dev/null 2>&1; status=$?
   check "$d: vhsyn status 0 (got $status)" '[ $status -eq 0 ] && [ -s $d.vh2 ]'
@@ -509,15 +546,23 @@ verdicts forms.txt $forms
 sed "/^r <= '1' WHEN r_bit = '1' ELSE '0';\$/a r <= 'X' WHEN io_0_FB = '1' AND io_3_FB = '1' ELSE 'Z';" bidir.vh2 > bidir_x.vh2
 # The primitives as they were, whose registers took the settling of a clock
 # signal at time 0 for an edge: the falling-edge register loads d then.
+# Beside them, the design whose reset condition is one off against ac's
+# model: differs; the model against its own design: a hazard (status 3).
 mkdir old
-sed 's/ and now > 0 ns then$/ then/' "$vhdl/rtlpkg.vhd" > old/rtlpkg.vhd && cp "$vhdl/vantrel.vhd" old/
+sed 's/ and (settled or now > 0 ns) then$/ then/' "$vhdl/rtlpkg.vhd" > old/rtlpkg.vhd && cp "$vhdl/vantrel.vhd" old/
+mkvif acoff.recipe acoff.vif > mkvif.txt 2>&1 || bad "mkvif acoff: $(cat mkvif.txt)"
 check "the changed copies differ" '! cmp -s bidir.vh2 bidir_x.vh2 && ! cmp -s "$vhdl/rtlpkg.vhd" old/rtlpkg.vhd'
-vh2sim --vhdl old fall.vif fall.vh2 bidir.vif bidir_x.vh2 > faults.txt 2>&1; status=$?
+vh2sim --vhdl old fall.vif fall.vh2 bidir.vif bidir_x.vh2 acoff.vif ac.vh2 > faults.txt 2>&1; status=$?
 check "the planted faults: status 1 (got $status)" '[ $status -eq 1 ]'
 check "an X where the design has a value differs ($(grep "^bidir: " faults.txt))" \
   'grep -q "^bidir: differs: output r at step [0-9]*: the VHDL gives [01], the model X" faults.txt'
 check "a register loaded at time 0 differs ($(grep "^fall: " faults.txt))" \
   'grep -q "^fall: differs: output f at step 0: the VHDL gives 0, the model 1" faults.txt'
+check "acoff: a reset one off differs ($(grep "^acoff: " faults.txt | cut -c1-100))" \
+  'grep -q "^acoff: differs: output q at step " faults.txt'
+vh2sim ac.vif ac.vh2 > hazard.txt 2>&1; status=$?
+check "ac: the reset's pulse of no time is a hazard, status 3 (got $status: $(cut -c1-100 hazard.txt))" \
+  '[ $status -eq 3 ] && grep -q "^ac: hazard: output q at step [0-9]*: the VHDL gives 1, the model 0 .*; only a set or reset pulse of no duration (the model.s logic settling within one step) makes it: with such pulses filtered, equivalent (" hazard.txt'
 # A user's testbench: clk and d stay '0' and '1' from time 0, so f keeps '0'.
 cat > fall_tb.vhd <<'V'
 entity fall_tb is end;
@@ -540,5 +585,42 @@ mkdir tb
   ghdl-sim --elab-run --std=08 fall_tb) > fall_tb.txt 2>&1
 check "fall: a user's testbench sees no edge at time 0 ($(tail -1 fall_tb.txt))" \
   'grep -q "f = '"'0'"'" fall_tb.txt && ! grep -q "error" fall_tb.txt'
+# A user's testbench that makes a real edge at time 0: clk starts at '1' and
+# goes to '0' at time 0, where the user's VHDL loads d ('1'); so does the
+# model. The primitives that took no event at time 0 for an edge load
+# nothing there: found.
+cat > t0_tb.vhd <<'V'
+entity ref is port (clk, d : in bit; f : out bit); end;
+architecture rtl of ref is begin
+  process (clk) begin if clk'event and clk = '0' then f <= d; end if; end process;
+end;
+entity t0_tb is end;
+architecture sim of t0_tb is
+  signal clk : bit := '1';
+  signal d : bit := '1';
+  signal f, fr : bit;
+begin
+  dut: entity work.k828_RTL port map (clk => clk, d => d, f => f);
+  r: entity work.ref port map (clk => clk, d => d, f => fr);
+  process begin
+    clk <= '0';
+    wait for 10 ns;
+    report "model f = " & bit'image(f) & ", the user's VHDL f = " & bit'image(fr);
+    wait;
+  end process;
+end;
+V
+mkdir blind
+sed 's/ and (settled or now > 0 ns) then$/ and now > 0 ns then/' "$vhdl/rtlpkg.vhd" > blind/rtlpkg.vhd
+check "the primitives blind at time 0 differ" '! cmp -s "$vhdl/rtlpkg.vhd" blind/rtlpkg.vhd'
+for lib in "$vhdl" "$PWD/blind"; do
+  rm -rf t0 && mkdir t0
+  (cd t0 && ghdl-sim -a --std=08 "$vhdl/vantrel.vhd" "$lib/rtlpkg.vhd" ../fall.vh2 ../t0_tb.vhd &&
+    ghdl-sim --elab-run --std=08 t0_tb) > t0_$(basename "$lib").txt 2>&1
+done
+check "fall: an edge at time 0 loads the model as the user's VHDL ($(tail -1 t0_vhdl.txt))" \
+  'grep -q "model f = '"'1'"', the user.s VHDL f = '"'1'"'" t0_vhdl.txt'
+check "fall: the primitives blind at time 0 found ($(tail -1 t0_blind.txt))" \
+  'grep -q "model f = '"'0'"', the user.s VHDL f = '"'1'"'" t0_blind.txt'
 
 finish

@@ -17,11 +17,20 @@
 # refuse damaged files. Every input once (--every), on a netlist of the FPGA
 # path: a signed quotient and remainder proven, a changed design found
 # different, enumeration ports read by the codes of vhsyn's report. Beside
-# the changed designs, a netlist whose output is mostly X not decided and a
-# tree of exclusive ORs proven; a state machine's planted fault found at the
-# default length under each of 20 seeds (one run).
+# the changed designs, a netlist whose output is X where the VHDL gives a
+# value found and a tree of exclusive ORs proven; a state machine's planted
+# fault found at the default length under each of 20 seeds (one run).
+# Netlists with a gate that reads a net nothing drives (on a combinational
+# output, and on a register's data) found by fuseproof and by qdifrun; an
+# enumeration whose literals are named as the testbench's names were, and a
+# port so named, proven; a stimulus without vhsyn's report says that it was
+# not steered; a set/reset latch whose netlist starts apart until its first
+# set or reset differs at power-up, under every seed, and one that differs
+# after it differs.
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
-for t in vhsyn eqtune devplace mkvif vifdump ghdl plashell fuseproof fusesim qdif2blif; do require $t; done
+for t in vhsyn eqtune devplace mkvif vifdump ghdl plashell fuseproof fusesim qdif2blif qdifrun qdfregproof; do
+  require $t
+done
 here="$src/tools/fusesim/tests"
 
 # chain NAME [VHSYN-OPTION...]: NAME.recipe to NAME.jed as chainrun takes it.
@@ -208,10 +217,10 @@ fuseproof "${pairs[@]}" > proof.txt 2>&1; status=$?
 check "fuseproof: status 0 (got $status)" '[ $status -eq 0 ]'
 check "fuseproof: sixteen designs equivalent" '[ $(grep -c ": equivalent (" proof.txt) -eq 16 ]'
 # Beside the changed copies: a netlist of a signal that only a reset
-# assigns, as vhsyn writes it today (r has no driver, so q is X nearly
-# everywhere): too few values compared to decide; the 24-input parities of
-# a netlist, one a balanced tree of exclusive ORs, which ghdl's mcode back
-# end evaluates wrongly: equivalent.
+# assigns, as vhsyn once wrote it (r has no driver, so q is X where the
+# VHDL gives a value): differs; the 24-input parities of a netlist, one a
+# balanced tree of exclusive ORs, which ghdl's mcode back end evaluates
+# wrongly: equivalent.
 cp "$here/f_rstonly.recipe" "$here/f_rstonly.blif" "$here/par24.recipe" .
 { mkvif f_rstonly.recipe f_rstonly.vif && mkvif par24.recipe par24.vif && vhsyn par24 -q && qdif2blif par24.qdf par24.blif
 } > /dev/null 2>&1 || bad "f_rstonly, par24: through mkvif, vhsyn and qdif2blif"
@@ -228,8 +237,8 @@ check "fuseproof: the changed copies differ (got $status)" '[ $status -eq 1 ]'
 for s in pins powerup instances records; do
   check "$s changed differs ($(grep "^${s}_x: " changed.txt))" 'grep -q "^${s}_x: differs: " changed.txt'
 done
-check "f_rstonly: cannot decide ($(grep "^f_rstonly: " changed.txt))" \
-  'grep -q "^f_rstonly: cannot decide: [0-9] of the 240 values that the VHDL gives compared, fewer than half" changed.txt'
+check "f_rstonly: an X where the VHDL gives a value differs ($(grep "^f_rstonly: " changed.txt))" \
+  'grep -q "^f_rstonly: differs: output q at step [0-9]*: the VHDL gives [01], the netlist X " changed.txt'
 check "par24: equivalent ($(grep "^par24: " changed.txt))" \
   'grep -q "^par24: equivalent (240 steps, 720 values compared, from power-up)$" changed.txt'
 check "the T counter's registers are T registers" 'grep -q "^\.ob .*q1\.T" counterft.final.pla'
@@ -313,6 +322,124 @@ for name in fsm2p design; do
   check "$name.vif: the planted fault found under every seed ($(grep -c "^$name (seed [0-9]*): differs: output y " seeds.txt))" \
     '[ $(grep -c "^$name (seed [0-9]*): differs: output y at step [0-9]*: the VHDL gives 0, the fuse map 1 " seeds.txt) -eq 20 ]'
 done
+
+# A gate that reads a net that nothing drives: y <= a and b with b's gate
+# input taken off its net (andx), and a register's data a and b so changed
+# (regx): the netlist gives X where the VHDL gives a value, found by the
+# simulation and by qdifrun (both proofs). A design of the names that the
+# testbench declared (an enumeration literal run, a port stim, a literal
+# that begins with tb_): proven. Without vhsyn's report beside it, the
+# registered design's stimulus is not steered, and the verdict says so.
+cat > andx.recipe <<'R'
+design andx
+entity andx
+port a, b, c : in bit
+port y, z : out bit
+attribute part_name of andx : entity is "K837"
+end andx
+architecture rtl of andx
+begin
+y <= a and b
+z <= c
+end rtl
+R
+cat > regx.recipe <<'R'
+design regx
+entity regx
+port clk, rst, a, b : in bit
+port q : out bit
+attribute part_name of regx : entity is "K837"
+end regx
+architecture rtl of regx
+begin
+process p (clk, rst)
+clause
+branch rst = '1'
+q <= '0'
+clock clk = '1'
+q <= a and b
+end clause
+end process
+end rtl
+R
+cp "$here/names.recipe" .
+# float QDF GATE TERM OUT: the netlist with the gate's terminal on a net FLOAT
+# of its own, which nothing drives.
+float() {
+  python3 - "$@" <<'P'
+import sys
+qdf, gate, term, out = sys.argv[1:]
+lines = open(qdf).read().split("\n")
+line = "\t\tgate %s term %s end" % (gate, term)
+lines.remove(line)
+end = max(k for k, l in enumerate(lines) if l == "end")
+lines[end:end] = ["\tnet FLOAT", line, "\tend"]
+open(out, "w").write("\n".join(lines))
+P
+}
+for n in andx regx names; do
+  { mkvif $n.recipe $n.vif && vhsyn $n -q && qdif2blif $n.qdf $n.blif; } > /dev/null 2>&1 || bad "$n: through vhsyn and qdif2blif"
+done
+float andx.qdf Y_OUT A2 andx-half.qdf && float regx.qdf QD A2 regx-half.qdf || bad "andx, regx: a gate's input set afloat"
+qdif2blif andx-half.qdf andx-half.blif regx-half.qdf regx-half.blif > /dev/null 2>&1 || bad "the afloat netlists: qdif2blif"
+mkdir -p noreport && cp regx.vif regx.blif noreport/
+fuseproof andx.vif andx-half.blif regx.vif regx-half.blif names.vif names.blif noreport/regx.vif noreport/regx.blif \
+  > afloat.txt 2>&1; status=$?
+check "the afloat netlists: status 1 (got $status)" '[ $status -eq 1 ]'
+for n in andx regx; do
+  check "$n: the afloat input's X differs ($(grep "^$n: " afloat.txt | head -1))" \
+    'grep -q "^$n: differs: output [yq] at step [0-9]*: the VHDL gives [01], the netlist X " afloat.txt'
+done
+check "names: the testbench's names meet none of the design's ($(grep "^names: " afloat.txt))" \
+  'grep -q "^names: equivalent (" afloat.txt'
+check "regx without vhsyn's report: not steered, and said ($(sed -n 4p afloat.txt))" \
+  '[ "$(sed -n 4p afloat.txt)" = "regx: equivalent (240 steps, 240 values compared, from power-up; not steered: no report of vhsyn (regx.rpt) beside the design file names its state machines)" ]'
+(exec qdifrun --qdf andx-half.qdf andx --qdf regx-half.qdf regx) > qdifrun.txt 2>&1; status=$?
+check "qdifrun of the afloat netlists: status 1 (got $status)" '[ $status -eq 1 ]'
+check "qdifrun: both proofs of both netlists differ ($(grep -c "proof: .* differs: " qdifrun.txt))" \
+  '[ $(grep -c "proof: VHDL = QDIF netlist *differs: " qdifrun.txt) -eq 2 ] &&
+   [ $(grep -c "proof: VHDL = netlist, simulated *differs: .* the netlist X " qdifrun.txt) -eq 2 ]'
+# A set/reset latch (m set by s, reset by r; q <= m, qn <= not m) as a loop
+# of gates (m's complement held, as qdif2blif writes a latch's logic), which
+# starts at 0, so q shows 1 until s or r first comes: under each seed it is
+# equivalent or differs at power-up (seeds 1 and 4 start with s and r at 0);
+# with qn wrong once set, it differs. vhsyn's netlist of it never differs but
+# at power-up.
+cat > l_sr.recipe <<'R'
+design l_sr
+entity l_sr
+port s, r : in bit
+port q, qn : out bit
+attribute part_name of l_sr : entity is "K837"
+end l_sr
+architecture rtl of l_sr
+signal m : bit
+begin
+process p (s, r)
+clause
+branch s = '1'
+m <= '1'
+branch r = '1'
+m <= '0'
+end clause
+end process
+q <= m
+qn <= not m
+end rtl
+R
+{ mkvif l_sr.recipe l_sr.vif && vhsyn l_sr -q && qdif2blif l_sr.qdf l_sr.blif; } > /dev/null 2>&1 || bad "l_sr: through vhsyn"
+cp l_sr.vif sr.vif && cp l_sr.vif wrong.vif
+loop='.model l_sr\n.inputs S R\n.outputs Q QN\n.names S R HELD MN\n01- 1\n0-1 1\n.names MN HELD\n1 1\n.names MN Q\n0 1\n'
+printf "$loop"'.names MN QN\n1 1\n' > sr.blif
+printf "$loop"'.names Q QN\n1 1\n' > wrong.blif
+fuseproof --seed 1-4 sr.vif sr.blif wrong.vif wrong.blif l_sr.vif l_sr.blif > latch.txt 2>&1
+check "the latch that starts apart: at power-up under seeds 1 and 4, equivalent under 2 and 3" \
+  '[ $(grep -cE "^sr \(seed [14]\): differs at power-up: q is 0 in the VHDL, 1 in the netlist \(step 0\);.* the same from step [0-9]*, where every latch has been set or reset$" latch.txt) -eq 2 ] &&
+   [ $(grep -cE "^sr \(seed [23]\): equivalent " latch.txt) -eq 2 ]'
+check "the latch with qn wrong differs under every seed ($(grep -c "^wrong (seed [1-4]): differs: output qn" latch.txt))" \
+  '[ $(grep -c "^wrong (seed [1-4]): differs: output qn " latch.txt) -eq 4 ]'
+check "vhsyn's netlist of the latch: no difference but at power-up ($(grep "^l_sr (seed" latch.txt | grep -v equivalent | head -1))" \
+  '[ $(grep -cE "^l_sr \(seed [1-4]\): (equivalent|differs at power-up: )" latch.txt) -eq 4 ]'
 
 # Damaged input is refused with a message.
 head -c 300 counter.jed > cut.jed

@@ -53,7 +53,9 @@
 #     reading another element, found); and signed m / 2 and m rem 4 in
 #     vhsyn's place, in forms written by hand (tests/signed_forms.py): the
 #     right one proven, the quotient rounded down and the remainder
-#     without its sign found by every proof against the VHDL.
+#     without its sign found by every proof against the VHDL; ascend's PLA
+#     in vhsyn's place without its report, whose fuse map's simulation says
+#     that it ran unsteered.
 #   options: what vhsyn's options and attributes steer: -xor (XOR nodes of
 #     the equations that split so); a wide product cut at -v2 (its larger
 #     factor made the node CUBEtmp0, kept as a soft node); the attribute
@@ -701,6 +703,12 @@ port r : out integer range -3 to 3" > sdiv/sdiv.recipe
     check "sdiv: the quotient rounded down is found in q, the remainder without its sign in r" \
       'grep -q "fuse map, simulated  *differs: output q_IBV_" down.log &&
        grep -q "fuse map, simulated  *differs: output r_IBV_" unsigned.log'
+    # vhsyn's PLA of the registered ascend in its own place, without vhsyn's
+    # report: the simulation of the fuse map says that nothing steered it.
+    mkdir unsteered && cp ascend/ascend.recipe unsteered/ && cp ascend/ascend.pla unsteered/hand.pla
+    (cd unsteered && chainrun --pla hand.pla ascend) > unsteered.log 2>&1; status=$?
+    check "unsteered: status 0, and the fuse map's proof says it ran unsteered ($(grep "fuse map" unsteered.log))" \
+      '[ $status -eq 0 ] && grep -q "fuse map, simulated  *equivalent (.*; not steered: no report of vhsyn (ascend.rpt) beside the design file names its state machines)$" unsteered.log'
     # A recipe whose design has another name than its file: vhsyn names the
     # PLA after the design, which chainrun takes; a design that names no
     # device gets no PLA, which chainrun names.
