@@ -231,8 +231,11 @@ std::ostream& Aong::print_vhdl(std::ostream& os) const {
             os << "WHEN " << Symbol_name(s->state_value) << " =>\n";
             // A machine that writes its next state into a second object
             // stays in the state when no transition is taken; the default
-            // says so, where the object would otherwise keep its value.
-            if (target != v) os << "\t" << Symbol_name(target) << " <= " << Symbol_name(s->state_value) << ";\n";
+            // says so, where the object would otherwise keep its value.  A
+            // graph without transitions gives no next state (the output
+            // process of a machine written in three): it has none.
+            if (target != v && !has_no_transitions())
+                os << "\t" << Symbol_name(target) << " <= " << Symbol_name(s->state_value) << ";\n";
             Print_outputs(os, s->outputs, "\t");
             int cursor;
             Transition_node* r;

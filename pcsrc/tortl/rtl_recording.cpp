@@ -282,12 +282,10 @@ Expr_node* To_RTL::visit_simple_assignment(Simple_assignment_statement* statemen
     Show_progress("At equation for '%s'", name);
     if (Log_level > 1) Log_memory("At equation for '%s'", name);
 
-    if (select_guard) {
-        char text[200] = "";
-        if (statement->target) statement->target->to_text(text, sizeof text);
-        select_target = text;
-        select_refused = false;
-    }
+    Simple_assignment_statement* outer = recording;
+    bool outer_refused = recording_refused;
+    recording = statement;
+    recording_refused = false;
     // A state vector's value takes its object's codes, a record's fields
     // their fields'.
     Variable_symbol* coded = state_object_of(target);
@@ -309,7 +307,17 @@ Expr_node* To_RTL::visit_simple_assignment(Simple_assignment_statement* statemen
     if (enable) enable->release();
     if (dont_care) dont_care->release();
     conversion->release();
+    recording = outer;
+    recording_refused = outer_refused;
     return value;
+}
+
+void To_RTL::refuse_recording(const Tree_node* at, Text_msg& message, const char* text) {
+    if (recording_refused) return;
+    recording_refused = true;
+    char written[200] = "";
+    if (recording && recording->target) recording->target->to_text(written, sizeof written);
+    Tree_node::error(at, message, text, written);
 }
 
 void To_RTL::visit_wait(Wait_statement* wait) {
@@ -328,6 +336,11 @@ void To_RTL::record_assignment(Variable_symbol* signal, Expr_node* value, Expr_n
     Variable_symbol* rtl = new_local_signal(signal, nullptr, nullptr, 0);
     if (!rtl) return;
     int index = index_of(rtl);
+    // One process is one driver: what it gave the bit before, under which
+    // clock (read before this assignment's clock is recorded).
+    bool earlier = assigned_in_process(index) && !drivers_of(index);
+    Expr_node* earlier_clock = earlier ? clock_of(index) : nullptr;
+    bool same_clock = clock && earlier_clock && (earlier_clock == clock || earlier_clock->equals(clock));
     if (clock) {
         clock->acquire();
         set_clock(index, clock);
@@ -342,6 +355,16 @@ void To_RTL::record_assignment(Variable_symbol* signal, Expr_node* value, Expr_n
         record_selection(signal, rtl, index, value, enable, dont_care);
         return;
     }
+    if (earlier && clock && !earlier_clock) {
+        // Chosen without a clock edge first, then loaded on one: no
+        // register keeps that order.
+        refuse_recording(value, Tortl_E469, TORTL_E469_TEXT);
+        return;
+    }
+    // The later assignment takes the earlier one's place; under another
+    // clock both stay, as two drivers.
+    if ((earlier && (!clock || same_clock)) || (!clock && async_signals->contains(index)))
+        drop_process_value(index, clock != nullptr);
     mark_assigned_in_process(index);
     if (!clock) {
         Variable_symbol* read = value->named_variable();
@@ -369,16 +392,18 @@ void To_RTL::record_selection(Variable_symbol* signal, Variable_symbol* rtl, int
     Simple_assignment_vhsyn* earlier = assigned_in_process(index) && !drivers_of(index) ? assignment(index) : nullptr;
     Expr_node* before = earlier ? equation(index) : nullptr;
     if (enable || dont_care || (earlier && (earlier->enable || dont_care_set(index)))) {
-        // Once for the statement, naming its target as written.
-        if (!select_refused) Tree_node::error(value, Tortl_E468, TORTL_E468_TEXT, select_target.c_str());
-        select_refused = true;
+        refuse_recording(value, Tortl_E468, TORTL_E468_TEXT);
+        return;
+    }
+    // A register of a clocked clause before, or a bit its branches force:
+    // no clock is current, so the clause forces it.
+    if (!clock && (async_signals->contains(index) || (earlier && clock_of(index)))) {
+        force_after_clock(index, value);
         return;
     }
     if (before) {
         before->acquire();
-        if (rtl_process && rtl_process->remove_statement(earlier)) earlier->release();
-        set_assignment(index, nullptr);
-        set_equation(index, nullptr);
+        drop_process_value(index, true);
     } else {
         before = new Var_expr(signal, value);
     }
@@ -389,6 +414,41 @@ void To_RTL::record_selection(Variable_symbol* signal, Variable_symbol* rtl, int
     build_equation(rtl, chosen, nullptr, nullptr);
     chosen->release();
     mark_assigned_in_process(index);
+}
+
+void To_RTL::force_after_clock(int index, Expr_node* value) {
+    int bit = value->bit_value();
+    if (bit != 0 && bit != 1) bit = Boolean_literal_bit(value->named_variable());
+    if (bit != 0 && bit != 1) {
+        refuse_recording(value, To_pld_E433, TO_PLD_E433_TEXT);
+        return;
+    }
+    Vsymbol* bit_type = symbols ? symbols->bit_type : nullptr;
+    Expr_node*& forced = reinterpret_cast<Expr_node*&>((*(bit ? set_conditions : reset_conditions))[index]);
+    Expr_node*& other = reinterpret_cast<Expr_node*&>((*(bit ? reset_conditions : set_conditions))[index]);
+    // The later assignment wins where both hold.
+    if (other) other = new Binary_expr(Op_and, other, new Unary_expr(Op_not, select_guard->clone()), bit_type);
+    select_guard->acquire();
+    forced = forced ? new Binary_expr(Op_or, forced, select_guard, bit_type) : select_guard;
+    async_signals->add(index);
+}
+
+void To_RTL::drop_process_value(int index, bool keep_clock) {
+    if (Simple_assignment_vhsyn* statement = assignment(index)) {
+        if (rtl_process && rtl_process->remove_statement(statement)) statement->release();
+        set_assignment(index, nullptr);
+    }
+    set_equation(index, nullptr);
+    set_dont_care_set(index, nullptr);
+    if (keep_clock) return;
+    set_clock(index, nullptr);
+    if (!async_signals->contains(index)) return;
+    for (Object_array* conditions : {reset_conditions, set_conditions}) {
+        Expr_node*& slot = reinterpret_cast<Expr_node*&>((*conditions)[index]);
+        Release_node(slot);
+        slot = nullptr;
+    }
+    async_signals->remove(index);
 }
 
 void To_RTL::build_equation(Variable_symbol* signal, Expr_node* value, Expr_node* enable, Expr_node* dont_care) {

@@ -34,6 +34,7 @@ Text_msg State_E450("E450");
 Text_msg State_E474("E474");
 Text_msg State_W507("W507");
 Text_msg State_W508("W508");
+Text_msg State_W509("W509", STATE_W509_TEXT);
 
 Metaclass State_var_info::class_record;
 
@@ -109,8 +110,26 @@ std::string Constant_codes(Array_variable* constant, int states) {
 
 }  // namespace
 
+int Chosen_encoding(Variable_symbol* variable, Variable_symbol* coded, std::string* codes, Expr_node** node) {
+    // A named subtype encodes as its type does, unless it says otherwise.
+    int chosen = -1;
+    Vsymbol* t = variable->type;
+    for (int steps = 0; t && chosen < 0 && steps < 1000; ++steps, t = t->kind == Kind_subtype ? t->type : nullptr)
+        chosen = t->attribute_int("state_encoding");
+    if (chosen < 0) chosen = coded->attribute_int("state_encoding");
+    int encoding = chosen >= 0 && chosen <= 3 ? chosen : Encoding_sequential;
+    Expr_node* value = nullptr;
+    if (char* user_text = get_enum_encoding(coded, &value)) {
+        encoding = Encoding_user;
+        if (codes) *codes = user_text;
+        Safe_free(user_text);
+    }
+    if (node) *node = value;
+    return encoding;
+}
+
 State_var_info::State_var_info(Symbol_table* table, Variable_symbol* variable, Variable_symbol* next, int32_t instance,
-                               Aong* owner, int quiet)
+                               Aong* owner, int quiet, Variable_symbol* encoded_as)
     : state_variable(variable), next_variable(next), graph(owner), instance_number(instance) {
     Show_progress("Translating FSM for '%s'.", Name_of(variable));
     codes = new Object_array;
@@ -118,27 +137,20 @@ State_var_info::State_var_info(Symbol_table* table, Variable_symbol* variable, V
 
     // A port of an instance connected to an object of its type reads and
     // drives that object's vector: it takes that object's encoding.
-    Variable_symbol* coded = variable;
+    Variable_symbol* coded = encoded_as ? encoded_as : variable;
     Variable_symbol* actual = variable->final_mapped_to();
-    if (actual && actual != variable && (actual->flags & Var_state_candidate) && actual->type == variable->type)
+    if (coded == variable && actual && actual != variable && (actual->flags & Var_state_candidate) &&
+        actual->type == variable->type)
         coded = actual;
-    // A named subtype encodes as its type does, unless it says otherwise.
-    int chosen = -1;
-    Vsymbol* t = variable->type;
-    for (int steps = 0; t && chosen < 0 && steps < 1000; ++steps, t = t->kind == Kind_subtype ? t->type : nullptr)
-        chosen = t->attribute_int("state_encoding");
-    if (chosen < 0) chosen = coded->attribute_int("state_encoding");
-    encoding = chosen >= 0 && chosen <= 3 ? chosen : Encoding_sequential;
-
     Expr_node* encoding_node = nullptr;
-    char* user_text = get_enum_encoding(coded, &encoding_node);
+    std::string user_text;
+    encoding = Chosen_encoding(variable, coded, &user_text, &encoding_node);
     std::string codes_text;
     int constant_width = -1;
-    if (user_text) {
-        encoding = Encoding_user;
+    if (encoding == Encoding_user) {
         if (std::isalpha(static_cast<unsigned char>(user_text[0]))) {
             int w = -1;
-            Array_variable* constant = find_encoding_constant(coded, user_text, encoding_node, w);
+            Array_variable* constant = find_encoding_constant(coded, user_text.c_str(), encoding_node, w);
             constant_width = w + 1;
             int left = 0, right = 0;
             int n = variable->type && variable->type->range(left, right, 1) == 1 ? right - left + 1 : 1;
@@ -146,7 +158,6 @@ State_var_info::State_var_info(Symbol_table* table, Variable_symbol* variable, V
         } else {
             codes_text = user_text;
         }
-        Safe_free(user_text);
     }
 
     int left = 0, right = 0;

@@ -36,11 +36,12 @@ class State_var_info : public Dobject {
     ZYRA_PERSISTENT_NO_FIELDS(State_var_info)
 public:
     State_var_info() = default;
-    // Chooses the encoding, makes the vectors, codes and tests and, unless
-    // quiet, writes the encoding to the report file.  Bad user codes are
-    // fatal (E449, E450, E474).
+    // Chooses the encoding (from the attributes of `encoded_as` and of the
+    // variable's type; `encoded_as` is the variable where null), makes the
+    // vectors, codes and tests and, unless quiet, writes the encoding to the
+    // report file.  Bad user codes are fatal (E449, E450, E474).
     State_var_info(Symbol_table* table, Variable_symbol* variable, Variable_symbol* next_variable,
-                   int32_t instance_number, Aong* graph, int quiet);
+                   int32_t instance_number, Aong* graph, int quiet, Variable_symbol* encoded_as = nullptr);
     ~State_var_info() override;
     State_var_info(const State_var_info&) = delete;
     State_var_info& operator=(const State_var_info&) = delete;
@@ -81,6 +82,12 @@ private:
     int states = 1;
 };
 
+// The encoding that the attributes choose for an object of the variable's
+// type: "state_encoding" of the type, else of `coded`; "enum_encoding" of
+// the type, else of `coded`, overrides it (user codes, its text in *codes
+// and its value's node in *node where given).
+int Chosen_encoding(Variable_symbol* variable, Variable_symbol* coded, std::string* codes, Expr_node** node);
+
 // Registers the class record "State_var_info" (once).
 void Register_state_encoding_classes();
 
@@ -93,8 +100,12 @@ extern Text_msg State_E450;  // a code shorter than the width: length, width
 extern Text_msg State_E474;  // a code of another length than the first: code
 extern Text_msg State_W507;  // a state never entered from another: literal, variable
 extern Text_msg State_W508;  // a state never left to another: literal, variable
+extern Text_msg State_W509;  // a next-state object's own encoding ignored: next object, state object
 #define STATE_E449_TEXT "A state code may hold only the characters '0' and '1'."
 #define STATE_E450_TEXT "The state code has %d characters; the encoding needs %d."
 #define STATE_E474_TEXT "The state code \"%s\" differs in length from the first code."
 #define STATE_W507_TEXT "The state '%s' of '%s' is never entered from another state."
 #define STATE_W508_TEXT "The state '%s' of '%s' is never left for another state."
+#define STATE_W509_TEXT                                                                              \
+    "The encoding attribute of the next-state object '%s' is ignored: it takes the encoding of the " \
+    "state object '%s'."

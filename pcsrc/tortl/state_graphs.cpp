@@ -463,7 +463,16 @@ void To_RTL::translate_state_outputs(Aong* graph) {
 }
 
 int To_RTL::translate_state_graph(Aong* graph) {
-    if (!graph || graph->has_no_transitions()) return 1;
+    if (!graph) return 1;
+    // A graph without transitions gives no next state, but the outputs its
+    // states assign are values under the state decodes all the same (the
+    // output process of a machine written in three).  Dropped whole, they
+    // left their objects undriven.
+    if (graph->has_no_transitions()) {
+        for (State_node* s : States_of(graph)) s->synthesis_work = nullptr;
+        translate_state_outputs(graph);
+        return 1;
+    }
     current_graph = graph;
     for (State_node* s : States_of(graph)) {
         s->synthesis_work = nullptr;

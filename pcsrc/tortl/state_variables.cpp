@@ -1,7 +1,10 @@
 // The synthesizer's view of state variables and state literals: the
 // records of encoded state variables, their decode signals, tests and codes,
 // and the unused codes as don't-cares.
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "design/aong.h"
 #include "design/arch.h"
@@ -10,6 +13,7 @@
 #include "design/literal_expr.h"
 #include "design/member_lists.h"
 #include "design/state_graph.h"
+#include "design/statements.h"
 #include "design/sym_exprs.h"
 #include "design/symbol_map.h"
 #include "design/symbol_table.h"
@@ -17,6 +21,7 @@
 #include "design/variable_symbol.h"
 #include "foundation/frame/allocator.h"
 #include "foundation/frame/options.h"
+#include "foundation/frame/report.h"
 #include "foundation/frame/text_utils.h"
 #include "foundation/store/pcontainers.h"
 #include "logic/cubic_term.h"
@@ -47,10 +52,90 @@ Variable_symbol* State_object_of_type(Symbol_table* symbols, Vsymbol* type) {
     return nullptr;
 }
 
+// Whether the object itself, or the type of its values with `with_type`,
+// carries an encoding attribute.
+bool Has_encoding_attribute(Variable_symbol* object, bool with_type) {
+    for (const char* attribute : {"state_encoding", "enum_encoding"}) {
+        if (object->attribute_value(attribute)) return true;
+        Vsymbol* t = with_type ? object->type : nullptr;
+        for (int steps = 0; t && steps < 1000; ++steps, t = t->kind == Kind_subtype ? t->type : nullptr)
+            if (t->attribute_value(attribute)) return true;
+    }
+    return false;
+}
+
+// Every (state object, next-state object) pair of the machines among the
+// statements, blocks and processes of the list, first found first.
+void Collect_machines(Tree_node_list* list, std::vector<std::pair<Variable_symbol*, Variable_symbol*>>& pairs,
+                      std::vector<Aong*>& graphs) {
+    Tree_node_iterator it(list);
+    while (Tree_node* node = it.next()) {
+        if (Aong* graph = Cast_to<Aong>(node)) {
+            for (Aong_node* n = graph->first_node(); n; n = graph->next_node(n)) {
+                State_node* state = n->as_state();
+                if (!state || !state->state_variable || !state->next_variable ||
+                    state->next_variable == state->state_variable)
+                    continue;
+                pairs.emplace_back(state->state_variable, state->next_variable);
+                graphs.push_back(graph);
+                break;
+            }
+        } else if (Process_statement* process = Cast_to<Process_statement>(node)) {
+            Collect_machines(&process->body, pairs, graphs);
+        } else if (Process_clause* clause = Cast_to<Process_clause>(node)) {
+            Collect_machines(&clause->sync_body, pairs, graphs);
+            Expr_node* condition = nullptr;
+            Tree_node_list* statements = nullptr;
+            for (int i = 0; clause->get_branch(i, condition, statements); ++i)
+                Collect_machines(statements, pairs, graphs);
+        } else if (Block_statement* block = Cast_to<Block_statement>(node)) {
+            Collect_machines(block->body, pairs, graphs);
+        }
+    }
+}
+
 }  // namespace
+
+// A machine's state object and next-state object hold one encoding: the one
+// that the state object (its attribute, else its type's) chooses; where
+// neither says, the next-state object's own attribute is the machine's.
+// Chosen apart, the next state would be written in codes that the state
+// object does not read.
+Variable_symbol* To_RTL::encoding_object(Variable_symbol* variable) {
+    Arch* arch = current_arch ? current_arch : source_arch;
+    if (!arch || !variable) return variable;
+    auto found = machine_encodings.find(arch);
+    if (found == machine_encodings.end()) {
+        std::map<Variable_symbol*, Variable_symbol*>& chosen = machine_encodings[arch];
+        std::vector<std::pair<Variable_symbol*, Variable_symbol*>> pairs;
+        std::vector<Aong*> graphs;
+        Collect_machines(arch->statements, pairs, graphs);
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            Variable_symbol* state = pairs[i].first;
+            Variable_symbol* next = pairs[i].second;
+            if (chosen.count(state) || chosen.count(next)) continue;
+            bool next_says = Has_encoding_attribute(next, false);
+            Variable_symbol* source = !Has_encoding_attribute(state, true) && next_says ? next : state;
+            chosen[state] = chosen[next] = source;
+            if (source == state && next_says) {
+                std::string own, governing;
+                if (Chosen_encoding(next, next, &own, nullptr) != Chosen_encoding(state, state, &governing, nullptr) ||
+                    own != governing)
+                    Tree_node::warning(graphs[i], State_W509, STATE_W509_TEXT, next->name() ? next->name() : "",
+                                       state->name() ? state->name() : "");
+            }
+        }
+        found = machine_encodings.find(arch);
+    }
+    auto entry = found->second.find(variable);
+    return entry != found->second.end() ? entry->second : variable;
+}
 
 State_var_info* To_RTL::find_state_var_info(Variable_symbol* variable, Variable_symbol* next, Aong* graph) {
     if (next == variable) next = nullptr;
+    // A record belongs to the graph that gives its next state: a graph
+    // without transitions (one that only assigns outputs) gives none.
+    if (graph && graph->has_no_transitions()) graph = nullptr;
     State_var_info* made = nullptr;
     for (unsigned i = 0; i < state_machines->count(); ++i) {
         State_var_info* info = Record_at(state_machines, i);
@@ -62,12 +147,12 @@ State_var_info* To_RTL::find_state_var_info(Variable_symbol* variable, Variable_
         // Another next-state variable: the record is made again, silently.
         Aong* owner = info->graph;
         delete info;
-        made = new State_var_info(symbols, variable, next, instance_number, owner, 1);
+        made = new State_var_info(symbols, variable, next, instance_number, owner, 1, encoding_object(variable));
         (*state_machines)[i] = made;
         break;
     }
     if (!made) {
-        made = new State_var_info(symbols, variable, next, instance_number, graph, 0);
+        made = new State_var_info(symbols, variable, next, instance_number, graph, 0, encoding_object(variable));
         state_machines->append(made);
     }
     if (Opt_level > 1 && !made->is_one_hot()) add_unused_code_dont_cares(made);

@@ -49,6 +49,7 @@ Text_msg Tortl_E461("E461", TORTL_E461_TEXT);
 Text_msg Tortl_W466("W466", TORTL_W466_TEXT);
 Text_msg Tortl_E476("E476", TORTL_E476_TEXT);
 Text_msg Tortl_E468("E468", TORTL_E468_TEXT);
+Text_msg Tortl_E469("E469", TORTL_E469_TEXT);
 Text_msg& Tortl_E489 = To_pld_E489;
 Text_msg Tortl_W477("W477", TORTL_W477_TEXT);
 Text_msg Tortl_W478("W478", TORTL_W478_TEXT);

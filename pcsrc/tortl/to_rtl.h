@@ -189,6 +189,18 @@ public:
     // gave the bit before, else the bit itself.  No reference is taken over.
     void record_selection(Variable_symbol* signal, Variable_symbol* rtl, int index, Expr_node* value, Expr_node* enable,
                           Expr_node* dont_care);
+    // A register that a clocked clause of this process loads, forced where
+    // a later clause without a clock edge assigns it the constant value
+    // (select_guard): its asynchronous set or reset, over what the process
+    // forced it to before.  No reference is taken over.
+    void force_after_clock(int index, Expr_node* value);
+    // What this process gave the index before takes no part any more: a
+    // later assignment of the process takes its place (its clock and forcing
+    // too where the later one has no clock: keep_clock false).
+    void drop_process_value(int index, bool keep_clock);
+    // Refuses the statement being recorded once, naming its target as
+    // written.
+    void refuse_recording(const Tree_node* at, Text_msg& message, const char* text);
     // The value as a (minimized, XOR-split) sum of products becomes the RTL
     // signal's equation.  No reference is taken over.
     void build_equation(Variable_symbol* signal, Expr_node* value, Expr_node* enable, Expr_node* dont_care);
@@ -316,6 +328,12 @@ public:
     // instance the vector is, else null.
     Variable_symbol* state_object_of(Variable_symbol* vector) const;
     void visit_aong(Aong* graph) override;  // 21
+    // The object whose attributes choose the variable's encoding: the state
+    // object of the machine whose state or next state it holds (the
+    // next-state object where only it has an encoding attribute), else the
+    // variable itself.  W509 once where a next-state object's own attribute
+    // is overruled.
+    Variable_symbol* encoding_object(Variable_symbol* variable);
     // The record of the variable in this instance, made (and reported) on
     // first use; another next-state variable makes it again, silently.
     State_var_info* find_state_var_info(Variable_symbol* variable, Variable_symbol* next_variable, Aong* graph);
@@ -347,10 +365,11 @@ public:
     Hash_table* equivalent_components = nullptr;  // owned, 973 buckets
     Set* driven = nullptr;                        // owned
     Set* read_back = nullptr;                     // owned
-    // The target, as written, of the assignment under a branch without a
-    // clock edge being recorded, and whether it was refused (E468, once).
-    std::string select_target;
-    bool select_refused = false;
+    // The assignment being recorded (plain; null outside one) and whether
+    // it was refused already: a refusal is said once for the statement,
+    // naming its target as written.
+    Simple_assignment_statement* recording = nullptr;
+    bool recording_refused = false;
     Dont_care_list* dont_care_list = nullptr;  // owned, with its entries
     int32_t split_and_list = 0;
     int32_t always_minimize = 0;
@@ -361,6 +380,9 @@ public:
     Process_statement* rtl_process = nullptr;
     Object_array* nodes = nullptr;           // owned array; Inout_node, plain
     Object_array* state_machines = nullptr;  // owned array
+    // By architecture, the object whose attributes choose each machine
+    // object's encoding (encoding_object; filled on first use).
+    std::map<Arch*, std::map<Variable_symbol*, Variable_symbol*>> machine_encodings;
 };
 
 // Registers the class records "To_pld" and "To_RTL" (once); the
@@ -387,6 +409,7 @@ extern Text_msg Tortl_E461;  // a three-state enable under a clock edge
 extern Text_msg Tortl_W466;  // a constant clock condition
 extern Text_msg Tortl_E476;  // an internal three-state signal: name
 extern Text_msg Tortl_E468;  // a value chosen without a clock edge that cannot be built: name
+extern Text_msg Tortl_E469;  // a clocked assignment after an unclocked one in its process: name
 // An integer value beyond its target's range (target, low, high): the
 // visitor's record, which checks reset values with it too.
 extern Text_msg& Tortl_E489;
@@ -408,6 +431,7 @@ extern Text_msg Tortl_W479;  // an output port driven by nothing, default no '0'
 #define TORTL_E468_TEXT                                                                                  \
     "The value of '%s' under a condition without a clock edge cannot be synthesized with a three-state " \
     "enable or a don't-care condition."
+#define TORTL_E469_TEXT "The clock edge of '%s' must come before its other assignments in its process."
 #define TORTL_E489_TEXT TO_PLD_E489_TEXT
 #define TORTL_W477_TEXT                                                                                          \
     "The device name '%s' stands for several parts: the entity's attribute \"order_code\" names the part, '%s' " \

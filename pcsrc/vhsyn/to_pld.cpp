@@ -236,6 +236,10 @@ void To_pld::visit_process(Process_statement* process) {
         build_signal_equation(reset_conditions, i, 0);
         build_signal_equation(set_conditions, i, 1);
     }
+    // What comes after the process (another process, the synthesis steps)
+    // is no part of it.
+    async_signals->fill(0);
+    ++process_number;
 }
 
 void To_pld::visit_process_clause(Process_clause* clause) {

@@ -76,7 +76,7 @@ end fsm
 architecture rtl of fsm
 signal st, nx, su : phase
 signal sp : pair
-signal z : bit
+signal z, w : bit
 begin
 process m1 (clk)
 machine st
@@ -125,6 +125,14 @@ z <= '1'
 goto hold when go = '1' and halt = '1'
 z <= '0'
 y <= '1'
+end machine
+end process
+process m5 (clk)
+machine su next nx
+state idle
+w <= go
+state run
+w <= '1'
 end machine
 end process
 end rtl
@@ -429,11 +437,20 @@ TEST_F(Graph_fixture, SeparateNextStateVariableReceivesTheNextStateVector) {
     EXPECT_STREQ(info->next_vector->name(), "nxSBV");
 }
 
-TEST_F(Graph_fixture, AGraphWithoutTransitionsMakesNothing) {
+// A graph without transitions gives no next state: one without outputs
+// makes nothing; one whose states assign outputs gives them (under the
+// state decodes) and nothing else.
+TEST_F(Graph_fixture, AGraphWithoutTransitionsGivesItsOutputsAlone) {
     load(0);
     EXPECT_EQ(synth->translate_state_graph(machine(2)), 1);
     EXPECT_EQ(synth->state_machines->count(), 0u);
     EXPECT_TRUE(synth->assigned.empty());
+    EXPECT_EQ(synth->translate_state_graph(machine(4)), 1);
+    ASSERT_EQ(synth->assigned.size(), 1u);
+    EXPECT_STREQ(synth->assigned[0].first->name(), "w");
+    State_var_info* info = record(object("su"));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->graph, nullptr);
     EXPECT_EQ(Warning_count, 0);
 }
 
