@@ -1366,7 +1366,7 @@ Expr_node* To_bool_info::equality(Expr_node* l, Expr_node* r) {
     if (!l || !r) return nullptr;
     Variable_symbol* named = l->named_variable();
     if (!named && !Cast_to<Char_literal_expr>(l)) return nullptr;
-    if (named && (named->flags & Var_state_candidate)) {
+    if (State_object(named)) {
         if (Variable_symbol* literal = named->enum_literal_of(r)) {
             Variable_symbol* bit_signal = visitor->map_enum_literal(named, literal, nullptr, nullptr);
             if (bit_signal) {
