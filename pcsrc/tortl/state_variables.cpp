@@ -47,6 +47,15 @@ Variable_symbol* State_object_of_type(Symbol_table* symbols, Vsymbol* type) {
     return nullptr;
 }
 
+// Whether the object is the port or an element or field of it, at any depth.
+bool Within_port(Variable_symbol* port, const Variable_symbol* object) {
+    if (port == object) return true;
+    Composite_variable* composite = Cast_to<Composite_variable>(port);
+    for (int i = 0; composite && i < composite->element_count(); ++i)
+        if (Within_port(composite->element(i), object)) return true;
+    return false;
+}
+
 }  // namespace
 
 State_var_info* To_RTL::find_state_var_info(Variable_symbol* variable, Variable_symbol* next, Aong* graph) {
@@ -77,15 +86,18 @@ State_var_info* To_RTL::find_state_var_info(Variable_symbol* variable, Variable_
 void To_RTL::add_unused_code_dont_cares(State_var_info* info) {
     if (!info->state_vector || info->width > 16 || info->width < 1) return;
     const int width = info->width;
-    // The bits of an enumerated port of the design are pins, which the walk
-    // of the RTL entity's ports marks (node number 3201) only once it has
-    // this record, after the signals below are made: marked first, they
-    // become ports of the RTL entity there as they would on the walk, and
-    // the FPGA netlist gives them their pads.
+    // The bits of an enumerated port of the design, or of an enumerated
+    // field or element of one, are pins, which the walk of the RTL entity's
+    // ports marks (node number 3201) only once it has this record, after
+    // the signals below are made: marked first, they become ports of the RTL
+    // entity there as they would on the walk, and the FPGA netlist gives
+    // them their pads.
     Variable_symbol* port = info->state_variable;
     Port_syms* entity = source_arch ? Cast_to<Port_syms>(source_arch->get_entity()) : nullptr;
     Field_list* ports = entity && rtl_entity && port && port->kind == Kind_port ? entity->port_list() : nullptr;
-    if (ports && ports->member(ports->member_index(port->name())) == port)
+    bool pins = false;
+    for (int i = 0; ports && !pins && ports->member(i); ++i) pins = Within_port(ports->member(i), port);
+    if (pins)
         for (int k = 0; k < width; ++k)
             if (Variable_symbol* element = info->state_vector->element(k)) element->set_node_number(3201, 1);
     std::vector<char> used(size_t(1) << width, 0);
