@@ -32,6 +32,7 @@
 Text_msg State_E449("E449");
 Text_msg State_E450("E450");
 Text_msg State_E474("E474");
+Text_msg State_E490("E490", STATE_E490_TEXT);
 Text_msg State_W507("W507");
 Text_msg State_W508("W508");
 
@@ -136,6 +137,7 @@ State_var_info::State_var_info(Symbol_table* table, Variable_symbol* variable, V
     int constant_width = -1;
     if (user_text) {
         encoding = Encoding_user;
+        encoding_source = encoding_node;
         if (std::isalpha(static_cast<unsigned char>(user_text[0]))) {
             int w = -1;
             Array_variable* constant = find_encoding_constant(coded, user_text, encoding_node, w);
@@ -206,6 +208,11 @@ State_var_info::State_var_info(Symbol_table* table, Variable_symbol* variable, V
         Variable_symbol* literal = type && i < type->member_count() ? type->member(i) : nullptr;
         if (!quiet) report << "\n\t" << Name_of(literal) << " :=\t" << code << ";";
         Literal_expr* code_literal = new Literal_expr(Safe_strdup(code.c_str()), nullptr);
+        for (unsigned j = 0; repeated[0] < 0 && j < codes->count(); ++j)
+            if (code_digits(static_cast<Literal_expr*>((*codes)[j])) == code_digits(code_literal)) {
+                repeated[0] = static_cast<int32_t>(j);
+                repeated[1] = i;
+            }
         codes->append(code_literal);
         Expr_node* test = nullptr;
         if (state_vector) {

@@ -77,10 +77,26 @@ State_var_info* To_RTL::find_state_var_info(Variable_symbol* variable, Variable_
     }
     if (!made) {
         made = new State_var_info(symbols, variable, next, instance_number, graph, 0);
+        report_repeated_code(made);
         state_machines->append(made);
     }
     if (Opt_level > 1 && !made->is_one_hot()) add_unused_code_dont_cares(made);
     return made;
+}
+
+// Two literals given one code would each decode as the other: an error at
+// the attribute that gives them, said once for all the objects it encodes.
+void To_RTL::report_repeated_code(State_var_info* info) {
+    if (info->repeated[0] < 0 || !info->encoding_source) return;
+    for (unsigned i = 0; i < state_machines->count(); ++i)
+        if (State_var_info* other = Record_at(state_machines, i))
+            if (other->encoding_source == info->encoding_source && other->repeated[0] >= 0) return;
+    Enumeration_type* type = Cast_to<Enumeration_type>(Through_subtypes(info->state_variable->type));
+    Variable_symbol* first = type ? type->member(info->repeated[0]) : nullptr;
+    Variable_symbol* second = type ? type->member(info->repeated[1]) : nullptr;
+    std::string code = State_var_info::code_digits(static_cast<Literal_expr*>((*info->codes)[info->repeated[0]]));
+    Tree_node::error(info->encoding_source, State_E490, STATE_E490_TEXT, first ? first->name() : "",
+                     second ? second->name() : "", code.c_str());
 }
 
 void To_RTL::add_unused_code_dont_cares(State_var_info* info) {
