@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 #include <sstream>
+#include <unordered_map>
 #include <vector>
 
 #include "design/aong.h"
@@ -178,6 +179,7 @@ State_var_info::State_var_info(Symbol_table* table, Variable_symbol* variable, V
     }
     Enumeration_type* type = Enum_type_of(variable);
     Code_reader reader(codes_text.c_str(), encoding_node);
+    std::unordered_map<std::string, int32_t> first_given;  // user codes: the first position of each
     for (int i = 0; i < states; ++i) {
         std::string code;
         switch (encoding) {
@@ -208,11 +210,13 @@ State_var_info::State_var_info(Symbol_table* table, Variable_symbol* variable, V
         Variable_symbol* literal = type && i < type->member_count() ? type->member(i) : nullptr;
         if (!quiet) report << "\n\t" << Name_of(literal) << " :=\t" << code << ";";
         Literal_expr* code_literal = new Literal_expr(Safe_strdup(code.c_str()), nullptr);
-        for (unsigned j = 0; repeated[0] < 0 && j < codes->count(); ++j)
-            if (code_digits(static_cast<Literal_expr*>((*codes)[j])) == code_digits(code_literal)) {
-                repeated[0] = static_cast<int32_t>(j);
+        if (encoding == Encoding_user && repeated[0] < 0) {
+            auto given = first_given.emplace(code_digits(code_literal), i);
+            if (!given.second) {
+                repeated[0] = given.first->second;
                 repeated[1] = i;
             }
+        }
         codes->append(code_literal);
         Expr_node* test = nullptr;
         if (state_vector) {

@@ -18,11 +18,11 @@
 
 class Aong;
 class Array_variable;
-class Tree_node;
 class Expr_node;
 class Literal_expr;
 class Object_array;
 class Symbol_table;
+class Tree_node;
 class Variable_symbol;
 
 enum State_encoding {
