@@ -266,27 +266,8 @@ driver_case bidi E1337 "p1 : tgincell port map (a, n1, w)" "p2 : tgbicell port m
 # (col: red "00", green "01", blue "10", black "11"; uc as its
 # enum_encoding gives it). Every code is a literal's, so none is a
 # don't-care.
-cat > recenum.recipe <<'R'
-design recenum
-type col is (red, green, blue, black)
-type uc is (u0, u1, u2, u3)
-attribute enum_encoding of uc : type is "10 11 01 00"
-type rc is record c : col; u : uc; b : bit; end record
-entity recenum
-port i : in rc
-port x : in bit
-port o : out rc
-port isr : out boolean
-attribute part_name of recenum : entity is "K837"
-end recenum
-architecture rtl of recenum
-begin
-o.c <= i.c
-o.u <= i.u
-o.b <= i.b and x
-isr <= (i.c = green) and (i.u = u2)
-end rtl
-R
+# The K828's design of vhsyn_outputs_test.sh, for the K837.
+sed '/^attribute order_code /d; s/"K828"/"K837"/' "$src/pcsrc/tortl/tests/recenum.recipe" > recenum.recipe
 cat > recenum.ref.blif <<'B'
 .model reference
 .inputs I_CSBV_0 I_CSBV_1 I_USBV_0 I_USBV_1 I_B X

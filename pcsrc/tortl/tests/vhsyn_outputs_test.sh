@@ -406,28 +406,7 @@ done
 # report's codes (col: red "00", green "01", blue "10", black "11"; uc as
 # its enum_encoding gives it). Every code is a literal's, so none is a
 # don't-care.
-cat > recenum.recipe <<'R'
-design recenum
-type col is (red, green, blue, black)
-type uc is (u0, u1, u2, u3)
-attribute enum_encoding of uc : type is "10 11 01 00"
-type rc is record c : col; u : uc; b : bit; end record
-entity recenum
-port i : in rc
-port x : in bit
-port o : out rc
-port isr : out boolean
-attribute part_name of recenum : entity is "K828"
-attribute order_code of recenum : entity is "KV2K828-125JC"
-end recenum
-architecture rtl of recenum
-begin
-o.c <= i.c
-o.u <= i.u
-o.b <= i.b and x
-isr <= (i.c = green) and (i.u = u2)
-end rtl
-R
+cp "$here/recenum.recipe" .
 cat > recenum_expected.pla <<'P'
 #$ DEVICE K828
 #$ PACKAGE KV2K828-125JC
