@@ -12,6 +12,7 @@
 #include "design/tree_node_list.h"
 #include "design/type_exprs.h"
 #include "design/variable_symbol.h"
+#include "design/vector_forms.h"
 #include "foundation/frame/allocator.h"
 #include "foundation/frame/text_utils.h"
 #include "foundation/store/pcontainers.h"
@@ -51,8 +52,12 @@ uint32_t Address_hash(const void* p) { return static_cast<uint32_t>(reinterpret_
 
 uint32_t Hash_of(const Expr_node* node) { return node ? node->hash_value() : 0; }
 
-// A relational operator between two static values: 1 true, 0 false, -1 for
-// any other operator.
+int Is_bit_or_boolean_type(const Vsymbol* type) {
+    return type && (type->code == Code_bit || type->code == Code_boolean);
+}
+
+}  // namespace
+
 int Decide(long a, long b, int op) {
     switch (op) {
         case Op_less:
@@ -71,12 +76,6 @@ int Decide(long a, long b, int op) {
             return -1;
     }
 }
-
-int Is_bit_or_boolean_type(const Vsymbol* type) {
-    return type && (type->code == Code_bit || type->code == Code_boolean);
-}
-
-}  // namespace
 
 // ---- clone ----
 

@@ -201,7 +201,9 @@ Expr_node* Var_expr::evaluate(Handle_function* handler, int mode) {
             return result;
         }
     }
-    if (v->flags & Var_state_candidate) return this;
+    // A constant of an enumeration type reads as its value wherever it is
+    // read (a literal), not as a state object of its own.
+    if ((v->flags & Var_state_candidate) && !(v->kind == Kind_constant && v->value)) return this;
     Expr_node* expanded = v->expand_reference(this, handler);
     if (expanded != this) return expanded;
     return value_of_variable(v, handler, mode);
@@ -436,6 +438,15 @@ Expr_node* Binary_expr::fold_evaluated(Handle_function* handler, int mode) {
         q = b_bit;
     } else if (!operand->int_value(&p) || !right->int_value(&q)) {
         return this;
+    }
+    // Two static integers compared are the boolean, whether or not a
+    // literal keeps its text (which the comparison of literals leaves
+    // undecided): a comparison of two static values folds.
+    if (Is_relational(op)) {
+        const Literal_expr* l = Cast_to<Literal_expr>(operand);
+        const Literal_expr* r = Cast_to<Literal_expr>(right);
+        if (l && r && l->unit != r->unit) return this;
+        return Bit_literal(Decide(p, q, op) == 1, this, type);
     }
     int32_t folded = 0;
     if (!Fold(this, op, p, q, bits, folded)) return this;

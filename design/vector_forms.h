@@ -13,6 +13,9 @@ class Unary_expr;
 // (sll ... ror), whose operands evaluation takes as whole arrays.
 bool Is_relational(int op);
 bool Is_shift(int op);
+// A relational operator between two static values: 1 true, 0 false, -1 for
+// any other operator.
+int Decide(long a, long b, int op);
 // An aggregate operand: a new aggregate of the operation applied to each
 // positional value (not evaluated further).
 Expr_node* Vector_unary(Unary_expr* node);

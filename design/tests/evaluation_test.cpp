@@ -251,6 +251,29 @@ TEST_F(Evaluation, NamesGiveTheirValues) {
     delete one;
 }
 
+// Two static values compared fold to the boolean: integer literals as
+// written (with their text), and an enumeration constant, which reads as
+// its literal, not as an object of its own; a signal stays a signal.
+struct Static_comparisons : Table_fixture {};
+
+TEST_F(Static_comparisons, FoldToTheBoolean) {
+    EXPECT_EQ(Fold(Bin(Op_equal, Text("5"), Text("5"))), "'1'");
+    EXPECT_EQ(Fold(Bin(Op_not_equal, Text("5"), Int(5))), "'0'");
+    EXPECT_EQ(Fold(Bin(Op_less, Int(6), Text("5"))), "'0'");
+    EXPECT_EQ(Fold(Bin(Op_greater_equal, Text("16#10#"), Text("15"))), "'1'");
+    Enumeration_type* col = Declare_enumeration(t, "col", {"red", "green", "blue"});
+    Variable_symbol* blue = col->member(2);
+    Variable_symbol* kc = t.declare_variable(Safe_strdup("kc"), Kind_constant, col, Ref(blue), 0, 1, 0);
+    Variable_symbol* s = t.declare_variable(Safe_strdup("s"), Kind_signal, col, nullptr, 0, 1, 0);
+    kc->initialize(nullptr);
+    EXPECT_EQ(Fold(Ref(kc)), "blue");
+    EXPECT_EQ(Fold(Bin(Op_equal, Ref(kc), Ref(blue))), "'1'");
+    EXPECT_EQ(Fold(Bin(Op_not_equal, Ref(col->member(0)), Ref(kc))), "'1'");
+    EXPECT_EQ(Fold(Bin(Op_less, Ref(kc), Ref(col->member(1)))), "'0'");
+    EXPECT_EQ(Fold(Bin(Op_equal, Ref(s), Ref(kc))), "(s = blue)");
+    EXPECT_EQ(Error_count, 0);
+}
+
 TEST_F(Evaluation, CallsGoThroughTheHandler) {
     struct Handler : Handle_function {
         Expr_node* call(Function_call*, int, int) override { return Bin(Op_plus, Int(2), Int(2)); }

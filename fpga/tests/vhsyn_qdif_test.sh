@@ -259,6 +259,44 @@ driver_case pads4 E1364 "p1 : tgincell port map (a, n1, w)" "p2 : tgincell port 
 driver_case unequal E1362 "w <= a and not b" "w <= a and c"
 driver_case bidi E1337 "p1 : tgincell port map (a, n1, w)" "p2 : tgbicell port map (b, c, c, w, e)"
 
+# Record ports with enumeration fields, one of sequential codes and one of
+# user codes: each field's code has pads in and out (before, an input
+# field had none, "(W1357) Net 'i_cSBV_0' has loads and no driver"), the
+# netlist proven against logic written by hand from the report's codes
+# (col: red "00", green "01", blue "10", black "11"; uc as its
+# enum_encoding gives it). Every code is a literal's, so none is a
+# don't-care.
+# The K828's design of vhsyn_outputs_test.sh, for the K837.
+sed '/^attribute order_code /d; s/"K828"/"K837"/' "$src/pcsrc/tortl/tests/recenum.recipe" > recenum.recipe
+cat > recenum.ref.blif <<'B'
+.model reference
+.inputs I_CSBV_0 I_CSBV_1 I_USBV_0 I_USBV_1 I_B X
+.outputs O_CSBV_0 O_CSBV_1 O_USBV_0 O_USBV_1 O_B ISR
+.names I_CSBV_0 O_CSBV_0
+1 1
+.names I_CSBV_1 O_CSBV_1
+1 1
+.names I_USBV_0 O_USBV_0
+1 1
+.names I_USBV_1 O_USBV_1
+1 1
+.names I_B X O_B
+11 1
+.names I_CSBV_0 I_CSBV_1 I_USBV_0 I_USBV_1 ISR
+0101 1
+.end
+B
+mkvif recenum.recipe recenum.vif || bad "mkvif recenum"
+vhsyn recenum > out.txt 2>&1; status=$?
+check "record enumeration fields: status 0 (got $status)" '[ $status -eq 0 ]'
+check "record enumeration fields: no warning" '! grep -q "(W[0-9]*)" recenum.rpt'
+for pad in I_CSBV_0 I_CSBV_1 I_USBV_0 I_USBV_1 O_CSBV_0 O_CSBV_1 O_USBV_0 O_USBV_1; do
+  check "record enumeration fields: pad $pad" 'grep -qx "	gate ${pad}_IOPAD master TGBICELL end" recenum.qdf'
+done
+qdif2blif recenum.qdf recenum.blif || bad "recenum: qdif2blif"
+check "record enumeration fields: the netlist equals the codes' logic" \
+  'berkeley-abc -c "cec recenum.blif recenum.ref.blif" 2>&1 | grep -q "Networks are equivalent"'
+
 # An installation without the cell library: E1332, status 255, no netlist.
 mkdir -p bare/bin
 cp "$VANTREL_DIR"/bin/* bare/bin/ 2>/dev/null

@@ -3,6 +3,7 @@
 // operations with which the synthesis steps give signals equations.
 #include "pcsrc/tortl/to_rtl.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -86,10 +87,15 @@ bool Value_range(Expr_node* e, long long& low, long long& high) {
                 // Both truncate toward zero and keep the order of values.
                 low = b->op == Op_multiply ? ll * d : ll / d;
                 high = b->op == Op_multiply ? lh * d : lh / d;
+            } else if (b->op == Op_mod) {
+                // mod takes the divisor's sign: a value of 0 to d - 1 is
+                // itself, a negative one of -d to -1 is d more.
+                low = ll >= 0 && lh < d ? ll : ll < 0 && lh < 0 && ll >= -d ? ll + d : 0;
+                high = ll >= 0 ? std::min<long long>(lh, d - 1) : ll >= -d && lh < 0 ? lh + d : d - 1;
             } else {
-                // mod takes the divisor's sign, rem the dividend's.
-                low = b->op == Op_rem && ll < 0 ? -(d - 1) : 0;
-                high = lh > 0 ? d - 1 : 0;
+                // rem takes the dividend's sign and is never larger than it.
+                low = ll < 0 ? std::max<long long>(ll, -(d - 1)) : lh < d ? ll : 0;
+                high = lh > 0 ? std::min<long long>(lh, d - 1) : ll > -d ? lh : 0;
             }
             return true;
         }

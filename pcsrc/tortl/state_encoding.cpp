@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 #include <sstream>
+#include <unordered_map>
 #include <vector>
 
 #include "design/aong.h"
@@ -32,6 +33,7 @@
 Text_msg State_E449("E449");
 Text_msg State_E450("E450");
 Text_msg State_E474("E474");
+Text_msg State_E490("E490", STATE_E490_TEXT);
 Text_msg State_W507("W507");
 Text_msg State_W508("W508");
 Text_msg State_W509("W509", STATE_W509_TEXT);
@@ -148,6 +150,7 @@ State_var_info::State_var_info(Symbol_table* table, Variable_symbol* variable, V
     std::string codes_text;
     int constant_width = -1;
     if (encoding == Encoding_user) {
+        encoding_source = encoding_node;
         if (std::isalpha(static_cast<unsigned char>(user_text[0]))) {
             int w = -1;
             Array_variable* constant = find_encoding_constant(coded, user_text.c_str(), encoding_node, w);
@@ -187,6 +190,7 @@ State_var_info::State_var_info(Symbol_table* table, Variable_symbol* variable, V
     }
     Enumeration_type* type = Enum_type_of(variable);
     Code_reader reader(codes_text.c_str(), encoding_node);
+    std::unordered_map<std::string, int32_t> first_given;  // user codes: the first position of each
     for (int i = 0; i < states; ++i) {
         std::string code;
         switch (encoding) {
@@ -217,6 +221,13 @@ State_var_info::State_var_info(Symbol_table* table, Variable_symbol* variable, V
         Variable_symbol* literal = type && i < type->member_count() ? type->member(i) : nullptr;
         if (!quiet) report << "\n\t" << Name_of(literal) << " :=\t" << code << ";";
         Literal_expr* code_literal = new Literal_expr(Safe_strdup(code.c_str()), nullptr);
+        if (encoding == Encoding_user && repeated[0] < 0) {
+            auto given = first_given.emplace(code_digits(code_literal), i);
+            if (!given.second) {
+                repeated[0] = given.first->second;
+                repeated[1] = i;
+            }
+        }
         codes->append(code_literal);
         Expr_node* test = nullptr;
         if (state_vector) {

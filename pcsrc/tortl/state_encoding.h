@@ -22,6 +22,7 @@ class Expr_node;
 class Literal_expr;
 class Object_array;
 class Symbol_table;
+class Tree_node;
 class Variable_symbol;
 
 enum State_encoding {
@@ -39,7 +40,8 @@ public:
     // Chooses the encoding (from the attributes of `encoded_as` and of the
     // variable's type; `encoded_as` is the variable where null), makes the
     // vectors, codes and tests and, unless quiet, writes the encoding to the
-    // report file.  Bad user codes are fatal (E449, E450, E474).
+    // report file.  Bad user codes are fatal (E449, E450, E474); a code given
+    // twice is kept in `repeated` for the synthesizer's error E490.
     State_var_info(Symbol_table* table, Variable_symbol* variable, Variable_symbol* next_variable,
                    int32_t instance_number, Aong* graph, int quiet, Variable_symbol* encoded_as = nullptr);
     ~State_var_info() override;
@@ -76,6 +78,10 @@ public:
     Array_variable* next_vector = nullptr;
     Object_array* codes = nullptr;  // Literal_expr by position, one reference each
     Object_array* tests = nullptr;  // Expr_node by position, one reference each
+    // The "enum_encoding" attribute that gave user codes, else null; the
+    // positions of the first two literals given the same code, else -1.
+    const Tree_node* encoding_source = nullptr;
+    int32_t repeated[2] = {-1, -1};
 
 private:
     int position_of(Variable_symbol* literal) const;
@@ -98,12 +104,14 @@ int Bits_for(int value);
 extern Text_msg State_E449;  // a code holds a character other than '0' and '1'
 extern Text_msg State_E450;  // a code shorter than the width: length, width
 extern Text_msg State_E474;  // a code of another length than the first: code
+extern Text_msg State_E490;  // two literals given the same code: literal, literal, code
 extern Text_msg State_W507;  // a state never entered from another: literal, variable
 extern Text_msg State_W508;  // a state never left to another: literal, variable
 extern Text_msg State_W509;  // a next-state object's own encoding ignored: next object, state object
 #define STATE_E449_TEXT "A state code may hold only the characters '0' and '1'."
 #define STATE_E450_TEXT "The state code has %d characters; the encoding needs %d."
 #define STATE_E474_TEXT "The state code \"%s\" differs in length from the first code."
+#define STATE_E490_TEXT "The literals '%s' and '%s' have the same state code \"%s\"."
 #define STATE_W507_TEXT "The state '%s' of '%s' is never entered from another state."
 #define STATE_W508_TEXT "The state '%s' of '%s' is never left for another state."
 #define STATE_W509_TEXT                                                                              \

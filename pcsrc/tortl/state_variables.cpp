@@ -94,6 +94,15 @@ void Collect_machines(Tree_node_list* list, std::vector<std::pair<Variable_symbo
     }
 }
 
+// Whether the object is the port or an element or field of it, at any depth.
+bool Within_port(Variable_symbol* port, const Variable_symbol* object) {
+    if (port == object) return true;
+    Composite_variable* composite = Cast_to<Composite_variable>(port);
+    for (int i = 0; composite && i < composite->element_count(); ++i)
+        if (Within_port(composite->element(i), object)) return true;
+    return false;
+}
+
 }  // namespace
 
 // A machine's state object and next-state object hold one encoding: the one
@@ -153,24 +162,43 @@ State_var_info* To_RTL::find_state_var_info(Variable_symbol* variable, Variable_
     }
     if (!made) {
         made = new State_var_info(symbols, variable, next, instance_number, graph, 0, encoding_object(variable));
+        report_repeated_code(made);
         state_machines->append(made);
     }
     if (Opt_level > 1 && !made->is_one_hot()) add_unused_code_dont_cares(made);
     return made;
 }
 
+// Two literals given one code would each decode as the other: an error at
+// the attribute that gives them, said once for all the objects it encodes.
+void To_RTL::report_repeated_code(State_var_info* info) {
+    if (info->repeated[0] < 0 || !info->encoding_source) return;
+    for (unsigned i = 0; i < state_machines->count(); ++i)
+        if (State_var_info* other = Record_at(state_machines, i))
+            if (other->encoding_source == info->encoding_source && other->repeated[0] >= 0) return;
+    Enumeration_type* type = Cast_to<Enumeration_type>(Through_subtypes(info->state_variable->type));
+    Variable_symbol* first = type ? type->member(info->repeated[0]) : nullptr;
+    Variable_symbol* second = type ? type->member(info->repeated[1]) : nullptr;
+    std::string code = State_var_info::code_digits(static_cast<Literal_expr*>((*info->codes)[info->repeated[0]]));
+    Tree_node::error(info->encoding_source, State_E490, STATE_E490_TEXT, first ? first->name() : "",
+                     second ? second->name() : "", code.c_str());
+}
+
 void To_RTL::add_unused_code_dont_cares(State_var_info* info) {
     if (!info->state_vector || info->width > 16 || info->width < 1) return;
     const int width = info->width;
-    // The bits of an enumerated port of the design are pins, which the walk
-    // of the RTL entity's ports marks (node number 3201) only once it has
-    // this record, after the signals below are made: marked first, they
-    // become ports of the RTL entity there as they would on the walk, and
-    // the FPGA netlist gives them their pads.
+    // The bits of an enumerated port of the design, or of an enumerated
+    // field or element of one, are pins, which the walk of the RTL entity's
+    // ports marks (node number 3201) only once it has this record, after
+    // the signals below are made: marked first, they become ports of the RTL
+    // entity there as they would on the walk, and the FPGA netlist gives
+    // them their pads.
     Variable_symbol* port = info->state_variable;
     Port_syms* entity = source_arch ? Cast_to<Port_syms>(source_arch->get_entity()) : nullptr;
     Field_list* ports = entity && rtl_entity && port && port->kind == Kind_port ? entity->port_list() : nullptr;
-    if (ports && ports->member(ports->member_index(port->name())) == port)
+    bool pins = false;
+    for (int i = 0; ports && !pins && ports->member(i); ++i) pins = Within_port(ports->member(i), port);
+    if (pins)
         for (int k = 0; k < width; ++k)
             if (Variable_symbol* element = info->state_vector->element(k)) element->set_node_number(3201, 1);
     std::vector<char> used(size_t(1) << width, 0);

@@ -339,6 +339,9 @@ public:
     State_var_info* find_state_var_info(Variable_symbol* variable, Variable_symbol* next_variable, Aong* graph);
     // The codes that no state uses become don't-cares (widths up to 16).
     void add_unused_code_dont_cares(State_var_info* info);
+    // Error E490 where a new record's user codes give two literals one code
+    // (once per attribute).
+    void report_repeated_code(State_var_info* info);
     // The graph's next-state logic: 1 for a graph without transitions, 0
     // after errors, else the number of records examined.
     int translate_state_graph(Aong* graph);

@@ -1366,7 +1366,7 @@ Expr_node* To_bool_info::equality(Expr_node* l, Expr_node* r) {
     if (!l || !r) return nullptr;
     Variable_symbol* named = l->named_variable();
     if (!named && !Cast_to<Char_literal_expr>(l)) return nullptr;
-    if (named && (named->flags & Var_state_candidate)) {
+    if (State_object(named)) {
         if (Variable_symbol* literal = named->enum_literal_of(r)) {
             Variable_symbol* bit_signal = visitor->map_enum_literal(named, literal, nullptr, nullptr);
             if (bit_signal) {
@@ -1881,12 +1881,20 @@ Expr_node* To_bool_info::shift(Binary_expr* e) {
             out.add(Own(el.value), Plain);
             ++taken;
         }
-        for (; others && taken < n; ++taken) out.add(Own(others), Plain);
-        // MOD by a positive divisor is never negative; REM keeps the sign
-        // of the dividend (-7 rem 4 is -3, not 1): a negative dividend
-        // with a low bit set has its remainder's higher bits all 1.
-        Expr_node* high = op == Op_rem && negative_cut ? Own(negative_cut) : bit(0, e);
-        out.add(high, Others);
+        // A dividend of fewer bits than the divisor's power is its own
+        // remainder, and where it cannot be negative its own modulus: its
+        // bits and its extension, as narrow as it is, so that a target as
+        // narrow as the dividend takes it (a mod 16 of 0 to 7 is a).
+        if (others && taken < n && (op == Op_rem || Bit_of(others) == 0)) {
+            out.add(Own(others), Others);
+        } else {
+            for (; others && taken < n; ++taken) out.add(Own(others), Plain);
+            // MOD by a positive divisor is never negative; REM keeps the sign
+            // of the dividend (-7 rem 4 is -3, not 1): a negative dividend
+            // with a low bit set has its remainder's higher bits all 1.
+            Expr_node* high = op == Op_rem && negative_cut ? Own(negative_cut) : bit(0, e);
+            out.add(high, Others);
+        }
     }
     Release_node(negative_cut);
     result_type = vector_type();

@@ -400,6 +400,36 @@ for stem in k drv und; do
   check "eqtune keeps $stem.pla's function (placec)" 'placec $stem.pla -- -r out.pla > placec.txt 2>&1'
 done
 
+# Record ports with enumeration fields, one of sequential codes and one of
+# user codes: each field is pins of its code, in and out (before, an output
+# field had none), the PLA proven against one written by hand from the
+# report's codes (col: red "00", green "01", blue "10", black "11"; uc as
+# its enum_encoding gives it). Every code is a literal's, so none is a
+# don't-care.
+cp "$here/recenum.recipe" .
+cat > recenum_expected.pla <<'P'
+#$ DEVICE K828
+#$ PACKAGE KV2K828-125JC
+#$ NODE_PINS 12 i_cSBV_0 i_cSBV_1 i_uSBV_0 i_uSBV_1 o_cSBV_0 o_cSBV_1 o_uSBV_0 o_uSBV_1 i_b x o_b isr
+.i 6
+.o 6
+.ilb i_cSBV_0 i_cSBV_1 i_uSBV_0 i_uSBV_1 i_b x
+.ob o_cSBV_0 o_cSBV_1 o_uSBV_0 o_uSBV_1 o_b isr
+.p 6
+1----- 100000
+-1---- 010000
+--1--- 001000
+---1-- 000100
+----11 000010
+0101-- 000001
+.e
+P
+mkvif recenum.recipe recenum.vif || bad "mkvif recenum"
+vhsyn recenum -q > out.txt 2>&1; status=$?
+check "record enumeration fields: status 0 (got $status)" '[ $status -eq 0 ]'
+check "record enumeration fields: no warning" '! grep -q "(W[0-9]*)" recenum.rpt'
+check "record enumeration fields: PLA proven (placec)" 'placec recenum.pla -- recenum_expected.pla > placec.txt 2>&1'
+
 # The shipped example runs as the demo runs it.
 mkdir example && cp "$src/examples/vhsyn-basic/"* example/
 (cd example && ./run > run.txt 2>&1); status=$?
