@@ -1261,7 +1261,14 @@ class Design:
                     if lower(self.outputs[i].name) == v:
                         self.outputs[i].type = RETIRED
                 self.virtual.discard(v)
-        for v in sorted(self.virtual):
+
+        def combinational(v):
+            return all(self.outputs[i].type in (COMB, 27, 28) for i in self.kept()
+                       if lower(self.outputs[i].name) == v)
+        # The registers first: one that moves into a virtual name that only
+        # wires it (an array element indexed by a condition that copies
+        # it) makes that name its node, which substitution would lose.
+        for v in sorted(self.virtual, key=lambda v: (combinational(v), v)):
             if v in there and v in self.unfixed:
                 # A constant node that the other side keeps (eqtune's later
                 # passes leave them) keeps its number.

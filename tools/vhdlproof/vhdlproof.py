@@ -111,6 +111,7 @@ def adapt(text):
     BIT_VECTOR_OPERATORS)."""
     text = re.sub(r"^\s*ATTRIBUTE \w+ of [^\n]*\n", "", text, flags=re.M | re.I)
     text = with_initial_values(text)
+    text = held_signals(text)
     # A process that waits until its clock is at a level waits for the
     # edge to it (the condition is tested at an event of the clock), which
     # ghdl's synthesis reads only as an edge.
@@ -130,6 +131,65 @@ def adapt(text):
     return BIT_VECTOR_OPERATORS + WORDS.sub(lambda m: m.group(0) if not m.group(3) else
                                             "std_ulogic_vector" if m.group(3).lower() == "bit_vector" else
                                             "std_ulogic", text)
+
+
+# A process as printed: its head (label, sensitivity list, declarations),
+# its statements, its end.
+PROCESS = re.compile(r"^((?:\w+:)?PROCESS\b[^\n]*\n(?:(?!BEGIN$).*\n)*?BEGIN\n)(.*?)(^END PROCESS\b[^\n]*$)",
+                     re.M | re.S | re.I)
+# A statement that assigns a signal, whole or by its elements and fields.
+TARGET = re.compile(r"^([ \t]*)(\w+)((?:[ \t]*\([^;\n]*?\)|\.\w+)*[ \t]*<=)", re.M)
+# The prefix of the proof's own names (no name of vifdump's output has it).
+OWN = "vhdlproof_"
+
+
+def held_signals(text):
+    """ghdl's synthesis (2.0) loses the latch of an internal signal that a
+    process leaves unassigned on some path (a clause without a clock edge,
+    or a signal that only the asynchronous branches of a clocked process
+    assign): it gives the signal the value X, its loop of one signal onto
+    itself taken for none. Written with its held value spelt out, through a
+    signal of the proof's own, the same latch is a loop through two signals,
+    which ghdl keeps: the process assigns vhdlproof_X, first X itself (what
+    the signal holds where no branch assigns it), and X takes vhdlproof_X.
+    A process that waits, or a signal that the clock's branch assigns (a
+    register), is left as it is."""
+    def architecture(m):
+        head, body = m.group(1), m.group(3)
+        declared = {}
+        for names, type_ in re.findall(r"^SIGNAL ([\w, ]+) : ([^;:\n]+?)\s*(?::=[^;\n]*)?;$", head, flags=re.M | re.I):
+            for name in re.split(r"\s*,\s*", names.strip()):
+                declared[name.lower()] = type_
+        held = {}
+
+        def process(p):
+            statements = p.group(2)
+            if re.search(r"^\s*WAIT\b", statements, flags=re.M | re.I):
+                return p.group(0)
+            clock = re.search(r"'event\b|\b(?:rising|falling)_edge\s*\(", statements, flags=re.I)
+            edge = clock.start() if clock else len(statements)
+            targets = {}
+            for t in TARGET.finditer(statements):
+                name = t.group(2).lower()
+                if name in declared:
+                    targets[name] = targets.get(name, False) or t.start() >= edge
+            mine = sorted(n for n, clocked in targets.items() if not clocked)
+            if not mine:
+                return p.group(0)
+            for name in mine:
+                held[name] = declared[name]
+            statements = TARGET.sub(lambda t: t.group(1) + (OWN if t.group(2).lower() in mine else "") +
+                                    t.group(2) + t.group(3), statements)
+            return p.group(1) + "".join("%s%s <= %s;\n" % (OWN, n, n) for n in mine) + statements + p.group(3)
+        body = PROCESS.sub(process, body)
+        if not held:
+            return m.group(0)
+        head += "".join("SIGNAL %s%s : %s;\n" % (OWN, n, t) for n, t in sorted(held.items()))
+        body = re.sub(r"^BEGIN\n", lambda b: b.group(0) + "".join("%s <= %s%s;\n" % (n, OWN, n) for n in sorted(held)),
+                      body, count=1, flags=re.M)
+        return head + body
+    return re.sub(r"^(ARCHITECTURE (\w+) OF \w+ IS\n(?:.|\n)*?)(^BEGIN\n(?:.|\n)*?^END \2;$)", architecture, text,
+                  flags=re.M | re.I)
 
 
 # A condition that is a conjunction of signals at levels, as printed:
@@ -609,25 +669,37 @@ def cut(path):
     network = []
     for ins, rows in body:
         network.append(".names %s\n%s" % (" ".join(net(x) for x in ins), "\n".join(rows)))
+    primary = set(inputs)
+
+    def source(x):
+        # A function that is a primary input itself (a register loading a
+        # port) reads it through a gate of the network, as every other
+        # reader does: what rewrites the network's reading of its inputs
+        # (keep_in_range) must reach it too.
+        if x not in primary:
+            return net(x)
+        if x + "$read" not in names:
+            network.append(".names %s %s\n1 1" % (net(x), net(x + "$read")))
+        return names[x + "$read"]
     outs = {}
     registered = set()
     for q, d, ctl in regs:
         name = clean(q)
         registered.add(q)
-        outs[(name, "NEXT")] = (net(d), True)
+        outs[(name, "NEXT")] = (source(d), True)
         outs[(name, "FORMS")] = (None, True)
         for role, (x, high) in ctl.items():
-            outs[(name, role)] = (net(x), high)
+            outs[(name, role)] = (source(x), high)
     for y, a, e in tbufs:
         registered.add(y)
-        outs[(clean(y), "COMB")] = (net(a), True)
-        outs[(clean(y), "OE")] = (net(e), True)
+        outs[(clean(y), "COMB")] = (source(a), True)
+        outs[(clean(y), "OE")] = (source(e), True)
     for q, value in looped:
         registered.add(q)
-        outs[(clean(q), "COMB")] = (net(value), True)
+        outs[(clean(q), "COMB")] = (source(value), True)
     for o in outputs:
         if o not in registered:
-            outs[(clean(o), "COMB")] = (net(o), True)
+            outs[(clean(o), "COMB")] = (source(o), True)
     fed_back = ["in_%s_PIN" % clean(q) for q, _ in looped]
     return sorted(set("in_%s_PIN" % clean(x) for x in inputs) | set(fed_back)) + \
         ["in_%s_Q" % clean(q) for q, _, _ in regs], outs, network, inits
@@ -774,7 +846,10 @@ def keep_looped_signals(verilog):
     fanin = {}
     for target, expr in re.findall(r"^\s*assign (\w+)(?:\[[^\]]*\])? = (.*?);", verilog, flags=re.M):
         fanin.setdefault(target, set()).update(re.findall(r"\b[A-Za-z_]\w*\b", expr))
-    signals = re.findall(r"^\s*assign (\w+) = \w+; // \(signal\)", verilog, flags=re.M)
+    # The proof's own signal of a held latch (see held_signals) is on the
+    # loop too; the design's signal names the latch.
+    signals = [name for name in re.findall(r"^\s*assign (\w+) = \w+; // \(signal\)", verilog, flags=re.M)
+               if not name.startswith(OWN)]
     kept = []
     for name in signals:
         seen, todo = set(), list(fanin.get(name, ()))
@@ -1198,6 +1273,74 @@ def never_active(work, inputs, lines, controls):
                                                  lines[k + 1] == "0"):
             zero.add(w[1])
     return {key for key, o in zip(keys, outs) if o in zero}
+
+
+def kept_signals(work):
+    """The internal signals whose loops synthesize kept (see
+    keep_looped_signals), in the proof's spelling."""
+    try:
+        with open(os.path.join(work, "kept")) as f:
+            return {clean(k) for k in f.read().split()}
+    except OSError:
+        return set()
+
+
+def name_internal_latches(work, v_inputs, v_outs, network, p_names):
+    """The VHDL's latches of internal signals (their loops cut at the
+    signals, see cut) as the other side has them (`p_names`, the names of
+    its outputs); the arguments changed in place. One that no port reads,
+    through any logic, register or other latch (a field of a record that
+    nothing reads), is no output: vhsyn drops it. One that a port copies,
+    where the other side names the latch after that port and not after the
+    signal (vhsyn keeps an alias under the port's name), takes the port's
+    name: its fed-back value becomes the port's, in_PORT_PIN, which the
+    other side's loop reads."""
+    kept = kept_signals(work)
+    latches = {n for n, role in v_outs if role == "COMB" and any(n == k or n.startswith(k + "_") for k in kept)}
+    if not latches:
+        return
+    fanin = {}
+    for line in network:
+        head, *rows = line.split("\n")
+        w = head.split()
+        fanin[w[-1]] = (w[1:-1], rows)
+
+    def leaves(net):
+        seen, todo = set(), [net]
+        while todo:
+            x = todo.pop()
+            if x not in seen:
+                seen.add(x)
+                todo += fanin.get(x, ((), ()))[0]
+        return seen
+
+    def source(net):
+        while net in fanin and len(fanin[net][0]) == 1 and fanin[net][1] == ["1 1"]:
+            net = fanin[net][0][0]
+        return net
+    read = {key: leaves(net) for key, (net, _) in v_outs.items() if net is not None}
+    dead = set()
+    while True:
+        more = {x for x in latches - dead if not any("in_%s_PIN" % x in nets for key, nets in read.items()
+                                                    if key[0] not in dead and key != (x, "COMB"))}
+        if not more:
+            break
+        dead |= more
+    for x in dead:
+        del v_outs[(x, "COMB")]
+    for x in sorted(latches - dead):
+        pin = "in_%s_PIN" % x
+        ports = sorted(n for (n, role), (net, high) in v_outs.items()
+                       if role == "COMB" and n not in latches and high and n in p_names and source(net) == pin)
+        if x in p_names or not ports:
+            continue
+        word = re.compile(r"(?<![\w$])%s(?![\w$])" % re.escape(pin))
+        network[:] = [word.sub("in_%s_PIN" % ports[0], line) for line in network]
+        v_inputs[:] = ["in_%s_PIN" % ports[0] if i == pin else i for i in v_inputs]
+        for key, (net, high) in list(v_outs.items()):
+            if net == pin:
+                v_outs[key] = ("in_%s_PIN" % ports[0], high)
+        v_outs[(ports[0], "COMB")] = v_outs.pop((x, "COMB"))
 
 
 def internal_latches(work, v_names, p_names):
@@ -1658,6 +1801,7 @@ def main(argv):
         p_outputs = next(l.split()[1:] for l in p_lines if l.startswith(".outputs"))
         p_body = [l for l in p_lines if not l.startswith((".model", ".inputs", ".outputs", ".end"))]
 
+        name_internal_latches(work, v_inputs, v_outs, network, {role_of(o)[0] for o in p_outputs})
         signs = align(work, entity, v_inputs, v_outs, v_inits, p_inputs, p_outputs, p_body)
         with open(os.path.join(work, "design.vhd")) as f:
             p_inputs += [p for p in keep_in_range(f.read(), entity, [("v", network), ("p", p_body)])
