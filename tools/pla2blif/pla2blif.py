@@ -1669,6 +1669,11 @@ def model(design, inputs, out_keys, path):
         if own is None and (name, COMB) not in by_type and (name, 27) not in by_type and \
                 (name, 28) not in by_type and (name, "NEXT") in has:
             own = pi[(name, "Q")]
+        if own is None and t == CMB and name in stack and (name, 25) not in by_type:
+            # A loop through the name's own value: read through its .CMB
+            # input or its plain one (a node's, or a pin's without an
+            # output enable: the same value), it is one primary input.
+            return pi[(name, SUFFIX[PIN])]
         if own is None:
             return pi[(name, SUFFIX[t])]
         if t == CMB or (name, 25) not in by_type or name in stack:
@@ -1832,6 +1837,7 @@ def compare(a, b, a_blif, b_blif):
     b.latch_step(a)
     ra, rb = set(roles(a)), set(roles(b))
     keys = input_keys(a) | input_keys(b) | {(n, "Q") for n, r in ra | rb if r == "NEXT"}
+    keys |= {(n, SUFFIX[PIN]) for n, t in keys if t == SUFFIX[CMB]}
     inputs = sorted(keys)
     # FORMS: 1 where two register forms of one design disagree (pass 1
     # may prepare D and T forms side by side).

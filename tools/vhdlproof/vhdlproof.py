@@ -982,13 +982,59 @@ def with_pad_models(text):
 # vhsyn's report on the code of each literal of an enumerated object:
 # "State encoding (KIND) for 'NAME' is:", then a line "\tLITERAL :=\tb"CODE";"
 # per literal, character k of CODE the bit NAMESBV_k.
-STATE_ENCODING = re.compile(r"^State encoding \(.*?\) for '(\w+)' is:((?:\n\t\S+ :=\tb?\"[01]+\";)+)", re.M)
+STATE_ENCODING = re.compile(r"^State encoding \(.*?\) for '([\w.]+)' is:((?:\n\t\S+ :=\tb?\"[01]+\";)+)", re.M)
 
 
 def state_encodings(report):
-    """{object: {literal: code}} of vhsyn's report (lower case)."""
-    return {m.group(1).lower(): dict(re.findall(r"\t(\S+) :=\tb?\"([01]+)\";", m.group(2).lower()))
+    """{object: {literal: code}} of vhsyn's report (lower case; a field
+    F of a record port P, 'P.F' in the report, is P_F as its pins)."""
+    return {m.group(1).lower().replace(".", "_"): dict(re.findall(r"\t(\S+) :=\tb?\"([01]+)\";",
+                                                                    m.group(2).lower()))
             for m in STATE_ENCODING.finditer(report)}
+
+
+def record_types(vhdl):
+    """{type: [(field, type)]} of the printed VHDL's record types."""
+    return {name.lower(): [(f, t.strip()) for f, t in re.findall(r"^\s*(\w+)\s*:\s*(.*?);", body, flags=re.M)]
+            for name, body in re.findall(r"^TYPE (\w+) IS RECORD\b(.*?)^END RECORD;", vhdl, flags=re.M | re.S | re.I)}
+
+
+def flat_record_ports(vhdl, entity):
+    """The entity's record ports that hold an enumeration (in a field, or a
+    field of a field) as ports of their fields, named as vhsyn names their
+    pins (P_F, P_F_G): the architecture gives them to a signal P of the
+    record type, or takes them from it, so that it reads and writes P as
+    before, and each enumeration field is a port that with_vhsyn_codes
+    takes in vhsyn's code."""
+    enums, records = enumeration_types(vhdl), record_types(vhdl)
+
+    def leaves(type_, path, depth=0):
+        t = type_.strip().lower()
+        if t in records and depth < 20:
+            return [x for f, ft in records[t] for x in leaves(ft, path + [f], depth + 1)]
+        return [(path, type_.strip())]
+    head = re.search(r"^ENTITY %s IS$(.*?)^END %s;$" % (entity, entity), vhdl, flags=re.M | re.S | re.I)
+    ports = re.findall(r"^\t\t(\w+) : (IN|OUT|BUFFER|INOUT) (\w+)(;?)$", head.group(1) if head else "",
+                       flags=re.M | re.I)
+    signals, statements = [], []
+    for name, mode, type_, end in ports:
+        fields = leaves(type_, [name]) if type_.lower() in records else []
+        if not any(t.lower() in enums for _, t in fields):
+            continue
+        if mode.upper() == "INOUT":
+            raise ToolFailed("cannot decide: the record port %s, which holds an enumeration, is inout" % name)
+        lines = ["\t\t%s : %s %s" % ("_".join(path), mode, t) for path, t in fields]
+        vhdl = re.sub(r"^\t\t%s : %s %s;?$" % (name, mode, type_), lambda m: ";\n".join(lines) + end, vhdl,
+                      count=1, flags=re.M)
+        signals.append("SIGNAL %s : %s;" % (name, type_))
+        for path, _ in fields:
+            flat, field = "_".join(path), ".".join(path)
+            statements.append("%s <= %s;" % ((field, flat) if mode.upper() == "IN" else (flat, field)))
+    if signals:
+        vhdl = re.sub(r"^(ARCHITECTURE \w+ OF %s IS\n)((?:.|\n)*?^BEGIN\n)" % entity,
+                      lambda m: m.group(1) + "".join(x + "\n" for x in signals) + m.group(2) +
+                      "".join(x + "\n" for x in statements), vhdl, count=1, flags=re.M | re.I)
+    return vhdl
 
 
 def enumeration_types(vhdl):
@@ -1005,7 +1051,10 @@ def with_vhsyn_codes(vhdl, entity, vif):
     the enumeration type the architecture reads or writes, decoded from an
     input (a code that is no literal's reads as the first literal: see
     valid_codes) or encoded into an output. Returns the VHDL and {NAME:
-    [the code of each literal, in order]} of the input ports."""
+    [the code of each literal, in order]} of the input ports. A record
+    port that holds an enumeration is first taken apart into its fields
+    (see flat_record_ports)."""
+    vhdl = flat_record_ports(vhdl, entity)
     types = enumeration_types(vhdl)
     head = re.search(r"^ENTITY %s IS$(.*?)^END %s;$" % (entity, entity), vhdl, flags=re.M | re.S | re.I)
     ports = re.findall(r"^\t\t(\w+) : (IN|OUT|BUFFER|INOUT) (\w+);?$", head.group(1) if head else "", flags=re.M | re.I)
