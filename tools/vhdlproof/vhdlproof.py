@@ -523,6 +523,12 @@ def cut(path):
     the VHDL gives one}) with nets renamed so that they cannot meet the
     model's names."""
     lines = blif_lines(path)
+    spelt = field_names(os.path.dirname(path))[0]
+
+    def spell(x):
+        # A net's name as the proof spells it: a bit of an internal
+        # record by its field (see composite_fields).
+        return spelt.get(clean(x), clean(x))
     inits = {}
     inputs, outputs, body = [], [], []
     regs = []  # (q net, next net, {role: (net, active high)})
@@ -550,7 +556,7 @@ def cut(path):
             else:
                 regs.append((q, d, {"C": (w[4], w[3] == "re")}))
                 if len(w) >= 6 and w[5] in ("0", "1"):
-                    inits[clean(q)] = w[5]
+                    inits[spell(q)] = w[5]
         elif w[0] == ".subckt":
             pins = dict(x.split("=", 1) for x in w[2:])
             m, s, a = DFF.match(w[1]), DFFSR.match(w[1]), ALDFF.match(w[1])
@@ -624,24 +630,24 @@ def cut(path):
 
     names = {}
     for x in inputs:
-        names[x] = "in_%s_PIN" % clean(x)
+        names[x] = "in_%s_PIN" % spell(x)
     for q, _, _ in regs:
-        names[q] = "in_%s_Q" % clean(q)
+        names[q] = "in_%s_Q" % spell(q)
     # A three-state port that the design reads back reads the value it
     # drives while it drives the pin, and the pin's input otherwise (as
     # the PLA's model reads a pin).
     for y, a, e in tbufs:
         if y in inputs:
-            names[y] = "read_%s" % clean(y)
+            names[y] = "read_%s" % spell(y)
             body.append(([e, a, y + "$pin", y], ["11- 1", "0-1 1"]))
-            names[y + "$pin"] = "in_%s_PIN" % clean(y)
+            names[y + "$pin"] = "in_%s_PIN" % spell(y)
     # A latch, and a loop of logic through an output port (a latch written
     # as logic), are combinational: the value fed back is an input of its
     # own, in_NAME_PIN, as the PLA's model reads a loop through a pin.
     looped = []
     for q, d, g, high in latches:
         body.append(([g, d, q, q + "$value"], ["11- 1" if high else "01- 1", "0-1 1" if high else "1-1 1"]))
-        names[q] = "in_%s_PIN" % clean(q)
+        names[q] = "in_%s_PIN" % spell(q)
         looped.append((q, q + "$value"))
     try:
         with open(os.path.join(os.path.dirname(path), "kept")) as f:
@@ -653,7 +659,7 @@ def cut(path):
     copied = {ins[0]: ins[1] for ins, rows in body
               if len(ins) == 2 and rows == ["1 1"] and re.sub(r"\[\d+\]$", "", ins[1]) in kept}
     for o in loops(body, outputs, set(kept) | set(copied)):
-        names[o] = "in_%s_PIN" % clean(copied.get(o, o))
+        names[o] = "in_%s_PIN" % spell(copied.get(o, o))
         looped.append((copied.get(o, o), o + "$value"))
         for k, (ins, rows) in enumerate(body):
             if ins[-1] == o:
@@ -684,7 +690,7 @@ def cut(path):
     outs = {}
     registered = set()
     for q, d, ctl in regs:
-        name = clean(q)
+        name = spell(q)
         registered.add(q)
         outs[(name, "NEXT")] = (source(d), True)
         outs[(name, "FORMS")] = (None, True)
@@ -692,17 +698,17 @@ def cut(path):
             outs[(name, role)] = (source(x), high)
     for y, a, e in tbufs:
         registered.add(y)
-        outs[(clean(y), "COMB")] = (source(a), True)
-        outs[(clean(y), "OE")] = (source(e), True)
+        outs[(spell(y), "COMB")] = (source(a), True)
+        outs[(spell(y), "OE")] = (source(e), True)
     for q, value in looped:
         registered.add(q)
-        outs[(clean(q), "COMB")] = (source(value), True)
+        outs[(spell(q), "COMB")] = (source(value), True)
     for o in outputs:
         if o not in registered:
-            outs[(clean(o), "COMB")] = (source(o), True)
-    fed_back = ["in_%s_PIN" % clean(q) for q, _ in looped]
-    return sorted(set("in_%s_PIN" % clean(x) for x in inputs) | set(fed_back)) + \
-        ["in_%s_Q" % clean(q) for q, _, _ in regs], outs, network, inits
+            outs[(spell(o), "COMB")] = (source(o), True)
+    fed_back = ["in_%s_PIN" % spell(q) for q, _ in looped]
+    return sorted(set("in_%s_PIN" % spell(x) for x in inputs) | set(fed_back)) + \
+        ["in_%s_Q" % spell(q) for q, _, _ in regs], outs, network, inits
 
 
 def loops(body, outputs, kept=()):
@@ -1169,6 +1175,10 @@ def synthesize(vif, entity, work, libraries, ghdl_options=(), transform=lambda t
          "%s; techmap; %s; dffunmap; opt_clean -purge; write_blif design.part.blif" % (entity, opt, opt, opt)],
         cwd=work)
     index_elements(os.path.join(work, "design.part.blif"), vhdl)
+    names, signs = composite_fields(vhdl)
+    with open(os.path.join(work, "fields"), "w") as f:
+        f.write("".join("%s %s\n" % x for x in sorted(names.items())) +
+                "".join("sign %s %s\n" % x for x in sorted(signs.items())))
     with open(os.path.join(work, "codes"), "w") as f:
         f.write("".join("%s %s\n" % (name, " ".join(codes)) for name, codes in sorted(coded.items())))
     os.replace(os.path.join(work, "design.part.blif"), os.path.join(work, "design.blif"))
@@ -1178,6 +1188,81 @@ def synthesize(vif, entity, work, libraries, ghdl_options=(), transform=lambda t
 # A declaration of objects of a vector type with a static range.
 DECLARED_RANGE = re.compile(r"^\s*(?:SIGNAL\s+)?(\w+(?:\s*,\s*\w+)*)\s*:\s*(?:(?:IN|OUT|INOUT|BUFFER)\s+)?"
                             r"\w+\s*\(\s*(-?\d+)\s+(to|downto)\s+(-?\d+)\s*\)", re.M | re.I)
+
+
+def composite_fields(vhdl):
+    """The bits of the internal signals of a record type, or of an array of
+    records, which ghdl holds as one vector (r[k]), named by their fields
+    as vhsyn names them, in the proof's spelling: {ghdl's bit, r_k: its
+    name, r_f, r_v_0 (an element of a vector field), r_n_0 (bit 0 of an
+    integer field's code), m_1_f (a field of an array's element)}; and
+    {a further sign bit that vhsyn gives an integer field of a negative
+    range: the sign bit, whose value it holds}. ghdl lays a record's
+    fields out from bit 0 in their order, an array's elements and a
+    vector's from the right end, an integer's code from its least
+    significant bit; an enumeration field's bits hold ghdl's own code,
+    which has no counterpart in vhsyn's (named apart: never matched)."""
+    enums, records = enumeration_types(vhdl), record_types(vhdl)
+    arrays = {n.lower(): (int(l), d.lower(), int(r), e.lower()) for n, l, d, r, e in re.findall(
+        r"^TYPE (\w+) IS ARRAY\s*\(\s*(-?\d+)\s+(to|downto)\s+(-?\d+)\s*\)\s*OF\s+(\w+)\s*;", vhdl, flags=re.M | re.I)}
+    signs = {}
+
+    def bits(type_, name, depth=0):
+        t = type_.strip().lower()
+        v = re.match(r"(?:bit_vector|std_u?logic_vector)\s*\(\s*(-?\d+)\s+(to|downto)\s+(-?\d+)\s*\)$", t)
+        i = INTEGER_RANGE.match(t)
+        if depth > 20:
+            raise ToolFailed("a type nested too deep: %s" % type_)
+        if t in ("bit", "boolean", "std_ulogic", "std_logic"):
+            return [name]
+        if v:
+            left, right = int(v.group(1)), int(v.group(3))
+            step = 1 if v.group(2) == "downto" else -1
+            return ["%s_%d" % (name, right + step * k) for k in range(abs(left - right) + 1)]
+        if i:
+            low, high = sorted((int(i.group(1)), int(i.group(2))))
+            ghdl, vhsyn = integer_widths("ENTITY x IS\n\t\tn : IN integer RANGE %d to %d\nEND x;" % (low, high),
+                                         "x")["n"]
+            for k in range(ghdl, vhsyn):
+                signs["%s_%d" % (name, k)] = "%s_%d" % (name, ghdl - 1)
+            return ["%s_%d" % (name, k) for k in range(ghdl)]
+        if t in enums:
+            return ["%s$code%d" % (name, k) for k in range(max(1, (len(enums[t]) - 1).bit_length()))]
+        if t in records:
+            return [b for f, ft in records[t] for b in bits(ft, "%s_%s" % (name, f.lower()), depth + 1)]
+        if t in arrays:
+            left, direction, right, element = arrays[t]
+            step = 1 if direction == "downto" else -1
+            return [b for k in range(abs(left - right) + 1)
+                    for b in bits(element, "%s_%d" % (name, right + step * k), depth + 1)]
+        raise ToolFailed("a type the proof does not lay out: %s" % type_)
+    names = {}
+    for signals, type_ in re.findall(r"^SIGNAL ([\w, ]+) : (\w+)\s*(?::=[^;\n]*)?;$", vhdl, flags=re.M | re.I):
+        t = type_.lower()
+        if t not in records and not (t in arrays and (arrays[t][3] in records or arrays[t][3] in arrays)):
+            continue
+        for signal in re.split(r"\s*,\s*", signals.strip().lower()):
+            try:
+                laid = bits(t, signal)
+            except ToolFailed:
+                continue
+            names.update({"%s_%d" % (signal, k): b for k, b in enumerate(laid) if len(laid) > 1})
+    return names, signs
+
+
+def field_names(work):
+    """composite_fields as synthesize wrote it (WORK/fields)."""
+    names, signs = {}, {}
+    try:
+        with open(os.path.join(work, "fields")) as f:
+            for w in (line.split() for line in f):
+                if len(w) == 3 and w[0] == "sign":
+                    signs[w[1]] = w[2]
+                elif len(w) == 2:
+                    names[w[0]] = w[1]
+    except OSError:
+        pass
+    return names, signs
 
 
 def coded_inputs(work):
@@ -1334,62 +1419,152 @@ def kept_signals(work):
         return set()
 
 
-def name_internal_latches(work, v_inputs, v_outs, network, p_names):
-    """The VHDL's latches of internal signals (their loops cut at the
-    signals, see cut) as the other side has them (`p_names`, the names of
-    its outputs); the arguments changed in place. One that no port reads,
-    through any logic, register or other latch (a field of a record that
-    nothing reads), is no output: vhsyn drops it. One that a port copies,
-    where the other side names the latch after that port and not after the
-    signal (vhsyn keeps an alias under the port's name), takes the port's
-    name: its fed-back value becomes the port's, in_PORT_PIN, which the
-    other side's loop reads."""
-    kept = kept_signals(work)
-    latches = {n for n, role in v_outs if role == "COMB" and any(n == k or n.startswith(k + "_") for k in kept)}
-    if not latches:
-        return
+def network_fanin(network):
+    """{net: (its inputs, its rows)} of a network's lines."""
     fanin = {}
     for line in network:
         head, *rows = line.split("\n")
         w = head.split()
         fanin[w[-1]] = (w[1:-1], rows)
+    return fanin
 
-    def leaves(net):
-        seen, todo = set(), [net]
-        while todo:
-            x = todo.pop()
-            if x not in seen:
-                seen.add(x)
-                todo += fanin.get(x, ((), ()))[0]
-        return seen
 
-    def source(net):
-        while net in fanin and len(fanin[net][0]) == 1 and fanin[net][1] == ["1 1"]:
-            net = fanin[net][0][0]
-        return net
-    read = {key: leaves(net) for key, (net, _) in v_outs.items() if net is not None}
+def network_cone(fanin, net):
+    """The nets that `net` reads, through any logic ({net: (inputs, rows)}),
+    itself among them."""
+    seen, todo = set(), [net]
+    while todo:
+        x = todo.pop()
+        if x not in seen:
+            seen.add(x)
+            todo += fanin.get(x, ((), ()))[0]
+    return seen
+
+
+def unread_loops(outs, network, loops, state):
+    """The loops (names among `loops`) whose fed-back value, the input
+    state(NAME), no output of another name reads, through any logic (one
+    that only other such loops read counts as unread): `outs` {(name,
+    role): (net, high)} over the network's lines."""
+    fanin = network_fanin(network)
+    read = {key: network_cone(fanin, net) for key, (net, _) in outs.items() if net is not None}
     dead = set()
     while True:
-        more = {x for x in latches - dead if not any("in_%s_PIN" % x in nets for key, nets in read.items()
-                                                    if key[0] not in dead and key != (x, "COMB"))}
+        more = {x for x in set(loops) - dead if not any(state(x) in nets for key, nets in read.items()
+                                                       if key[0] not in dead and key[0] != x)}
         if not more:
-            break
+            return dead
         dead |= more
-    for x in dead:
+
+
+def copied_from(fanin, net):
+    """(the net that `net` copies through plain buffers and inverters,
+    whether it is inverted); (net, False) for none."""
+    inverted = False
+    while net in fanin and len(fanin[net][0]) == 1 and fanin[net][1] in (["1 1"], ["0 1"]):
+        inverted ^= fanin[net][1] == ["0 1"]
+        net = fanin[net][0][0]
+    return net, inverted
+
+
+def pla_latches(p_outputs, p_body):
+    """{name: "GATE" or "LOOP"} of what the PLA's model holds as latches: a
+    latch (its GATE output), or a loop of logic (its COMB reads its own
+    in_NAME_PIN)."""
+    gates, rows = [], None
+    for line in "\n".join(p_body).split("\n"):
+        if line.startswith(".names"):
+            rows = []
+            gates.append((line.split()[1:], rows))
+        elif rows is not None and line and not line.startswith("."):
+            rows.append(line)
+    fanin = {ins[-1]: (ins[:-1], rows) for ins, rows in gates}
+    found = {role_of(o)[0]: "LOOP" for o in p_outputs if role_of(o)[1] == "COMB" and
+             "in_%s_PIN" % role_of(o)[0] in network_cone(fanin, o)}
+    found.update({role_of(o)[0]: "GATE" for o in p_outputs if role_of(o)[1] == "GATE"})
+    return found
+
+
+def name_latches(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_body):
+    """The VHDL's latches (its loops, cut at a port or at an internal
+    signal, see cut: NAME's value the output COMB over the fed-back input
+    in_NAME_PIN) as the PLA has them; the arguments changed in place.
+    - The latch of an internal signal that no port reads, through any
+      logic, register or other latch (a field of a record that nothing
+      reads), is no output: vhsyn drops it.
+    - A latch that a port copies, or copies inverted, where the PLA has the
+      latch (or a loop) under that port's name and not under the VHDL's
+      (vhsyn keeps one of the names that hold the value, and may hold its
+      complement; yosys another), takes the port's name: the port's latch
+      is the VHDL's (complemented), over the fed-back input in_PORT_PIN
+      (read complemented where it stands for the VHDL's latch).
+    - What reads the latch from outside its loop reads its value where the
+      PLA keeps it as a loop of logic (a node whose logic reads itself),
+      whose readers the PLA's model gives its value too; where the PLA has
+      a latch (GATE), whose readers read what it holds, they read the
+      fed-back input (where the loop has settled the two are one).
+    - A further sign bit that vhsyn gives an integer field of an internal
+      record (see composite_fields) is a latch of the PLA that the VHDL
+      does not have: it holds the sign, its value compared with the sign's
+      and its fed-back input the sign's (as a register's further sign bits
+      are compared, see align)."""
+    kept = kept_signals(work)
+
+    def internal(n):
+        return any(n == k or n.startswith(k + "_") for k in kept)
+    fanin = network_fanin(network)
+    loops = {n for (n, role), (net, high) in v_outs.items() if role == "COMB" and high and net is not None and
+             "in_%s_PIN" % n in network_cone(fanin, net)}
+    for x in unread_loops(v_outs, network, {n for n in loops if internal(n)}, lambda x: "in_%s_PIN" % x):
         del v_outs[(x, "COMB")]
-    for x in sorted(latches - dead):
-        pin = "in_%s_PIN" % x
-        ports = sorted(n for (n, role), (net, high) in v_outs.items()
-                       if role == "COMB" and n not in latches and high and n in p_names and source(net) == pin)
-        if x in p_names or not ports:
-            continue
-        word = re.compile(r"(?<![\w$])%s(?![\w$])" % re.escape(pin))
-        network[:] = [word.sub("in_%s_PIN" % ports[0], line) for line in network]
-        v_inputs[:] = ["in_%s_PIN" % ports[0] if i == pin else i for i in v_inputs]
+        loops.discard(x)
+    theirs = pla_latches(p_outputs, p_body)
+    taken = set(loops) & set(theirs)
+
+    def replace(old, new, where=lambda head: True):
+        word = re.compile(r"(?<![\w$])%s(?![\w$])" % re.escape(old))
+        for k, line in enumerate(network):
+            head, _, rows = line.partition("\n")
+            if word.search(head) and where(head):
+                network[k] = word.sub(new, head) + "\n" + rows
         for key, (net, high) in list(v_outs.items()):
-            if net == pin:
-                v_outs[key] = ("in_%s_PIN" % ports[0], high)
-        v_outs[(ports[0], "COMB")] = v_outs.pop((x, "COMB"))
+            if net == old and where(None):
+                v_outs[key] = (new, high)
+    for x in sorted(loops):
+        fanin = network_fanin(network)
+        pin, (value, _) = "in_%s_PIN" % x, v_outs[(x, "COMB")]
+        name, inverted = x, False
+        if x not in theirs:
+            ports = sorted((n, inv) for (n, role), (net, high) in v_outs.items() if role == "COMB" and high and
+                           n in set(theirs) - taken for src, inv in [copied_from(fanin, net)] if src == pin)
+            if not ports:
+                continue
+            name, inverted = ports[0]
+            taken.add(name)
+        if theirs[name] == "LOOP":
+            loop = network_cone(fanin, value)
+            replace(pin, value, lambda head: head is None or head.split()[-1] not in loop)
+            v_outs[(x, "COMB")] = (value, True)
+        if name == x:
+            continue
+        held = "in_%s_PIN" % name
+        if inverted:
+            network.append(".names %s %s$not\n0 1" % (held, held))
+            network.append(".names %s %s$not\n0 1" % (value, value))
+            held = held + "$not"
+        replace(pin, held)
+        v_inputs[:] = [i for i in v_inputs if i != pin] + ["in_%s_PIN" % name]
+        del v_outs[(x, "COMB")]
+        v_outs[(name, "COMB")] = (value + "$not" if inverted else value, True)
+        if not internal(x):
+            # The port that named the latch shows its value (see above).
+            v_outs[(x, "COMB")] = (value if theirs[name] == "LOOP" else held, True)
+    for extra, sign in sorted(field_names(work)[1].items()):
+        if extra in theirs and (sign, "COMB") in v_outs and (extra, "COMB") not in v_outs and \
+                "in_%s_PIN" % extra in p_inputs:
+            v_outs[(extra, "COMB")] = v_outs[(sign, "COMB")]
+            p_inputs.remove("in_%s_PIN" % extra)
+            p_body.append(".names in_%s_PIN in_%s_PIN\n1 1" % (sign, extra))
 
 
 def internal_latches(work, v_names, p_names):
@@ -1850,7 +2025,7 @@ def main(argv):
         p_outputs = next(l.split()[1:] for l in p_lines if l.startswith(".outputs"))
         p_body = [l for l in p_lines if not l.startswith((".model", ".inputs", ".outputs", ".end"))]
 
-        name_internal_latches(work, v_inputs, v_outs, network, {role_of(o)[0] for o in p_outputs})
+        name_latches(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_body)
         signs = align(work, entity, v_inputs, v_outs, v_inits, p_inputs, p_outputs, p_body)
         with open(os.path.join(work, "design.vhd")) as f:
             p_inputs += [p for p in keep_in_range(f.read(), entity, [("v", network), ("p", p_body)])
