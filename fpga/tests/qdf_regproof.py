@@ -21,7 +21,11 @@ it, and those are taken as the sign (read as ghdl's sign bit, compared with
 it). A loop of logic (a latch written as an equation that reads itself) is
 cut on both sides at the net of one name, its function the role NEXT (a loop
 through an element of a vector port at the net the port copies, named after
-the port). The pad cells a designer instantiates
+the port; a design's loop that a port copies, where the netlist's loop
+passes the port's net instead, named after the port; a further sign bit of
+an integer that the netlist's loop holds as the design's sign; the loop of
+an internal signal that no port reads left out, as vhsyn leaves it out).
+The pad cells a designer instantiates
 (tgincell, tgckcell) are modelled as the cell library has them, and a
 signal that several of them drive (a pad group) is their OR, as in
 qdif2blif. A name that Verilog keeps for itself (an entity "tri") goes
@@ -47,7 +51,8 @@ design where its output port's initial value puts it, in the netlist at 0
 registers to hold 0 at power-up, as the 82x devices' registers do). Where the state
 elements do not match by name (a state machine that vhsyn encodes apart),
 vhdlproof's sequential proof from the reset state decides instead
-(registers only).
+(registers only: with a latch or a loop, whose cut holds on no clock, it
+cannot decide).
 Prints "equivalent", "differs at power-up: why", "differs: why",
 "cannot decide: why" (a tool failed, or a form the proof does not read; one
 line, the whole reason in WORK_DIR/reason) or "failed: why" (a fault of the
@@ -425,7 +430,9 @@ def prove(vif, netlist, work):
     # record (vhdlproof.composite_fields) is a loop of the netlist that the
     # design does not have: cut there, it holds the sign (as the further
     # sign bits of a register, below).
+    # So too one of an integer port that is such a loop or copies one.
     field_signs = {extra: sign for extra, sign in vhdlproof.field_names(work)[1].items() if sign in loops}
+    field_signs.update({extra: sign for extra, sign in signs.items() if sign in copies or sign in loops})
     extras = set()
 
     def cut_at(nets):
@@ -444,6 +451,7 @@ def prove(vif, netlist, work):
         renamed_loop(old, new, network, v_outs, v_inits, ports)
         loops = (loops - {old}) | {new}
     for extra in sorted(extras):
+        v_outs.pop((extra, "COMB"), None)
         for (name, role), value in list(v_outs.items()):
             if name == field_signs[extra]:
                 v_outs.setdefault((extra, role), value)

@@ -20,8 +20,10 @@ range, whose pins NAME_IBV_i hold the two's complement code of the value
 (with a sign bit where the range holds negative values), as vhsyn writes
 them, enumerations, whose pins NAMESBV_k hold each literal's code as
 vhsyn's report (the design file's name with ".rpt", beside it) gives it,
-and records of bits, booleans, vectors, integers and records, driven and read field by
-field (the pins NAME_FIELD..., as vhsyn flattens the port). An
+and records of bits, booleans, vectors, integers, enumerations and records, driven and
+read field by field (the pins NAME_FIELD..., as vhsyn flattens the port; an
+enumeration field F's pins NAME_FSBV_k, its codes those that the report
+gives 'NAME.F'). An
 INOUT port of a resolved type is driven by the testbench too, weakly ('H',
 'L'), so that a driver of the design wins and the port shows whether the
 design drives it; the design reads the port as a device reads its pin,
@@ -482,7 +484,8 @@ class Design:
         # pins.)
         for m in re.finditer(r"^State encoding \(.*?\) for '([\w.]+)' is:((?:\n\t\S+ :=\tb?\"[01]+\";)+)", report,
                              flags=re.M):
-            codes[m.group(1).lower().replace(".", "_")] = dict(re.findall(r"\t(\S+) :=\tb?\"([01]+)\";", m.group(2).lower()))
+            codes[m.group(1).lower().replace(".", "_")] = dict(re.findall(r"\t(\S+) :=\tb?\"([01]+)\";",
+                                                                           m.group(2).lower()))
         self.undefined_start = False  # see undefined_start
         self.machines = set(codes)  # the state objects
         entities = re.findall(r"^ENTITY (\w+) IS", vhdl, flags=re.M | re.I)
