@@ -51,8 +51,7 @@ design where its output port's initial value puts it, in the netlist at 0
 registers to hold 0 at power-up, as the 82x devices' registers do). Where the state
 elements do not match by name (a state machine that vhsyn encodes apart),
 vhdlproof's sequential proof from the reset state decides instead
-(registers only: with a latch or a loop, whose cut holds on no clock, it
-cannot decide).
+(registers only).
 Prints "equivalent", "differs at power-up: why", "differs: why",
 "cannot decide: why" (a tool failed, or a form the proof does not read; one
 line, the whole reason in WORK_DIR/reason) or "failed: why" (a fault of the
@@ -552,8 +551,7 @@ def prove(vif, netlist, work):
     # State elements that do not match by name (a state machine that vhsyn
     # encoded otherwise than ghdl): the sequential proof from the reset state.
     if any(state_of[n] is None for n in pins) or set(states) != {state_of[n] for n in pins}:
-        # (A loop's cut holds its state on no clock: no register either.)
-        if any(role == "EN" for _, role in v_outs) or any("E" in p for p in pins.values()) or loops or cut_nets:
+        if any(role == "EN" for _, role in v_outs) or any("E" in p for p in pins.values()):
             raise vhdlproof.ToolFailed("latches that do not match by name: no sequential proof of latches")
         # A three-state port's data where it is enabled, as above.
         seq = {**v_outs, **{(n, "COMB"): ("out_%s_COMB" % n, True) for n in enables if (n, "COMB") in v_outs}}
