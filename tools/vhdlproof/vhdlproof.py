@@ -1218,7 +1218,8 @@ def composite_fields(vhdl):
         if v:
             left, right = int(v.group(1)), int(v.group(3))
             step = 1 if v.group(2) == "downto" else -1
-            return ["%s_%d" % (name, right + step * k) for k in range(abs(left - right) + 1)]
+            # A null range has no bits (its bounds may be far apart).
+            return ["%s_%d" % (name, right + step * k) for k in range(max(0, (left - right) * step + 1))]
         if i:
             low, high = sorted((int(i.group(1)), int(i.group(2))))
             ghdl, vhsyn = integer_widths("ENTITY x IS\n\t\tn : IN integer RANGE %d to %d\nEND x;" % (low, high),
@@ -1233,7 +1234,7 @@ def composite_fields(vhdl):
         if t in arrays:
             left, direction, right, element = arrays[t]
             step = 1 if direction == "downto" else -1
-            return [b for k in range(abs(left - right) + 1)
+            return [b for k in range(max(0, (left - right) * step + 1))
                     for b in bits(element, "%s_%d" % (name, right + step * k), depth + 1)]
         raise ToolFailed("a type the proof does not lay out: %s" % type_)
     names = {}
