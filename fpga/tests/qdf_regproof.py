@@ -21,7 +21,11 @@ it, and those are taken as the sign (read as ghdl's sign bit, compared with
 it). A loop of logic (a latch written as an equation that reads itself) is
 cut on both sides at the net of one name, its function the role NEXT (a loop
 through an element of a vector port at the net the port copies, named after
-the port). The pad cells a designer instantiates
+the port; a design's loop that a port copies, where the netlist's loop
+passes the port's net instead, named after the port; a further sign bit of
+an integer that the netlist's loop holds as the design's sign; the loop of
+an internal signal that no port reads left out, as vhsyn leaves it out).
+The pad cells a designer instantiates
 (tgincell, tgckcell) are modelled as the cell library has them, and a
 signal that several of them drive (a pad group) is their OR, as in
 qdif2blif. A name that Verilog keeps for itself (an entity "tri") goes
@@ -226,6 +230,11 @@ def cut_design(work):
     acts: where the reset is not (the reset wins)."""
     latches = set()
     out = []
+    fields = vhdlproof.field_names(work)[0]
+
+    def spell(net):
+        # As vhdlproof.cut spells it: a bit of an internal record by its field.
+        return fields.get(vhdlproof.clean(net), vhdlproof.clean(net))
     blocks = blocks_of(vhdlproof.blif_lines(os.path.join(work, "design.blif")))
     outs_line = next(words for words, _ in blocks if words[0] == ".outputs")
     ins_line = next(words for words, _ in blocks if words[0] == ".inputs")
@@ -277,7 +286,7 @@ def cut_design(work):
             if cell:
                 if None in pins.values():
                     raise vhdlproof.ToolFailed("a latch without all its pins: " + line)
-                latches.add(vhdlproof.clean(pins["Q"]))
+                latches.add(spell(pins["Q"]))
                 line = " ".join([".subckt", cell] + ["%s=%s" % p for p in pins.items()])
         out.append(line)
     with open(os.path.join(work, "design_cut.blif"), "w") as f:
@@ -288,9 +297,25 @@ def cut_design(work):
         network.append(".names %s %s set_%s\n%s%s 1" % (ar, ap, name, vhdlproof.active(ar_high, False),
                                                        vhdlproof.active(ap_high)))
         outs[(name, "AP")] = ("set_%s" % name, True)
-    loops = {vhdlproof.clean(n) for n in loops}
+    loops = {spell(n) for n in loops}
     return inputs, {(n, "EN" if role == "C" and n in latches else role): v for (n, role), v in outs.items()
                     if not (n in loops and role == "C")}, network, loops, inits
+
+
+def renamed_loop(old, new, network, v_outs, v_inits, ports):
+    """The design's loop OLD named NEW, a port that copies it (the lists
+    changed in place): its state is in_NEW_Q, and a port OLD shows it."""
+    word = re.compile(r"(?<![\w$])in_%s_Q(?![\w$])" % re.escape(old))
+    network[:] = [word.sub("in_%s_Q" % new, line) for line in network]
+    v_outs.pop((new, "COMB"), None)
+    for (name, role), (net, high) in list(v_outs.items()):
+        net = "in_%s_Q" % new if net == "in_%s_Q" % old else net
+        del v_outs[(name, role)]
+        v_outs[(new if name == old else name, role)] = (net, high)
+    if old in ports:
+        v_outs[(old, "COMB")] = ("in_%s_Q" % new, True)
+    if old in v_inits:
+        v_inits[new] = v_inits.pop(old)
 
 
 # The one-element vectors and one-bit integers of the proof running: the
@@ -344,6 +369,14 @@ def prove(vif, netlist, work):
     os.makedirs(work, exist_ok=True)
     synthesize(vif, work)
     v_inputs, v_outs, network, loops, v_inits = cut_design(work)
+    # The loop of an internal signal that no port reads (a field of a
+    # record latch that nothing reads) is none: vhsyn drops it.
+    kept = vhdlproof.kept_signals(work)
+    for name in vhdlproof.unread_loops(v_outs, network, {n for n in loops if any(
+            n == k or n.startswith(k + "_") for k in kept)}, lambda n: "in_%s_Q" % n):
+        loops.discard(name)
+        for key in [key for key in v_outs if key[0] == name]:
+            del v_outs[key]
     # An integer port of a range that holds negative values has more bits
     # of sign in the netlist than in ghdl's code: the further bits of an
     # input are read as ghdl's sign bit, those of an output compared with
@@ -380,9 +413,50 @@ def prove(vif, netlist, work):
                     return s
         return None
 
-    # The loops the design's were cut at: at the net of the same name.
+    # The loops the design's were cut at: at the net of the same name, or
+    # of a port that copies the design's loop (vhsyn keeps one of the names
+    # that hold a latch's value, yosys another): that loop then takes the
+    # port's name (see renamed_loop).
     n_blocks = blocks_of([l for l in body if l.strip()])
-    cut_nets = loop_cuts(n_blocks, lambda nets: next((n for n in nets if design_name(n) in loops), None))
+    fanin = vhdlproof.network_fanin(network)
+    states_of = {"in_%s_Q" % x: x for x in loops}
+    copies = {n: states_of[src] for (n, role), (net, high) in v_outs.items()
+              if role == "COMB" and high and n not in loops and net is not None
+              for src, inverted in [vhdlproof.copied_from(fanin, net)] if src in states_of and not inverted}
+    renames = {}
+
+    # A further sign bit that vhsyn gives an integer field of an internal
+    # record (vhdlproof.composite_fields) is a loop of the netlist that the
+    # design does not have: cut there, it holds the sign (as the further
+    # sign bits of a register, below).
+    # So too one of an integer port that is such a loop or copies one.
+    field_signs = {extra: sign for extra, sign in vhdlproof.field_names(work)[1].items() if sign in loops}
+    field_signs.update({extra: sign for extra, sign in signs.items() if sign in copies or sign in loops})
+    extras = set()
+
+    def cut_at(nets):
+        found = next((n for n in nets if design_name(n) in loops), None)
+        for n in nets if found is None else ():
+            name = re.sub(r"_(out|in)$", "", name_of(n))
+            if name in copies and copies[name] not in renames:
+                renames[copies[name]] = name
+                return n
+            if name in field_signs:
+                extras.add(name)
+                return n
+        return found
+    cut_nets = loop_cuts(n_blocks, cut_at)
+    for old, new in renames.items():
+        renamed_loop(old, new, network, v_outs, v_inits, ports)
+        loops = (loops - {old}) | {new}
+    for extra in sorted(extras):
+        v_outs.pop((extra, "COMB"), None)
+        for (name, role), value in list(v_outs.items()):
+            if name == field_signs[extra]:
+                v_outs.setdefault((extra, role), value)
+        signs[extra] = field_signs[extra]
+        loops.add(extra)
+    states = sorted({name for name, role in v_outs if role == "NEXT"})
     for net in cut_nets:
         for words, _ in n_blocks:
             if words[0] == ".names" and words[-1] == net:

@@ -20,8 +20,10 @@ range, whose pins NAME_IBV_i hold the two's complement code of the value
 (with a sign bit where the range holds negative values), as vhsyn writes
 them, enumerations, whose pins NAMESBV_k hold each literal's code as
 vhsyn's report (the design file's name with ".rpt", beside it) gives it,
-and records of bits, booleans, vectors, integers and records, driven and read field by
-field (the pins NAME_FIELD..., as vhsyn flattens the port). An
+and records of bits, booleans, vectors, integers, enumerations and records, driven and
+read field by field (the pins NAME_FIELD..., as vhsyn flattens the port; an
+enumeration field F's pins NAME_FSBV_k, its codes those that the report
+gives 'NAME.F'). An
 INOUT port of a resolved type is driven by the testbench too, weakly ('H',
 'L'), so that a driver of the design wins and the port shows whether the
 design drives it; the design reads the port as a device reads its pin,
@@ -262,7 +264,11 @@ class Port:
         # The integers among the elements: {first element: (the VHDL that
         # reads or drives it, low, high, its number of bits)}.
         self.parts = {}
+        # The enumerations among the elements (fields of a record): {first
+        # element: (the VHDL that reads or drives it, [(literal, code)])}.
+        self.coded = {}
         self.label, self.types = label, types or {}
+        self.enums, self.codes_of = enums or {}, codes or {}
         r = re.match(r"(integer|natural)\s+range\s+(-?\d+)\s+(to|downto)\s+(-?\d+)$", self.type)
         if r:
             # The bits of the integer's code: two's complement, one bit
@@ -273,7 +279,7 @@ class Port:
             self.elements = []
             self.shape = self.expand(name, self.signal, self.type, 0)
             return
-        if self.type in (enums or {}):
+        if self.type in self.enums:
             # An enumeration's literals, each with its code as vhsyn's
             # report gives it (character k the pin NAMESBV_k).
             self.base = "enum"
@@ -317,6 +323,17 @@ class Port:
             indices = range(lo, hi + 1) if lo <= hi else range(0)
             self.elements += [("%s_%d" % (pin, i), "%s(%d)" % (target, i), base) for i in indices]
             return ("vector", list(indices))
+        if t in self.enums:
+            # A field of an enumeration type: its code's pins NAME_FSBV_k,
+            # the codes as vhsyn's report gives them for 'NAME.F'.
+            found = self.codes_of.get(target[len("p_"):].lower().replace(".", "_"))
+            if not found or sorted(found) != sorted(self.enums[t]):
+                raise Failed("%s: port %s of type %s: the report gives no code of each literal of %s" % (
+                    self.label, self.name, self.type, target[len("p_"):]))
+            codes = [(literal, found[literal]) for literal in self.enums[t]]
+            self.coded[len(self.elements)] = (target, codes)
+            self.elements += [("%sSBV_%d" % (pin, i), target, "enum") for i in range(len(codes[0][1]))]
+            return ("enum", codes)
         known = self.types.get(t)
         if isinstance(known, str) and depth < 20:
             return self.expand(pin, target, known, depth + 1)
@@ -338,6 +355,11 @@ class Port:
                 return str(v - (1 << shape[3]) if shape[1] < 0 and code[-1] == "1" else v)
             if shape[0] == "record":
                 return "(%s)" % ", ".join("%s => %s" % (f, value(s)) for f, s in shape[1])
+            if shape[0] == "enum":
+                # A code that is no literal's is the first literal's.
+                code = bits[k[0]:k[0] + len(shape[1][0][1])]
+                k[0] += len(code)
+                return next((literal for literal, c in shape[1] if c == code), shape[1][0][0])
             if shape[0] == "vector":
                 if not shape[1]:
                     # A null range: "()" is no VHDL; "others" takes the range of the port's type.
@@ -529,9 +551,12 @@ class Design:
         enums = {m.group(1).lower(): [x.strip().lower() for x in m.group(2).split(",")]
                  for m in re.finditer(r"^\s*TYPE (\w+) IS \(([^()]*)\);", vhdl, flags=re.M | re.I)}
         codes = {}
-        for m in re.finditer(r"^State encoding \(.*?\) for '(\w+)' is:((?:\n\t\S+ :=\tb?\"[01]+\";)+)", report,
+        # (A field F of a record port P, 'P.F' in the report, is P_F, as its
+        # pins.)
+        for m in re.finditer(r"^State encoding \(.*?\) for '([\w.]+)' is:((?:\n\t\S+ :=\tb?\"[01]+\";)+)", report,
                              flags=re.M):
-            codes[m.group(1).lower()] = dict(re.findall(r"\t(\S+) :=\tb?\"([01]+)\";", m.group(2).lower()))
+            codes[m.group(1).lower().replace(".", "_")] = dict(re.findall(r"\t(\S+) :=\tb?\"([01]+)\";",
+                                                                           m.group(2).lower()))
         self.undefined_start = False  # see undefined_start
         self.machines = set(codes)  # the state objects
         entities = re.findall(r"^ENTITY (\w+) IS", vhdl, flags=re.M | re.I)
@@ -595,6 +620,12 @@ class Design:
                 continue
             k = 0
             while k < len(p.elements):
+                if k in p.coded:
+                    # An enumeration field over its literals' codes.
+                    codes = [code for _, code in p.coded[k][1]]
+                    choices.append(codes)
+                    k += len(codes[0])
+                    continue
                 # An integer over its range, any other element 0 and 1.
                 _, low, high, n = p.parts.get(k, (None, 0, 1, 1))
                 choices.append(["".join(str(v >> b & 1) for b in range(n)) for v in range(low, high + 1)])
@@ -621,7 +652,9 @@ class Design:
         names = [e.lower() for e, _ in self.inputs]
         integers = [(low, high, [e[0].lower() for e in p.elements[k:k + n]])
                     for p in self.in_ports for k, (_, low, high, n) in p.parts.items()]
-        enumerated = [(p, [e[0].lower() for e in p.elements]) for p in self.in_ports if p.base == "enum"]
+        enumerated = [(p.codes, [e[0].lower() for e in p.elements]) for p in self.in_ports if p.base == "enum"]
+        enumerated += [(codes, [e[0].lower() for e in p.elements[k:k + len(codes[0][1])]])
+                       for p in self.in_ports for k, (_, codes) in p.coded.items()]
         clocks = [n for n in names if n in self.clocks]
         controls = [n for n in names if n in self.controls]
         data = [n for n in names if n not in self.clocks and n not in self.controls]
@@ -644,8 +677,8 @@ class Design:
                 v = low + sum(int(value[b]) << i for i, b in enumerate(bits)) % (high - low + 1)
                 for i, b in enumerate(bits):
                     value[b] = str(v >> i & 1)
-            for p, bits in enumerated:
-                code = p.codes[sum(int(value[b]) << i for i, b in enumerate(bits)) % len(p.codes)][1]
+            for codes, bits in enumerated:
+                code = codes[sum(int(value[b]) << i for i, b in enumerate(bits)) % len(codes)][1]
                 for b, c in zip(bits, code):
                     value[b] = c
             return value
@@ -937,6 +970,15 @@ def testbench(k, design, stim, clocks_at_default=False):
             j += len(p.elements)
             continue
         for e, (_, target, kind) in enumerate(p.elements):
+            if e in p.coded:
+                # An enumeration field: the literal of its code.
+                _, codes = p.coded[e]
+                for literal, code in codes:
+                    lines.append('      if stim(i)(%d to %d) = "%s" then %s <= %s; end if;' % (
+                        j + 1, j + len(code), code, target, literal))
+                j += len(codes[0][1])
+            if kind == "enum":
+                continue
             if e in p.parts:
                 _, low, _, bits = p.parts[e]
                 lines.append("      %s <= %scode_value(%s(%d to %d), %s);" % (
@@ -965,6 +1007,16 @@ def testbench(k, design, stim, clocks_at_default=False):
             j += len(p.elements)
             continue
         for b, (_, source, kind) in enumerate(p.elements):
+            if kind == "enum":
+                if b in p.coded:
+                    # An enumeration field: the code of the literal it holds.
+                    _, codes = p.coded[b]
+                    lines.append("      case %s is" % source)
+                    for literal, code in codes:
+                        lines.append('        when %s => o(%d to %d) := "%s";' % (literal, j + 1, j + len(code), code))
+                    lines.append("      end case;")
+                    j += len(codes[0][1])
+                continue
             j += 1
             if kind == "integer":
                 first = max(e for e in p.parts if e <= b)

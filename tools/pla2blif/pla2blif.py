@@ -1261,7 +1261,14 @@ class Design:
                     if lower(self.outputs[i].name) == v:
                         self.outputs[i].type = RETIRED
                 self.virtual.discard(v)
-        for v in sorted(self.virtual):
+
+        def combinational(v):
+            return all(self.outputs[i].type in (COMB, 27, 28) for i in self.kept()
+                       if lower(self.outputs[i].name) == v)
+        # The registers first: one that moves into a virtual name that only
+        # wires it (an array element indexed by a condition that copies
+        # it) makes that name its node, which substitution would lose.
+        for v in sorted(self.virtual, key=lambda v: (combinational(v), v)):
             if v in there and v in self.unfixed:
                 # A constant node that the other side keeps (eqtune's later
                 # passes leave them) keeps its number.
@@ -1662,6 +1669,11 @@ def model(design, inputs, out_keys, path):
         if own is None and (name, COMB) not in by_type and (name, 27) not in by_type and \
                 (name, 28) not in by_type and (name, "NEXT") in has:
             own = pi[(name, "Q")]
+        if own is None and t == CMB and name in stack and (name, 25) not in by_type:
+            # A loop through the name's own value: read through its .CMB
+            # input or its plain one (a node's, or a pin's without an
+            # output enable: the same value), it is one primary input.
+            return pi[(name, SUFFIX[PIN])]
         if own is None:
             return pi[(name, SUFFIX[t])]
         if t == CMB or (name, 25) not in by_type or name in stack:
@@ -1825,6 +1837,7 @@ def compare(a, b, a_blif, b_blif):
     b.latch_step(a)
     ra, rb = set(roles(a)), set(roles(b))
     keys = input_keys(a) | input_keys(b) | {(n, "Q") for n, r in ra | rb if r == "NEXT"}
+    keys |= {(n, SUFFIX[PIN]) for n, t in keys if t == SUFFIX[CMB]}
     inputs = sorted(keys)
     # FORMS: 1 where two register forms of one design disagree (pass 1
     # may prepare D and T forms side by side).

@@ -111,6 +111,7 @@ def adapt(text):
     BIT_VECTOR_OPERATORS)."""
     text = re.sub(r"^\s*ATTRIBUTE \w+ of [^\n]*\n", "", text, flags=re.M | re.I)
     text = with_initial_values(text)
+    text = held_signals(text)
     # A process that waits until its clock is at a level waits for the
     # edge to it (the condition is tested at an event of the clock), which
     # ghdl's synthesis reads only as an edge.
@@ -130,6 +131,65 @@ def adapt(text):
     return BIT_VECTOR_OPERATORS + WORDS.sub(lambda m: m.group(0) if not m.group(3) else
                                             "std_ulogic_vector" if m.group(3).lower() == "bit_vector" else
                                             "std_ulogic", text)
+
+
+# A process as printed: its head (label, sensitivity list, declarations),
+# its statements, its end.
+PROCESS = re.compile(r"^((?:\w+:)?PROCESS\b[^\n]*\n(?:(?!BEGIN$).*\n)*?BEGIN\n)(.*?)(^END PROCESS\b[^\n]*$)",
+                     re.M | re.S | re.I)
+# A statement that assigns a signal, whole or by its elements and fields.
+TARGET = re.compile(r"^([ \t]*)(\w+)((?:[ \t]*\([^;\n]*?\)|\.\w+)*[ \t]*<=)", re.M)
+# The prefix of the proof's own names (no name of vifdump's output has it).
+OWN = "vhdlproof_"
+
+
+def held_signals(text):
+    """ghdl's synthesis (2.0) loses the latch of an internal signal that a
+    process leaves unassigned on some path (a clause without a clock edge,
+    or a signal that only the asynchronous branches of a clocked process
+    assign): it gives the signal the value X, its loop of one signal onto
+    itself taken for none. Written with its held value spelt out, through a
+    signal of the proof's own, the same latch is a loop through two signals,
+    which ghdl keeps: the process assigns vhdlproof_X, first X itself (what
+    the signal holds where no branch assigns it), and X takes vhdlproof_X.
+    A process that waits, or a signal that the clock's branch assigns (a
+    register), is left as it is."""
+    def architecture(m):
+        head, body = m.group(1), m.group(3)
+        declared = {}
+        for names, type_ in re.findall(r"^SIGNAL ([\w, ]+) : ([^;:\n]+?)\s*(?::=[^;\n]*)?;$", head, flags=re.M | re.I):
+            for name in re.split(r"\s*,\s*", names.strip()):
+                declared[name.lower()] = type_
+        held = {}
+
+        def process(p):
+            statements = p.group(2)
+            if re.search(r"^\s*WAIT\b", statements, flags=re.M | re.I):
+                return p.group(0)
+            clock = re.search(r"'event\b|\b(?:rising|falling)_edge\s*\(", statements, flags=re.I)
+            edge = clock.start() if clock else len(statements)
+            targets = {}
+            for t in TARGET.finditer(statements):
+                name = t.group(2).lower()
+                if name in declared:
+                    targets[name] = targets.get(name, False) or t.start() >= edge
+            mine = sorted(n for n, clocked in targets.items() if not clocked)
+            if not mine:
+                return p.group(0)
+            for name in mine:
+                held[name] = declared[name]
+            statements = TARGET.sub(lambda t: t.group(1) + (OWN if t.group(2).lower() in mine else "") +
+                                    t.group(2) + t.group(3), statements)
+            return p.group(1) + "".join("%s%s <= %s;\n" % (OWN, n, n) for n in mine) + statements + p.group(3)
+        body = PROCESS.sub(process, body)
+        if not held:
+            return m.group(0)
+        head += "".join("SIGNAL %s%s : %s;\n" % (OWN, n, t) for n, t in sorted(held.items()))
+        body = re.sub(r"^BEGIN\n", lambda b: b.group(0) + "".join("%s <= %s%s;\n" % (n, OWN, n) for n in sorted(held)),
+                      body, count=1, flags=re.M)
+        return head + body
+    return re.sub(r"^(ARCHITECTURE (\w+) OF \w+ IS\n(?:.|\n)*?)(^BEGIN\n(?:.|\n)*?^END \2;$)", architecture, text,
+                  flags=re.M | re.I)
 
 
 # A condition that is a conjunction of signals at levels, as printed:
@@ -463,6 +523,12 @@ def cut(path):
     the VHDL gives one}) with nets renamed so that they cannot meet the
     model's names."""
     lines = blif_lines(path)
+    spelt = field_names(os.path.dirname(path))[0]
+
+    def spell(x):
+        # A net's name as the proof spells it: a bit of an internal
+        # record by its field (see composite_fields).
+        return spelt.get(clean(x), clean(x))
     inits = {}
     inputs, outputs, body = [], [], []
     regs = []  # (q net, next net, {role: (net, active high)})
@@ -490,7 +556,7 @@ def cut(path):
             else:
                 regs.append((q, d, {"C": (w[4], w[3] == "re")}))
                 if len(w) >= 6 and w[5] in ("0", "1"):
-                    inits[clean(q)] = w[5]
+                    inits[spell(q)] = w[5]
         elif w[0] == ".subckt":
             pins = dict(x.split("=", 1) for x in w[2:])
             m, s, a = DFF.match(w[1]), DFFSR.match(w[1]), ALDFF.match(w[1])
@@ -564,24 +630,24 @@ def cut(path):
 
     names = {}
     for x in inputs:
-        names[x] = "in_%s_PIN" % clean(x)
+        names[x] = "in_%s_PIN" % spell(x)
     for q, _, _ in regs:
-        names[q] = "in_%s_Q" % clean(q)
+        names[q] = "in_%s_Q" % spell(q)
     # A three-state port that the design reads back reads the value it
     # drives while it drives the pin, and the pin's input otherwise (as
     # the PLA's model reads a pin).
     for y, a, e in tbufs:
         if y in inputs:
-            names[y] = "read_%s" % clean(y)
+            names[y] = "read_%s" % spell(y)
             body.append(([e, a, y + "$pin", y], ["11- 1", "0-1 1"]))
-            names[y + "$pin"] = "in_%s_PIN" % clean(y)
+            names[y + "$pin"] = "in_%s_PIN" % spell(y)
     # A latch, and a loop of logic through an output port (a latch written
     # as logic), are combinational: the value fed back is an input of its
     # own, in_NAME_PIN, as the PLA's model reads a loop through a pin.
     looped = []
     for q, d, g, high in latches:
         body.append(([g, d, q, q + "$value"], ["11- 1" if high else "01- 1", "0-1 1" if high else "1-1 1"]))
-        names[q] = "in_%s_PIN" % clean(q)
+        names[q] = "in_%s_PIN" % spell(q)
         looped.append((q, q + "$value"))
     try:
         with open(os.path.join(os.path.dirname(path), "kept")) as f:
@@ -593,7 +659,7 @@ def cut(path):
     copied = {ins[0]: ins[1] for ins, rows in body
               if len(ins) == 2 and rows == ["1 1"] and re.sub(r"\[\d+\]$", "", ins[1]) in kept}
     for o in loops(body, outputs, set(kept) | set(copied)):
-        names[o] = "in_%s_PIN" % clean(copied.get(o, o))
+        names[o] = "in_%s_PIN" % spell(copied.get(o, o))
         looped.append((copied.get(o, o), o + "$value"))
         for k, (ins, rows) in enumerate(body):
             if ins[-1] == o:
@@ -609,28 +675,40 @@ def cut(path):
     network = []
     for ins, rows in body:
         network.append(".names %s\n%s" % (" ".join(net(x) for x in ins), "\n".join(rows)))
+    primary = set(inputs)
+
+    def source(x):
+        # A function that is a primary input itself (a register loading a
+        # port) reads it through a gate of the network, as every other
+        # reader does: what rewrites the network's reading of its inputs
+        # (keep_in_range) must reach it too.
+        if x not in primary:
+            return net(x)
+        if x + "$read" not in names:
+            network.append(".names %s %s\n1 1" % (net(x), net(x + "$read")))
+        return names[x + "$read"]
     outs = {}
     registered = set()
     for q, d, ctl in regs:
-        name = clean(q)
+        name = spell(q)
         registered.add(q)
-        outs[(name, "NEXT")] = (net(d), True)
+        outs[(name, "NEXT")] = (source(d), True)
         outs[(name, "FORMS")] = (None, True)
         for role, (x, high) in ctl.items():
-            outs[(name, role)] = (net(x), high)
+            outs[(name, role)] = (source(x), high)
     for y, a, e in tbufs:
         registered.add(y)
-        outs[(clean(y), "COMB")] = (net(a), True)
-        outs[(clean(y), "OE")] = (net(e), True)
+        outs[(spell(y), "COMB")] = (source(a), True)
+        outs[(spell(y), "OE")] = (source(e), True)
     for q, value in looped:
         registered.add(q)
-        outs[(clean(q), "COMB")] = (net(value), True)
+        outs[(spell(q), "COMB")] = (source(value), True)
     for o in outputs:
         if o not in registered:
-            outs[(clean(o), "COMB")] = (net(o), True)
-    fed_back = ["in_%s_PIN" % clean(q) for q, _ in looped]
-    return sorted(set("in_%s_PIN" % clean(x) for x in inputs) | set(fed_back)) + \
-        ["in_%s_Q" % clean(q) for q, _, _ in regs], outs, network, inits
+            outs[(spell(o), "COMB")] = (source(o), True)
+    fed_back = ["in_%s_PIN" % spell(q) for q, _ in looped]
+    return sorted(set("in_%s_PIN" % spell(x) for x in inputs) | set(fed_back)) + \
+        ["in_%s_Q" % spell(q) for q, _, _ in regs], outs, network, inits
 
 
 def loops(body, outputs, kept=()):
@@ -774,7 +852,10 @@ def keep_looped_signals(verilog):
     fanin = {}
     for target, expr in re.findall(r"^\s*assign (\w+)(?:\[[^\]]*\])? = (.*?);", verilog, flags=re.M):
         fanin.setdefault(target, set()).update(re.findall(r"\b[A-Za-z_]\w*\b", expr))
-    signals = re.findall(r"^\s*assign (\w+) = \w+; // \(signal\)", verilog, flags=re.M)
+    # The proof's own signal of a held latch (see held_signals) is on the
+    # loop too; the design's signal names the latch.
+    signals = [name for name in re.findall(r"^\s*assign (\w+) = \w+; // \(signal\)", verilog, flags=re.M)
+               if not name.startswith(OWN)]
     kept = []
     for name in signals:
         seen, todo = set(), list(fanin.get(name, ()))
@@ -907,13 +988,59 @@ def with_pad_models(text):
 # vhsyn's report on the code of each literal of an enumerated object:
 # "State encoding (KIND) for 'NAME' is:", then a line "\tLITERAL :=\tb"CODE";"
 # per literal, character k of CODE the bit NAMESBV_k.
-STATE_ENCODING = re.compile(r"^State encoding \(.*?\) for '(\w+)' is:((?:\n\t\S+ :=\tb?\"[01]+\";)+)", re.M)
+STATE_ENCODING = re.compile(r"^State encoding \(.*?\) for '([\w.]+)' is:((?:\n\t\S+ :=\tb?\"[01]+\";)+)", re.M)
 
 
 def state_encodings(report):
-    """{object: {literal: code}} of vhsyn's report (lower case)."""
-    return {m.group(1).lower(): dict(re.findall(r"\t(\S+) :=\tb?\"([01]+)\";", m.group(2).lower()))
+    """{object: {literal: code}} of vhsyn's report (lower case; a field
+    F of a record port P, 'P.F' in the report, is P_F as its pins)."""
+    return {m.group(1).lower().replace(".", "_"): dict(re.findall(r"\t(\S+) :=\tb?\"([01]+)\";",
+                                                                    m.group(2).lower()))
             for m in STATE_ENCODING.finditer(report)}
+
+
+def record_types(vhdl):
+    """{type: [(field, type)]} of the printed VHDL's record types."""
+    return {name.lower(): [(f, t.strip()) for f, t in re.findall(r"^\s*(\w+)\s*:\s*(.*?);", body, flags=re.M)]
+            for name, body in re.findall(r"^TYPE (\w+) IS RECORD\b(.*?)^END RECORD;", vhdl, flags=re.M | re.S | re.I)}
+
+
+def flat_record_ports(vhdl, entity):
+    """The entity's record ports that hold an enumeration (in a field, or a
+    field of a field) as ports of their fields, named as vhsyn names their
+    pins (P_F, P_F_G): the architecture gives them to a signal P of the
+    record type, or takes them from it, so that it reads and writes P as
+    before, and each enumeration field is a port that with_vhsyn_codes
+    takes in vhsyn's code."""
+    enums, records = enumeration_types(vhdl), record_types(vhdl)
+
+    def leaves(type_, path, depth=0):
+        t = type_.strip().lower()
+        if t in records and depth < 20:
+            return [x for f, ft in records[t] for x in leaves(ft, path + [f], depth + 1)]
+        return [(path, type_.strip())]
+    head = re.search(r"^ENTITY %s IS$(.*?)^END %s;$" % (entity, entity), vhdl, flags=re.M | re.S | re.I)
+    ports = re.findall(r"^\t\t(\w+) : (IN|OUT|BUFFER|INOUT) (\w+)(;?)$", head.group(1) if head else "",
+                       flags=re.M | re.I)
+    signals, statements = [], []
+    for name, mode, type_, end in ports:
+        fields = leaves(type_, [name]) if type_.lower() in records else []
+        if not any(t.lower() in enums for _, t in fields):
+            continue
+        if mode.upper() == "INOUT":
+            raise ToolFailed("cannot decide: the record port %s, which holds an enumeration, is inout" % name)
+        lines = ["\t\t%s : %s %s" % ("_".join(path), mode, t) for path, t in fields]
+        vhdl = re.sub(r"^\t\t%s : %s %s;?$" % (name, mode, type_), lambda m: ";\n".join(lines) + end, vhdl,
+                      count=1, flags=re.M)
+        signals.append("SIGNAL %s : %s;" % (name, type_))
+        for path, _ in fields:
+            flat, field = "_".join(path), ".".join(path)
+            statements.append("%s <= %s;" % ((field, flat) if mode.upper() == "IN" else (flat, field)))
+    if signals:
+        vhdl = re.sub(r"^(ARCHITECTURE \w+ OF %s IS\n)((?:.|\n)*?^BEGIN\n)" % entity,
+                      lambda m: m.group(1) + "".join(x + "\n" for x in signals) + m.group(2) +
+                      "".join(x + "\n" for x in statements), vhdl, count=1, flags=re.M | re.I)
+    return vhdl
 
 
 def enumeration_types(vhdl):
@@ -930,7 +1057,10 @@ def with_vhsyn_codes(vhdl, entity, vif):
     the enumeration type the architecture reads or writes, decoded from an
     input (a code that is no literal's reads as the first literal: see
     valid_codes) or encoded into an output. Returns the VHDL and {NAME:
-    [the code of each literal, in order]} of the input ports."""
+    [the code of each literal, in order]} of the input ports. A record
+    port that holds an enumeration is first taken apart into its fields
+    (see flat_record_ports)."""
+    vhdl = flat_record_ports(vhdl, entity)
     types = enumeration_types(vhdl)
     head = re.search(r"^ENTITY %s IS$(.*?)^END %s;$" % (entity, entity), vhdl, flags=re.M | re.S | re.I)
     ports = re.findall(r"^\t\t(\w+) : (IN|OUT|BUFFER|INOUT) (\w+);?$", head.group(1) if head else "", flags=re.M | re.I)
@@ -1045,6 +1175,10 @@ def synthesize(vif, entity, work, libraries, ghdl_options=(), transform=lambda t
          "%s; techmap; %s; dffunmap; opt_clean -purge; write_blif design.part.blif" % (entity, opt, opt, opt)],
         cwd=work)
     index_elements(os.path.join(work, "design.part.blif"), vhdl)
+    names, signs = composite_fields(vhdl)
+    with open(os.path.join(work, "fields"), "w") as f:
+        f.write("".join("%s %s\n" % x for x in sorted(names.items())) +
+                "".join("sign %s %s\n" % x for x in sorted(signs.items())))
     with open(os.path.join(work, "codes"), "w") as f:
         f.write("".join("%s %s\n" % (name, " ".join(codes)) for name, codes in sorted(coded.items())))
     os.replace(os.path.join(work, "design.part.blif"), os.path.join(work, "design.blif"))
@@ -1054,6 +1188,82 @@ def synthesize(vif, entity, work, libraries, ghdl_options=(), transform=lambda t
 # A declaration of objects of a vector type with a static range.
 DECLARED_RANGE = re.compile(r"^\s*(?:SIGNAL\s+)?(\w+(?:\s*,\s*\w+)*)\s*:\s*(?:(?:IN|OUT|INOUT|BUFFER)\s+)?"
                             r"\w+\s*\(\s*(-?\d+)\s+(to|downto)\s+(-?\d+)\s*\)", re.M | re.I)
+
+
+def composite_fields(vhdl):
+    """The bits of the internal signals of a record type, or of an array of
+    records, which ghdl holds as one vector (r[k]), named by their fields
+    as vhsyn names them, in the proof's spelling: {ghdl's bit, r_k: its
+    name, r_f, r_v_0 (an element of a vector field), r_n_0 (bit 0 of an
+    integer field's code), m_1_f (a field of an array's element)}; and
+    {a further sign bit that vhsyn gives an integer field of a negative
+    range: the sign bit, whose value it holds}. ghdl lays a record's
+    fields out from bit 0 in their order, an array's elements and a
+    vector's from the right end, an integer's code from its least
+    significant bit; an enumeration field's bits hold ghdl's own code,
+    which has no counterpart in vhsyn's (named apart: never matched)."""
+    enums, records = enumeration_types(vhdl), record_types(vhdl)
+    arrays = {n.lower(): (int(l), d.lower(), int(r), e.lower()) for n, l, d, r, e in re.findall(
+        r"^TYPE (\w+) IS ARRAY\s*\(\s*(-?\d+)\s+(to|downto)\s+(-?\d+)\s*\)\s*OF\s+(\w+)\s*;", vhdl, flags=re.M | re.I)}
+    signs = {}
+
+    def bits(type_, name, depth=0):
+        t = type_.strip().lower()
+        v = re.match(r"(?:bit_vector|std_u?logic_vector)\s*\(\s*(-?\d+)\s+(to|downto)\s+(-?\d+)\s*\)$", t)
+        i = INTEGER_RANGE.match(t)
+        if depth > 20:
+            raise ToolFailed("a type nested too deep: %s" % type_)
+        if t in ("bit", "boolean", "std_ulogic", "std_logic"):
+            return [name]
+        if v:
+            left, right = int(v.group(1)), int(v.group(3))
+            step = 1 if v.group(2) == "downto" else -1
+            # A null range has no bits (its bounds may be far apart).
+            return ["%s_%d" % (name, right + step * k) for k in range(max(0, (left - right) * step + 1))]
+        if i:
+            low, high = sorted((int(i.group(1)), int(i.group(2))))
+            ghdl, vhsyn = integer_widths("ENTITY x IS\n\t\tn : IN integer RANGE %d to %d\nEND x;" % (low, high),
+                                         "x")["n"]
+            for k in range(ghdl, vhsyn):
+                signs["%s_%d" % (name, k)] = "%s_%d" % (name, ghdl - 1)
+            return ["%s_%d" % (name, k) for k in range(ghdl)]
+        if t in enums:
+            return ["%s$code%d" % (name, k) for k in range(max(1, (len(enums[t]) - 1).bit_length()))]
+        if t in records:
+            return [b for f, ft in records[t] for b in bits(ft, "%s_%s" % (name, f.lower()), depth + 1)]
+        if t in arrays:
+            left, direction, right, element = arrays[t]
+            step = 1 if direction == "downto" else -1
+            return [b for k in range(max(0, (left - right) * step + 1))
+                    for b in bits(element, "%s_%d" % (name, right + step * k), depth + 1)]
+        raise ToolFailed("a type the proof does not lay out: %s" % type_)
+    names = {}
+    for signals, type_ in re.findall(r"^SIGNAL ([\w, ]+) : (\w+)\s*(?::=[^;\n]*)?;$", vhdl, flags=re.M | re.I):
+        t = type_.lower()
+        if t not in records and not (t in arrays and (arrays[t][3] in records or arrays[t][3] in arrays)):
+            continue
+        for signal in re.split(r"\s*,\s*", signals.strip().lower()):
+            try:
+                laid = bits(t, signal)
+            except ToolFailed:
+                continue
+            names.update({"%s_%d" % (signal, k): b for k, b in enumerate(laid) if len(laid) > 1})
+    return names, signs
+
+
+def field_names(work):
+    """composite_fields as synthesize wrote it (WORK/fields)."""
+    names, signs = {}, {}
+    try:
+        with open(os.path.join(work, "fields")) as f:
+            for w in (line.split() for line in f):
+                if len(w) == 3 and w[0] == "sign":
+                    signs[w[1]] = w[2]
+                elif len(w) == 2:
+                    names[w[0]] = w[1]
+    except OSError:
+        pass
+    return names, signs
 
 
 def coded_inputs(work):
@@ -1198,6 +1408,164 @@ def never_active(work, inputs, lines, controls):
                                                  lines[k + 1] == "0"):
             zero.add(w[1])
     return {key for key, o in zip(keys, outs) if o in zero}
+
+
+def kept_signals(work):
+    """The internal signals whose loops synthesize kept (see
+    keep_looped_signals), in the proof's spelling."""
+    try:
+        with open(os.path.join(work, "kept")) as f:
+            return {clean(k) for k in f.read().split()}
+    except OSError:
+        return set()
+
+
+def network_fanin(network):
+    """{net: (its inputs, its rows)} of a network's lines."""
+    fanin = {}
+    for line in network:
+        head, *rows = line.split("\n")
+        w = head.split()
+        fanin[w[-1]] = (w[1:-1], rows)
+    return fanin
+
+
+def network_cone(fanin, net):
+    """The nets that `net` reads, through any logic ({net: (inputs, rows)}),
+    itself among them."""
+    seen, todo = set(), [net]
+    while todo:
+        x = todo.pop()
+        if x not in seen:
+            seen.add(x)
+            todo += fanin.get(x, ((), ()))[0]
+    return seen
+
+
+def unread_loops(outs, network, loops, state):
+    """The loops (names among `loops`) whose fed-back value, the input
+    state(NAME), no output of another name reads, through any logic (one
+    that only other such loops read counts as unread): `outs` {(name,
+    role): (net, high)} over the network's lines."""
+    fanin = network_fanin(network)
+    read = {key: network_cone(fanin, net) for key, (net, _) in outs.items() if net is not None}
+    dead = set()
+    while True:
+        more = {x for x in set(loops) - dead if not any(state(x) in nets for key, nets in read.items()
+                                                       if key[0] not in dead and key[0] != x)}
+        if not more:
+            return dead
+        dead |= more
+
+
+def copied_from(fanin, net):
+    """(the net that `net` copies through plain buffers and inverters,
+    whether it is inverted); (net, False) for none."""
+    inverted = False
+    while net in fanin and len(fanin[net][0]) == 1 and fanin[net][1] in (["1 1"], ["0 1"]):
+        inverted ^= fanin[net][1] == ["0 1"]
+        net = fanin[net][0][0]
+    return net, inverted
+
+
+def pla_latches(p_outputs, p_body):
+    """{name: "GATE" or "LOOP"} of what the PLA's model holds as latches: a
+    latch (its GATE output), or a loop of logic (its COMB reads its own
+    in_NAME_PIN)."""
+    gates, rows = [], None
+    for line in "\n".join(p_body).split("\n"):
+        if line.startswith(".names"):
+            rows = []
+            gates.append((line.split()[1:], rows))
+        elif rows is not None and line and not line.startswith("."):
+            rows.append(line)
+    fanin = {ins[-1]: (ins[:-1], rows) for ins, rows in gates}
+    found = {role_of(o)[0]: "LOOP" for o in p_outputs if role_of(o)[1] == "COMB" and
+             "in_%s_PIN" % role_of(o)[0] in network_cone(fanin, o)}
+    found.update({role_of(o)[0]: "GATE" for o in p_outputs if role_of(o)[1] == "GATE"})
+    return found
+
+
+def name_latches(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_body):
+    """The VHDL's latches (its loops, cut at a port or at an internal
+    signal, see cut: NAME's value the output COMB over the fed-back input
+    in_NAME_PIN) as the PLA has them; the arguments changed in place.
+    - The latch of an internal signal that no port reads, through any
+      logic, register or other latch (a field of a record that nothing
+      reads), is no output: vhsyn drops it.
+    - A latch that a port copies, or copies inverted, where the PLA has the
+      latch (or a loop) under that port's name and not under the VHDL's
+      (vhsyn keeps one of the names that hold the value, and may hold its
+      complement; yosys another), takes the port's name: the port's latch
+      is the VHDL's (complemented), over the fed-back input in_PORT_PIN
+      (read complemented where it stands for the VHDL's latch).
+    - What reads the latch from outside its loop reads its value where the
+      PLA keeps it as a loop of logic (a node whose logic reads itself),
+      whose readers the PLA's model gives its value too; where the PLA has
+      a latch (GATE), whose readers read what it holds, they read the
+      fed-back input (where the loop has settled the two are one).
+    - A further sign bit that vhsyn gives an integer field of an internal
+      record (see composite_fields) is a latch of the PLA that the VHDL
+      does not have: it holds the sign, its value compared with the sign's
+      and its fed-back input the sign's (as a register's further sign bits
+      are compared, see align)."""
+    kept = kept_signals(work)
+
+    def internal(n):
+        return any(n == k or n.startswith(k + "_") for k in kept)
+    fanin = network_fanin(network)
+    loops = {n for (n, role), (net, high) in v_outs.items() if role == "COMB" and high and net is not None and
+             "in_%s_PIN" % n in network_cone(fanin, net)}
+    for x in unread_loops(v_outs, network, {n for n in loops if internal(n)}, lambda x: "in_%s_PIN" % x):
+        del v_outs[(x, "COMB")]
+        loops.discard(x)
+    theirs = pla_latches(p_outputs, p_body)
+    taken = set(loops) & set(theirs)
+
+    def replace(old, new, where=lambda head: True):
+        word = re.compile(r"(?<![\w$])%s(?![\w$])" % re.escape(old))
+        for k, line in enumerate(network):
+            head, _, rows = line.partition("\n")
+            if word.search(head) and where(head):
+                network[k] = word.sub(new, head) + "\n" + rows
+        for key, (net, high) in list(v_outs.items()):
+            if net == old and where(None):
+                v_outs[key] = (new, high)
+    for x in sorted(loops):
+        fanin = network_fanin(network)
+        pin, (value, _) = "in_%s_PIN" % x, v_outs[(x, "COMB")]
+        name, inverted = x, False
+        if x not in theirs:
+            ports = sorted((n, inv) for (n, role), (net, high) in v_outs.items() if role == "COMB" and high and
+                           n in set(theirs) - taken for src, inv in [copied_from(fanin, net)] if src == pin)
+            if not ports:
+                continue
+            name, inverted = ports[0]
+            taken.add(name)
+        if theirs[name] == "LOOP":
+            loop = network_cone(fanin, value)
+            replace(pin, value, lambda head: head is None or head.split()[-1] not in loop)
+            v_outs[(x, "COMB")] = (value, True)
+        if name == x:
+            continue
+        held = "in_%s_PIN" % name
+        if inverted:
+            network.append(".names %s %s$not\n0 1" % (held, held))
+            network.append(".names %s %s$not\n0 1" % (value, value))
+            held = held + "$not"
+        replace(pin, held)
+        v_inputs[:] = [i for i in v_inputs if i != pin] + ["in_%s_PIN" % name]
+        del v_outs[(x, "COMB")]
+        v_outs[(name, "COMB")] = (value + "$not" if inverted else value, True)
+        if not internal(x):
+            # The port that named the latch shows its value (see above).
+            v_outs[(x, "COMB")] = (value if theirs[name] == "LOOP" else held, True)
+    for extra, sign in sorted(field_names(work)[1].items()):
+        if extra in theirs and (sign, "COMB") in v_outs and (extra, "COMB") not in v_outs and \
+                "in_%s_PIN" % extra in p_inputs:
+            v_outs[(extra, "COMB")] = v_outs[(sign, "COMB")]
+            p_inputs.remove("in_%s_PIN" % extra)
+            p_body.append(".names in_%s_PIN in_%s_PIN\n1 1" % (sign, extra))
 
 
 def internal_latches(work, v_names, p_names):
@@ -1658,6 +2026,7 @@ def main(argv):
         p_outputs = next(l.split()[1:] for l in p_lines if l.startswith(".outputs"))
         p_body = [l for l in p_lines if not l.startswith((".model", ".inputs", ".outputs", ".end"))]
 
+        name_latches(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_body)
         signs = align(work, entity, v_inputs, v_outs, v_inits, p_inputs, p_outputs, p_body)
         with open(os.path.join(work, "design.vhd")) as f:
             p_inputs += [p for p in keep_in_range(f.read(), entity, [("v", network), ("p", p_body)])

@@ -6,14 +6,22 @@
 #     variables of the architecture, integer inputs outside their range
 #     (also in registers), a pinned port read back, registers of an array
 #     of integers, WAIT UNTIL on a gated clock, parities as trees of
-#     exclusive ORs, a two-process state machine on the K826; each right one
-#     proven, each changed copy found;
+#     exclusive ORs, a two-process state machine on the K826, latches and
+#     signals that only asynchronous branches assign (of bits, vectors,
+#     integers of a negative range, enumerations, records and arrays of
+#     records, read at ports and through other signals), integer inputs of
+#     ranges that do not fill their codes into registers with and without a
+#     reset, VIRTUAL nodes of arrays indexed by a condition, record ports
+#     with enumeration fields; each right one proven, each changed copy
+#     found;
 #   - the cubes that keep an integer input to its range, against every code;
 #   - chainrun and qdifrun where the VHDL that the proofs read is broken on
 #     purpose (a vifdump that spoils it): none of their proofs against the
 #     VHDL decides and they fail, saying so, though the decoded JEDEC
 #     file's proof holds; where it is changed, chainrun's proofs say
-#     "differs", a decision.
+#     "differs", a decision;
+#   - placec's model of a loop through a node read plainly and through
+#     .CMB, which must be one input.
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
 for t in vhsyn eqtune devplace mkvif vifdump ghdl yosys berkeley-abc chainrun qdifrun qdfregproof vhdlproof.py \
   fuseproof placec jeddecode qdif2blif pathproof plashell; do
@@ -99,4 +107,37 @@ status=$?
 check "qdifrun, no proof against the VHDL decides: status 1, said (status $status): $(cat fpga/run.log)" \
   '[ $status -eq 1 ] && [ $(grep -c "cannot decide: " fpga/run.log) -ge 2 ] &&
    grep -q "^  proofs  *none decides$" fpga/run.log'
+
+# placec's model of a loop of logic (a latch as a node): the node's value
+# fed back is one input whether read plainly (a floating node, as eqtune
+# writes it) or through .CMB (a node on an I/O macrocell, as jeddecode
+# reads the fuses); the loop changed is found.
+mkdir loop
+cat > loop/plain.pla <<'P'
+#$ DEVICE K828
+#$ PINS 3 s:2 r:3 y:76
+#$ NODES 1 m
+.i 3
+.o 1
+.ilb s r m
+.ob m
+.p 2
+1-- 1
+-01 1
+.e
+.i 2
+.o 1
+.ilb s m
+.ob y
+.p 1
+01 1
+.e
+P
+sed -e 's/^#\$ NODES 1 m$/#$ NODES 1 m:78/' -e 's/^\.ilb s r m$/.ilb s r m.cmb/' -e 's/^\.ilb s m$/.ilb s m.cmb/' \
+  loop/plain.pla > loop/cmb.pla
+sed -e 's/^-01 1$/-11 1/' loop/cmb.pla > loop/changed.pla
+said=$(placec loop/plain.pla -- loop/cmb.pla 2>&1)
+check "placec: a loop through a node read plainly and through .CMB is one: $said" 'echo "$said" | grep -q "Networks are equivalent"'
+said=$(placec loop/plain.pla -- loop/changed.pla 2>&1)
+check "placec: the loop changed differs: $said" 'echo "$said" | grep -q "NOT EQUIVALENT"'
 finish
