@@ -16,6 +16,7 @@
 #include <iosfwd>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "design/variable_symbol.h"
@@ -242,6 +243,9 @@ public:
     void split_large_equations(int mode);
     void synthesize();
     void synthesize_register(int index);
+    // The complement of a register's equation as a new sum (minimized as
+    // the recorded equations are, with the index's don't-cares).
+    Sum_of_cubes* complement_of(Expr_node* value, int index);
     void synthesize_tristate(int index);
     // 1 when the three-state drivers were made one equation, 0 when they are
     // not three-state drivers, -1 after an error.
@@ -331,6 +335,22 @@ public:
     // Latch synthesis is `Latch_Synth` (latch_synth.h), mux factoring
     // `Cmux_equation` (cmux_equation.h).
 
+    // ---- start values ----
+    // (pcsrc/tortl/start_values.cpp)
+    // Each element of the bit vector of an integer or a state object is bit
+    // k of the object's code.
+    void note_coded_bits(Variable_symbol* object, Variable_symbol* bits);
+    // The bit (0 or 1) an object of one bit starts at in VHDL: its initial
+    // value, else its type's leftmost; for a bit of an integer's or a state
+    // object's vector, that bit of the object's start code.  -1 where none
+    // is known (std_logic's 'U', a value that is not static).
+    int start_bit_of(Variable_symbol* object);
+    // Bit k of the start code of an integer or state object, or -1.
+    int start_code_bit(Variable_symbol* object, int k);
+    // The start bit recorded for a register's index, or -1.
+    int start_bit(int index) const;
+    void set_start_bit(int index, int bit);
+
     // ---- fields ----
     Vsymbol* soft_attribute = nullptr;
     Vsymbol* synthesis_off_attribute = nullptr;
@@ -361,6 +381,13 @@ public:
     Process_statement* rtl_process = nullptr;
     Object_array* nodes = nullptr;           // owned array; Inout_node, plain
     Object_array* state_machines = nullptr;  // owned array
+    // The object and code bit of each element of a coded bit vector.
+    struct Coded_bit {
+        Variable_symbol* object;
+        int bit;
+    };
+    std::unordered_map<const Variable_symbol*, Coded_bit> coded_bits;
+    std::vector<int8_t> start_bits;  // by index: a register's start bit, -1 none
 };
 
 // Registers the class records "To_pld" and "To_RTL" (once); the
