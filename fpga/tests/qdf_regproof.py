@@ -380,8 +380,29 @@ def prove(vif, netlist, work):
                     return s
         return None
 
-    # The loops the design's were cut at: at the net of the same name.
     n_blocks = blocks_of([l for l in body if l.strip()])
+    # A latch cell where the design has a latch written as logic (the FPGA
+    # path builds such a loop as a latch cell, which starts at 0): the cell
+    # read as that logic, its next state /R (S + E D + /E Q) the loop's
+    # (role NEXT).
+    held = {}
+    for o in n_outputs:
+        net, _, pin = o.rpartition(".")
+        if net and pin in ROLES:
+            held.setdefault(net, set()).add(pin)
+    for net, have in held.items():
+        if "E" not in have or "D" not in have or design_name(net) not in loops:
+            continue
+        for words, _ in n_blocks:
+            if words[0] == ".names" and words[-1].rpartition(".")[0] == net and words[-1].rpartition(".")[2] in have:
+                words[-1] += "$latch"
+        order = [p for p in ("R", "S", "E", "D") if p in have]
+        rows = [{"R": "0", "S": "1"}, {"R": "0", "E": "1", "D": "1"}, {"R": "0", "E": "0", "Q": "1"}]
+        rows = [r for r in rows if all(p in have or p == "Q" or v == "0" for p, v in r.items())]
+        n_blocks.append([[".names"] + ["%s.%s$latch" % (net, p) for p in order] + [net, net + ".D"],
+                         ["".join(r.get(p, "-") for p in order + ["Q"]) + " 1" for r in rows]])
+        n_outputs[:] = [o for o in n_outputs if o not in ("%s.%s" % (net, p) for p in ("E", "S", "R"))]
+    # The loops the design's were cut at: at the net of the same name.
     cut_nets = loop_cuts(n_blocks, lambda nets: next((n for n in nets if design_name(n) in loops), None))
     for net in cut_nets:
         for words, _ in n_blocks:

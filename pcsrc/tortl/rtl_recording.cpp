@@ -339,7 +339,6 @@ void To_RTL::record_assignment(Variable_symbol* signal, Expr_node* value, Expr_n
         if (signal->initial_value) signal->initial_value->acquire();
         if (initial) initial->release();
         initial = signal->initial_value;
-        set_start_bit(index, start_bit_of(signal));
     }
     if (Synth_atts* collected = current_atts()) collected->apply_to(symbols, rtl);
     if (!value || Is_dont_care_literal(value)) return;

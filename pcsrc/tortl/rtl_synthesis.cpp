@@ -231,6 +231,9 @@ void To_RTL::synthesize() {
         if (drivers_of(i)) resolve_multiple_drivers(i);
     elaborated = 1;
     remove_unused_logic();
+    // Before aliases: a latch's start is its own object's, whatever port
+    // copies it.
+    hold_latch_start_values();
     detect_aliases();
     synthesize_latches();
     simplify_circuit();

@@ -11,13 +11,20 @@
 #include "design/expr_node.h"
 #include "design/literal_expr.h"
 #include "design/sym_exprs.h"
+#include "design/symbol_table.h"
 #include "design/tokens.h"
 #include "design/typecheck.h"
 #include "design/variable_symbol.h"
+#include "foundation/frame/report.h"
+#include "foundation/sets/bitset.h"
 #include "foundation/store/pcontainers.h"
+#include "logic/cubic_term.h"
+#include "logic/sum_of_cubes.h"
+#include "pcsrc/tortl/rtl_primitives.h"
 #include "pcsrc/tortl/rtl_synthesis.h"
 #include "pcsrc/tortl/state_encoding.h"
 #include "pcsrc/tortl/to_rtl.h"
+#include "pcsrc/vhsyn/vhsyn_statements.h"
 
 namespace {
 
@@ -83,12 +90,109 @@ int To_RTL::start_code_bit(Variable_symbol* object, int k) {
     return -1;
 }
 
-int To_RTL::start_bit(int index) const {
-    return index >= 0 && static_cast<size_t>(index) < start_bits.size() ? start_bits[static_cast<size_t>(index)] : -1;
+int To_RTL::start_bit(int index) {
+    Variable_symbol* source = index >= 0 && static_cast<size_t>(index) < source_objects.size()
+                                  ? source_objects[static_cast<size_t>(index)]
+                                  : nullptr;
+    return start_bit_of(source ? source : signal_at(index));
 }
 
-void To_RTL::set_start_bit(int index, int bit) {
-    if (index < 0) return;
-    if (start_bits.size() <= static_cast<size_t>(index)) start_bits.resize(static_cast<size_t>(index) + 1, -1);
-    start_bits[static_cast<size_t>(index)] = static_cast<int8_t>(bit);
+namespace {
+
+std::string Name_of(Variable_symbol* signal) { return signal && signal->name() ? signal->name() : ""; }
+
+// Whether a term of the sum reads the index.
+bool Reads(const Sum_of_cubes* sum, int index) {
+    for (int k = 0; k < sum->cube_count(); ++k) {
+        const Cubic_term* c = sum->cube(k);
+        if (c->positive.contains(index) || c->negative.contains(index)) return true;
+    }
+    return false;
+}
+
+// The sum with every literal of `from` read as the complement of `to`.
+Sum_of_cubes* Inverted_literal(const Sum_of_cubes* sum, int from, int to) {
+    Sum_of_cubes* result = new Sum_of_cubes(sum->table, sum);
+    for (int k = 0; k < sum->cube_count(); ++k) {
+        Cubic_term* c = new Cubic_term(*sum->cube(k));
+        bool positive = c->positive.contains(from), negative = c->negative.contains(from);
+        c->positive.remove(from);
+        c->negative.remove(from);
+        if (positive) c->negative.add(to);
+        if (negative) c->positive.add(to);
+        result->append_cube(c);
+    }
+    return result;
+}
+
+// A one-cube sum of one literal of the index.
+Sum_of_cubes* Literal(Symbol_map* map, int index, bool negative, const Tree_node* position) {
+    Sum_of_cubes* sum = new Sum_of_cubes(map, position);
+    Cubic_term* cube = new Cubic_term(0, 1);
+    (negative ? cube->negative : cube->positive).add(index);
+    sum->add_cube(cube);
+    return sum;
+}
+
+}  // namespace
+
+// A latch written as logic (an equation that reads its own signal) starts
+// where the logic's loop settles from 0: one that starts at 1 is held as
+// its complement, whose loop starts at 0.  On the FPGA family, whose cells
+// the netlist's simulation takes to start at 0 without saying how a loop
+// of them settles, each such latch becomes the latch cell "dsrlch", set
+// where the logic gives 1 from 0 and reset where it gives 0 from 1.
+void To_RTL::hold_latch_start_values() {
+    bool cells = fpga_family();
+    int count = signal_count();
+    for (int i = 0; i < count; ++i) {
+        Simple_assignment_vhsyn* statement = assignment(i);
+        Sum_of_cubes* sum = statement ? Cast_to<Sum_of_cubes>(equation(i)) : nullptr;
+        Variable_symbol* signal = signal_at(i);
+        if (!sum || !signal || clock_of(i) || primitive_instance(i) || drivers_of(i) || statement->enable ||
+            !Reads(sum, i))
+            continue;
+        int held = i;
+        if (start_bit(i) == 1) {
+            Variable_symbol* stored = new_internal_signal((Name_of(signal) + "N").c_str(), false);
+            held = index_of(stored);
+            Sum_of_cubes* read = Inverted_literal(sum, i, held);
+            Sum_of_cubes* complement = complement_of(read, i);
+            read->release();
+            Sum_of_cubes* inverted = Literal(signal_map, held, true, statement);
+            remove_signal_logic(i);
+            add_equation(complement, stored, held, nullptr);
+            add_equation(inverted, signal, i, nullptr);
+            read_back->add(held);
+        }
+        if (cells) build_latch_cell(held);
+    }
+}
+
+void To_RTL::build_latch_cell(int index) {
+    Variable_symbol* signal = signal_at(index);
+    Sum_of_cubes* sum = Cast_to<Sum_of_cubes>(equation(index));
+    if (!signal || !sum) return;
+    std::string name = Name_of(signal);
+    Sum_of_cubes* from_zero = sum->cofactor_zero(index);
+    Sum_of_cubes* from_one = sum->cofactor_one(index);
+    Sum_of_cubes* to_zero = complement_of(from_one, index);
+    from_one->release();
+    Variable_symbol* zero = symbols->zero_constant;
+    if (!zero) zero = Cast_to<Variable_symbol>(symbols->lookup("zero"));
+    if (!zero) Fatal(Primitives_E448, PRIMITIVES_E448_TEXT, "zero");
+    Variable_symbol* parts[2] = {zero, zero};
+    Sum_of_cubes* conditions[2] = {from_zero, to_zero};
+    const char* formats[2] = {"S", "R"};
+    for (int k = 0; k < 2; ++k) {
+        if (conditions[k]->is_zero()) {
+            conditions[k]->release();
+            continue;
+        }
+        parts[k] = new_internal_signal((name + formats[k]).c_str(), false);
+        clear_synthesis_attributes(parts[k], Role_set_or_reset);
+        add_equation(conditions[k], parts[k], index_of(parts[k]), nullptr);
+    }
+    remove_signal_logic(index);
+    add_primitive_instance(make_latch_instance(name.c_str(), zero, parts[0], parts[1], zero, signal), index);
 }

@@ -347,9 +347,15 @@ public:
     int start_bit_of(Variable_symbol* object);
     // Bit k of the start code of an integer or state object, or -1.
     int start_code_bit(Variable_symbol* object, int k);
-    // The start bit recorded for a register's index, or -1.
-    int start_bit(int index) const;
-    void set_start_bit(int index, int bit);
+    // The start bit of the object that the index's signal copies, or -1.
+    int start_bit(int index);
+    // Latches written as logic start where their objects start (see
+    // start_values.cpp); on the FPGA family they become latch cells.
+    void hold_latch_start_values();
+    // The latch written as logic of the index becomes a "dsrlch" instance.
+    void build_latch_cell(int index);
+    // The FPGA family's device codes.
+    bool fpga_family() const { return device_code >= 24 && device_code <= 49; }
 
     // ---- fields ----
     Vsymbol* soft_attribute = nullptr;
@@ -387,7 +393,6 @@ public:
         int bit;
     };
     std::unordered_map<const Variable_symbol*, Coded_bit> coded_bits;
-    std::vector<int8_t> start_bits;  // by index: a register's start bit, -1 none
 };
 
 // Registers the class records "To_pld" and "To_RTL" (once); the
