@@ -351,6 +351,10 @@ def prove(vif, netlist, work):
     # no negative value is a one-element vector here (find_single_elements).
     with open(os.path.join(work, "design.vhd")) as f:
         signs = vhdlproof.sign_bits(f.read(), None, v_outs, wider_only=True)
+    # A further sign bit of a register starts where the sign does.
+    for own, bit in signs.items():
+        if bit in v_inits:
+            v_inits.setdefault(own, v_inits[bit])
     ports = {vhdlproof.clean(x) for l in vhdlproof.blif_lines(os.path.join(work, "design.blif"))
              if l.startswith(".outputs") for x in l.split()[1:]}
     ports |= {element for element, bit in signs.items() if bit in ports}

@@ -141,7 +141,8 @@ Sum_of_cubes* Literal(Symbol_map* map, int index, bool negative, const Tree_node
 // its complement, whose loop starts at 0.  On the FPGA family, whose cells
 // the netlist's simulation takes to start at 0 without saying how a loop
 // of them settles, each such latch becomes the latch cell "dsrlch", set
-// where the logic gives 1 from 0 and reset where it gives 0 from 1.
+// where the logic gives 1 from 0 and reset where it gives 0 from 1 (logic
+// that does both at once oscillates there, and stays logic).
 void To_RTL::hold_latch_start_values() {
     bool cells = fpga_family();
     int count = signal_count();
@@ -178,6 +179,20 @@ void To_RTL::build_latch_cell(int index) {
     Sum_of_cubes* from_one = sum->cofactor_one(index);
     Sum_of_cubes* to_zero = complement_of(from_one, index);
     from_one->release();
+    // Where both hold, the logic gives 1 from 0 and 0 from 1: it
+    // oscillates, no latch; it stays logic.
+    bool latch = true;
+    for (int a = 0; latch && a < from_zero->cube_count(); ++a)
+        for (int b = 0; latch && b < to_zero->cube_count(); ++b)
+            if (Cubic_term* both = from_zero->cube(a)->product(*to_zero->cube(b))) {
+                delete both;
+                latch = false;
+            }
+    if (!latch) {
+        from_zero->release();
+        to_zero->release();
+        return;
+    }
     Variable_symbol* zero = symbols->zero_constant;
     if (!zero) zero = Cast_to<Variable_symbol>(symbols->lookup("zero"));
     if (!zero) Fatal(Primitives_E448, PRIMITIVES_E448_TEXT, "zero");

@@ -19,18 +19,20 @@ design's port elements as vhsyn flattens them (NAME_IBV_i of an integer,
 NAMESBV_k of an enumeration, NAME_FIELD of a record), with the same
 vectors, and reads them after every step. The two are compared as
 fuseproof compares a fuse map with the design (a register that no reset or
-preset sets starts at its type's left value in the design and at 0 in the
-model: where the design has an object that starts at another code, a
-difference before every clock's first edge is "differs at power-up"; where
-all start at 0, a difference), except that an 'X' or 'U' of the model
-where the design has a value is a difference. All designs of a run share
-one ghdl analysis and one simulation.
+preset sets starts where its initial value, else its type's left value,
+puts it in the design, and at 0 in the model, which holds a register that
+starts at 1 complemented: where the design has an object that starts at
+another code than 0, a difference before every clock's first edge is
+"differs at power-up"; where all start at 0, a difference as any other),
+except that an 'X' or 'U' of the model where the design has a value is a
+difference. All designs of a run share one ghdl analysis and one
+simulation.
 
 Prints one line per design, "NAME: equivalent (...)", "NAME: differs at
 power-up: ...", "NAME: differs: ..." or "NAME: cannot decide: why" (a model
 or a design that ghdl does not take, a port that is not simulated); exit
-status 0 when all are equivalent (or differ only at power-up), 1 when one
-differs, 2 when one cannot be decided.
+status 0 when all are equivalent, 1 when one differs (also only at
+power-up), 2 when one cannot be decided.
 """
 import argparse
 import os
@@ -328,7 +330,7 @@ def prove(pairs, seed, steps, every, vhdl_dir, work):
         # clock edge is a difference.
         verdict = fuseproof.compare(design, Replay(design, seen.get(MODEL_TAG + k, {})), stim, seen.get(k, {}),
                                     power_up=not zero)
-        if verdict.startswith("differs") and not verdict.startswith("differs at power-up"):
+        if verdict.startswith("differs"):
             status = max(status, 1)
         elif verdict.startswith("cannot decide"):
             status = max(status, 2)
