@@ -252,7 +252,8 @@ void To_RTL::synthesize_register(int i) {
     // register shows its start value until its clock's first edge.
     bool plain = Bit_value_or_zero(reset) == 0 && Bit_value_or_zero(set) == 0 && (!reset || !reset->bit_value()) &&
                  (!set || !set->bit_value());
-    int start = plain ? start_bit(i) : -1;
+    int start = plain ? start_bit(i) : Start_none;
+    if (start == Start_unknown) warn_unknown_start(i);
     int constant = Register_constant(value->bit_value(), Bit_value_or_zero(reset), Bit_value_or_zero(set));
     if (constant >= 0 && (start < 0 || start == constant)) {
         // The register never changes: its node carries the constant, so the

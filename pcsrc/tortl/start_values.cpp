@@ -28,6 +28,8 @@
 
 namespace {
 
+std::string Name_of(Variable_symbol* signal) { return signal && signal->name() ? signal->name() : ""; }
+
 // The expression evaluated (a new reference), or null.
 Expr_node* Evaluated(Expr_node* e) {
     if (!e) return nullptr;
@@ -50,13 +52,18 @@ void To_RTL::note_coded_bits(Variable_symbol* object, Variable_symbol* bits) {
 }
 
 int To_RTL::start_bit_of(Variable_symbol* object) {
-    if (!object) return -1;
+    if (!object) return Start_none;
     auto found = coded_bits.find(object);
     if (found != coded_bits.end()) return start_code_bit(found->second.object, found->second.bit);
-    if (!Bit_like(Code_of(object->type))) return -1;
+    if (!Bit_like(Code_of(object->type))) return Start_none;
     Expr_node* value = object->initial_value ? Evaluated(object->initial_value)
                                              : (object->type ? object->type->left_value() : nullptr);
     int bit = Default_bit(value);
+    // A literal without a bit (std_logic's 'U', 'X', ...) is no start to
+    // carry; a value that is no literal is one not known.
+    Var_expr* reference = Cast_to<Var_expr>(value);
+    if (bit < 0 && !(reference && reference->variable() && reference->variable()->kind == Kind_enum_literal))
+        bit = Start_unknown;
     Release_node(value);
     return bit;
 }
@@ -69,10 +76,10 @@ int To_RTL::start_code_bit(Variable_symbol* object, int k) {
             Expr_node* e = Evaluated(object->initial_value);
             int known = e && e->int_value(&value);
             Release_node(e);
-            if (!known) return -1;
+            if (!known) return Start_unknown;
         } else {
             int right = 0;
-            if (object->range(value, right, 1) != 1) return -1;
+            if (object->range(value, right, 1) != 1) return Start_unknown;
         }
         // Two's complement: the bits beyond 31 repeat the sign.
         return k < 31 ? static_cast<int>((static_cast<unsigned>(value) >> k) & 1u) : value < 0;
@@ -80,14 +87,26 @@ int To_RTL::start_code_bit(Variable_symbol* object, int k) {
     Expr_node* first = object->initial_value ? nullptr : (object->type ? object->type->left_value() : nullptr);
     Variable_symbol* literal = object->enum_literal_of(object->initial_value ? object->initial_value : first);
     Release_node(first);
-    if (!literal) return -1;
+    if (!literal) return Start_unknown;
     for (unsigned i = 0; state_machines && i < state_machines->count(); ++i) {
         State_var_info* info = static_cast<State_var_info*>((*state_machines)[i]);
         if (!info || info->state_variable != object) continue;
         std::string digits = State_var_info::code_digits(info->code_at(literal));
-        return k < static_cast<int>(digits.size()) ? digits[static_cast<size_t>(k)] == '1' : -1;
+        return k < static_cast<int>(digits.size()) ? digits[static_cast<size_t>(k)] == '1' : Start_unknown;
     }
-    return -1;
+    return Start_unknown;
+}
+
+void To_RTL::warn_unknown_start(int index) {
+    Variable_symbol* source = index >= 0 && static_cast<size_t>(index) < source_objects.size()
+                                  ? source_objects[static_cast<size_t>(index)]
+                                  : nullptr;
+    if (!source) source = signal_at(index);
+    auto found = source ? coded_bits.find(source) : coded_bits.end();
+    Variable_symbol* object = found != coded_bits.end() ? found->second.object : source;
+    char text[80] = "unknown";
+    if (object && object->initial_value) object->initial_value->to_text(text, sizeof text);
+    Warning(Tortl_W540, TORTL_W540_TEXT, Name_of(signal_at(index)).c_str(), text);
 }
 
 int To_RTL::start_bit(int index) {
@@ -98,8 +117,6 @@ int To_RTL::start_bit(int index) {
 }
 
 namespace {
-
-std::string Name_of(Variable_symbol* signal) { return signal && signal->name() ? signal->name() : ""; }
 
 // Whether a term of the sum reads the index.
 bool Reads(const Sum_of_cubes* sum, int index) {
@@ -154,7 +171,9 @@ void To_RTL::hold_latch_start_values() {
             !Reads(sum, i))
             continue;
         int held = i;
-        if (start_bit(i) == 1) {
+        int start = start_bit(i);
+        if (start == Start_unknown) warn_unknown_start(i);
+        if (start == 1) {
             Variable_symbol* stored = new_internal_signal((Name_of(signal) + "N").c_str(), false);
             held = index_of(stored);
             Sum_of_cubes* read = Inverted_literal(sum, i, held);

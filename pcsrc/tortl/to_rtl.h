@@ -342,13 +342,17 @@ public:
     void note_coded_bits(Variable_symbol* object, Variable_symbol* bits);
     // The bit (0 or 1) an object of one bit starts at in VHDL: its initial
     // value, else its type's leftmost; for a bit of an integer's or a state
-    // object's vector, that bit of the object's start code.  -1 where none
-    // is known (std_logic's 'U', a value that is not static).
+    // object's vector, that bit of the object's start code.  Start_none
+    // where it starts at no bit (std_logic's 'U'), Start_unknown where the
+    // value is not known (not static).
+    enum { Start_none = -1, Start_unknown = -2 };
     int start_bit_of(Variable_symbol* object);
-    // Bit k of the start code of an integer or state object, or -1.
+    // Bit k of the start code of an integer or state object.
     int start_code_bit(Variable_symbol* object, int k);
-    // The start bit of the object that the index's signal copies, or -1.
+    // The start bit of the object that the index's signal copies.
     int start_bit(int index);
+    // Warning W540 for the register of the index, whose start is not known.
+    void warn_unknown_start(int index);
     // Latches written as logic start where their objects start (see
     // start_values.cpp); on the FPGA family they become latch cells.
     void hold_latch_start_values();
@@ -425,6 +429,7 @@ extern Text_msg& Tortl_E489;
 extern Text_msg Tortl_W477;  // a shared device named bare: name, name
 extern Text_msg Tortl_W478;  // an output port driven by nothing takes its default: port, value
 extern Text_msg Tortl_W479;  // an output port driven by nothing, default no '0' or '1': port, value
+extern Text_msg Tortl_W540;  // a register's start value that synthesis does not know: register, value
 #define TORTL_E463_TEXT "The clocked signal '%s' has more than one driver."
 #define TORTL_E443_TEXT "The signal '%s' has more than one driver and no resolution function."
 #define TORTL_E444_TEXT "Internal error: the drivers of a signal cannot be synthesized."
@@ -445,5 +450,7 @@ extern Text_msg Tortl_W479;  // an output port driven by nothing, default no '0'
     "The device name '%s' stands for several parts: the entity's attribute \"order_code\" names the part, '%s' " \
     "alone does not."
 #define TORTL_W478_TEXT "Nothing drives the output port '%s'; it is driven with its default value %s."
+#define TORTL_W540_TEXT \
+    "The register '%s' starts at %s, which synthesis cannot evaluate: the device starts it at 0 instead."
 #define TORTL_W479_TEXT \
     "Nothing drives the output port '%s', and its default value %s is neither '0' nor '1': the port is left out."
