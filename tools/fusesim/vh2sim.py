@@ -21,11 +21,9 @@ vectors, and reads them after every step. The two are compared as
 fuseproof compares a fuse map with the design (a register that no reset or
 preset sets starts where its initial value, else its type's left value,
 puts it in the design, and at 0 in the model, which holds a register that
-starts at 1 complemented: where the design has an object that starts at
-another code than 0, a difference before every clock's first edge is
-"differs at power-up"; where all start at 0, a difference as any other),
-except that an 'X' or 'U' of the model where the design has a value is a
-difference. All designs of a run share one ghdl analysis and one
+starts at 1 complemented: a difference before every clock's first edge is
+"differs at power-up"), except that an 'X' or 'U' of the model where the
+design has a value is a difference. All designs of a run share one ghdl analysis and one
 simulation.
 
 Prints one line per design, "NAME: equivalent (...)", "NAME: differs at
@@ -97,51 +95,6 @@ class Replay:
         line = self.values.get(self.at, "")
         self.at += 1
         return {("out", j): (c if c in "01Z" else "X") for j, c in enumerate(line)}
-
-
-def starts_at_zero(vhdl, report):
-    """Whether every object of the printed VHDL that may hold a register
-    (a signal, a variable, an output of an entity) starts at its type's
-    left value where the model's registers start: at the code 0. So do bit,
-    boolean and their vectors, an integer whose left bound is 0, an
-    enumeration object whose first literal has the code 0 in vhsyn's
-    report, and records and arrays of these; std_logic starts at 'U', an
-    integer at a left bound other than 0, elsewhere."""
-    codes = {}
-    for m in re.finditer(r"^State encoding \(.*?\) for '(\w+)' is:((?:\n\t\S+ :=\tb?\"[01]+\";)+)", report, flags=re.M):
-        codes[m.group(1).lower()] = dict(re.findall(r"\t(\S+) :=\tb?\"([01]+)\";", m.group(2).lower()))
-    enums = {m.group(1).lower(): m.group(2).split(",")[0].strip().lower()
-             for m in re.finditer(r"^\s*TYPE (\w+) IS \(([^()]*)\);", vhdl, flags=re.M | re.I)}
-    records = {m.group(1).lower(): re.findall(r"^\s*\w+\s*:\s*(.*?);", m.group(2), flags=re.M)
-               for m in re.finditer(r"^\s*TYPE (\w+) IS RECORD\b(.*?)^\s*END RECORD;", vhdl, flags=re.M | re.S | re.I)}
-    named = {m.group(1).lower(): m.group(2) for m in re.finditer(
-        r"^\s*(?:SUB)?TYPE (\w+) IS (?:ARRAY\s*\(.*?\)\s*OF\s+)?(?!RECORD\b|\()([^;]*);", vhdl, flags=re.M | re.I)}
-
-    def zero(name, type_, depth=0):
-        t = re.sub(r"\s+", " ", type_.strip().lower())
-        if depth > 20:
-            return False
-        if re.match(r"(bit|boolean)(_vector)?\b", t):
-            return True
-        m = re.match(r"(integer|natural) range (-?\d+) (to|downto) (-?\d+)$", t)
-        if m:
-            return int(m.group(2)) == 0
-        if t == "natural":
-            return True
-        if t in enums:
-            code = codes.get(name, {}).get(enums[t])
-            return code is not None and set(code) <= {"0"}
-        if t in records:
-            return all(zero(name, f, depth + 1) for f in records[t])
-        if t in named:
-            return zero(name, named[t], depth + 1)
-        base = re.match(r"(\w+)\s*(\(|range\b)", t)
-        return bool(base) and base.group(1) != t and zero(name, base.group(1), depth + 1)
-
-    objects = re.findall(r"^\s*(?:SHARED\s+)?(?:SIGNAL|VARIABLE)\s+([\w \t,]+?)\s*:\s*([^;:]+?)\s*(?::=[^;]*)?;", vhdl,
-                         flags=re.M | re.I)
-    objects += re.findall(r"^\s*(\w+)\s*:\s*(?:OUT|BUFFER|INOUT)\s+([^;:]+?)\s*;?\s*$", vhdl, flags=re.M | re.I)
-    return all(zero(n.strip().lower(), type_) for names, type_ in objects for n in names.split(","))
 
 
 def literal(kind, bit, weak=False):
@@ -255,7 +208,6 @@ def prove(pairs, seed, steps, every, vhdl_dir, work):
             except OSError as e:
                 raise Failed("%s: %s" % (vh2, e.strerror))
             model = Model(text, label)
-            zero = starts_at_zero(vhdl, report)
         except Failed as e:
             said = one_line(e)
             undecided[k] = said[len(label) + 2:] if said.startswith(label + ": ") else said
@@ -272,7 +224,7 @@ def prove(pairs, seed, steps, every, vhdl_dir, work):
         for name, content in files.items():
             with open(os.path.join(work, name), "w") as f:
                 f.write(content)
-        cases[k] = (label, design, stim, sorted(files), zero)
+        cases[k] = (label, design, stim, sorted(files))
 
     def write_top():
         top = ["entity vh2sim_top is end entity;", "architecture all_of of vh2sim_top is", "begin"]
@@ -320,16 +272,15 @@ def prove(pairs, seed, steps, every, vhdl_dir, work):
             status = max(status, 2)
             report.append("%s: cannot decide: %s" % (label, undecided[k]))
             continue
-        label, design, stim, _, zero = cases[k]
+        label, design, stim, _ = cases[k]
         if k in stopped:
             status = max(status, 2)
             report.append("%s: cannot decide: %s" % (label, stopped[k]))
             continue
-        # Where every register of the design starts at 0, as the model's
-        # do, the two agree from power-up: a difference before the first
-        # clock edge is a difference.
-        verdict = fuseproof.compare(design, Replay(design, seen.get(MODEL_TAG + k, {})), stim, seen.get(k, {}),
-                                    power_up=not zero)
+        # The model starts each register where the design does: a
+        # difference before the first clock edge ("differs at power-up")
+        # is a difference too.
+        verdict = fuseproof.compare(design, Replay(design, seen.get(MODEL_TAG + k, {})), stim, seen.get(k, {}))
         if verdict.startswith("differs"):
             status = max(status, 1)
         elif verdict.startswith("cannot decide"):
