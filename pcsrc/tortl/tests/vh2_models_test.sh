@@ -517,7 +517,7 @@ check "the planted faults: status 1 (got $status)" '[ $status -eq 1 ]'
 check "an X where the design has a value differs ($(grep "^bidir: " faults.txt))" \
   'grep -q "^bidir: differs: output r at step [0-9]*: the VHDL gives [01], the model X" faults.txt'
 check "a register loaded at time 0 differs ($(grep "^fall: " faults.txt))" \
-  'grep -q "^fall: differs: output f at step 0: the VHDL gives 0, the model 1" faults.txt'
+  'grep -q "^fall: differs at power-up: f is 0 in the VHDL, 1 in the model (step 0)" faults.txt'
 # A user's testbench: clk and d stay '0' and '1' from time 0, so f keeps '0'.
 cat > fall_tb.vhd <<'V'
 entity fall_tb is end;
