@@ -39,7 +39,40 @@ Expr_node* Evaluated(Expr_node* e) {
     return value;
 }
 
+// Keeps the value that a composite object's initial value gives each of
+// its scalar fields and elements.
+class Start_capture : public Value_setter {
+public:
+    explicit Start_capture(std::unordered_map<const Variable_symbol*, Expr_node*>& starts) : starts(starts) {}
+    void set(Variable_symbol* target, Expr_node* value) override {
+        if (value && !starts.count(target)) {
+            value->acquire();
+            starts[target] = value;
+        }
+        Value_setter::set(target, value);
+    }
+    std::unordered_map<const Variable_symbol*, Expr_node*>& starts;
+};
+
 }  // namespace
+
+// The fields of a record are objects of their own without an initial value:
+// each starts where its record's initial value puts it.
+Expr_node* To_RTL::field_start(Variable_symbol* field) {
+    if (!composite_starts_made) {
+        composite_starts_made = true;
+        Start_capture capture(composite_starts);
+        Table_iterator it(symbols, 0);
+        while (Sym_entry* entry = it.next()) {
+            Record_variable* record = Cast_to<Record_variable>(entry);
+            if (!record || !record->initial_value || (record->kind != Kind_signal && record->kind != Kind_port))
+                continue;
+            if (Expr_node* value = Evaluated(record->initial_value)) record->set_value(value, &capture, 0);
+        }
+    }
+    auto found = composite_starts.find(field);
+    return found == composite_starts.end() ? nullptr : found->second;
+}
 
 void To_RTL::note_coded_bits(Variable_symbol* object, Variable_symbol* bits) {
     if (!object || !bits || bits == object) return;
@@ -56,8 +89,8 @@ int To_RTL::start_bit_of(Variable_symbol* object) {
     auto found = coded_bits.find(object);
     if (found != coded_bits.end()) return start_code_bit(found->second.object, found->second.bit);
     if (!Bit_like(Code_of(object->type))) return Start_none;
-    Expr_node* value = object->initial_value ? Evaluated(object->initial_value)
-                                             : (object->type ? object->type->left_value() : nullptr);
+    Expr_node* initial = object->initial_value ? object->initial_value : field_start(object);
+    Expr_node* value = initial ? Evaluated(initial) : (object->type ? object->type->left_value() : nullptr);
     int bit = Default_bit(value);
     // A literal without a bit (std_logic's 'U', 'X', ...) is no start to
     // carry; a value that is no literal is one not known.
@@ -70,10 +103,11 @@ int To_RTL::start_bit_of(Variable_symbol* object) {
 
 int To_RTL::start_code_bit(Variable_symbol* object, int k) {
     Vsymbol* base = object->base_type();
+    Expr_node* initial = object->initial_value ? object->initial_value : field_start(object);
     if (base && base->code == Code_integer) {
         int value = 0;
-        if (object->initial_value) {
-            Expr_node* e = Evaluated(object->initial_value);
+        if (initial) {
+            Expr_node* e = Evaluated(initial);
             int known = e && e->int_value(&value);
             Release_node(e);
             if (!known) return Start_unknown;
@@ -84,8 +118,8 @@ int To_RTL::start_code_bit(Variable_symbol* object, int k) {
         // Two's complement: the bits beyond 31 repeat the sign.
         return k < 31 ? static_cast<int>((static_cast<unsigned>(value) >> k) & 1u) : value < 0;
     }
-    Expr_node* first = object->initial_value ? nullptr : (object->type ? object->type->left_value() : nullptr);
-    Variable_symbol* literal = object->enum_literal_of(object->initial_value ? object->initial_value : first);
+    Expr_node* first = initial ? nullptr : (object->type ? object->type->left_value() : nullptr);
+    Variable_symbol* literal = object->enum_literal_of(initial ? initial : first);
     Release_node(first);
     if (!literal) return Start_unknown;
     for (unsigned i = 0; state_machines && i < state_machines->count(); ++i) {

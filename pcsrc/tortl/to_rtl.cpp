@@ -114,6 +114,7 @@ void Store_reference(Object_array* table, int index, Tree_node* node) {
 }  // namespace
 
 To_RTL::~To_RTL() {
+    for (auto& start : composite_starts) Release_node(start.second);
     for (Multi_drivers* record : drivers) delete record;
     drivers.clear();
     delete driven;

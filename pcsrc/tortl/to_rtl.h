@@ -349,6 +349,8 @@ public:
     int start_bit_of(Variable_symbol* object);
     // Bit k of the start code of an integer or state object.
     int start_code_bit(Variable_symbol* object, int k);
+    // The value a record's initial value gives the field (borrowed), or null.
+    Expr_node* field_start(Variable_symbol* field);
     // The start bit of the object that the index's signal copies.
     int start_bit(int index);
     // Warning W540 for the register of the index, whose start is not known.
@@ -397,6 +399,10 @@ public:
         int bit;
     };
     std::unordered_map<const Variable_symbol*, Coded_bit> coded_bits;
+    // The fields' start values of records with initial values (one
+    // reference each), gathered on first use.
+    std::unordered_map<const Variable_symbol*, Expr_node*> composite_starts;
+    bool composite_starts_made = false;
 };
 
 // Registers the class records "To_pld" and "To_RTL" (once); the
