@@ -138,9 +138,11 @@ void To_RTL::warn_unknown_start(int index) {
     if (!source) source = signal_at(index);
     auto found = source ? coded_bits.find(source) : coded_bits.end();
     Variable_symbol* object = found != coded_bits.end() ? found->second.object : source;
+    // One warning per object, naming it, not each of its bits.
+    if (object && !warned_starts.insert(object).second) return;
     char text[80] = "unknown";
     if (object && object->initial_value) object->initial_value->to_text(text, sizeof text);
-    Warning(Tortl_W540, TORTL_W540_TEXT, Name_of(signal_at(index)).c_str(), text);
+    Warning(Tortl_W540, TORTL_W540_TEXT, Name_of(object ? object : signal_at(index)).c_str(), text);
 }
 
 int To_RTL::start_bit(int index) {

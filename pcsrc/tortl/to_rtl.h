@@ -17,6 +17,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "design/variable_symbol.h"
@@ -403,6 +404,8 @@ public:
     // reference each), gathered on first use.
     std::unordered_map<const Variable_symbol*, Expr_node*> composite_starts;
     bool composite_starts_made = false;
+    // The objects already named by warning W540.
+    std::unordered_set<const Variable_symbol*> warned_starts;
 };
 
 // Registers the class records "To_pld" and "To_RTL" (once); the

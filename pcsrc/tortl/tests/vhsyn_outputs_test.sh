@@ -397,6 +397,42 @@ cat > k_expected.pla <<'P'
 .e
 P
 check "K826: PLA proven equal to the design (placec)" 'placec k.pla -- k_expected.pla > placec.txt 2>&1'
+# ---- a start value that synthesis cannot evaluate ----
+# Each register without reset starts at its initial value; one read from a
+# port has no value to carry: W540 once per object, naming it and the
+# value, and the run goes on.
+cat > ini.recipe <<R
+design ini
+entity k826
+port clk, a : in bit
+port n : in integer range 0 to 7
+port y : out bit
+port z : out integer range 0 to 7
+attribute order_code of k826 : entity is "KV2K826-143JC"
+end k826
+architecture rtl of k826
+signal s : bit := a
+signal t : integer range 0 to 7 := n
+begin
+process p (clk)
+clause
+clock clk = '1'
+s <= a
+t <= n
+end clause
+end process
+y <= s
+z <= t
+end rtl
+R
+mkvif ini.recipe ini.vif
+vhsyn ini -q > /dev/null 2>&1; status=$?
+check "unknown start: status 0 (got $status)" '[ $status -eq 0 ] && [ -s ini.pla ]'
+check "unknown start: W540 for s and t, once each" \
+  '[ "$(grep -c "(W540)" ini.rpt)" -eq 2 ] &&
+   grep -q "(W540) The register .s. starts at a, which synthesis cannot evaluate" ini.rpt &&
+   grep -q "(W540) The register .t. starts at n, which synthesis cannot evaluate" ini.rpt'
+
 # eqtune reads every PLA written for the device and keeps its function.
 for stem in k drv und; do
   rm -f out.pla eq.rpt
