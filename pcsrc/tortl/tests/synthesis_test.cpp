@@ -137,12 +137,9 @@ TEST_F(Synthesis_test, ConstantRegistersBecomeTheirConstant) {
         int constant;  // -1: a register
         const char* primitive;
         const char* data;  // what the register's d port reads after alias detection
-    } cases[] = {{"one_q", -1, "dff", "one_qD"},
-                 {"zero_q", 0, nullptr, nullptr},
-                 {"kept", -1, "dsrff", "zero"},
-                 {"plain", -1, "dff", "plainD"},
-                 {"one_same", 1, nullptr, nullptr},
-                 {"plain_oneN", -1, "dff", "plain_oneND"}};
+    } cases[] = {{"one_q", -1, "dff", "one_qD"},    {"zero_q", 0, nullptr, nullptr},
+                 {"kept", -1, "dsrff", "zero"},     {"plain", -1, "dff", "plainD"},
+                 {"one_same", 1, nullptr, nullptr}, {"plain_oneN", -1, "dff", "plain_oneND"}};
     // Held complemented, each signal reads one negative literal of a
     // register: zero_apart the one of one_q, which holds the same.
     const char* const held[][2] = {{"plain_one", "plain_oneN"}, {"zero_apart", "one_q"}};
