@@ -277,10 +277,12 @@ void Array_variable::make_elements(int n) {
     Aggregate_expr* values = Cast_to<Aggregate_expr>(value);
     // A VARIABLE that has never been given a value, not even its initial
     // one (no snapshot), still starts at its initial value: its elements
-    // take theirs from it.
+    // take theirs from it. So do the elements of a signal or port, whose
+    // initial value is where each starts (its register's start).
     Aggregate_expr* initial_values = nullptr;
-    if (!value_snapshot && !value && initial_value && kind == Kind_variable &&
-        !(flags & (Var_assigned | Var_no_initial_value)) && !is_unconstrained()) {
+    bool variable_start = kind == Kind_variable && !value && !(flags & (Var_assigned | Var_no_initial_value));
+    if (!value_snapshot && initial_value && (variable_start || kind == Kind_signal || kind == Kind_port) &&
+        !is_unconstrained()) {
         Expr_node* folded = initial_value->clone();
         Expr_node* r = folded->evaluate(nullptr, 0);
         if (r != folded) folded->release();

@@ -427,6 +427,18 @@ int PREOPT::GenerateIREG(SignalRec* chain) {
         int nc = clockLiteral(n.c_str()), pc = clockLiteral(p.c_str());
         if (nc && pc && nc != pc) return 0;
     }
+    // 8. An input register holds the pin's value, 0 at power-up: a node that
+    //    holds the pin's complement (it starts where its design starts a
+    //    register at 1) would show from power-up what it does not, so one
+    //    that no preset or reset sets stays a register of its own.
+    if ((literal < 0) != (ILBList->GetSignalPolarity(a) == 0)) {
+        bool setOrReset = false;
+        for (int s : presetSlots)
+            setOrReset =
+                setOrReset || (nf->LRptr[s] && (nf->LRptr[s]->x2ptr || !IsConstantEquation(nf->LRptr[s]->eptr) ||
+                                                ConstantValue(nf->LRptr[s]) != 0));
+        if (!setOrReset) return 0;
+    }
     if (!Options.iregSupportPresetReset && Options.zeroAparOnIreg)
         for (int s : presetSlots)
             if (nf->LRptr[s] && ConstantValue(nf->LRptr[s]) == 0) {

@@ -3,7 +3,8 @@
 # netlist spell apart: a one-element vector port and a one-bit integer port
 # (the netlist names the element, yosys the port), a vector of three-state
 # outputs, an entity and a port named after Verilog keywords, a latch
-# written as an equation that reads itself (a loop on both sides), and pad
+# written as an equation that reads itself (a loop in the design, a latch
+# cell in the netlist, read as that loop), and pad
 # groups (pad cells the designer instantiates, two driving one signal, read
 # by logic or assigned straight to an output port), inout ports driven and
 # read back (a scalar and a vector: an enabled pad's pin shows what the pad
@@ -16,9 +17,8 @@
 # known to pass the cost limit before it is built; a 12-bit compare a <= b
 # of bit vectors (ghdl's synthesis reads it written as not (b < a)); and,
 # under -ym2, latches written as equations whose loops pass an OR, each
-# read by more gates than the load limit lets one net drive: buffer
-# generation copies the latch's logic ("Duplicate"), and the copies, which
-# read the latch and give its next value, show the latch's value; and, under
+# read by more gates than the load limit lets one net drive: each is a
+# latch cell, which buffer generation gives buffers; and, under
 # -o0, a chain of 16 XNORs, each link reading the one before negated twice,
 # whose netlist holds more signals than a product term's bit sets count; a
 # vector of an ascending range, read and registered; a three-state vector
@@ -80,8 +80,9 @@ recipe negint $'port clk, rst : in bit\nport a : in integer range -8 to 7\nport 
 port y : out integer range -8 to 7\nport m : out integer range -1 to 0\nport w : buffer integer range -8 to 7
 port n : out boolean' begin "y <= a" "m <= b" "n <= a < 0" "process p (clk, rst)" clause "branch rst = '1'" "w <= 0" \
   "clock clk = '1'" "w <= a" "end clause" "end process"
-# The register without its reset: the VHDL starts it at -8, vhsyn gives it
-# no initial value (the netlist's registers start at 0).
+# The register without its reset: the VHDL starts it at -8, and so does the
+# netlist (its bits that start at 1 held complemented, the registers
+# starting at 0).
 recipe negstart $'port clk : in bit\nport a : in integer range -8 to 7\nport w : buffer integer range -8 to 7' begin \
   "process p (clk)" clause "clock clk = '1'" "w <= a" "end clause" "end process"
 recipe veclatch $'port d : in bit_vector(1 downto 0)\nport e : in bit\nport q : buffer bit_vector(1 downto 0)' begin \
@@ -138,7 +139,7 @@ check "compare: the virtual made soft" \
 check "padsout: no (E1331)" '! grep -q "(E1331)" padsout.rpt'
 check "padsout: the group's pads drive the output pad's net" \
   '[ "$(sed -n "/^	net Y_OUT\$/,/^	end\$/p" padsout.qdf | grep -c "term IZ end")" = 2 ]'
-check "ymlatch: -ym2 copies the latches' logic" 'grep -q "Created 2 buffers \[Duplicate\] for .l0." ymlatch.rpt'
+check "ymlatch: -ym2 buffers the latch cells" 'grep -q "Created 2 buffers \[Normal   \] for .l0." ymlatch.rpt'
 for name in rbout rbin; do
   # The net that drives the pad's I1 (I2 tied low: the inverted output) is
   # what Y_IN, the value read back, inverts.
@@ -159,16 +160,16 @@ change vec1 Y_0_OUT A1 A1I
 change int1 S_IBV_0_MUX0 D1 E1
 change tsv Y_1_IOPAD IE I1
 change tri Y_QT0 A1 A1I
-change latch Q_MUX0 D1 E1
+change latch LS A1 A1I
 change pads B_HD2 IZ INI
 change padsout B_HD2 IZ INI
 change readback IO_IOPAD IE I2
-change veclatch Q_1_MUX0 D1 E1
+change veclatch Q_1S A1 A1I
 change slice Y_INP0 A1 A1I
 change rbout Y_IN A1 A1I
 change rbin Y_IN A1 A1I
 change lecmp LE_QT1 A1 A1I
-change ymlatch L0_B0_QT18 A1 A1I
+change ymlatch L0R A1 A1I
 change xnorchain Y_QT0 A1 A1I
 change ascend Z_OUT A1 A1I
 change tsvec B_1_IOPAD IE I1
@@ -189,13 +190,17 @@ done
 # The design signed m / 2 and m rem 4 against netlists of the forms that
 # signed_forms.py writes by hand (a design of bits named as the integers'
 # bits): the right form holds, the quotient rounded down and the remainder
-# without its sign differ; and negstart, which starts w apart. Each by both
+# without its sign differ; and negstart's netlist against the design
+# changed to start w at 0 (w := 0), which it starts apart from. Each by both
 # of qdifrun's proofs (qdfregproof and the simulation).
-mkvif sdiv.recipe sdiv.vif > /dev/null && mkvif negstart.recipe negstart.vif > /dev/null || bad "mkvif sdiv, negstart"
+sed 's/^port w : buffer integer range -8 to 7$/& := 0/' negstart.recipe > negstart_z.recipe
+check "negstart: the changed copy differs in its text" '! cmp -s negstart.recipe negstart_z.recipe'
+mkvif sdiv.recipe sdiv.vif > /dev/null && mkvif negstart.recipe negstart.vif > /dev/null &&
+  mkvif negstart_z.recipe negstart_z.vif > /dev/null || bad "mkvif sdiv, negstart"
 vhsyn negstart -q > /dev/null 2>&1 || bad "vhsyn negstart"
 pairs+=(negstart.qdf negstart.blif)
-jobs+=(negstart.vif negstart.blif negstart.proof)
-sims=(negstart.vif negstart.blif)
+jobs+=(negstart.vif negstart.blif negstart.proof negstart_z.vif negstart.blif negstart_z.proof)
+sims=(negstart.vif negstart.blif negstart_z.vif negstart.blif)
 for form in right down unsigned; do
   python3 "$src/tools/vhdlproof/tests/signed_forms.py" $form $form K837 > $form.recipe
   { mkvif $form.recipe $form.vif && vhsyn $form -q; } > /dev/null 2>&1 || bad "vhsyn $form"
@@ -212,12 +217,14 @@ for name in "${designs[@]}"; do
     'grep -q "^${name}_x.proof: differs" verdicts.txt'
 done
 # fuseproof labels each verdict with the design file's name, in order.
-check "negstart: w's power-up state, found by both ($(grep "^negstart" verdicts.txt simulated.txt))" \
-  'grep -q "^negstart.proof: differs at power-up: w_3 is 1 in the VHDL, 0 in the netlist; w_4 is 1 in the VHDL, 0 in the netlist$" verdicts.txt &&
-   sed -n 1p simulated.txt | grep -q "^negstart: differs at power-up: w_IBV_3 is 1 in the VHDL, 0 in the netlist (step 0)"'
-check "sdiv: the right form is proven by both ($(grep "^right" verdicts.txt); $(sed -n 2p simulated.txt))" \
-  'grep -q "^right.proof: equivalent$" verdicts.txt && sed -n 2p simulated.txt | grep -q "^sdiv: equivalent ("'
-k=2
+check "negstart: proven by both ($(grep "^negstart:\|^negstart.proof" verdicts.txt simulated.txt))" \
+  'grep -q "^negstart.proof: equivalent" verdicts.txt && sed -n 1p simulated.txt | grep -q "^negstart: equivalent ("'
+check "negstart: w's power-up state, found by both ($(grep "^negstart_z" verdicts.txt simulated.txt))" \
+  'grep -q "^negstart_z.proof: differs (sequentially from the reset state): out_w_[34]_COMB in clock cycle 0;" verdicts.txt &&
+   sed -n 2p simulated.txt | grep -q "^negstart_z: differs at power-up: w_IBV_3 is 0 in the VHDL, 1 in the netlist (step 0)"'
+check "sdiv: the right form is proven by both ($(grep "^right" verdicts.txt); $(sed -n 3p simulated.txt))" \
+  'grep -q "^right.proof: equivalent$" verdicts.txt && sed -n 3p simulated.txt | grep -q "^sdiv: equivalent ("'
+k=3
 for form in down unsigned; do
   k=$((k + 1))
   check "sdiv: the form $form differs in both ($(grep "^$form" verdicts.txt | cut -c1-100); $(sed -n ${k}p simulated.txt))" \

@@ -384,6 +384,10 @@ def prove(vif, netlist, work):
     # no negative value is a one-element vector here (find_single_elements).
     with open(os.path.join(work, "design.vhd")) as f:
         signs = vhdlproof.sign_bits(f.read(), None, v_outs, wider_only=True)
+    # A further sign bit of a register starts where the sign does.
+    for own, bit in signs.items():
+        if bit in v_inits:
+            v_inits.setdefault(own, v_inits[bit])
     ports = {vhdlproof.clean(x) for l in vhdlproof.blif_lines(os.path.join(work, "design.blif"))
              if l.startswith(".outputs") for x in l.split()[1:]}
     ports |= {element for element, bit in signs.items() if bit in ports}
@@ -413,11 +417,32 @@ def prove(vif, netlist, work):
                     return s
         return None
 
+    n_blocks = blocks_of([l for l in body if l.strip()])
+    # A latch cell where the design has a latch written as logic (the FPGA
+    # path builds such a loop as a latch cell, which starts at 0): the cell
+    # read as that logic, its next state /R (S + E D + /E Q) the loop's
+    # (role NEXT).
+    held = {}
+    for o in n_outputs:
+        net, _, pin = o.rpartition(".")
+        if net and pin in ROLES:
+            held.setdefault(net, set()).add(pin)
+    for net, have in held.items():
+        if "E" not in have or "D" not in have or design_name(net) not in loops:
+            continue
+        for words, _ in n_blocks:
+            if words[0] == ".names" and words[-1].rpartition(".")[0] == net and words[-1].rpartition(".")[2] in have:
+                words[-1] += "$latch"
+        order = [p for p in ("R", "S", "E", "D") if p in have]
+        rows = [{"R": "0", "S": "1"}, {"R": "0", "E": "1", "D": "1"}, {"R": "0", "E": "0", "Q": "1"}]
+        rows = [r for r in rows if all(p in have or p == "Q" or v == "0" for p, v in r.items())]
+        n_blocks.append([[".names"] + ["%s.%s$latch" % (net, p) for p in order] + [net, net + ".D"],
+                         ["".join(r.get(p, "-") for p in order + ["Q"]) + " 1" for r in rows]])
+        n_outputs[:] = [o for o in n_outputs if o not in ("%s.%s" % (net, p) for p in ("E", "S", "R"))]
     # The loops the design's were cut at: at the net of the same name, or
     # of a port that copies the design's loop (vhsyn keeps one of the names
     # that hold a latch's value, yosys another): that loop then takes the
     # port's name (see renamed_loop).
-    n_blocks = blocks_of([l for l in body if l.strip()])
     fanin = vhdlproof.network_fanin(network)
     states_of = {"in_%s_Q" % x: x for x in loops}
     copies = {n: states_of[src] for (n, role), (net, high) in v_outs.items()

@@ -260,6 +260,7 @@ void Tortl_value_setter::set(Variable_symbol* target, Expr_node* value) {
         bits = symbols->integer_bit_vector(end);
     else if (value && !Opt_sim && (end->flags & Var_state_candidate))
         bits = synthesizer->state_variable(end);
+    synthesizer->note_coded_bits(end, bits);
     // An array copied whole hands each element the other's element as it
     // reads (n <= m): converted here, in this element's codes.  A converted
     // code is an aggregate.
@@ -304,6 +305,9 @@ Expr_node* To_RTL::visit_simple_assignment(Simple_assignment_statement* statemen
         conversion->result = Fit_integer_target(statement, target, value, conversion->result);
         Variable_symbol* object = statement->target ? statement->target->target_variable(0, nullptr) : nullptr;
         if (Variable_symbol* end = object ? object->final_mapped_to() : nullptr) object = end;
+        // The target may be the bit vector of the integer or state written.
+        Vsymbol* base = object ? object->base_type() : nullptr;
+        if (coded || (base && base->code == Code_integer)) note_coded_bits(coded ? coded : object, target);
         if (!Beyond_integer_range(statement, object, target, conversion->result)) {
             Tortl_value_setter setter(this, enable, dont_care);
             conversion->result->acquire();

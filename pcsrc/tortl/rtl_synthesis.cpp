@@ -98,10 +98,6 @@ void To_RTL::drive_undriven_signals() {
     drive_undriven_outputs();
 }
 
-namespace {
-
-// 0 or 1 for a default value that is a literal with a boolean value ('0',
-// '1', std_logic's 'L' and 'H', false, true), else -1.
 int Default_bit(Expr_node* value) {
     int bit = value ? value->bit_value() : -1;
     if (bit == 0 || bit == 1) return bit;
@@ -115,6 +111,8 @@ int Default_bit(Expr_node* value) {
         if (std::strcmp(name, one) == 0) return 1;
     return -1;
 }
+
+namespace {
 
 // The default value of a scalar port element (one reference): its own
 // initial value, the element at its position of the port's initial value,
@@ -233,6 +231,9 @@ void To_RTL::synthesize() {
         if (drivers_of(i)) resolve_multiple_drivers(i);
     elaborated = 1;
     remove_unused_logic();
+    // Before aliases: a latch's start is its own object's, whatever port
+    // copies it.
+    hold_latch_start_values();
     detect_aliases();
     synthesize_latches();
     simplify_circuit();
@@ -247,8 +248,14 @@ void To_RTL::synthesize_register(int i) {
     Expr_node* reset = Cast_to<Expr_node>(Entry_of(reset_conditions, i));
     Expr_node* set = Cast_to<Expr_node>(Entry_of(set_conditions, i));
 
+    // Without a reset or preset (each missing or the constant 0) the
+    // register shows its start value until its clock's first edge.
+    bool plain = Bit_value_or_zero(reset) == 0 && Bit_value_or_zero(set) == 0 && (!reset || !reset->bit_value()) &&
+                 (!set || !set->bit_value());
+    int start = plain ? start_bit(i) : Start_none;
+    if (start == Start_unknown) warn_unknown_start(i);
     int constant = Register_constant(value->bit_value(), Bit_value_or_zero(reset), Bit_value_or_zero(set));
-    if (constant >= 0) {
+    if (constant >= 0 && (start < 0 || start == constant)) {
         // The register never changes: its node carries the constant, so the
         // equation takes it too and the clock goes (no cubes are built for
         // a clocked signal without instance).
@@ -263,6 +270,28 @@ void To_RTL::synthesize_register(int i) {
 
     Variable_symbol* clock_signal = Condition_signal(this, clock_of(i), name + "C", Role_register_clock);
 
+    // A register that starts at 1 holds its complement, "%sN", which starts
+    // at 0 as the device's registers do; the signal is its inversion.
+    Variable_symbol* stored = signal;
+    int q = i;
+    if (start == 1) {
+        value = complement_of(value, i);
+        statement->set_value(value);
+        stored = new_internal_signal((name + "N").c_str(), false);
+        q = index_of(stored);
+        clock_of(i)->acquire();
+        set_clock(q, clock_of(i));
+        set_clock(i, nullptr);
+        // An initial value that the device connects (a global preset on
+        // the devices that have one) is the stored bit's.
+        if (initial_values && static_cast<unsigned>(i) < initial_values->count() && (*initial_values)[i]) {
+            Expr_node*& initial = reinterpret_cast<Expr_node*&>((*initial_values)[q]);
+            Release_node(initial);
+            initial = new Char_literal_expr('0', statement);
+        }
+        name = Name_of(stored);
+    }
+
     Variable_symbol* data = new_internal_signal((name + "D").c_str());
     statement->set_target(new Var_expr(data, statement->target));
     clear_synthesis_attributes(data, Role_register_data);
@@ -273,11 +302,33 @@ void To_RTL::synthesize_register(int i) {
     set_equation(i, nullptr);
     set_assignment(i, nullptr);
     signal->set_value(nullptr, nullptr, 0);
+    if (stored != signal) {
+        Sum_of_cubes* inverted = new Sum_of_cubes(signal_map, statement);
+        Cubic_term* cube = new Cubic_term(0, 1);
+        cube->negative.add(q);
+        inverted->add_cube(cube);
+        add_equation(inverted, signal, i, nullptr);
+    }
 
     Port_map_vhsyn* instance = make_flipflop_instance(
         name.c_str(), new Var_expr(data, nullptr), set ? set->clone() : nullptr, reset ? reset->clone() : nullptr,
-        new Var_expr(clock_signal, nullptr), new Var_expr(signal, nullptr));
-    add_primitive_instance(instance, i);
+        new Var_expr(clock_signal, nullptr), new Var_expr(stored, nullptr));
+    add_primitive_instance(instance, q);
+}
+
+Sum_of_cubes* To_RTL::complement_of(Expr_node* value, int index) {
+    Sum_of_cubes* sum = Cast_to<Sum_of_cubes>(value);
+    Sum_of_cubes* copy = sum ? static_cast<Sum_of_cubes*>(sum->clone()) : sum_of_cubes_of(value);
+    // A sum too large to complement becomes a signal of its own ("CUBEtmp"),
+    // whose complement is one literal.
+    RTL_var_handler handler(this);
+    Sum_of_cubes* result = Sum_of_cubes::complement(copy, nullptr, &handler);
+    copy->release();
+    if (always_minimize || Opt_level >= 2) {
+        std::string name = Name_of(signal_at(index));
+        Sum_of_cubes::minimize_equation(result, name.c_str(), dont_care_set(index), dont_care_list);
+    }
+    return result;
 }
 
 void To_RTL::synthesize_tristate(int i) {

@@ -166,6 +166,7 @@ State_var_info* To_RTL::find_state_var_info(Variable_symbol* variable, Variable_
         state_machines->append(made);
     }
     if (Opt_level > 1 && !made->is_one_hot()) add_unused_code_dont_cares(made);
+    note_coded_bits(variable, made->state_vector);
     return made;
 }
 

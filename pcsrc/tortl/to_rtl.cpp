@@ -54,6 +54,7 @@ Text_msg& Tortl_E489 = To_pld_E489;
 Text_msg Tortl_W477("W477", TORTL_W477_TEXT);
 Text_msg Tortl_W478("W478", TORTL_W478_TEXT);
 Text_msg Tortl_W479("W479", TORTL_W479_TEXT);
+Text_msg Tortl_W540("W540", TORTL_W540_TEXT);
 
 To_RTL::To_RTL(Design_unit* unit, Arch* source, int code, int option_argument)
     : To_pld(unit, source, "R_T_L"), device_code(code), option(option_argument) {
@@ -114,6 +115,7 @@ void Store_reference(Object_array* table, int index, Tree_node* node) {
 }  // namespace
 
 To_RTL::~To_RTL() {
+    for (auto& start : composite_starts) Release_node(start.second);
     for (Multi_drivers* record : drivers) delete record;
     drivers.clear();
     delete driven;

@@ -16,6 +16,8 @@
 #include <iosfwd>
 #include <map>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "design/variable_symbol.h"
@@ -254,6 +256,9 @@ public:
     void split_large_equations(int mode);
     void synthesize();
     void synthesize_register(int index);
+    // The complement of a register's equation as a new sum (minimized as
+    // the recorded equations are, with the index's don't-cares).
+    Sum_of_cubes* complement_of(Expr_node* value, int index);
     void synthesize_tristate(int index);
     // 1 when the three-state drivers were made one equation, 0 when they are
     // not three-state drivers, -1 after an error.
@@ -352,6 +357,34 @@ public:
     // Latch synthesis is `Latch_Synth` (latch_synth.h), mux factoring
     // `Cmux_equation` (cmux_equation.h).
 
+    // ---- start values ----
+    // (pcsrc/tortl/start_values.cpp)
+    // Each element of the bit vector of an integer or a state object is bit
+    // k of the object's code.
+    void note_coded_bits(Variable_symbol* object, Variable_symbol* bits);
+    // The bit (0 or 1) an object of one bit starts at in VHDL: its initial
+    // value, else its type's leftmost; for a bit of an integer's or a state
+    // object's vector, that bit of the object's start code.  Start_none
+    // where it starts at no bit (std_logic's 'U'), Start_unknown where the
+    // value is not known (not static).
+    enum { Start_none = -1, Start_unknown = -2 };
+    int start_bit_of(Variable_symbol* object);
+    // Bit k of the start code of an integer or state object.
+    int start_code_bit(Variable_symbol* object, int k);
+    // The value a record's initial value gives the field (borrowed), or null.
+    Expr_node* field_start(Variable_symbol* field);
+    // The start bit of the object that the index's signal copies.
+    int start_bit(int index);
+    // Warning W540 for the register of the index, whose start is not known.
+    void warn_unknown_start(int index);
+    // Latches written as logic start where their objects start (see
+    // start_values.cpp); on the FPGA family they become latch cells.
+    void hold_latch_start_values();
+    // The latch written as logic of the index becomes a "dsrlch" instance.
+    void build_latch_cell(int index);
+    // The FPGA family's device codes.
+    bool fpga_family() const { return device_code >= 24 && device_code <= 49; }
+
     // ---- fields ----
     Vsymbol* soft_attribute = nullptr;
     Vsymbol* synthesis_off_attribute = nullptr;
@@ -386,6 +419,18 @@ public:
     // By architecture, the object whose attributes choose each machine
     // object's encoding (encoding_object; filled on first use).
     std::map<Arch*, std::map<Variable_symbol*, Variable_symbol*>> machine_encodings;
+    // The object and code bit of each element of a coded bit vector.
+    struct Coded_bit {
+        Variable_symbol* object;
+        int bit;
+    };
+    std::unordered_map<const Variable_symbol*, Coded_bit> coded_bits;
+    // The fields' start values of records with initial values (one
+    // reference each), gathered on first use.
+    std::unordered_map<const Variable_symbol*, Expr_node*> composite_starts;
+    bool composite_starts_made = false;
+    // The objects already named by warning W540.
+    std::unordered_set<const Variable_symbol*> warned_starts;
 };
 
 // Registers the class records "To_pld" and "To_RTL" (once); the
@@ -419,6 +464,7 @@ extern Text_msg& Tortl_E489;
 extern Text_msg Tortl_W477;  // a shared device named bare: name, name
 extern Text_msg Tortl_W478;  // an output port driven by nothing takes its default: port, value
 extern Text_msg Tortl_W479;  // an output port driven by nothing, default no '0' or '1': port, value
+extern Text_msg Tortl_W540;  // a register's start value that synthesis does not know: register, value
 #define TORTL_E463_TEXT "The clocked signal '%s' has more than one driver."
 #define TORTL_E443_TEXT "The signal '%s' has more than one driver and no resolution function."
 #define TORTL_E444_TEXT "Internal error: the drivers of a signal cannot be synthesized."
@@ -440,5 +486,7 @@ extern Text_msg Tortl_W479;  // an output port driven by nothing, default no '0'
     "The device name '%s' stands for several parts: the entity's attribute \"order_code\" names the part, '%s' " \
     "alone does not."
 #define TORTL_W478_TEXT "Nothing drives the output port '%s'; it is driven with its default value %s."
+#define TORTL_W540_TEXT \
+    "The register '%s' starts at %s, which synthesis cannot evaluate: the device starts it at 0 instead."
 #define TORTL_W479_TEXT \
     "Nothing drives the output port '%s', and its default value %s is neither '0' nor '1': the port is left out."

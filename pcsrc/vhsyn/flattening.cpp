@@ -222,6 +222,10 @@ Variable_symbol* To_pld::new_local_signal(Variable_symbol* object, const char* g
         depth[static_cast<size_t>(index)] = labels;
     }
     if (!object) return signal;
+    if (index >= 0) {
+        if (source_objects.size() <= static_cast<size_t>(index)) source_objects.resize(static_cast<size_t>(index) + 1);
+        source_objects[static_cast<size_t>(index)] = object;
+    }
 
     if (!given_name && !signal->pin_numbers()) signal->copy_pin_data(object);
     signal->copy_attributes(object, 0);

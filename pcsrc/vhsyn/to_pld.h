@@ -185,6 +185,9 @@ public:
     Expr_node* clock = nullptr;     // one reference, or null
     int32_t statement_count = 0;
     Object_array* initial_values = nullptr;  // by signal index, one reference each
+    // By signal index: the object each flattened signal copies (plain; null
+    // for a signal made without one).
+    std::vector<Variable_symbol*> source_objects;
     Object_array* reset_conditions = nullptr;
     Object_array* set_conditions = nullptr;
     Object_array* feedback = nullptr;  // plain pointers

@@ -573,7 +573,8 @@ class Design:
         # the testbench.
         self.package = bool(re.search(r"^PACKAGE vantrel IS", vhdl, flags=re.M | re.I))
         for line in re.findall(r"^\s*\w+\s*:.*$", clause.group(1) if clause else "", flags=re.M):
-            m = re.match(r"^\s*(\w+)\s*:\s*(IN|OUT|INOUT|BUFFER)\s+(.*?)\s*;?\s*$", line, flags=re.I)
+            # A port's initial value (after its type) is the design's own.
+            m = re.match(r"^\s*(\w+)\s*:\s*(IN|OUT|INOUT|BUFFER)\s+(.*?)\s*(?::=.*?)?;?\s*$", line, flags=re.I)
             if not m:
                 raise Failed("%s: a port that is not simulated: %s" % (label, line.strip()))
             self.ports.append(Port(m.group(1), m.group(2), m.group(3), label, types, enums, codes, self.prefix))
@@ -798,8 +799,9 @@ class Guide:
         self.pins = [device.names.get(n.upper()) for n, _ in design.inputs]
         self.data = [n for n in self.order if n not in design.clocks]
         machines = {m.upper() for m in design.machines}
+        # A bit that starts at 1 is held complemented, NAMESBV_kN.
         self.registers = sorted(n for n in device.registers()
-                                if re.match(r"(\w+)SBV_\d+$", n) and re.match(r"(\w+)SBV_", n).group(1) in machines)
+                                if re.match(r"(\w+)SBV_\d+N?$", n) and re.match(r"(\w+)SBV_", n).group(1) in machines)
         self.done = set()
         self.new_at = 0        # the step of the last transition not taken before
         self.budget = 0        # the device steps left to the plans (set by the stimulus)

@@ -19,12 +19,12 @@ design's port elements as vhsyn flattens them (NAME_IBV_i of an integer,
 NAMESBV_k of an enumeration, NAME_FIELD of a record), with the same
 vectors, and reads them after every step. The two are compared as
 fuseproof compares a fuse map with the design (a register that no reset or
-preset sets starts at its type's left value in the design and at 0 in the
-model: where the design has an object that starts at another code, a
-difference before every clock's first edge is "differs at power-up"; where
-all start at 0, a difference), except that an 'X' or 'U' of the model
-where the design has a value is a difference. All designs of a run share
-one ghdl analysis and one simulation.
+preset sets starts where its initial value, else its type's left value,
+puts it in the design, and at 0 in the model, which holds a register that
+starts at 1 complemented: a difference before every clock's first edge is
+"differs at power-up"), except that an 'X' or 'U' of the model where the
+design has a value is a difference. All designs of a run share one ghdl analysis and one
+simulation.
 
 A model that differs is simulated again with its registers' and latches'
 sets and resets as they stand at the end of each time step (SETTLED):
@@ -35,9 +35,9 @@ pulse of no duration there, the model's logic settling within one step
 Prints one line per design, "NAME: equivalent (...)", "NAME: differs at
 power-up: ...", "NAME: differs: ...", "NAME: hazard: ..." or "NAME: cannot
 decide: why" (a model or a design that ghdl does not take, a port that is
-not simulated); exit status 0 when all are equivalent (or differ only at
-power-up), 1 when one differs, 2 when one cannot be decided, 3 when one is
-a hazard and no other differs or cannot be decided.
+not simulated); exit status 0 when all are equivalent, 1 when one differs
+(also only at power-up), 2 when one cannot be decided, 3 when one is a
+hazard and no other differs or cannot be decided.
 """
 import argparse
 import os
@@ -102,51 +102,6 @@ class Replay:
         line = self.values.get(self.at, "")
         self.at += 1
         return {("out", j): (c if c in "01Z" else "X") for j, c in enumerate(line)}
-
-
-def starts_at_zero(vhdl, report):
-    """Whether every object of the printed VHDL that may hold a register
-    (a signal, a variable, an output of an entity) starts at its type's
-    left value where the model's registers start: at the code 0. So do bit,
-    boolean and their vectors, an integer whose left bound is 0, an
-    enumeration object whose first literal has the code 0 in vhsyn's
-    report, and records and arrays of these; std_logic starts at 'U', an
-    integer at a left bound other than 0, elsewhere."""
-    codes = {}
-    for m in re.finditer(r"^State encoding \(.*?\) for '(\w+)' is:((?:\n\t\S+ :=\tb?\"[01]+\";)+)", report, flags=re.M):
-        codes[m.group(1).lower()] = dict(re.findall(r"\t(\S+) :=\tb?\"([01]+)\";", m.group(2).lower()))
-    enums = {m.group(1).lower(): m.group(2).split(",")[0].strip().lower()
-             for m in re.finditer(r"^\s*TYPE (\w+) IS \(([^()]*)\);", vhdl, flags=re.M | re.I)}
-    records = {m.group(1).lower(): re.findall(r"^\s*\w+\s*:\s*(.*?);", m.group(2), flags=re.M)
-               for m in re.finditer(r"^\s*TYPE (\w+) IS RECORD\b(.*?)^\s*END RECORD;", vhdl, flags=re.M | re.S | re.I)}
-    named = {m.group(1).lower(): m.group(2) for m in re.finditer(
-        r"^\s*(?:SUB)?TYPE (\w+) IS (?:ARRAY\s*\(.*?\)\s*OF\s+)?(?!RECORD\b|\()([^;]*);", vhdl, flags=re.M | re.I)}
-
-    def zero(name, type_, depth=0):
-        t = re.sub(r"\s+", " ", type_.strip().lower())
-        if depth > 20:
-            return False
-        if re.match(r"(bit|boolean)(_vector)?\b", t):
-            return True
-        m = re.match(r"(integer|natural) range (-?\d+) (to|downto) (-?\d+)$", t)
-        if m:
-            return int(m.group(2)) == 0
-        if t == "natural":
-            return True
-        if t in enums:
-            code = codes.get(name, {}).get(enums[t])
-            return code is not None and set(code) <= {"0"}
-        if t in records:
-            return all(zero(name, f, depth + 1) for f in records[t])
-        if t in named:
-            return zero(name, named[t], depth + 1)
-        base = re.match(r"(\w+)\s*(\(|range\b)", t)
-        return bool(base) and base.group(1) != t and zero(name, base.group(1), depth + 1)
-
-    objects = re.findall(r"^\s*(?:SHARED\s+)?(?:SIGNAL|VARIABLE)\s+([\w \t,]+?)\s*:\s*([^;:]+?)\s*(?::=[^;]*)?;", vhdl,
-                         flags=re.M | re.I)
-    objects += re.findall(r"^\s*(\w+)\s*:\s*(?:OUT|BUFFER|INOUT)\s+([^;:]+?)\s*;?\s*$", vhdl, flags=re.M | re.I)
-    return all(zero(n.strip().lower(), type_) for names, type_ in objects for n in names.split(","))
 
 
 def literal(kind, bit, weak=False):
@@ -284,7 +239,6 @@ def prove(pairs, seed, steps, every, vhdl_dir, work):
             # at time 0 shows it, since it starts at 0.
             stim = design.every() if every else design.stimulus(seed, steps, ones=True)
             model = Model(text, label)
-            zero = starts_at_zero(vhdl, report)
         except Failed as e:
             said = one_line(e)
             undecided[k] = said[len(label) + 2:] if said.startswith(label + ": ") else said
@@ -303,7 +257,7 @@ def prove(pairs, seed, steps, every, vhdl_dir, work):
         for name, content in files.items():
             with open(os.path.join(work, name), "w") as f:
                 f.write(content)
-        cases[k] = (label, design, stim, sorted(files), zero)
+        cases[k] = (label, design, stim, sorted(files))
     # The top, of a name that no design's or model's begins with.
     top_name = fuseproof.free_prefix(*(c[1].text for c in cases.values())) + "top"
 
@@ -359,7 +313,7 @@ def prove(pairs, seed, steps, every, vhdl_dir, work):
     # behaves as the design, the difference comes only from a pulse of no
     # duration there (a hazard of the model's logic, as a device's logic
     # can glitch).
-    differing = [k for k in verdicts if status_of(verdicts[k]) == 1]
+    differing = [k for k in verdicts if verdicts[k].startswith("differs: ")]
     if differing:
         settled = hazards(work, packages, {k: cases[k] for k in differing}, top_name, write_top)
         for k in differing:
@@ -384,17 +338,17 @@ def prove(pairs, seed, steps, every, vhdl_dir, work):
 
 def judge(case, model_values, design_values):
     """fuseproof's comparison of the model's values with the design's."""
-    _, design, stim, _, zero = case
-    # Where every register of the design starts at 0, as the model's do,
-    # the two agree from power-up: a difference before the first clock
-    # edge is a difference.
-    return fuseproof.compare(design, Replay(design, model_values), stim, design_values, power_up=not zero)
+    _, design, stim, _ = case
+    # The model starts each register where the design does: a difference
+    # before the first clock edge ("differs at power-up") is a difference
+    # too.
+    return fuseproof.compare(design, Replay(design, model_values), stim, design_values)
 
 
 def status_of(verdict):
-    """A verdict's status: 0 equivalent (or differs at power-up only), 1
-    differs, 2 cannot decide, 3 hazard."""
-    if verdict.startswith("differs at power-up") or verdict.startswith("equivalent"):
+    """A verdict's status: 0 equivalent, 1 differs (also at power-up only),
+    2 cannot decide, 3 hazard."""
+    if verdict.startswith("equivalent"):
         return 0
     return 1 if verdict.startswith("differs") else 3 if verdict.startswith("hazard") else 2
 

@@ -842,6 +842,24 @@ def complete_cases(verilog):
     return re.sub(r"always @\*\s*\n\s*case \(.*?endcase", complete, verilog, flags=re.S)
 
 
+ISIGNAL = re.compile(r"^(\s*)always @\*\n\s*(\w+) = ([^;\n]*); // \(isignal\)\n\s*initial\n\s*\2 <= [^;\n]*;$", re.M)
+
+
+def plain_signals(verilog):
+    """ghdl writes a signal that has an initial value as a reg that copies
+    its driver (`always @* m = x; // (isignal)`) with an `initial` of the
+    value. The value is the register's that drives the signal, which holds
+    it itself (an `initial` of its own); logic that the signal copies has
+    none to keep (a latch's loop is compared as logic). Each such signal is
+    written as ghdl writes one without an initial value: a wire and its
+    assignment, which keep_looped_signals reads."""
+    names = [m.group(2) for m in ISIGNAL.finditer(verilog)]
+    verilog = ISIGNAL.sub(r"\1assign \2 = \3; // (signal)", verilog)
+    for name in names:
+        verilog = re.sub(r"^(\s*)reg ((?:\[[^\]]*\] )?%s;)" % re.escape(name), r"\1wire \2", verilog, flags=re.M)
+    return verilog
+
+
 def keep_looped_signals(verilog):
     """ghdl writes a latch of an internal signal that loads a constant
     (`r <= '1'` under a reset alone) as a loop of continuous assignments
@@ -1158,7 +1176,7 @@ def synthesize(vif, entity, work, libraries, ghdl_options=(), transform=lambda t
     if unknown:
         raise ToolFailed("cannot decide: ghdl's synthesis of the VHDL holds an unknown value (%s)" %
                          unknown.group(0).strip())
-    verilog, kept = keep_looped_signals(verilog)
+    verilog, kept = keep_looped_signals(plain_signals(verilog))
     with open(os.path.join(work, "kept"), "w") as f:
         f.write("".join(name + "\n" for name in kept))
     with open(os.path.join(work, "design.v"), "w") as f:

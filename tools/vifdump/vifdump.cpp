@@ -17,7 +17,9 @@
 // post-synthesis model.  Where the printers' text is not VHDL that ghdl
 // reads, the view differs from them: an architecture's variable (which the
 // design never assigns) prints as a constant of its value, and an aggregate
-// of bits that is a record's prints by position, not as a string.  A
+// of bits that is a record's prints by position, not as a string; and the
+// initial values of signals and ports, which they leave out, are written
+// in (the registers of them start there).  A
 // damaged file stops with the reader's
 // fatal message and status 255; a file whose third group holds no design
 // unit gives status 1.
@@ -25,6 +27,7 @@
 #include <cstring>
 #include <iostream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,6 +49,7 @@
 #include "design/symbol_table.h"
 #include "design/tokens.h"
 #include "design/tree_node_list.h"
+#include "design/typecheck.h"
 #include "design/variable_symbol.h"
 #include "design/vhdl_declarations.h"
 #include "design/vsymbol.h"
@@ -249,6 +253,56 @@ void Variables_as_constants(Vsymbol* architecture) {
     }
 }
 
+// Whether a value of the type holds std_logic ('U' before it is given one).
+bool Holds_std_logic(Vsymbol* t, int depth = 0) {
+    Vsymbol* base = Through_subtypes(t);
+    if (!base || depth > 100) return false;
+    if (Array_type* array = base->as_array_type()) return Holds_std_logic(array->type, depth + 1);
+    if (Record_type* record = Cast_to<Record_type>(base)) {
+        for (int i = 0; i < record->member_count(); ++i)
+            if (record->member(i) && Holds_std_logic(record->member(i)->type, depth + 1)) return true;
+        return false;
+    }
+    int code = Code_of(t);
+    return code == Code_std_ulogic || code == Code_std_logic || code == Code_resolved || code == Code_x01z;
+}
+
+// A signal's or a port's own initial value, which the printers leave out
+// of its declaration, written into the printed text: VHDL starts the object
+// there, and so does vhsyn's register of it. A signal without one gets its
+// type's leftmost value written out (the same VHDL), so that a synthesis
+// that leaves an implicit initial value out (ghdl's) still starts its
+// register there; std_logic's 'U' is left implicit. Each declaration is
+// found as the printers print it: a signal's line "SIGNAL s : T;", a
+// port's "\n\t\tp : MODE T" up to its ";" or line end.
+std::string With_initial_values(Vsymbol* region, std::string text, bool ports) {
+    Member_iterator members(region, 1);
+    while (Vsymbol* m = members.next()) {
+        Variable_symbol* v = Cast_to<Variable_symbol>(m);
+        if (!v || v->kind != (ports ? Kind_port : Kind_signal)) continue;
+        if (!v->initial_value && (ports || Holds_std_logic(v->type))) continue;
+        Expr_node* initial = v->initial_value ? v->initial_value : Leftmost_value(v->type);
+        if (!initial) continue;
+        std::ostringstream declaration, value;
+        if (ports) {
+            declaration << "\n\t\t" << Symbol_name(v) << " : " << Mode_word(v->mode_token());
+            Print_subtype_indication(declaration, v->type);
+        } else {
+            v->print_declaration(declaration);
+        }
+        std::string d = declaration.str();
+        if (!ports) d = d.substr(0, d.find(";\n"));
+        size_t at = text.find(d);
+        at = at == std::string::npos ? at : at + d.size();
+        if (at != std::string::npos && (!ports || at == text.size() || text[at] == ';' || text[at] == '\n')) {
+            initial->print_vhdl(value << " := ", 0);
+            text.insert(at, value.str());
+        }
+        if (initial != v->initial_value) initial->release();
+    }
+    return text;
+}
+
 const char* const Context_clause = "LIBRARY ieee;\nUSE ieee.std_logic_1164.all;\n";
 
 int Print_vhdl(const char* name) {
@@ -325,8 +379,9 @@ int Print_vhdl(const char* name) {
             std::cout << "-- PACKAGE " << (s->name() ? s->name() : "") << "\n\n";
         } else if (s->kind == Kind_architecture) {
             std::cout << context;
-            Arch_for(unit, s)->print_vhdl(std::cout);
-            std::cout << "\n";
+            std::ostringstream printed;
+            Arch_for(unit, s)->print_vhdl(printed);
+            std::cout << With_initial_values(s, printed.str(), false) << "\n";
         } else {
             // An entity prints through an architecture of it.
             Arch* arch = nullptr;
@@ -337,8 +392,9 @@ int Print_vhdl(const char* name) {
                 }
             if (!arch) arch = Arch::create_for_entity(unit, "vifdump", s);
             std::cout << context;
-            arch->print_entity_vhdl(std::cout);
-            std::cout << "\n";
+            std::ostringstream printed;
+            arch->print_entity_vhdl(printed);
+            std::cout << With_initial_values(s, printed.str(), true) << "\n";
         }
     }
     return 0;

@@ -99,6 +99,7 @@ const char* const Register_recipe = R"(design top
 entity k77q65
 port clk, x, s : in bit
 port one_q, zero_q, kept, plain : out bit
+port one_same, zero_apart, plain_one : out bit := '1'
 end k77q65
 architecture rtl of k77q65
 begin
@@ -111,14 +112,19 @@ one_q <= '1'
 zero_q <= '0'
 kept <= '0'
 plain <= x
+one_same <= '1'
+zero_apart <= '0'
+plain_one <= x
 end clause
 end process
 end rtl
 )";
 
 // A register whose value never changes becomes the constant: its node gets
-// the constant's cubes (and no clock); a constant data under a set that is
-// not constant stays a register.
+// the constant's cubes (and no clock). One that loads a constant other than
+// its start value (its initial value, else '0') stays a register, and so
+// does a constant data under a set that is not constant. A register that
+// starts at 1 is held complemented ("%sN"), the signal its inversion.
 TEST_F(Synthesis_test, ConstantRegistersBecomeTheirConstant) {
     Temp_dir dir("tortl_synthesis");
     Design d(dir, Register_recipe);
@@ -131,10 +137,18 @@ TEST_F(Synthesis_test, ConstantRegistersBecomeTheirConstant) {
         int constant;  // -1: a register
         const char* primitive;
         const char* data;  // what the register's d port reads after alias detection
-    } cases[] = {{"one_q", 1, nullptr, nullptr},
-                 {"zero_q", 0, nullptr, nullptr},
-                 {"kept", -1, "dsrff", "zero"},
-                 {"plain", -1, "dff", "plainD"}};
+    } cases[] = {{"one_q", -1, "dff", "one_qD"},    {"zero_q", 0, nullptr, nullptr},
+                 {"kept", -1, "dsrff", "zero"},     {"plain", -1, "dff", "plainD"},
+                 {"one_same", 1, nullptr, nullptr}, {"plain_oneN", -1, "dff", "plain_oneND"}};
+    // Held complemented, each signal reads one negative literal of a
+    // register: zero_apart the one of one_q, which holds the same.
+    const char* const held[][2] = {{"plain_one", "plain_oneN"}, {"zero_apart", "one_q"}};
+    for (const auto& h : held) {
+        Sum_of_cubes* sum = Cast_to<Sum_of_cubes>(v.equation(Index(v, h[0])));
+        ASSERT_NE(sum, nullptr) << h[0];
+        ASSERT_EQ(sum->cube_count(), 1) << h[0];
+        EXPECT_TRUE(sum->cube(0)->negative.contains(Index(v, h[1])) && sum->cube(0)->literal_count() == 1) << h[0];
+    }
     for (const Case& c : cases) {
         int i = Index(v, c.name);
         ASSERT_GE(i, 0) << c.name;

@@ -557,7 +557,7 @@ check "the planted faults: status 1 (got $status)" '[ $status -eq 1 ]'
 check "an X where the design has a value differs ($(grep "^bidir: " faults.txt))" \
   'grep -q "^bidir: differs: output r at step [0-9]*: the VHDL gives [01], the model X" faults.txt'
 check "a register loaded at time 0 differs ($(grep "^fall: " faults.txt))" \
-  'grep -q "^fall: differs: output f at step 0: the VHDL gives 0, the model 1" faults.txt'
+  'grep -q "^fall: differs at power-up: f is 0 in the VHDL, 1 in the model (step 0)" faults.txt'
 check "acoff: a reset one off differs ($(grep "^acoff: " faults.txt | cut -c1-100))" \
   'grep -q "^acoff: differs: output q at step " faults.txt'
 vh2sim ac.vif ac.vh2 > hazard.txt 2>&1; status=$?

@@ -217,7 +217,9 @@ check "-yt: status 0 (got $status)" '[ $status -eq 0 ]'
 check "-yt: note" 'grep -qx "Note:  Synthesized an internal tri-state for .t.\." tri.rpt'
 check "-yt: PLA" '[ -s tri.pla ]'
 
-# ---- two three-state drivers of one port, and a constant register ----
+# ---- two three-state drivers of one port, and constant registers ----
+# A register that loads its start value is that constant (k, initial value
+# '1'); one that loads another (c, which starts at '0') stays a register.
 cat > drv.recipe <<R
 design drv
 entity k826
@@ -225,8 +227,9 @@ port clk, ea, eb : in bit
 port a, b : in std_logic
 port y : out std_logic
 port c : out bit
+port k : out bit := '1'
 attribute order_code of k826 : entity is "KV2K826-143JC"
-$(pins clk:1 a:2 b:3 ea:4 eb:5 y:7 c:8)
+$(pins clk:1 a:2 b:3 ea:4 eb:5 y:7 c:8 k:9)
 end k826
 architecture rtl of k826
 begin
@@ -236,6 +239,7 @@ process regs (clk)
 clause
 clock clk = '1'
 c <= '1'
+k <= '1'
 end clause
 end process
 end rtl
@@ -247,19 +251,20 @@ NOALIAS=1 vhsyn drv -yt -v0 -%C -%Q -q > /dev/null 2>&1; status=$?
 check "two drivers: status 0 (got $status)" '[ $status -eq 0 ]'
 check "two drivers: y_DRV0 and y_DRV1" 'grep -q "^y_DRV0 <= " drv.vh2 && grep -q "^y_DRV1 <= " drv.vh2'
 check "two drivers: y is their OR" 'grep -Eq "^y = \(y_DRV0\)$" drv.bl1 && grep -Eq "^\+ \(y_DRV1\);$" drv.bl1'
-check "constant register: no flip-flop" '! grep -q "^c:d" drv.vh2'
+check "constant registers: a flip-flop for c alone" 'grep -q "^c_inst:dff" drv.vh2 && ! grep -q "^k_inst:" drv.vh2'
 cat > drv_expected.pla <<'P'
 #$ DEVICE k826
 #$ PACKAGE KV2K826-143JC
-#$ NODE_PINS 7 clk:1 a:2 b:3 ea:4 eb:5 y:7 c:8
-.i 4
-.o 2
-.ilb a b ea eb
-.ob y c
-.p 3
-1-1- 10
--1-1 10
----- 01
+#$ NODE_PINS 8 clk:1 a:2 b:3 ea:4 eb:5 y:7 c:8 k:9
+.i 5
+.o 4
+.ilb clk a b ea eb
+.ob y c.d c.c k
+.p 4
+-1-1- 1000
+--1-1 1000
+----- 0101
+1---- 0010
 .e
 P
 check "two drivers and a constant: PLA proven (placec)" 'placec drv.pla -- drv_expected.pla > placec.txt 2>&1'
@@ -392,6 +397,42 @@ cat > k_expected.pla <<'P'
 .e
 P
 check "K826: PLA proven equal to the design (placec)" 'placec k.pla -- k_expected.pla > placec.txt 2>&1'
+# ---- a start value that synthesis cannot evaluate ----
+# Each register without reset starts at its initial value; one read from a
+# port has no value to carry: W540 once per object, naming it and the
+# value, and the run goes on.
+cat > ini.recipe <<R
+design ini
+entity k826
+port clk, a : in bit
+port n : in integer range 0 to 7
+port y : out bit
+port z : out integer range 0 to 7
+attribute order_code of k826 : entity is "KV2K826-143JC"
+end k826
+architecture rtl of k826
+signal s : bit := a
+signal t : integer range 0 to 7 := n
+begin
+process p (clk)
+clause
+clock clk = '1'
+s <= a
+t <= n
+end clause
+end process
+y <= s
+z <= t
+end rtl
+R
+mkvif ini.recipe ini.vif
+vhsyn ini -q > /dev/null 2>&1; status=$?
+check "unknown start: status 0 (got $status)" '[ $status -eq 0 ] && [ -s ini.pla ]'
+check "unknown start: W540 for s and t, once each" \
+  '[ "$(grep -c "(W540)" ini.rpt)" -eq 2 ] &&
+   grep -q "(W540) The register .s. starts at a, which synthesis cannot evaluate" ini.rpt &&
+   grep -q "(W540) The register .t. starts at n, which synthesis cannot evaluate" ini.rpt'
+
 # eqtune reads every PLA written for the device and keeps its function.
 for stem in k drv und; do
   rm -f out.pla eq.rpt

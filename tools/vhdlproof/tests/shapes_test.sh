@@ -40,7 +40,8 @@
 #     of -4 to 3 assigned to an integer of 0 to 7 (its own three bits);
 #     t into ports of -8 to 7, a register and logic, whose two top bits
 #     are both t's sign and each keep a pin; a register of -4 to 3 without
-#     a reset, which the VHDL starts at -4 and the device at 0, found;
+#     a reset, which the VHDL and the device start at -4, proven, and found
+#     by every proof against the design changed to start it at 0;
 #     vhsyn alone: true a constant too, and t + 5, which 0 to 7 cannot hold,
 #     still refused (E489, naming u); a sum of integers whose bits eqtune splits into
 #     nodes S_1, S_2, ... beside the port's bits s_IBV_1, s_IBV_2, ...;
@@ -311,8 +312,8 @@ R
 }
 integers_change='s/^busy <= false$/busy <= true/'
 # A register of an integer of a negative range without a reset: the VHDL
-# starts it at its range's left value, -4; vhsyn gives its bits no initial
-# value (the device starts it at 0), which the proofs report.
+# starts it at its range's left value, -4, and so does the device (vhsyn
+# holds the bits that start at 1 complemented).
 negstart() {
   k826 negstart "port clk : in bit
 port t : in integer range -4 to 3
@@ -763,10 +764,18 @@ port r : out integer range -3 to 3" > sdiv/sdiv.recipe
     cd ..
     mkdir negstart && negstart > negstart/negstart.recipe
     (cd negstart && chainrun negstart) > negstart.log 2>&1; status=$?
-    check "negstart: w starts at -4 in the VHDL, at 0 in the device: status 1, found by the proofs of the PLAs" \
-      '[ $status -eq 1 ] && [ $(grep -c "proof: VHDL = .* PLA  *differs at power-up: w_2 is 1 in the VHDL, 0 in the PLA; w_3 is 1 in the VHDL, 0 in the PLA$" negstart.log) -eq 2 ]'
-    check "negstart: and of the fuse map ($(grep "fuse map, simulated" negstart.log))" \
-      'grep -q "fuse map, simulated  *differs at power-up: w_IBV_2 is 1 in the VHDL, 0 in the fuse map (step 0)" negstart.log'
+    check "negstart: w starts at -4 in the VHDL and in the device: status 0, every proof holds" \
+      '[ $status -eq 0 ] && [ $(held_proofs negstart.log) -eq 4 ]'
+    # Against the design changed to start w at 0, the proofs of both PLAs
+    # and of the fuse map find the power-up state.
+    sed 's/^port w : buffer integer range -4 to 3$/& := 0/' negstart/negstart.recipe > negstart/zero.recipe
+    (cd negstart && mkvif zero.recipe zero.vif > /dev/null && cp negstart.rpt zero.rpt &&
+      { for p in negstart.pla "-r final.pla"; do vhdlproof.py zero.vif -- $p; done; fuseproof zero.vif negstart.jed; }) \
+      > zero.txt 2>&1
+    check "negstart: started at 0, found at power-up by the proofs of the PLAs ($(head -2 zero.txt))" \
+      '[ $(grep -c "^differs at power-up: w_2 is 0 in the VHDL, 1 in the PLA; w_3 is 0 in the VHDL, 1 in the PLA$" zero.txt) -eq 2 ]'
+    check "negstart: and of the fuse map ($(grep "^zero: " zero.txt))" \
+      'grep -q "^zero: differs at power-up: w_IBV_2 is 0 in the VHDL, 1 in the fuse map (step 0)" zero.txt'
     ;;
   options)
     check "xorsplit: vhsyn -xor made XOR nodes" 'grep -q "^\.ob XORtmp" xorsplit/xorsplit.pla'

@@ -5,7 +5,7 @@
 # each refusal with the message the table names.
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
 for t in vhsyn eqtune devplace mkvif vifdump ghdl yosys berkeley-abc chainrun qdifrun qdfregproof vhdlproof.py \
-  fuseproof placec jeddecode qdif2blif pathproof; do
+  fuseproof placec jeddecode qdif2blif pathproof vh2sim; do
   require $t
 done
 # Its last line counts the cases and paths proven.

@@ -139,7 +139,7 @@ const Vhdl_case Vhdl_cases[] = {
      "begin\nt <= a and b\ny <= not t\nend rtl\n",
      {"PACKAGE vantrel IS\nATTRIBUTE part_name : string;\nATTRIBUTE dont_touch : boolean;\nEND vantrel;\n",
       "USE work.vantrel.all;\nENTITY atts IS\n", "\tATTRIBUTE part_name of atts:ENTITY IS \"K826\";\n",
-      "ARCHITECTURE rtl OF atts IS\nATTRIBUTE weight : integer;\nSIGNAL t : bit;\n"
+      "ARCHITECTURE rtl OF atts IS\nATTRIBUTE weight : integer;\nSIGNAL t : bit := '0';\n"
       "ATTRIBUTE weight of t:SIGNAL IS 3;\nATTRIBUTE dont_touch of t:SIGNAL IS true;\nBEGIN\n"},
      "atts",
      nullptr},
@@ -167,9 +167,10 @@ const Vhdl_case Vhdl_cases[] = {
       "TYPE nib IS ARRAY (3 downto 0) OF bit;\nTYPE word IS ARRAY (natural RANGE <>) OF bit;\n"
       "TYPE pair IS RECORD\n\tlo : bit;\n\thi : bit;\nEND RECORD;\nSUBTYPE small IS integer RANGE 0 to 7;\n"
       "TYPE count IS RANGE 0 to 9;\n",
-      "CONSTANT zero4 : bit_vector(3 downto 0) := \"0000\";\nSIGNAL v : bit_vector(3 downto 0);\n"
-      "SIGNAL w : word(7 downto 0);\nSIGNAL x : nib;\nSIGNAL s : small;\nSIGNAL m : integer RANGE 0 to 15;\n"
-      "SIGNAL pr : pair;\nSIGNAL md : mode_t;\nSIGNAL k : count;\nBEGIN\n"},
+      "CONSTANT zero4 : bit_vector(3 downto 0) := \"0000\";\nSIGNAL v : bit_vector(3 downto 0) :=  (others => '0') ;\n"
+      "SIGNAL w : word(7 downto 0) :=  (others => '0') ;\nSIGNAL x : nib :=  (others => '0') ;\n"
+      "SIGNAL s : small := 0;\nSIGNAL m : integer RANGE 0 to 15 := 0;\n"
+      "SIGNAL pr : pair :=  (lo => '0', hi => '0') ;\nSIGNAL md : mode_t := idle;\nSIGNAL k : count := 0;\nBEGIN\n"},
      "types",
      nullptr},
     // A buffer port the design reads; a clocked state machine and a
@@ -233,7 +234,7 @@ const Vhdl_case Vhdl_cases[] = {
      "co <= c1 or c2\nend rtl\n",
      {"PACKAGE vantrel IS\nCOMPONENT inv\n\tPORT(\n\t\ta : IN bit;\n\t\ty : OUT bit\n\t);\nEND COMPONENT;\n"
       "COMPONENT pass\n\tPORT(\n\t\ta : IN bit;\n\t\ty : OUT bit\n\t);\nEND COMPONENT;\nEND vantrel;\n",
-      "SIGNAL c3 : bit;\nCOMPONENT half\n\tPORT(\n\t\ta : IN bit;\n\t\tb : IN bit;\n\t\ts : OUT bit;\n"
+      "SIGNAL c3 : bit := '0';\nCOMPONENT half\n\tPORT(\n\t\ta : IN bit;\n\t\tb : IN bit;\n\t\ts : OUT bit;\n"
       "\t\tc : OUT bit\n\t);\nEND COMPONENT;\nBEGIN\n",
       "u2:half\n\tPORT MAP(a=>s1, b=>ci, s=>s, c=>c2)\n;\n", "u5:half\n\tPORT MAP(a=>'0', b=>'1', s=>k, c=>c3)\n;\n"},
      "comps",
@@ -355,6 +356,32 @@ const Vhdl_case Vhdl_cases[] = {
      "      report \"leftmost values\" severity failure;\n"
      "    a <= '0'; wait for 1 ns;\n"
      "    assert b1 = '0' and b2 = '0' report \"read beside a signal\" severity failure;\n"
+     "    report \"done\"; wait;\n  end process;\nend sim;\n"},
+    // Initial values of signals and ports, which the design's printers
+    // leave out: given ones, and for a signal without one its type's
+    // leftmost value (std_logic's 'U' left implicit). Simulated, each
+    // object starts there.
+    {"initial values",
+     "design inits\ntype st is (s0, s1, s2)\n"
+     "entity inits\nport a : in bit\nport q : out bit := '1'\nport y, z : out bit\nport e : out st\n"
+     "port n, k : out integer range -4 to 3\nport v : out bit_vector(1 downto 0)\nport u : out std_logic\n"
+     "end inits\n"
+     "architecture rtl of inits\nsignal sb : bit := '1'\nsignal sz : bit\nsignal se : st := s2\n"
+     "signal sn : integer range -4 to 3\nsignal sk : integer range -4 to 3 := 2\n"
+     "signal sv : bit_vector(1 downto 0) := \"10\"\nsignal su : std_logic\n"
+     "begin\ny <= sb and a\nz <= sz or a\ne <= se\nn <= sn\nk <= sk\nv <= sv\nu <= su\nend rtl\n",
+     {"\t\tq : OUT bit := '1';\n", "SIGNAL sb : bit := '1';\nSIGNAL sz : bit := '0';\nSIGNAL se : st := s2;\n",
+      "SIGNAL sn : integer RANGE -4 to 3 := -4;\nSIGNAL sk : integer RANGE -4 to 3 := 2;\n",
+      "SIGNAL su : std_logic;\n"},
+     "inits",
+     "library ieee;\nuse ieee.std_logic_1164.all;\nuse work.vantrel.all;\n"
+     "entity tb is end tb;\narchitecture sim of tb is\n  signal a, q, y, z : bit;\n  signal e : st;\n"
+     "  signal n, k : integer range -4 to 3;\n  signal v : bit_vector(1 downto 0);\n  signal u : std_logic;\nbegin\n"
+     "  dut : entity work.inits port map (a => a, q => q, y => y, z => z, e => e, n => n, k => k, v => v, u => u);\n"
+     "  process begin\n"
+     "    a <= '1'; wait for 1 ns;\n"
+     "    assert q = '1' and y = '1' and z = '1' and e = s2 and n = -4 and k = 2 and v = \"10\" and u = 'U'\n"
+     "      report \"start values\" severity failure;\n"
      "    report \"done\"; wait;\n  end process;\nend sim;\n"},
 };
 
