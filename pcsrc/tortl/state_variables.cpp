@@ -2,6 +2,7 @@
 // records of encoded state variables, their decode signals, tests and codes,
 // and the unused codes as don't-cares.
 #include <string>
+#include <vector>
 
 #include "design/aong.h"
 #include "design/arch.h"
@@ -52,7 +53,10 @@ Variable_symbol* State_object_of_type(Symbol_table* symbols, Vsymbol* type) {
 State_var_info* To_RTL::find_state_var_info(Variable_symbol* variable, Variable_symbol* next, Aong* graph) {
     if (next == variable) next = nullptr;
     State_var_info* made = nullptr;
-    for (unsigned i = 0; i < state_machines->count(); ++i) {
+    // The variable's own records alone: a walk of the table for each look-up
+    // grew with the square of the state objects.
+    const std::vector<unsigned> places = state_machine_places[variable];
+    for (unsigned i : places) {
         State_var_info* info = Record_at(state_machines, i);
         if (!info || info->state_variable != variable ||
             info->instance_number != static_cast<uint32_t>(instance_number))
@@ -68,6 +72,7 @@ State_var_info* To_RTL::find_state_var_info(Variable_symbol* variable, Variable_
     }
     if (!made) {
         made = new State_var_info(symbols, variable, next, instance_number, graph, 0);
+        state_machine_places[variable].push_back(state_machines->count());
         state_machines->append(made);
     }
     if (Opt_level > 1 && !made->is_one_hot()) add_unused_code_dont_cares(made);

@@ -361,6 +361,9 @@ public:
     Process_statement* rtl_process = nullptr;
     Object_array* nodes = nullptr;           // owned array; Inout_node, plain
     Object_array* state_machines = nullptr;  // owned array
+    // The places in state_machines of each state variable's records, in
+    // order: an array of enumerated elements has a record for each.
+    std::map<const Variable_symbol*, std::vector<unsigned>> state_machine_places;
 };
 
 // Registers the class records "To_pld" and "To_RTL" (once); the
