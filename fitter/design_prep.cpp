@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -151,8 +152,12 @@ bool FunctionKey(const FunctionRec* f, uint64_t& key) {
 }
 
 // The records that a floating node is compared with, each with its place in
-// the order of comparison (the higher the earlier), by function key.
+// the order of comparison (the higher the earlier); once they are many, by
+// function key (a walk of them all for each node grew with the square of a
+// long chain of nodes).
 class ComparedRecords {
+    using Entry = std::pair<long, SignalRec*>;
+
 public:
     void Add(SignalRec* r, long place) {
         all_.emplace_back(place, r);
@@ -161,38 +166,40 @@ public:
     // The earliest record in the order for which `equal` holds.
     template <typename Equal>
     SignalRec* First(const FunctionRec* f, Equal equal) {
+        if (static_cast<int>(all_.size()) < Lookup().nameIndexFrom) return Earliest({&all_}, equal);
         if (!indexed_) {
             byKey_.clear();
             unkeyed_.clear();
-            for (const auto& entry : all_) Index(entry);
+            for (const Entry& entry : all_) Index(entry);
             indexed_ = true;
         }
         uint64_t key = 0;
-        const std::vector<std::pair<long, SignalRec*>>* lists[2] = {&unkeyed_, &all_};
-        if (FunctionKey(f, key)) {
-            auto found = byKey_.find(key);
-            lists[1] = found == byKey_.end() ? nullptr : &found->second;
-        }
-        const std::pair<long, SignalRec*>* best = nullptr;
-        for (const auto* list : lists)
-            for (size_t i = 0; list && i < list->size(); ++i)
-                if ((!best || (*list)[i].first > best->first) && equal((*list)[i].second)) best = &(*list)[i];
-        return best ? best->second : nullptr;
+        if (!FunctionKey(f, key)) return Earliest({&all_}, equal);
+        auto found = byKey_.find(key);
+        return Earliest({&unkeyed_, found == byKey_.end() ? nullptr : &found->second}, equal);
     }
     // A replaced node's readers read another signal now: their keys change.
     void Changed() { indexed_ = false; }
 
 private:
-    void Index(const std::pair<long, SignalRec*>& entry) {
+    template <typename Equal>
+    static SignalRec* Earliest(std::initializer_list<const std::vector<Entry>*> lists, Equal equal) {
+        const Entry* best = nullptr;
+        for (const std::vector<Entry>* list : lists)
+            for (size_t i = 0; list && i < list->size(); ++i)
+                if ((!best || (*list)[i].first > best->first) && equal((*list)[i].second)) best = &(*list)[i];
+        return best ? best->second : nullptr;
+    }
+    void Index(const Entry& entry) {
         uint64_t key = 0;
         if (entry.second->FRptr && FunctionKey(entry.second->FRptr, key))
             byKey_[key].push_back(entry);
         else
             unkeyed_.push_back(entry);
     }
-    std::vector<std::pair<long, SignalRec*>> all_;
-    std::vector<std::pair<long, SignalRec*>> unkeyed_;
-    std::unordered_map<uint64_t, std::vector<std::pair<long, SignalRec*>>> byKey_;
+    std::vector<Entry> all_;
+    std::vector<Entry> unkeyed_;
+    std::unordered_map<uint64_t, std::vector<Entry>> byKey_;
     bool indexed_ = false;
 };
 

@@ -601,22 +601,33 @@ void PLA_IN::EquationReport() {
 
 namespace {
 
-// The names whose output enable column can be 1, by their folded hash: such
-// a node drives a pin of its own. One walk of the outputs for all the nodes
-// (a walk per node grew with the square of a long chain of nodes).
+// Whether output o is an output enable whose column can be 1: such a node
+// drives a pin of its own.
+bool EnableCanBeOn(int o) {
+    if (OBList->GetSignalType(o) != LT_OE) return false;
+    Equation* e = OBEquations ? OBEquations->GetEquation(o) : nullptr;
+    bool low = OBList->GetSignalPolarity(o) == 0;
+    bool off = low ? e && IsVCCEquation(e) : !e || IsGNDEquation(e);
+    return !off;
+}
+
+// The names of such enables; on a long output list by their folded hash,
+// made in one walk (a walk of the outputs for each node grew with the square
+// of a long chain of nodes).
 class EnabledNames {
 public:
-    EnabledNames() {
-        for (int o = 1; OBList && o <= OBCount; ++o) {
-            if (OBList->GetSignalType(o) != LT_OE) continue;
-            Equation* e = OBEquations ? OBEquations->GetEquation(o) : nullptr;
-            bool low = OBList->GetSignalPolarity(o) == 0;
-            bool off = low ? e && IsVCCEquation(e) : !e || IsGNDEquation(e);
+    EnabledNames() : indexed_(OBCount >= Lookup().nameIndexFrom) {
+        for (int o = 1; indexed_ && OBList && o <= OBCount; ++o) {
             const char* name = OBList->GetSignalName(o);
-            if (!off && name) names_[FoldedNameHash(name)].push_back(name);
+            if (name && EnableCanBeOn(o)) names_[FoldedNameHash(name)].push_back(name);
         }
     }
     bool Holds(const char* name) const {
+        if (!indexed_) {
+            for (int o = 1; OBList && o <= OBCount; ++o)
+                if (SameSignalName(OBList->GetSignalName(o), name) && EnableCanBeOn(o)) return true;
+            return false;
+        }
         auto found = name ? names_.find(FoldedNameHash(name)) : names_.end();
         if (found == names_.end()) return false;
         for (const std::string& enabled : found->second)
@@ -625,6 +636,7 @@ public:
     }
 
 private:
+    bool indexed_;
     std::unordered_map<uint64_t, std::vector<std::string>> names_;
 };
 
