@@ -513,6 +513,8 @@ void To_RTL::translate_state_outputs(Aong* graph) {
 int To_RTL::translate_state_graph(Aong* graph) {
     if (!graph || graph->has_no_transitions()) return 1;
     current_graph = graph;
+    graph_states.clear();
+    for (State_node* s : States_of(graph)) graph_states[s->state_value].push_back(s);
     for (State_node* s : States_of(graph)) {
         s->synthesis_work = nullptr;
         if (Variable_symbol* variable = Variable_of(s)) map_enum_literal(variable, s->state_value, s, graph);
@@ -526,6 +528,7 @@ int To_RTL::translate_state_graph(Aong* graph) {
     Encode_zero_states(graph, this);
     Translate_equations(graph, this);
     current_graph = nullptr;
+    graph_states.clear();
     if (Error_count) return 0;
     int examined = 0;
     for (unsigned i = 0; i < state_machines->count(); ++i) {

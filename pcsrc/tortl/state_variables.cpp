@@ -127,7 +127,24 @@ Variable_symbol* To_RTL::map_enum_literal(Variable_symbol* object, Variable_symb
                                           Aong* graph) {
     if (!Is_enumeration_object(object)) return To_pld::map_enum_literal(object, literal, state, graph);
     State_var_info* info = find_state_var_info(object, state ? state->next_variable : nullptr, graph);
-    if (!state && current_graph) state = current_graph->find_state(object, literal, nullptr);
+    if (!state && current_graph) {
+        // Aong::find_state over the states of this value alone (a walk of
+        // the graph for each test of a state grew with the square of the
+        // states): the first of the object, else the first of no object
+        // that has a next variable, which takes the object.
+        auto found = graph_states.find(literal);
+        for (State_node* n : found != graph_states.end() ? found->second : std::vector<State_node*>()) {
+            if (n->state_variable == object) {
+                state = n;
+                break;
+            }
+            if (!n->state_variable && n->next_variable) {
+                n->state_variable = object;
+                state = n;
+                break;
+            }
+        }
+    }
     if (state && state->synthesis_work) return static_cast<Variable_symbol*>(state->synthesis_work);
 
     Variable_symbol* signal = nullptr;
