@@ -56,9 +56,8 @@ for n in $sizes; do
         status=$?
         cost=$(tail -1 time.txt | awk '{ printf "%.2f", $1 + $2 }')
     else
-        valgrind --tool=callgrind --callgrind-out-file=/dev/null devplace "nodes$n.pla" -NoJEDEC > /dev/null 2> valgrind.txt
-        status=$?
-        cost=$(sed -n 's/.*Collected : *\([0-9]*\).*/\1/p' valgrind.txt | tail -1)
+        count_instructions devplace "nodes$n.pla" -NoJEDEC
+        cost=$count
     fi
     awk -v n=$n -v c="$cost" -v prev="$previous" -v status=$status -v seconds="$seconds" 'BEGIN {
         if (prev == "") { e = "-"; r = "-" } else {

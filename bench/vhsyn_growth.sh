@@ -50,9 +50,7 @@ for n in $sizes; do
     fi
     mkvif "$name.recipe" "$name.vif" > /dev/null || exit 2
     if [ -n "$instructions" ]; then
-        valgrind --tool=callgrind --callgrind-out-file=/dev/null vhsyn "$name" -q > /dev/null 2> valgrind.txt
-        status=$?
-        count=$(sed -n 's/.*Collected : *\([0-9]*\).*/\1/p' valgrind.txt | tail -1)
+        count_instructions vhsyn "$name" -q
         awk -v n=$n -v c="$count" -v prev="$previous" -v status=$status 'BEGIN {
             if (prev == "") { e = "-"; r = "-" } else {
                 split(prev, p, " ")
