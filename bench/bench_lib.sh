@@ -19,6 +19,15 @@ bench_setup() {
     cd "$work" || exit 2
 }
 
+# count_instructions COMMAND [ARG...]: COMMAND under valgrind's callgrind,
+# its output thrown away. Sets count (the instructions it ran, the same on
+# every run) and status (its exit status).
+count_instructions() {
+    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" > /dev/null 2> valgrind.txt
+    status=$?
+    count=$(sed -n 's/.*Collected : *\([0-9]*\).*/\1/p' valgrind.txt | tail -1)
+}
+
 # output_size NAME: the size of vhsyn's output for the design NAME: the
 # product terms of NAME.pla (the rows of its sections), else the cells of
 # NAME.qdf (its gates), else "-".

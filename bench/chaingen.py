@@ -30,6 +30,16 @@ KIND and SIZE:
               its sum of products has 2^N products, its complement 2N
   parity N    the XOR of N inputs (y <= a0 xor a1 xor ...): 2^(N-1)
               products whichever way it is written as a sum
+  negnest N   N negations nested on a 4-bit integer, y <= -(-(...(a))),
+              whose PLA is that of y <= a (N even) or y <= -(a)
+  negzero N   the same written as subtractions, y <= 0 - (0 - (... a))
+  addnest N   N additions nested on 4-bit integers, y <= -(-(... a) + b) + b:
+              each adder reads the sums of the one before
+  enumcopy N  a whole copy n <= m of two arrays of N elements of a
+              four-literal enumeration (two state bits each), two elements
+              of m set, one of n read
+  ring N      a sequentially encoded ring of N states, one step forward
+              when go is '1' (log2 N state bits)
 
 Every design is the device-level architecture of entity k826 (the K826,
 order code KV2K826-143JC) with scalar ports (a compare's two inputs are
@@ -161,6 +171,35 @@ def parity(n):
                   ports(("in", a), ("out", ["y"])), "y <= " + " xor ".join(a))
 
 
+def nested(n, form, name, what):
+    value = "a"
+    for _ in range(n):
+        value = form % value
+    return recipe(what, name, ports(("in", ["a", "b"], "integer range -8 to 7"), ("out", ["y"], "integer range -8 to 7")),
+                  "y <= " + value)
+
+
+def enum_copy(n):
+    decls = "\n".join([
+        "type st is (s0, s1, s2, s3)", "type stab is array (0 to 3) of st",
+        "type sarr is array (%d downto 0) of st" % (n - 1), "constant tab : stab := (s0, s1, s2, s3)",
+        "signal u : st", "signal m, n : sarr"])
+    body = "u <= tab(i)\nm(0) <= u\nm(1) <= s1\nn <= m\ny <= n(1) = u"
+    return recipe("a copy of an array of %d enumerated elements" % n, "enumcopy%d" % n,
+                  ports(("in", ["i"], "integer range 0 to 3"), ("out", ["y"], "boolean")), body, decls=decls)
+
+
+def ring(n):
+    states = ["s%d" % i for i in range(n)]
+    lines = ["y <= st = s0", "process machine (clk)", "clause", "clock clk = '1'", "machine st"]
+    for i, s in enumerate(states):
+        lines += ["state " + s, "goto %s when go = '1'" % states[(i + 1) % n]]
+    lines += ["end machine", "end clause", "end process"]
+    decls = "type phase is (%s)\nattribute state_encoding of phase : type is 0\nsignal st : phase" % ", ".join(states)
+    return recipe("a sequentially encoded ring of %d states" % n, "ring%d" % n,
+                  ports(("in", ["clk", "go"]), ("out", ["y"], "boolean")), "\n".join(lines), decls=decls)
+
+
 KINDS = {
     "counter": counter,
     "tcounter": lambda n: counter(n).replace("counter%d" % n, "tcounter%d" % n),
@@ -172,6 +211,11 @@ KINDS = {
     "wideor": wide_or,
     "compare": compare,
     "parity": parity,
+    "negnest": lambda n: nested(n, "-(%s)", "negnest%d" % n, "%d negations nested" % n),
+    "negzero": lambda n: nested(n, "0 - (%s)", "negzero%d" % n, "%d subtractions from 0 nested" % n),
+    "addnest": lambda n: nested(n, "-(%s) + b", "addnest%d" % n, "%d additions nested" % n),
+    "enumcopy": enum_copy,
+    "ring": ring,
 }
 
 

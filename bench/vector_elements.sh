@@ -73,9 +73,8 @@ for device in $devices; do
         /usr/bin/time -f "%U %S" -o time.txt mkvif "$name.recipe" "$name.vif" > /dev/null || exit 2
         m=$(cpu)
         if [ -n "$instructions" ]; then
-            valgrind --tool=callgrind --callgrind-out-file=/dev/null vhsyn "$name" -q > /dev/null 2> valgrind.txt
-            status=$?
-            v=$(sed -n 's/.*Collected : *\([0-9]*\).*/\1/p' valgrind.txt | tail -1)
+            count_instructions vhsyn "$name" -q
+            v=$count
             [ -n "$first" ] || first=$v
             printf "%8d %16s %8s %10s  %s\n" "$n" "$v" "$(exponent "$n" "$v" "$pn" "$pv")" "$(ratio "$v" "$first")" \
                 "$status"

@@ -19,6 +19,7 @@
 #include "design/variable_messages.h"
 #include "foundation/frame/allocator.h"
 #include "foundation/frame/options.h"
+#include "foundation/frame/report.h"
 #include "foundation/frame/text_utils.h"
 #include "foundation/store/pcontainers.h"
 #include "foundation/store/poly_read.h"
@@ -577,8 +578,11 @@ void Array_variable::assign_element(Walk& walk, Expr_node* choice, Expr_node* v)
                         assign_at(walk, walk.start + i, v);
             } else {
                 // Past the limit "others" assigns nothing: said, not left as
-                // an object that silently holds no value.
+                // an object that silently holds no value. The run ends here:
+                // the object passes the signals vhsyn numbers, and reading an
+                // element far along it would make every element before.
                 Tree_node::error(v, Var_E159, VAR_E159_TEXT, walk.count, Name_or_empty(this), Max_others_elements);
+                End_error_run();
             }
             used_length = walk.count;
             return;

@@ -431,13 +431,14 @@ Variable_symbol* Symbol_table::declare_variable(char* name, int kind, Vsymbol* t
     return object;
 }
 
-Array_variable* Symbol_table::declare_bit_vector(const char* name, int width, int kind, int mode, Sym_entry* after) {
+Array_variable* Symbol_table::declare_bit_vector(const char* name, int width, int kind, int mode, Sym_entry* after,
+                                                 int no_check) {
     Vsymbol* index_range = intern(new Range_type(0, Direction_to, width - 1, integer_type));
     Vsymbol* index = integer_type ? integer_type->constrain(this, index_range) : index_range;
     Vsymbol* array = intern(new Array_type(nullptr, index, bit_type, this, 0, nullptr));
     Sym_entry* saved = current;
     current = after;
-    Variable_symbol* object = declare_variable(Safe_strdup(name), kind, array, nullptr, mode, 0, 0);
+    Variable_symbol* object = declare_variable(Safe_strdup(name), kind, array, nullptr, mode, no_check, 0);
     current = saved;
     return Cast_to<Array_variable>(object);
 }
@@ -449,11 +450,21 @@ Array_variable* Symbol_table::integer_bit_vector(Variable_symbol* object) {
 Array_variable* Symbol_table::companion_vector(Variable_symbol* object, const char* suffix, int width) {
     if (!object) return nullptr;
     std::string name = std::string(object->name() ? object->name() : "") + suffix;
-    Array_variable* vector = Cast_to<Array_variable>(lookup_local(name.c_str(), object));
+    // An element ("m(5)") lives in its array's element region, which holds
+    // the elements and the companions made here alone: its companion is
+    // the one made for it, if any, and no walk of the region (a walk for
+    // every element of a large array grew with its square) can find
+    // another or a clash.
+    size_t own = name.size() - std::strlen(suffix);
+    bool element = own > 0 && name[own - 1] == ')';
+    auto known = companions.find({object, suffix});
+    Array_variable* vector = known != companions.end() ? known->second : nullptr;
+    if (!vector && !element) vector = Cast_to<Array_variable>(lookup_local(name.c_str(), object));
     if (!vector)
         vector = declare_bit_vector(name.c_str(), width < 0 ? object->integer_bit_width() : width, object->kind,
-                                    object->mode_token(), object->prev);
+                                    object->mode_token(), object->prev, element);
     if (!vector) return nullptr;
+    companions[{object, suffix}] = vector;
     if (object->flags & Var_no_initial_value)
         vector->flags |= Var_no_initial_value;
     else

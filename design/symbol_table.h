@@ -9,6 +9,9 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "design/sym_entry.h"
@@ -118,8 +121,10 @@ public:
     // Declares an object (the name is taken over); kind 0 is `default_kind`.
     Variable_symbol* declare_variable(char* name, int kind, Vsymbol* type, Expr_node* initial_value, int mode,
                                       int no_check, int signal_kind);
-    // An object of bits indexed 0 TO width-1, placed directly after `after`.
-    Array_variable* declare_bit_vector(const char* name, int width, int kind, int mode, Sym_entry* after);
+    // An object of bits indexed 0 TO width-1, placed directly after `after`;
+    // no_check as for declare_variable.
+    Array_variable* declare_bit_vector(const char* name, int width, int kind, int mode, Sym_entry* after,
+                                       int no_check = 0);
     // The bits of an integer object ("<name>_IBV"), found in the object's
     // region or declared just before it; mapped like the object.
     Array_variable* integer_bit_vector(Variable_symbol* object);
@@ -159,6 +164,11 @@ public:
     Vsymbol* severity_level_type = nullptr;
     Variable_symbol* zero_constant = nullptr;
     Variable_symbol* one_constant = nullptr;
+
+private:
+    // The companions companion_vector made or found, by object and suffix;
+    // not persistent.
+    std::map<std::pair<const Variable_symbol*, std::string>, Array_variable*> companions;
 };
 
 // The first table read as the top of the design: the table to use where

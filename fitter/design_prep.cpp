@@ -4,10 +4,14 @@
 // constant outputs set aside) and the design-wide lookup tables are built:
 // which outputs use which inputs, and the product-term identifiers (PTIDs)
 // with which the product-term allocator works.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "fitter/rules_file.h"
 #include "fitter/setup.h"
@@ -103,6 +107,101 @@ int FindPTID(const int* t) {
         if ((id < 0 || it->second < id) && SameTerm(UniquePTs[static_cast<size_t>(it->second)], t)) id = it->second;
     return id;
 }
+
+// Keys of the functions that CheckEqualFR may find equal: each slot but the
+// output enable, each equation's term count and its terms' literal sets.
+// Where every term holds distinct literals and every equation distinct
+// terms, two functions CheckEqualFR finds equal have equal keys; another
+// function (a term that names an input twice) has no key, and is compared
+// with every one as before.
+uint64_t MixKey(uint64_t key, uint64_t value) {
+    key ^= value + 0x9e3779b97f4a7c15ULL + (key << 6) + (key >> 2);
+    return key;
+}
+
+bool EquationKey(const Equation* e, uint64_t& key) {
+    if (!e) {
+        key = MixKey(key, 1);
+        return true;
+    }
+    std::vector<uint64_t> terms;
+    for (const ORterm* t = e->GetFirstPT(); t; t = t->next) {
+        const int* lit = t->literals;
+        if (!lit) return false;
+        for (int i = 1; i <= lit[0]; ++i)
+            for (int j = 1; j < i; ++j)
+                if (lit[i] == lit[j]) return false;
+        terms.push_back(LiteralSetKey(lit));
+    }
+    std::sort(terms.begin(), terms.end());
+    if (std::adjacent_find(terms.begin(), terms.end()) != terms.end()) return false;
+    key = MixKey(key, 2 + static_cast<uint64_t>(e->GetPTcount()));
+    for (uint64_t t : terms) key = MixKey(key, t);
+    return true;
+}
+
+bool FunctionKey(const FunctionRec* f, uint64_t& key) {
+    key = 0x7f4a7c159e3779b9ULL;
+    for (int s = 0; s < SLOT_COUNT; ++s) {
+        if (s == SLOT_OE) continue;
+        const LogicRec* l = f->LRptr[s];
+        key = MixKey(key, l ? 3 + static_cast<uint64_t>(s) : 0);
+        if (l && !(EquationKey(l->x2ptr, key) && EquationKey(l->eptr, key))) return false;
+    }
+    return true;
+}
+
+// The records that a floating node is compared with, each with its place in
+// the order of comparison (the higher the earlier); once they are many, by
+// function key (a walk of them all for each node grew with the square of a
+// long chain of nodes).
+class ComparedRecords {
+    using Entry = std::pair<long, SignalRec*>;
+
+public:
+    void Add(SignalRec* r, long place) {
+        all_.emplace_back(place, r);
+        if (indexed_) Index(all_.back());
+    }
+    // The earliest record in the order for which `equal` holds.
+    template <typename Equal>
+    SignalRec* First(const FunctionRec* f, Equal equal) {
+        if (static_cast<int>(all_.size()) < Lookup().nameIndexFrom) return Earliest({&all_}, equal);
+        if (!indexed_) {
+            byKey_.clear();
+            unkeyed_.clear();
+            for (const Entry& entry : all_) Index(entry);
+            indexed_ = true;
+        }
+        uint64_t key = 0;
+        if (!FunctionKey(f, key)) return Earliest({&all_}, equal);
+        auto found = byKey_.find(key);
+        return Earliest({&unkeyed_, found == byKey_.end() ? nullptr : &found->second}, equal);
+    }
+    // A replaced node's readers read another signal now: their keys change.
+    void Changed() { indexed_ = false; }
+
+private:
+    template <typename Equal>
+    static SignalRec* Earliest(std::initializer_list<const std::vector<Entry>*> lists, Equal equal) {
+        const Entry* best = nullptr;
+        for (const std::vector<Entry>* list : lists)
+            for (size_t i = 0; list && i < list->size(); ++i)
+                if ((!best || (*list)[i].first > best->first) && equal((*list)[i].second)) best = &(*list)[i];
+        return best ? best->second : nullptr;
+    }
+    void Index(const Entry& entry) {
+        uint64_t key = 0;
+        if (entry.second->FRptr && FunctionKey(entry.second->FRptr, key))
+            byKey_[key].push_back(entry);
+        else
+            unkeyed_.push_back(entry);
+    }
+    std::vector<Entry> all_;
+    std::vector<Entry> unkeyed_;
+    std::unordered_map<uint64_t, std::vector<Entry>> byKey_;
+    bool indexed_ = false;
+};
 
 }  // namespace
 
@@ -205,17 +304,20 @@ void SETUP::Fix_PinNodeWire(SignalRec* chain) {
 void SETUP::RemoveDuplicateNodes() {
     MESSAGE::Trace("SETUP::RemoveDuplicateNodes");
     MESSAGE::Message(MSG_INFORMATION, 1);
-    // The records compared against, the newest first.
-    std::vector<SignalRec*> compared;
+    // The records compared against, the newest first: the places of those
+    // added count up, the fixed ones come last in their order.
+    ComparedRecords compared;
+    long newest = 0;
     for (int lab = 1; lab <= LabCount && lab < static_cast<int>(LabData.size()); ++lab)
         for (FloatRec* f = LabData[static_cast<size_t>(lab)]->AssignedSignals; f; f = f->next)
-            if (SignalRec* out = GetOutputSRP(f->head)) compared.insert(compared.begin(), out);
+            if (SignalRec* out = GetOutputSRP(f->head)) compared.Add(out, ++newest);
     // Fixed signals too: they join their blocks only after this step, and a
     // floating node equal to a fixed one was kept beside it, where the same
     // design with both floating loses the duplicate (a placement file read
     // back fixes the kept node and leaves the dropped one floating).
+    long fixed = 0;
     for (int n = 1; n <= MaxPinNode && n < static_cast<int>(PinNodeSRP.size()); ++n)
-        if (SignalRec* out = GetOutputSRP(PinNodeSRP[static_cast<size_t>(n)])) compared.push_back(out);
+        if (SignalRec* out = GetOutputSRP(PinNodeSRP[static_cast<size_t>(n)])) compared.Add(out, --fixed);
     auto outputPolarity = [](SignalRec* out) {
         int p = GetPinNodePolarity(NameOf(out));
         LogicRec* main = out->FRptr ? out->FRptr->GetLogicLRP() : nullptr;
@@ -236,16 +338,12 @@ void SETUP::RemoveDuplicateNodes() {
         SignalRec* D = GetOutputSRP(head);
         if (!D || !D->FRptr) return;
         SignalRec* K = nullptr;
-        if (isPIN(NameOf(D)) == 0) {
-            for (SignalRec* candidate : compared) {
-                if (candidate->FRptr && candidate->FRptr->CheckEqualFR(D->FRptr) && alwaysDriven(candidate)) {
-                    K = candidate;
-                    break;
-                }
-            }
-        }
+        if (isPIN(NameOf(D)) == 0)
+            K = compared.First(D->FRptr, [&](SignalRec* candidate) {
+                return candidate->FRptr && candidate->FRptr->CheckEqualFR(D->FRptr) && alwaysDriven(candidate);
+            });
         if (!K) {
-            compared.insert(compared.begin(), D);
+            compared.Add(D, ++newest);
             return;
         }
         std::string d = NameOf(D), k = NameOf(K);
@@ -254,6 +352,7 @@ void SETUP::RemoveDuplicateNodes() {
                 ILBList->UpdateSignal(i, InvertPolarity(ILBList->GetSignalPolarity(i)), LOGIC_TYPE_ANY);
         }
         ReplaceNode(k.c_str(), d.c_str());
+        compared.Changed();
     });
 }
 

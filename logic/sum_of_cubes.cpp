@@ -83,6 +83,23 @@ public:
 private:
     // Fewer cubes than this are scanned plainly.
     static const int kSmallSum = 32;
+    // Variables a sum may use for its cubes' literals to be kept as masks.
+    static const int kMaskVariables = 64;
+
+    // A cube's literals as bits of the sum's variables, numbered in the
+    // order the index meets them.
+    struct Masks {
+        uint64_t positive = 0, negative = 0;
+    };
+    // The masks of a cube, false where its variables pass the masks' room
+    // (the index then gives them up).
+    bool masks_of(const Cubic_term& c, Masks& m);
+    // merge_into over masks: every cube below met last to first, as the
+    // plain scan meets them, and those that the merging rule leaves as they
+    // are passed over at the cost of a few word operations. Where the cubes
+    // of a sum all hold nearly the same variables (the next-state sums of a
+    // large state machine), a search by variables meets most of them anyway.
+    int merge_by_masks(Cubic_term* c);
 
     struct Group {
         std::vector<int> variables;  // ascending
@@ -112,6 +129,10 @@ private:
     std::vector<std::vector<int>> by_variable;  // groups holding the variable
     std::vector<int> always;                    // 0 and 1 cubes, and cubes that are not plain: met by every new cube
     std::vector<int> listed_literals;  // by position: the literal count it was listed with, -1 none, -2 in always
+    std::vector<Masks> masks;          // by position: the literals it was listed with
+    std::vector<int> mask_bit;         // by variable: its bit in the masks, -1 none yet
+    int mask_bits = 0;                 // bits given
+    bool masked = true;                // every cube listed has its masks
     std::vector<int> candidates;
     std::vector<std::pair<int, bool>> literals;  // of the new cube: variable, complemented
     std::vector<int> variables;                  // of the new cube, ascending
@@ -142,6 +163,10 @@ bool Merge_index::sync() {
         by_variable.clear();
         always.clear();
         listed_literals.clear();
+        masks.clear();
+        mask_bit.clear();
+        mask_bits = 0;
+        masked = true;
         seen.clear();
         array = sum->cubes;
         indexed = 0;
@@ -180,6 +205,10 @@ void Merge_index::index_cube(int i) {
     int count = e->literal_count();
     if (listed == count) return;
     listed = count;
+    if (masked) {
+        if (static_cast<int>(masks.size()) <= i) masks.resize(static_cast<size_t>(i) + 1);
+        masked = masks_of(*e, masks[static_cast<size_t>(i)]);
+    }
     std::vector<int> vars;
     uint64_t variable_key = 0, literal_key = 0;
     for (int v = e->positive.next_member(-1); v >= 0; v = e->positive.next_member(v)) {
@@ -280,10 +309,77 @@ bool Merge_index::gather(const Cubic_term* c, int below) {
     return true;
 }
 
+bool Merge_index::masks_of(const Cubic_term& c, Masks& m) {
+    m = Masks();
+    for (const Set* set : {&c.positive, &c.negative})
+        for (int v = set->next_member(-1); v >= 0; v = set->next_member(v)) {
+            if (v >= static_cast<int>(mask_bit.size())) mask_bit.resize(static_cast<size_t>(v) + 1, -1);
+            int& bit = mask_bit[static_cast<size_t>(v)];
+            if (bit < 0) {
+                if (mask_bits == kMaskVariables) return false;
+                bit = mask_bits++;
+            }
+            (set == &c.positive ? m.positive : m.negative) |= uint64_t(1) << bit;
+        }
+    return true;
+}
+
+namespace {
+
+// How many bits two masks hold between them, counted to 2.
+inline int Up_to_two(uint64_t a, uint64_t b) {
+    if ((a && b) || (a & (a - 1)) || (b & (b - 1))) return 2;
+    return a || b ? 1 : 0;
+}
+
+// Whether Cubic_term::merge of a new cube (positive and negative literals
+// cp, cn) into an existing plain cube (ep, en; neither 0 nor 1) changes
+// either, by its rule: one holds every literal of the other, or they differ
+// in the polarity of their one literal each, or the one literal that one
+// lacks is the complement of one the other holds.
+inline bool Merge_acts(uint64_t ep, uint64_t en, uint64_t cp, uint64_t cn) {
+    uint64_t ap = ep & ~cp, an = en & ~cn;  // the existing cube's literals the new one lacks
+    uint64_t bp = cp & ~ep, bn = cn & ~en;  // the new cube's literals the existing one lacks
+    int a = Up_to_two(ap, an);
+    if (a == 0) return true;
+    int b = Up_to_two(bp, bn);
+    if (b == 0) return true;
+    if (a == 2 && b == 2) return false;
+    if (a == 1 && b == 1 && ap == bn && an == bp) return true;
+    if (b == 1 && (bp & ~en) == 0 && (bn & ~ep) == 0) return true;
+    return a == 1 && (ap & ~cn) == 0 && (an & ~cp) == 0;
+}
+
+}  // namespace
+
+int Merge_index::merge_by_masks(Cubic_term* c) {
+    Masks n;
+    if (!masks_of(*c, n)) {
+        masked = false;
+        return -1;
+    }
+    for (int i = sum->cube_count() - 1; i >= 0; --i) {
+        int listed = listed_literals[static_cast<size_t>(i)];
+        if (listed == -1) continue;
+        if (listed != -2) {
+            const Masks& e = masks[static_cast<size_t>(i)];
+            if (!Merge_acts(e.positive, e.negative, n.positive, n.negative)) continue;
+        }
+        if (try_merge(i, c)) return 1;
+        // The new cube may have lost a literal (a merge gives it none).
+        masks_of(*c, n);
+    }
+    return 0;
+}
+
 int Merge_index::merge_into(Cubic_term* c) {
     literals.clear();
     for (int v = c->positive.next_member(-1); v >= 0; v = c->positive.next_member(v)) literals.emplace_back(v, false);
     for (int v = c->negative.next_member(-1); v >= 0; v = c->negative.next_member(v)) literals.emplace_back(v, true);
+    if (masked) {
+        int merged = merge_by_masks(c);
+        if (merged >= 0) return merged;
+    }
     // The cubes are met last to first, as the plain scan meets them; where a
     // merge shortened the new cube, those below are gathered again for it.
     for (int below = sum->cube_count(); below > 0;) {

@@ -3,8 +3,10 @@
 // report, devplace's combinational node feedback and the read-back of a pin
 // placement file.
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "plamodel/equation.h"
 #include "plamodel/groups.h"
 #include "plamodel/int_list.h"
+#include "plamodel/lookup.h"
 #include "plamodel/message.h"
 #include "plamodel/pla_in.h"
 #include "plamodel/program.h"
@@ -598,27 +601,54 @@ void PLA_IN::EquationReport() {
 
 namespace {
 
-// Whether an output enable column of the name can be 1: such a node drives
-// a pin of its own.
-bool HasEnable(const char* name) {
-    for (int o = 1; OBList && o <= OBCount; ++o) {
-        if (OBList->GetSignalType(o) != LT_OE || !SameSignalName(OBList->GetSignalName(o), name)) continue;
-        Equation* e = OBEquations ? OBEquations->GetEquation(o) : nullptr;
-        bool low = OBList->GetSignalPolarity(o) == 0;
-        bool off = low ? e && IsVCCEquation(e) : !e || IsGNDEquation(e);
-        if (!off) return true;
-    }
-    return false;
+// Whether output o is an output enable whose column can be 1: such a node
+// drives a pin of its own.
+bool EnableCanBeOn(int o) {
+    if (OBList->GetSignalType(o) != LT_OE) return false;
+    Equation* e = OBEquations ? OBEquations->GetEquation(o) : nullptr;
+    bool low = OBList->GetSignalPolarity(o) == 0;
+    bool off = low ? e && IsVCCEquation(e) : !e || IsGNDEquation(e);
+    return !off;
 }
+
+// The names of such enables; on a long output list by their folded hash,
+// made in one walk (a walk of the outputs for each node grew with the square
+// of a long chain of nodes).
+class EnabledNames {
+public:
+    EnabledNames() : indexed_(OBCount >= Lookup().nameIndexFrom) {
+        for (int o = 1; indexed_ && OBList && o <= OBCount; ++o) {
+            const char* name = OBList->GetSignalName(o);
+            if (name && EnableCanBeOn(o)) names_[FoldedNameHash(name)].push_back(name);
+        }
+    }
+    bool Holds(const char* name) const {
+        if (!indexed_) {
+            for (int o = 1; OBList && o <= OBCount; ++o)
+                if (SameSignalName(OBList->GetSignalName(o), name) && EnableCanBeOn(o)) return true;
+            return false;
+        }
+        auto found = name ? names_.find(FoldedNameHash(name)) : names_.end();
+        if (found == names_.end()) return false;
+        for (const std::string& enabled : found->second)
+            if (SameSignalName(enabled.c_str(), name)) return true;
+        return false;
+    }
+
+private:
+    bool indexed_;
+    std::unordered_map<uint64_t, std::vector<std::string>> names_;
+};
 
 }  // namespace
 
 void RaiseEnabledNodes() {
     MESSAGE::Trace("RaiseEnabledNodes");
     if (!FloatNodeList || !FloatPinList) return;
+    const EnabledNames enabled;
     std::vector<std::string> raised;
     for (SignalNode* n = FloatNodeList->GetNextNode(nullptr); n; n = FloatNodeList->GetNextNode(n))
-        if (n->signal && HasEnable(n->signal->GetName())) raised.emplace_back(n->signal->GetName());
+        if (n->signal && enabled.Holds(n->signal->GetName())) raised.emplace_back(n->signal->GetName());
     for (const std::string& name : raised) {
         SignalNode* node = FloatNodeList->RemoveLinkedSignal(name.c_str(), POLARITY_ANY, 0);
         if (!node) continue;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <regex>
 #include <string>
@@ -16,6 +17,7 @@
 #include "fitter/tests/fitter_fixture.h"
 #include "fitter/tests/pla_builder.h"
 #include "plamodel/int_list.h"
+#include "plamodel/lookup.h"
 
 namespace {
 
@@ -188,6 +190,58 @@ TEST_F(PrepareTest, ANodeIsReplacedOnlyByAPinThatAlwaysDrivesIt) {
         EXPECT_EQ(c.replaced ? "d*y.CMB" : "d*n.CMB", Equation("z", SLOT_COMB)) << what;
         FreshDesign();
     }
+}
+
+// Many floating nodes, compared through the keys of their functions, keep
+// and replace the nodes that the walk of every earlier one does: groups of
+// equal functions written in other orders, a fixed pin among them, nodes of
+// one literal more or less, and readers that become duplicates once the
+// nodes they read are replaced.
+TEST_F(PrepareTest, DuplicatesFoundByKeyAreTheWalksOnes) {
+    PlaBuilder pla("K826");
+    pla.Line("#$ NODE_PINS 6 a:2 b:3 c:4 d:5 e:8 f:9").Line("#$ PINS 2 y:7 z");
+    std::string nodes;
+    const std::vector<std::vector<std::string>> functions = {{"a b", "c"},  {"c", "b a"}, {"a b c"}, {"b a", "c"},
+                                                             {"a /b", "c"}, {"d e"},      {"e d"},   {"a b", "c", "d"}};
+    std::vector<std::string> names;
+    // The float list meets the nodes from the last: xa is met before na is
+    // replaced by kk, after which xa reads kk as xb does, which replaces xb.
+    names.push_back("xb");
+    pla.Out("xb", {"kk f", "/kk e"});
+    // Readers that differ only in the node they read, met after the nodes.
+    for (int k = 0; k < 20; ++k) {
+        std::string n = "n" + std::to_string(k), x = "x" + std::to_string(k);
+        names.push_back(x);
+        pla.Out(x, {n + " f", "/" + n + " e"});
+    }
+    for (int k = 0; k < 20; ++k) {
+        std::string n = "n" + std::to_string(k);
+        names.push_back(n);
+        pla.Out(n, functions[static_cast<size_t>(k) % functions.size()]);
+    }
+    for (const char* n : {"na", "kk", "xa"}) names.push_back(n);
+    pla.Out("na", {"d /e"}).Out("kk", {"d /e"}).Out("xa", {"na f", "/na e"});
+    pla.Out("y", {"a b", "c"}).Out("z", {"x3 x7 x11"});
+    std::string line = "#$ NODES " + std::to_string(names.size());
+    for (const std::string& n : names) line += " " + n;
+    pla.Line(line);
+    const std::string text = pla.Text();
+    std::string results[2];
+    for (int indexed = 0; indexed < 2; ++indexed) {
+        Lookup().nameIndexFrom = indexed ? 0 : INT_MAX;
+        ASSERT_EQ(0, Prepare(text)) << Report();
+        std::string& r = results[indexed];
+        r = Partition().substr(0, Partition().find("Assigning fixed logic"));
+        for (const std::string& n : names) r += n + (Floating(n.c_str()) ? " floats\n" : " replaced\n");
+        r += "z = " + Equation("z", SLOT_COMB) + "\n";
+        FreshDesign();
+    }
+    ResetLookupSizes();
+    EXPECT_NE(std::string::npos, results[0].find("replacing n1 with y")) << results[0];
+    EXPECT_NE(std::string::npos, results[0].find("Duplicate Node Logic, replacing x")) << results[0];
+    EXPECT_NE(std::string::npos, results[0].find("replacing na with kk.\n")) << results[0];
+    EXPECT_NE(std::string::npos, results[0].find("replacing xb with xa.\n")) << results[0];
+    EXPECT_EQ(results[0], results[1]);
 }
 
 TEST_F(PrepareTest, ConstantOutputsLeaveTheFloatList) {

@@ -141,12 +141,15 @@ std::string Differs(const Sum_of_cubes* s, const std::vector<Cubic_term*>& plain
 // few 0 and 1 cubes and cubes whose sets are filled (as a damaged design
 // file gives): add_sum, rebuild and add_expr keep the cubes and the order
 // of the plain scan. Every third round the new cubes hold all of the first
-// ten variables, as the products of an equality do.
+// ten variables, as the products of an equality do; every fourth, from its
+// second on, they range over 90 variables, more than the masks of a sum's
+// literals hold, so that the search by variables takes over.
 TEST_F(Sums, LargeSumsMergeAsThePlainScan) {
-    for (int i = 0; i < 8; ++i) var("x" + std::to_string(i));
+    for (int i = 0; i < 82; ++i) var("x" + std::to_string(i));
     std::mt19937 rng(71);
     std::vector<Cubic_term*> made;  // plain cubes, the pool of the edits
     bool dense = false;
+    int variables = 16;
     auto next_cube = [&](bool odd_ones) {
         int r = static_cast<int>(rng() % 2000);
         if (odd_ones && r < 1) return new Cubic_term(0, 1);
@@ -158,13 +161,13 @@ TEST_F(Sums, LargeSumsMergeAsThePlainScan) {
         } else if (made.empty() || r < 700) {
             c = new Cubic_term;
             for (int k = 2 + static_cast<int>(rng() % 4); k > 0; --k) {
-                int v = static_cast<int>(rng() % 16);
+                int v = static_cast<int>(rng() % static_cast<unsigned>(variables));
                 if (!c->positive.contains(v) && !c->negative.contains(v))
                     (rng() % 2 ? c->negative : c->positive).add(v);
             }
         } else {
             c = new Cubic_term(*made[rng() % made.size()]);
-            int v = static_cast<int>(rng() % 16), edit = static_cast<int>(rng() % 3);
+            int v = static_cast<int>(rng() % static_cast<unsigned>(variables)), edit = static_cast<int>(rng() % 3);
             bool pos = c->positive.contains(v), neg = c->negative.contains(v);
             if (edit == 0 && (pos || neg)) {  // the other polarity
                 (pos ? c->positive : c->negative).remove(v);
@@ -184,6 +187,7 @@ TEST_F(Sums, LargeSumsMergeAsThePlainScan) {
     for (int round = 0; round < 12; ++round) {
         const int n = 100 + static_cast<int>(rng() % 300);
         dense = round % 3 == 2;
+        variables = round % 4 == 1 ? 90 : 16;
         // rebuild: every cube through add_cube into an empty array.
         Sum_of_cubes* s = new Sum_of_cubes(&map, nullptr);
         std::vector<Cubic_term*> plain;

@@ -254,9 +254,10 @@ State_var_info::~State_var_info() {
 int State_var_info::position_of(Variable_symbol* literal) const {
     Enumeration_type* type = Enum_type_of(state_variable);
     if (!type || !literal) return -1;
-    for (int i = 0; i < type->member_count(); ++i)
-        if (type->member(i) == literal) return i;
-    return -1;
+    if (positions.empty())
+        for (int i = type->member_count() - 1; i >= 0; --i) positions[type->member(i)] = i;
+    auto found = positions.find(literal);
+    return found == positions.end() ? -1 : found->second;
 }
 
 int State_var_info::state_index(Variable_symbol* literal) const {

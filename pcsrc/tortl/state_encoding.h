@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "foundation/frame/text_msg.h"
 #include "foundation/sets/object.h"
@@ -86,6 +87,9 @@ public:
 private:
     int position_of(Variable_symbol* literal) const;
     int states = 1;
+    // The literals' positions, made at the first look-up: a walk of the
+    // literals for each look-up grew with the square of the states.
+    mutable std::unordered_map<const Variable_symbol*, int> positions;
 };
 
 // The encoding that the attributes choose for an object of the variable's

@@ -10,6 +10,7 @@
 #include <set>
 #include <vector>
 
+#include "design/aggregate_expr.h"
 #include "design/aong.h"
 #include "design/composite_variables.h"
 #include "design/literal_expr.h"
@@ -319,8 +320,9 @@ Expr_node* Stay_or_enter(State_node* s, Expr_node* in_state) {
     return new Binary_expr(Op_or, start, new Binary_expr(Op_and, in_state, new Unary_expr(Op_not, exit)));
 }
 
-void Assign(To_RTL* visitor, Variable_symbol* target, Expr_node* value) {
-    Expr_node* simplified = value->evaluate(nullptr, 0);
+// The value is evaluated first unless it is already.
+void Assign(To_RTL* visitor, Variable_symbol* target, Expr_node* value, bool evaluated = false) {
+    Expr_node* simplified = evaluated ? value : value->evaluate(nullptr, 0);
     if (simplified != value) value->release();
     Simple_assignment_vhsyn* statement = new Simple_assignment_vhsyn(new Var_expr(target, nullptr), simplified);
     // The answer is the statement's own value (borrowed): the statement
@@ -329,10 +331,56 @@ void Assign(To_RTL* visitor, Variable_symbol* target, Expr_node* value) {
     statement->release();
 }
 
+// A node evaluated, with the reference taken over.
+Expr_node* Evaluated(Expr_node* e) {
+    Expr_node* r = e->evaluate(nullptr, 0);
+    if (r != e) e->release();
+    return r;
+}
+
+// The OR of the states' terms (in-state AND code), each a vector, evaluated
+// as the chain of their ORs evaluates: position by position the OR of the
+// positions before with the term's, folded. The chain evaluated whole
+// evaluates each position's OR again over every term before it, which grew
+// with the square of the states; here each position takes one fold per term.
+Expr_node* Or_of_terms(const std::vector<Expr_node*>& terms) {
+    if (terms.size() < 3) return Evaluated(terms.size() == 1 ? terms[0] : new Binary_expr(Op_or, terms[0], terms[1]));
+    Expr_node* sum = Evaluated(new Binary_expr(Op_or, terms[0], terms[1]));
+    for (size_t i = 2; i < terms.size(); ++i) {
+        Expr_node* term = Evaluated(terms[i]);
+        Aggregate_expr* left = Cast_to<Aggregate_expr>(sum);
+        Aggregate_expr* right = Cast_to<Aggregate_expr>(term);
+        std::vector<Expr_node*> l, r;
+        Aggregate_iterator li(left), ri(right);
+        while (Expr_node* v = left ? li.next_positional() : nullptr) l.push_back(v);
+        while (Expr_node* v = right ? ri.next_positional() : nullptr) r.push_back(v);
+        Binary_expr* node = new Binary_expr(Op_or, sum, term);
+        if (!left || !right || l.size() != r.size()) {
+            // Not two vectors of one width: the general evaluation says why.
+            sum = Evaluated(node);
+            continue;
+        }
+        Vsymbol* type = node->typecheck(nullptr, 0, nullptr);
+        Aggregate_expr* result = new Aggregate_expr(node, left->symbol ? left->symbol : right->symbol);
+        result->type = type;
+        for (size_t k = 0; k < l.size(); ++k) {
+            l[k]->acquire();
+            r[k]->acquire();
+            Binary_expr* e = new Binary_expr(Op_or, l[k], Evaluated(r[k]), type);
+            Expr_node* v = e->fold_evaluated(nullptr, 0);
+            if (v != e) e->release();
+            result->add_element(v, nullptr);
+        }
+        node->release();
+        sum = result;
+    }
+    return sum;
+}
+
 }  // namespace
 
 void To_RTL::encode_binary_next_state(State_var_info* info, Aong* graph) {
-    Expr_node* sum = nullptr;
+    std::vector<Expr_node*> terms;
     for (State_node* s : States_of(graph)) {
         if (s->state_variable != info->state_variable) continue;
         Expr_node* test = info->state_test(s->state_value);
@@ -342,14 +390,14 @@ void To_RTL::encode_binary_next_state(State_var_info* info, Aong* graph) {
             continue;
         }
         code->acquire();
-        sum = Or(sum, new Binary_expr(Op_and, Stay_or_enter(s, test), code));
+        terms.push_back(new Binary_expr(Op_and, Stay_or_enter(s, test), code));
     }
-    if (!sum) return;
+    if (terms.empty()) return;
     Variable_symbol* target = info->next_vector ? info->next_vector : info->state_vector;
     if (target)
-        Assign(this, target, sum);
+        Assign(this, target, Or_of_terms(terms), true);
     else
-        sum->release();
+        for (Expr_node* term : terms) term->release();
 }
 
 void To_RTL::encode_one_hot_next_state(State_var_info* info, Aong* graph) {
@@ -474,6 +522,8 @@ int To_RTL::translate_state_graph(Aong* graph) {
         return 1;
     }
     current_graph = graph;
+    graph_states.clear();
+    for (State_node* s : States_of(graph)) graph_states[s->state_value].push_back(s);
     for (State_node* s : States_of(graph)) {
         s->synthesis_work = nullptr;
         if (Variable_symbol* variable = Variable_of(s)) map_enum_literal(variable, s->state_value, s, graph);
@@ -487,6 +537,7 @@ int To_RTL::translate_state_graph(Aong* graph) {
     Encode_zero_states(graph, this);
     Translate_equations(graph, this);
     current_graph = nullptr;
+    graph_states.clear();
     if (Error_count) return 0;
     int examined = 0;
     for (unsigned i = 0; i < state_machines->count(); ++i) {

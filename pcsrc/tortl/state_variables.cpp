@@ -146,7 +146,10 @@ State_var_info* To_RTL::find_state_var_info(Variable_symbol* variable, Variable_
     // without transitions (one that only assigns outputs) gives none.
     if (graph && graph->has_no_transitions()) graph = nullptr;
     State_var_info* made = nullptr;
-    for (unsigned i = 0; i < state_machines->count(); ++i) {
+    // The variable's own records alone: a walk of the table for each look-up
+    // grew with the square of the state objects.
+    const std::vector<unsigned> places = state_machine_places[variable];
+    for (unsigned i : places) {
         State_var_info* info = Record_at(state_machines, i);
         if (!info || info->state_variable != variable ||
             info->instance_number != static_cast<uint32_t>(instance_number))
@@ -163,6 +166,7 @@ State_var_info* To_RTL::find_state_var_info(Variable_symbol* variable, Variable_
     if (!made) {
         made = new State_var_info(symbols, variable, next, instance_number, graph, 0, encoding_object(variable));
         report_repeated_code(made);
+        state_machine_places[variable].push_back(state_machines->count());
         state_machines->append(made);
     }
     if (Opt_level > 1 && !made->is_one_hot()) add_unused_code_dont_cares(made);
@@ -236,7 +240,24 @@ Variable_symbol* To_RTL::map_enum_literal(Variable_symbol* object, Variable_symb
                                           Aong* graph) {
     if (!Is_enumeration_object(object)) return To_pld::map_enum_literal(object, literal, state, graph);
     State_var_info* info = find_state_var_info(object, state ? state->next_variable : nullptr, graph);
-    if (!state && current_graph) state = current_graph->find_state(object, literal, nullptr);
+    if (!state && current_graph) {
+        // Aong::find_state over the states of this value alone (a walk of
+        // the graph for each test of a state grew with the square of the
+        // states): the first of the object, else the first of no object
+        // that has a next variable, which takes the object.
+        auto found = graph_states.find(literal);
+        for (State_node* n : found != graph_states.end() ? found->second : std::vector<State_node*>()) {
+            if (n->state_variable == object) {
+                state = n;
+                break;
+            }
+            if (!n->state_variable && n->next_variable) {
+                n->state_variable = object;
+                state = n;
+                break;
+            }
+        }
+    }
     if (state && state->synthesis_work) return static_cast<Variable_symbol*>(state->synthesis_work);
 
     Variable_symbol* signal = nullptr;

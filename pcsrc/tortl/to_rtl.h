@@ -431,6 +431,12 @@ public:
     bool composite_starts_made = false;
     // The objects already named by warning W540.
     std::unordered_set<const Variable_symbol*> warned_starts;
+    // The places in state_machines of each state variable's records, in
+    // order: an array of enumerated elements has a record for each.
+    std::map<const Variable_symbol*, std::vector<unsigned>> state_machine_places;
+    // While a state graph is translated (current_graph), its states by their
+    // values, in node order.
+    std::map<const Variable_symbol*, std::vector<State_node*>> graph_states;
 };
 
 // Registers the class records "To_pld" and "To_RTL" (once); the

@@ -6,6 +6,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -256,6 +257,29 @@ bool Integer_valued(const Expr_node* e) {
     return false;
 }
 
+// The operand of a negation, -X or 0 - X with the integer literal 0, as
+// written; else null.
+Expr_node* Negated_operand(Expr_node* e) {
+    Unary_expr* u = Cast_to<Unary_expr>(e);
+    if (!u || u->op != Op_minus) return nullptr;
+    if (!u->is_binary()) return u->operand;
+    Binary_expr* b = static_cast<Binary_expr*>(u);
+    const Literal_expr* zero = Cast_to<Literal_expr>(b->operand);
+    int v = -1;
+    return zero && Integer_valued(zero) && zero->int_value(&v) && v == 0 ? b->right : nullptr;
+}
+
+// The operand that a negation of a negation (-(-X), 0 - (0 - X) and the
+// mixed forms) gives back as it is, a value not static (a static one goes
+// the long way, whose folding says where it passes the integers); else
+// null. Each negation is a subtractor whose result is one position wider:
+// a nesting of them grew with the square of its depth and beyond.
+Expr_node* Double_negation_operand(Expr_node* e) {
+    Expr_node* inner = Negated_operand(e);
+    Expr_node* x = inner ? Negated_operand(inner) : nullptr;
+    return x && !x->is_static() ? x : nullptr;
+}
+
 // The bit positions of a converted vector (0 for a bit).
 size_t Width(const Expr_node* e) {
     const Aggregate_expr* a = Cast_to<Aggregate_expr>(e);
@@ -475,6 +499,13 @@ struct To_bool_info {
     std::unordered_set<const Expr_node*> settled;
     std::vector<Expr_node*> settled_nodes;
 
+    // The sum bits that adders and subtractors gave, with a reference each
+    // while the conversion runs.
+    std::unordered_set<const Expr_node*> sums;
+    std::vector<Expr_node*> sum_nodes;
+    // The node made for a sum bit that an adder reads (one reference).
+    std::unordered_map<const Expr_node*, Expr_node*> sum_node_of;
+
     // NOT (NOT X) as X itself, with a reference: the general folding gives a
     // copy of X, and a chain of XNORs, each reading the link before negated,
     // would copy every earlier link at each link.
@@ -508,6 +539,11 @@ struct To_bool_info {
         for (Expr_node* e : settled_nodes) e->release();
         settled_nodes.clear();
         settled.clear();
+        for (auto& named : sum_node_of) named.second->release();
+        sum_node_of.clear();
+        for (Expr_node* e : sum_nodes) e->release();
+        sum_nodes.clear();
+        sums.clear();
     }
 
     ~To_bool_info() {
@@ -606,6 +642,13 @@ struct To_bool_info {
     Expr_node* initial_elements(Array_variable* array, Expr_node* elements);
     Expr_node* sum(Sum_of_cubes* e);
     Expr_node* node_operator(Unary_expr* e);
+    // A node "ND<n>" for a converted value (the reference taken over), the
+    // node operator's assignment cached under the marker when there is one;
+    // a reference to it.
+    Expr_node* node_of(Expr_node* value, Unary_expr* marker);
+    // An operand bit of an adder or subtractor (borrowed), as it is or, when
+    // it is a sum bit of an inner one, made a node (a new reference).
+    Expr_node* adder_operand(Expr_node* bit);
     Expr_node* shift(Binary_expr* e);
     Expr_node* low_bits_set(const Vec& v, size_t n, const Tree_node* at);
     Expr_node* vector_form(Binary_expr* e);
@@ -1130,18 +1173,22 @@ Expr_node* To_bool_info::node_operator(Unary_expr* e) {
     Expr_node* value = converted_copy(e->operand);
     if (!value) return nullptr;
     if (Is_constant(value) || Names_object(value)) return value;
+    return node_of(value, e);
+}
+
+Expr_node* To_bool_info::node_of(Expr_node* value, Unary_expr* marker) {
     char name[32];
     std::snprintf(name, sizeof name, "ND%d", bool_state.nodes++);
     Array_variable* vector = symbols->declare_bit_vector(name, 1, Kind_signal, 0, symbols->current);
     Declared_here(symbols, vector);
     Variable_symbol* element = vector ? vector->element(0) : nullptr;
     if (!element) return value;
-    Simple_assignment_statement* a = submit(element, value, e);
-    store(e, a);
+    Simple_assignment_statement* a = submit(element, value, marker);
+    if (marker) store(marker, a);
     visitor->submit_assignment(a, element);
     a->release();
     result_type = bit_type();
-    Expr_node* r = new Var_expr(element, e, 0);
+    Expr_node* r = new Var_expr(element, marker, 0);
     r->type = element->type;
     return r;
 }
@@ -1333,6 +1380,8 @@ Expr_node* To_bool_info::xor_rule(Expr_node* l, Expr_node* r, const Tree_node* a
 
 Expr_node* To_bool_info::unary(Unary_expr* e) {
     if (e->op == Op_signal_marker) return node_operator(e);
+    // -(-X) is X, exactly: the subtractors would give X's bits back.
+    if (Expr_node* x = Double_negation_operand(e)) return convert(x);
     Expr_node* x = convert(e->operand);
     if (!x) return Own(e);
     Vsymbol* type = result_type;
@@ -1511,6 +1560,7 @@ Expr_node* To_bool_info::extensions_differ(Expr_node* l, Expr_node* r, const Tre
 
 Expr_node* To_bool_info::binary(Binary_expr* e) {
     int op = e->op;
+    if (Expr_node* x = Double_negation_operand(e)) return convert(x);
     if (op == Op_multiply || op == Op_divide || op == Op_mod || op == Op_rem) return shift(e);
     if (op == Op_concat || Is_shift(op)) return vector_form(e);
     if (op == Op_equal || op == Op_not_equal) {
@@ -1727,9 +1777,14 @@ Expr_node* To_bool_info::arithmetic(int op, Expr_node* l, Expr_node* r, const Tr
     size_t steps = extended ? n + 2 : n;
     Vec out;
     Expr_node* c = bit(0, at);  // carry or borrow
+    Vec operands;               // the operand bits made nodes
+    bool nested = false;        // an operand is an inner adder's sum
     for (size_t k = 0; k < steps; ++k) {
-        Expr_node* x = w.x(k);
-        Expr_node* y = w.y(k);
+        Expr_node* x = adder_operand(w.x(k));
+        Expr_node* y = adder_operand(w.y(k));
+        nested = nested || x != w.x(k) || y != w.y(k);
+        operands.add(x, Plain);
+        operands.add(y, Plain);
         Expr_node* s = Eval(op2(Op_xor, op2(Op_xor, Own(x), Own(y)), Own(c)));
         Expr_node* next;
         if (add)
@@ -1738,7 +1793,8 @@ Expr_node* To_bool_info::arithmetic(int op, Expr_node* l, Expr_node* r, const Tr
             next = op2(Op_or, op2(Op_and, Own(c), op2(Op_or, op1(Op_not, Own(x)), Own(y))),
                        op2(Op_and, op1(Op_not, Own(x)), Own(y)));
         next = Eval(next);
-        if (k < n && vector && !Is_constant(next) && !Names_object(next) && !Is_constant(x) && !Is_constant(y)) {
+        if (k < n && vector && !Is_constant(next) && !Names_object(next) &&
+            (nested || (!Is_constant(x) && !Is_constant(y)))) {
             Variable_symbol* element = vector->element(static_cast<int>(k));
             if (element) {
                 Simple_assignment_statement* a = submit(element, next, at);
@@ -1773,8 +1829,29 @@ Expr_node* To_bool_info::arithmetic(int op, Expr_node* l, Expr_node* r, const Tr
     Aggregate_expr* made = build(out, at);
     Expr_node* result = aggregate(made);
     made->release();
+    if (Aggregate_expr* bits = Cast_to<Aggregate_expr>(result)) {
+        Vec v;
+        Split(bits, v);
+        for (Elem& e : v.elems)
+            if (!Is_constant(e.value) && !Names_object(e.value) && sums.insert(e.value).second)
+                sum_nodes.push_back(Own(e.value));
+    }
     result_type = vector_type();
     return result;
+}
+
+Expr_node* To_bool_info::adder_operand(Expr_node* bit) {
+    // Each sum bit reads its operands four times (two XORs written out), so
+    // that a chain of adders, each reading the sums of the one before, grew
+    // fourfold with each adder: a sum bit read by an adder is a node.
+    if (!bit || !sums.count(bit)) return Own(bit);
+    Expr_node*& named = sum_node_of[bit];
+    if (!named) {
+        Vsymbol* saved = result_type;
+        named = node_of(Own(bit), nullptr);
+        result_type = saved;
+    }
+    return Own(named);
 }
 
 // Whether any of the n lowest bits of a vector is 1 (the extension stands

@@ -1,5 +1,9 @@
 // The reader's fix-ups after the last file, its two report sections,
 // devplace's combinational node feedback and the placement read-back.
+#include <algorithm>
+#include <climits>
+
+#include "plamodel/lookup.h"
 #include "plamodel/tests/pla_fixture.h"
 
 using V = std::vector<std::string>;
@@ -171,6 +175,41 @@ TEST_F(PlaTest, DevplaceTurnsNodeInputsIntoCombinationalFeedback) {
     ASSERT_EQ(Errors(), 0) << Report();
     ForceCombNodeFb();
     EXPECT_EQ(Entries(ILBList, ILBCount), (V{"a#1", "b#1", "v.CMB#4", "n1.CMB#4", "n2.CMB#4"}));
+}
+
+// A floating node whose output enable can be 1 drives a pin of its own and
+// is raised to the floating pins, said once, in the order of the node list;
+// an enable fixed off (GND, or VCC of an active-low one) raises nothing.
+// Through the index of the enables as through a walk of the outputs.
+TEST_F(PlaTest, DevplaceRaisesNodesWithAnEnableThatCanBeOn) {
+    SetPlaProgram(PlaProgram::devplace);
+    const std::string pla =
+        "#$ DEVICE K826\n#$ PINS 2 a b\n#$ NODES 5 n1 n2 n3 n4 n5\n"
+        ".i 2\n.o 10\n.ilb a b\n.ob n1 n1.oe n2 n2.oe n3 n3.oe n4 n4.oe n5 n5.oe\n.phase 1111111010\n.p 3\n"
+        "1- 1011000010\n-1 0000111000\n-- 0000000001\n.e\n";
+    auto sorted = [](V v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    for (int from : {INT_MAX, 0}) {
+        Lookup().nameIndexFrom = from;
+        ReadText(pla);
+        ASSERT_EQ(Errors(), 0) << Report();
+        RaiseEnabledNodes();
+        // n2's enable is a, n3's b, n4's active-low enable the constant 0
+        // (on); n1's enable is 0, n5's active-low one 1.
+        EXPECT_EQ(sorted(Names(FloatNodeList)), (V{"n1", "n5"})) << from;
+        EXPECT_EQ(sorted(Names(FloatPinList)), (V{"a", "b", "n2", "n3", "n4"})) << from;
+        const std::string all = Report(), r = all.substr(all.rfind("READ DESIGN DESCRIPTION"));
+        for (const char* n : {"n2", "n3", "n4"}) {
+            const std::string said = std::string("Output Enable function forces NODE ") + n + " to be used as a PIN.";
+            size_t at = r.find(said);
+            EXPECT_TRUE(at != std::string::npos && r.find(said, at + 1) == std::string::npos) << n << "\n" << r;
+        }
+        reader_.reset();
+        MESSAGE::ErrorCount(0);
+    }
+    ResetLookupSizes();
 }
 
 TEST_F(PlaTest, DevplaceReadsPinsBackFromThePlacementFile) {
