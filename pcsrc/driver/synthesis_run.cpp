@@ -258,7 +258,9 @@ void Read_and_synthesize(int argc, char** argv) {
         unit = Cast_to<Design_unit>(reader.read_group());
         if (!unit || !unit->symbols) Fatal(Run_E455, RUN_E455_TEXT, Run.input_name);
     }
-    Settle_read_nodes();
+    // A design whose expressions nest past the limit is not synthesized:
+    // the run ends as an error run, its E484 said.
+    if (Settle_read_nodes() > 0) return;
     unit->bodies = bodies;
     Run.unit = unit;
     if (unit->name && *unit->name) {
