@@ -530,6 +530,7 @@ struct Array_variable::Walk {
     int count = 0;
     int position = 0;  // the running position of positional elements
     bool named = false;
+    bool others = false;         // an "others" met: it gave the rest, or E159 said why not
     std::vector<bool> assigned;  // by position from `start`
     int distinct = 0;
 };
@@ -570,6 +571,7 @@ void Array_variable::assign_element(Walk& walk, Expr_node* choice, Expr_node* v)
     if (choice && !Is_optional_choice(choice)) {
         walk.named = true;
         if (Is_others_choice(choice)) {
+            walk.others = true;
             if (is_unconstrained()) {
                 Tree_node::error(v, Var_E137, VAR_E137_TEXT, Name_or_empty(this));
             } else if (walk.count <= Max_others_elements) {
@@ -656,7 +658,10 @@ void Array_variable::assign(Vsymbol* index_range_symbol, Expr_node* v, Value_set
     }
     if (failed) {
         // The range was refused: the elements are not counted against it.
-    } else if (walk.distinct < walk.count && !is_unconstrained() && walk.count < 0x7fff) {
+    } else if (walk.distinct < walk.count && !is_unconstrained() && !walk.others) {
+        // Too few elements are an error at every size: a short value for a
+        // vector of 0x7fff elements or more would leave it holding nothing,
+        // and the design empty without a word.
         Tree_node::error(v, Var_E158, VAR_E158_TEXT, aggregate->count_without_defaults(), Name_or_empty(this),
                          walk.count);
     } else {

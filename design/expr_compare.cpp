@@ -98,6 +98,7 @@ Expr_node* Literal_expr::clone() const {
     Literal_expr* copy = text ? new Literal_expr(Safe_strdup(text), this) : new Literal_expr(value, this);
     copy->value = value;
     copy->unit = unit;
+    copy->wrapped = wrapped;
     return Copy_origin(copy, this);
 }
 

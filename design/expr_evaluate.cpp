@@ -71,6 +71,12 @@ Literal_expr* Integer_literal(int value, const Tree_node* position, Vsymbol* typ
     return e;
 }
 
+// Whether the node is the wrapped value of an overflow already said.
+bool Wrapped(const Expr_node* e) {
+    const Literal_expr* l = Cast_to<Literal_expr>(e);
+    return l && l->wrapped;
+}
+
 // The node with one more reference: for results that are existing nodes.
 Expr_node* Shared(Expr_node* node) {
     node->acquire();
@@ -269,6 +275,7 @@ Expr_node* Unary_expr::fold_evaluated() {
     int bit = operand->bit_value();
     int v = 0;
     bool is_bit = bit == 0 || bit == 1;
+    bool wrapped = false;
     if (is_bit) {
         v = bit;
     } else if (!operand->int_value(&v)) {
@@ -290,16 +297,22 @@ Expr_node* Unary_expr::fold_evaluated() {
             break;
         case Op_abs:
         case Op_minus:
-            if (v == INT32_MIN && !is_bit)
-                Tree_node::error(this, Eval_E400, EVAL_E400_TEXT,
-                                 (std::string(op == Op_abs ? "abs " : "-") + "(-2147483648)").c_str());
+            if (v == INT32_MIN && !is_bit) {
+                if (!Wrapped(operand))
+                    Tree_node::error(this, Eval_E400, EVAL_E400_TEXT,
+                                     (std::string(op == Op_abs ? "abs " : "-") + "(-2147483648)").c_str());
+                wrapped = true;
+            }
             if (op == Op_minus || v < 0) v = Negate(v);
             break;
         default:
             Tree_node::error(this, Eval_E88, EVAL_E88_TEXT, Operator_text(op));
             return this;
     }
-    return is_bit ? Bit_literal(v != 0, this, type) : Integer_literal(v, this, type);
+    if (is_bit) return Bit_literal(v != 0, this, type);
+    Literal_expr* result = Integer_literal(v, this, type);
+    result->wrapped = wrapped || Wrapped(operand);
+    return result;
 }
 
 // The folding of two static values; 0 when the operation cannot be folded
@@ -309,20 +322,20 @@ static void Overflow(Binary_expr* node, int op, int32_t p, int32_t q) {
     Tree_node::error(node, Eval_E400, EVAL_E400_TEXT, text.c_str());
 }
 
-// An operation whose value lies outside 32 bits is error E400; its wrapped
-// value stands, as a power's does.
-static int Fold(Binary_expr* node, int op, int32_t p, int32_t q, bool bits, int32_t& result) {
+// An operation whose value lies outside 32 bits is error E400 (said by the
+// caller: `wrapped` is set); its wrapped value stands, as a power's does.
+static int Fold(Binary_expr* node, int op, int32_t p, int32_t q, bool bits, int32_t& result, bool& wrapped) {
     switch (op) {
         case Op_multiply:
-            if (Outside_32_bits(static_cast<long long>(p) * q)) Overflow(node, op, p, q);
+            if (Outside_32_bits(static_cast<long long>(p) * q)) wrapped = true;
             result = Multiply(p, q);
             return 1;
         case Op_plus:
-            if (Outside_32_bits(static_cast<long long>(p) + q)) Overflow(node, op, p, q);
+            if (Outside_32_bits(static_cast<long long>(p) + q)) wrapped = true;
             result = Add(p, q);
             return 1;
         case Op_minus:
-            if (Outside_32_bits(static_cast<long long>(p) - q)) Overflow(node, op, p, q);
+            if (Outside_32_bits(static_cast<long long>(p) - q)) wrapped = true;
             result = Subtract(p, q);
             return 1;
         case Op_divide:
@@ -333,7 +346,7 @@ static int Fold(Binary_expr* node, int op, int32_t p, int32_t q, bool bits, int3
                 Tree_node::error(node, Eval_E87, EVAL_E87_TEXT);
                 return 0;
             }
-            if (op == Op_divide && p == INT32_MIN && q == -1) Overflow(node, op, p, q);
+            if (op == Op_divide && p == INT32_MIN && q == -1) wrapped = true;
             result = op == Op_divide ? Divide(p, q) : op == Op_mod ? Modulo(p, q) : Remainder(p, q);
             return 1;
         case Op_nand:
@@ -360,7 +373,7 @@ static int Fold(Binary_expr* node, int op, int32_t p, int32_t q, bool bits, int3
                 result = 1;
                 return 1;
             }
-            if (Power_overflows(p, q)) Overflow(node, op, p, q);
+            if (Power_overflows(p, q)) wrapped = true;
             result = Int_power(p, q);
             return 1;
         case Op_after:
@@ -449,10 +462,16 @@ Expr_node* Binary_expr::fold_evaluated(Handle_function* handler, int mode) {
         return Bit_literal(Decide(p, q, op) == 1, this, type);
     }
     int32_t folded = 0;
-    if (!Fold(this, op, p, q, bits, folded)) return this;
+    bool wrapped = false;
+    if (!Fold(this, op, p, q, bits, folded, wrapped)) return this;
+    // An operand that is the wrapped value of an overflow already said
+    // carries no fault of its own: the operation on it says nothing more.
+    bool said = Wrapped(operand) || Wrapped(right);
+    if (wrapped && !said) Overflow(this, op, p, q);
     if (bits) return Bit_literal(folded != 0, this, type);
     Literal_expr* result = Integer_literal(folded, operand, type);
     if (Literal_expr* left = Cast_to<Literal_expr>(operand)) result->unit = left->unit;
+    result->wrapped = wrapped || said;
     return result;
 }
 

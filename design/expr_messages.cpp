@@ -7,3 +7,4 @@ Text_msg Expr_E44("E44", EXPR_E44_TEXT);
 Text_msg Expr_E93("E93", EXPR_E93_TEXT);
 Text_msg Expr_E102("E102", EXPR_E102_TEXT);
 Text_msg Expr_E152("E152", EXPR_E152_TEXT);
+Text_msg Expr_E484("E484", EXPR_E484_TEXT);

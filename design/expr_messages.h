@@ -10,6 +10,7 @@ extern Text_msg Expr_E44;   // not a static integer
 extern Text_msg Expr_E93;   // no copy operation for the class: class name
 extern Text_msg Expr_E102;  // expression names no object
 extern Text_msg Expr_E152;  // access variable designates no object: its name
+extern Text_msg Expr_E484;  // an expression nests too deep: the limit
 
 // The texts of record, which the call sites give as well.
 #define EXPR_E9_TEXT "Attribute '%s' is taken of an expression that names no object."
@@ -19,3 +20,4 @@ extern Text_msg Expr_E152;  // access variable designates no object: its name
 #define EXPR_E93_TEXT "Internal error: expressions of class %s cannot be copied."
 #define EXPR_E102_TEXT "The expression does not name an object."
 #define EXPR_E152_TEXT "Access variable '%s' designates no object."
+#define EXPR_E484_TEXT "An expression nests more than %d levels deep."

@@ -92,6 +92,12 @@ public:
     Vsymbol* type = nullptr;  // not owned
 };
 
+// The deepest expression that the system takes (E484 past it): the walks
+// over an expression (evaluation, boolean translation, copies, printing)
+// recurse once per level.  A chain of operators written out (a OR b OR c
+// ...) nests one level per operand.
+const int Max_expression_depth = 10000;
+
 // The depth of an expression: 1 for a leaf, one more than its deepest
 // operand (an operator's operands, an aggregate's elements, a call's
 // arguments, the prefix and index of a name), counted without recursion

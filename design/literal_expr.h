@@ -42,4 +42,7 @@ public:
     char* text = nullptr;     // owned, or null
     int32_t value = 0;        // when there is no text
     Vsymbol* unit = nullptr;  // not owned
+    // The wrapped value of a folded operation that overflowed (E400 said):
+    // what is folded from it says no more.  Copied by clone, not stored.
+    bool wrapped = false;
 };

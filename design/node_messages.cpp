@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <string>
+#include <unordered_set>
 
 #include "design/call_exprs.h"
 #include "design/source_position.h"
@@ -65,10 +66,71 @@ static void Report_at(const Tree_node* node, Text_msg& msg, const char* format, 
     Print_call_trace();
 }
 
+namespace {
+
+// The errors said so far, each as its code, place, text and the places of
+// the calls it was met in (kept while `once` is set).  A count set back
+// (a new run in the same process) forgets them.
+struct Said_errors {
+    bool once = false;
+    std::unordered_set<std::string> keys;
+    int through = 0;  // Error_count after the last one said
+};
+
+Said_errors said;
+
+// Whether the same error was said before: a walk that meets one fault more
+// than once (a value read for each index of a table, a reset branch that is
+// scanned before it is recorded) says it once and counts it once.
+bool Said_before(const Tree_node* node, Text_msg& msg, const char* text, va_list args) {
+    if (!said.once) return false;
+    if (Error_count < said.through) said.keys.clear();
+    std::string said_text;
+    va_list copy;
+    va_copy(copy, args);
+    int n = vsnprintf(nullptr, 0, text ? text : "", copy);
+    va_end(copy);
+    if (n > 0) {
+        said_text.resize(static_cast<size_t>(n) + 1);
+        va_copy(copy, args);
+        vsnprintf(&said_text[0], said_text.size(), text ? text : "", copy);
+        va_end(copy);
+        said_text.resize(static_cast<size_t>(n));
+    }
+    std::string key = std::to_string(msg.number());
+    auto place = [&key](const Tree_node* at) {
+        key +=
+            " " + std::to_string(at->file_number) + ":" + std::to_string(at->line) + ":" + std::to_string(at->column);
+    };
+    if (node) {
+        place(node);
+    } else {
+        // Without a node the message is at the current place.
+        const Design_sources& s = The_design_sources();
+        const char* file = Source_name();
+        key += std::string(" ") + (file ? file : "") + ":" + std::to_string(s.line) + ":" + std::to_string(s.column);
+    }
+    Tree_node_iterator it(trace.calls);
+    while (Tree_node* call = it.next()) place(call);
+    key += " ";
+    key += said_text;
+    return !said.keys.insert(key).second;
+}
+
+}  // namespace
+
+void Say_each_error_once(bool on) {
+    said.once = on;
+    said.keys.clear();
+}
+
 void Tree_node::error(const Tree_node* node, Text_msg& msg, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    Report_at(node, msg, format, args, Error_v);
+    if (!Said_before(node, msg, Text_for(msg, format), args)) {
+        Report_at(node, msg, format, args, Error_v);
+        said.through = Error_count;
+    }
     va_end(args);
 }
 

@@ -17,3 +17,7 @@ void Print_call_trace();
 Function_call* Innermost_function_call();
 // Empties the stack (for tests).
 void Reset_call_trace();
+// On: an error at a node that repeats one said before (its code, place,
+// text and calls) is neither said nor counted again.  Off at start: each
+// check that fails says so.
+void Say_each_error_once(bool on);

@@ -1,10 +1,15 @@
 #include "design/node_reading.h"
 
+#include <algorithm>
+#include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "design/aggregate_expr.h"
 #include "design/array_types.h"
+#include "design/expr_messages.h"
+#include "design/expr_node.h"
 #include "design/range_types.h"
 #include "design/symbol_table.h"
 #include "design/tree_node_list.h"
@@ -125,6 +130,67 @@ void Check_owners(const Reading_state& read) {
     Refuse_cycles(owners);
 }
 
+// The expressions nested past the limit, each at its outermost node (one
+// that no expression past the limit holds), in the order of their places:
+// the walks over an expression recurse once per level, and one far deeper
+// would end the run on the stack's end.  The depth of a node counts the
+// expressions on its deepest chain of holdings (an argument list or a
+// statement between two adds nothing).  Measured here without recursion,
+// before any walk meets them.
+std::vector<const Tree_node*> Too_deep_expressions(
+    const std::unordered_map<Tree_node*, long>& holders,
+    const std::unordered_map<const Tree_node*, std::vector<Tree_node*>>& held) {
+    std::unordered_map<const Tree_node*, int> depth;
+    const std::vector<Tree_node*> none;
+    auto held_by = [&](const Tree_node* node) -> const std::vector<Tree_node*>& {
+        auto found = held.find(node);
+        return found == held.end() ? none : found->second;
+    };
+    auto measure = [&](const Tree_node* start) {
+        if (depth.count(start)) return;
+        std::vector<std::pair<const Tree_node*, size_t>> path{{start, 0}};
+        while (!path.empty()) {
+            const Tree_node* node = path.back().first;
+            const std::vector<Tree_node*>& parts = held_by(node);
+            size_t next = path.back().second;
+            if (next < parts.size()) {
+                ++path.back().second;
+                if (!depth.count(parts[next])) path.push_back({parts[next], 0});
+                continue;
+            }
+            int d = 0;
+            for (const Tree_node* part : parts) d = std::max(d, depth[part]);
+            depth[node] = d + (Cast_to<Expr_node>(node) ? 1 : 0);
+            path.pop_back();
+        }
+    };
+    for (const auto& h : holders) measure(h.first);
+    for (const auto& h : held) measure(h.first);
+    auto deep = [&](const Tree_node* node) {
+        return depth[node] > Max_expression_depth && Cast_to<Expr_node>(node) != nullptr;
+    };
+    // What a deep expression holds is inside it.
+    std::unordered_set<const Tree_node*> inside;
+    std::vector<const Tree_node*> to_see;
+    for (const auto& d : depth)
+        if (deep(d.first))
+            for (const Tree_node* part : held_by(d.first)) to_see.push_back(part);
+    while (!to_see.empty()) {
+        const Tree_node* node = to_see.back();
+        to_see.pop_back();
+        if (!inside.insert(node).second) continue;
+        for (const Tree_node* part : held_by(node)) to_see.push_back(part);
+    }
+    std::vector<const Tree_node*> outermost;
+    for (const auto& d : depth)
+        if (deep(d.first) && !inside.count(d.first)) outermost.push_back(d.first);
+    std::sort(outermost.begin(), outermost.end(), [](const Tree_node* a, const Tree_node* b) {
+        return std::make_tuple(a->file_number, a->line, a->column) <
+               std::make_tuple(b->file_number, b->line, b->column);
+    });
+    return outermost;
+}
+
 }  // namespace
 
 void Refuse_design_file() {
@@ -161,7 +227,7 @@ void Forget_read_nodes() { reading = Reading_state(); }
 
 void Note_settle_check(const Object* object, Settle_check check) { reading.checks.emplace_back(object, check); }
 
-void Settle_read_nodes() {
+int Settle_read_nodes() {
     std::unordered_map<Tree_node*, long> holders;
     std::unordered_map<const Tree_node*, std::vector<Tree_node*>> held;  // node -> the nodes it holds
     auto hold = [&](const Object* holder, Object* object) {
@@ -216,4 +282,8 @@ void Settle_read_nodes() {
 
     // No node may hold itself, directly or through others.
     Refuse_cycles(held);
+
+    std::vector<const Tree_node*> deep = Too_deep_expressions(holders, held);
+    for (const Tree_node* node : deep) Tree_node::error(node, Expr_E484, EXPR_E484_TEXT, Max_expression_depth);
+    return static_cast<int>(deep.size());
 }

@@ -64,7 +64,9 @@ void Note_read_symbol(const Vsymbol* symbol);
 // Fatal E26 for a damaged design file.
 [[noreturn]] void Refuse_design_file();
 
-// Checks and settles everything noted since the last call.
-void Settle_read_nodes();
+// Checks and settles everything noted since the last call.  An expression
+// nested past Max_expression_depth is error E484 at its outermost node;
+// the count of those said is returned (0 for a file that every walk takes).
+int Settle_read_nodes();
 // Forgets what was noted (a reader that stops early).
 void Forget_read_nodes();

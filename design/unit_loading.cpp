@@ -196,21 +196,23 @@ Design_unit* Design_unit::read_library_unit(const char* library, const char* ent
     // Pointers that wait for objects never written become null with the
     // reader; only then are the nodes settled.
     reader.reset();
-    Settle_read_nodes();
+    bool too_deep = Settle_read_nodes() > 0;
     // The loader's use of the first group's root goes; a node that later
     // groups hold stays with them.
     for (Object* root : first)
         if (!Poly_read::is_pending(root)) Release_node(Cast_to<Tree_node>(root));
     Design_unit* result = Cast_to<Design_unit>(unit);
     Tree_node_list* library_bodies = Cast_to<Tree_node_list>(list);
-    if (!result || (list && !library_bodies)) {
+    if (too_deep || !result || (list && !library_bodies)) {
         // What was read stays as it is: a damaged file's objects can hold
-        // each other in ways that deleting them would not survive. They are
-        // kept on a list for the rest of the run rather than dropped.
+        // each other in ways that deleting them would not survive, and
+        // deleting an expression nested past the limit recurses as deep.
+        // They are kept on a list for the rest of the run rather than dropped.
         static std::vector<Object*>* left = new std::vector<Object*>;
         if (list) left->push_back(list);
         if (unit) left->push_back(unit);
-        Error_at(0, 0, Unit_E361, UNIT_E361_TEXT, path.c_str());
+        // A unit refused for its nesting has its E484 said.
+        if (!too_deep) Error_at(0, 0, Unit_E361, UNIT_E361_TEXT, path.c_str());
         return nullptr;
     }
     *bodies = library_bodies;

@@ -240,6 +240,7 @@ void DRC::IgnoreUnusedInputs() {
 
 void DRC::StartDRC() {
     MESSAGE::Trace("StartDRC");
+    rulesRead = true;
     RulePositions.assign(static_cast<size_t>(MaxPinNode) + 1, ReadFpos());
     IgnoreUnusedInputs();
     bool more = NextWord();
@@ -437,7 +438,11 @@ void DRC::DRC_InitializeExpanders() {
 void DRC::CloseDRC() {
     MESSAGE::Trace("CloseDRC");
     ReadFile::Close();
-    DRC_FinalCheck();
+    // The final checks hold the design to the device's tables (its clock
+    // pins), which the statement list fills: where an earlier error kept
+    // StartDRC from reading it, they would find every clock on a pin the
+    // empty tables do not list, errors of their own making.
+    if (rulesRead) DRC_FinalCheck();
     if (MESSAGE::GetMessageCount() == drcMessageMark) MESSAGE::Message(MSG_REPORT, 17);
     if (MESSAGE::ErrorCount(-1) == 0) {
         MESSAGE::Message(MSG_SUMMARY, 0);

@@ -172,6 +172,7 @@ public:
     std::string fixName;  // the floating input a FIX option will place, or empty
     int fixPin = 0;
     int drcMessageMark = 0;
+    bool rulesRead = false;     // StartDRC has read the statement list
     std::vector<int> ruleList;  // the number list of the rule being read
     int position = 0;
     SignalRec* chain = nullptr;

@@ -657,6 +657,8 @@ void RaiseEnabledNodes() {
         if (node->signal) node->signal->SetPinState(0);
         FloatPinList->AppendNode(node);
     }
+    for (const std::string& name : NodesAtPins)
+        if (HasEnable(name.c_str())) MESSAGE::Message(MSG_INFORMATION, 48, name.c_str());
 }
 
 void ForceCombNodeFb() {

@@ -21,6 +21,7 @@ int InputDialect = DIALECT_NONE;
 int FloatAll = 0;
 int MaxPinUsed = 0;
 int MaxNodeUsed = 0;
+std::vector<std::string> NodesAtPins;
 std::vector<std::string> CommandTable;
 int CommandCount = 0;
 std::string DesignDate, DesignTitle, DesignTool, DesignModule;
@@ -271,6 +272,7 @@ PLA_IN::PLA_IN() {
     PinFeedbacks.clear();
     ILBCount = OBCount = OutputSlotCount = 0;
     MaxPinUsed = MaxNodeUsed = 0;
+    NodesAtPins.clear();
     // The device step fills these again for DeviceName (which -dev may have set).
     PinCount = 9999;
     MaxPinNode = 0;

@@ -76,6 +76,9 @@ extern int FloatAll;
 // The highest pin and node numbers placed by the PIN and NODE lists.
 extern int MaxPinUsed;
 extern int MaxNodeUsed;
+// The names that the NODE list fixes at a pin's number: each stands on that
+// pin's macrocell as its pin.
+extern std::vector<std::string> NodesAtPins;
 // The COMMAND texts, slots 0..CommandCount-1 (an empty text is no entry).
 // COMMAND lines of the file stop at CommandLimit(); texts the programs add
 // themselves (MERGE_PinNode and the like) are stored beyond it.
@@ -136,6 +139,8 @@ int IsInputUsed(int slot);
 // pin (information 48): it drives a pin, which the listing and the JEDEC
 // notes then name, as eqtune's first pass does for its own output. Runs
 // before ForceCombNodeFb, so its plain inputs read the pin as a pin's do.
+// A node with such an enable fixed at a pin's number is that pin already:
+// information 48 says so too.
 void RaiseEnabledNodes();
 // devplace: plain inputs of names that are no pin but have a combinational
 // output become combinational feedback (".CMB").

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "design/node_reading.h"
 #include "design/tests/design_test_util.h"
 #include "foundation/frame/report.h"
 #include "foundation/store/pcontainers.h"
@@ -223,6 +224,54 @@ TEST(ExpressionPersistence, AListHoldsNodesOnly) {
     std::string path = Temp_name("list_of_array.vif");
     Write_file(path, f.b);
     EXPECT_FATAL(Read_root(path), "\\(E26\\) Design file: invalid entry");
+}
+
+// Expressions nested past the limit that every walk over them can take are
+// refused as they are read, each once at its outermost node: a chain of
+// NOTs one level past the limit, a call whose argument list (no level of
+// its own) holds a chain at the limit, a chain past it inside two more
+// NOTs, a chain shared by a parent past the limit and one at it; a chain at
+// the limit passes.
+TEST(ExpressionPersistence, NestingPastTheLimitIsRefusedOnceAsRead) {
+    auto chain = [](int levels, Expr_node* leaf) {
+        Expr_node* e = leaf;
+        for (int i = 1; i < levels; ++i) e = Un(Op_not, e);
+        return e;
+    };
+    const int limit = Max_expression_depth;
+    Tree_node_list* roots = new Tree_node_list;
+    roots->append(chain(limit + 1, Chr('1')));
+    roots->append(chain(limit, Chr('1')));
+    Tree_node_list* arguments = new Tree_node_list;
+    arguments->append(chain(limit, Chr('1')));
+    roots->append(new Function_call(nullptr, arguments, 0));
+    roots->append(Un(Op_not, Un(Op_not, chain(limit + 1, Chr('1')))));
+    Expr_node* shared = chain(limit - 1, Chr('1'));
+    shared->acquire();
+    roots->append(Un(Op_not, Un(Op_not, shared)));
+    roots->append(Un(Op_not, shared));
+    std::string path = Temp_name("deep.vif");
+    Write_root(roots, path);
+    roots->release();
+    Error_count = 0;
+    int refused = 0;
+    Object* read = nullptr;
+    std::string said = Messages_of([&] {
+        {
+            Poly_read r(path.c_str());
+            r.check(nullptr);
+            read = r.read_group();
+        }
+        refused = Settle_read_nodes();
+    });
+    Release_node(Cast_to<Tree_node_list>(read));
+    EXPECT_EQ(refused, 4);
+    EXPECT_EQ(Error_count, 4);
+    std::string message = "(E484) An expression nests more than " + std::to_string(limit) + " levels deep.";
+    int found = 0;
+    for (size_t k = said.find(message); k != std::string::npos; k = said.find(message, k + 1)) ++found;
+    EXPECT_EQ(found, 4) << said;
+    Error_count = 0;
 }
 
 // A Binary_expr written by hand from the format: the Tree_node fields, the

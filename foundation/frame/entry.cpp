@@ -4,6 +4,7 @@
 #include "foundation/frame/output_files.h"
 #include "foundation/frame/report.h"
 #include "platform/close_signals.h"
+#include "platform/own_stack.h"
 #include "platform/shell_link.h"
 
 #include <sys/stat.h>
@@ -325,6 +326,21 @@ void Release_response_files() {
     for (void* p : *response_memory) Safe_free(p);
     delete response_memory;
     response_memory = nullptr;
+}
+
+int WinMain_on_own_stack(int argc, char** argv, Program_main program_main, std::size_t stack_bytes) {
+    struct Program {
+        int argc;
+        char** argv;
+        Program_main main;
+    } program{argc, argv, program_main};
+    return Call_on_own_stack(
+        stack_bytes,
+        [](void* p) {
+            Program* run = static_cast<Program*>(p);
+            return WinMain(run->argc, run->argv, run->main);
+        },
+        &program);
 }
 
 int WinMain(int argc, char** argv, Program_main program_main) {

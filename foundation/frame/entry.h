@@ -19,6 +19,12 @@ typedef int (*Program_main)(int argc, char** argv);
 // Exit_status_code).
 int WinMain(int argc, char** argv, Program_main program_main);
 
+// WinMain on a stack of `stack_bytes` (platform/own_stack.h): for a program
+// whose walks recurse as deep as its input nests, so that the depth it
+// accepts does not hang on the stack limit of the shell it runs in, nor on
+// the frames a build's instrumentation adds.
+int WinMain_on_own_stack(int argc, char** argv, Program_main program_main, std::size_t stack_bytes);
+
 // Ends the run: the exit hook, the temporary files of the output
 // replacements not committed removed (output_files.h), flushing of both
 // streams, the status sent to the shell when linked, then the process ends

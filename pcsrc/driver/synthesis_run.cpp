@@ -5,6 +5,7 @@
 #include <string>
 
 #include "design/design_unit.h"
+#include "design/node_messages.h"
 #include "design/node_reading.h"
 #include "design/source_position.h"
 #include "design/symbol_table.h"
@@ -257,7 +258,9 @@ void Read_and_synthesize(int argc, char** argv) {
         unit = Cast_to<Design_unit>(reader.read_group());
         if (!unit || !unit->symbols) Fatal(Run_E455, RUN_E455_TEXT, Run.input_name);
     }
-    Settle_read_nodes();
+    // A design whose expressions nest past the limit is not synthesized:
+    // the run ends as an error run, its E484 said.
+    if (Settle_read_nodes() > 0) return;
     unit->bodies = bodies;
     Run.unit = unit;
     if (unit->name && *unit->name) {
@@ -281,6 +284,10 @@ int vhsyn_main(int argc, char** argv) {
     Register_synthesizer_classes();
     Register_qdf_classes();
     Init_primitive_types();
+    // Synthesis meets one fault of the source more than once (a reset
+    // branch is scanned before it is recorded, a value is read for every
+    // index of a table): the user is told of it once.
+    Say_each_error_once(true);
     {
         Vhdl_init run(Run_E302.resolve(RUN_E302_TEXT), argc, argv);
         Read_and_synthesize(argc, argv);

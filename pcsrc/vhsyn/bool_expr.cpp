@@ -158,6 +158,10 @@ bool Constant_integer(Expr_node* e, long long& value) {
 // compute it exactly, a value no integer holds (big + 1 - big is 1 only
 // past the integer range).
 void Check_integer_fold(int op, long long p, long long q, const Tree_node* at) {
+    // An operand past 32 bits is the value of an overflow said already
+    // (big + big in big + big + big): the fault is said once, at the
+    // operation whose operands the source gives.
+    if (p < INT32_MIN || p > INT32_MAX || q < INT32_MIN || q > INT32_MAX) return;
     long long v = op == Op_plus ? p + q : op == Op_minus ? p - q : p * q;
     if (v >= INT32_MIN && v <= INT32_MAX) return;
     std::string text = std::to_string(p) + " " + Operator_text(op) + " " + std::to_string(q);
@@ -639,6 +643,7 @@ struct To_bool_info {
     Expr_node* aggregate(Aggregate_expr* e);
     Expr_node* element_literals(Expr_node* e);
     Expr_node* index_refused(Array_elem_expr* e);
+    Expr_node* left_by_error(Expr_node* e);
     Expr_node* initial_elements(Array_variable* array, Expr_node* elements);
     Expr_node* sum(Sum_of_cubes* e);
     Expr_node* node_operator(Unary_expr* e);
@@ -723,6 +728,11 @@ Expr_node* To_bool_info::convert(Expr_node* e) {
         result_type = bit_type();
         return Own(c);
     }
+    // What an error already said left without a form (a field of no
+    // record, an index over too wide a range, 'succ of no literal) gets
+    // none here either: zero stands in, and the run ends as the error run
+    // it is. The internal error is for a form that nothing has explained.
+    if (Error_count > 0) return left_by_error(e);
     char text[100];
     e->to_text(text, sizeof text);
     Tree_node::fatal(e, Bool_E512, BOOL_E512_TEXT, text);
@@ -793,7 +803,17 @@ Expr_node* To_bool_info::element(Array_elem_expr* e) {
 // where no error was said.
 Expr_node* To_bool_info::index_refused(Array_elem_expr* e) {
     if (!e->index || !e->index->is_static() || Error_count == 0) return nullptr;
-    Vsymbol* type = Element_read_type(e);
+    return left_by_error(e);
+}
+
+// Zero in the form of the expression's type: a bit, else a vector.
+Expr_node* To_bool_info::left_by_error(Expr_node* e) {
+    Vsymbol* type = e->type;
+    if (!type) {
+        Expr_node* copy = e->clone();
+        type = copy->typecheck(nullptr, 0, nullptr);
+        copy->release();
+    }
     if (Bit_like(Code_of(type))) {
         result_type = bit_type();
         return bit(0, e);

@@ -13,6 +13,7 @@
 #include "design/design_unit.h"
 #include "design/entity_ports.h"
 #include "design/expr_node.h"
+#include "design/literal_expr.h"
 #include "design/member_lists.h"
 #include "design/operator_exprs.h"
 #include "design/state_graph.h"
@@ -465,8 +466,12 @@ void To_pld::async_integer(Variable_symbol* target, Expr_node* value, Expr_node*
     if (!bits) return;
     // A value beyond the target's range would be cut to the bits of its
     // vector (9 into 0 to 7 resets to 1): refused, as in an assignment.
+    // The wrapped value of an overflow said already (E400) is not the
+    // value the source means: it is not judged again.
     int v = 0, low = 0, high = 0;
-    if (value->int_value(&v) && Declared_integer_range(target, low, high) && (v < low || v > high)) {
+    const Literal_expr* literal = Cast_to<Literal_expr>(value);
+    bool wrapped = literal && literal->wrapped;
+    if (!wrapped && value->int_value(&v) && Declared_integer_range(target, low, high) && (v < low || v > high)) {
         Tree_node::error(value, To_pld_E489, TO_PLD_E489_TEXT, target->name() ? target->name() : "", low, high);
         return;
     }

@@ -3,6 +3,7 @@
 #include "design/composite_variables.h"
 #include "design/design_classes.h"
 #include "design/design_unit.h"
+#include "design/expr_messages.h"
 #include "design/expr_node.h"
 #include "design/state_graph.h"
 #include "design/symbol_table.h"
@@ -16,7 +17,6 @@
 
 Text_msg Vhsyn_E427("E427", VHSYN_E427_TEXT);
 Text_msg Vhsyn_E481("E481", VHSYN_E481_TEXT);
-Text_msg Vhsyn_E484("E484", VHSYN_E484_TEXT);
 
 Metaclass Block_vhsyn::class_record;
 Metaclass Process_clause_vhsyn::class_record;
@@ -29,13 +29,8 @@ Metaclass Assert_vhsyn::class_record;
 
 namespace {
 
-// The deepest expression that synthesis takes: its walks over an expression
-// (boolean translation, copies, evaluation, printing) recurse once per
-// level, and far deeper nesting would end the run on the stack's end with
-// no message.  A chain of operators written out (a OR b OR c ...) nests one
-// level per operand.
-const int Max_expression_depth = 10000;
-
+// The design file's expressions are refused past the limit as they are
+// read; those that synthesis builds are measured here.
 bool Too_deep(const Expr_node* e) { return Expression_depth(e, Max_expression_depth) > Max_expression_depth; }
 
 // Whether an expression of the statement, or of a statement it holds (the
@@ -82,7 +77,7 @@ bool Nests_too_deep(const Tree_node* node) {
 // A statement refused for its nesting is said and left out.
 bool Refused_nesting(const Statement* statement) {
     if (!Nests_too_deep(statement)) return false;
-    Tree_node::error(statement, Vhsyn_E484, VHSYN_E484_TEXT, Max_expression_depth);
+    Tree_node::error(statement, Expr_E484, EXPR_E484_TEXT, Max_expression_depth);
     return true;
 }
 

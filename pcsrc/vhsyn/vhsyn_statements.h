@@ -79,8 +79,6 @@ Poly_translate* Vhsyn_translation();
 
 extern Text_msg Vhsyn_E427;  // an assignment whose target names no object
 #define VHSYN_E427_TEXT "The target of the assignment names no object."
-extern Text_msg Vhsyn_E484;  // an expression of the statement nests too deep: the limit
-#define VHSYN_E484_TEXT "An expression nests more than %d levels deep."
 extern Text_msg Vhsyn_E481;  // an assignment to a variable (its name)
 #define VHSYN_E481_TEXT \
     "The variable '%s' is assigned: synthesis reads a variable only as its initial value; make it a signal."

@@ -838,11 +838,36 @@ private:
     // A character literal names the literal of the enumeration type it
     // meets ('-' of std_ulogic beside a std_logic object), as the analyser
     // resolves it: a bare one is a value of no type, which synthesis can
-    // neither compare nor read as a bit ('H').
+    // neither compare nor read as a bit ('H').  Inside an aggregate it
+    // meets the element type of an array, the field's type of a record
+    // (('a', 'b') of an array of a character type).
     static void Resolve_literal(Expr_node* e, Vsymbol* type) {
-        Char_literal_expr* c = Cast_to<Char_literal_expr>(e);
         Vsymbol* base = type ? type->base_type() : nullptr;
-        if (c && !c->symbol && base) c->is_compatible(nullptr, base);
+        if (!e || !base) return;
+        if (Aggregate_expr* a = Cast_to<Aggregate_expr>(e)) {
+            Vsymbol* element = nullptr;
+            bool array = type->as_array_type(&element) != nullptr;
+            Record_type* record = array ? nullptr : Cast_to<Record_type>(Through_subtypes(base));
+            for (int i = 0; i < a->element_count(); ++i) {
+                Expr_node* value = a->element(i);
+                Binary_expr* association = As_association(value);
+                if (association) value = association->right;
+                if (array) {
+                    Resolve_literal(value, element);
+                } else if (record) {
+                    // A named field gives its type; "others" none.
+                    Variable_symbol* field = nullptr;
+                    if (!association)
+                        field = i < record->member_count() ? record->member(i) : nullptr;
+                    else if (Var_expr* name = Cast_to<Var_expr>(association->operand))
+                        field = name->variable();
+                    if (field) Resolve_literal(value, field->type);
+                }
+            }
+            return;
+        }
+        Char_literal_expr* c = Cast_to<Char_literal_expr>(e);
+        if (c && !c->symbol) c->is_compatible(nullptr, base);
     }
 
     Expr_node* expression(Line_reader& r) {

@@ -366,6 +366,28 @@ ALIAS_OE = """#$ DEVICE K826
 """
 
 
+# The same with a register clocked from clock pin 1 (the design of
+# ../shared/fit-cases/node_oe_*.pla): fixed at pin 36's number (NUMBER 36)
+# the node is that pin, said as a floating one's raising is; refused on a
+# buried or an alias node, with no clock error after it.
+CLOCKED_OE = """#$ TITLE nodeoe
+#$ DEVICE K826
+#$ PINS 5 clk:1 a:2 b:3 c:4 y
+#$ NODES 2 n1:NUMBER n2
+.i 6
+.o 6
+.ilb a b c clk n1.Q n2.Q
+.ob n1.D n1.C n1.OE n2.D n2.C y
+.p 5
+1----- 100000
+---1-- 010010
+--1--- 001000
+-1---- 000100
+----11 000001
+.e
+"""
+
+
 def main():
     work = tempfile.mkdtemp()
     jobs = []
@@ -501,6 +523,22 @@ def main():
                 errors = [l for l in f.read().splitlines() if l.startswith("  Error:")]
             check(rc == 2 and errors == ["  Error: Logic equation not allowed for signal n.OE."],
                   f"alias_oe_{number}: status {rc}, {errors}")
+        for number in (36, 45, 47):
+            stem = f"clocked_oe_{number}"
+            with open(os.path.join(work, stem + ".pla"), "w") as f:
+                f.write(CLOCKED_OE.replace("NUMBER", str(number)))
+            rc = devplace(stem + ".pla", work, stem + ".jed")
+            with open(os.path.join(work, stem + ".jed.rpt"), errors="replace") as f:
+                said = f.read().splitlines()
+            errors = [l for l in said if l.startswith("  Error:")]
+            raised = "  Information: Output Enable function forces NODE n1 to be used as a PIN."
+            if number == 36:
+                check(rc == 0 and not errors and said.count(raised) == 1, f"{stem}: status {rc}, {errors}")
+                if rc == 0:
+                    to_prove(stem + ".jed", work, stem, stem + ".pla", jobs)
+            else:
+                check(rc == 2 and errors == ["  Error: Logic equation not allowed for signal n1.OE."]
+                      and raised not in said, f"{stem}: status {rc}, {errors}")
 
         fitted = 0
         fitted_designs = []
