@@ -658,7 +658,7 @@ void RaiseEnabledNodes() {
         FloatPinList->AppendNode(node);
     }
     for (const std::string& name : NodesAtPins)
-        if (HasEnable(name.c_str())) MESSAGE::Message(MSG_INFORMATION, 48, name.c_str());
+        if (enabled.Holds(name.c_str())) MESSAGE::Message(MSG_INFORMATION, 48, name.c_str());
 }
 
 void ForceCombNodeFb() {
