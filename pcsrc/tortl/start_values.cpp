@@ -126,7 +126,8 @@ int To_RTL::start_code_bit(Variable_symbol* object, int k) {
         State_var_info* info = static_cast<State_var_info*>((*state_machines)[i]);
         if (!info || info->state_variable != object) continue;
         std::string digits = State_var_info::code_digits(info->code_at(literal));
-        return k < static_cast<int>(digits.size()) ? (digits[static_cast<size_t>(k)] == '1' ? 1 : 0) : static_cast<int>(Start_unknown);
+        return k < static_cast<int>(digits.size()) ? (digits[static_cast<size_t>(k)] == '1' ? 1 : 0)
+                                                   : static_cast<int>(Start_unknown);
     }
     return Start_unknown;
 }
