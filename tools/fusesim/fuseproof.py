@@ -260,6 +260,7 @@ class Port:
         self.name, self.mode, self.type = name, mode.upper(), type_.lower()
         # The testbench's signal of the port.
         self.signal = "%sp_%s" % (prefix, name)
+        self.tag = len(self.signal) - len(name)
         self.low = self.high = None
         # The integers among the elements: {first element: (the VHDL that
         # reads or drives it, low, high, its number of bits)}.
@@ -326,10 +327,10 @@ class Port:
         if t in self.enums:
             # A field of an enumeration type: its code's pins NAME_FSBV_k,
             # the codes as vhsyn's report gives them for 'NAME.F'.
-            found = self.codes_of.get(target[len("p_"):].lower().replace(".", "_"))
+            found = self.codes_of.get(target[self.tag:].lower().replace(".", "_"))
             if not found or sorted(found) != sorted(self.enums[t]):
                 raise Failed("%s: port %s of type %s: the report gives no code of each literal of %s" % (
-                    self.label, self.name, self.type, target[len("p_"):]))
+                    self.label, self.name, self.type, target[self.tag:]))
             codes = [(literal, found[literal]) for literal in self.enums[t]]
             self.coded[len(self.elements)] = (target, codes)
             self.elements += [("%sSBV_%d" % (pin, i), target, "enum") for i in range(len(codes[0][1]))]
@@ -976,8 +977,8 @@ def testbench(k, design, stim, clocks_at_default=False):
                 # An enumeration field: the literal of its code.
                 _, codes = p.coded[e]
                 for literal, code in codes:
-                    lines.append('      if stim(i)(%d to %d) = "%s" then %s <= %s; end if;' % (
-                        j + 1, j + len(code), code, target, literal))
+                    lines.append('      if %s(%d to %d) = "%s" then %s <= %s; end if;' % (
+                        stim_i, j + 1, j + len(code), code, target, literal))
                 j += len(codes[0][1])
             if kind == "enum":
                 continue
@@ -1015,7 +1016,7 @@ def testbench(k, design, stim, clocks_at_default=False):
                     _, codes = p.coded[b]
                     lines.append("      case %s is" % source)
                     for literal, code in codes:
-                        lines.append('        when %s => o(%d to %d) := "%s";' % (literal, j + 1, j + len(code), code))
+                        lines.append('        when %s => %s(%d to %d) := "%s";' % (literal, o, j + 1, j + len(code), code))
                     lines.append("      end case;")
                     j += len(codes[0][1])
                 continue
