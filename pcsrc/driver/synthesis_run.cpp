@@ -3,6 +3,7 @@
 #include <ctime>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "design/design_unit.h"
 #include "design/node_messages.h"
@@ -53,6 +54,15 @@ void Read_message_file() {
         Check_text_msgs();
     else
         Warning(No_message_file, "Can't open message file vhdl.msg");
+}
+
+// What was read and has no other holder stays for the rest of the run: the
+// first group's root, whose objects later groups refer to, and all of a
+// design refused for its nesting, as a refused library unit's does
+// (deleting an expression nested past the limit recurses as deep).
+std::vector<Object*>& Kept_for_run() {
+    static std::vector<Object*>* kept = new std::vector<Object*>;
+    return *kept;
 }
 
 }  // namespace
@@ -253,14 +263,18 @@ void Read_and_synthesize(int argc, char** argv) {
         reader.check(nullptr);
         reader.set_translation(Vhsyn_translation());
         Show_progress("Reading '%s'", Run.input_name);
-        reader.read_group();  // objects that later groups refer to
+        Kept_for_run().push_back(reader.read_group());  // objects that later groups refer to
         bodies = Cast_to<Tree_node_list>(reader.read_group());
         unit = Cast_to<Design_unit>(reader.read_group());
         if (!unit || !unit->symbols) Fatal(Run_E455, RUN_E455_TEXT, Run.input_name);
     }
     // A design whose expressions nest past the limit is not synthesized:
     // the run ends as an error run, its E484 said.
-    if (Settle_read_nodes() > 0) return;
+    if (Settle_read_nodes() > 0) {
+        Kept_for_run().push_back(unit);
+        Kept_for_run().push_back(bodies);
+        return;
+    }
     unit->bodies = bodies;
     Run.unit = unit;
     if (unit->name && *unit->name) {
