@@ -6,7 +6,6 @@
 #include <map>
 #include <ostream>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -503,13 +502,6 @@ struct To_bool_info {
     std::unordered_set<const Expr_node*> settled;
     std::vector<Expr_node*> settled_nodes;
 
-    // The sum bits that adders and subtractors gave, with a reference each
-    // while the conversion runs.
-    std::unordered_set<const Expr_node*> sums;
-    std::vector<Expr_node*> sum_nodes;
-    // The node made for a sum bit that an adder reads (one reference).
-    std::unordered_map<const Expr_node*, Expr_node*> sum_node_of;
-
     // NOT (NOT X) as X itself, with a reference: the general folding gives a
     // copy of X, and a chain of XNORs, each reading the link before negated,
     // would copy every earlier link at each link.
@@ -543,11 +535,6 @@ struct To_bool_info {
         for (Expr_node* e : settled_nodes) e->release();
         settled_nodes.clear();
         settled.clear();
-        for (auto& named : sum_node_of) named.second->release();
-        sum_node_of.clear();
-        for (Expr_node* e : sum_nodes) e->release();
-        sum_nodes.clear();
-        sums.clear();
     }
 
     ~To_bool_info() {
@@ -651,9 +638,6 @@ struct To_bool_info {
     // node operator's assignment cached under the marker when there is one;
     // a reference to it.
     Expr_node* node_of(Expr_node* value, Unary_expr* marker);
-    // An operand bit of an adder or subtractor (borrowed), as it is or, when
-    // it is a sum bit of an inner one, made a node (a new reference).
-    Expr_node* adder_operand(Expr_node* bit);
     Expr_node* shift(Binary_expr* e);
     Expr_node* low_bits_set(const Vec& v, size_t n, const Tree_node* at);
     Expr_node* vector_form(Binary_expr* e);
@@ -1797,14 +1781,9 @@ Expr_node* To_bool_info::arithmetic(int op, Expr_node* l, Expr_node* r, const Tr
     size_t steps = extended ? n + 2 : n;
     Vec out;
     Expr_node* c = bit(0, at);  // carry or borrow
-    Vec operands;               // the operand bits made nodes
-    bool nested = false;        // an operand is an inner adder's sum
     for (size_t k = 0; k < steps; ++k) {
-        Expr_node* x = adder_operand(w.x(k));
-        Expr_node* y = adder_operand(w.y(k));
-        nested = nested || x != w.x(k) || y != w.y(k);
-        operands.add(x, Plain);
-        operands.add(y, Plain);
+        Expr_node* x = w.x(k);
+        Expr_node* y = w.y(k);
         Expr_node* s = Eval(op2(Op_xor, op2(Op_xor, Own(x), Own(y)), Own(c)));
         Expr_node* next;
         if (add)
@@ -1813,8 +1792,7 @@ Expr_node* To_bool_info::arithmetic(int op, Expr_node* l, Expr_node* r, const Tr
             next = op2(Op_or, op2(Op_and, Own(c), op2(Op_or, op1(Op_not, Own(x)), Own(y))),
                        op2(Op_and, op1(Op_not, Own(x)), Own(y)));
         next = Eval(next);
-        if (k < n && vector && !Is_constant(next) && !Names_object(next) &&
-            (nested || (!Is_constant(x) && !Is_constant(y)))) {
+        if (k < n && vector && !Is_constant(next) && !Names_object(next) && !Is_constant(x) && !Is_constant(y)) {
             Variable_symbol* element = vector->element(static_cast<int>(k));
             if (element) {
                 Simple_assignment_statement* a = submit(element, next, at);
@@ -1849,29 +1827,8 @@ Expr_node* To_bool_info::arithmetic(int op, Expr_node* l, Expr_node* r, const Tr
     Aggregate_expr* made = build(out, at);
     Expr_node* result = aggregate(made);
     made->release();
-    if (Aggregate_expr* bits = Cast_to<Aggregate_expr>(result)) {
-        Vec v;
-        Split(bits, v);
-        for (Elem& e : v.elems)
-            if (!Is_constant(e.value) && !Names_object(e.value) && sums.insert(e.value).second)
-                sum_nodes.push_back(Own(e.value));
-    }
     result_type = vector_type();
     return result;
-}
-
-Expr_node* To_bool_info::adder_operand(Expr_node* bit) {
-    // Each sum bit reads its operands four times (two XORs written out), so
-    // that a chain of adders, each reading the sums of the one before, grew
-    // fourfold with each adder: a sum bit read by an adder is a node.
-    if (!bit || !sums.count(bit)) return Own(bit);
-    Expr_node*& named = sum_node_of[bit];
-    if (!named) {
-        Vsymbol* saved = result_type;
-        named = node_of(Own(bit), nullptr);
-        result_type = saved;
-    }
-    return Own(named);
 }
 
 // Whether any of the n lowest bits of a vector is 1 (the extension stands
