@@ -1596,7 +1596,7 @@ def roles(design):
     return result
 
 
-def model(design, inputs, out_keys, path):
+def model(design, inputs, out_keys, path, read_both=frozenset()):
     blif = Blif()
     pi = {k: "in_%s_%s" % (clean(k[0]), clean(k[1] or "PIN")) for k in inputs}
     has = roles(design)
@@ -1669,10 +1669,12 @@ def model(design, inputs, out_keys, path):
         if own is None and (name, COMB) not in by_type and (name, 27) not in by_type and \
                 (name, 28) not in by_type and (name, "NEXT") in has:
             own = pi[(name, "Q")]
-        if own is None and t == CMB and name in stack and (name, 25) not in by_type:
+        if own is None and t == CMB and name in stack and (name, 25) not in by_type and name in read_both:
             # A loop through the name's own value: read through its .CMB
-            # input or its plain one (a node's, or a pin's without an
-            # output enable: the same value), it is one primary input.
+            # input and its plain one (a node's, or a pin's without an
+            # output enable: the same value) on either side, it is one
+            # primary input. Read through .CMB alone it stays the .CMB
+            # input, as a latch's model holds it.
             return pi[(name, SUFFIX[PIN])]
         if own is None:
             return pi[(name, SUFFIX[t])]
@@ -1837,6 +1839,7 @@ def compare(a, b, a_blif, b_blif):
     b.latch_step(a)
     ra, rb = set(roles(a)), set(roles(b))
     keys = input_keys(a) | input_keys(b) | {(n, "Q") for n, r in ra | rb if r == "NEXT"}
+    read_both = {n for n, t in keys if t == SUFFIX[CMB] and (n, SUFFIX[PIN]) in keys}
     keys |= {(n, SUFFIX[PIN]) for n, t in keys if t == SUFFIX[CMB]}
     inputs = sorted(keys)
     # FORMS: 1 where two register forms of one design disagree (pass 1
@@ -1846,8 +1849,8 @@ def compare(a, b, a_blif, b_blif):
     optional = {SUFFIX[t] for t in range(13, 21)}
     diffs = (["output %s.%s only in the first design" % k for k in sorted(ra - rb) if k[1] not in optional] +
              ["output %s.%s only in the second design" % k for k in sorted(rb - ra) if k[1] not in optional])
-    model(a, inputs, outs, a_blif)
-    model(b, inputs, outs, b_blif)
+    model(a, inputs, outs, a_blif, read_both)
+    model(b, inputs, outs, b_blif, read_both)
     return diffs
 
 
