@@ -260,7 +260,15 @@ void To_RTL::build_latch_cell(int index) {
             conditions[k]->release();
             continue;
         }
-        parts[k] = new_internal_signal((name + formats[k]).c_str(), false);
+        // A name already given (the set and reset signals of a signal that
+        // only a reset branch assigns) would return that signal, whose
+        // equation this one would replace: the cell's own take a new name.
+        for (int n = 0; n < 1000; ++n) {
+            int known = signal_count();
+            std::string part = name + formats[k] + (n ? "_" + std::to_string(n) : std::string());
+            parts[k] = new_internal_signal(part.c_str(), false);
+            if (index_of(parts[k]) >= known) break;
+        }
         clear_synthesis_attributes(parts[k], Role_set_or_reset);
         add_equation(conditions[k], parts[k], index_of(parts[k]), nullptr);
     }
