@@ -634,10 +634,6 @@ struct To_bool_info {
     Expr_node* initial_elements(Array_variable* array, Expr_node* elements);
     Expr_node* sum(Sum_of_cubes* e);
     Expr_node* node_operator(Unary_expr* e);
-    // A node "ND<n>" for a converted value (the reference taken over), the
-    // node operator's assignment cached under the marker when there is one;
-    // a reference to it.
-    Expr_node* node_of(Expr_node* value, Unary_expr* marker);
     Expr_node* shift(Binary_expr* e);
     Expr_node* low_bits_set(const Vec& v, size_t n, const Tree_node* at);
     Expr_node* vector_form(Binary_expr* e);
@@ -1177,22 +1173,18 @@ Expr_node* To_bool_info::node_operator(Unary_expr* e) {
     Expr_node* value = converted_copy(e->operand);
     if (!value) return nullptr;
     if (Is_constant(value) || Names_object(value)) return value;
-    return node_of(value, e);
-}
-
-Expr_node* To_bool_info::node_of(Expr_node* value, Unary_expr* marker) {
     char name[32];
     std::snprintf(name, sizeof name, "ND%d", bool_state.nodes++);
     Array_variable* vector = symbols->declare_bit_vector(name, 1, Kind_signal, 0, symbols->current);
     Declared_here(symbols, vector);
     Variable_symbol* element = vector ? vector->element(0) : nullptr;
     if (!element) return value;
-    Simple_assignment_statement* a = submit(element, value, marker);
-    if (marker) store(marker, a);
+    Simple_assignment_statement* a = submit(element, value, e);
+    store(e, a);
     visitor->submit_assignment(a, element);
     a->release();
     result_type = bit_type();
-    Expr_node* r = new Var_expr(element, marker, 0);
+    Expr_node* r = new Var_expr(element, e, 0);
     r->type = element->type;
     return r;
 }
