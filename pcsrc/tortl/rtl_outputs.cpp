@@ -285,9 +285,16 @@ private:
     // A port whose type is not the architecture's bit: the equations and
     // primitives read and drive an internal signal of type bit, which the
     // port converts to or from (a std_logic 'H' reads '1', 'L' and the
-    // other values '0', as synthesis reads them). A port on the pin of a
-    // three-state or pad cell connects to it directly when it is std_logic
-    // or bit, and through an internal std_logic signal when it is boolean.
+    // other values '0', as synthesis reads them). An input of bit is read
+    // through an internal copy too: every signal the architecture reads
+    // then settles at time 0 as the model's own do, so that a register
+    // clocked straight from a port tells that settling from a testbench's
+    // edge at time 0 (rtlpkg's registers take no first transaction of
+    // their clock at time 0 for an edge), and every input reaches the
+    // architecture one delta after the testbench drives it, data and
+    // clocks alike. A port on the pin of a three-state or pad cell
+    // connects to it directly when it is std_logic or bit, and through an
+    // internal std_logic signal when it is boolean.
     void convert(Variable_symbol* port, bool pin) {
         const Port_kind kind = Kind_of_port(port);
         const std::string name = port->name() ? port->name() : "";
@@ -303,11 +310,13 @@ private:
                     name + " <= " + (kind == Port_boolean ? high : "'1' WHEN " + high + " ELSE '0'") + ";\n\n";
             return;
         }
-        if (kind == Port_bit || kind == Port_other) return;
+        if (kind == Port_other || (kind == Port_bit && mode != Mode_in)) return;
         const std::string inner = rename(port, "_bit");
         declarations_ += "SIGNAL " + inner + " : bit;\n";
         if (mode == Mode_in) {
-            if (kind == Port_boolean)
+            if (kind == Port_bit)
+                conversions_ += inner + " <= " + name + ";\n\n";
+            else if (kind == Port_boolean)
                 conversions_ += inner + " <= '1' WHEN " + name + " ELSE '0';\n\n";
             else
                 conversions_ += inner + " <= '1' WHEN " + name + " = '1' OR " + name + " = 'H' ELSE '0';\n\n";

@@ -348,7 +348,7 @@ check "latch: the model holds a dsrlch" 'grep -q "^qB:dsrlch" latch.vh2'
 # Changed copies: an operator of an equation, and a register's set and
 # reset exchanged.
 sed '/^y_bit <= /s/ and / or /' logic.vh2 > logic_changed.vh2
-sed -E '0,/s=>zero, r=>rst/s//s=>rst, r=>zero/' regs.vh2 > regs_changed.vh2
+sed -E '0,/s=>zero, r=>rst_bit/s//s=>rst_bit, r=>zero/' regs.vh2 > regs_changed.vh2
 check "changed copies differ from the models" '! cmp -s logic.vh2 logic_changed.vh2 && ! cmp -s regs.vh2 regs_changed.vh2'
 
 verdicts() {  # verdicts OUTPUT NAME...: each name equivalent in the output
@@ -622,5 +622,118 @@ check "fall: an edge at time 0 loads the model as the user's VHDL ($(tail -1 t0_
   'grep -q "model f = '"'1'"', the user.s VHDL f = '"'1'"'" t0_vhdl.txt'
 check "fall: the primitives blind at time 0 found ($(tail -1 t0_blind.txt))" \
   'grep -q "model f = '"'0'"', the user.s VHDL f = '"'1'"'" t0_blind.txt'
+
+# ---- users' testbenches at time 0, against the user's VHDL ----
+# Registers on either edge (with reset, with set) and a latch whose clock or
+# enable comes straight from a port, on both paths; a testbench starts clk
+# at '0' or '1' and gives it a value at time 0 or not, d at '1', and r or s
+# held from the start where the case says. At 10 ns the model shows q as the
+# user's VHDL (written here by hand) does, and as the table knows it; then
+# clk toggles with d changed a delta after each change of clk, as a
+# testbench that waits for an edge to drive its data does: the register
+# takes the d from before. Two models changed as a fault: one whose
+# register reads the port clk straight, which takes no edge at time 0, and
+# one whose register reads d straight but clk through its copy, which takes
+# the d that follows the edge.
+O8='attribute order_code of k828 : entity is "KV2K828-154JC"'
+O7='attribute part_name of fpga : entity is "K837"'
+R_RISE="if clk'event and clk = '1' then q <= d; end if;"
+R_FALL="if clk'event and clk = '0' then q <= d; end if;"
+R_RRST="if r = '1' then q <= '0'; elsif clk'event and clk = '1' then q <= d; end if;"
+R_RSET="if s = '1' then q <= '1'; elsif clk'event and clk = '1' then q <= d; end if;"
+R_FRST="if r = '1' then q <= '0'; elsif clk'event and clk = '0' then q <= d; end if;"
+R_LAT="if clk = '1' then q <= d; end if;"
+# name | device attribute | entity | statements of the design (';' ends a line) | the user's VHDL of it
+while IFS='|' read -r name attr ent body ref; do
+  { printf 'design %s\nentity %s\nport clk, d, r, s : in bit\nport q : out bit\n%s\nend %s\n' "$name" "$ent" "${!attr}" "$ent"
+    printf 'architecture rtl of %s\nbegin\n' "$ent"; tr ';' '\n' <<< "$body"; echo "end rtl"; } > $name.recipe
+  mkvif $name.recipe $name.vif > mkvif.txt 2>&1 || bad "mkvif $name: $(cat mkvif.txt)"
+  vhsyn $name -%C -q > /dev/null 2>&1; status=$?
+  check "$name: vhsyn status 0 (got $status)" '[ $status -eq 0 ] && [ -s $name.vh2 ]'
+  sed -E "s/\b(k828|fpga)_RTL\b/${name}_RTL/g" $name.vh2 > e0_$name.vhd
+  printf 'entity %s_ref is port (clk, d, r, s : in bit; q : out bit); end;\narchitecture rtl of %s_ref is begin\n  process (clk, d, r, s) begin %s end process;\nend;\n' \
+    "$name" "$name" "${!ref}" >> e0_refs.vhd
+done <<'T'
+rise|O8|k828|process p (clk);clause;clock clk = '1';q <= d;end clause;end process|R_RISE
+fallr|O8|k828|process p (clk);clause;clock clk = '0';q <= d;end clause;end process|R_FALL
+rrst|O8|k828|process p (clk, r);clause;branch r = '1';q <= '0';clock clk = '1';q <= d;end clause;end process|R_RRST
+rset|O8|k828|process p (clk, s);clause;branch s = '1';q <= '1';clock clk = '1';q <= d;end clause;end process|R_RSET
+lat|O8|k828|q <= (clk and d) or (not clk and q)|R_LAT
+frise|O7|fpga|process p (clk);clause;clock clk = '1';q <= d;end clause;end process|R_RISE
+ffrst|O7|fpga|process p (clk, r);clause;branch r = '1';q <= '0';clock clk = '0';q <= d;end clause;end process|R_FRST
+T
+check "the models read clk through a copy" '[ $(grep -c "^clk_bit <= clk;$" e0_rise.vhd e0_fallr.vhd e0_lat.vhd e0_frise.vhd | grep -c ":1$") -eq 4 ]'
+sed -E 's/\brise_RTL\b/riseport_RTL/g; s/^PACKAGE rise_/PACKAGE riseport_/; s/clk=>clk_bit/clk=>clk/' e0_rise.vhd > e0_riseport.vhd
+sed -E 's/\brise_RTL\b/risedata_RTL/g; s/^PACKAGE rise_/PACKAGE risedata_/; s/d=>d_bit/d=>d/' e0_rise.vhd > e0_risedata.vhd
+check "the changed models differ" '! cmp -s e0_rise.vhd e0_riseport.vhd && ! cmp -s e0_rise.vhd e0_risedata.vhd'
+# case | model | user's VHDL | clk's start | clk at time 0 (- none) | r's start | s's start | q at 10 ns |
+# d changed after each change of clk: 0 a delta after, else ns after (a register on the falling edge
+# reads a clock signal of the model, not clk, which takes the change a delta later than d)
+t0cases="\
+rise_up rise rise 0 1 0 0 1 0
+rise_high rise rise 1 - 0 0 0 0
+rise_down rise rise 1 0 0 0 0 0
+rise_low rise rise 0 - 0 0 0 0
+fallr_down fallr fallr 1 0 0 0 1 5
+fallr_up fallr fallr 0 1 0 0 0 5
+fallr_high fallr fallr 1 - 0 0 0 5
+rrst_up rrst rrst 0 1 0 0 1 0
+rrst_held rrst rrst 0 1 1 0 0 0
+rset_up rset rset 0 1 0 0 1 0
+rset_held rset rset 1 - 0 1 1 0
+lat_up lat lat 0 1 0 0 1 0
+lat_high lat lat 1 - 0 0 1 0
+lat_low lat lat 0 - 0 0 0 0
+frise_up frise frise 0 1 0 0 1 0
+frise_high frise frise 1 - 0 0 0 0
+ffrst_down ffrst ffrst 1 0 0 0 1 5
+ffrst_held ffrst ffrst 1 0 1 0 0 5
+riseport_up riseport rise 0 1 0 0 1 0
+risedata_up risedata rise 0 1 0 0 1 0"
+{ echo "entity e0_all is end;"; echo "architecture sim of e0_all is begin"
+  while read -r c model ref clk at0 r s want dd; do
+    cat <<V
+  $c: block
+    signal clk : bit := '$clk';
+    signal d : bit := '1';
+    signal r : bit := '$r';
+    signal s : bit := '$s';
+    signal q, qr : bit;
+  begin
+    m: entity work.${model}_RTL port map (clk => clk, d => d, r => r, s => s, q => q);
+    u: entity work.${ref}_ref port map (clk => clk, d => d, r => r, s => s, q => qr);
+    process begin
+      $([ "$at0" = - ] || echo "clk <= '$at0';")
+      wait for 10 ns;
+      report "$c: at 10 ns model q = " & bit'image(q) & ", the user's VHDL q = " & bit'image(qr);
+      r <= '0'; s <= '0';
+      wait for 10 ns;
+      for k in 1 to 6 loop
+        clk <= not clk; $([ $dd = 0 ] && echo "wait on clk;" || echo "wait for $dd ns;") d <= not d;
+        wait for 10 ns;
+        if q /= qr then
+          report "$c: step " & integer'image(k) & ": model q = " & bit'image(q) & ", the user's VHDL q = " & bit'image(qr);
+        end if;
+      end loop;
+      report "$c: stepped";
+      wait;
+    end process;
+  end block;
+V
+  done <<< "$t0cases"
+  echo "end;"; } > e0bench.vhd
+mkdir e0all
+(cd e0all && ghdl-sim -a --std=08 "$vhdl/vantrel.vhd" "$vhdl/rtlpkg.vhd" ../e0_*.vhd ../e0bench.vhd &&
+  ghdl-sim --elab-run --std=08 e0_all) > e0_all.txt 2>&1
+said() { grep -o "): $1: $2.*" e0_all.txt | head -1 | cut -c4-; }
+while read -r c want; do
+  seen=$(said $c "at 10 ns") exp="$c: at 10 ns model q = '$want', the user's VHDL q = '$want'"
+  check "$c: at 10 ns, q = '$want' in the model and the user's VHDL (${seen:-$(tail -1 e0_all.txt)})" '[ "$seen" = "$exp" ]'
+  check "$c: stepped as the user's VHDL ($(said $c step))" '[ -n "$(said $c stepped)" ] && [ -z "$(said $c "step ")" ]'
+done < <(grep -v "^rise[pd]" <<< "$t0cases" | cut -d' ' -f1,8)
+check "riseport: the register on the port clk takes no edge at time 0, found ($(said riseport_up at))" \
+  '[ "$(said riseport_up at)" = "riseport_up: at 10 ns model q = '"'0'"', the user'"'"'s VHDL q = '"'1'"'" ]'
+check "risedata: the register on d straight takes the d after the edge, found ($(said risedata_up step))" \
+  '[ -n "$(said risedata_up "step ")" ]'
 
 finish
