@@ -535,7 +535,7 @@ mkvif lat.recipe lat.vif || bad "mkvif lat"
 ZYRA_LATCH_DEBUG=4 vhsyn lat -o2 -%C -q > lat_run.txt 2>&1; status=$?
 check "latch: status 0 (got $status)" '[ $status -eq 0 ]'
 # The label is the target's name and "B" (qB for q).
-check "latch: a dsrlch labelled qB on e and d" 'grep -A1 "^qB:dsrlch" lat.vh2 | grep -q "d=>d, s=>zero, r=>zero, e=>e, q=>q"'
+check "latch: a dsrlch labelled qB on e and d" 'grep -A1 "^qB:dsrlch" lat.vh2 | grep -q "d=>d_bit, s=>zero, r=>zero, e=>e_bit, q=>q"'
 check "latch: no qE or qD signal" '! grep -q "\bq[ED]\b" lat.vh2'
 check "latch: its XOR line" 'grep -qx "XOR_q = ORI_q ^ VER_q;" lat.lat'
 python3 "$here/lat_prove.py" lat.lat > lat_prove.txt 2>&1
