@@ -10,10 +10,12 @@
 -- its type's default to its value (a clock `fC <= (not clk)` goes from '0'
 -- to '1'), not an edge, and loads nothing; an edge that follows it at time
 -- 0 (clk starts at '1' and the testbench gives it '0' at time 0) is one.
--- A clock that comes straight from a port has no settling to tell apart
--- from the testbench's first assignment, which is taken for it: such a
--- register takes no edge at time 0 (a model's primitive cannot see what
--- drives its clock).
+-- The model reads every input port through a signal of its own
+-- (`clk_bit <= clk`), so that a clock straight from a port settles too,
+-- and a testbench's edge at time 0 comes after it and is taken. A register
+-- or latch settles its output to its power-up '0' at time 0 so, before it
+-- takes a set or a load there: a register clocked by it takes that change
+-- for an edge, as the design's VHDL does.
 -- Reset wins over set. Analyse it after vantrel.vhd.
 use work.vantrel.all;
 package rtlpkg is
@@ -58,8 +60,12 @@ architecture model of dff is
 begin
   process
     -- Whether the clock has had its first transaction: its settling.
-    variable settled : boolean := false;
+    variable settled, started : boolean := false;
   begin
+    if not started then
+      q <= '0';
+      started := true;
+    end if;
     if clk'event and clk = '1' and (settled or now > 0 ns) then
       q <= d;
     end if;
@@ -75,8 +81,12 @@ architecture model of dsrff is
 begin
   process
     -- Whether the clock has had its first transaction: its settling.
-    variable settled : boolean := false;
+    variable settled, started : boolean := false;
   begin
+    if not started then
+      q <= '0';
+      started := true;
+    end if;
     if r = '1' then
       q <= '0';
     elsif s = '1' then
@@ -105,7 +115,12 @@ end dsrlch;
 architecture model of dsrlch is
 begin
   process (d, s, r, e)
+    variable started : boolean := false;
   begin
+    if not started then
+      q <= '0';
+      started := true;
+    end if;
     if r = '1' then
       q <= '0';
     elsif s = '1' then

@@ -15,7 +15,9 @@
 # signal's settling at time 0 for an edge found; a reset's pulse of no time
 # a hazard, and a reset one off a difference; users' testbenches of the
 # falling-edge register, without an edge at time 0 and with one (and the
-# primitives blind to it found).
+# primitives blind to it found); users' testbenches at time 0 of registers
+# and a latch on a port's clock, against the user's VHDL (and the models
+# that read the port clk or d itself found).
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
 require vhsyn
 require mkvif
@@ -625,7 +627,8 @@ check "fall: the primitives blind at time 0 found ($(tail -1 t0_blind.txt))" \
 
 # ---- users' testbenches at time 0, against the user's VHDL ----
 # Registers on either edge (with reset, with set) and a latch whose clock or
-# enable comes straight from a port, on both paths; a testbench starts clk
+# enable comes straight from a port, on both paths, and a register clocked
+# by one that is set from the start; a testbench starts clk
 # at '0' or '1' and gives it a value at time 0 or not, d at '1', and r or s
 # held from the start where the case says. At 10 ns the model shows q as the
 # user's VHDL (written here by hand) does, and as the table knows it; then
@@ -643,15 +646,19 @@ R_RRST="if r = '1' then q <= '0'; elsif clk'event and clk = '1' then q <= d; end
 R_RSET="if s = '1' then q <= '1'; elsif clk'event and clk = '1' then q <= d; end if;"
 R_FRST="if r = '1' then q <= '0'; elsif clk'event and clk = '0' then q <= d; end if;"
 R_LAT="if clk = '1' then q <= d; end if;"
-# name | device attribute | entity | statements of the design (';' ends a line) | the user's VHDL of it
+R_RIP="if s = '1' then a <= '1'; elsif clk'event and clk = '1' then a <= d; end if;
+    if a'event and a = '1' then q <= d; end if;"
+# name | device attribute | entity | the design's architecture (';' ends a line; begin where it has
+# declarations) | the user's VHDL of it
 while IFS='|' read -r name attr ent body ref; do
+  [[ ";$body;" == *";begin;"* ]] || body="begin;$body"
   { printf 'design %s\nentity %s\nport clk, d, r, s : in bit\nport q : out bit\n%s\nend %s\n' "$name" "$ent" "${!attr}" "$ent"
-    printf 'architecture rtl of %s\nbegin\n' "$ent"; tr ';' '\n' <<< "$body"; echo "end rtl"; } > $name.recipe
+    printf 'architecture rtl of %s\n' "$ent"; tr ';' '\n' <<< "$body"; echo "end rtl"; } > $name.recipe
   mkvif $name.recipe $name.vif > mkvif.txt 2>&1 || bad "mkvif $name: $(cat mkvif.txt)"
   vhsyn $name -%C -q > /dev/null 2>&1; status=$?
   check "$name: vhsyn status 0 (got $status)" '[ $status -eq 0 ] && [ -s $name.vh2 ]'
   sed -E "s/\b(k828|fpga)_RTL\b/${name}_RTL/g" $name.vh2 > e0_$name.vhd
-  printf 'entity %s_ref is port (clk, d, r, s : in bit; q : out bit); end;\narchitecture rtl of %s_ref is begin\n  process (clk, d, r, s) begin %s end process;\nend;\n' \
+  printf 'entity %s_ref is port (clk, d, r, s : in bit; q : out bit); end;\narchitecture rtl of %s_ref is\n  signal a : bit;\nbegin\n  process (clk, d, r, s, a) begin %s end process;\nend;\n' \
     "$name" "$name" "${!ref}" >> e0_refs.vhd
 done <<'T'
 rise|O8|k828|process p (clk);clause;clock clk = '1';q <= d;end clause;end process|R_RISE
@@ -661,14 +668,15 @@ rset|O8|k828|process p (clk, s);clause;branch s = '1';q <= '1';clock clk = '1';q
 lat|O8|k828|q <= (clk and d) or (not clk and q)|R_LAT
 frise|O7|fpga|process p (clk);clause;clock clk = '1';q <= d;end clause;end process|R_RISE
 ffrst|O7|fpga|process p (clk, r);clause;branch r = '1';q <= '0';clock clk = '0';q <= d;end clause;end process|R_FRST
+rip|O8|k828|signal a : bit;begin;process pa (clk, s);clause;branch s = '1';a <= '1';clock clk = '1';a <= d;end clause;end process;process pb (a);clause;clock a = '1';q <= d;end clause;end process|R_RIP
 T
 check "the models read clk through a copy" '[ $(grep -c "^clk_bit <= clk;$" e0_rise.vhd e0_fallr.vhd e0_lat.vhd e0_frise.vhd | grep -c ":1$") -eq 4 ]'
 sed -E 's/\brise_RTL\b/riseport_RTL/g; s/^PACKAGE rise_/PACKAGE riseport_/; s/clk=>clk_bit/clk=>clk/' e0_rise.vhd > e0_riseport.vhd
 sed -E 's/\brise_RTL\b/risedata_RTL/g; s/^PACKAGE rise_/PACKAGE risedata_/; s/d=>d_bit/d=>d/' e0_rise.vhd > e0_risedata.vhd
 check "the changed models differ" '! cmp -s e0_rise.vhd e0_riseport.vhd && ! cmp -s e0_rise.vhd e0_risedata.vhd'
 # case | model | user's VHDL | clk's start | clk at time 0 (- none) | r's start | s's start | q at 10 ns |
-# d changed after each change of clk: 0 a delta after, else ns after (a register on the falling edge
-# reads a clock signal of the model, not clk, which takes the change a delta later than d)
+# d changed after each change of clk: 0 a delta after, else ns after (a register on the falling
+# edge reads the model's clock signal not clk, a delta later than d: the README's caveat)
 t0cases="\
 rise_up rise rise 0 1 0 0 1 0
 rise_high rise rise 1 - 0 0 0 0
@@ -688,6 +696,7 @@ frise_up frise frise 0 1 0 0 1 0
 frise_high frise frise 1 - 0 0 0 0
 ffrst_down ffrst ffrst 1 0 0 0 1 5
 ffrst_held ffrst ffrst 1 0 1 0 0 5
+rip_set rip rip 0 - 0 1 1 0
 riseport_up riseport rise 0 1 0 0 1 0
 risedata_up risedata rise 0 1 0 0 1 0"
 { echo "entity e0_all is end;"; echo "architecture sim of e0_all is begin"
