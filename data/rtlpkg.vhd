@@ -10,9 +10,9 @@
 -- its type's default to its value (a clock `fC <= (not clk)` goes from '0'
 -- to '1'), not an edge, and loads nothing; an edge that follows it at time
 -- 0 (clk starts at '1' and the testbench gives it '0' at time 0) is one.
--- The model reads every input port through a signal of its own
--- (`clk_bit <= clk`), so that a clock straight from a port settles too,
--- and a testbench's edge at time 0 comes after it and is taken. A register
+-- A register that the model clocks straight from a port reads it through
+-- a copy (`clk_bit <= clk`), which settles too, so that a testbench's edge
+-- at time 0 comes after that settling and is taken. A register
 -- or latch settles its output to its power-up '0' at time 0 so, before it
 -- takes a set or a load there: a register clocked by it takes that change
 -- for an edge, as the design's VHDL does.

@@ -169,6 +169,25 @@ std::set<Variable_symbol*> Three_state_pins(Arch* arch) {
     return pins;
 }
 
+// The objects that a register or latch of rtlpkg reads straight: the
+// actuals of its inputs.
+std::set<Variable_symbol*> Storage_inputs(Arch* arch) {
+    static const std::set<std::string> storage = {"dff", "dsrff", "dsrlch"};
+    std::set<Variable_symbol*> read;
+    Arch_iterator statements(arch);
+    while (Statement* s = statements.next()) {
+        Port_map* instance = Cast_to<Port_map>(s);
+        if (!instance || !storage.count(Lower(Symbol_name(instance->component)))) continue;
+        for (int i = 0; i < instance->port_count(); ++i) {
+            Variable_symbol* formal = nullptr;
+            Expr_node* actual = nullptr;
+            if (instance->get_port_assoc(i, &formal, &actual) && formal && actual && formal->mode_token() == Mode_in)
+                if (Variable_symbol* object = actual->named_variable()) read.insert(object);
+        }
+    }
+    return read;
+}
+
 // The attributes that the installed package vantrel declares, by name,
 // with the name of their type (data/vantrel.vhd).
 const std::map<std::string, std::string>& Vantrel_attributes() {
@@ -244,7 +263,9 @@ public:
             taken_.insert(Lower(Symbol_name(instance->component)));
         }
         const std::set<Variable_symbol*> pins = Three_state_pins(arch);
-        for (Variable_symbol* element : elements) convert(element, pins.count(element) != 0);
+        const std::set<Variable_symbol*> stored = Storage_inputs(arch);
+        for (Variable_symbol* element : elements)
+            convert(element, pins.count(element) != 0, stored.count(element) != 0);
         // A label is declared in the architecture beside its signals: one
         // that names a signal, a port or a component (the synthesis labels a
         // register or a buffer after the signal it drives) gets a suffix.
@@ -274,6 +295,43 @@ public:
     // The conversions at the ports, the first statements after it.
     const std::string& conversions() const { return conversions_; }
 
+    // The printed architecture with its registers and latches reading the
+    // copies of the inputs that have one (convert): the port maps that
+    // follow a label of dff, dsrff or dsrlch ("\tPORT MAP(d=>d, clk=>clk,
+    // q=>q)"), whose actuals are plain names.
+    std::string storage_reads(const std::string& text) const {
+        if (copies_.empty()) return text;
+        static const std::set<std::string> storage = {"dff", "dsrff", "dsrlch"};
+        const std::string head = "\tPORT MAP(";
+        std::istringstream lines(text);
+        std::string out, line, previous;
+        while (std::getline(lines, line)) {
+            const size_t colon = previous.find(':');
+            const std::string component = colon == std::string::npos ? previous : previous.substr(colon + 1);
+            if (storage.count(Lower(component.c_str())) && line.compare(0, head.size(), head) == 0) {
+                std::string mapped = head;
+                size_t at = head.size();
+                while (at < line.size()) {
+                    size_t end = line.find_first_of(",)", at);
+                    if (end == std::string::npos) end = line.size();
+                    std::string association = line.substr(at, end - at);
+                    const size_t arrow = association.find("=>");
+                    if (arrow != std::string::npos) {
+                        auto copy = copies_.find(association.substr(arrow + 2));
+                        if (copy != copies_.end()) association = association.substr(0, arrow + 2) + copy->second;
+                    }
+                    mapped += association + (end < line.size() ? line.substr(end, 1) : "");
+                    at = end + 1;
+                }
+                line = mapped;
+            }
+            out += line + "\n";
+            previous = line;
+        }
+        if (!text.empty() && text.back() != '\n') out.pop_back();
+        return out;
+    }
+
 private:
     std::string fresh(const std::string& wish) {
         std::string name = wish;
@@ -285,17 +343,20 @@ private:
     // A port whose type is not the architecture's bit: the equations and
     // primitives read and drive an internal signal of type bit, which the
     // port converts to or from (a std_logic 'H' reads '1', 'L' and the
-    // other values '0', as synthesis reads them). An input of bit is read
-    // through an internal copy too: every signal the architecture reads
-    // then settles at time 0 as the model's own do, so that a register
-    // clocked straight from a port tells that settling from a testbench's
-    // edge at time 0 (rtlpkg's registers take no first transaction of
-    // their clock at time 0 for an edge), and every input reaches the
-    // architecture one delta after the testbench drives it, data and
-    // clocks alike. A port on the pin of a three-state or pad cell
-    // connects to it directly when it is std_logic or bit, and through an
-    // internal std_logic signal when it is boolean.
-    void convert(Variable_symbol* port, bool pin) {
+    // other values '0', as synthesis reads them). An input of bit that a
+    // register or latch reads straight reaches it through an internal
+    // copy: rtlpkg's registers take the first transaction of their clock
+    // at time 0 for the clock's settling, not an edge, and the copy's
+    // settling comes before a testbench's edge at time 0, as that of a
+    // clock the model computes does. Data, set and reset read straight
+    // come through a copy as well, so that data a testbench drives a
+    // delta after the edge still come after it. Logic reads the port
+    // itself: a clock it computes settles in one step, as before (through
+    // the copies it would rise a delta after settling where its inputs
+    // start at 1). A port on the pin of a three-state or pad cell connects
+    // to it directly when it is std_logic or bit, and through an internal
+    // std_logic signal when it is boolean.
+    void convert(Variable_symbol* port, bool pin, bool stored) {
         const Port_kind kind = Kind_of_port(port);
         const std::string name = port->name() ? port->name() : "";
         const int mode = port->mode_token();
@@ -310,13 +371,19 @@ private:
                     name + " <= " + (kind == Port_boolean ? high : "'1' WHEN " + high + " ELSE '0'") + ";\n\n";
             return;
         }
-        if (kind == Port_other || (kind == Port_bit && mode != Mode_in)) return;
+        if (kind == Port_bit) {
+            if (mode != Mode_in || !stored) return;
+            const std::string copy = fresh(name + "_bit");
+            declarations_ += "SIGNAL " + copy + " : bit;\n";
+            conversions_ += copy + " <= " + name + ";\n\n";
+            copies_[name] = copy;
+            return;
+        }
+        if (kind == Port_other) return;
         const std::string inner = rename(port, "_bit");
         declarations_ += "SIGNAL " + inner + " : bit;\n";
         if (mode == Mode_in) {
-            if (kind == Port_bit)
-                conversions_ += inner + " <= " + name + ";\n\n";
-            else if (kind == Port_boolean)
+            if (kind == Port_boolean)
                 conversions_ += inner + " <= '1' WHEN " + name + " ELSE '0';\n\n";
             else
                 conversions_ += inner + " <= '1' WHEN " + name + " = '1' OR " + name + " = 'H' ELSE '0';\n\n";
@@ -336,6 +403,7 @@ private:
     }
 
     std::set<std::string> taken_;
+    std::map<std::string, std::string> copies_;  // an input's name, its copy's
     std::vector<std::pair<Variable_symbol*, std::string>> renamed_;
     std::vector<std::pair<Port_map*, char*>> relabelled_;  // the original labels
     std::string declarations_, conversions_;
@@ -367,7 +435,7 @@ void To_RTL::write_vh2(Port_syms* entity, Arch* arch) {
         Model_view view(symbols, arch, entity);
         std::ostringstream body;
         arch->print_vhdl(body);
-        std::string text = body.str();
+        std::string text = view.storage_reads(body.str());
         const std::string begin = "\nBEGIN\n\n";
         const size_t at = text.find(begin);
         if (at != std::string::npos) {

@@ -627,17 +627,19 @@ check "fall: the primitives blind at time 0 found ($(tail -1 t0_blind.txt))" \
 
 # ---- users' testbenches at time 0, against the user's VHDL ----
 # Registers on either edge (with reset, with set) and a latch whose clock or
-# enable comes straight from a port, on both paths, and a register clocked
-# by one that is set from the start; a testbench starts clk
-# at '0' or '1' and gives it a value at time 0 or not, d at '1', and r or s
-# held from the start where the case says. At 10 ns the model shows q as the
+# enable comes straight from a port, on both paths, a register clocked by
+# one that is set from the start, and registers on a clock gated by s (one
+# beside a register on clk itself); a testbench starts clk at '0' or '1'
+# and gives it a value at time 0 or not, d at '1', r (held till 10 ns) and
+# s where the case says. At 10 ns the model shows q as the
 # user's VHDL (written here by hand) does, and as the table knows it; then
 # clk toggles with d changed a delta after each change of clk, as a
 # testbench that waits for an edge to drive its data does: the register
-# takes the d from before. Two models changed as a fault: one whose
-# register reads the port clk straight, which takes no edge at time 0, and
-# one whose register reads d straight but clk through its copy, which takes
-# the d that follows the edge.
+# takes the d from before. Models changed as a fault: one whose register
+# reads the port clk straight, which takes no edge at time 0; one whose
+# register reads d straight but clk through its copy, which takes the d
+# that follows the edge; one whose gated clock reads the copies of clk and
+# s, which rises after they settle where both start at '1'.
 O8='attribute order_code of k828 : entity is "KV2K828-154JC"'
 O7='attribute part_name of fpga : entity is "K837"'
 R_RISE="if clk'event and clk = '1' then q <= d; end if;"
@@ -648,6 +650,9 @@ R_FRST="if r = '1' then q <= '0'; elsif clk'event and clk = '0' then q <= d; end
 R_LAT="if clk = '1' then q <= d; end if;"
 R_RIP="if s = '1' then a <= '1'; elsif clk'event and clk = '1' then a <= d; end if;
     if a'event and a = '1' then q <= d; end if;"
+R_GATE="if (clk'event or s'event) and clk = '1' and s = '1' then q <= d; end if;"
+R_MIX="if clk'event and clk = '1' then a <= d; end if;
+    if (clk'event or s'event) and clk = '1' and s = '1' then q <= a; end if;"
 # name | device attribute | entity | the design's architecture (';' ends a line; begin where it has
 # declarations) | the user's VHDL of it
 while IFS='|' read -r name attr ent body ref; do
@@ -669,11 +674,17 @@ lat|O8|k828|q <= (clk and d) or (not clk and q)|R_LAT
 frise|O7|fpga|process p (clk);clause;clock clk = '1';q <= d;end clause;end process|R_RISE
 ffrst|O7|fpga|process p (clk, r);clause;branch r = '1';q <= '0';clock clk = '0';q <= d;end clause;end process|R_FRST
 rip|O8|k828|signal a : bit;begin;process pa (clk, s);clause;branch s = '1';a <= '1';clock clk = '1';a <= d;end clause;end process;process pb (a);clause;clock a = '1';q <= d;end clause;end process|R_RIP
+gate|O7|fpga|process w;wait until clk = '1' and s = '1';q <= d;end process|R_GATE
+mix|O8|k828|signal a : bit;begin;process p (clk);clause;clock clk = '1';a <= d;end clause;end process;process w;wait until clk = '1' and s = '1';q <= a;end process|R_MIX
 T
-check "the models read clk through a copy" '[ $(grep -c "^clk_bit <= clk;$" e0_rise.vhd e0_fallr.vhd e0_lat.vhd e0_frise.vhd | grep -c ":1$") -eq 4 ]'
+check "the registers on clk read it through a copy" '[ $(grep -c "^clk_bit <= clk;$" e0_rise.vhd e0_rrst.vhd e0_lat.vhd e0_frise.vhd | grep -c ":1$") -eq 4 ]'
 sed -E 's/\brise_RTL\b/riseport_RTL/g; s/^PACKAGE rise_/PACKAGE riseport_/; s/clk=>clk_bit/clk=>clk/' e0_rise.vhd > e0_riseport.vhd
 sed -E 's/\brise_RTL\b/risedata_RTL/g; s/^PACKAGE rise_/PACKAGE risedata_/; s/d=>d_bit/d=>d/' e0_rise.vhd > e0_risedata.vhd
-check "the changed models differ" '! cmp -s e0_rise.vhd e0_riseport.vhd && ! cmp -s e0_rise.vhd e0_risedata.vhd'
+sed -E 's/\bgate_RTL\b/gatecopy_RTL/g; s/^PACKAGE gate_/PACKAGE gatecopy_/; s/^SIGNAL d_bit : bit;$/SIGNAL d_bit, clk_bit, s_bit : bit;/
+        s/^d_bit <= d;$/d_bit <= d; clk_bit <= clk; s_bit <= s;/; s/^qC <= \(\(clk and s\)\);$/qC <= ((clk_bit and s_bit));/' \
+  e0_gate.vhd > e0_gatecopy.vhd
+check "the changed models differ" \
+  '! cmp -s e0_rise.vhd e0_riseport.vhd && ! cmp -s e0_rise.vhd e0_risedata.vhd && grep -q "^qC <= ((clk_bit and s_bit));$" e0_gatecopy.vhd'
 # case | model | user's VHDL | clk's start | clk at time 0 (- none) | r's start | s's start | q at 10 ns |
 # d changed after each change of clk: 0 a delta after, else ns after (a register on the falling
 # edge reads the model's clock signal not clk, a delta later than d: the README's caveat)
@@ -697,8 +708,13 @@ frise_high frise frise 1 - 0 0 0 0
 ffrst_down ffrst ffrst 1 0 0 0 1 5
 ffrst_held ffrst ffrst 1 0 1 0 0 5
 rip_set rip rip 0 - 0 1 1 0
+gate_high gate gate 1 - 0 1 0 0
+gate_up gate gate 0 1 0 1 1 0
+mix_high mix mix 1 - 0 1 0 0
+mix_up mix mix 0 1 0 1 0 0
 riseport_up riseport rise 0 1 0 0 1 0
-risedata_up risedata rise 0 1 0 0 1 0"
+risedata_up risedata rise 0 1 0 0 1 0
+gatecopy_high gatecopy gate 1 - 0 1 0 0"
 { echo "entity e0_all is end;"; echo "architecture sim of e0_all is begin"
   while read -r c model ref clk at0 r s want dd; do
     cat <<V
@@ -715,7 +731,7 @@ risedata_up risedata rise 0 1 0 0 1 0"
       $([ "$at0" = - ] || echo "clk <= '$at0';")
       wait for 10 ns;
       report "$c: at 10 ns model q = " & bit'image(q) & ", the user's VHDL q = " & bit'image(qr);
-      r <= '0'; s <= '0';
+      r <= '0';
       wait for 10 ns;
       for k in 1 to 6 loop
         clk <= not clk; $([ $dd = 0 ] && echo "wait on clk;" || echo "wait for $dd ns;") d <= not d;
@@ -739,10 +755,12 @@ while read -r c want; do
   seen=$(said $c "at 10 ns") exp="$c: at 10 ns model q = '$want', the user's VHDL q = '$want'"
   check "$c: at 10 ns, q = '$want' in the model and the user's VHDL (${seen:-$(tail -1 e0_all.txt)})" '[ "$seen" = "$exp" ]'
   check "$c: stepped as the user's VHDL ($(said $c step))" '[ -n "$(said $c stepped)" ] && [ -z "$(said $c "step ")" ]'
-done < <(grep -v "^rise[pd]" <<< "$t0cases" | cut -d' ' -f1,8)
+done < <(grep -Ev "^(rise[pd]|gatecopy)" <<< "$t0cases" | cut -d' ' -f1,8)
 check "riseport: the register on the port clk takes no edge at time 0, found ($(said riseport_up at))" \
   '[ "$(said riseport_up at)" = "riseport_up: at 10 ns model q = '"'0'"', the user'"'"'s VHDL q = '"'1'"'" ]'
 check "risedata: the register on d straight takes the d after the edge, found ($(said risedata_up step))" \
   '[ -n "$(said risedata_up "step ")" ]'
+check "gatecopy: a clock gated from the copies rises after they settle, found ($(said gatecopy_high at))" \
+  '[ "$(said gatecopy_high at)" = "gatecopy_high: at 10 ns model q = '"'1'"', the user'"'"'s VHDL q = '"'0'"'" ]'
 
 finish

@@ -67,7 +67,7 @@ check ".vh2: component" 'grep -qx "COMPONENT k77q65_RTL" top.vh2 && grep -qx "EN
 # Registers and the buffer.
 check "reset, no set: dsrff with s tied to zero" 'grep -A1 "^q_inst:dsrff" top.vh2 | grep -q "d=>qD, s=>zero, r=>rst_bit, clk=>clk_bit, q=>q"'
 check "neither: dff" 'grep -A1 "^r_inst:dff" top.vh2 | grep -q "d=>rD, clk=>clk_bit, q=>r"'
-check "three-state port: y_BUF of bufoe" 'grep -A1 "^y_BUF:bufoe" top.vh2 | grep -q "x=>yBX, oe=>en_bit, y=>y"'
+check "three-state port: y_BUF of bufoe" 'grep -A1 "^y_BUF:bufoe" top.vh2 | grep -q "x=>yBX, oe=>en, y=>y"'
 check "three-state port: data signal" 'grep -q "^yBX <= " top.vh2'
 # The listing.
 check "-%P: header" 'grep -q "^--Conversion to RTL:" console.txt'
