@@ -685,38 +685,36 @@ sed -E 's/\bgate_RTL\b/gatecopy_RTL/g; s/^PACKAGE gate_/PACKAGE gatecopy_/; s/^S
   e0_gate.vhd > e0_gatecopy.vhd
 check "the changed models differ" \
   '! cmp -s e0_rise.vhd e0_riseport.vhd && ! cmp -s e0_rise.vhd e0_risedata.vhd && grep -q "^qC <= ((clk_bit and s_bit));$" e0_gatecopy.vhd'
-# case | model | user's VHDL | clk's start | clk at time 0 (- none) | r's start | s's start | q at 10 ns |
-# d changed after each change of clk: 0 a delta after, else ns after (a register on the falling
-# edge reads the model's clock signal not clk, a delta later than d: the README's caveat)
+# case | model | user's VHDL | clk's start | clk at time 0 (- none) | r's start | s's start | q at 10 ns
 t0cases="\
-rise_up rise rise 0 1 0 0 1 0
-rise_high rise rise 1 - 0 0 0 0
-rise_down rise rise 1 0 0 0 0 0
-rise_low rise rise 0 - 0 0 0 0
-fallr_down fallr fallr 1 0 0 0 1 5
-fallr_up fallr fallr 0 1 0 0 0 5
-fallr_high fallr fallr 1 - 0 0 0 5
-rrst_up rrst rrst 0 1 0 0 1 0
-rrst_held rrst rrst 0 1 1 0 0 0
-rset_up rset rset 0 1 0 0 1 0
-rset_held rset rset 1 - 0 1 1 0
-lat_up lat lat 0 1 0 0 1 0
-lat_high lat lat 1 - 0 0 1 0
-lat_low lat lat 0 - 0 0 0 0
-frise_up frise frise 0 1 0 0 1 0
-frise_high frise frise 1 - 0 0 0 0
-ffrst_down ffrst ffrst 1 0 0 0 1 5
-ffrst_held ffrst ffrst 1 0 1 0 0 5
-rip_set rip rip 0 - 0 1 1 0
-gate_high gate gate 1 - 0 1 0 0
-gate_up gate gate 0 1 0 1 1 0
-mix_high mix mix 1 - 0 1 0 0
-mix_up mix mix 0 1 0 1 0 0
-riseport_up riseport rise 0 1 0 0 1 0
-risedata_up risedata rise 0 1 0 0 1 0
-gatecopy_high gatecopy gate 1 - 0 1 0 0"
+rise_up rise rise 0 1 0 0 1
+rise_high rise rise 1 - 0 0 0
+rise_down rise rise 1 0 0 0 0
+rise_low rise rise 0 - 0 0 0
+fallr_down fallr fallr 1 0 0 0 1
+fallr_up fallr fallr 0 1 0 0 0
+fallr_high fallr fallr 1 - 0 0 0
+rrst_up rrst rrst 0 1 0 0 1
+rrst_held rrst rrst 0 1 1 0 0
+rset_up rset rset 0 1 0 0 1
+rset_held rset rset 1 - 0 1 1
+lat_up lat lat 0 1 0 0 1
+lat_high lat lat 1 - 0 0 1
+lat_low lat lat 0 - 0 0 0
+frise_up frise frise 0 1 0 0 1
+frise_high frise frise 1 - 0 0 0
+ffrst_down ffrst ffrst 1 0 0 0 1
+ffrst_held ffrst ffrst 1 0 1 0 0
+rip_set rip rip 0 - 0 1 1
+gate_high gate gate 1 - 0 1 0
+gate_up gate gate 0 1 0 1 1
+mix_high mix mix 1 - 0 1 0
+mix_up mix mix 0 1 0 1 0
+riseport_up riseport rise 0 1 0 0 1
+risedata_up risedata rise 0 1 0 0 1
+gatecopy_high gatecopy gate 1 - 0 1 0"
 { echo "entity e0_all is end;"; echo "architecture sim of e0_all is begin"
-  while read -r c model ref clk at0 r s want dd; do
+  while read -r c model ref clk at0 r s want; do
     cat <<V
   $c: block
     signal clk : bit := '$clk';
@@ -734,7 +732,7 @@ gatecopy_high gatecopy gate 1 - 0 1 0 0"
       r <= '0';
       wait for 10 ns;
       for k in 1 to 6 loop
-        clk <= not clk; $([ $dd = 0 ] && echo "wait on clk;" || echo "wait for $dd ns;") d <= not d;
+        clk <= not clk; wait on clk; d <= not d;
         wait for 10 ns;
         if q /= qr then
           report "$c: step " & integer'image(k) & ": model q = " & bit'image(q) & ", the user's VHDL q = " & bit'image(qr);
