@@ -585,29 +585,77 @@ namespace {
 struct Flattened_node {
     Sum_of_cubes* first = nullptr;
     Sum_of_cubes* second = nullptr;
+    bool limited = false;  // a limit step made a variable for a factor
+    int run = 0;           // the flattening that made it
 };
 
-struct Node_key_hash {
-    size_t operator()(const std::pair<const Expr_node*, int>& k) const {
-        return std::hash<const void*>()(k.first) * 2 + static_cast<size_t>(k.second);
+struct Node_key {
+    const Expr_node* node;
+    int negated;
+    const Symbol_map* table;
+    bool operator==(const Node_key& other) const {
+        return node == other.node && negated == other.negated && table == other.table;
     }
 };
 
-using Flattening = std::unordered_map<std::pair<const Expr_node*, int>, Flattened_node, Node_key_hash>;
-Flattening* flattening = nullptr;
+struct Node_key_hash {
+    size_t operator()(const Node_key& k) const {
+        return (std::hash<const void*>()(k.node) ^ std::hash<const void*>()(k.table)) * 2 +
+               static_cast<size_t>(k.negated);
+    }
+};
 
-// The outermost add_expr with a handler owns the table of its flattening.
+// The table holds a reference to each node it keys, so that no node made
+// later takes the address of one it knows while a shared table lives.
+struct Flattening {
+    std::unordered_map<Node_key, Flattened_node, Node_key_hash> nodes;
+    int run = 0;  // counts the outermost flattenings
+    ~Flattening() {
+        for (auto& entry : nodes) {
+            const_cast<Expr_node*>(entry.first.node)->release();
+            if (entry.second.first) entry.second.first->release();
+            if (entry.second.second) entry.second.second->release();
+        }
+    }
+    // The entry of a node, empty where there is none or where a limit step
+    // made it in another flattening: that one makes its own variable, as
+    // it did alone.
+    Flattened_node* at(const Expr_node* node, int negated, const Symbol_map* table) {
+        auto found = nodes.find({node, negated, table});
+        if (found == nodes.end()) {
+            const_cast<Expr_node*>(node)->acquire();
+            Flattened_node& made = nodes[{node, negated, table}];
+            made.run = run;
+            return &made;
+        }
+        Flattened_node& made = found->second;
+        if (made.limited && made.run != run) {
+            if (made.first) made.first->release();
+            if (made.second) made.second->release();
+            made = Flattened_node();
+            made.run = run;
+        }
+        return &made;
+    }
+};
+
+Flattening* flattening = nullptr;
+bool flattening_shared = false;  // a Shared_flattening owns the table
+
+// The outermost add_expr with a handler owns the table of its flattening,
+// unless a Shared_flattening does.
 class Flattening_scope {
 public:
     explicit Flattening_scope(bool with_handler) : owner(with_handler && !flattening) {
         if (owner) flattening = new Flattening;
+        if (with_handler && flattening && flattening_shared && !in_run) {
+            ++flattening->run;
+            in_run = counted = true;
+        }
     }
     ~Flattening_scope() {
+        if (counted) in_run = false;
         if (!owner) return;
-        for (auto& entry : *flattening) {
-            if (entry.second.first) entry.second.first->release();
-            if (entry.second.second) entry.second.second->release();
-        }
         delete flattening;
         flattening = nullptr;
     }
@@ -616,8 +664,24 @@ public:
 
 private:
     bool owner;
+    bool counted = false;
+    static bool in_run;
 };
+bool Flattening_scope::in_run = false;
 }  // namespace
+
+Shared_flattening::Shared_flattening() : owner(!flattening) {
+    if (!owner) return;
+    flattening = new Flattening;
+    flattening_shared = true;
+}
+
+Shared_flattening::~Shared_flattening() {
+    if (!owner) return;
+    delete flattening;
+    flattening = nullptr;
+    flattening_shared = false;
+}
 
 void Sum_of_cubes::add_expr(Expr_node* e, Cubes_var_handler* h, int n) {
     if (!e) return;
@@ -648,7 +712,7 @@ void Sum_of_cubes::add_expr(Expr_node* e, Cubes_var_handler* h, int n) {
                 add_expr(b->right, h, 1);
                 return;
             }
-            Flattened_node* made = flattening ? &(*flattening)[{e, 0}] : nullptr;
+            Flattened_node* made = flattening ? flattening->at(e, 0, table) : nullptr;
             if (made && made->first) {
                 if (made->second) set_product(made->first, made->second);
                 return;
@@ -667,8 +731,10 @@ void Sum_of_cubes::add_expr(Expr_node* e, Cubes_var_handler* h, int n) {
             if (s2 && h && s1->cube_count() * s2->cube_count() >= 500) {
                 s1->minimize(nullptr, nullptr, 0);
                 s2->minimize(nullptr, nullptr, 0);
-                if (s1->cube_count() * s2->cube_count() >= 500)
+                if (s1->cube_count() * s2->cube_count() >= 500) {
                     (s1->cube_count() > s2->cube_count() ? s1 : s2)->replace_by_variable(h);
+                    if (made) made->limited = true;
+                }
             }
             if (s2) set_product(s1, s2);
             if (made) {
@@ -686,7 +752,7 @@ void Sum_of_cubes::add_expr(Expr_node* e, Cubes_var_handler* h, int n) {
                 add_expr(b->right, h, 0);
                 return;
             }
-            Flattened_node* made = flattening ? &(*flattening)[{e, 1}] : nullptr;
+            Flattened_node* made = flattening ? flattening->at(e, 1, table) : nullptr;
             if (made && made->first) {
                 // Past its size test: the complement takes it as it is.
                 complement(made->first, this, h);

@@ -394,9 +394,11 @@ void To_RTL::encode_binary_next_state(State_var_info* info, Aong* graph) {
     }
     if (terms.empty()) return;
     Variable_symbol* target = info->next_vector ? info->next_vector : info->state_vector;
-    if (target)
+    if (target) {
+        // Each state's term is read at every bit of its code: flattened once.
+        Shared_flattening shared;
         Assign(this, target, Or_of_terms(terms), true);
-    else
+    } else
         for (Expr_node* term : terms) term->release();
 }
 
