@@ -137,7 +137,30 @@ private:
     std::vector<std::pair<int, bool>> literals;  // of the new cube: variable, complemented
     std::vector<int> variables;                  // of the new cube, ascending
     std::vector<unsigned> seen;                  // by group: the gathering that met it
-    std::vector<unsigned> marked;                // by variable: the gathering whose new cube holds it
+    // Bit sets over the positions: by literal (2 * its mask bit, + 1 where
+    // complemented) the cubes listed with masks that hold it; the cubes
+    // listed with masks; the cubes in `always`; and the cubes the merging
+    // rule may act on with the new cube (see acting_in).
+    std::vector<std::vector<uint64_t>> literal_positions;
+    std::vector<uint64_t> masked_positions, always_positions;
+    static void Set_position(std::vector<uint64_t>& bits, int i, bool on) {
+        size_t w = static_cast<size_t>(i) / 64;
+        if (bits.size() <= w) bits.resize(w + 1, 0);
+        uint64_t bit = uint64_t(1) << (i % 64);
+        bits[w] = on ? bits[w] | bit : bits[w] & ~bit;
+    }
+    static bool Has_position(const std::vector<uint64_t>& bits, int i) {
+        size_t w = static_cast<size_t>(i) / 64;
+        return w < bits.size() && (bits[w] >> (i % 64) & 1);
+    }
+    // Lists or unlists the cube at position i under its masks' literals.
+    void list_masks(int i, const Masks& m, bool on);
+    // Of the positions of word w (64 each), the cubes listed with masks
+    // that lack at most one literal of the new cube's masks n or hold at most
+    // one literal that n lacks (elsewhere the merging rule leaves the pair as
+    // it is), and the cubes in `always`.
+    uint64_t acting_in(const Masks& n, size_t w) const;
+    std::vector<unsigned> marked;  // by variable: the gathering whose new cube holds it
     unsigned stamp = 0;
 };
 
@@ -168,6 +191,9 @@ bool Merge_index::sync() {
         mask_bits = 0;
         masked = true;
         seen.clear();
+        literal_positions.clear();
+        masked_positions.clear();
+        always_positions.clear();
         array = sum->cubes;
         indexed = 0;
         built = true;
@@ -197,8 +223,11 @@ void Merge_index::index_cube(int i) {
     if (static_cast<int>(listed_literals.size()) <= i) listed_literals.resize(static_cast<size_t>(i) + 1, -1);
     int& listed = listed_literals[static_cast<size_t>(i)];
     if (!e || listed == -2) return;
+    bool listed_masks = Has_position(masked_positions, i);
     if (!Plain_cube(*e) || e->is_zero() || e->is_one()) {
+        if (listed_masks) list_masks(i, masks[static_cast<size_t>(i)], false);
         always.push_back(i);
+        Set_position(always_positions, i, true);
         listed = -2;
         return;
     }
@@ -207,7 +236,9 @@ void Merge_index::index_cube(int i) {
     listed = count;
     if (masked) {
         if (static_cast<int>(masks.size()) <= i) masks.resize(static_cast<size_t>(i) + 1);
+        if (listed_masks) list_masks(i, masks[static_cast<size_t>(i)], false);
         masked = masks_of(*e, masks[static_cast<size_t>(i)]);
+        if (masked) list_masks(i, masks[static_cast<size_t>(i)], true);
     }
     std::vector<int> vars;
     uint64_t variable_key = 0, literal_key = 0;
@@ -352,22 +383,84 @@ inline bool Merge_acts(uint64_t ep, uint64_t en, uint64_t cp, uint64_t cn) {
 
 }  // namespace
 
+void Merge_index::list_masks(int i, const Masks& m, bool on) {
+    for (int negative = 0; negative < 2; ++negative)
+        for (uint64_t rest = negative ? m.negative : m.positive; rest; rest &= rest - 1) {
+            size_t literal = 2 * static_cast<size_t>(__builtin_ctzll(rest)) + static_cast<size_t>(negative);
+            if (literal_positions.size() <= literal) literal_positions.resize(literal + 1);
+            Set_position(literal_positions[literal], i, on);
+        }
+    Set_position(masked_positions, i, on);
+}
+
+uint64_t Merge_index::acting_in(const Masks& n, size_t w) const {
+    // The cubes that hold two or more of the literals n lacks, and those that
+    // lack two or more of n's.
+    uint64_t once_out = 0, twice_out = 0, once_missing = 0, twice_missing = 0;
+    for (size_t literal = 0; literal < 2 * static_cast<size_t>(mask_bits); ++literal) {
+        uint64_t bit = uint64_t(1) << (literal / 2);
+        bool in_new = ((literal & 1) ? n.negative : n.positive) & bit;
+        uint64_t h = literal < literal_positions.size() && w < literal_positions[literal].size()
+                         ? literal_positions[literal][w]
+                         : 0;
+        if (in_new) {
+            twice_missing |= once_missing & ~h;
+            once_missing |= ~h;
+        } else {
+            twice_out |= once_out & h;
+            once_out |= h;
+        }
+    }
+    uint64_t listed = w < masked_positions.size() ? masked_positions[w] : 0;
+    uint64_t always_here = w < always_positions.size() ? always_positions[w] : 0;
+    return (listed & ~(twice_out & twice_missing)) | always_here;
+}
+
 int Merge_index::merge_by_masks(Cubic_term* c) {
     Masks n;
     if (!masks_of(*c, n)) {
         masked = false;
         return -1;
     }
-    for (int i = sum->cube_count() - 1; i >= 0; --i) {
-        int listed = listed_literals[static_cast<size_t>(i)];
-        if (listed == -1) continue;
-        if (listed != -2) {
-            const Masks& e = masks[static_cast<size_t>(i)];
-            if (!Merge_acts(e.positive, e.negative, n.positive, n.negative)) continue;
+    // The cubes met last to first, as the plain scan meets them, but only
+    // those the merging rule may act on, found a word of positions at a
+    // time: the scan tested every cube of the sum for each new one.
+    int count = sum->cube_count();
+    for (size_t w = (static_cast<size_t>(count) + 63) / 64; w-- > 0;) {
+        uint64_t below = count - static_cast<int>(w * 64) >= 64
+                             ? ~uint64_t(0)
+                             : (uint64_t(1) << (count - static_cast<int>(w * 64))) - 1;
+        uint64_t acting = acting_in(n, w) & below;
+        while (acting) {
+            int top = 63 - __builtin_clzll(acting);
+            acting &= ~(uint64_t(1) << top);
+            int i = static_cast<int>(w * 64) + top;
+            Masks before = n;
+            if (listed_literals[static_cast<size_t>(i)] == -2) {
+                if (try_merge(i, c)) return 1;
+                // The new cube may have lost a literal (a merge gives it none).
+                masks_of(*c, n);
+            } else {
+                Masks e = masks[static_cast<size_t>(i)];
+                if (!Merge_acts(e.positive, e.negative, n.positive, n.negative)) continue;
+                // Where the rule acts, the pair does not lack two each way.
+                Cubic_term* existing = sum->cube(i);
+                if (!existing) continue;
+                int merged = existing->merge(c);
+                index_cube(i);
+                if (merged) return 1;
+                // The new cube lost the literal whose complement is the one
+                // the existing cube alone holds, if that is all it lacks.
+                uint64_t ap = e.positive & ~n.positive, an = e.negative & ~n.negative;
+                if (Up_to_two(ap, an) == 1 && (ap & ~n.negative) == 0 && (an & ~n.positive) == 0) {
+                    n.positive &= ~an;
+                    n.negative &= ~ap;
+                }
+            }
+            // Shorter, the new cube may meet others of the word below.
+            if (n.positive != before.positive || n.negative != before.negative)
+                acting = acting_in(n, w) & ((uint64_t(1) << top) - 1);
         }
-        if (try_merge(i, c)) return 1;
-        // The new cube may have lost a literal (a merge gives it none).
-        masks_of(*c, n);
     }
     return 0;
 }
