@@ -67,8 +67,13 @@ public:
     // absorbed it, else 0 and c is to be appended.
     int merge_into(Cubic_term* c);
     // Lists the cube at position i as it is now (again only where its
-    // literals changed since it was listed).
+    // literals changed since it was listed): by its masks while every cube
+    // has them, else by its variables and literals.
     void index_cube(int i);
+    void list_variables(int i, const Cubic_term* e);
+    // The masks pass their room: the cubes listed so far are listed by
+    // their variables.
+    void give_up_masks();
     // Merges c into the cube at position i unless the pair cannot merge;
     // true when it did.
     bool try_merge(int i, Cubic_term* c);
@@ -131,17 +136,19 @@ private:
     std::vector<int> listed_literals;  // by position: the literal count it was listed with, -1 none, -2 in always
     std::vector<Masks> masks;          // by position: the literals it was listed with
     std::vector<int> mask_bit;         // by variable: its bit in the masks, -1 none yet
+    std::vector<int> bit_variable;     // by bit: its variable
     int mask_bits = 0;                 // bits given
     bool masked = true;                // every cube listed has its masks
     std::vector<int> candidates;
     std::vector<std::pair<int, bool>> literals;  // of the new cube: variable, complemented
     std::vector<int> variables;                  // of the new cube, ascending
     std::vector<unsigned> seen;                  // by group: the gathering that met it
-    // Bit sets over the positions: by literal (2 * its mask bit, + 1 where
-    // complemented) the cubes listed with masks that hold it; the cubes
-    // listed with masks; the cubes in `always`; and the cubes the merging
-    // rule may act on with the new cube (see acting_in).
-    std::vector<std::vector<uint64_t>> literal_positions;
+    // Bit sets over the positions, a word for 64: for each word the cubes
+    // listed with masks that hold each literal (2 * its mask bit, + 1 where
+    // complemented; kLiterals words per word of positions); the cubes
+    // listed with masks; the cubes in `always`.
+    static const size_t kLiterals = 2 * kMaskVariables;
+    std::vector<uint64_t> literal_positions;
     std::vector<uint64_t> masked_positions, always_positions;
     static void Set_position(std::vector<uint64_t>& bits, int i, bool on) {
         size_t w = static_cast<size_t>(i) / 64;
@@ -160,6 +167,8 @@ private:
     // one literal that n lacks (elsewhere the merging rule leaves the pair as
     // it is), and the cubes in `always`.
     uint64_t acting_in(const Masks& n, size_t w) const;
+    // The variable of a mask's one bit.
+    int Variable_at(uint64_t one) const { return bit_variable[static_cast<size_t>(__builtin_ctzll(one))]; }
     std::vector<unsigned> marked;  // by variable: the gathering whose new cube holds it
     unsigned stamp = 0;
 };
@@ -188,6 +197,7 @@ bool Merge_index::sync() {
         listed_literals.clear();
         masks.clear();
         mask_bit.clear();
+        bit_variable.clear();
         mask_bits = 0;
         masked = true;
         seen.clear();
@@ -237,9 +247,24 @@ void Merge_index::index_cube(int i) {
     if (masked) {
         if (static_cast<int>(masks.size()) <= i) masks.resize(static_cast<size_t>(i) + 1);
         if (listed_masks) list_masks(i, masks[static_cast<size_t>(i)], false);
-        masked = masks_of(*e, masks[static_cast<size_t>(i)]);
-        if (masked) list_masks(i, masks[static_cast<size_t>(i)], true);
+        if (masks_of(*e, masks[static_cast<size_t>(i)])) {
+            list_masks(i, masks[static_cast<size_t>(i)], true);
+            return;
+        }
+        give_up_masks();
+        return;
     }
+    list_variables(i, e);
+}
+
+void Merge_index::give_up_masks() {
+    masked = false;
+    for (size_t j = 0; j < listed_literals.size(); ++j)
+        if (listed_literals[j] >= 0)
+            if (const Cubic_term* e = sum->cube(static_cast<int>(j))) list_variables(static_cast<int>(j), e);
+}
+
+void Merge_index::list_variables(int i, const Cubic_term* e) {
     std::vector<int> vars;
     uint64_t variable_key = 0, literal_key = 0;
     for (int v = e->positive.next_member(-1); v >= 0; v = e->positive.next_member(v)) {
@@ -349,6 +374,7 @@ bool Merge_index::masks_of(const Cubic_term& c, Masks& m) {
             if (bit < 0) {
                 if (mask_bits == kMaskVariables) return false;
                 bit = mask_bits++;
+                bit_variable.push_back(v);
             }
             (set == &c.positive ? m.positive : m.negative) |= uint64_t(1) << bit;
         }
@@ -384,42 +410,52 @@ inline bool Merge_acts(uint64_t ep, uint64_t en, uint64_t cp, uint64_t cn) {
 }  // namespace
 
 void Merge_index::list_masks(int i, const Masks& m, bool on) {
+    size_t w = static_cast<size_t>(i) / 64;
+    if (literal_positions.size() < (w + 1) * kLiterals) literal_positions.resize((w + 1) * kLiterals, 0);
+    uint64_t bit = uint64_t(1) << (i % 64);
     for (int negative = 0; negative < 2; ++negative)
         for (uint64_t rest = negative ? m.negative : m.positive; rest; rest &= rest - 1) {
-            size_t literal = 2 * static_cast<size_t>(__builtin_ctzll(rest)) + static_cast<size_t>(negative);
-            if (literal_positions.size() <= literal) literal_positions.resize(literal + 1);
-            Set_position(literal_positions[literal], i, on);
+            uint64_t& word = literal_positions[w * kLiterals + 2 * static_cast<size_t>(__builtin_ctzll(rest)) +
+                                               static_cast<size_t>(negative)];
+            word = on ? word | bit : word & ~bit;
         }
     Set_position(masked_positions, i, on);
 }
 
 uint64_t Merge_index::acting_in(const Masks& n, size_t w) const {
-    // The cubes that hold two or more of the literals n lacks, and those that
-    // lack two or more of n's.
-    uint64_t once_out = 0, twice_out = 0, once_missing = 0, twice_missing = 0;
-    for (size_t literal = 0; literal < 2 * static_cast<size_t>(mask_bits); ++literal) {
-        uint64_t bit = uint64_t(1) << (literal / 2);
-        bool in_new = ((literal & 1) ? n.negative : n.positive) & bit;
-        uint64_t h = literal < literal_positions.size() && w < literal_positions[literal].size()
-                         ? literal_positions[literal][w]
-                         : 0;
-        if (in_new) {
-            twice_missing |= once_missing & ~h;
-            once_missing |= ~h;
-        } else {
-            twice_out |= once_out & h;
-            once_out |= h;
-        }
-    }
     uint64_t listed = w < masked_positions.size() ? masked_positions[w] : 0;
     uint64_t always_here = w < always_positions.size() ? always_positions[w] : 0;
+    if (!listed) return always_here;
+    // The cubes that hold two or more of the literals n lacks, and those that
+    // lack two or more of n's. A cube holds one literal of a variable at
+    // most: of one n lacks, either counts once.
+    uint64_t once_out = 0, twice_out = 0, once_missing = 0, twice_missing = 0;
+    const uint64_t* held = &literal_positions[w * kLiterals];
+    for (int v = 0; v < mask_bits; ++v) {
+        uint64_t p = held[2 * v], q = held[2 * v + 1];
+        uint64_t out, missing;
+        if (n.positive >> v & 1) {
+            out = q;
+            missing = ~p;
+        } else if (n.negative >> v & 1) {
+            out = p;
+            missing = ~q;
+        } else {
+            out = p | q;
+            missing = 0;
+        }
+        twice_out |= once_out & out;
+        once_out |= out;
+        twice_missing |= once_missing & missing;
+        once_missing |= missing;
+    }
     return (listed & ~(twice_out & twice_missing)) | always_here;
 }
 
 int Merge_index::merge_by_masks(Cubic_term* c) {
     Masks n;
     if (!masks_of(*c, n)) {
-        masked = false;
+        give_up_masks();
         return -1;
     }
     // The cubes met last to first, as the plain scan meets them, but only
@@ -443,19 +479,28 @@ int Merge_index::merge_by_masks(Cubic_term* c) {
             } else {
                 Masks e = masks[static_cast<size_t>(i)];
                 if (!Merge_acts(e.positive, e.negative, n.positive, n.negative)) continue;
-                // Where the rule acts, the pair does not lack two each way.
                 Cubic_term* existing = sum->cube(i);
                 if (!existing) continue;
-                int merged = existing->merge(c);
-                index_cube(i);
-                if (merged) return 1;
-                // The new cube lost the literal whose complement is the one
-                // the existing cube alone holds, if that is all it lacks.
+                // Cubic_term::merge read off the masks: one cube holds every
+                // literal of the other, or they differ in one polarity...
                 uint64_t ap = e.positive & ~n.positive, an = e.negative & ~n.negative;
-                if (Up_to_two(ap, an) == 1 && (ap & ~n.negative) == 0 && (an & ~n.positive) == 0) {
+                uint64_t bp = n.positive & ~e.positive, bn = n.negative & ~e.negative;
+                int a = Up_to_two(ap, an), b = Up_to_two(bp, bn);
+                if (a == 0 || b == 0 || (a == 1 && b == 1 && ap == bn && an == bp)) {
+                    existing->merge(c);
+                    index_cube(i);
+                    return 1;
+                }
+                // ... else the one literal that one lacks goes from the other
+                // where that holds its complement.
+                if (b == 1 && (bp & ~e.negative) == 0 && (bn & ~e.positive) == 0)
+                    (bn ? existing->positive : existing->negative).remove(Variable_at(bn | bp));
+                if (a == 1 && (ap & ~n.negative) == 0 && (an & ~n.positive) == 0) {
+                    (an ? c->positive : c->negative).remove(Variable_at(an | ap));
                     n.positive &= ~an;
                     n.negative &= ~ap;
                 }
+                index_cube(i);
             }
             // Shorter, the new cube may meet others of the word below.
             if (n.positive != before.positive || n.negative != before.negative)
