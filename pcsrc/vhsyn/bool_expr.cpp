@@ -504,9 +504,10 @@ struct To_bool_info {
     std::vector<Expr_node*> settled_nodes;
 
     // What a node read from several places converted to, with its type (a
-    // reference to each node and result): the next-state sum of a machine
-    // reads each state's term at every bit of its code, and converting it
-    // again at each read grew with the square of the code's width.
+    // reference to each node and result, given up with the settled nodes'):
+    // the next-state sum of a machine reads each state's term at every bit
+    // of its code, and converting it again at each read grew with the
+    // square of the code's width.
     struct Converted {
         Expr_node* result;
         Vsymbol* type;
@@ -551,14 +552,15 @@ struct To_bool_info {
         for (Expr_node* e : settled_nodes) e->release();
         settled_nodes.clear();
         settled.clear();
-    }
-
-    ~To_bool_info() {
-        release_settled();
         for (auto& c : converted) {
             const_cast<Expr_node*>(c.first.first)->release();
             Release_node(c.second.result);
         }
+        converted.clear();
+    }
+
+    ~To_bool_info() {
+        release_settled();
         if (!cache) return;
         Binary_hash_iterator it(*cache);
         uintptr_t key = 0;
@@ -694,9 +696,10 @@ struct To_bool_info {
 Expr_node* To_bool_info::convert(Expr_node* e) {
     if (!e) return nullptr;
     if (Binary_expr* b = Cast_to<Binary_expr>(e)) {
-        // Only where nothing else steers the conversion: no value being
-        // substituted, and no message said (a repeat says it again).
-        bool shared = e->use_count > 1 && stack.empty();
+        // Only where nothing else steers the conversion (no value being
+        // substituted, no enumeration read by its positions) and no message
+        // was said (a repeat says it again).
+        bool shared = e->use_count > 1 && stack.empty() && !positions;
         if (shared) {
             auto found = converted.find({e, encoding});
             if (found != converted.end()) {
