@@ -723,9 +723,12 @@ namespace {
 struct Flattened_node {
     Sum_of_cubes* first = nullptr;
     Sum_of_cubes* second = nullptr;
-    bool limited = false;  // a limit step made a variable for a factor
+    bool limited = false;  // a variable was made for it or within it
     int run = 0;           // the flattening that made it
 };
+
+// Counts the variables made for sums (replace_by_variable).
+int variables_made = 0;
 
 struct Node_key {
     const Expr_node* node;
@@ -755,9 +758,9 @@ struct Flattening {
             if (entry.second.second) entry.second.second->release();
         }
     }
-    // The entry of a node, empty where there is none or where a limit step
-    // made it in another flattening: that one makes its own variable, as
-    // it did alone.
+    // The entry of a node, empty where there is none or where another
+    // flattening made a variable for the node or within it: this one makes
+    // its own, as it did alone.
     Flattened_node* at(const Expr_node* node, int negated, const Symbol_map* table) {
         auto found = nodes.find({node, negated, table});
         if (found == nodes.end()) {
@@ -855,6 +858,7 @@ void Sum_of_cubes::add_expr(Expr_node* e, Cubes_var_handler* h, int n) {
                 if (made->second) set_product(made->first, made->second);
                 return;
             }
+            int made_before = variables_made;
             Sum_of_cubes* s1 = new Sum_of_cubes(table, b->left());
             Sum_of_cubes* s2 = nullptr;
             s1->add_expr(b->left(), h, 0);
@@ -869,15 +873,14 @@ void Sum_of_cubes::add_expr(Expr_node* e, Cubes_var_handler* h, int n) {
             if (s2 && h && s1->cube_count() * s2->cube_count() >= 500) {
                 s1->minimize(nullptr, nullptr, 0);
                 s2->minimize(nullptr, nullptr, 0);
-                if (s1->cube_count() * s2->cube_count() >= 500) {
+                if (s1->cube_count() * s2->cube_count() >= 500)
                     (s1->cube_count() > s2->cube_count() ? s1 : s2)->replace_by_variable(h);
-                    if (made) made->limited = true;
-                }
             }
             if (s2) set_product(s1, s2);
             if (made) {
                 made->first = s1;
                 made->second = s2;
+                made->limited = variables_made != made_before;
             } else {
                 s1->release();
                 if (s2) s2->release();
@@ -896,13 +899,16 @@ void Sum_of_cubes::add_expr(Expr_node* e, Cubes_var_handler* h, int n) {
                 complement(made->first, this, h);
                 return;
             }
+            int made_before = variables_made;
             Sum_of_cubes* t = new Sum_of_cubes(table, e);
             t->add_expr(b->left(), h, 0);
             t->add_expr(b->right, h, 0);
+            bool limited = variables_made != made_before;
             complement(t, this, h);
-            if (made)
+            if (made) {
                 made->first = t;
-            else
+                made->limited = limited;
+            } else
                 t->release();
             return;
         }
@@ -974,6 +980,7 @@ void Sum_of_cubes::set_product(const Sum_of_cubes* x, const Sum_of_cubes* y) {
 void Sum_of_cubes::replace_by_variable(Cubes_var_handler* h) {
     Variable_symbol* v = h ? h->sum_variable(this) : nullptr;
     if (!v) return;
+    ++variables_made;
     remove_all();
     append_cube(new Cubic_term(table, v, 0));
 }

@@ -540,6 +540,20 @@ TEST_F(Sums, SharedNodesOfAnExpressionAreFlattenedOnce) {
     EXPECT_EQ(Sum_text(again), Sum_text(walked));
     EXPECT_EQ(Sum_text(twice), Sum_text(walked));
     EXPECT_EQ(wide_again->cube_count(), wide->cube_count());
+    // So does a node that passed no limit itself but holds one that did.
+    Expr_node* ors[2] = {nullptr, nullptr};
+    for (int k = 0; k < 50; ++k) {
+        Expr_node* o = Ref(var("o" + std::to_string(k)));
+        ors[k / 25] = ors[k / 25] ? Bin(Op_or, ors[k / 25], o) : o;
+    }
+    Expr_node* outer = Bin(Op_and, Bin(Op_and, ors[0], ors[1]), Ref(v('a')));
+    size_t before = h.sums.size();
+    {
+        Shared_flattening shared;
+        for (Sum_of_cubes* into : {again, twice}) into->add_expr(outer, &h, 0);
+    }
+    EXPECT_EQ(h.sums.size(), before + 2);
+    outer->release();
     for (Tree_node* n :
          std::initializer_list<Tree_node*>{six, flattened, walked, twelve, wide, again, twice, wide_again})
         n->release();
