@@ -67,8 +67,13 @@ public:
     // absorbed it, else 0 and c is to be appended.
     int merge_into(Cubic_term* c);
     // Lists the cube at position i as it is now (again only where its
-    // literals changed since it was listed).
+    // literals changed since it was listed): by its masks while every cube
+    // has them, else by its variables and literals.
     void index_cube(int i);
+    void list_variables(int i, const Cubic_term* e);
+    // The masks pass their room: the cubes listed so far are listed by
+    // their variables.
+    void give_up_masks();
     // Merges c into the cube at position i unless the pair cannot merge;
     // true when it did.
     bool try_merge(int i, Cubic_term* c);
@@ -131,13 +136,40 @@ private:
     std::vector<int> listed_literals;  // by position: the literal count it was listed with, -1 none, -2 in always
     std::vector<Masks> masks;          // by position: the literals it was listed with
     std::vector<int> mask_bit;         // by variable: its bit in the masks, -1 none yet
+    std::vector<int> bit_variable;     // by bit: its variable
     int mask_bits = 0;                 // bits given
     bool masked = true;                // every cube listed has its masks
     std::vector<int> candidates;
     std::vector<std::pair<int, bool>> literals;  // of the new cube: variable, complemented
     std::vector<int> variables;                  // of the new cube, ascending
     std::vector<unsigned> seen;                  // by group: the gathering that met it
-    std::vector<unsigned> marked;                // by variable: the gathering whose new cube holds it
+    // Bit sets over the positions, a word for 64: for each word the cubes
+    // listed with masks that hold each literal (2 * its mask bit, + 1 where
+    // complemented; kLiterals words per word of positions); the cubes
+    // listed with masks; the cubes in `always`.
+    static const size_t kLiterals = 2 * kMaskVariables;
+    std::vector<uint64_t> literal_positions;
+    std::vector<uint64_t> masked_positions, always_positions;
+    static void Set_position(std::vector<uint64_t>& bits, int i, bool on) {
+        size_t w = static_cast<size_t>(i) / 64;
+        if (bits.size() <= w) bits.resize(w + 1, 0);
+        uint64_t bit = uint64_t(1) << (i % 64);
+        bits[w] = on ? bits[w] | bit : bits[w] & ~bit;
+    }
+    static bool Has_position(const std::vector<uint64_t>& bits, int i) {
+        size_t w = static_cast<size_t>(i) / 64;
+        return w < bits.size() && (bits[w] >> (i % 64) & 1);
+    }
+    // Lists or unlists the cube at position i under its masks' literals.
+    void list_masks(int i, const Masks& m, bool on);
+    // Of the positions of word w (64 each), the cubes listed with masks
+    // that lack at most one literal of the new cube's masks n or hold at most
+    // one literal that n lacks (elsewhere the merging rule leaves the pair as
+    // it is), and the cubes in `always`.
+    uint64_t acting_in(const Masks& n, size_t w) const;
+    // The variable of a mask's one bit.
+    int Variable_at(uint64_t one) const { return bit_variable[static_cast<size_t>(__builtin_ctzll(one))]; }
+    std::vector<unsigned> marked;  // by variable: the gathering whose new cube holds it
     unsigned stamp = 0;
 };
 
@@ -165,9 +197,13 @@ bool Merge_index::sync() {
         listed_literals.clear();
         masks.clear();
         mask_bit.clear();
+        bit_variable.clear();
         mask_bits = 0;
         masked = true;
         seen.clear();
+        literal_positions.clear();
+        masked_positions.clear();
+        always_positions.clear();
         array = sum->cubes;
         indexed = 0;
         built = true;
@@ -197,8 +233,11 @@ void Merge_index::index_cube(int i) {
     if (static_cast<int>(listed_literals.size()) <= i) listed_literals.resize(static_cast<size_t>(i) + 1, -1);
     int& listed = listed_literals[static_cast<size_t>(i)];
     if (!e || listed == -2) return;
+    bool listed_masks = Has_position(masked_positions, i);
     if (!Plain_cube(*e) || e->is_zero() || e->is_one()) {
+        if (listed_masks) list_masks(i, masks[static_cast<size_t>(i)], false);
         always.push_back(i);
+        Set_position(always_positions, i, true);
         listed = -2;
         return;
     }
@@ -207,8 +246,25 @@ void Merge_index::index_cube(int i) {
     listed = count;
     if (masked) {
         if (static_cast<int>(masks.size()) <= i) masks.resize(static_cast<size_t>(i) + 1);
-        masked = masks_of(*e, masks[static_cast<size_t>(i)]);
+        if (listed_masks) list_masks(i, masks[static_cast<size_t>(i)], false);
+        if (masks_of(*e, masks[static_cast<size_t>(i)])) {
+            list_masks(i, masks[static_cast<size_t>(i)], true);
+            return;
+        }
+        give_up_masks();
+        return;
     }
+    list_variables(i, e);
+}
+
+void Merge_index::give_up_masks() {
+    masked = false;
+    for (size_t j = 0; j < listed_literals.size(); ++j)
+        if (listed_literals[j] >= 0)
+            if (const Cubic_term* e = sum->cube(static_cast<int>(j))) list_variables(static_cast<int>(j), e);
+}
+
+void Merge_index::list_variables(int i, const Cubic_term* e) {
     std::vector<int> vars;
     uint64_t variable_key = 0, literal_key = 0;
     for (int v = e->positive.next_member(-1); v >= 0; v = e->positive.next_member(v)) {
@@ -318,6 +374,7 @@ bool Merge_index::masks_of(const Cubic_term& c, Masks& m) {
             if (bit < 0) {
                 if (mask_bits == kMaskVariables) return false;
                 bit = mask_bits++;
+                bit_variable.push_back(v);
             }
             (set == &c.positive ? m.positive : m.negative) |= uint64_t(1) << bit;
         }
@@ -352,22 +409,103 @@ inline bool Merge_acts(uint64_t ep, uint64_t en, uint64_t cp, uint64_t cn) {
 
 }  // namespace
 
+void Merge_index::list_masks(int i, const Masks& m, bool on) {
+    size_t w = static_cast<size_t>(i) / 64;
+    if (literal_positions.size() < (w + 1) * kLiterals) literal_positions.resize((w + 1) * kLiterals, 0);
+    uint64_t bit = uint64_t(1) << (i % 64);
+    for (int negative = 0; negative < 2; ++negative)
+        for (uint64_t rest = negative ? m.negative : m.positive; rest; rest &= rest - 1) {
+            uint64_t& word = literal_positions[w * kLiterals + 2 * static_cast<size_t>(__builtin_ctzll(rest)) +
+                                               static_cast<size_t>(negative)];
+            word = on ? word | bit : word & ~bit;
+        }
+    Set_position(masked_positions, i, on);
+}
+
+uint64_t Merge_index::acting_in(const Masks& n, size_t w) const {
+    uint64_t listed = w < masked_positions.size() ? masked_positions[w] : 0;
+    uint64_t always_here = w < always_positions.size() ? always_positions[w] : 0;
+    if (!listed) return always_here;
+    // The cubes that hold two or more of the literals n lacks, and those that
+    // lack two or more of n's. A cube holds one literal of a variable at
+    // most: of one n lacks, either counts once.
+    uint64_t once_out = 0, twice_out = 0, once_missing = 0, twice_missing = 0;
+    const uint64_t* held = &literal_positions[w * kLiterals];
+    for (int v = 0; v < mask_bits; ++v) {
+        uint64_t p = held[2 * v], q = held[2 * v + 1];
+        uint64_t out, missing;
+        if (n.positive >> v & 1) {
+            out = q;
+            missing = ~p;
+        } else if (n.negative >> v & 1) {
+            out = p;
+            missing = ~q;
+        } else {
+            out = p | q;
+            missing = 0;
+        }
+        twice_out |= once_out & out;
+        once_out |= out;
+        twice_missing |= once_missing & missing;
+        once_missing |= missing;
+    }
+    return (listed & ~(twice_out & twice_missing)) | always_here;
+}
+
 int Merge_index::merge_by_masks(Cubic_term* c) {
     Masks n;
     if (!masks_of(*c, n)) {
-        masked = false;
+        give_up_masks();
         return -1;
     }
-    for (int i = sum->cube_count() - 1; i >= 0; --i) {
-        int listed = listed_literals[static_cast<size_t>(i)];
-        if (listed == -1) continue;
-        if (listed != -2) {
-            const Masks& e = masks[static_cast<size_t>(i)];
-            if (!Merge_acts(e.positive, e.negative, n.positive, n.negative)) continue;
+    // The cubes met last to first, as the plain scan meets them, but only
+    // those the merging rule may act on, found a word of positions at a
+    // time: the scan tested every cube of the sum for each new one.
+    int count = sum->cube_count();
+    for (size_t w = (static_cast<size_t>(count) + 63) / 64; w-- > 0;) {
+        uint64_t below = count - static_cast<int>(w * 64) >= 64
+                             ? ~uint64_t(0)
+                             : (uint64_t(1) << (count - static_cast<int>(w * 64))) - 1;
+        uint64_t acting = acting_in(n, w) & below;
+        while (acting) {
+            int top = 63 - __builtin_clzll(acting);
+            acting &= ~(uint64_t(1) << top);
+            int i = static_cast<int>(w * 64) + top;
+            Masks before = n;
+            if (listed_literals[static_cast<size_t>(i)] == -2) {
+                if (try_merge(i, c)) return 1;
+                // The new cube may have lost a literal (a merge gives it none).
+                masks_of(*c, n);
+            } else {
+                Masks e = masks[static_cast<size_t>(i)];
+                if (!Merge_acts(e.positive, e.negative, n.positive, n.negative)) continue;
+                Cubic_term* existing = sum->cube(i);
+                if (!existing) continue;
+                // Cubic_term::merge read off the masks: one cube holds every
+                // literal of the other, or they differ in one polarity...
+                uint64_t ap = e.positive & ~n.positive, an = e.negative & ~n.negative;
+                uint64_t bp = n.positive & ~e.positive, bn = n.negative & ~e.negative;
+                int a = Up_to_two(ap, an), b = Up_to_two(bp, bn);
+                if (a == 0 || b == 0 || (a == 1 && b == 1 && ap == bn && an == bp)) {
+                    existing->merge(c);
+                    index_cube(i);
+                    return 1;
+                }
+                // ... else the one literal that one lacks goes from the other
+                // where that holds its complement.
+                if (b == 1 && (bp & ~e.negative) == 0 && (bn & ~e.positive) == 0)
+                    (bn ? existing->positive : existing->negative).remove(Variable_at(bn | bp));
+                if (a == 1 && (ap & ~n.negative) == 0 && (an & ~n.positive) == 0) {
+                    (an ? c->positive : c->negative).remove(Variable_at(an | ap));
+                    n.positive &= ~an;
+                    n.negative &= ~ap;
+                }
+                index_cube(i);
+            }
+            // Shorter, the new cube may meet others of the word below.
+            if (n.positive != before.positive || n.negative != before.negative)
+                acting = acting_in(n, w) & ((uint64_t(1) << top) - 1);
         }
-        if (try_merge(i, c)) return 1;
-        // The new cube may have lost a literal (a merge gives it none).
-        masks_of(*c, n);
     }
     return 0;
 }
@@ -585,29 +723,80 @@ namespace {
 struct Flattened_node {
     Sum_of_cubes* first = nullptr;
     Sum_of_cubes* second = nullptr;
+    bool limited = false;  // a variable was made for it or within it
+    int run = 0;           // the flattening that made it
 };
 
-struct Node_key_hash {
-    size_t operator()(const std::pair<const Expr_node*, int>& k) const {
-        return std::hash<const void*>()(k.first) * 2 + static_cast<size_t>(k.second);
+// Counts the variables made for sums (replace_by_variable).
+int variables_made = 0;
+
+struct Node_key {
+    const Expr_node* node;
+    int negated;
+    const Symbol_map* table;
+    bool operator==(const Node_key& other) const {
+        return node == other.node && negated == other.negated && table == other.table;
     }
 };
 
-using Flattening = std::unordered_map<std::pair<const Expr_node*, int>, Flattened_node, Node_key_hash>;
-Flattening* flattening = nullptr;
+struct Node_key_hash {
+    size_t operator()(const Node_key& k) const {
+        return (std::hash<const void*>()(k.node) ^ std::hash<const void*>()(k.table)) * 2 +
+               static_cast<size_t>(k.negated);
+    }
+};
 
-// The outermost add_expr with a handler owns the table of its flattening.
+// The table holds a reference to each node it keys, so that no node made
+// later takes the address of one it knows while a shared table lives.
+struct Flattening {
+    std::unordered_map<Node_key, Flattened_node, Node_key_hash> nodes;
+    int run = 0;  // counts the outermost flattenings
+    ~Flattening() {
+        for (auto& entry : nodes) {
+            const_cast<Expr_node*>(entry.first.node)->release();
+            if (entry.second.first) entry.second.first->release();
+            if (entry.second.second) entry.second.second->release();
+        }
+    }
+    // The entry of a node, empty where there is none or where another
+    // flattening made a variable for the node or within it: this one makes
+    // its own, as it did alone.
+    Flattened_node* at(const Expr_node* node, int negated, const Symbol_map* table) {
+        auto found = nodes.find({node, negated, table});
+        if (found == nodes.end()) {
+            const_cast<Expr_node*>(node)->acquire();
+            Flattened_node& made = nodes[{node, negated, table}];
+            made.run = run;
+            return &made;
+        }
+        Flattened_node& made = found->second;
+        if (made.limited && made.run != run) {
+            if (made.first) made.first->release();
+            if (made.second) made.second->release();
+            made = Flattened_node();
+            made.run = run;
+        }
+        return &made;
+    }
+};
+
+Flattening* flattening = nullptr;
+bool flattening_shared = false;  // a Shared_flattening owns the table
+
+// The outermost add_expr with a handler owns the table of its flattening,
+// unless a Shared_flattening does.
 class Flattening_scope {
 public:
     explicit Flattening_scope(bool with_handler) : owner(with_handler && !flattening) {
         if (owner) flattening = new Flattening;
+        if (with_handler && flattening && flattening_shared && !in_run) {
+            ++flattening->run;
+            in_run = counted = true;
+        }
     }
     ~Flattening_scope() {
+        if (counted) in_run = false;
         if (!owner) return;
-        for (auto& entry : *flattening) {
-            if (entry.second.first) entry.second.first->release();
-            if (entry.second.second) entry.second.second->release();
-        }
         delete flattening;
         flattening = nullptr;
     }
@@ -616,8 +805,24 @@ public:
 
 private:
     bool owner;
+    bool counted = false;
+    static bool in_run;
 };
+bool Flattening_scope::in_run = false;
 }  // namespace
+
+Shared_flattening::Shared_flattening() : owner(!flattening) {
+    if (!owner) return;
+    flattening = new Flattening;
+    flattening_shared = true;
+}
+
+Shared_flattening::~Shared_flattening() {
+    if (!owner) return;
+    delete flattening;
+    flattening = nullptr;
+    flattening_shared = false;
+}
 
 void Sum_of_cubes::add_expr(Expr_node* e, Cubes_var_handler* h, int n) {
     if (!e) return;
@@ -648,11 +853,12 @@ void Sum_of_cubes::add_expr(Expr_node* e, Cubes_var_handler* h, int n) {
                 add_expr(b->right, h, 1);
                 return;
             }
-            Flattened_node* made = flattening ? &(*flattening)[{e, 0}] : nullptr;
+            Flattened_node* made = flattening ? flattening->at(e, 0, table) : nullptr;
             if (made && made->first) {
                 if (made->second) set_product(made->first, made->second);
                 return;
             }
+            int made_before = variables_made;
             Sum_of_cubes* s1 = new Sum_of_cubes(table, b->left());
             Sum_of_cubes* s2 = nullptr;
             s1->add_expr(b->left(), h, 0);
@@ -674,6 +880,7 @@ void Sum_of_cubes::add_expr(Expr_node* e, Cubes_var_handler* h, int n) {
             if (made) {
                 made->first = s1;
                 made->second = s2;
+                made->limited = variables_made != made_before;
             } else {
                 s1->release();
                 if (s2) s2->release();
@@ -686,19 +893,22 @@ void Sum_of_cubes::add_expr(Expr_node* e, Cubes_var_handler* h, int n) {
                 add_expr(b->right, h, 0);
                 return;
             }
-            Flattened_node* made = flattening ? &(*flattening)[{e, 1}] : nullptr;
+            Flattened_node* made = flattening ? flattening->at(e, 1, table) : nullptr;
             if (made && made->first) {
                 // Past its size test: the complement takes it as it is.
                 complement(made->first, this, h);
                 return;
             }
+            int made_before = variables_made;
             Sum_of_cubes* t = new Sum_of_cubes(table, e);
             t->add_expr(b->left(), h, 0);
             t->add_expr(b->right, h, 0);
+            bool limited = variables_made != made_before;
             complement(t, this, h);
-            if (made)
+            if (made) {
                 made->first = t;
-            else
+                made->limited = limited;
+            } else
                 t->release();
             return;
         }
@@ -770,6 +980,7 @@ void Sum_of_cubes::set_product(const Sum_of_cubes* x, const Sum_of_cubes* y) {
 void Sum_of_cubes::replace_by_variable(Cubes_var_handler* h) {
     Variable_symbol* v = h ? h->sum_variable(this) : nullptr;
     if (!v) return;
+    ++variables_made;
     remove_all();
     append_cube(new Cubic_term(table, v, 0));
 }

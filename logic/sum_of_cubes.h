@@ -165,6 +165,21 @@ public:
     };
 };
 
+// While one is open, the flattenings of add_expr with a handler share what
+// they made for the nodes they met: the sums of a vector's bits that read
+// the same terms (a state machine's next state) flatten each term once.
+// The nodes read must not change while it is open.
+class Shared_flattening {
+public:
+    Shared_flattening();
+    ~Shared_flattening();
+    Shared_flattening(const Shared_flattening&) = delete;
+    Shared_flattening& operator=(const Shared_flattening&) = delete;
+
+private:
+    bool owner;
+};
+
 // Fatal E701 at the expression: it has no sum-of-products form.
 [[noreturn]] void Report_no_sum_of_products(const Expr_node* expression);
 

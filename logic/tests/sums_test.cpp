@@ -230,6 +230,42 @@ TEST_F(Sums, LargeSumsMergeAsThePlainScan) {
     for (Cubic_term* c : made) delete c;
 }
 
+// The next-state sums of a sequentially coded ring of 256 states, one per
+// code bit: for each state whose code has the bit, the cube of the code
+// before it with "go" and its own code without, in state order. Nearly
+// every new cube is shortened by failed merges on its way down, and many
+// cubes of the sum are too; the sums keep the cubes and the order of the
+// plain scan.
+TEST_F(Sums, NextStateSumsOfAnEncodedRingMergeAsThePlainScan) {
+    std::vector<Variable_symbol*> code;
+    for (int k = 0; k < 8; ++k) code.push_back(var("st" + std::to_string(k)));
+    int go = map.get_index(v('a'));
+    auto minterm = [&](int value, bool with_go) {
+        Cubic_term* c = new Cubic_term;
+        for (int k = 0; k < 8; ++k)
+            ((value >> k & 1) ? c->positive : c->negative).add(map.get_index(code[static_cast<size_t>(k)]));
+        (with_go ? c->positive : c->negative).add(go);
+        return c;
+    };
+    for (int bit = 0; bit < 8; ++bit) {
+        Sum_of_cubes* s = new Sum_of_cubes(&map, nullptr);
+        std::vector<Cubic_term*> plain;
+        {
+            Sum_of_cubes::Insertion_run run(s);
+            for (int state = 0; state < 256; ++state) {
+                if (!(state >> bit & 1)) continue;
+                for (Cubic_term* c : {minterm((state + 255) % 256, true), minterm(state, false)}) {
+                    s->add_cube(new Cubic_term(*c));
+                    Plain_add(plain, c);
+                }
+            }
+        }
+        EXPECT_EQ(Differs(s, plain), "") << "bit " << bit;
+        for (Cubic_term* c : plain) delete c;
+        s->release();
+    }
+}
+
 TEST_F(Sums, ProductsOfSums) {
     struct Case {
         const char *x, *y, *product;
@@ -487,7 +523,40 @@ TEST_F(Sums, SharedNodesOfAnExpressionAreFlattenedOnce) {
                 values |= 1ull << map.get_index(map.find_by_name(("n" + std::to_string(k + 1)).c_str()));
         ASSERT_EQ(Sum_value(wide, values), parity(values, first, 12)) << m;
     }
-    for (Tree_node* n : std::initializer_list<Tree_node*>{six, flattened, walked, twelve, wide}) n->release();
+    // One table shared by several flattenings: the chain of six flattened
+    // twice gives the walk's sum twice; the chain of twelve makes variables
+    // of its own in each flattening, as each did alone.
+    size_t made_alone = h.sums.size();
+    Sum_of_cubes* again = new Sum_of_cubes(&map, nullptr);
+    Sum_of_cubes* twice = new Sum_of_cubes(&map, nullptr);
+    Sum_of_cubes* wide_again = new Sum_of_cubes(&map, nullptr);
+    {
+        Shared_flattening shared;
+        again->add_expr(six, &h, 0);
+        twice->add_expr(six, &h, 0);
+        wide_again->add_expr(twelve, &h, 0);
+        EXPECT_EQ(h.sums.size(), 2 * made_alone);
+    }
+    EXPECT_EQ(Sum_text(again), Sum_text(walked));
+    EXPECT_EQ(Sum_text(twice), Sum_text(walked));
+    EXPECT_EQ(wide_again->cube_count(), wide->cube_count());
+    // So does a node that passed no limit itself but holds one that did.
+    Expr_node* ors[2] = {nullptr, nullptr};
+    for (int k = 0; k < 50; ++k) {
+        Expr_node* o = Ref(var("o" + std::to_string(k)));
+        ors[k / 25] = ors[k / 25] ? Bin(Op_or, ors[k / 25], o) : o;
+    }
+    Expr_node* outer = Bin(Op_and, Bin(Op_and, ors[0], ors[1]), Ref(v('a')));
+    size_t before = h.sums.size();
+    {
+        Shared_flattening shared;
+        for (Sum_of_cubes* into : {again, twice}) into->add_expr(outer, &h, 0);
+    }
+    EXPECT_EQ(h.sums.size(), before + 2);
+    outer->release();
+    for (Tree_node* n :
+         std::initializer_list<Tree_node*>{six, flattened, walked, twelve, wide, again, twice, wide_again})
+        n->release();
 }
 
 TEST_F(Complement, LargeSumsBecomeAVariableWithAHandler) {

@@ -12,6 +12,7 @@
 
 #include "design/aggregate_expr.h"
 #include "design/aong.h"
+#include "design/arch.h"
 #include "design/composite_variables.h"
 #include "design/literal_expr.h"
 #include "design/member_lists.h"
@@ -338,6 +339,17 @@ Expr_node* Evaluated(Expr_node* e) {
     return r;
 }
 
+// A node whose operands are evaluated already, folded: evaluated whole, an
+// element of a term (the state's equation AND a bit of its code) walked the
+// equation again at each bit.
+Expr_node* Folded(Expr_node* e) {
+    Binary_expr* b = Cast_to<Binary_expr>(e);
+    if (!b) return Evaluated(e);
+    Expr_node* r = b->fold_evaluated(nullptr, 0);
+    if (r != e) e->release();
+    return r;
+}
+
 // The OR of the states' terms (in-state AND code), each a vector, evaluated
 // as the chain of their ORs evaluates: position by position the OR of the
 // positions before with the term's, folded. The chain evaluated whole
@@ -366,7 +378,7 @@ Expr_node* Or_of_terms(const std::vector<Expr_node*>& terms) {
         for (size_t k = 0; k < l.size(); ++k) {
             l[k]->acquire();
             r[k]->acquire();
-            Binary_expr* e = new Binary_expr(Op_or, l[k], Evaluated(r[k]), type);
+            Binary_expr* e = new Binary_expr(Op_or, l[k], Folded(r[k]), type);
             Expr_node* v = e->fold_evaluated(nullptr, 0);
             if (v != e) e->release();
             result->add_element(v, nullptr);
@@ -390,13 +402,15 @@ void To_RTL::encode_binary_next_state(State_var_info* info, Aong* graph) {
             continue;
         }
         code->acquire();
-        terms.push_back(new Binary_expr(Op_and, Stay_or_enter(s, test), code));
+        terms.push_back(new Binary_expr(Op_and, Evaluated(Stay_or_enter(s, test)), code));
     }
     if (terms.empty()) return;
     Variable_symbol* target = info->next_vector ? info->next_vector : info->state_vector;
-    if (target)
+    if (target) {
+        // Each state's term is read at every bit of its code: flattened once.
+        Shared_flattening shared;
         Assign(this, target, Or_of_terms(terms), true);
-    else
+    } else
         for (Expr_node* term : terms) term->release();
 }
 
@@ -510,6 +524,26 @@ void To_RTL::translate_state_outputs(Aong* graph) {
     }
 }
 
+void To_RTL::find_decode_names(Aong* graph) {
+    decode_names.clear();
+    Arch* arch = current_arch ? current_arch : source_arch;
+    decode_region = arch ? Cast_to<Parent_type>(arch->symbol) : nullptr;
+    if (!decode_region) return;
+    for (State_node* s : States_of(graph))
+        if (Variable_symbol* variable = Variable_of(s))
+            decode_names.emplace(std::string(variable->name() ? variable->name() : "") + "_" +
+                                     (s->state_value && s->state_value->name() ? s->state_value->name() : ""),
+                                 nullptr);
+    Sym_entry* close = decode_region->close_mark;
+    for (Sym_entry* e = decode_region->open_mark ? decode_region->open_mark->next : nullptr; e && e != close;
+         e = e->next) {
+        const char* n = e->name();
+        if (!n) continue;
+        auto wanted = decode_names.find(n);
+        if (wanted != decode_names.end() && !wanted->second) wanted->second = e;
+    }
+}
+
 int To_RTL::translate_state_graph(Aong* graph) {
     if (!graph) return 1;
     // A graph without transitions gives no next state, but the outputs its
@@ -524,6 +558,7 @@ int To_RTL::translate_state_graph(Aong* graph) {
     current_graph = graph;
     graph_states.clear();
     for (State_node* s : States_of(graph)) graph_states[s->state_value].push_back(s);
+    find_decode_names(graph);
     for (State_node* s : States_of(graph)) {
         s->synthesis_work = nullptr;
         if (Variable_symbol* variable = Variable_of(s)) map_enum_literal(variable, s->state_value, s, graph);
@@ -538,6 +573,8 @@ int To_RTL::translate_state_graph(Aong* graph) {
     Translate_equations(graph, this);
     current_graph = nullptr;
     graph_states.clear();
+    decode_region = nullptr;
+    decode_names.clear();
     if (Error_count) return 0;
     int examined = 0;
     for (unsigned i = 0; i < state_machines->count(); ++i) {

@@ -268,7 +268,10 @@ Variable_symbol* To_RTL::map_enum_literal(Variable_symbol* object, Variable_symb
                            (literal && literal->name() ? literal->name() : "");
         Arch* arch = current_arch ? current_arch : source_arch;
         Parent_type* region = arch ? Cast_to<Parent_type>(arch->symbol) : nullptr;
-        if (region)
+        auto known = region && region == decode_region ? decode_names.find(name) : decode_names.end();
+        if (known != decode_names.end())
+            signal = Cast_to<Variable_symbol>(known->second);
+        else if (region)
             signal = Cast_to<Variable_symbol>(region->find_member(name.c_str(), nullptr));
         else if (Vsymbol* found = symbols->lookup(name.c_str()))
             signal = Cast_to<Variable_symbol>(found);
@@ -278,6 +281,8 @@ Variable_symbol* To_RTL::map_enum_literal(Variable_symbol* object, Variable_symb
                 arch->declare_symbol(signal);
             else
                 symbols->add_symbol(signal, 1);
+            // The region may hold it now: the next look walks it.
+            if (known != decode_names.end()) decode_names.erase(known);
         }
         if (!signal->value) signal->set_value(info->state_test(literal), nullptr, 0);
     }

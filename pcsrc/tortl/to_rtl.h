@@ -33,9 +33,11 @@ class Expr_node;
 class Hash_table;
 class Inout_node;
 class Object_array;
+class Parent_type;
 class Pld;
 class Port_map_vhsyn;
 class Process_statement;
+class Sym_entry;
 class Set;
 class Simple_assignment_vhsyn;
 class State_var_info;
@@ -350,6 +352,7 @@ public:
     // The graph's next-state logic: 1 for a graph without transitions, 0
     // after errors, else the number of records examined.
     int translate_state_graph(Aong* graph);
+    void find_decode_names(Aong* graph);
     void encode_binary_next_state(State_var_info* info, Aong* graph);
     void encode_one_hot_next_state(State_var_info* info, Aong* graph);
     void translate_state_outputs(Aong* graph);
@@ -437,6 +440,12 @@ public:
     // While a state graph is translated (current_graph), its states by their
     // values, in node order.
     std::map<const Variable_symbol*, std::vector<State_node*>> graph_states;
+    // While a state graph is translated, the first entry of the unit's
+    // region named as each of its states' decodes ("object_literal"), null
+    // where none was, found by one walk of the region: a walk for each
+    // decode grew with the square of the states.
+    Parent_type* decode_region = nullptr;
+    std::unordered_map<std::string, Sym_entry*> decode_names;
 };
 
 // Registers the class records "To_pld" and "To_RTL" (once); the

@@ -6,6 +6,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -502,6 +503,22 @@ struct To_bool_info {
     std::unordered_set<const Expr_node*> settled;
     std::vector<Expr_node*> settled_nodes;
 
+    // What a node read from several places converted to, with its type (a
+    // reference to each node and result, given up with the settled nodes'):
+    // the next-state sum of a machine reads each state's term at every bit
+    // of its code, and converting it again at each read grew with the
+    // square of the code's width.
+    struct Converted {
+        Expr_node* result;
+        Vsymbol* type;
+    };
+    struct Converted_key_hash {
+        size_t operator()(const std::pair<const Expr_node*, const Variable_symbol*>& k) const {
+            return std::hash<const void*>()(k.first) ^ (std::hash<const void*>()(k.second) << 1);
+        }
+    };
+    std::unordered_map<std::pair<const Expr_node*, const Variable_symbol*>, Converted, Converted_key_hash> converted;
+
     // NOT (NOT X) as X itself, with a reference: the general folding gives a
     // copy of X, and a chain of XNORs, each reading the link before negated,
     // would copy every earlier link at each link.
@@ -535,6 +552,11 @@ struct To_bool_info {
         for (Expr_node* e : settled_nodes) e->release();
         settled_nodes.clear();
         settled.clear();
+        for (auto& c : converted) {
+            const_cast<Expr_node*>(c.first.first)->release();
+            Release_node(c.second.result);
+        }
+        converted.clear();
     }
 
     ~To_bool_info() {
@@ -673,7 +695,27 @@ struct To_bool_info {
 
 Expr_node* To_bool_info::convert(Expr_node* e) {
     if (!e) return nullptr;
-    if (Binary_expr* b = Cast_to<Binary_expr>(e)) return binary(b);
+    if (Binary_expr* b = Cast_to<Binary_expr>(e)) {
+        // Only where nothing else steers the conversion (no value being
+        // substituted, no enumeration read by its positions) and no message
+        // was said (a repeat says it again).
+        bool shared = e->use_count > 1 && stack.empty() && !positions;
+        if (shared) {
+            auto found = converted.find({e, encoding});
+            if (found != converted.end()) {
+                result_type = found->second.type;
+                return Own(found->second.result);
+            }
+        }
+        int errors = Error_count, warnings = Warning_count;
+        Variable_symbol* before = encoding;
+        Expr_node* r = binary(b);
+        if (shared && r && errors == Error_count && warnings == Warning_count && before == encoding) {
+            e->acquire();
+            converted.emplace(std::make_pair(e, before), Converted{Own(r), result_type});
+        }
+        return r;
+    }
     if (Unary_expr* u = Cast_to<Unary_expr>(e)) return unary(u);
     if (Var_expr* v = Cast_to<Var_expr>(e)) return object(v);
     if (Sum_of_cubes* s = Cast_to<Sum_of_cubes>(e)) return sum(s);
