@@ -169,15 +169,20 @@ std::set<Variable_symbol*> Three_state_pins(Arch* arch) {
     return pins;
 }
 
+// Whether a component of rtlpkg (its name in lower case) is a register or
+// a latch.
+bool Is_storage(const std::string& component) {
+    return component == "dff" || component == "dsrff" || component == "dsrlch";
+}
+
 // The objects that a register or latch of rtlpkg reads straight: the
 // actuals of its inputs.
 std::set<Variable_symbol*> Storage_inputs(Arch* arch) {
-    static const std::set<std::string> storage = {"dff", "dsrff", "dsrlch"};
     std::set<Variable_symbol*> read;
     Arch_iterator statements(arch);
     while (Statement* s = statements.next()) {
         Port_map* instance = Cast_to<Port_map>(s);
-        if (!instance || !storage.count(Lower(Symbol_name(instance->component)))) continue;
+        if (!instance || !Is_storage(Lower(Symbol_name(instance->component)))) continue;
         for (int i = 0; i < instance->port_count(); ++i) {
             Variable_symbol* formal = nullptr;
             Expr_node* actual = nullptr;
@@ -301,14 +306,13 @@ public:
     // q=>q)"), whose actuals are plain names.
     std::string storage_reads(const std::string& text) const {
         if (copies_.empty()) return text;
-        static const std::set<std::string> storage = {"dff", "dsrff", "dsrlch"};
         const std::string head = "\tPORT MAP(";
         std::istringstream lines(text);
         std::string out, line, previous;
         while (std::getline(lines, line)) {
             const size_t colon = previous.find(':');
             const std::string component = colon == std::string::npos ? previous : previous.substr(colon + 1);
-            if (storage.count(Lower(component.c_str())) && line.compare(0, head.size(), head) == 0) {
+            if (Is_storage(Lower(component.c_str())) && line.compare(0, head.size(), head) == 0) {
                 std::string mapped = head;
                 size_t at = head.size();
                 while (at < line.size()) {
