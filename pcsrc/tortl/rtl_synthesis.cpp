@@ -4,14 +4,19 @@
 // of enable and data), multiply driven signals are checked and resolved,
 // large equations are split into chains of "_DIV" signals, and the
 // optimization steps run in their fixed order.
+#include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "design/aggregate_expr.h"
 #include "design/arch.h"
 #include "design/entity_ports.h"
 #include "design/expr_node.h"
+#include "design/literal_expr.h"
 #include "design/operator_exprs.h"
 #include "design/statements.h"
 #include "design/sym_exprs.h"
@@ -30,6 +35,7 @@
 #include "logic/sum_of_cubes.h"
 #include "pcsrc/tortl/latch_synth.h"
 #include "pcsrc/tortl/rtl_synthesis.h"
+#include "pcsrc/tortl/state_encoding.h"
 #include "pcsrc/tortl/to_rtl.h"
 #include "pcsrc/vhsyn/vhsyn_statements.h"
 
@@ -114,68 +120,132 @@ int Default_bit(Expr_node* value) {
 
 namespace {
 
-// The default value of a scalar port element (one reference): its own
-// initial value, the element at its position of the port's initial value,
-// else the leftmost value of its type; null when none is known.
-Expr_node* Default_value(Variable_symbol* element, Variable_symbol* port, int position) {
-    if (element->initial_value) {
-        element->initial_value->acquire();
-        return element->initial_value;
-    }
-    if (element != port && port->initial_value) {
-        Expr_node* copy = port->initial_value->clone();
-        Expr_node* value = copy->evaluate(nullptr, 0);
-        if (value != copy) copy->release();
-        Aggregate_expr* positions = Cast_to<Aggregate_expr>(value);
-        Expr_node* at = positions && position < positions->element_count() ? positions->element(position) : nullptr;
-        if (at && As_association(at)) at = nullptr;  // only positional values are read
-        if (at) at->acquire();
-        value->release();
-        return at;
-    }
-    return element->type ? element->type->left_value() : nullptr;
+// The expression evaluated (a new reference), or null.
+Expr_node* Evaluated(Expr_node* e) {
+    if (!e) return nullptr;
+    Expr_node* copy = e->clone();
+    Expr_node* value = copy->evaluate(nullptr, 0);
+    if (value != copy) copy->release();
+    return value;
 }
+
+// Keeps the value that a port's initial value gives each of its scalar
+// fields and elements (an integer or an enumeration whole), one reference
+// each.
+class Default_capture : public Value_setter {
+public:
+    explicit Default_capture(std::unordered_map<const Variable_symbol*, Expr_node*>& values) : values(values) {}
+    void set(Variable_symbol* target, Expr_node* value) override {
+        if (value && !values.count(target))
+            values[target] = value;
+        else
+            Release_node(value);
+    }
+    std::unordered_map<const Variable_symbol*, Expr_node*>& values;
+};
 
 }  // namespace
 
+// Whether nothing drives the RTL copy of a port's bit.
+bool To_RTL::undriven_output_bit(Variable_symbol* element) {
+    Variable_symbol* rtl = element ? element->final_mapped_to() : nullptr;
+    int index = rtl ? rtl->map_index : -1;
+    if (index < 0 || signal_at(index) != rtl) return false;
+    return !(driven->contains(index) || equation(index) || primitive_instance(index) || instance_driver(index) ||
+             drivers_of(index) || Entry_of(reset_conditions, index) || Entry_of(set_conditions, index));
+}
+
 // An output port that nothing drives has its default value in VHDL (its
-// initial value, else its type's leftmost: '0' for bit); without an
-// equation it would leave the design and its pin would float.  A default
-// with no boolean value (std_logic's 'U') leaves the port as it was, with
-// the warning.
+// initial value, else its type's leftmost: '0' for bit, an integer's left
+// bound, an enumeration's first literal); without an equation it would
+// leave the design and its pin would float.  An integer or an enumeration
+// is driven bit by bit with its value's bits or code, and named once.  A
+// default with no boolean value (std_logic's 'U') leaves the port as it
+// was, with the warning.
 void To_RTL::drive_undriven_outputs() {
     Vsymbol* entity = source_arch ? source_arch->get_entity() : nullptr;
     if (!entity || !symbols) return;
-    Entity_iterator it(symbols, entity, nullptr, 0);
+    std::unordered_map<const Variable_symbol*, Expr_node*> defaults;
+    // Integers and enumerations come whole, not as their bits.
+    Entity_iterator it(symbols, entity, nullptr, 1);
     Variable_symbol* element;
     Variable_symbol* port;
     Variable_symbol* last_port = nullptr;
-    int position = 0;  // of the element in its port
     while (it.next(element, port)) {
-        position = port == last_port ? position + 1 : 0;
+        if (port != last_port && port->initial_value) {
+            Default_capture capture(defaults);
+            if (Expr_node* value = Evaluated(port->initial_value)) port->set_value(value, &capture, 0);
+        }
         last_port = port;
         int mode = element ? element->mode_token() : 0;
         if (mode != Mode_out && mode != Mode_buffer) continue;
-        Variable_symbol* rtl = element->final_mapped_to();
-        int index = rtl ? rtl->map_index : -1;
-        if (index < 0 || signal_at(index) != rtl) continue;
-        if (driven->contains(index) || equation(index) || primitive_instance(index) || instance_driver(index) ||
-            drivers_of(index) || Entry_of(reset_conditions, index) || Entry_of(set_conditions, index))
-            continue;
-        Expr_node* value = Default_value(element, port, position);
-        int bit = Bit_like(Code_of(element->type)) ? Default_bit(value) : -1;
-        char text[40] = "unknown";
-        if (value) value->to_text(text, sizeof text);
-        std::string name = Name_of(element);
-        if (bit == 0 || bit == 1) {
-            Warning(Tortl_W478, TORTL_W478_TEXT, name.c_str(), text);
-            Expr_node* constant = new Char_literal_expr(bit ? '1' : '0', value);
-            record_assignment(element, constant, nullptr, nullptr);
-            constant->release();
-        } else {
-            Warning(Tortl_W479, TORTL_W479_TEXT, name.c_str(), text);
-        }
+        auto captured = defaults.find(element);
+        Expr_node* given = captured != defaults.end() ? captured->second : element->initial_value;
+        Expr_node* value = given ? Evaluated(given) : (element->type ? element->type->left_value() : nullptr);
+        Variable_symbol* bits = Opt_sim ? nullptr : coded_vector(element);
+        if (bits && bits != element)
+            drive_undriven_code(element, bits, value);
+        else if (undriven_output_bit(element))
+            drive_undriven_bit(element, value);
         Release_node(value);
+    }
+    for (auto& entry : defaults) Release_node(entry.second);
+}
+
+void To_RTL::drive_undriven_bit(Variable_symbol* element, Expr_node* value) {
+    int bit = Bit_like(Code_of(element->type)) ? Default_bit(value) : -1;
+    char text[40] = "unknown";
+    if (value) value->to_text(text, sizeof text);
+    std::string name = Name_of(element);
+    if (bit == 0 || bit == 1) {
+        Warning(Tortl_W478, TORTL_W478_TEXT, name.c_str(), text);
+        Expr_node* constant = new Char_literal_expr(bit ? '1' : '0', value);
+        record_assignment(element, constant, nullptr, nullptr);
+        constant->release();
+    } else {
+        Warning(Tortl_W479, TORTL_W479_TEXT, name.c_str(), text);
+    }
+}
+
+// An integer's bits in two's complement (the further sign bits repeat the
+// sign), an enumeration's bits of its literal's code.
+void To_RTL::drive_undriven_code(Variable_symbol* object, Variable_symbol* bits, Expr_node* value) {
+    std::vector<Variable_symbol*> open;
+    for (int k = 0; Variable_symbol* bit = bits->element(k); ++k)
+        if (undriven_output_bit(bit)) open.push_back(bit);
+    if (open.empty()) return;
+    char text[80] = "unknown";
+    if (value) value->to_text(text, sizeof text);
+    std::string digits;  // element k's bit at position k
+    int known = 0;
+    Vsymbol* base = object->base_type();
+    if (base && base->code == Code_integer) {
+        int number = 0;
+        known = value && value->int_value(&number);
+        if (known) {
+            std::snprintf(text, sizeof text, "%d", number);
+            for (int k = 0; bits->element(k); ++k)
+                digits += k < 31 ? char('0' + ((static_cast<unsigned>(number) >> k) & 1u)) : (number < 0 ? '1' : '0');
+        }
+    } else if (Variable_symbol* literal = value ? object->enum_literal_of(value) : nullptr) {
+        Expr_node* code = literal_code(object, literal);
+        digits = State_var_info::code_digits(Cast_to<Literal_expr>(code));
+        Release_node(code);
+        known = !digits.empty();
+        if (known && literal->name()) std::snprintf(text, sizeof text, "%s", literal->name());
+    }
+    std::string name = Name_of(object);
+    if (!known) {
+        Warning(Tortl_W479, TORTL_W479_TEXT, name.c_str(), text);
+        return;
+    }
+    Warning(Tortl_W478, TORTL_W478_TEXT, name.c_str(), text);
+    for (int k = 0; Variable_symbol* bit = bits->element(k); ++k) {
+        if (std::find(open.begin(), open.end(), bit) == open.end()) continue;
+        char digit = k < static_cast<int>(digits.size()) ? digits[static_cast<size_t>(k)] : '0';
+        Expr_node* constant = new Char_literal_expr(digit, value);
+        record_assignment(bit, constant, nullptr, nullptr);
+        constant->release();
     }
 }
 

@@ -272,6 +272,10 @@ public:
     // Output ports that nothing drives take their default value (warning
     // W478), or stay undriven when it is no '0' or '1' (warning W479).
     void drive_undriven_outputs();
+    bool undriven_output_bit(Variable_symbol* element);
+    void drive_undriven_bit(Variable_symbol* element, Expr_node* value);
+    // An integer or enumerated port element by its bits (`bits`).
+    void drive_undriven_code(Variable_symbol* object, Variable_symbol* bits, Expr_node* value);
     void check_multiple_drivers();
     // The number of latches made.
     int synthesize_latches();

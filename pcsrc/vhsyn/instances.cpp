@@ -240,6 +240,13 @@ Variable_symbol* To_pld::port_actual_signal(Port_map* instance, int number, Expr
     return end ? end : object;
 }
 
+Variable_symbol* To_pld::coded_vector(Variable_symbol* object) {
+    Vsymbol* base = object->base_type();
+    if (base && base->code == Code_integer) return symbols ? symbols->integer_bit_vector(object) : nullptr;
+    if (object->flags & Var_state_candidate) return state_variable(object);
+    return nullptr;
+}
+
 int To_pld::is_ignored_target(Variable_symbol* object) {
     if (!object) return 0;
     if (symbols && object == symbols->open_symbol) return 1;
@@ -247,10 +254,16 @@ int To_pld::is_ignored_target(Variable_symbol* object) {
     if (object->kind == Kind_signal) return 0;
     // A composite port has no node of its own: it is ignored only when
     // every element is (a whole-vector assignment to pinned elements counts).
+    // An integer or enumerated element (a record's field, an array's
+    // element) maps to nothing itself: its bits, which the assignment
+    // reaches, are what the RTL entity's ports map.
     if (Cast_to<Composite_variable>(object)) {
         for (int i = 0; Variable_symbol* element = object->element(i); ++i) {
             Variable_symbol* end = element->final_mapped_to();
-            if (!is_ignored_target(end ? end : element)) return 0;
+            if (!end) end = element;
+            if (!is_ignored_target(end)) return 0;
+            Variable_symbol* bits = Opt_sim ? nullptr : coded_vector(end);
+            if (bits && bits != end && !is_ignored_target(bits)) return 0;
         }
         return 1;
     }

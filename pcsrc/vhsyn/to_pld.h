@@ -157,6 +157,10 @@ public:
     // or an OUT object that is no signal, no port with a pin number and not
     // flagged as starting without a value.
     int is_ignored_target(Variable_symbol* object);
+    // The bit vector that stands for an integer or enumerated object as an
+    // assignment's target (the object itself where no state vector is
+    // made), else null.
+    Variable_symbol* coded_vector(Variable_symbol* object);
 
     // Newest last; owned.
     std::vector<Component_info*> instances;

@@ -1023,6 +1023,29 @@ def record_types(vhdl):
             for name, body in re.findall(r"^TYPE (\w+) IS RECORD\b(.*?)^END RECORD;", vhdl, flags=re.M | re.S | re.I)}
 
 
+def leftmost_record(type_, records, enums):
+    """" := VALUE", the leftmost value of a record type written out as a
+    named aggregate, where a field's leftmost is not all zero bits (an
+    integer whose left bound is not 0): the record signal that stands for
+    an output port then starts its registers where VHDL does, as a port's
+    written initial value does (see with_initial_values). "" where every
+    field starts at zero bits, as a register without an init starts, or a
+    field's leftmost is not written."""
+    def left(t, depth=0):
+        t = t.strip()
+        if t.lower() in records and depth < 20:
+            parts = [(f, left(ft, depth + 1)) for f, ft in records[t.lower()]]
+            if any(v is None for _, v in parts):
+                return None
+            return "(" + ", ".join("%s => %s" % (f, v[0]) for f, v in parts) + ")", any(v[1] for _, v in parts)
+        if t.lower() in enums:
+            return enums[t.lower()][0], False
+        value = initial_value(t)
+        return None if value is None else (value, re.fullmatch(r"-?\d+", value) is not None and int(value) != 0)
+    found = left(type_)
+    return " := %s" % found[0] if found and found[1] else ""
+
+
 def flat_record_ports(vhdl, entity):
     """The entity's record ports that hold an enumeration (in a field, or a
     field of a field) as ports of their fields, named as vhsyn names their
@@ -1038,19 +1061,24 @@ def flat_record_ports(vhdl, entity):
             return [x for f, ft in records[t] for x in leaves(ft, path + [f], depth + 1)]
         return [(path, type_.strip())]
     head = re.search(r"^ENTITY %s IS$(.*?)^END %s;$" % (entity, entity), vhdl, flags=re.M | re.S | re.I)
-    ports = re.findall(r"^\t\t(\w+) : (IN|OUT|BUFFER|INOUT) (\w+)(;?)$", head.group(1) if head else "",
+    ports = re.findall(r"^\t\t(\w+) : (IN|OUT|BUFFER|INOUT) (\w+)((?: := [^;\n]*)?)(;?)$", head.group(1) if head else "",
                        flags=re.M | re.I)
     signals, statements = [], []
-    for name, mode, type_, end in ports:
+    for name, mode, type_, written, end in ports:
         fields = leaves(type_, [name]) if type_.lower() in records else []
         if not any(t.lower() in enums for _, t in fields):
             continue
         if mode.upper() == "INOUT":
             raise ToolFailed("cannot decide: the record port %s, which holds an enumeration, is inout" % name)
+        initial = written
+        if not initial and mode.upper() in ("OUT", "BUFFER"):
+            initial = leftmost_record(type_, records, enums)
         lines = ["\t\t%s : %s %s" % ("_".join(path), mode, t) for path, t in fields]
-        vhdl = re.sub(r"^\t\t%s : %s %s;?$" % (name, mode, type_), lambda m: ";\n".join(lines) + end, vhdl,
-                      count=1, flags=re.M)
-        signals.append("SIGNAL %s : %s;" % (name, type_))
+        vhdl = re.sub(r"^\t\t%s : %s %s%s;?$" % (name, mode, type_, re.escape(written)),
+                      lambda m: ";\n".join(lines) + end, vhdl, count=1, flags=re.M)
+        # The record's initial value is the signal's: what an output shows
+        # where nothing drives it, and where its registers start.
+        signals.append("SIGNAL %s : %s%s;" % (name, type_, initial))
         for path, _ in fields:
             flat, field = "_".join(path), ".".join(path)
             statements.append("%s <= %s;" % ((field, flat) if mode.upper() == "IN" else (flat, field)))
@@ -1081,8 +1109,9 @@ def with_vhsyn_codes(vhdl, entity, vif):
     vhdl = flat_record_ports(vhdl, entity)
     types = enumeration_types(vhdl)
     head = re.search(r"^ENTITY %s IS$(.*?)^END %s;$" % (entity, entity), vhdl, flags=re.M | re.S | re.I)
-    ports = re.findall(r"^\t\t(\w+) : (IN|OUT|BUFFER|INOUT) (\w+);?$", head.group(1) if head else "", flags=re.M | re.I)
-    ports = [(n, mode.upper(), t.lower()) for n, mode, t in ports if t.lower() in types]
+    ports = re.findall(r"^\t\t(\w+) : (IN|OUT|BUFFER|INOUT) (\w+)((?: := [^;\n]*)?);?$", head.group(1) if head else "",
+                       flags=re.M | re.I)
+    ports = [(n, mode.upper(), t.lower(), initial) for n, mode, t, initial in ports if t.lower() in types]
     if not ports:
         return vhdl, {}
     try:
@@ -1091,7 +1120,7 @@ def with_vhsyn_codes(vhdl, entity, vif):
     except OSError:
         codes = {}
     inputs, signals, statements = {}, [], []
-    for name, mode, type_ in ports:
+    for name, mode, type_, initial in ports:
         literals = types[type_]
         found = codes.get(name.lower(), {})
         if sorted(found) != sorted(literals) or len(set(map(len, found.values()))) != 1:
@@ -1101,10 +1130,16 @@ def with_vhsyn_codes(vhdl, entity, vif):
             raise ToolFailed("cannot decide: the enumeration port %s is inout" % name)
         order = [found[x] for x in literals]
         width = len(order[0])
-        vhdl = re.sub(r"^(\t\t)%s : %s %s(;?)$" % (name, mode, type_),
+        vhdl = re.sub(r"^(\t\t)%s : %s %s%s(;?)$" % (name, mode, type_, re.escape(initial)),
                       r"\g<1>%ssbv : %s bit_vector(0 TO %d)\2" % (name, mode, width - 1), vhdl, count=1,
                       flags=re.M | re.I)
-        signals.append("SIGNAL %s : %s;" % (name, type_))
+        # The port's initial value is the signal's (see flat_record_ports);
+        # an output's implicit one, its first literal, is written out, as
+        # with_initial_values writes a port's: where nothing drives the port
+        # ghdl's synthesis gives the signal that value, not an unknown one.
+        if not initial and mode != "IN":
+            initial = " := %s" % literals[0]
+        signals.append("SIGNAL %s : %s%s;" % (name, type_, initial))
         if mode == "IN":
             inputs[name.lower()] = order
             statements.append("%s <= %s;" % (name, " ELSE ".join(
@@ -1173,6 +1208,12 @@ def synthesize(vif, entity, work, libraries, ghdl_options=(), transform=lambda t
     # don't-care of its own.)
     unknown = re.search(r"^.*(?:[!=]==?\s*\d+'[bB][01]*[XZ]|^\s*localparam \w+ = \d+'[bB][01]*[XZ]).*$", verilog,
                         flags=re.M)
+    # So is a port or signal given such a constant whole (an output that
+    # nothing drives: ghdl leaves out its initial value).
+    constants = set(re.findall(r"^\s*localparam (?:\[[^\]]*\]\s*)?(\w+) = \d+'[bB][01]*[XZ];", verilog, flags=re.M))
+    for m in re.finditer(r"^\s*assign \w+ = (\w+|\d+'[bB][01]*[XZ]);.*$", verilog, flags=re.M):
+        if not unknown and (m.group(1) in constants or "'" in m.group(1)):
+            unknown = m
     if unknown:
         raise ToolFailed("cannot decide: ghdl's synthesis of the VHDL holds an unknown value (%s)" %
                          unknown.group(0).strip())
