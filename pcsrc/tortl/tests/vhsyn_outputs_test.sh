@@ -338,6 +338,55 @@ cat > und_expected.pla <<'P'
 P
 check "undriven outputs: PLA proven equal to the defaults (placec)" 'placec und.pla -- und_expected.pla > placec.txt 2>&1'
 
+# Arrays of integers and of enumerations that nothing drives (ports the
+# proofs' testbenches do not drive): each element its value's bits (two's
+# complement, element k of NAME_i_IBV bit k) or its literal's code (red
+# "00", green "01", blue "10", character k the bit NAME_i_SBV_k), named
+# once per element with its value.
+cat > unda.recipe <<R
+design unda
+type col is (red, green, blue)
+type ia is array (0 to 1) of integer range -2 to 1
+type ea is array (0 to 1) of col
+entity k826
+port a : in bit
+port y : out bit
+port m : out ia
+port n : out ia := (1, -1)
+port c : out ea
+port d : out ea := (blue, green)
+attribute order_code of k826 : entity is "KV2K826-143JC"
+attribute pin_numbers of k826 : entity is "a:2 y:3"
+end k826
+architecture rtl of k826
+begin
+y <= a
+end rtl
+R
+mkvif unda.recipe unda.vif || bad "mkvif unda"
+vhsyn unda -q > /dev/null 2>&1; status=$?
+check "undriven arrays: status 0 (got $status)" '[ $status -eq 0 ] && [ -s unda.pla ]'
+for w in "m(0):-2" "n(0):1" "n(1):-1" "c(1):red" "d(0):blue" "d(1):green"; do
+  check "undriven arrays: ${w%%:*} driven with ${w#*:}, warned" \
+    'grep -qF "(W478) Nothing drives the output port '"'${w%%:*}'; it is driven with its default value ${w#*:}."'" unda.rpt'
+done
+cat > unda_expected.pla <<'P'
+#$ DEVICE k826
+#$ PACKAGE KV2K826-143JC
+#$ PINS 2 a:2 y:3
+#$ NODE_PINS 20 m_0_IBV_0 m_0_IBV_1 m_0_IBV_2 m_1_IBV_0 m_1_IBV_1 m_1_IBV_2 n_0_IBV_0 n_0_IBV_1 n_0_IBV_2
+n_1_IBV_0 n_1_IBV_1 n_1_IBV_2 c_0_SBV_0 c_0_SBV_1 c_1_SBV_0 c_1_SBV_1 d_0_SBV_0 d_0_SBV_1 d_1_SBV_0 d_1_SBV_1
+.i 1
+.o 21
+.ilb a
+.ob y m_0_IBV_0 m_0_IBV_1 m_0_IBV_2 m_1_IBV_0 m_1_IBV_1 m_1_IBV_2 n_0_IBV_0 n_0_IBV_1 n_0_IBV_2 n_1_IBV_0 n_1_IBV_1 n_1_IBV_2 c_0_SBV_0 c_0_SBV_1 c_1_SBV_0 c_1_SBV_1 d_0_SBV_0 d_0_SBV_1 d_1_SBV_0 d_1_SBV_1
+.p 2
+1 100000000000000000000
+- 001101110011100001001
+.e
+P
+check "undriven arrays: PLA proven equal to the defaults (placec)" 'placec unda.pla -- unda_expected.pla > placec_unda.txt 2>&1'
+
 # ---- the shared 82x device named bare: W477 only where no order code
 # names the part ----
 for name in bare k; do
