@@ -28,6 +28,7 @@ KIND and SIZE:
               form is one no chain can build past a dozen products
   compare N   the equality of two N-bit vectors (eq <= a = b, a boolean):
               its sum of products has 2^N products, its complement 2N
+  differ N    the same vectors' difference (ne <= a /= b, a boolean)
   parity N    the XOR of N inputs (y <= a0 xor a1 xor ...): 2^(N-1)
               products whichever way it is written as a sum
   negnest N   N negations nested on a 4-bit integer, y <= -(-(...(a))),
@@ -40,6 +41,11 @@ KIND and SIZE:
               of m set, one of n read
   ring N      a sequentially encoded ring of N states, one step forward
               when go is '1' (log2 N state bits)
+  ringhot N   the same ring one-hot encoded (N state bits)
+  ecopyLE N   enumcopy of an enumeration of L literals (3 to 9) in encoding
+              E: seq (sequential), ohz (one-hot zero-state), oho (one-hot
+              one-state), gray, user (codes of enum_encoding, sequential
+              ones): ecopy5seq, ecopy9user, ...
 
 Every design is the device-level architecture of entity k826 (the K826,
 order code KV2K826-143JC) with scalar ports (a compare's two inputs are
@@ -165,6 +171,12 @@ def compare(n):
                   ports(("in", ["a", "b"], vector), ("out", ["eq"], "boolean")), "eq <= a = b")
 
 
+def differ(n):
+    vector = "bit_vector(%d downto 0)" % (n - 1)
+    return recipe("the difference of two %d-bit vectors" % n, "differ%d" % n,
+                  ports(("in", ["a", "b"], vector), ("out", ["ne"], "boolean")), "ne <= a /= b")
+
+
 def parity(n):
     a = ["a%d" % i for i in range(n)]
     return recipe("the parity of %d inputs" % n, "parity%d" % n,
@@ -189,14 +201,37 @@ def enum_copy(n):
                   ports(("in", ["i"], "integer range 0 to 3"), ("out", ["y"], "boolean")), body, decls=decls)
 
 
-def ring(n):
+def enum_copy_of(literals, encoding, n):
+    names = ["s%d" % i for i in range(literals)]
+    width = max(1, (literals - 1).bit_length())
+    attribute = {
+        "seq": "attribute state_encoding of st : type is 0",
+        "ohz": "attribute state_encoding of st : type is 1",
+        "oho": "attribute state_encoding of st : type is 2",
+        "gray": "attribute state_encoding of st : type is 3",
+        "user": 'attribute enum_encoding of st : type is "%s"' % " ".join(
+            format(i, "0%db" % width) for i in range(literals)),
+    }[encoding]
+    decls = "\n".join([
+        "type st is (%s)" % ", ".join(names), attribute, "type stab is array (0 to 3) of st",
+        "type sarr is array (%d downto 0) of st" % (n - 1),
+        "constant tab : stab := (%s)" % ", ".join(names[i % literals] for i in range(4)),
+        "signal u : st", "signal m, n : sarr"])
+    body = "u <= tab(i)\nm(0) <= u\nm(1) <= s1\nn <= m\ny <= n(1) = u"
+    name = "ecopy%d%s%d" % (literals, encoding, n)
+    return recipe("a copy of an array of %d elements of a %d-literal enumeration" % (n, literals), name,
+                  ports(("in", ["i"], "integer range 0 to 3"), ("out", ["y"], "boolean")), body, decls=decls)
+
+
+def ring(n, encoding=0, kind="ring", what="sequentially"):
     states = ["s%d" % i for i in range(n)]
     lines = ["y <= st = s0", "process machine (clk)", "clause", "clock clk = '1'", "machine st"]
     for i, s in enumerate(states):
         lines += ["state " + s, "goto %s when go = '1'" % states[(i + 1) % n]]
     lines += ["end machine", "end clause", "end process"]
-    decls = "type phase is (%s)\nattribute state_encoding of phase : type is 0\nsignal st : phase" % ", ".join(states)
-    return recipe("a sequentially encoded ring of %d states" % n, "ring%d" % n,
+    decls = "type phase is (%s)\nattribute state_encoding of phase : type is %d\nsignal st : phase" % (
+        ", ".join(states), encoding)
+    return recipe("a %s encoded ring of %d states" % (what, n), "%s%d" % (kind, n),
                   ports(("in", ["clk", "go"]), ("out", ["y"], "boolean")), "\n".join(lines), decls=decls)
 
 
@@ -210,13 +245,19 @@ KINDS = {
     "random": random_logic,
     "wideor": wide_or,
     "compare": compare,
+    "differ": differ,
     "parity": parity,
     "negnest": lambda n: nested(n, "-(%s)", "negnest%d" % n, "%d negations nested" % n),
     "negzero": lambda n: nested(n, "0 - (%s)", "negzero%d" % n, "%d subtractions from 0 nested" % n),
     "addnest": lambda n: nested(n, "-(%s) + b", "addnest%d" % n, "%d additions nested" % n),
     "enumcopy": enum_copy,
     "ring": ring,
+    "ringhot": lambda n: ring(n, 2, "ringhot", "one-hot"),
 }
+for _literals in range(3, 10):
+    for _encoding in ("seq", "ohz", "oho", "gray", "user"):
+        KINDS["ecopy%d%s" % (_literals, _encoding)] = (
+            lambda n, l=_literals, e=_encoding: enum_copy_of(l, e, n))
 
 
 def main(argv):

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <vector>
 
 #include "design/symbol_map.h"
 #include "design/variable_symbol.h"
@@ -117,13 +118,28 @@ int Cmux_equation::analyse(const Cmux_sop& list, int pass) {
 }
 
 Cmux_sop* Cmux_equation::largest_exclusive_set(const Cmux_sop& list) const {
+    // Each cube's literal columns: two cubes are disjoint where one of them
+    // meets the other's opposite literal, so only the few columns of one are
+    // read (a scan of every column per pair made wide sums of small cubes
+    // cost the cube of their size).
+    std::vector<std::vector<int>> literals(list.cube_count);
+    for (int i = 0; i < list.cube_count; ++i)
+        for (int c = 0; c < list.column_count; ++c)
+            if (list.cube(i)[c] != Cube_absent) literals[i].push_back(c);
+    auto disjoint_pair = [&](int m, int k) {
+        const uint8_t* a = list.cube(m);
+        const uint8_t* b = list.cube(k);
+        for (int c : literals[m])
+            if ((a[c] | b[c]) == 3) return true;
+        return false;
+    };
     std::vector<int> best;
     for (int i = 0; i < list.cube_count; ++i) {
         std::vector<int> set{i};
         for (int k = i + 1; k < list.cube_count; ++k) {
             bool disjoint = true;
             for (int m : set)
-                if (!list.cubes_disjoint(m, k)) {
+                if (!disjoint_pair(m, k)) {
                     disjoint = false;
                     break;
                 }

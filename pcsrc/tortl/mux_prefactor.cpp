@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <vector>
 
 #include "design/sym_exprs.h"
 #include "design/symbol_map.h"
 #include "design/variable_symbol.h"
+#include "foundation/frame/allocator.h"
 #include "foundation/frame/text_utils.h"
 #include "foundation/store/pcontainers.h"
 #include "logic/cubic_term.h"
@@ -62,19 +64,40 @@ void Cmux_equation::prefactor(Cmux_sop& list, int pass) {
 
 namespace {
 
+// The columns that share a cube with column i (flag per column of the list).
+void Mark_partners(const Cmux_sop& list, int i, std::vector<uint8_t>& partners) {
+    partners.assign(list.column_count, 0);
+    for (int c = 0; c < list.cube_count; ++c) {
+        const uint8_t* cube = list.cube(c);
+        if (cube[i] == Cube_absent) continue;
+        for (int j = i + 1; j < list.column_count; ++j)
+            if (cube[j] != Cube_absent) partners[j] = 1;
+    }
+}
+
 // Every pair of columns i < j whose flags are both set, the column count
 // read again for every pair so that new factor columns are visited too;
 // the scan over j ends once flag i is 0.  After a factor made, the flags of
-// i, j and the new column are computed again.
+// i, j and the new column are computed again.  A pair that shares no cube
+// makes no factor of either kind, so only the partners of i are tried:
+// trying every pair cost a scan of the cubes for each, the cube of the
+// columns in all, which wide equalities (a column pair per bit) made long.
 template <class Try>
 int Scan_binate_pairs(Cmux_sop& list, Try attempt) {
     int made = 0;
-    for (int i = 0; i < list.column_count; ++i)
+    std::vector<uint8_t> partners;
+    for (int i = 0; i < list.column_count; ++i) {
+        if (!Binate(i)) continue;
+        Mark_partners(list, i, partners);
         for (int j = i + 1; j < list.column_count; ++j) {
             if (!Binate(i)) break;
-            if (!Binate(j)) continue;
-            made |= attempt(i, j);
+            if (!Binate(j) || j >= static_cast<int>(partners.size()) || !partners[j]) continue;
+            if (!attempt(i, j)) continue;
+            made = 1;
+            // The factor changed the cubes and added a column.
+            Mark_partners(list, i, partners);
         }
+    }
     return made;
 }
 
@@ -109,7 +132,30 @@ int Cmux_equation::xor_pass(Cmux_sop& list, int pass) {
     });
 }
 
+namespace {
+
+// Whether two cubes of the list, one with the opposite of a at p and o
+// absent, the other with p absent and the opposite of b at o, agree
+// elsewhere: without such a pair an AND factor shortens nothing.  The
+// cubes that the factor would rewrite take part in no such pair, so the
+// list itself answers before the factor's copy of it is made.
+bool Has_complement_pair(const Cmux_sop& list, int p, uint8_t not_a, int o, uint8_t not_b) {
+    std::vector<int> first, second;
+    for (int l = 0; l < list.cube_count; ++l) {
+        const uint8_t* c = list.cube(l);
+        if (c[p] == not_a && c[o] == Cube_absent) first.push_back(l);
+        if (c[p] == Cube_absent && c[o] == not_b) second.push_back(l);
+    }
+    for (int l : first)
+        for (int m : second)
+            if (list.cubes_equal_except(l, m, p, o)) return true;
+    return false;
+}
+
+}  // namespace
+
 int Cmux_equation::and_factor(Cmux_sop& list, int p, int a, int o, int b, int pass) {
+    if (!Has_complement_pair(list, p, Opposite_literal(a), o, Opposite_literal(b))) return 0;
     Cmux_sop* work = nullptr;
     int f = -1, j = 0, k = 0;
     for (int i = 0; i < list.cube_count; ++i) {
@@ -242,43 +288,70 @@ Sum_of_cubes* Cmux_equation::define_and_factor(int column, Object_array** regist
 }
 
 int Cmux_equation::xor_factor(Cmux_sop& list, int p, int o, int pass) {
-    Cmux_sop* work = nullptr;
-    int f = -1;
+    // The pairs are chosen on the list as it stands, each cube in one pair
+    // at most, the first partner in order: the cube of a pair keeps its
+    // place and the factor's literal, its partner goes.  Copying the list
+    // for each factor tried (to drop it when the first pass refuses it)
+    // cost the list's size per factor, the cube of a wide equality's width.
+    struct Pair {
+        int keep, drop;
+        bool equivalence;
+    };
+    std::vector<Pair> pairs;
+    std::vector<uint8_t> paired(list.cube_count, 0);
     bool equivalence = false, exclusive = false;
-    for (int i = 0; i < (work ? work : &list)->cube_count; ++i) {
-        Cmux_sop& l = work ? *work : list;
-        const uint8_t* ci = l.cube(i);
-        if (ci[p] == Cube_absent || ci[o] == Cube_absent) continue;
-        for (int j = i + 1; j < l.cube_count; ++j) {
-            const uint8_t* cj = l.cube(j);
-            if (cj[p] == Cube_absent || cj[o] == Cube_absent) continue;
-            if (!l.cubes_equal_except(i, j, p, o)) continue;
+    for (int i = 0; i < list.cube_count; ++i) {
+        const uint8_t* ci = list.cube(i);
+        if (paired[i] || ci[p] == Cube_absent || ci[o] == Cube_absent) continue;
+        for (int j = i + 1; j < list.cube_count; ++j) {
+            const uint8_t* cj = list.cube(j);
+            if (paired[j] || cj[p] == Cube_absent || cj[o] == Cube_absent) continue;
+            if (!list.cubes_equal_except(i, j, p, o)) continue;
             bool same = ci[p] == ci[o];
             bool pair_equivalence = same && cj[p] == Opposite_literal(ci[p]) && cj[o] == Opposite_literal(ci[o]);
             bool pair_exclusive = !same && cj[p] != cj[o] && cj[p] == Opposite_literal(ci[p]);
             if (!pair_equivalence && !pair_exclusive) continue;
-            if (!work) {
-                if (pass == 0) {
-                    work = new Cmux_sop(list);
-                } else {
-                    work = &list;
-                }
-                work->add_column();
-                f = work->column_count - 1;
-            }
-            uint8_t* c = work->cube(i);
-            c[p] = c[o] = Cube_absent;
-            c[f] = pair_equivalence ? Cube_negative : Cube_positive;
+            paired[i] = paired[j] = 1;
+            pairs.push_back({i, j, pair_equivalence});
             (pair_equivalence ? equivalence : exclusive) = true;
-            work->remove_cube(j);
             break;
         }
     }
-    if (!work) return 0;
-    if (pass == 0 && !(equivalence && exclusive) && work->column_used(p) && work->column_used(o)) {
-        retry = 1;
-        delete work;
-        return 0;
+    if (pairs.empty()) return 0;
+    if (pass == 0 && !(equivalence && exclusive)) {
+        // Refused while p and o both stay in a cube outside the pairs.
+        bool p_used = false, o_used = false;
+        for (int i = 0; i < list.cube_count && !(p_used && o_used); ++i) {
+            if (paired[i]) continue;
+            p_used = p_used || list.cube(i)[p] != Cube_absent;
+            o_used = o_used || list.cube(i)[o] != Cube_absent;
+        }
+        if (p_used && o_used) {
+            retry = 1;
+            return 0;
+        }
+    }
+    list.add_column();
+    const int f = list.column_count - 1;
+    std::vector<uint8_t> dropped(list.cube_count, 0);
+    for (const Pair& pair : pairs) {
+        uint8_t* c = list.cube(pair.keep);
+        c[p] = c[o] = Cube_absent;
+        c[f] = pair.equivalence ? Cube_negative : Cube_positive;
+        dropped[pair.drop] = 1;
+    }
+    int kept = 0;
+    for (int i = 0; i < list.cube_count; ++i) {
+        if (dropped[i]) {
+            Safe_free(list.cubes[i]);
+            continue;
+        }
+        list.cubes[kept++] = list.cubes[i];
+    }
+    list.cube_count = kept;
+    if (kept == 0) {
+        Safe_free(list.cubes);
+        list.cubes = nullptr;
     }
     if (!Mux_module.xor_factors) Mux_module.xor_factors = new Object_array;
     int vp = column_map[p], vo = column_map[o];
@@ -303,9 +376,5 @@ int Cmux_equation::xor_factor(Cmux_sop& list, int p, int o, int pass) {
         Mux_module.xor_factors->append(new Cmux_factor(column_map[f], vp + 1, vo + 1, nullptr));
     }
     std::cout.flush();
-    if (pass == 0) {
-        list.assign(*work);
-        delete work;
-    }
     return 1;
 }

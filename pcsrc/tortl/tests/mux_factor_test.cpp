@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -369,6 +370,49 @@ TEST_F(Mux_factoring, PreFactoring) {
     EXPECT_LT(Sum_cubes(value(4)), before->cube_count());
     EXPECT_TRUE(Same_function(*v, value(4), before));
     before->release();
+}
+
+// A wide difference and its equality: every bit pair is an XOR factor, the
+// pairs sharing cubes with nothing else (only the pairs that share a cube
+// are tried), and a later pair is found after the factor columns the earlier
+// ones added.  A refused XOR leaves the list as it was, byte for byte.
+TEST_F(Mux_factoring, XorFactorsOfWideComparesAndRefusalKeepsTheList) {
+    const char* differ = "(s xor a) or (t xor b) or (u xor c) or (x xor d)";
+    record({differ, std::string("not (") + differ + ")"});
+    Mux_module.trace_flags = Mux_trace_analysis;
+    Mux_module.first_use = false;
+    for (int i = 0; i < 2; ++i) {
+        Sum_of_cubes* before = nullptr;
+        int made = 0;
+        std::string out = traced(i, &before, &made);
+        size_t factors = 0;
+        for (size_t at = out.find(" xor "); at != std::string::npos; at = out.find(" xor ", at + 1)) ++factors;
+        if (i == 0) EXPECT_EQ(factors, 4u) << out;
+        EXPECT_TRUE(Same_function(*v, value(i), before)) << out;
+        before->release();
+    }
+
+    // p xor o in two cubes, p and o also in cubes of their own: pass 0
+    // refuses the factor and asks for the retry.
+    Cmux_sop list;
+    list.column_count = 3;
+    const uint8_t rows[4][3] = {{Cube_positive, Cube_negative, Cube_absent},
+                                {Cube_negative, Cube_positive, Cube_absent},
+                                {Cube_positive, Cube_absent, Cube_positive},
+                                {Cube_absent, Cube_negative, Cube_negative}};
+    for (const auto& row : rows) {
+        uint8_t* c = list.new_cube();
+        std::memset(c, 0, list.cube_size);
+        std::memcpy(c, row, 3);
+        list.cubes = static_cast<uint8_t**>(Safe_realloc(list.cubes, sizeof(uint8_t*) * (list.cube_count + 1)));
+        list.cubes[list.cube_count++] = c;
+    }
+    Cmux_equation e;
+    EXPECT_EQ(e.xor_factor(list, 0, 1, 0), 0);
+    EXPECT_EQ(e.retry, 1);
+    ASSERT_EQ(list.column_count, 3);
+    ASSERT_EQ(list.cube_count, 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(std::memcmp(list.cube(i), rows[i], 3), 0) << "cube " << i;
 }
 
 TEST_F(Mux_factoring, EncodedSelectsAreReused) {
