@@ -649,14 +649,20 @@ void RaiseEnabledNodes() {
     std::vector<std::string> raised;
     for (SignalNode* n = FloatNodeList->GetNextNode(nullptr); n; n = FloatNodeList->GetNextNode(n))
         if (n->signal && enabled.Holds(n->signal->GetName())) raised.emplace_back(n->signal->GetName());
+    // Linked in their order and appended at once: a walk of the pin list
+    // for each node grew with the square of the nodes.
+    SignalNode* first = nullptr;
+    SignalNode** tail = &first;
     for (const std::string& name : raised) {
         SignalNode* node = FloatNodeList->RemoveLinkedSignal(name.c_str(), POLARITY_ANY, 0);
         if (!node) continue;
         MESSAGE::Message(MSG_INFORMATION, 48, name.c_str());
         node->next = nullptr;
         if (node->signal) node->signal->SetPinState(0);
-        FloatPinList->AppendNode(node);
+        *tail = node;
+        tail = &node->next;
     }
+    FloatPinList->AppendNode(first);
     for (const std::string& name : NodesAtPins)
         if (enabled.Holds(name.c_str())) MESSAGE::Message(MSG_INFORMATION, 48, name.c_str());
 }
