@@ -1408,11 +1408,19 @@ Design_unit* Build_recipe_text(const std::string& text, const std::string& name,
         while (std::getline(in, line)) {
             ++number;
             // A line the design model reports an error on (a name declared
-            // twice, an instance that does not bind) is refused.
+            // twice, an instance that does not bind) is refused, and so is
+            // one after whose error it cannot go on (an "others" past its
+            // limit of elements).
             int errors = Error_count;
             std::string where = name + ":" + std::to_string(number);
-            builder.line(line, where, number);
-            if (Error_count != errors) throw Recipe_error(where + ": refused by the design model (the message above)");
+            bool ended = false;
+            try {
+                builder.line(line, where, number);
+            } catch (const Error_run_end&) {
+                ended = true;
+            }
+            if (ended || Error_count != errors)
+                throw Recipe_error(where + ": refused by the design model (the message above)");
         }
         builder.finish(name + ":" + std::to_string(number));
     } catch (...) {

@@ -344,6 +344,21 @@ TEST_F(Mkvif, BadRecipesAreRefusedWithTheirLine) {
     std::string out = dir.file("bad.vif");
     EXPECT_NE(refused_by_tool(dir.file("bad.recipe"), out).find("bad.recipe:1: no such type"), std::string::npos);
     EXPECT_EQ(access(out.c_str(), F_OK), -1);
+    // An "others" past its limit of elements, after which the design model
+    // cannot go on: the object named, its line refused as for any error.
+    for (const char* object :
+         {"constant k : bit_vector(32767 downto 0) := (others => '1')",
+          "constant k : bit_vector(0 to 32767) := (0 => '0', others => '1')",
+          "type m is array (0 to 32767) of bit_vector(0 to 1)\nconstant k : m := (others => \"01\")"}) {
+        Write_file(dir.file("wide.recipe"), std::string("signal s : bit\n") + object + "\n");
+        EXPECT_EQ(run(tool("mkvif") + " " + dir.file("wide.recipe") + " " + out + " >" + dir.file("err.txt") + " 2>&1"),
+                  1)
+            << object;
+        std::string said = Read_file(dir.file("err.txt"));
+        EXPECT_NE(said.find("(E159) 'others' cannot stand for the 32768 elements of 'k'"), std::string::npos) << said;
+        EXPECT_NE(said.find("refused by the design model"), std::string::npos) << said;
+        EXPECT_EQ(access(out.c_str(), F_OK), -1);
+    }
     EXPECT_EQ(run(tool("mkvif") + " " + dir.file("missing.recipe") + " " + out + " 2>/dev/null"), 1);
 }
 
