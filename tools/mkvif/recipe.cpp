@@ -270,6 +270,7 @@ private:
             } else if (std::strchr("bBoOxX", c) && i + 1 < s.size() && s[i + 1] == '"') {
                 size_t end = s.find('"', i + 2);
                 if (end == std::string::npos) fail("unterminated bit string");
+                if (s.find('\0', i) < end) fail("a NUL character in a string");
                 push(T_string, s.substr(i, end - i + 1));
                 i = end + 1;
             } else if (std::isalpha(c)) {
@@ -299,6 +300,9 @@ private:
                 size_t k = i + 1;
                 for (;; ++k) {
                     if (k >= s.size()) fail("unterminated string");
+                    // The design file holds a text up to its first NUL: the
+                    // string would be cut there, and never closed.
+                    if (s[k] == '\0') fail("a NUL character in a string");
                     if (s[k] == '"') {
                         if (k + 1 < s.size() && s[k + 1] == '"') {
                             text += '"';
