@@ -642,7 +642,7 @@ private:
 
 }  // namespace
 
-void RaiseEnabledNodes() {
+void RaiseEnabledNodes(const std::vector<bool>& macrocells) {
     MESSAGE::Trace("RaiseEnabledNodes");
     if (!FloatNodeList || !FloatPinList) return;
     const EnabledNames enabled;
@@ -663,8 +663,10 @@ void RaiseEnabledNodes() {
         tail = &node->next;
     }
     FloatPinList->AppendNode(first);
-    for (const std::string& name : NodesAtPins)
-        if (enabled.Holds(name.c_str())) MESSAGE::Message(MSG_INFORMATION, 48, name.c_str());
+    for (const auto& at : NodesAtPins) {
+        bool macrocell = at.second >= 0 && at.second < static_cast<int>(macrocells.size()) && macrocells[at.second];
+        if (macrocell && enabled.Holds(at.first.c_str())) MESSAGE::Message(MSG_INFORMATION, 48, at.first.c_str());
+    }
 }
 
 void ForceCombNodeFb() {
