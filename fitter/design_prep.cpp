@@ -167,7 +167,6 @@ class ComparedRecords {
 
 public:
     void Add(SignalRec* r, long place) {
-        at_[r].push_back(all_.size());
         all_.push_back({place, r, false, 0});
         filed_.push_back(false);
         if (indexed_) Index(all_.size() - 1);
@@ -182,8 +181,8 @@ public:
             return best ? best->record : nullptr;
         }
         if (!indexed_) {
-            for (size_t i = 0; i < all_.size(); ++i) Index(i);
             indexed_ = true;
+            for (size_t i = 0; i < all_.size(); ++i) Index(i);
         }
         Earliest(&unkeyed_, false, 0, equal, best);
         auto found = byKey_.find(key);
@@ -216,6 +215,7 @@ private:
     }
     void Index(size_t i) {
         Entry& e = all_[i];
+        if (!filed_[i]) at_[e.record].push_back(i);
         uint64_t key = 0;
         bool keyed = e.record->FRptr && FunctionKey(e.record->FRptr, key);
         if (filed_[i] && Current(e, keyed, key)) return;
@@ -242,7 +242,9 @@ private:
 // design for each replaced node grew with the square of the nodes).
 class InputReaders {
 public:
-    InputReaders() {
+    // Made at the first rename: most designs have no duplicate.
+    void Build() {
+        built_ = true;
         ForEachChain([&](SignalRec* chain) {
             if (!of_.emplace(chain, owners_.size()).second) return;
             owners_.push_back({chain, nullptr});
@@ -264,6 +266,7 @@ public:
     // RenameInputEverywhere does; changed(chain) for each chain that read n.
     template <typename Changed>
     void Rename(int n, int m, Changed changed) {
+        if (!built_) Build();
         if (n <= 0 || n >= static_cast<int>(readers_.size())) return;
         std::vector<size_t> list;
         list.swap(readers_[static_cast<size_t>(n)]);
@@ -301,6 +304,7 @@ private:
         std::vector<size_t>& list = readers_[static_cast<size_t>(input)];
         if (list.empty() || list.back() != owner) list.push_back(owner);
     }
+    bool built_ = false;
     std::vector<Owner> owners_;
     std::unordered_map<const SignalRec*, size_t> of_;
     std::vector<std::vector<size_t>> readers_;

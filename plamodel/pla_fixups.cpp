@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -642,7 +643,7 @@ private:
 
 }  // namespace
 
-void RaiseEnabledNodes(const std::vector<bool>& macrocells) {
+void RaiseEnabledNodes(const std::function<std::vector<bool>()>& macrocells) {
     MESSAGE::Trace("RaiseEnabledNodes");
     if (!FloatNodeList || !FloatPinList) return;
     const EnabledNames enabled;
@@ -663,9 +664,15 @@ void RaiseEnabledNodes(const std::vector<bool>& macrocells) {
         tail = &node->next;
     }
     FloatPinList->AppendNode(first);
+    // The device's macrocells looked up only where a node needs them.
+    std::vector<bool> positions;
+    bool looked = false;
     for (const auto& at : NodesAtPins) {
-        bool macrocell = at.second >= 0 && at.second < static_cast<int>(macrocells.size()) && macrocells[at.second];
-        if (macrocell && enabled.Holds(at.first.c_str())) MESSAGE::Message(MSG_INFORMATION, 48, at.first.c_str());
+        if (!enabled.Holds(at.first.c_str())) continue;
+        if (!looked) positions = macrocells ? macrocells() : std::vector<bool>();
+        looked = true;
+        if (at.second >= 0 && at.second < static_cast<int>(positions.size()) && positions[at.second])
+            MESSAGE::Message(MSG_INFORMATION, 48, at.first.c_str());
     }
 }
 

@@ -9,6 +9,7 @@
 // set CurrentInputFile, OpenPLA, ReadPLA; then ClosePLA once.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -140,9 +141,10 @@ int IsInputUsed(int slot);
 // notes then name, as eqtune's first pass does for its own output. Runs
 // before ForceCombNodeFb, so its plain inputs read the pin as a pin's do.
 // A node with such an enable fixed at the number of a pin with a macrocell
-// (macrocells[pin] set) is that pin already: information 48 says so too. At
-// a pin without one it cannot be a pin, which the rule check refuses.
-void RaiseEnabledNodes(const std::vector<bool>& macrocells);
+// (set in what macrocells() gives, asked only for such a node) is that pin
+// already: information 48 says so too. At a pin without one it cannot be a
+// pin, which the rule check refuses.
+void RaiseEnabledNodes(const std::function<std::vector<bool>()>& macrocells);
 // devplace: plain inputs of names that are no pin but have a combinational
 // output become combinational feedback (".CMB").
 void ForceCombNodeFb();
