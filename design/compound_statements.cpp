@@ -1,6 +1,8 @@
 #include "design/compound_statements.h"
 
 #include <cctype>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -462,7 +464,12 @@ Array_variable* find_encoding_constant(Variable_symbol* object, const char* text
     if (!array || array->index != type)
         Tree_node::fatal(position, Compound_E473, COMPOUND_E473_TEXT, name.c_str(), Symbol_name(type));
     int left = 0, right = 0;
-    if (element && element->range(left, right, 0)) width = left > right ? left - right : right - left;
+    if (element && element->range(left, right, 0)) {
+        // Bounds far apart (2147483647 downto -2147483647) span more than
+        // an int counts: such a code is as wide as any can be.
+        long long span = std::llabs(static_cast<long long>(left) - right);
+        width = span < INT_MAX ? static_cast<int>(span) : INT_MAX;
+    }
     return constant;
 }
 
@@ -474,7 +481,7 @@ Array_variable* encoding_constant(Variable_symbol* object, int& width) {
     int found_width = -1;
     Array_variable* constant = find_encoding_constant(object, text, value, found_width);
     Safe_free(text);
-    width = found_width + 1;
+    width = found_width < INT_MAX ? found_width + 1 : INT_MAX;
     return constant;
 }
 

@@ -212,11 +212,12 @@ Object* Read_unit_group(Poly_read* reader, int n, std::vector<Object*>* dropped 
 char* get_enum_encoding(Variable_symbol* object, Expr_node** value_node);
 // The constant an encoding text names (null for a text that does not start
 // with a letter, a list of literal codes); width is one less than the code
-// bits, -1 without a constant.  A name that is no constant array indexed by
+// bits (INT_MAX for a code of more bits than that), -1 without a constant.  A name that is no constant array indexed by
 // the state type is fatal (E471, E472, E473).
 Array_variable* find_encoding_constant(Variable_symbol* object, const char* text, const Tree_node* position,
                                        int& width);
-// The encoding constant of an object and its code width in bits (0 without).
+// The encoding constant of an object and its code width in bits (0 without,
+// INT_MAX for more bits than an int counts).
 Array_variable* encoding_constant(Variable_symbol* object, int& width);
 // The "%sSBV" bit-vector companion of a state variable, made on first use.
 Array_variable* make_sbv_variable(Symbol_table* table, Variable_symbol* object, int width);

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <initializer_list>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -154,56 +154,161 @@ bool FunctionKey(const FunctionRec* f, uint64_t& key) {
 // The records that a floating node is compared with, each with its place in
 // the order of comparison (the higher the earlier); once they are many, by
 // function key (a walk of them all for each node grew with the square of a
-// long chain of nodes).
+// long chain of nodes). A record whose equations change is filed again under
+// its new key; its older filings stay behind and are passed over (making the
+// whole index again after every replaced node grew with the square too).
 class ComparedRecords {
-    using Entry = std::pair<long, SignalRec*>;
+    struct Entry {
+        long place;
+        SignalRec* record;
+        bool keyed;
+        uint64_t key;
+    };
 
 public:
     void Add(SignalRec* r, long place) {
-        all_.emplace_back(place, r);
-        if (indexed_) Index(all_.back());
+        all_.push_back({place, r, false, 0});
+        filed_.push_back(false);
+        if (indexed_) Index(all_.size() - 1);
     }
     // The earliest record in the order for which `equal` holds.
     template <typename Equal>
     SignalRec* First(const FunctionRec* f, Equal equal) {
-        if (static_cast<int>(all_.size()) < Lookup().nameIndexFrom) return Earliest({&all_}, equal);
-        if (!indexed_) {
-            byKey_.clear();
-            unkeyed_.clear();
-            for (const Entry& entry : all_) Index(entry);
-            indexed_ = true;
-        }
+        const Entry* best = nullptr;
         uint64_t key = 0;
-        if (!FunctionKey(f, key)) return Earliest({&all_}, equal);
+        if (static_cast<int>(all_.size()) < Lookup().nameIndexFrom || !FunctionKey(f, key)) {
+            Earliest(nullptr, false, 0, equal, best);
+            return best ? best->record : nullptr;
+        }
+        if (!indexed_) {
+            indexed_ = true;
+            for (size_t i = 0; i < all_.size(); ++i) Index(i);
+        }
+        Earliest(&unkeyed_, false, 0, equal, best);
         auto found = byKey_.find(key);
-        return Earliest({&unkeyed_, found == byKey_.end() ? nullptr : &found->second}, equal);
+        if (found != byKey_.end()) Earliest(&found->second, true, key, equal, best);
+        return best ? best->record : nullptr;
     }
-    // A replaced node's readers read another signal now: their keys change.
-    void Changed() { indexed_ = false; }
+    // The record's equations changed (its readings of a replaced node read
+    // the kept signal now): it is filed under its new key.
+    void Changed(const SignalRec* r) {
+        auto found = at_.find(r);
+        if (!indexed_ || found == at_.end()) return;
+        for (size_t i : found->second) Index(i);
+    }
 
 private:
-    template <typename Equal>
-    static SignalRec* Earliest(std::initializer_list<const std::vector<Entry>*> lists, Equal equal) {
-        const Entry* best = nullptr;
-        for (const std::vector<Entry>* list : lists)
-            for (size_t i = 0; list && i < list->size(); ++i)
-                if ((!best || (*list)[i].first > best->first) && equal((*list)[i].second)) best = &(*list)[i];
-        return best ? best->second : nullptr;
+    // Whether the entry is still filed so.
+    static bool Current(const Entry& e, bool keyed, uint64_t key) {
+        return e.keyed == keyed && (!keyed || e.key == key);
     }
-    void Index(const Entry& entry) {
+    // Over every entry (list null), else over the list's current entries:
+    // the latest in the order for which `equal` holds, if later than best.
+    template <typename Equal>
+    void Earliest(const std::vector<size_t>* list, bool keyed, uint64_t key, Equal equal, const Entry*& best) const {
+        size_t n = list ? list->size() : all_.size();
+        for (size_t i = 0; i < n; ++i) {
+            const Entry& e = all_[list ? (*list)[i] : i];
+            if (list && !Current(e, keyed, key)) continue;
+            if ((!best || e.place > best->place) && equal(e.record)) best = &e;
+        }
+    }
+    void Index(size_t i) {
+        Entry& e = all_[i];
+        if (!filed_[i]) at_[e.record].push_back(i);
         uint64_t key = 0;
-        if (entry.second->FRptr && FunctionKey(entry.second->FRptr, key))
-            byKey_[key].push_back(entry);
+        bool keyed = e.record->FRptr && FunctionKey(e.record->FRptr, key);
+        if (filed_[i] && Current(e, keyed, key)) return;
+        filed_[i] = true;
+        e.keyed = keyed;
+        e.key = key;
+        if (keyed)
+            byKey_[key].push_back(i);
         else
-            unkeyed_.push_back(entry);
+            unkeyed_.push_back(i);
     }
     std::vector<Entry> all_;
-    std::vector<Entry> unkeyed_;
-    std::unordered_map<uint64_t, std::vector<Entry>> byKey_;
+    std::vector<bool> filed_;
+    std::unordered_map<const SignalRec*, std::vector<size_t>> at_;
+    std::vector<size_t> unkeyed_;
+    std::unordered_map<uint64_t, std::vector<size_t>> byKey_;
     bool indexed_ = false;
 };
 
 }  // namespace
+
+// The chains and bank equations that read each input, so that the duplicate
+// node pass renames an input only where it is read (a walk of the whole
+// design for each replaced node grew with the square of the nodes).
+class InputReaders {
+public:
+    // Made at the first rename: most designs have no duplicate.
+    void Build() {
+        built_ = true;
+        ForEachChain([&](SignalRec* chain) {
+            if (!of_.emplace(chain, owners_.size()).second) return;
+            owners_.push_back({chain, nullptr});
+            for (SignalRec* r = chain; r; r = r->next) {
+                if ((r->type != REC_OUTPUT_EQUATION && r->type != REC_INPUT_REGISTER) || !r->FRptr) continue;
+                for (int s = 0; s < SLOT_COUNT; ++s)
+                    if (const LogicRec* l = r->FRptr->LRptr[s]) {
+                        File(l->eptr);
+                        File(l->x2ptr);
+                    }
+            }
+        });
+        for (Equation* bank : BankEquations) {
+            owners_.push_back({nullptr, bank});
+            File(bank);
+        }
+    }
+    // Every literal of input n becomes |m| (inverted for a negative m), as
+    // RenameInputEverywhere does; changed(chain) for each chain that read n.
+    template <typename Changed>
+    void Rename(int n, int m, Changed changed) {
+        if (!built_) Build();
+        if (n <= 0 || n >= static_cast<int>(readers_.size())) return;
+        std::vector<size_t> list;
+        list.swap(readers_[static_cast<size_t>(n)]);
+        for (size_t o : list) {
+            const Owner& owner = owners_[o];
+            if (owner.chain) {
+                for (int s = 0; s < SLOT_COUNT; ++s) MatchSignal(2, owner.chain, s, n, m);
+                changed(owner.chain);
+            } else if (owner.bank) {
+                MatchEquation(2, owner.bank, n, m, 0, 1);
+            } else {
+                continue;  // gone with its node
+            }
+            Read(std::abs(m), o);
+        }
+    }
+    // A chain that leaves the design.
+    void Dropped(const SignalRec* chain) {
+        auto found = of_.find(chain);
+        if (found != of_.end()) owners_[found->second].chain = nullptr;
+    }
+
+private:
+    struct Owner {
+        SignalRec* chain;
+        Equation* bank;
+    };
+    void File(const Equation* e) {
+        for (const ORterm* t = e ? e->GetFirstPT() : nullptr; t; t = t->next)
+            for (int k = 1; k <= IntListCount(t->literals); ++k) Read(std::abs(t->literals[k]), owners_.size() - 1);
+    }
+    void Read(int input, size_t owner) {
+        if (input <= 0) return;
+        if (static_cast<size_t>(input) >= readers_.size()) readers_.resize(static_cast<size_t>(input) + 1);
+        std::vector<size_t>& list = readers_[static_cast<size_t>(input)];
+        if (list.empty() || list.back() != owner) list.push_back(owner);
+    }
+    bool built_ = false;
+    std::vector<Owner> owners_;
+    std::unordered_map<const SignalRec*, size_t> of_;
+    std::vector<std::vector<size_t>> readers_;
+};
 
 void RenameInputEverywhere(int n, int m) {
     for (int s = 0; s < SLOT_COUNT; ++s) {
@@ -332,36 +437,46 @@ void SETUP::RemoveDuplicateNodes() {
         const LogicRec* oe = kept->FRptr->LRptr[SLOT_OE];
         return !oe || !oe->eptr || IsVCCEquation(oe->eptr) != 0;
     };
-    // A replaced node leaves the float list while it is walked.
-    ForEachStillFloating([&](FloatRec* f) {
+    InputReaders readers;
+    auto changed = [&](SignalRec* chain) { compared.Changed(GetOutputSRP(chain)); };
+    // A replaced node leaves the float list while it is walked; nothing else
+    // changes the list meanwhile.
+    FloatRec* before = nullptr;
+    for (FloatRec* f = FloatList; f;) {
+        FloatRec* next = f->next;
         SignalRec* head = f->head;
         SignalRec* D = GetOutputSRP(head);
-        if (!D || !D->FRptr) return;
         SignalRec* K = nullptr;
-        if (isPIN(NameOf(D)) == 0)
+        if (D && D->FRptr && isPIN(NameOf(D)) == 0)
             K = compared.First(D->FRptr, [&](SignalRec* candidate) {
                 return candidate->FRptr && candidate->FRptr->CheckEqualFR(D->FRptr) && alwaysDriven(candidate);
             });
         if (!K) {
-            compared.Add(D, ++newest);
-            return;
+            if (D && D->FRptr) compared.Add(D, ++newest);
+            before = f;
+            f = next;
+            continue;
         }
         std::string d = NameOf(D), k = NameOf(K);
         if (outputPolarity(K) != outputPolarity(D) && ILBList) {
             if (int i = ILBList->FindSignal(d.c_str(), LOGIC_TYPE_ANY))
                 ILBList->UpdateSignal(i, InvertPolarity(ILBList->GetSignalPolarity(i)), LOGIC_TYPE_ANY);
         }
-        ReplaceNode(k.c_str(), d.c_str());
-        compared.Changed();
-    });
+        ReplaceNode(k.c_str(), d.c_str(), readers, changed, before ? before->next : FloatList);
+        f = next;
+    }
 }
 
-void SETUP::ReplaceNode(const char* kept, const char* duplicate) {
+template <typename Changed>
+void SETUP::ReplaceNode(const char* kept, const char* duplicate, InputReaders& readers, Changed changed,
+                        FloatRec*& floating) {
     MESSAGE::Trace("SETUP::ReplaceNode");
     std::string k = kept, d = duplicate;
     MESSAGE::Message(MSG_INFORMATION, 39, d.c_str(), k.c_str());
-    for (int i = 1; ILBList && i <= ILBCount; ++i) {
-        if (!SameSignalName(ILBList->GetSignalName(i), d.c_str())) continue;
+    // The entries of the duplicate's name, found once: the loop renames
+    // only entries it has passed.
+    const std::vector<int> entries = ILBList ? ILBList->FindAllSignals(d.c_str(), 1, ILBCount) : std::vector<int>();
+    for (int i : entries) {
         int type = ILBList->GetSignalType(i);
         int keptEntry = ILBList->FindSignal(k.c_str(), type);
         if (!keptEntry) {
@@ -369,11 +484,17 @@ void SETUP::ReplaceNode(const char* kept, const char* duplicate) {
             continue;
         }
         bool inverted = ILBList->GetSignalPolarity(i) != ILBList->GetSignalPolarity(keptEntry);
-        RenameInputEverywhere(i, inverted ? -keptEntry : keptEntry);
+        readers.Rename(i, inverted ? -keptEntry : keptEntry, changed);
     }
-    DeleteChainAndLogic(RemoveFloatPtr(d.c_str()));
-    for (int o = 1; OBList && o <= OBCount; ++o) {
-        if (!SameSignalName(OBList->GetSignalName(o), d.c_str())) continue;
+    // The node leaves the design with its float record.
+    FloatRec* f = floating;
+    floating = f->next;
+    SignalRec* chain = f->head;
+    delete f;
+    ++FloatListEdits;
+    readers.Dropped(chain);
+    DeleteChainAndLogic(chain);
+    for (int o : OBList ? OBList->FindAllSignals(d.c_str(), 1, OBCount) : std::vector<int>()) {
         OBList->UpdateSignal(o, POLARITY_HIGH, LOGIC_TYPE_RETIRED);
         if (OBEquations) OBEquations->ResetEquation(o);
     }

@@ -107,6 +107,40 @@ void DeleteFeedback() {
 
 }  // namespace
 
+std::vector<bool> PositionsWithMacrocells() {
+    std::vector<bool> positions;
+    const std::string path = ReadFile::FindDataPath(RulesFileName) + RulesFileName;
+    if (!ReadFile::FileExists(path.c_str()) || ReadFile::Open(path.c_str(), 0) != 1) return positions;
+    // The value of a word that is a whole number in range, else -1.
+    auto number = [](const std::string& word) -> long {
+        if (word.empty() || word.size() > 9 || word.find_first_not_of("0123456789") != std::string::npos) return -1;
+        return std::strtol(word.c_str(), nullptr, 10);
+    };
+    std::string word, before;
+    if (ReadFile::FindSection(DeviceName.c_str())) {
+        // The section ends at the next section's head.
+        while (ReadFile::GetWord(word) && word[0] != '$') {
+            bool table = before == "!" && word == "LOGICPT";
+            before = word;
+            if (!table) continue;
+            long count = ReadFile::GetWord(word) ? number(word) : -1;
+            if (count < 0 || count > MaxPositions) break;
+            positions.assign(static_cast<size_t>(count) + 1, false);
+            for (long k = 1; k <= count; ++k) {
+                long terms = ReadFile::GetWord(word) ? number(word) : -1;
+                if (terms < 0) {
+                    positions.clear();
+                    break;
+                }
+                positions[static_cast<size_t>(k)] = terms > 0;
+            }
+            break;
+        }
+    }
+    ReadFile::Close();
+    return positions;
+}
+
 void ResetRulesTables() {
     for (CountedList* l :
          {&LogicPTList, &ReservedList, &OutputClockPins, &InputClockPins, &DedicatedOEPins, &DedicatedInitPins,

@@ -94,6 +94,12 @@ extern const char* const RulesFileName;  // "k82x.drc"
 // Releases every table (a fresh run in one process: tests).
 void ResetRulesTables();
 
+// The positions that hold a macrocell (LOGICPT above 0) in the device's
+// section, read ahead of the rule check and without a word: empty where the
+// file, the section or its table cannot be read, which the rule check reads
+// again and says.
+std::vector<bool> PositionsWithMacrocells();
+
 // The rules checker. Main runs OpenDRC, builds the design records,
 // ProcessPinReserve, merges the device's pin/node pairs, StartDRC and, in
 // every case, CloseDRC.

@@ -11,6 +11,8 @@
 #include "fitter/blk_data.h"
 #include "fitter/counted_list.h"
 
+class FloatRec;
+class InputReaders;
 class STR_LIST;
 
 // ------------------------------------------------------------ from k82x.fit
@@ -92,7 +94,11 @@ public:
     // Floating nodes whose functions equal those of another signal are
     // replaced by it.
     void RemoveDuplicateNodes();
-    void ReplaceNode(const char* kept, const char* duplicate);
+    // The duplicate's readers read the kept signal; the duplicate leaves the
+    // design with its float record (`floating`, the link that holds it).
+    template <typename Changed>
+    void ReplaceNode(const char* kept, const char* duplicate, InputReaders& readers, Changed changed,
+                     FloatRec*& floating);
     // The design-wide lookup tables: per input the outputs using it, per
     // output its inputs (error 24 beyond a LAB's inputs) and its PTIDs.
     void FindOutputsUsingInputs();

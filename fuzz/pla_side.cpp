@@ -65,6 +65,13 @@ void Fuzz_fit_design(const std::string& data_dir, const std::string& report, con
     ResetFitterTables();
     ResetRulesTables();
     PLA_IN* reader = Fuzz_read_pla_files({pla});
+    // As devplace's driver raises nodes with enables of their own; the look
+    // at the rules file's macrocells that a node fixed at a pin asks for is
+    // taken every time, so that the fitter-data target's damage reaches it.
+    if (MESSAGE::ErrorCount(-1) == 0) {
+        PositionsWithMacrocells();
+        RaiseEnabledNodes(PositionsWithMacrocells);
+    }
     if (!placement.empty() && MESSAGE::ErrorCount(-1) == 0) {
         // As devplace's driver reads the design under -pin.
         ForceCombNodeFb();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -642,23 +643,37 @@ private:
 
 }  // namespace
 
-void RaiseEnabledNodes() {
+void RaiseEnabledNodes(const std::function<std::vector<bool>()>& macrocells) {
     MESSAGE::Trace("RaiseEnabledNodes");
     if (!FloatNodeList || !FloatPinList) return;
     const EnabledNames enabled;
     std::vector<std::string> raised;
     for (SignalNode* n = FloatNodeList->GetNextNode(nullptr); n; n = FloatNodeList->GetNextNode(n))
         if (n->signal && enabled.Holds(n->signal->GetName())) raised.emplace_back(n->signal->GetName());
+    // Linked in their order and appended at once: a walk of the pin list
+    // for each node grew with the square of the nodes.
+    SignalNode* first = nullptr;
+    SignalNode** tail = &first;
     for (const std::string& name : raised) {
         SignalNode* node = FloatNodeList->RemoveLinkedSignal(name.c_str(), POLARITY_ANY, 0);
         if (!node) continue;
         MESSAGE::Message(MSG_INFORMATION, 48, name.c_str());
         node->next = nullptr;
         if (node->signal) node->signal->SetPinState(0);
-        FloatPinList->AppendNode(node);
+        *tail = node;
+        tail = &node->next;
     }
-    for (const std::string& name : NodesAtPins)
-        if (enabled.Holds(name.c_str())) MESSAGE::Message(MSG_INFORMATION, 48, name.c_str());
+    FloatPinList->AppendNode(first);
+    // The device's macrocells looked up only where a node needs them.
+    std::vector<bool> positions;
+    bool looked = false;
+    for (const auto& at : NodesAtPins) {
+        if (!enabled.Holds(at.first.c_str())) continue;
+        if (!looked) positions = macrocells ? macrocells() : std::vector<bool>();
+        looked = true;
+        if (at.second >= 0 && at.second < static_cast<int>(positions.size()) && positions[at.second])
+            MESSAGE::Message(MSG_INFORMATION, 48, at.first.c_str());
+    }
 }
 
 void ForceCombNodeFb() {

@@ -246,7 +246,7 @@ void PLA_IN::ResolvePinNode(const std::string& text, bool pin) {
     Signal* placed = nullptr;
     if (number > 0 && PinNodeList && number < PinNodeList->GetSize())
         placed = CheckFIXED_PinNode(PinNodeList, number, name, polarity, 0);
-    if (placed && !pin && number <= PinCount) NodesAtPins.push_back(name);
+    if (placed && !pin && number <= PinCount) NodesAtPins.emplace_back(name, number);
     if (!placed) CheckFLOAT_PinNode(pin ? FloatPinList : FloatNodeList, name, polarity, 0);
 }
 

@@ -21,7 +21,7 @@ int InputDialect = DIALECT_NONE;
 int FloatAll = 0;
 int MaxPinUsed = 0;
 int MaxNodeUsed = 0;
-std::vector<std::string> NodesAtPins;
+std::vector<std::pair<std::string, int>> NodesAtPins;
 std::vector<std::string> CommandTable;
 int CommandCount = 0;
 std::string DesignDate, DesignTitle, DesignTool, DesignModule;

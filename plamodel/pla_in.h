@@ -9,6 +9,7 @@
 // set CurrentInputFile, OpenPLA, ReadPLA; then ClosePLA once.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,9 +77,9 @@ extern int FloatAll;
 // The highest pin and node numbers placed by the PIN and NODE lists.
 extern int MaxPinUsed;
 extern int MaxNodeUsed;
-// The names that the NODE list fixes at a pin's number: each stands on that
-// pin's macrocell as its pin.
-extern std::vector<std::string> NodesAtPins;
+// The names that the NODE list fixes at a pin's number, with the number:
+// each stands on that pin's macrocell as its pin, where the pin has one.
+extern std::vector<std::pair<std::string, int>> NodesAtPins;
 // The COMMAND texts, slots 0..CommandCount-1 (an empty text is no entry).
 // COMMAND lines of the file stop at CommandLimit(); texts the programs add
 // themselves (MERGE_PinNode and the like) are stored beyond it.
@@ -139,9 +140,11 @@ int IsInputUsed(int slot);
 // pin (information 48): it drives a pin, which the listing and the JEDEC
 // notes then name, as eqtune's first pass does for its own output. Runs
 // before ForceCombNodeFb, so its plain inputs read the pin as a pin's do.
-// A node with such an enable fixed at a pin's number is that pin already:
-// information 48 says so too.
-void RaiseEnabledNodes();
+// A node with such an enable fixed at the number of a pin with a macrocell
+// (set in what macrocells() gives, asked only for such a node) is that pin
+// already: information 48 says so too. At a pin without one it cannot be a
+// pin, which the rule check refuses.
+void RaiseEnabledNodes(const std::function<std::vector<bool>()>& macrocells);
 // devplace: plain inputs of names that are no pin but have a combinational
 // output become combinational feedback (".CMB").
 void ForceCombNodeFb();

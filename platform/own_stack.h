@@ -6,6 +6,8 @@
 
 // Calls run(argument) on a thread of its own whose stack holds `bytes`, the
 // calling thread waiting for it (only one of them runs at any time), and
-// returns its result.  Where the system makes no such thread (a limit on
-// the address space), run is called on the calling thread.
+// returns its result.  Meanwhile the calling thread holds every signal
+// back, so that a signal sent to the process is taken by the run's thread.
+// Where the system makes no such thread (a limit on the address space), run
+// is called on the calling thread.
 int Call_on_own_stack(std::size_t bytes, int (*run)(void* argument), void* argument);

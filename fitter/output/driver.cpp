@@ -148,7 +148,7 @@ void ReadDesign(PLA_IN& reader, const RunOptions& run) {
     KeepOutputsBesideInput(run);
     RefuseJedecOverRunFiles(run);
     reader.ClosePLA(1);
-    if (!ErrorsCounted()) RaiseEnabledNodes();
+    if (!ErrorsCounted()) RaiseEnabledNodes(PositionsWithMacrocells);
     ForceCombNodeFb();
     PlacementsRead = reader.ProcessPinPlacementFile(PlacementFileName, PlacementReadBack != 0);
     reader.EquationReport();

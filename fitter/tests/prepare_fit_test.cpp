@@ -244,6 +244,49 @@ TEST_F(PrepareTest, DuplicatesFoundByKeyAreTheWalksOnes) {
     EXPECT_EQ(results[0], results[1]);
 }
 
+// Replacing a node renames its readings wherever they stand (a fixed pin,
+// a floating pin's logic and its enable, the next node), and a node that
+// becomes a duplicate through them is found at its turn: two equal chains
+// collapse into one, link by link, through the walk and the keys alike.
+TEST_F(PrepareTest, EqualChainsCollapseLinkByLink) {
+    const int depth = 6;
+    PlaBuilder pla("K826");
+    pla.Line("#$ NODE_PINS 4 a:2 b:3 c:4 d:5").Line("#$ PINS 2 y:7 z");
+    const char* inputs[] = {"a", "b", "c", "d"};
+    std::string nodes = "#$ NODES " + std::to_string(2 * depth);
+    // Listed so that the float list meets t0, s0, t1, s1, ...
+    for (int k = depth - 1; k >= 0; --k)
+        for (const char* chain : {"s", "t"}) {
+            std::string n = chain + std::to_string(k);
+            nodes += " " + n;
+            pla.Out(n, {k ? chain + std::to_string(k - 1) + " " + inputs[k % 4] : std::string("a b")});
+        }
+    pla.Line(nodes);
+    pla.Out("y", {"s5 c"}).Out("z", {"/s4 d"}).Out("z.oe", {"s3"});
+    const std::string text = pla.Text();
+    std::string results[2];
+    for (int indexed = 0; indexed < 2; ++indexed) {
+        Lookup().nameIndexFrom = indexed ? 0 : INT_MAX;
+        ASSERT_EQ(0, Prepare(text)) << Report();
+        std::string& r = results[indexed];
+        for (int k = 0; k < depth; ++k) {
+            std::string s = "s" + std::to_string(k), t = "t" + std::to_string(k);
+            EXPECT_TRUE(Has(Partition(), "Duplicate Node Logic, replacing " + s + " with " + t + ".\n"))
+                << indexed << Partition();
+            r += s + (Floating(s.c_str()) ? " floats " : " replaced ") + t + (Floating(t.c_str()) ? " floats\n" : "\n");
+            if (k) r += t + " = " + Equation(t.c_str(), SLOT_COMB) + "\n";
+        }
+        r += "y = " + Equation("y", SLOT_COMB) + "\nz = " + Equation("z", SLOT_COMB) +
+             "\nz.oe = " + Equation("z", SLOT_OE) + "\n";
+        FreshDesign();
+    }
+    ResetLookupSizes();
+    EXPECT_NE(std::string::npos, results[0].find("t5 = b*t4.CMB\n")) << results[0];
+    EXPECT_NE(std::string::npos, results[0].find("y = c*t5.CMB\nz = d*/t4.CMB\nz.oe = t3.CMB\n")) << results[0];
+    EXPECT_EQ(std::string::npos, results[0].find(" floats t")) << results[0];
+    EXPECT_EQ(results[0], results[1]);
+}
+
 TEST_F(PrepareTest, ConstantOutputsLeaveTheFloatList) {
     PlaBuilder pla("K826");
     pla.Line("#$ NODE_PINS 1 a:2").Line("#$ PINS 2 y z:8");

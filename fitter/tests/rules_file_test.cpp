@@ -90,6 +90,30 @@ TEST_F(RulesFileTest, EveryDeviceOfOurDataHasItsTables) {
     }
 }
 
+// The look ahead at the device's macrocells gives the positions that the
+// rule check's LOGICPT table gives terms; where the section or its table is
+// missing or damaged, nothing and not a word (the rule check says it).
+TEST_F(RulesFileTest, PositionsWithMacrocellsAsLOGICPTGivesThem) {
+    Open();
+    const std::vector<bool> k826 = PositionsWithMacrocells();
+    ASSERT_EQ(115u, k826.size());
+    ASSERT_EQ(1, drc_.OpenDRC()) << Report();
+    BuildRecords();
+    drc_.StartDRC();
+    ASSERT_EQ(114, LogicPTList.Count());
+    for (int k = 1; k <= 114; ++k) EXPECT_EQ(LogicPTList[k] > 0, k826[static_cast<size_t>(k)]) << k;
+    EXPECT_TRUE(k826[7] && k826[36] && k826[45] && !k826[23] && !k826[24] && !k826[6]);
+    for (const char* rules : {"$DEVICE K826 44 70\n! LOGICPT 3 0 16 x ;", "$DEVICE K826 44 70\n! LOGICPT -3 ;",
+                              "$DEVICE K826 44 70\n! IREG 1 2 ;", "$DEVICE K827 68 100\n! LOGICPT 2 16 16 ;"}) {
+        FreshDesign();
+        OwnRules(rules);
+        Open();
+        const int said = MESSAGE::GetMessageCount();
+        EXPECT_TRUE(PositionsWithMacrocells().empty()) << rules;
+        EXPECT_EQ(said, MESSAGE::GetMessageCount()) << rules;
+    }
+}
+
 TEST_F(RulesFileTest, DeviceNotFoundPinsAndNodesBeyondTheDevice) {
     OwnRules("$DEVICE K827 68 100\n! IREG 1 2 ;");
     Open();

@@ -329,6 +329,9 @@ void Release_response_files() {
 }
 
 int WinMain_on_own_stack(int argc, char** argv, Program_main program_main, std::size_t stack_bytes) {
+    // Before the run's thread starts: a close signal ends the run as the
+    // window's closing does from the first moment.
+    Install_close_signals();
     struct Program {
         int argc;
         char** argv;
@@ -344,13 +347,15 @@ int WinMain_on_own_stack(int argc, char** argv, Program_main program_main, std::
 }
 
 int WinMain(int argc, char** argv, Program_main program_main) {
+    // First of all, so that a close signal that comes early ends the run
+    // with -1 as a later one does, not as the signal's default action.
+    Install_close_signals();
     // Every program keeps the reserve (vhsyn takes it again, which keeps
     // it): an abort for want of memory needs a little to end the run as the
     // others end, its report put in place.
     Init_memory_reserve();
     Expand_response_files(&argc, &argv, argv);
     program_window = new Pipe_window(&argc, argv);
-    Install_close_signals();
     int status = program_main(argc, argv);
     flush_console();
     program_window->shutdown(status);

@@ -14,6 +14,7 @@
 #include "foundation/frame/allocator.h"
 #include "foundation/frame/filenames.h"
 #include "foundation/frame/options.h"
+#include "foundation/frame/output_files.h"
 #include "foundation/frame/report.h"
 #include "foundation/frame/text_utils.h"
 #include "foundation/store/poly_read.h"
@@ -304,7 +305,13 @@ int vhsyn_main(int argc, char** argv) {
     Say_each_error_once(true);
     {
         Vhdl_init run(Run_E302.resolve(RUN_E302_TEXT), argc, argv);
-        Read_and_synthesize(argc, argv);
+        try {
+            Read_and_synthesize(argc, argv);
+        } catch (const Error_run_end&) {
+            // A limit met outside the synthesis proper, said and counted
+            // where it was met: the run ends with its errors, nothing written.
+            Output_replacements_abandon();
+        }
         if (Run.memory_report) {
             delete The_design_sources().names;
             The_design_sources().names = nullptr;

@@ -1,6 +1,7 @@
 #include "pcsrc/tortl/state_encoding.h"
 
 #include <cctype>
+#include <climits>
 #include <cstring>
 #include <sstream>
 #include <unordered_map>
@@ -154,7 +155,9 @@ State_var_info::State_var_info(Symbol_table* table, Variable_symbol* variable, V
         if (std::isalpha(static_cast<unsigned char>(user_text[0]))) {
             int w = -1;
             Array_variable* constant = find_encoding_constant(coded, user_text.c_str(), encoding_node, w);
-            constant_width = w + 1;
+            // A code wider than an int counts gives no width of its own:
+            // the codes' text gives it, as where no constant is named.
+            constant_width = w >= 0 && w < INT_MAX ? w + 1 : -1;
             int left = 0, right = 0;
             int n = variable->type && variable->type->range(left, right, 1) == 1 ? right - left + 1 : 1;
             codes_text = Constant_codes(constant, n);

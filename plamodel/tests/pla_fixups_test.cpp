@@ -195,7 +195,7 @@ TEST_F(PlaTest, DevplaceRaisesNodesWithAnEnableThatCanBeOn) {
         Lookup().nameIndexFrom = from;
         ReadText(pla);
         ASSERT_EQ(Errors(), 0) << Report();
-        RaiseEnabledNodes();
+        RaiseEnabledNodes(nullptr);
         // n2's enable is a, n3's b, n4's active-low enable the constant 0
         // (on); n1's enable is 0, n5's active-low one 1.
         EXPECT_EQ(sorted(Names(FloatNodeList)), (V{"n1", "n5"})) << from;

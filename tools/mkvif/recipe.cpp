@@ -270,6 +270,7 @@ private:
             } else if (std::strchr("bBoOxX", c) && i + 1 < s.size() && s[i + 1] == '"') {
                 size_t end = s.find('"', i + 2);
                 if (end == std::string::npos) fail("unterminated bit string");
+                if (s.find('\0', i) < end) fail("a NUL character in a string");
                 push(T_string, s.substr(i, end - i + 1));
                 i = end + 1;
             } else if (std::isalpha(c)) {
@@ -299,6 +300,9 @@ private:
                 size_t k = i + 1;
                 for (;; ++k) {
                     if (k >= s.size()) fail("unterminated string");
+                    // The design file holds a text up to its first NUL: the
+                    // string would be cut there, and never closed.
+                    if (s[k] == '\0') fail("a NUL character in a string");
                     if (s[k] == '"') {
                         if (k + 1 < s.size() && s[k + 1] == '"') {
                             text += '"';
@@ -1408,11 +1412,19 @@ Design_unit* Build_recipe_text(const std::string& text, const std::string& name,
         while (std::getline(in, line)) {
             ++number;
             // A line the design model reports an error on (a name declared
-            // twice, an instance that does not bind) is refused.
+            // twice, an instance that does not bind) is refused, and so is
+            // one after whose error it cannot go on (an "others" past its
+            // limit of elements).
             int errors = Error_count;
             std::string where = name + ":" + std::to_string(number);
-            builder.line(line, where, number);
-            if (Error_count != errors) throw Recipe_error(where + ": refused by the design model (the message above)");
+            bool ended = false;
+            try {
+                builder.line(line, where, number);
+            } catch (const Error_run_end&) {
+                ended = true;
+            }
+            if (ended || Error_count != errors)
+                throw Recipe_error(where + ": refused by the design model (the message above)");
         }
         builder.finish(name + ":" + std::to_string(number));
     } catch (...) {

@@ -523,7 +523,15 @@ def main():
                 errors = [l for l in f.read().splitlines() if l.startswith("  Error:")]
             check(rc == 2 and errors == ["  Error: Logic equation not allowed for signal n.OE."],
                   f"alias_oe_{number}: status {rc}, {errors}")
-        for number in (36, 45, 47):
+        # Fixed at a pin without a macrocell (an input, a clock, a supply
+        # pin), a node cannot be that pin: the refusal alone is said.
+        no_macrocell = {
+            23: ["  Error: Can not use signal n1[23] for Output Equation."],
+            24: ["  Error: Can not use signal n1[24] for Output Equation."],
+            6: ["  Error: Signal n1[6] can not be placed on VCC.",
+                "  Error: Can not use signal n1[6] for Output Equation."],
+        }
+        for number in (36, 45, 47, 23, 24, 6):
             stem = f"clocked_oe_{number}"
             with open(os.path.join(work, stem + ".pla"), "w") as f:
                 f.write(CLOCKED_OE.replace("NUMBER", str(number)))
@@ -537,8 +545,8 @@ def main():
                 if rc == 0:
                     to_prove(stem + ".jed", work, stem, stem + ".pla", jobs)
             else:
-                check(rc == 2 and errors == ["  Error: Logic equation not allowed for signal n1.OE."]
-                      and raised not in said, f"{stem}: status {rc}, {errors}")
+                refusal = no_macrocell.get(number, ["  Error: Logic equation not allowed for signal n1.OE."])
+                check(rc == 2 and errors == refusal and raised not in said, f"{stem}: status {rc}, {errors}")
 
         fitted = 0
         fitted_designs = []

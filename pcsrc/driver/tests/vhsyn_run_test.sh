@@ -105,4 +105,38 @@ check "junk: status 255 (got $status)" '[ $status -eq 255 ]'
 check "junk: abort in the report" 'grep -q "Abort:" junk.rpt'
 check "junk: no summary" '! grep -q "No errors" junk.rpt'
 
+# Codes of an encoding constant as wide as an int counts, or wider (bounds
+# far apart, whose span an int does not hold): each code is refused (E158,
+# three errors), and one whose width an int holds is fatal too (E450); the
+# widths are counted without overflow (the sanitizer build stops at one).
+for r in "2147483647 downto 0|3|E158" "0 to 2147483647|3|E158" "2147483647 downto -2147483647|3|E158" \
+         "-2147483647 to 2147483647|3|E158" "-1 downto -2147483647|255|E450"; do
+  IFS="|" read -r range want code <<< "$r"
+  cat > wide.recipe <<R
+design wide
+entity wide
+port a : in bit
+port y : out boolean
+attribute part_name of wide : entity is "K828"
+attribute order_code of wide : entity is "KV2K828-125JC"
+end wide
+architecture rtl of wide
+type hue is (h0, h1, h2)
+type hcodes is array (hue) of bit_vector($range)
+constant hc : hcodes := ("00", "11", "01")
+attribute enum_encoding of hue : type is "hc"
+type hpair is array (bit) of hue
+constant hp : hpair := (h1, h2)
+signal h : hue
+begin
+h <= hp(a)
+y <= h = h2
+end rtl
+R
+  mkvif wide.recipe wide.vif > out.txt 2>&1 || bad "mkvif wide ($range)"
+  vhsyn wide -q > out.txt 2>&1; status=$?
+  check "codes of bit_vector($range): status $want (got $status)" '[ $status -eq $want ] && grep -q "($code)" wide.rpt'
+  check "codes of bit_vector($range): no output file" '[ ! -e wide.pla ]'
+done
+
 finish

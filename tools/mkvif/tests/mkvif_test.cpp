@@ -24,6 +24,7 @@
 #include "design/design_unit.h"
 #include "design/entity_ports.h"
 #include "design/expr_node.h"
+#include "design/literal_expr.h"
 #include "design/member_lists.h"
 #include "design/node_reading.h"
 #include "design/operator_exprs.h"
@@ -39,6 +40,7 @@
 #include "design/use_clauses.h"
 #include "foundation/devlib/devices_dat.h"
 #include "foundation/devlib/library.h"
+#include "foundation/frame/allocator.h"
 #include "foundation/frame/report.h"
 #include "foundation/store/poly_read.h"
 #include "foundation/store/source_names.h"
@@ -344,6 +346,21 @@ TEST_F(Mkvif, BadRecipesAreRefusedWithTheirLine) {
     std::string out = dir.file("bad.vif");
     EXPECT_NE(refused_by_tool(dir.file("bad.recipe"), out).find("bad.recipe:1: no such type"), std::string::npos);
     EXPECT_EQ(access(out.c_str(), F_OK), -1);
+    // An "others" past its limit of elements, after which the design model
+    // cannot go on: the object named, its line refused as for any error.
+    for (const char* object :
+         {"constant k : bit_vector(32767 downto 0) := (others => '1')",
+          "constant k : bit_vector(0 to 32767) := (0 => '0', others => '1')",
+          "type m is array (0 to 32767) of bit_vector(0 to 1)\nconstant k : m := (others => \"01\")"}) {
+        Write_file(dir.file("wide.recipe"), std::string("signal s : bit\n") + object + "\n");
+        EXPECT_EQ(run(tool("mkvif") + " " + dir.file("wide.recipe") + " " + out + " >" + dir.file("err.txt") + " 2>&1"),
+                  1)
+            << object;
+        std::string said = Read_file(dir.file("err.txt"));
+        EXPECT_NE(said.find("(E159) 'others' cannot stand for the 32768 elements of 'k'"), std::string::npos) << said;
+        EXPECT_NE(said.find("refused by the design model"), std::string::npos) << said;
+        EXPECT_EQ(access(out.c_str(), F_OK), -1);
+    }
     EXPECT_EQ(run(tool("mkvif") + " " + dir.file("missing.recipe") + " " + out + " 2>/dev/null"), 1);
 }
 
@@ -384,6 +401,54 @@ TEST_F(Mkvif, DamagedDesignFilesStopCleanly) {
             delete unit;
         });
     EXPECT_TRUE(unclean.empty()) << unclean.size() << " unclean rounds, the first " << unclean[0];
+}
+
+// A NUL in a string would cut the text the design file holds, leaving a
+// literal never closed: mkvif refuses it, and a design file holding such a
+// literal (as mkvif wrote it before) is refused by vhsyn as damaged, with
+// nothing written.
+TEST_F(Mkvif, AStringCutShortIsRefused) {
+    const std::string head =
+        "design cut\nentity cut\nport a : in bit\nport y : out bit\n"
+        "attribute part_name of cut : entity is \"K828\"\n";
+    const std::string nul(1, '\0');
+    for (const std::string& line :
+         {"attribute order_code of cut : entity is \"KV2K828-1" + nul + "25JC\"\n",
+          "constant c : string := \"ab" + nul + "c\"\n", "constant c : bit_vector(0 to 7) := X\"F" + nul + "F\"\n"}) {
+        std::string message = refusal(head + line);
+        EXPECT_NE(message.find("bad.recipe:6: a NUL character in a string"), std::string::npos) << message;
+    }
+    // The texts the older mkvif wrote: each cut at the NUL.
+    struct Cut {
+        const char* line;  // after the head
+        const char* object;
+        const char* attribute;
+        const char* text;
+    } cuts[] = {
+        {"attribute order_code of cut : entity is \"KV2K828-125JC\"\n", "cut", "order_code", "\"KV2K828-1"},
+        {"attribute pin_numbers of y : signal is \"17\"\n", "y", "pin_numbers", "\"1"},
+    };
+    for (const Cut& c : cuts) {
+        Design_unit* unit = keep(Build_recipe_text(
+            head + c.line + "end cut\narchitecture rtl of cut\nbegin\ny <= a\nend rtl\n", "cut.recipe"));
+        // A port stands in the entity's closed region.
+        Vsymbol* object = Cast_to<Vsymbol>(unit->symbols->lookup(c.object));
+        if (!object) object = Cast_to<Vsymbol>(unit->symbols->find_of_kind(c.object, Kind_port));
+        ASSERT_NE(object, nullptr) << c.line;
+        Expr_node* literal = object->attribute_value(c.attribute);
+        Literal_expr* cut = Cast_to<Literal_expr>(literal);
+        ASSERT_NE(cut, nullptr) << c.line;
+        Safe_free(cut->text);
+        cut->text = Safe_strdup(c.text);
+        Write_design_file(unit, dir.file("cut.vif"));
+        std::string run = "cd " + dir.path() + " && VANTREL_DIR=" + Stage_dir() + " " + Stage_dir() +
+                          "/bin/vhsyn cut -%C -q2 >/dev/null 2>&1";
+        EXPECT_EQ(this->run(run), 255) << c.line;
+        EXPECT_NE(Read_file(dir.file("cut.rpt")).find("(E26) Design file: invalid entry."), std::string::npos)
+            << c.line;
+        EXPECT_EQ(access(dir.file("cut.pla").c_str(), F_OK), -1);
+        EXPECT_EQ(access(dir.file("cut.vh2").c_str(), F_OK), -1);
+    }
 }
 
 // ---- statement parts ----
