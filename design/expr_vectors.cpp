@@ -418,16 +418,18 @@ Expr_node* Array_elem_expr::evaluate(Handle_function* handler, int) {
     if (variable->type) variable->type->as_array_type(&element_type);
     Aggregate_expr* aggregate = Cast_to<Aggregate_expr>(result);
     Array_variable* av = Cast_to<Array_variable>(variable);
-    if (aggregate && av && av->table && element_type && element_type->as_array_type()) {
-        char name[32];
-        std::snprintf(name, sizeof name, "arrayelem_%d", array_element_counter++);
-        Variable_symbol* holder =
-            av->table->declare_variable(Safe_strdup(name), Kind_variable, element_type, nullptr, 0, 1, 0);
-        if (holder) {
-            aggregate->acquire();
-            holder->set_value(aggregate, nullptr, 0);
-            aggregate->symbol = holder;
-        }
-    }
+    if (aggregate && av && av->table && element_type && element_type->as_array_type())
+        Hold_array_value(aggregate, element_type, av->table);
     return result;
+}
+
+void Hold_array_value(Aggregate_expr* aggregate, Vsymbol* type, Symbol_table* table) {
+    char name[32];
+    std::snprintf(name, sizeof name, "arrayelem_%d", array_element_counter++);
+    Variable_symbol* holder = table->declare_variable(Safe_strdup(name), Kind_variable, type, nullptr, 0, 1, 0);
+    if (holder) {
+        aggregate->acquire();
+        holder->set_value(aggregate, nullptr, 0);
+        aggregate->symbol = holder;
+    }
 }
