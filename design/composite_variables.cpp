@@ -115,6 +115,22 @@ bool Has_choices(const Expr_node* value, int depth = 0) {
     return false;
 }
 
+// The position that a choice names in an array of the type (n positions
+// from left): an integer is placed by the bounds alone, so that a choice
+// outside them gives none without a second message on it; another choice
+// (a literal) by the index type.
+bool Chosen_position(Array_type* array, Vsymbol* type, Expr_node* choice, long long n, int& position) {
+    int v = 0, left = 0, right = 0;
+    if (choice->int_value(&v) && type->range(left, right, 1) == 1) {
+        long long offset =
+            type->direction(1) == -1 ? static_cast<long long>(left) - v : static_cast<long long>(v) - left;
+        if (offset < 0 || offset >= n) return false;
+        position = static_cast<int>(offset);
+        return true;
+    }
+    return array->static_value(choice, position, 0) && position >= 0 && position < n;
+}
+
 }  // namespace
 
 Expr_node* Positional_form(Expr_node* value, Vsymbol* type, int depth) {
@@ -160,16 +176,14 @@ Expr_node* Positional_form(Expr_node* value, Vsymbol* type, int depth) {
                 for (long long k = 0; whole && k < count; ++k) {
                     Expr_node* at = new Literal_expr(static_cast<int>(low + k * step), choice);
                     int position = -1;
-                    whole = array->static_value(at, position, 0) && position >= 0 &&
-                            position < static_cast<int>(slots.size()) && !slots[static_cast<size_t>(position)];
+                    whole = Chosen_position(array, type, at, n, position) && !slots[static_cast<size_t>(position)];
                     at->release();
                     if (whole) slots[static_cast<size_t>(position)] = v;
                 }
             } else {
                 named = true;
                 int position = -1;
-                whole = array->static_value(choice, position, 0) && position >= 0 &&
-                        position < static_cast<int>(slots.size()) && !slots[static_cast<size_t>(position)];
+                whole = Chosen_position(array, type, choice, n, position) && !slots[static_cast<size_t>(position)];
                 if (whole) slots[static_cast<size_t>(position)] = v;
             }
         }
