@@ -162,6 +162,8 @@ Expr_node* Positional_form(Expr_node* value, Vsymbol* type, int depth) {
             if (!choice) {
                 whole = !named && next < slots.size();
                 if (whole) slots[next++] = v;
+            } else if (Is_optional_choice(choice)) {
+                whole = false;  // synthesis's own mark, no position of the type
             } else if (Is_others_choice(choice)) {
                 for (Expr_node*& open : slots)
                     if (!open) open = v;
