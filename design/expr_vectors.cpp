@@ -57,6 +57,11 @@ std::vector<Expr_node*> Positional_values(const Aggregate_expr* aggregate) {
     return values;
 }
 
+// The record type of an aggregate's own, else null.
+Record_type* Record_aggregate_type(const Aggregate_expr* aggregate) {
+    return Cast_to<Record_type>(Through_subtypes(aggregate->type));
+}
+
 // One side of the ordering walk: an "others" association supplies its value
 // for every remaining position.
 struct Ordering_side {
@@ -219,6 +224,26 @@ Expr_node* Vector_binary(Binary_expr* node, Handle_function* handler, int mode) 
     Aggregate_expr* right = Cast_to<Aggregate_expr>(b);
     if (!left && !right) return node;
     if (left && right) {
+        // A record aggregate written with names or "others" takes the record
+        // type of the other side where it has none of its own (a literal
+        // compared with a table's record): its fields are then in place, and
+        // the positional walk below never meets a name.
+        Vsymbol* record = Record_aggregate_type(left)    ? left->type
+                          : Record_aggregate_type(right) ? right->type
+                                                         : nullptr;
+        if (record) {
+            Expr_node* l = Positional_form(left, record);
+            Expr_node* r = Positional_form(right, record);
+            if (l != left || r != right) {
+                Binary_expr* placed = new Binary_expr(op, l, r, node->type);
+                placed->set_position(node);
+                Expr_node* result = Vector_binary(placed, handler, mode);
+                if (result != placed) placed->release();
+                return result;
+            }
+            l->release();
+            r->release();
+        }
         Vsymbol* type = node->typecheck(nullptr, 0, nullptr);
         int n = left->element_count(), m = right->element_count();
         if (n != m) {
