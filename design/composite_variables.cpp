@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "design/aggregate_expr.h"
 #include "design/array_types.h"
@@ -59,6 +60,15 @@ const long long Max_range_choice_values = 0x10000;
 // The most elements that "others" (or "open") gives values one by one.
 const int Max_others_elements = 0x7fff;
 
+// The number of positions of a range: none for a null one (3 downto 16 or
+// 16 to 3), however far apart its bounds lie.  The direction is the type's
+// own where it has one; the bounds' order decides only where it has none.
+long long Range_length(int left, int right, int direction) {
+    if (direction == 0) direction = right >= left ? 1 : -1;
+    long long n = direction == 1 ? static_cast<long long>(right) - left + 1 : static_cast<long long>(left) - right + 1;
+    return n < 0 ? 0 : n;
+}
+
 // A composite given a value that is no aggregate: the setter takes it as a
 // whole, or error E99 (the value is released).
 void Not_an_aggregate(Variable_symbol* target, Expr_node* v, Value_setter* setter) {
@@ -91,7 +101,108 @@ Expr_node* Value_for_position(Array_type* a, const Aggregate_expr* values, int i
     return nullptr;
 }
 
+// Whether a value is an aggregate that gives a value by a choice ("others",
+// a name, a range), itself or in an aggregate inside it.
+bool Has_choices(const Expr_node* value, int depth = 0) {
+    const Aggregate_expr* aggregate = Cast_to<Aggregate_expr>(value);
+    if (!aggregate || depth > 1000) return false;
+    for (int i = 0; i < aggregate->element_count(); ++i) {
+        const Expr_node* e = aggregate->element(i);
+        const Binary_expr* as = As_association(e);
+        if (as && as->left()) return true;
+        if (Has_choices(as ? as->right : e, depth + 1)) return true;
+    }
+    return false;
+}
+
+// The position that a choice names in an array of the type (n positions
+// from left): an integer is placed by the bounds alone, so that a choice
+// outside them gives none without a second message on it; another choice
+// (a literal) by the index type.
+bool Chosen_position(Array_type* array, Vsymbol* type, Expr_node* choice, long long n, int& position) {
+    int v = 0, left = 0, right = 0;
+    if (choice->int_value(&v) && type->range(left, right, 1) == 1) {
+        long long offset =
+            type->direction(1) == -1 ? static_cast<long long>(left) - v : static_cast<long long>(v) - left;
+        if (offset < 0 || offset >= n) return false;
+        position = static_cast<int>(offset);
+        return true;
+    }
+    return array->static_value(choice, position, 0) && position >= 0 && position < n;
+}
+
 }  // namespace
+
+Expr_node* Positional_form(Expr_node* value, Vsymbol* type, int depth) {
+    if (!value) return nullptr;
+    Aggregate_expr* aggregate = Cast_to<Aggregate_expr>(value);
+    Vsymbol* base = Through_subtypes(type);
+    if (!aggregate || !base || depth > 1000 || !Has_choices(aggregate)) {
+        value->acquire();
+        return value;
+    }
+    std::vector<Expr_node*> slots;
+    std::vector<Vsymbol*> slot_types;
+    if (Record_type* record = Cast_to<Record_type>(base)) {
+        if (Record_field_values(aggregate, record, slots))
+            for (int i = 0; i < record->member_count(); ++i)
+                slot_types.push_back(record->member(i) ? record->member(i)->type : nullptr);
+    } else if (Array_type* array = Cast_to<Array_type>(base)) {
+        int left = 0, right = 0;
+        long long n =
+            array->dims == 1 && type->range(left, right, 1) == 1 ? Range_length(left, right, type->direction(1)) : -1;
+        if (n >= 0 && n <= Max_others_elements) slots.assign(static_cast<size_t>(n), nullptr);
+        bool whole = n >= 0 && n <= Max_others_elements, named = false;
+        size_t next = 0;
+        for (int m = 0; whole && m < aggregate->element_count(); ++m) {
+            Expr_node* el = aggregate->element(m);
+            const Binary_expr* as = As_association(el);
+            Expr_node* choice = as ? as->left() : nullptr;
+            Expr_node* v = as ? as->right : el;
+            if (!choice) {
+                whole = !named && next < slots.size();
+                if (whole) slots[next++] = v;
+            } else if (Is_optional_choice(choice)) {
+                whole = false;  // synthesis's own mark, no position of the type
+            } else if (Is_others_choice(choice)) {
+                for (Expr_node*& open : slots)
+                    if (!open) open = v;
+                break;
+            } else if (Range_expr* r = Cast_to<Range_expr>(choice)) {
+                named = true;
+                int low = 0, high = 0;
+                whole = r->symbol && r->symbol->range(low, high, 1) == 1;
+                int step = whole && r->symbol->direction(1) == -1 ? -1 : 1;
+                long long count = whole ? (static_cast<long long>(high) - low) * step + 1 : 0;
+                whole = whole && count <= n;  // a range wider than the array is no value of it
+                for (long long k = 0; whole && k < count; ++k) {
+                    Expr_node* at = new Literal_expr(static_cast<int>(low + k * step), choice);
+                    int position = -1;
+                    whole = Chosen_position(array, type, at, n, position) && !slots[static_cast<size_t>(position)];
+                    at->release();
+                    if (whole) slots[static_cast<size_t>(position)] = v;
+                }
+            } else {
+                named = true;
+                int position = -1;
+                whole = Chosen_position(array, type, choice, n, position) && !slots[static_cast<size_t>(position)];
+                if (whole) slots[static_cast<size_t>(position)] = v;
+            }
+        }
+        for (Expr_node* v : slots) whole = whole && v;
+        if (!whole) slots.clear();
+        slot_types.assign(slots.size(), array->type);
+    }
+    if (slots.empty()) {
+        value->acquire();
+        return value;
+    }
+    Aggregate_expr* result = new Aggregate_expr(aggregate, aggregate->symbol);
+    result->type = type;
+    for (size_t i = 0; i < slots.size(); ++i)
+        result->add_element(Positional_form(slots[i], slot_types[i], depth + 1), nullptr);
+    return result;
+}
 
 // ---- Composite_variable ----
 
@@ -225,19 +336,6 @@ void Array_variable::initialize(Handle_function* handler) {
     if (is_unconstrained()) used_length = -1;
 }
 
-namespace {
-
-// The number of positions of a range: none for a null one (3 downto 16 or
-// 16 to 3), however far apart its bounds lie.  The direction is the type's
-// own where it has one; the bounds' order decides only where it has none.
-long long Range_length(int left, int right, int direction) {
-    if (direction == 0) direction = right >= left ? 1 : -1;
-    long long n = direction == 1 ? static_cast<long long>(right) - left + 1 : static_cast<long long>(left) - right + 1;
-    return n < 0 ? 0 : n;
-}
-
-}  // namespace
-
 // The element of that name already in the element scope (the local region
 // only, the scopes of elements that are arrays passed over), else null.
 Variable_symbol* Array_variable::scope_element(const char* name) {
@@ -366,17 +464,17 @@ void Array_variable::set_used_length(int n) {
 }
 
 Expr_node* Array_variable::element_value(int position, const Tree_node* position_node) {
+    // A composite element is read with each of its positions in place,
+    // whatever choices wrote it: an element written with "others" or names
+    // would otherwise be compared, concatenated and walked as a vector of
+    // as many elements as it has associations.
+    Array_type* a = array_type();
+    Vsymbol* element_type = a ? a->type : nullptr;
     Variable_symbol* e = Composite_variable::element(position);
-    if (e && e->value) {
-        e->value->acquire();
-        return e->value;
-    }
+    if (e && e->value) return Positional_form(e->value, element_type);
     if (!e)
         if (Aggregate_expr* values = Cast_to<Aggregate_expr>(value))
-            if (Expr_node* v = values->element_value(position)) {
-                v->acquire();
-                return v;
-            }
+            if (Expr_node* v = values->element_value(position)) return Positional_form(v, element_type);
     e = element(position);
     return e ? new Var_expr(e, position_node) : nullptr;
 }

@@ -27,6 +27,12 @@ class Symbol_table;
 // The type behind subtype symbols (a subtype's name stands for its type).
 Vsymbol* Through_subtypes(Vsymbol* t);
 
+// A value of the type with every position of its aggregates given by
+// place (an array's in index order, a record's in field order), however
+// its choices wrote it; one reference.  A value that is no such aggregate,
+// or whose choices do not give each position once, is the value itself.
+Expr_node* Positional_form(Expr_node* value, Vsymbol* type, int depth = 0);
+
 class Composite_variable : public Variable_symbol {
     ZYRA_PERSISTENT(Composite_variable)
 public:

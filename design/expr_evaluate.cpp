@@ -9,13 +9,16 @@
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "design/aggregate_expr.h"
+#include "design/array_types.h"
 #include "design/call_exprs.h"
 #include "design/composite_variables.h"
 #include "design/evaluation.h"
 #include "design/expr_messages.h"
 #include "design/literal_expr.h"
+#include "design/member_lists.h"
 #include "design/name_exprs.h"
 #include "design/operator_exprs.h"
 #include "design/sym_exprs.h"
@@ -493,9 +496,82 @@ Expr_node* Aggregate_expr::evaluate(Handle_function* handler, int mode) {
 
 // ---- other names ----
 
+namespace {
+
+// The object that a name selects from (tab of tab(i).c), else null.
+Variable_symbol* Selected_object(Expr_node* e) {
+    for (int steps = 0; e && steps < 1000; ++steps) {
+        if (Array_elem_expr* a = Cast_to<Array_elem_expr>(e))
+            e = a->prefix;
+        else if (Record_field_expr* f = Cast_to<Record_field_expr>(e))
+            e = f->prefix;
+        else
+            return e->target_variable(0, nullptr);
+    }
+    return nullptr;
+}
+
+// A composite field of a record that no object holds, as a signal index
+// selects it (tab(i).c): the selection gives the record as the aggregate of
+// each field's selection, and the field is that aggregate's own, its
+// positions in place. An array field is held by an object of its own, so
+// that its elements select as an object's do (tab(i).c(0)). Null where the
+// prefix gives no such aggregate; a scalar field stays the name, which
+// boolean translation reads.
+Expr_node* Selected_field(Record_field_expr* f, Handle_function* handler, int mode) {
+    Expr_node* typed = f->prefix->clone();
+    Record_type* record = Cast_to<Record_type>(Through_subtypes(typed->typecheck(nullptr, 0, nullptr)));
+    typed->release();
+    int k = record && f->field ? record->member_index(f->field) : -1;
+    Variable_symbol* member = k >= 0 ? record->member(k) : nullptr;
+    Vsymbol* type = member ? member->type : nullptr;
+    Vsymbol* base = Through_subtypes(type);
+    bool array = base && Cast_to<Array_type>(base);
+    if (!array && !Cast_to<Record_type>(base)) return nullptr;
+    Expr_node* copy = f->prefix->clone();
+    Expr_node* whole = copy->evaluate(handler, 0);
+    std::vector<Expr_node*> values;
+    Aggregate_expr* fields = Cast_to<Aggregate_expr>(whole);
+    Expr_node* result = nullptr;
+    if (fields && Record_field_values(fields, record, values) && k < static_cast<int>(values.size())) {
+        Expr_node* value = values[static_cast<size_t>(k)];
+        Expr_node* evaluated = value->evaluate(handler, mode);
+        if (evaluated == value) value->acquire();
+        result = Positional_form(evaluated, type);
+        evaluated->release();
+    }
+    if (whole != copy) whole->release();
+    copy->release();
+    Aggregate_expr* aggregate = Cast_to<Aggregate_expr>(result);
+    if (!aggregate) {
+        Release_node(result);
+        return nullptr;
+    }
+    if (aggregate->use_count > 1) {  // held elsewhere too: typed and held as a copy
+        Aggregate_expr* own = Cast_to<Aggregate_expr>(aggregate->clone());
+        aggregate->release();
+        if (!own) return nullptr;
+        aggregate = own;
+    }
+    aggregate->type = type;
+    aggregate->symbol = nullptr;
+    if (array) {
+        Array_variable* from = Cast_to<Array_variable>(Selected_object(f->prefix));
+        Symbol_table* table = from && from->table ? from->table : Primary_symbol_table();
+        if (table) Hold_array_value(aggregate, type, table);
+    }
+    return aggregate;
+}
+
+}  // namespace
+
 Expr_node* Record_field_expr::evaluate(Handle_function* handler, int mode) {
     Variable_symbol* field_variable = target_variable(0, handler);
-    if (!field_variable) return this;
+    if (!field_variable) {
+        Expr_node* selected =
+            prefix && !prefix->target_variable(0, nullptr) ? Selected_field(this, handler, mode) : nullptr;
+        return selected ? selected : this;
+    }
     Expr_node* ref = new Var_expr(field_variable, this);
     Expr_node* result = ref->evaluate(handler, mode);
     if (result != ref) ref->release();

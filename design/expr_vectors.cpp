@@ -57,6 +57,11 @@ std::vector<Expr_node*> Positional_values(const Aggregate_expr* aggregate) {
     return values;
 }
 
+// The record type of an aggregate's own, else null.
+Record_type* Record_aggregate_type(const Aggregate_expr* aggregate) {
+    return Cast_to<Record_type>(Through_subtypes(aggregate->type));
+}
+
 // One side of the ordering walk: an "others" association supplies its value
 // for every remaining position.
 struct Ordering_side {
@@ -219,6 +224,26 @@ Expr_node* Vector_binary(Binary_expr* node, Handle_function* handler, int mode) 
     Aggregate_expr* right = Cast_to<Aggregate_expr>(b);
     if (!left && !right) return node;
     if (left && right) {
+        // A record aggregate written with names or "others" takes the record
+        // type of the other side where it has none of its own (a literal
+        // compared with a table's record): its fields are then in place, and
+        // the positional walk below never meets a name.
+        Vsymbol* record = Record_aggregate_type(left)    ? left->type
+                          : Record_aggregate_type(right) ? right->type
+                                                         : nullptr;
+        if (record) {
+            Expr_node* l = Positional_form(left, record);
+            Expr_node* r = Positional_form(right, record);
+            if (l != left || r != right) {
+                Binary_expr* placed = new Binary_expr(op, l, r, node->type);
+                placed->set_position(node);
+                Expr_node* result = Vector_binary(placed, handler, mode);
+                if (result != placed) placed->release();
+                return result;
+            }
+            l->release();
+            r->release();
+        }
         Vsymbol* type = node->typecheck(nullptr, 0, nullptr);
         int n = left->element_count(), m = right->element_count();
         if (n != m) {
@@ -418,16 +443,18 @@ Expr_node* Array_elem_expr::evaluate(Handle_function* handler, int) {
     if (variable->type) variable->type->as_array_type(&element_type);
     Aggregate_expr* aggregate = Cast_to<Aggregate_expr>(result);
     Array_variable* av = Cast_to<Array_variable>(variable);
-    if (aggregate && av && av->table && element_type && element_type->as_array_type()) {
-        char name[32];
-        std::snprintf(name, sizeof name, "arrayelem_%d", array_element_counter++);
-        Variable_symbol* holder =
-            av->table->declare_variable(Safe_strdup(name), Kind_variable, element_type, nullptr, 0, 1, 0);
-        if (holder) {
-            aggregate->acquire();
-            holder->set_value(aggregate, nullptr, 0);
-            aggregate->symbol = holder;
-        }
-    }
+    if (aggregate && av && av->table && element_type && element_type->as_array_type())
+        Hold_array_value(aggregate, element_type, av->table);
     return result;
+}
+
+void Hold_array_value(Aggregate_expr* aggregate, Vsymbol* type, Symbol_table* table) {
+    char name[32];
+    std::snprintf(name, sizeof name, "arrayelem_%d", array_element_counter++);
+    Variable_symbol* holder = table->declare_variable(Safe_strdup(name), Kind_variable, type, nullptr, 0, 1, 0);
+    if (holder) {
+        aggregate->acquire();
+        holder->set_value(aggregate, nullptr, 0);
+        aggregate->symbol = holder;
+    }
 }

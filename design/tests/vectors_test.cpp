@@ -282,4 +282,72 @@ TEST_F(Vectors, NonStaticIndexSelection) {
     }
 }
 
+// An aggregate written with choices in the positions its type gives them,
+// leftmost first: "others", names of either direction, a range, one and
+// two levels deep; where the choices do not give each position once, or
+// nothing is chosen, the value itself.
+TEST_F(Vectors, PositionalForms) {
+    Array_type* down = bits(3, 0);
+    Array_type* up = bits(0, 3);
+    Array_type* rows = Cast_to<Array_type>(t.intern(new Array_type(nullptr, subtype(0, 1), down, &t, 0, nullptr)));
+    auto others = [](Expr_node* v) { return Assoc(Text("others"), v); };
+    auto span = [&](int l, int r) { return new Range_expr(range(l, r), nullptr); };
+    struct Case {
+        const char* what;
+        Vsymbol* type;
+        Aggregate_expr* value;
+        const char* positional;  // null: the value itself
+    } cases[] = {
+        {"others", down, Agg(others(Chr('1'))), "\"1111\""},
+        {"a name, downto", down, Agg(Assoc(Int(1), Chr('1')), others(Chr('0'))), "\"0010\""},
+        {"a name, to", up, Agg(Assoc(Int(1), Chr('1')), others(Chr('0'))), "\"0100\""},
+        {"by position, then others", down, Agg(Chr('1'), Ref(w.a), others(Chr('0'))), "('1', a, '0', '0')"},
+        {"a range", down, Agg(Assoc(span(2, 1), Ref(w.b)), others(Chr('0'))), "('0', b, b, '0')"},
+        {"two levels", rows,
+         Agg(Assoc(Int(0), Agg(others(Chr('1')))), others(Agg(Assoc(Int(3), Chr('1')), others(Chr('0'))))),
+         "(\"1111\", \"1000\")"},
+        {"a position left open", down, Agg(Assoc(Int(3), Chr('1')), Assoc(Int(2), Chr('0'))), nullptr},
+        {"a position chosen twice", down, Agg(Assoc(Int(3), Chr('1')), Assoc(Int(3), Chr('0')), others(Chr('0'))),
+         nullptr},
+        {"a choice outside the range", down, Agg(Assoc(Int(4), Chr('1')), others(Chr('0'))), nullptr},
+        {"too many positions", down, Agg(Chr('1'), Chr('1'), Chr('1'), Chr('1'), Chr('1')), nullptr},
+        {"positions only", down, Agg(Chr('1'), Chr('0'), Chr('0'), Chr('1')), nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string before = Trimmed(Vhdl(c.value));
+        Expr_node* r = nullptr;
+        EXPECT_EQ(Messages_of([&] { r = Positional_form(c.value, c.type); }), "") << c.what;
+        if (c.positional) {
+            EXPECT_NE(r, c.value) << c.what;
+            EXPECT_EQ(Trimmed(Vhdl(r)), c.positional) << c.what;
+        } else {
+            EXPECT_EQ(r, c.value) << c.what;
+        }
+        EXPECT_EQ(Trimmed(Vhdl(c.value)), before) << c.what << ": the value as written stays";
+        r->release();
+        c.value->release();
+    }
+}
+
+// A constant table's element written with choices reads with its
+// positions in place, by a static and by a signal index.
+TEST_F(Vectors, TableElementsWithChoices) {
+    Array_type* table =
+        Cast_to<Array_type>(t.intern(new Array_type(nullptr, subtype(0, 3), bits(3, 0), &t, 0, nullptr)));
+    Expr_node* value = Agg(Assoc(Int(3), Agg(Assoc(Int(0), Chr('1')), Assoc(Text("others"), Chr('0')))),
+                           Assoc(Text("others"), Agg(Assoc(Text("others"), Chr('1')))));
+    Variable_symbol* k = t.declare_variable(Safe_strdup("k"), Kind_constant, table, value, 0, 1, 0);
+    ASSERT_TRUE(Cast_to<Array_variable>(k));
+    value->acquire();
+    k->set_value(value, nullptr, 0);
+    EXPECT_EQ(Evaluated(new Array_elem_expr(Ref(k), Int(3))), "\"0001\"");
+    EXPECT_EQ(Evaluated(new Array_elem_expr(Ref(k), Int(1))), "\"1111\"");
+    // By a signal index, every term's element is a vector of four.
+    Variable_symbol* i = t.declare_variable(Safe_strdup("i"), Kind_signal, subtype(0, 3), nullptr, 0, 1, 0);
+    std::string messages;
+    std::string text = Evaluated(new Array_elem_expr(Ref(k), Ref(i)), &messages);
+    EXPECT_EQ(messages, "");
+    EXPECT_EQ(text.find("others"), std::string::npos) << text;
+}
+
 }  // namespace

@@ -322,6 +322,11 @@ Expr_node* To_RTL::state_var_info(Variable_symbol* literal) {
             if (!info || info->instance_number != static_cast<uint32_t>(instance_number)) continue;
             if (!info->state_variable || Through_subtypes(info->state_variable->type) != type) continue;
             Literal_expr* code = info->state_code(literal);
+            // The zero state of one-hot zero-state has no index but a code,
+            // all zeros: a literal read where no object's codes steer it (a
+            // table of literals read by a signal index) is that code, where
+            // without one it would stay a name that has no logic.
+            if (!code) code = info->code_at(literal);
             if (!code) return nullptr;
             code->acquire();
             return code;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "design/aggregate_expr.h"
+#include "design/array_types.h"
 #include "design/composite_variables.h"
 #include "design/cse.h"
 #include "design/evaluation.h"
@@ -644,6 +645,7 @@ struct To_bool_info {
     Expr_node* element(Array_elem_expr* e);
     Expr_node* field_selection(Record_field_expr* f);
     Expr_node* record_equality(Binary_expr* e);
+    Expr_node* array_equality(Binary_expr* e);
     Expr_node* shared(Cse_node* node);
     Expr_node* unary(Unary_expr* e);
     Expr_node* binary(Binary_expr* e);
@@ -927,7 +929,89 @@ bool Record_fields(Expr_node* e, Record_type* other, std::vector<Expr_node*>& ou
     return true;
 }
 
+// The array type of an operand of '=' whose elements are composites
+// (vectors, records) and whose positions are static: an array object's, an
+// element's or field's that a selection reads (tab(i) of a table of rows),
+// or an aggregate's own; null for any other operand.
+Vsymbol* Composite_array_type(Expr_node* e) {
+    Variable_symbol* x = e ? e->target_variable(0, nullptr) : nullptr;
+    Vsymbol* type = x ? x->type : Element_read_type(e);
+    if (!type)
+        if (Aggregate_expr* a = Cast_to<Aggregate_expr>(e)) type = a->type;
+    Array_type* array = Cast_to<Array_type>(Through_subtypes(type));
+    Vsymbol* element = array ? Through_subtypes(array->type) : nullptr;
+    int left = 0, right = 0;
+    if (!element || array->dims != 1 || type->range(left, right, 1) != 1) return nullptr;
+    return Cast_to<Array_type>(element) || Cast_to<Record_type>(element) ? type : nullptr;
+}
+
+// The elements of an array operand of '=' as expressions of their own, in
+// index order: a name's elements as reads of it (tab(i)(0), tab(i)(1)), an
+// aggregate's values in the positions the type gives them.  False where
+// the operand gives no such list.
+bool Array_elements(Expr_node* e, Vsymbol* type, std::vector<Expr_node*>& out) {
+    int left = 0, right = 0;
+    type->range(left, right, 1);
+    int step = type->direction(1) == -1 ? -1 : 1;
+    long long n = (static_cast<long long>(right) - left) * step + 1;
+    if (n < 0) n = 0;
+    if (Aggregate_expr* a = Cast_to<Aggregate_expr>(e)) {
+        Expr_node* placed = Positional_form(a, type);
+        Aggregate_expr* values = Cast_to<Aggregate_expr>(placed);
+        bool whole = values && values->element_count() == n;
+        for (int i = 0; whole && i < values->element_count(); ++i) {
+            Expr_node* v = values->element_value(i);
+            whole = v && !As_association(values->element(i));
+            if (whole) out.push_back(Own(v));
+        }
+        placed->release();
+        return whole;
+    }
+    if (!Cast_to<Var_expr>(e) && !Cast_to<Array_elem_expr>(e) && !Cast_to<Record_field_expr>(e)) return false;
+    Vsymbol* index = Index_type_of_dimension(type, 1);
+    Array_type* array = Cast_to<Array_type>(Through_subtypes(type));
+    for (long long i = 0; i < n; ++i) {
+        int v = left + static_cast<int>(i) * step;
+        Expr_node* at = index ? index->make_value(v, e, 1) : nullptr;
+        if (!at) at = new Literal_expr(v, static_cast<const Tree_node*>(e));
+        Expr_node* read = new Array_elem_expr(e->clone(), at);
+        read->set_position(e);
+        read->type = array->type;
+        out.push_back(read);
+    }
+    return true;
+}
+
 }  // namespace
+
+// Two arrays whose elements are composites are equal where each element
+// equals its counterpart, each by its own type's rule (a vector element by
+// element, a record field by field), as VHDL compares arrays: the
+// element-wise forms would leave each element's comparison a vector, which
+// has no boolean form.
+Expr_node* To_bool_info::array_equality(Binary_expr* e) {
+    Vsymbol* type = Composite_array_type(e->operand);
+    if (!type) type = Composite_array_type(e->right);
+    if (!type) return nullptr;
+    std::vector<Expr_node*> l, r;
+    Expr_node* all = nullptr;
+    if (Array_elements(e->operand, type, l) && Array_elements(e->right, type, r) && l.size() == r.size()) {
+        for (size_t i = 0; i < l.size(); ++i) {
+            Binary_expr* same = new Binary_expr(Op_equal, Own(l[i]), Own(r[i]));
+            same->set_position(e);
+            same->type = symbols ? symbols->boolean_type : nullptr;
+            all = all ? op2(Op_and, all, same) : same;
+        }
+        if (l.empty()) all = bit(1, e);  // two null arrays are equal
+    }
+    for (Expr_node* x : l) x->release();
+    for (Expr_node* x : r) x->release();
+    if (!all) return nullptr;
+    Expr_node* c = convert(all);
+    all->release();
+    result_type = bit_type();
+    return c;
+}
 
 // Two records are equal where each field equals its counterpart, each by
 // its own type's rule (an integer by value, an array element by element, a
@@ -1603,6 +1687,7 @@ Expr_node* To_bool_info::binary(Binary_expr* e) {
     if (op == Op_concat || Is_shift(op)) return vector_form(e);
     if (op == Op_equal || op == Op_not_equal) {
         if (Expr_node* fields = record_equality(e)) return op == Op_equal ? fields : Eval(op1(Op_not, fields));
+        if (Expr_node* elements = array_equality(e)) return op == Op_equal ? elements : Eval(op1(Op_not, elements));
         if (Expr_node* special = equality(e->operand, e->right)) {
             if (op == Op_equal) return special;
             Expr_node* n = op1(Op_not, special);

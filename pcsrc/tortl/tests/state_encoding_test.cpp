@@ -247,14 +247,18 @@ TEST_F(Encoding_fixture, LiteralsTestsAndCodes) {
     code->release();
 
     // One-hot zero-state: the codes follow the positions; the zero state
-    // has none and decodes through its own signal.
+    // has no index (it decodes through its own signal) but reads as its
+    // code, all zeros.
     Field_list* h5 = static_cast<Field_list*>(object("sth")->type);
     synth->state_variable(object("sth"));
     code = synth->state_var_info(h5->member(1));
     ASSERT_NE(code, nullptr);
     EXPECT_STREQ(static_cast<Literal_expr*>(code)->text, "\"1000\"");
     code->release();
-    EXPECT_EQ(synth->state_var_info(h5->member(0)), nullptr);
+    code = synth->state_var_info(h5->member(0));
+    ASSERT_NE(code, nullptr);
+    EXPECT_STREQ(static_cast<Literal_expr*>(code)->text, "\"0000\"");
+    code->release();
     EXPECT_TRUE(object("sth")->is_one_hot_zero_state());
     State_var_info* info = record_of("sth");
     EXPECT_EQ(info->state_index(h5->member(0)), -1);
