@@ -646,6 +646,8 @@ struct To_bool_info {
     Expr_node* field_selection(Record_field_expr* f);
     Expr_node* record_equality(Binary_expr* e);
     Expr_node* array_equality(Binary_expr* e);
+    Expr_node* parts_equal(Binary_expr* e, std::vector<Expr_node*>& l, std::vector<Expr_node*>& r, bool read,
+                           bool empty_equal);
     Expr_node* shared(Cse_node* node);
     Expr_node* unary(Unary_expr* e);
     Expr_node* binary(Binary_expr* e);
@@ -994,23 +996,9 @@ Expr_node* To_bool_info::array_equality(Binary_expr* e) {
     if (!type) type = Composite_array_type(e->right);
     if (!type) return nullptr;
     std::vector<Expr_node*> l, r;
-    Expr_node* all = nullptr;
-    if (Array_elements(e->operand, type, l) && Array_elements(e->right, type, r) && l.size() == r.size()) {
-        for (size_t i = 0; i < l.size(); ++i) {
-            Binary_expr* same = new Binary_expr(Op_equal, Own(l[i]), Own(r[i]));
-            same->set_position(e);
-            same->type = symbols ? symbols->boolean_type : nullptr;
-            all = all ? op2(Op_and, all, same) : same;
-        }
-        if (l.empty()) all = bit(1, e);  // two null arrays are equal
-    }
-    for (Expr_node* x : l) x->release();
-    for (Expr_node* x : r) x->release();
-    if (!all) return nullptr;
-    Expr_node* c = convert(all);
-    all->release();
-    result_type = bit_type();
-    return c;
+    bool read = Array_elements(e->operand, type, l) && Array_elements(e->right, type, r) && l.size() == r.size();
+    // Two null arrays are equal.
+    return parts_equal(e, l, r, read, read && l.empty());
 }
 
 // Two records are equal where each field equals its counterpart, each by
@@ -1019,16 +1007,26 @@ Expr_node* To_bool_info::array_equality(Binary_expr* e) {
 // forms would walk the fields' own vectors as single elements.
 Expr_node* To_bool_info::record_equality(Binary_expr* e) {
     std::vector<Expr_node*> l, r;
-    Expr_node* all = nullptr;
     Record_type* type = Record_operand_type(e->operand);
     if (!type) type = Record_operand_type(e->right);
-    if (type && Record_fields(e->operand, type, l) && Record_fields(e->right, type, r) && l.size() == r.size()) {
+    bool read = type && Record_fields(e->operand, type, l) && Record_fields(e->right, type, r) && l.size() == r.size();
+    return parts_equal(e, l, r, read, false);
+}
+
+// The parts of two composites read pairwise (their references taken over),
+// equal where each pair is: the AND of their equalities, converted; null
+// where they were not read (or there are none, unless EMPTY_EQUAL).
+Expr_node* To_bool_info::parts_equal(Binary_expr* e, std::vector<Expr_node*>& l, std::vector<Expr_node*>& r, bool read,
+                                     bool empty_equal) {
+    Expr_node* all = nullptr;
+    if (read) {
         for (size_t i = 0; i < l.size(); ++i) {
             Binary_expr* same = new Binary_expr(Op_equal, Own(l[i]), Own(r[i]));
             same->set_position(e);
             same->type = symbols ? symbols->boolean_type : nullptr;
             all = all ? op2(Op_and, all, same) : same;
         }
+        if (empty_equal) all = bit(1, e);
     }
     for (Expr_node* x : l) x->release();
     for (Expr_node* x : r) x->release();
