@@ -363,8 +363,11 @@ def align(work, entity, v_inputs, v_outs, v_inits, p_inputs, p_outputs, p_body):
             take_input("in_%s_PIN" % pla, "in_%s_PIN" % bit)
         if "in_%s_Q" % pla in p_inputs and (bit, "NEXT") in v_outs:
             signs["in_%s_Q" % pla] = "in_%s_Q" % bit
-            if bit in v_inits:
-                v_inits[pla] = v_inits[bit]
+        # A further sign bit of a register (sign_bits gave the VHDL one)
+        # starts where the sign does, also where the PLA holds the bit in
+        # logic or in another register.
+        if (pla, "NEXT") in v_outs and bit in v_inits:
+            v_inits[pla] = v_inits[bit]
 
     for out in [o for o in p_outputs if o.endswith("_CI")]:
         pin = out[len("out_"):-len("_CI")]
@@ -418,6 +421,11 @@ def align(work, entity, v_inputs, v_outs, v_inits, p_inputs, p_outputs, p_body):
                 p_outputs.remove(o)
         p_outputs.append(comb)
         take_input("in_%s_Q" % name, "in_%s_PIN" % name)
+    # A latch's further sign bit, now logic over its fed-back value, holds
+    # the sign: that value is the sign's, as a register's state is.
+    for pla, bit in bits.items():
+        if "in_%s_PIN" % pla in p_inputs and "in_%s_PIN" % pla not in v_inputs:
+            take_input("in_%s_PIN" % pla, "in_%s_PIN" % bit)
 
     v_names = {"out_%s_%s" % k for k in v_outs}
     ports = {clean(x) for line in blif_lines(os.path.join(work, "design.blif")) if line.startswith(".outputs")

@@ -72,6 +72,37 @@ TARGET = re.compile(r"^([ \t]*)(\w+)((?:[ \t]*\([^;\n]*?\)|\.\w+)*[ \t]*<=)", re
 OWN = "vhdlproof_"
 
 
+# A clock edge in a condition as printed.
+EDGE = re.compile(r"'event\b|\b(?:rising|falling)_edge\s*\(", re.I)
+
+
+def clocked_spans(statements):
+    """The [start, end) spans of a process's statements that a clock edge's
+    branch holds: from the condition of the edge to the ELSIF, ELSE or END
+    IF that closes its branch (a later IF of the same process, one without
+    a clock edge, is no part of it)."""
+    spans = []
+    for clock in EDGE.finditer(statements):
+        if spans and clock.start() < spans[-1][1]:
+            continue
+        at = statements.find("\n", clock.start())
+        end, depth = len(statements), 0
+        while at != -1:
+            nxt = statements.find("\n", at + 1)
+            line = statements[at + 1:nxt if nxt != -1 else len(statements)].strip()
+            if re.match(r"IF\b", line, flags=re.I):
+                depth += 1
+            elif re.match(r"END\s+IF\b", line, flags=re.I) or re.match(r"(?:ELSE|ELSIF)\b", line, flags=re.I):
+                if depth == 0:
+                    end = at + 1
+                    break
+                if line.upper().startswith("END"):
+                    depth -= 1
+            at = nxt
+        spans.append((clock.start(), end))
+    return spans
+
+
 def held_signals(text):
     """ghdl's synthesis (2.0) loses the latch of an internal signal that a
     process leaves unassigned on some path (a clause without a clock edge,
@@ -95,13 +126,12 @@ def held_signals(text):
             statements = p.group(2)
             if re.search(r"^\s*WAIT\b", statements, flags=re.M | re.I):
                 return p.group(0)
-            clock = re.search(r"'event\b|\b(?:rising|falling)_edge\s*\(", statements, flags=re.I)
-            edge = clock.start() if clock else len(statements)
+            spans = clocked_spans(statements)
             targets = {}
             for t in TARGET.finditer(statements):
                 name = t.group(2).lower()
                 if name in declared:
-                    targets[name] = targets.get(name, False) or t.start() >= edge
+                    targets[name] = targets.get(name, False) or any(a <= t.start() < b for a, b in spans)
             mine = sorted(n for n, clocked in targets.items() if not clocked)
             if not mine:
                 return p.group(0)
@@ -1076,8 +1106,13 @@ def synthesize(vif, entity, work, libraries, ghdl_options=(), transform=lambda t
     # clock it holds its start, which yosys would otherwise take for a
     # don't-care. opt's own steps, with -keepdc on the registers' step
     # alone: on opt_expr it keeps every don't-care of a divider's logic and
-    # takes minutes where it took a fraction of a second.
-    opt = "opt_expr; opt_merge -nomux; opt_muxtree; opt_reduce; opt_merge; opt_dff -keepdc; opt_clean; opt_expr"
+    # takes minutes where it took a fraction of a second. No synchronous
+    # reset is taken out of a register's data (-nosdff): yosys 0.23 drops
+    # the data it chose by a mux on a register that also has an
+    # asynchronous load (ghdl's form of a register with a reset and a
+    # preset), so a register that two asynchronous branches set lost a
+    # value of its clocked data; dffunmap would put the mux back anyway.
+    opt = "opt_expr; opt_merge -nomux; opt_muxtree; opt_reduce; opt_merge; opt_dff -keepdc -nosdff; opt_clean; opt_expr"
     run(["yosys", "-q", "-p", "read_verilog design.v; hierarchy -top %s; proc; flatten; tribuf; %s; memory; "
          "%s; techmap; %s; dffunmap; opt_clean -purge; write_blif design.part.blif" % (entity, opt, opt, opt)],
         cwd=work)
@@ -1196,22 +1231,35 @@ def index_elements(path, vhdl):
                                   r"(\w+)\s*(?:;|:=|$)", vhdl, flags=re.M | re.I):
         if type_.lower() in named:
             declared.append((names,) + named[type_.lower()])
-    ranges, lengths = {}, {}
+    ranges, lengths, wide = {}, {}, set()
     for names, left, direction, right in declared:
         for name in re.split(r"\s*,\s*", names.lower()):
             step = 1 if direction.lower() == "downto" else -1
             ranges[name] = None if ranges.get(name, (int(right), step)) != (int(right), step) else (int(right), step)
             lengths[name] = abs(int(left) - int(right)) + 1
+            if lengths[name] != 1:
+                wide.add(name)
     with open(path) as f:
         text = f.read()
     # An array whose elements are wider than a bit (integers, vectors,
     # records) is one vector of all their bits to ghdl: its bits keep
     # ghdl's numbering.
+    indexed = set()
     for name, index in re.findall(r"(?<![\w$.\\])(\w+)\[(\d+)\]", text):
+        indexed.add(name.lower())
         if name.lower() in lengths and int(index) >= lengths[name.lower()]:
             ranges[name.lower()] = None
+    # A vector of one element is a plain net to yosys (`q`, not `q[0]`);
+    # vhsyn names it by its index, q_0, as any element.
+    single = sorted(n for n, r in ranges.items() if r and n not in wide and n not in indexed)
+    if single:
+        bare = re.compile(r"(?<![\w$.\\])(%s)(?![\w$.\\\[])" % "|".join(map(re.escape, single)), re.I)
+        text = bare.sub(lambda m: m.group(1) + "[0]", text)
     ranges = {n: r for n, r in ranges.items() if r and r != (0, 1)}
     if not ranges:
+        if single:
+            with open(path, "w") as f:
+                f.write(text)
         return
     pattern = re.compile(r"(?<![\w$.\\])(%s)\[(\d+)\]" % "|".join(map(re.escape, sorted(ranges))), re.I)
 
