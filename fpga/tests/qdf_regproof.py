@@ -515,6 +515,20 @@ def prove(vif, netlist, work):
                     copies.add(net)
                     break
 
+    # A latch cell and a register cell are told apart whatever their names:
+    # one that holds a state element of the other kind, or of a kind the
+    # design has none of, is a wrong result, not one to leave undecided.
+    clocked = {name for name, role in v_outs if role == "C"}
+    latched = set(loops) | {name for name, role in v_outs if role == "EN"}
+    for net in sorted(pins):
+        kind = "latch" if "E" in pins[net] else "register" if "CLK" in pins[net] else None
+        name = state_of[net]
+        if kind == "latch" and (name in clocked or not latched):
+            return 1, "differs: the netlist's %s is a latch where the design has %s" % (
+                name_of(net), "the register %s" % name if name in clocked else "no latch")
+        if kind == "register" and (name in latched or not clocked):
+            return 1, "differs: the netlist's %s is a register where the design has %s" % (
+                name_of(net), "the latch %s" % name if name in latched else "no register")
     wrap, n_outs, enables = [], {}, {}
     primary = set()
     for x in n_inputs:

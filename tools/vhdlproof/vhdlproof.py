@@ -146,6 +146,11 @@ def main(argv):
 
         name_latches(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_body)
         signs = align(work, entity, v_inputs, v_outs, v_inits, p_inputs, p_outputs, p_body)
+        # A latch and a register are told apart whatever their names.
+        apart = kinds_apart(v_outs, network, p_outputs, p_body)
+        if apart:
+            print("differs: " + apart)
+            return 1
         with open(os.path.join(work, "design.vhd")) as f:
             p_inputs += [p for p in keep_in_range(f.read(), entity, [("v", network), ("p", p_body)])
                          if p not in p_inputs]

@@ -446,3 +446,28 @@ def align(work, entity, v_inputs, v_outs, v_inits, p_inputs, p_outputs, p_body):
             p_inputs.remove(i)
             wire(n, i)
     return signs
+
+
+def kinds_apart(v_outs, network, p_outputs, p_body):
+    """Why the PLA holds a latch where the VHDL has a register, or the other
+    way round, whatever their names (None where it does not): a name that
+    is a register on one side and a latch on the other; a latch of the
+    PLA (GATE) where the VHDL has none, or none where it has some; a
+    clocked register of the PLA where the VHDL has none. (Called once the
+    latches are named alike, see name_latches and align.)"""
+    fanin = network_fanin(network)
+    v_latches = {n for (n, role), (net, _) in v_outs.items() if role == "COMB" and net is not None and
+                 "in_%s_PIN" % n in network_cone(fanin, net)}
+    v_clocked = {n for n, role in v_outs if role == "C"}
+    p_latches = pla_latches(p_outputs, p_body)
+    p_gates = {n for n, kind in p_latches.items() if kind == "GATE"}
+    p_clocked = {role_of(o)[0] for o in p_outputs if role_of(o)[1] == "C"}
+    said = ["%s is a latch in the VHDL, a register in the PLA" % n for n in sorted(p_clocked & v_latches)]
+    said += ["%s is a register in the VHDL, a latch in the PLA" % n for n in sorted(p_gates & v_clocked)]
+    if not said and p_gates and not v_latches:
+        said.append("the PLA has latches (%s), the VHDL none" % " ".join(sorted(p_gates)))
+    if not said and v_latches and not p_latches:
+        said.append("the VHDL has latches (%s), the PLA none" % " ".join(sorted(v_latches)))
+    if not said and p_clocked and not v_clocked:
+        said.append("the PLA has clocked registers (%s), the VHDL none" % " ".join(sorted(p_clocked)))
+    return "; ".join(said) or None
