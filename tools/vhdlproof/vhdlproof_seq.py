@@ -8,12 +8,13 @@ from vhdlproof_net import REGISTER_ROLES, ToolFailed, active, blif_lines, clean,
 from vhdlproof_pla import internal_latches
 
 
-def reclose(prefix, regs, ports, body, ones=()):
+def reclose(prefix, regs, ports, body, ones=(), start=None):
     """One side as a sequential network: `regs` {name: {role: (net, high)}}
     get latches on their state inputs in_NAME_Q, starting in their reset
-    state (a register without a reset or preset in its power-up state: 0,
-    1 for those named in `ones`); `ports` {output: (net, high)} are the
-    outputs. Returns (outputs {name: net}, network lines)."""
+    state (`start` {name: "0" or "1"} where given, see forced_start; a
+    register without a reset or preset in its power-up state: 0, 1 for
+    those named in `ones`); `ports` {output: (net, high)} are the outputs.
+    Returns (outputs {name: net}, network lines)."""
     lines = list(body)
     outs = {}
     for out, (net, high) in ports.items():
@@ -41,6 +42,8 @@ def reclose(prefix, regs, ports, body, ones=()):
         # It starts in its reset state.
         forced = [value for role, value in (("AR", 0), ("AP", 1)) if role in fn]
         init = "1" if (forced[0] if forced else name in ones) else "0"
+        if start and name in start:
+            init = start[name]
         lines.append(".latch %s in_%s_Q %s" % (d, name, init))
         if "C" in fn:
             clocks.append(fn["C"])
@@ -58,6 +61,75 @@ def reclose(prefix, regs, ports, body, ones=()):
         outs["out__clocks"] = "%s_clocks" % prefix
         lines.append(gate(agree, outs["out__clocks"], ["1" * len(agree) + " 1"]))
     return outs, lines
+
+
+def evaluate(lines, values):
+    """The values of a network's nets ({net: 0 or 1}) under `values` (its
+    inputs; a net that nothing drives is 0)."""
+    # A gate's rows may be lines of their own (the PLA's model).
+    gates, fanin = [], {}
+    for line in "\n".join(lines).split("\n"):
+        if line.startswith(".names"):
+            gates.append(line.split()[1:])
+            fanin[gates[-1][-1]] = (gates[-1][:-1], [])
+        elif gates and line and not line.startswith("."):
+            fanin[gates[-1][-1]][1].append(line)
+    known = dict(values)
+
+    def value(net):
+        stack = [net]
+        while stack:
+            x = stack[-1]
+            if x in known:
+                stack.pop()
+                continue
+            ins, rows = fanin.get(x, ((), ()))
+            todo = [i for i in ins if i not in known]
+            if todo:
+                stack += todo
+                continue
+            stack.pop()
+            known[x] = 0
+            for row in rows:
+                cube, _, out = row.rpartition(" ")
+                if not ins:
+                    known[x] = int(row.strip() == "1")
+                elif all(c == "-" or int(c) == known[i] for c, i in zip(cube, ins)):
+                    known[x] = int(out == "1")
+                    break
+        return known[net]
+    return value
+
+
+def forced_start(sides, inputs):
+    """The reset state of both sides where registers have several
+    asynchronous controls (a reset branch and IFs without a clock edge that
+    force them): the state that one input vector forces, alike on both
+    sides, so that their starts agree (taking each register's reset alone
+    would start a register with a reset and a preset at 0, where its
+    counterpart in another encoding is preset). The vector is all inputs at
+    0 or one input at 1, the one that forces the most registers of the
+    VHDL; a register it leaves free starts as reclose says. `sides`: [(regs
+    {name: {role: (net, high)}}, network lines)]. Returns a {name: "0" or
+    "1"} per side, or None where no register has two controls."""
+    if not any("AR" in fn and "AP" in fn for regs, _ in sides for fn in regs.values()):
+        return None
+    best, best_count = None, 0
+    for vector in [None] + sorted(inputs):
+        values = {i: int(i == vector) for i in inputs}
+        starts = []
+        for regs, lines in sides:
+            value = evaluate(lines, values)
+            start = {}
+            for name, fn in regs.items():
+                for role, bit in (("AR", "0"), ("AP", "1")):
+                    if role in fn and value(fn[role][0]) == int(fn[role][1]):
+                        start[name] = bit
+                        break
+            starts.append(start)
+        if len(starts[0]) > best_count:
+            best, best_count = starts, len(starts[0])
+    return best
 
 
 def never_active(work, inputs, lines, controls):
@@ -156,8 +228,12 @@ def prove_sequentially(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_b
         p_lines.append(gate(p_forms, "p_forms", ["0" * len(p_forms) + " 0"]))
         v_ports["out__forms"] = ("v_forms", True)
         v_lines.append(".names v_forms")
-    v_o, v_lines = reclose("v", v_regs, v_ports, v_lines, {n for n, v in (v_inits or {}).items() if v == "1"})
-    p_o, p_lines = reclose("p", p_regs, p_ports, p_lines, {role_of(o)[0] for o in modelled})
+    starts = forced_start([(v_regs, v_lines), (p_regs, p_lines)],
+                          sorted((set(v_inputs) | set(p_inputs)) - {"in_%s_Q" % n for n in set(v_regs) | set(p_regs)}))
+    v_start, p_start = starts or (None, None)
+    v_o, v_lines = reclose("v", v_regs, v_ports, v_lines, {n for n, v in (v_inits or {}).items() if v == "1"},
+                           v_start)
+    p_o, p_lines = reclose("p", p_regs, p_ports, p_lines, {role_of(o)[0] for o in modelled}, p_start)
     if set(v_o) != set(p_o):
         print("differs: clocked registers on one side only")
         return 1
