@@ -12,8 +12,13 @@
 #     records, read at ports and through other signals), integer inputs of
 #     ranges that do not fill their codes into registers with and without a
 #     reset, VIRTUAL nodes of arrays indexed by a condition, record ports
-#     with enumeration fields; each right one proven, each changed copy
-#     found;
+#     with enumeration fields; registers without a reset that start at 1
+#     (held complemented or merged: integers of negative and offset
+#     ranges, a counter, bits, vectors, an enumeration), latches of integers
+#     of negative and offset ranges, vectors of one element, latches beside
+#     a clocked IF in one process, enumeration registers with one, two and
+#     three asynchronous controls; each right one proven, each changed
+#     copy found;
 #   - the cubes that keep an integer input to its range, against every code;
 #   - chainrun and qdifrun where the VHDL that the proofs read is broken on
 #     purpose (a vifdump that spoils it): none of their proofs against the
@@ -21,7 +26,10 @@
 #     file's proof holds; where it is changed, chainrun's proofs say
 #     "differs", a decision;
 #   - placec's model of a loop through a node read plainly and through
-#     .CMB, which must be one input.
+#     .CMB, which must be one input;
+#   - a register made a latch and a latch made a register, in a netlist
+#     and in a PLA, with names that match the design's and not: each
+#     found different, never left undecided.
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
 for t in vhsyn eqtune devplace mkvif vifdump ghdl yosys berkeley-abc chainrun qdifrun qdfregproof vhdlproof.py \
   fuseproof placec jeddecode qdif2blif pathproof plashell; do
@@ -140,4 +148,98 @@ said=$(placec loop/plain.pla -- loop/cmb.pla 2>&1)
 check "placec: a loop through a node read plainly and through .CMB is one: $said" 'echo "$said" | grep -q "Networks are equivalent"'
 said=$(placec loop/plain.pla -- loop/changed.pla 2>&1)
 check "placec: the loop changed differs: $said" 'echo "$said" | grep -q "NOT EQUIVALENT"'
+
+# A latch and a register told apart whatever their names: a register cell
+# made a latch and a latch cell made a register in the K837's netlist
+# (names matching the design's and not), and a register made a latch and a
+# latch made a register in the K828's PLA, are each a difference (status
+# 1), never "cannot decide"; the right results are proven.
+mkdir kinds kinds/pld kinds/fpga
+cat > kinds/fpga/kinds.recipe <<'R'
+design kinds
+entity kinds
+port clk, rst, g, a, d : in bit
+port q, l : out bit
+port v : out bit_vector(1 downto 0)
+attribute part_name of kinds : entity is "K837"
+end kinds
+architecture rtl of kinds
+signal r : bit_vector(1 downto 0)
+begin
+process p (clk, rst)
+clause
+branch rst = '1'
+q <= '0'
+r <= "00"
+clock clk = '1'
+q <= d
+r <= r(0) & d
+end clause
+end process
+process s (g, a)
+clause
+branch g = '1'
+l <= a
+end clause
+end process
+v <= not r
+end rtl
+R
+(cd kinds/fpga && qdifrun kinds > run.log 2>&1)
+status=$?
+check "qdifrun: registers and a latch proven (status $status): $(grep 'QDIF netlist' kinds/fpga/run.log)" \
+  '[ $status -eq 0 ] && grep -q "proof: VHDL = QDIF netlist  *equivalent" kinds/fpga/run.log'
+# swap GATE FROM TO FROM-PIN TO-PIN: the netlist with that gate's cell and pin changed.
+swap() {
+  sed -e "s/^\tgate $1 master $2 end\$/\tgate $1 master $3 end/" -e "s/^\t\tgate $1 term $4 end\$/\t\tgate $1 term $5 end/" \
+    kinds/fpga/kinds.qdf > kinds/fpga/$1-$3.qdf
+  ! cmp -s kinds/fpga/kinds.qdf kinds/fpga/$1-$3.qdf
+}
+for plant in "Q DSRFF DSRLCH CLK E" "R_1 DSRFF DSRLCH CLK E" "L DSRLCH DSRFF E CLK"; do
+  set -- $plant
+  swap "$@"
+  changed=$?
+  (cd kinds/fpga && qdifrun --qdf $1-$3.qdf kinds > $1-$3.log 2>&1)
+  status=$?
+  said=$(grep 'QDIF netlist' kinds/fpga/$1-$3.log)
+  check "qdifrun: gate $1 made $3 differs (status $status): $said" \
+    '[ $changed -eq 0 ] && [ $status -eq 1 ] && echo "$said" | grep -q "differs: the netlist.s .* is a"'
+done
+
+cat > kinds/pld/kinds.recipe <<'R'
+design kinds
+entity k828
+port clk, g, a, d : in bit
+port q, l : out bit
+attribute order_code of k828 : entity is "KV2K828-154JC"
+end k828
+architecture rtl of k828
+signal r, lt : bit
+begin
+process p (clk, g, a)
+clause
+clock clk = '1'
+r <= d
+end clause
+clause
+branch g = '1'
+lt <= a
+end clause
+end process
+q <= r
+l <= lt
+end rtl
+R
+(cd kinds/pld && chainrun --no-fit kinds > run.log 2>&1)
+status=$?
+check "chainrun: a latch beside a clocked IF in one process proven (status $status): $(cat kinds/pld/run.log)" \
+  '[ $status -eq 0 ] && [ $(grep -c "proof: VHDL = .*  equivalent" kinds/pld/run.log) -eq 2 ]'
+sed 's/^\.ob q\.c $/.ob q.lh /' kinds/pld/kinds.pla > kinds/pld/q-latch.pla
+sed 's/^\.ob l\.lh $/.ob l.c /' kinds/pld/kinds.pla > kinds/pld/l-register.pla
+for plant in q-latch l-register; do
+  (cd kinds/pld && ! cmp -s kinds.pla $plant.pla && vhdlproof.py kinds.vif -- $plant.pla > $plant.log 2>&1)
+  status=$?
+  check "vhdlproof: the PLA's $plant differs (status $status): $(cat kinds/pld/$plant.log)" \
+    '[ $status -eq 1 ] && grep -q "^differs: .*latch" kinds/pld/$plant.log'
+done
 finish
