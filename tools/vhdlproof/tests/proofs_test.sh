@@ -233,7 +233,7 @@ R
 (cd kinds/pld && chainrun --no-fit kinds > run.log 2>&1)
 status=$?
 check "chainrun: a latch beside a clocked IF in one process proven (status $status): $(cat kinds/pld/run.log)" \
-  '[ $status -eq 0 ] && [ $(grep -c "proof: VHDL = .*  equivalent" kinds/pld/run.log) -eq 2 ]'
+  '[ $status -eq 0 ] && [ $(grep -c "proof: VHDL = .* PLA  *equivalent" kinds/pld/run.log) -eq 2 ]'
 sed 's/^\.ob q\.c $/.ob q.lh /' kinds/pld/kinds.pla > kinds/pld/q-latch.pla
 sed 's/^\.ob l\.lh $/.ob l.c /' kinds/pld/kinds.pla > kinds/pld/l-register.pla
 for plant in q-latch l-register; do
