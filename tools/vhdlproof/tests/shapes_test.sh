@@ -835,7 +835,7 @@ P
     echo "Warning: The power-up state of register q_0 differs from the design's." >> eqtune.r1
     chainrun --proofs powerup > warned.log 2>&1; status=$?
     check "powerup: chainrun, eqtune's warning of q_0: status 0, its warning said twice ($(cat warned.log))" \
-      '[ $status -eq 0 ] && [ $(grep -c "  as eqtune warned: the power-up state of register q_0 differs from the design.s; nothing else differs$" warned.log) -eq 2 ] && [ $(held_proofs warned.log) -eq 4 ]'
+      '[ $status -eq 0 ] && [ $(grep -c "  differs at power-up, as warned: q_0 is 0 in the VHDL, 1 in the .*; eqtune warned: \"The power-up state of register q_0 differs from the design.s.\"$" warned.log) -eq 2 ] && [ $(held_proofs warned.log) -eq 4 ]'
     cd ..
     # The registered equality: the chain's proofs hold from power-up (the
     # fuse map from its first step).
