@@ -70,10 +70,11 @@ for cycles reaches is reached). The asynchronous controls (ports that an
 IF branch before the clock branch of a clocked process tests) are
 inactive for the first two steps (the outputs are compared from power-up,
 before anything sets a register), then all asserted with every data input
-at 0, released with the data at 1, all asserted with the data at 1 (a
-signal that a control sets only under some data is set on one side and
-not the other), then, where there are several, each on its own, two steps
-each, and then at random cycles for one to three steps, at times together:
+at 0 (at 1 under an even seed), released with the data at 1 and at 0, all
+asserted again with the data the other way (a signal that a control sets
+only under some data is set on one side and not the other, and shows),
+then, where there are several, each on its own, two steps each, and then
+at random cycles for one to three steps, at times together:
 a register that comes out of a reset wrong is found. An integer
 or enumeration input takes a value of its range when drawn. The state
 machines of the device (see Guide) steer the data to the transitions they
@@ -724,12 +725,13 @@ class Design:
         # Power-up first: every control inactive and the clocks idle, so
         # that the outputs show where each register and latch starts before
         # anything sets it (a register with a reset that starts apart
-        # shows). Then every control at once, the data all 0, then released
-        # with the data all 1, then at once again with the data at 1, and,
-        # where there are several, each on its own with the data random: a
-        # signal that a control sets only under some data is set on one
-        # side and not the other before a later assertion sets both. Two
-        # steps each.
+        # shows). Then every control at once with the data all 0 (all 1
+        # under an even seed), released with the data at 1 and at 0, at
+        # once again with the data the other way, and, where there are
+        # several, each on its own with the data random: a signal that a
+        # control sets only under some data (and no later step clears) is
+        # set on one side and not the other, and shows, before the next
+        # assertion sets both. Two steps each.
         def phase(turn, bits):
             for n in data:
                 value[n] = bits if bits else rng.choice("01")
@@ -743,9 +745,11 @@ class Design:
 
         phase([], "1" if ones else "")
         if controls:
-            phase(controls, "0")
+            level = "0" if seed % 2 else "1"
+            phase(controls, level)
             phase([], "1")
-            phase(controls, "1")
+            phase([], "0")
+            phase(controls, "1" if level == "0" else "0")
             for c in controls if len(controls) > 1 else []:
                 phase([c], "")
         first = len(out)
