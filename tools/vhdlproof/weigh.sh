@@ -29,11 +29,11 @@ weigh() {
     holds/differs|warned/differs)
       echo "disagree: $f holds, $s differs: one of their oracles is wrong" ;;
     holds/power-up|warned/power-up)
-      echo "$s decides: the outputs differ at power-up, before any reset or preset, which $f does not compare (it takes a register that a reset or preset sets from that control)" ;;
+      echo "$s finds the outputs apart at power-up, before any reset or preset, which $f does not compare (it takes a register that a reset or preset sets from that control)" ;;
     differs/holds|differs/warned)
-      echo "$f decides: it differs where $s saw no difference (a simulation sees only the inputs and states its stimulus reaches$why)" ;;
+      echo "$f finds a difference where $s saw none (a simulation sees only the inputs and states its stimulus reaches$why)" ;;
     power-up/holds|power-up/warned)
-      echo "$f decides: a register starts apart at power-up, which the outputs did not show in $s$why" ;;
+      echo "$f finds a register that starts apart at power-up, which the outputs did not show in $s$why" ;;
   esac
 }
 

@@ -3,11 +3,11 @@
 # simulation of its fuse map where they do not say the same: the design
 # changed, after a run, where only one input of 65,536 (all 1) shows it;
 # the formal proofs of the PLAs find it, the simulation does not come upon
-# it, and chainrun says that the formal proof decided (no oracle is wrong:
-# a simulation sees only what it drew). Then, with a simulation on PATH
+# it, and chainrun says that the formal proof found what the simulation did
+# not (no oracle is wrong: a simulation sees only what it drew). Then, with a simulation on PATH
 # that says what it is told, the formal proofs holding: a difference after
 # power-up is a disagreement (one of the oracles is wrong), a difference
-# at power-up only is the simulation's decision, one that eqtune warned of
+# at power-up only is the simulation's finding, one that eqtune warned of
 # holds with no line.
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
 for t in vhsyn eqtune devplace mkvif vifdump ghdl ghdl-sim yosys berkeley-abc chainrun vhdlproof.py fuseproof jeddecode \
@@ -37,9 +37,9 @@ chainrun --proofs rare > changed.log 2>&1; status=$?
 check "changed: status 1, the formal proofs differ, the simulation holds ($(grep ' proof: ' changed.log | cut -c1-70 | tr '\n' '|'))" \
   '[ $status -eq 1 ] && [ $(grep -c " proof: VHDL = .* PLA  *differs" changed.log) -eq 2 ] &&
    grep -q " proof: VHDL = fuse map, simulated  *equivalent" changed.log'
-check "changed: one line says that the formal proof decided ($(grep '  proofs  ' changed.log))" \
+check "changed: one line says that the formal proof found what the simulation did not ($(grep '  proofs  ' changed.log))" \
   '[ "$(grep -c "^  proofs  " changed.log)" -eq 1 ] && ! grep -q disagree changed.log &&
-   grep -q "^  proofs  *the formal proof of the final PLA decides: it differs where the simulation of the fuse map saw no difference" changed.log'
+   grep -q "^  proofs  *the formal proof of the final PLA finds a difference where the simulation of the fuse map saw none (a simulation sees only" changed.log'
 
 mkvif rare.recipe rare.vif > /dev/null || bad "mkvif of the original"
 mkdir bin
@@ -56,7 +56,7 @@ while IFS='|' read -r verdict want; do
 done <<'T'
 equivalent (240 steps, 240 values compared, from power-up)|
 differs: output y at step 7: the VHDL gives 1, the fuse map 0 (inputs a: 0000000000000011)|disagree: the formal proof of the final PLA holds, the simulation of the fuse map differs: one of their oracles is wrong$
-differs at power-up: y is 1 in the VHDL, 0 in the fuse map (step 0); the same from step 2, where every clock has had its first edge|the simulation of the fuse map decides: the outputs differ at power-up, before any reset or preset
+differs at power-up: y is 1 in the VHDL, 0 in the fuse map (step 0); the same from step 2, where every clock has had its first edge|the simulation of the fuse map finds the outputs apart at power-up, before any reset or preset, which the formal proof of the final PLA does not compare
 cannot decide: ghdl cannot analyse its VHDL|
 T
 echo "Warning: The power-up state of register y differs from the design's." > eqtune.r9
