@@ -13,7 +13,9 @@
 #     ranges that do not fill their codes into registers with and without a
 #     reset, VIRTUAL nodes of arrays indexed by a condition, record ports
 #     with enumeration fields; each right one proven, each changed copy
-#     found;
+#     found; a register turned into a latch in a model and a netlist (its
+#     name kept and changed) and a reset-only signal's set narrowed in a
+#     model, found by the simulations;
 #   - the cubes that keep an integer input to its range, against every code;
 #   - chainrun and qdifrun where the VHDL that the proofs read is broken on
 #     purpose (a vifdump that spoils it): none of their proofs against the
