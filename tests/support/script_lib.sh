@@ -31,8 +31,9 @@ prove() {
 }
 
 # held_proofs LOG: how many proofs of a chainrun or qdifrun summary hold
-# (equivalent, or differing only in the power-up states eqtune warned of).
-held_proofs() { grep -cE " proof: .*  +(equivalent|Networks are equivalent|as eqtune warned: )" "$1"; }
+# (equivalent, or differing only in the power-up states vhsyn or eqtune warned
+# of).
+held_proofs() { grep -cE " proof: .*  +(equivalent|Networks are equivalent|differs at power-up, as warned: )" "$1"; }
 
 # pins NAME:PIN ...: the mkvif recipe lines that give the ports their pins.
 pins() {

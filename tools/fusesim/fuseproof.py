@@ -61,15 +61,21 @@ names.
 The stimulus: the clocks (a port read by 'event or an edge function, or
 that a WAIT UNTIL waits for, in the design or through the port maps of its
 instances) idle, then each cycle changes the data inputs
-(all at once; one at a time when the design has a latch), raises and
-lowers the clocks; at times the data stay for a run of two to six cycles,
-during which no control comes (a state that only an input held for
-cycles reaches is reached). The asynchronous controls (ports that
-an IF branch before the clock branch of a clocked process tests) are all
-asserted for the first two steps (every register that one sets starts
-from it), then, where there are several, each for two steps, one after the
-other, and then at random cycles for one to three steps, at times
-together: a register that comes out of a reset wrong is found. An integer
+(all at once; one at a time when the design has a latch), raises the
+clocks, in some cycles changes the data again while the clocks stay at
+their active level (a latch open on that level follows them, a register
+does not), and lowers them; at times the data stay for a run of two to six
+cycles, during which no control comes (a state that only an input held
+for cycles reaches is reached). The asynchronous controls (ports that an
+IF branch before the clock branch of a clocked process tests) are
+inactive for the first two steps (the outputs are compared from power-up,
+before anything sets a register), then all asserted with every data input
+at 0 (at 1 under an even seed), released with the data at 1 and at 0, all
+asserted again with the data the other way (a signal that a control sets
+only under some data is set on one side and not the other, and shows),
+then, where there are several, each on its own, two steps each, and then
+at random cycles for one to three steps, at times together:
+a register that comes out of a reset wrong is found. An integer
 or enumeration input takes a value of its range when drawn. The state
 machines of the device (see Guide) steer the data to the transitions they
 have not taken yet; the default length (240 steps) grows while they take
@@ -77,6 +83,11 @@ new ones. Where nothing could steer a design with clocks (no report of
 vhsyn beside the design file, no register of its state objects in the
 device), its verdict says so. --seed A-B runs each pair under each seed
 from A to B.
+
+--warned REPORT: eqtune's report; with vhsyn's report beside the design
+file, its warnings that a register's start value is not held make a
+verdict whose only differences are those registers' power-up states
+"differs at power-up, as warned: ...; vhsyn warned: "..."", status 0.
 
 --every: instead of the random stimulus, every combination of the input
 ports' values once (an integer over its range, an enumeration over its
@@ -711,13 +722,19 @@ class Design:
             edge = dict(vector, **{c: self.clocks[c] for c in clocks})
             return [vector, edge, vector]
 
-        # At the start every control at once, from the first step (so that
-        # each register that one sets starts from it, and one that none sets
-        # from its power-up state), then, where there are several, each in
-        # turn; two steps each, the data random.
-        for k, turn in enumerate([controls] + ([[c] for c in controls] if len(controls) > 1 else [])):
+        # Power-up first: every control inactive and the clocks idle, so
+        # that the outputs show where each register and latch starts before
+        # anything sets it (a register with a reset that starts apart
+        # shows). Then every control at once with the data all 0 (all 1
+        # under an even seed), released with the data at 1 and at 0, at
+        # once again with the data the other way, and, where there are
+        # several, each on its own with the data random: a signal that a
+        # control sets only under some data (and no later step clears) is
+        # set on one side and not the other, and shows, before the next
+        # assertion sets both. Two steps each.
+        def phase(turn, bits):
             for n in data:
-                value[n] = "1" if ones and k == 0 else rng.choice("01")
+                value[n] = bits if bits else rng.choice("01")
             drawn(value)
             for c in turn:
                 assert_(c, True)
@@ -725,6 +742,17 @@ class Design:
             emit()
             for c in turn:
                 assert_(c, False)
+
+        phase([], "1" if ones else "")
+        if controls:
+            level = "0" if seed % 2 else "1"
+            phase(controls, level)
+            phase([], "1")
+            phase([], "0")
+            phase(controls, "1" if level == "0" else "0")
+            for c in controls if len(controls) > 1 else []:
+                phase([c], "")
+        first = len(out)
         held = {}  # control -> steps it stays asserted
         still = 0  # cycles the data inputs stay as they are
         limit = steps
@@ -776,10 +804,22 @@ class Design:
                 for c in clocks:
                     value[c] = self.clocks[c]
                 emit()
+                if not still and not steered and data and rng.random() < 0.4:
+                    # The data change also while the clocks stay at their
+                    # active level after the edge: a latch open on that
+                    # level follows them, a register does not.
+                    if self.latched:
+                        n = rng.choice(data)
+                        value[n] = "1" if value[n] == "0" else "0"
+                    else:
+                        for n in data:
+                            value[n] = rng.choice("01")
+                    drawn(value)
+                    emit()
                 for c in clocks:
                     value[c] = "0" if self.clocks[c] == "1" else "1"
                 emit()
-        return out[:max(limit, len(controls) * 2 + 2)]
+        return out[:max(limit, first)]
 
 
 class Guide:
@@ -1082,7 +1122,7 @@ def one_line(e):
     return str(e).strip().split("\n")[0][:400]
 
 
-def prove(pairs, seeds, steps, data, work, every=False):
+def prove(pairs, seeds, steps, data, work, every=False, warned=()):
     """Returns (status, lines). Each pair runs under each seed's stimulus
     (its line names the seed where there are several). A design that cannot
     be simulated (a port of a type the testbench does not drive, VHDL that
@@ -1107,6 +1147,9 @@ def prove(pairs, seeds, steps, data, work, every=False):
                 report = None
             design = Design(vhdl, label, report or "")
             design.undefined_start = undefined
+            design.warnings = warnings_in(report or "")
+            for name in warned:
+                design.warnings += warnings_in(read_text(name))
             # The device steers the stimulus to its state machines'
             # transitions, and is taken back to power-up for the comparison;
             # the default length grows while they take new ones, a length
@@ -1189,15 +1232,24 @@ def prove(pairs, seeds, steps, data, work, every=False):
             status = status or 2
             report.append("%s: cannot decide: the VHDL simulation stops at once: %s" % (label, stopped[k]))
             continue
-        verdict = compare(design, device, stim[:len(vhdl)] if k in stopped else stim, vhdl)
+        verdict = as_warned(compare(design, device, stim[:len(vhdl)] if k in stopped else stim, vhdl),
+                            design.warnings)
         if k in stopped and not verdict.startswith("differs"):
             verdict += "; the VHDL simulation stops there: %s" % stopped[k]
-        if verdict.startswith("differs"):
+        if verdict.startswith("differs") and not verdict.startswith(AS_WARNED):
             status = 1
         elif verdict.startswith("cannot decide"):
             status = status or 2
         report.append("%s: %s" % (label, verdict))
     return status, report
+
+
+def read_text(name):
+    try:
+        with open(name, errors="replace") as f:
+            return f.read()
+    except OSError as e:
+        raise Failed("%s: %s" % (name, e.strerror))
 
 
 def values(output, seen):
@@ -1217,6 +1269,46 @@ def undefined_start(vhdl):
     false while r is 'U') that stand for no state the design starts in."""
     return re.search(r"^\s*(?:SIGNAL\s+[\w, ]+|\w+\s*:\s*(?:OUT|INOUT|BUFFER))\s*:?\s*std_u?logic", vhdl,
                      flags=re.M | re.I) is not None
+
+
+# The verdict on a difference only at power-up, of registers whose start
+# value vhsyn (W540) or eqtune said by name it does not hold: the one
+# wording of chainrun, qdifrun, fuseproof and vh2sim.
+AS_WARNED = "differs at power-up, as warned: "
+
+
+def warnings_in(text):
+    """The warnings of a report that a register's start value is not held,
+    vhsyn's (W540) and eqtune's: [(register, who, the warning's text)], the
+    register lower-cased."""
+    found = [(m.group(2).lower(), "vhsyn", m.group(1)) for m in
+             re.finditer(r"\(W540\) (The register '([^']+)' starts at .*?instead\.)", text)]
+    found += [(m.group(2).lower(), "eqtune", m.group(1)) for m in
+              re.finditer(r"(The power-up state of register (\S+) differs from the design's\.)", text)]
+    return found
+
+
+def as_warned(verdict, warnings):
+    """A verdict "differs at power-up: ..." whose every output is a
+    register that a warning names (or an element of one: NAME_...) becomes
+    AS_WARNED, the differences and the warnings; any other stays."""
+    head = "differs at power-up: "
+    if not verdict.startswith(head):
+        return verdict
+    names = re.findall(r"(\w+) is \S+ in the VHDL", verdict)
+    used = []
+    for name in names:
+        n = name.lower()
+        w = next((w for w in warnings if n == w[0] or n.startswith(w[0] + "_") or
+                  re.sub(r"_ibv_(\d+)$", r"_\1", n) == re.sub(r"_ibv_(\d+)$", r"_\1", w[0])), None)
+        if w is None:
+            return verdict
+        if w not in used:
+            used.append(w)
+    if not names:
+        return verdict
+    return AS_WARNED + verdict[len(head):] + "; " + "; ".join('%s warned: "%s"' % (who, text)
+                                                              for _, who, text in used)
 
 
 def compare(design, device, stim, vhdl, power_up=True):
@@ -1348,6 +1440,8 @@ def main(argv):
     ap.add_argument("--every", action="store_true", help="every input combination (designs without clocks)")
     ap.add_argument("--data", default=os.path.join(ROOT, "data"))
     ap.add_argument("--keep")
+    ap.add_argument("--warned", action="append", default=[], metavar="REPORT",
+                    help="eqtune's report: a power-up difference of a register it warns of is as warned")
     ap.add_argument("files", nargs="+")
     args = ap.parse_args(argv[1:])
     if len(args.files) % 2:
@@ -1360,7 +1454,7 @@ def main(argv):
     work = args.keep or tempfile.mkdtemp(prefix="fuseproof.")
     os.makedirs(work, exist_ok=True)
     try:
-        status, report = prove(pairs, seeds, args.steps, args.data, work, args.every)
+        status, report = prove(pairs, seeds, args.steps, args.data, work, args.every, args.warned)
     except Damaged as e:
         sys.stderr.write("fuseproof: %s\n" % one_line(e))
         return 2

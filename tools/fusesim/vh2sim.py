@@ -7,8 +7,8 @@ VHDL, both simulated by ghdl.
 
 The design's side is fuseproof's: the VHDL that `vifdump --vhdl` prints for
 the design file, its ports, its stimulus (seeded random cycles from the
-asynchronous controls' first assertion, not steered, the data at 1 for the
-first steps so that a register of the model that loads them at time 0
+power-up, before any asynchronous control, not steered, the data at 1 for
+the first steps so that a register of the model that loads them at time 0
 shows it; or with --every each combination of the inputs of a design
 without clocks) and its testbench, whose clocks start at their type's
 default, as a user's testbench starts them. The model is
@@ -235,6 +235,7 @@ def prove(pairs, seed, steps, every, vhdl_dir, work):
             # The testbenches' names meet neither the design's nor the model's.
             design = fuseproof.Design(vhdl, label, report, others=(text,))
             design.undefined_start = undefined
+            design.warnings = fuseproof.warnings_in(report)
             # The data start at 1: a register of the model that loads them
             # at time 0 shows it, since it starts at 0.
             stim = design.every() if every else design.stimulus(seed, steps, ones=True)
@@ -330,7 +331,7 @@ def prove(pairs, seed, steps, every, vhdl_dir, work):
         elif k in stopped:
             verdict = "cannot decide: %s" % stopped[k]
         else:
-            verdict = verdicts[k]
+            verdict = fuseproof.as_warned(verdicts[k], cases[k][1].warnings)
         status = max(status, status_of(verdict), key=WEIGHT.get)
         report.append("%s: %s" % (label, verdict))
     return status, report
@@ -347,8 +348,9 @@ def judge(case, model_values, design_values):
 
 def status_of(verdict):
     """A verdict's status: 0 equivalent, 1 differs (also at power-up only),
-    2 cannot decide, 3 hazard."""
-    if verdict.startswith("equivalent"):
+    2 cannot decide, 3 hazard; 0 too for a power-up difference that vhsyn
+    warned of."""
+    if verdict.startswith(("equivalent", fuseproof.AS_WARNED)):
         return 0
     return 1 if verdict.startswith("differs") else 3 if verdict.startswith("hazard") else 2
 

@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
-# chainrun where a formal proof and the simulation disagree on the same
-# logic: the design changed, after a run, where only one input of sixteen
-# (all 1) shows it; the formal proofs of the PLAs find it, the simulation of
-# the fuse map does not come upon it, and chainrun says so in one line.
+# chainrun's line that weighs the formal proof of the final PLA and the
+# simulation of its fuse map where they do not say the same: the design
+# changed, after a run, where only one input of 65,536 (all 1) shows it;
+# the formal proofs of the PLAs find it, the simulation does not come upon
+# it, and chainrun says that the formal proof found what the simulation did
+# not (no oracle is wrong: a simulation sees only what it drew). Then, with a simulation on PATH
+# that says what it is told, the formal proofs holding: a difference after
+# power-up is a disagreement (one of the oracles is wrong), a difference
+# at power-up only is the simulation's finding, one that eqtune warned of
+# holds with no line.
 . "${ZYRA_SOURCE_DIR:?}/tests/support/script_lib.sh"
 for t in vhsyn eqtune devplace mkvif vifdump ghdl ghdl-sim yosys berkeley-abc chainrun vhdlproof.py fuseproof jeddecode \
   placec; do
@@ -31,7 +37,32 @@ chainrun --proofs rare > changed.log 2>&1; status=$?
 check "changed: status 1, the formal proofs differ, the simulation holds ($(grep ' proof: ' changed.log | cut -c1-70 | tr '\n' '|'))" \
   '[ $status -eq 1 ] && [ $(grep -c " proof: VHDL = .* PLA  *differs" changed.log) -eq 2 ] &&
    grep -q " proof: VHDL = fuse map, simulated  *equivalent" changed.log'
-check "changed: one line says they disagree ($(grep disagree changed.log))" \
-  '[ "$(grep -c "disagree" changed.log)" -eq 1 ] &&
-   grep -q "^  proofs  *disagree: the formal proof of the final PLA differs, the simulation of the fuse map holds: one of their oracles is wrong$" changed.log'
+check "changed: one line says that the formal proof found what the simulation did not ($(grep '  proofs  ' changed.log))" \
+  '[ "$(grep -c "^  proofs  " changed.log)" -eq 1 ] && ! grep -q disagree changed.log &&
+   grep -q "^  proofs  *the formal proof of the final PLA finds a difference where the simulation of the fuse map saw none (a simulation sees only" changed.log'
+
+mkvif rare.recipe rare.vif > /dev/null || bad "mkvif of the original"
+mkdir bin
+# said VERDICT: the simulation on PATH says VERDICT of the design.
+said() {
+  printf '#!/bin/sh\necho "rare: %s"\n' "$1" > bin/fuseproof
+  chmod +x bin/fuseproof
+  PATH="$work/bin:$PATH" chainrun --proofs rare > said.log 2>&1
+}
+while IFS='|' read -r verdict want; do
+  said "$verdict"; status=$?
+  check "the simulation says \"${verdict:0:40}...\": \"$want\" ($status: $(grep '  proofs  ' said.log))" \
+    'if [ -n "$want" ]; then [ "$(grep -c "^  proofs  " said.log)" -eq 1 ] && grep -q "^  proofs  *$want" said.log; else ! grep -q "^  proofs  " said.log; fi'
+done <<'T'
+equivalent (240 steps, 240 values compared, from power-up)|
+differs: output y at step 7: the VHDL gives 1, the fuse map 0 (inputs a: 0000000000000011)|disagree: the formal proof of the final PLA holds, the simulation of the fuse map differs: one of their oracles is wrong$
+differs at power-up: y is 1 in the VHDL, 0 in the fuse map (step 0); the same from step 2, where every clock has had its first edge|the simulation of the fuse map finds the outputs apart at power-up, before any reset or preset, which the formal proof of the final PLA does not compare
+cannot decide: ghdl cannot analyse its VHDL|
+T
+echo "Warning: The power-up state of register y differs from the design's." > eqtune.r9
+said "differs at power-up: y is 1 in the VHDL, 0 in the fuse map (step 0); the same from step 2, where every clock has had its first edge"
+status=$?
+check "eqtune warned of y: as warned, the proof holds, no line ($status: $(grep 'fuse map, simulated' said.log))" \
+  '[ $status -eq 0 ] && ! grep -q "^  proofs  " said.log &&
+   grep -q "simulated  *differs at power-up, as warned: y is 1 in the VHDL, 0 in the fuse map (step 0); the same from step 2, where every clock has had its first edge; eqtune warned: \"The power-up state of register y differs from the design.s.\"$" said.log'
 finish

@@ -18,7 +18,9 @@
 #     of negative and offset ranges, vectors of one element, latches beside
 #     a clocked IF in one process, enumeration registers with one, two and
 #     three asynchronous controls; each right one proven, each changed
-#     copy found;
+#     copy found; a register turned into a latch in a model and a netlist
+#     (its name kept and changed) and a reset-only signal's set narrowed in
+#     a model, found by the simulations;
 #   - the cubes that keep an integer input to its range, against every code;
 #   - chainrun and qdifrun where the VHDL that the proofs read is broken on
 #     purpose (a vifdump that spoils it): none of their proofs against the

@@ -813,7 +813,9 @@ P
     check "splitreg: vhsyn's PLA = the final ($verdict)" '[ $status -eq 0 ]'
     # The final PLAs with q_0 turned, and their fuse maps (proven with the
     # changed copies): without a reset the proofs of the final PLA and of
-    # the fuse map find q_0's power-up state; with the reset they hold.
+    # the fuse map find q_0's power-up state; with the reset the formal
+    # proof holds (it takes q_0 from the reset) and the simulation, from
+    # power-up before the reset, finds it.
     verdict=$(cd powerup && vhdlproof.py powerup.vif --keep vhdlproof -- -r turned.pla 2>&1); status=$?
     check "powerup: the turned final differs at power-up ($verdict)" \
       '[ $status -eq 1 ] && [ "$verdict" = "differs at power-up: q_0 is 0 in the VHDL, 1 in the PLA" ]'
@@ -821,8 +823,10 @@ P
     check "powerrst: the turned final with its reset is equivalent ($verdict)" '[ $status -eq 0 ]'
     check "powerup: the turned fuse map differs at power-up ($(grep "^powerup: " changed.txt))" \
       'grep -q "^powerup: differs at power-up: q_0 is 0 in the VHDL, 1 in the fuse map (step 0); the same" changed.txt'
-    check "powerrst: the turned fuse map with its reset is equivalent ($(grep "^powerrst: " changed.txt))" \
-      'grep -q "^powerrst: equivalent (.*from power-up)" changed.txt'
+    # The simulation compares from power-up, before any reset: with the
+    # reset too, q_0 starts apart.
+    check "powerrst: the turned fuse map with its reset differs at power-up ($(grep "^powerrst: " changed.txt))" \
+      'grep -q "^powerrst: differs at power-up: q_0 is 0 in the VHDL, 1 in the fuse map (step 0); the same" changed.txt'
     # chainrun on them as its own run's files: a bare difference, and where
     # eqtune's report says so, its warning; a warning of another register
     # changes nothing.
@@ -835,7 +839,7 @@ P
     echo "Warning: The power-up state of register q_0 differs from the design's." >> eqtune.r1
     chainrun --proofs powerup > warned.log 2>&1; status=$?
     check "powerup: chainrun, eqtune's warning of q_0: status 0, its warning said twice ($(cat warned.log))" \
-      '[ $status -eq 0 ] && [ $(grep -c "  as eqtune warned: the power-up state of register q_0 differs from the design.s; nothing else differs$" warned.log) -eq 2 ] && [ $(held_proofs warned.log) -eq 4 ]'
+      '[ $status -eq 0 ] && [ $(grep -c "  differs at power-up, as warned: q_0 is 0 in the VHDL, 1 in the .*; eqtune warned: \"The power-up state of register q_0 differs from the design.s.\"$" warned.log) -eq 2 ] && [ $(held_proofs warned.log) -eq 4 ]'
     cd ..
     # The registered equality: the chain's proofs hold from power-up (the
     # fuse map from its first step).
