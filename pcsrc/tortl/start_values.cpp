@@ -39,6 +39,35 @@ Expr_node* Evaluated(Expr_node* e) {
     return value;
 }
 
+// The enumeration literal that a start value gives: a literal written, or
+// one that a static expression (a constant, an attribute, a generic)
+// evaluates to.
+Variable_symbol* Start_literal(Variable_symbol* object, Expr_node* start) {
+    if (Variable_symbol* literal = object->enum_literal_of(start)) return literal;
+    Expr_node* value = Evaluated(start);
+    Variable_symbol* literal = object->enum_literal_of(value);
+    Release_node(value);
+    return literal;
+}
+
+// The bit that a start value gives.  A character literal of the object's
+// enumeration (the 'H' and 'L' of a std_logic vector's string) is read as
+// that literal.  A literal without a bit (std_logic's 'U', 'X', ...) is no
+// start to carry; a value that is no literal is one not known.
+int Start_literal_bit(Variable_symbol* object, Expr_node* value) {
+    int bit = Default_bit(value);
+    if (bit >= 0) return bit;
+    Var_expr* reference = Cast_to<Var_expr>(value);
+    Variable_symbol* literal = reference ? reference->variable() : nullptr;
+    if (!literal && Cast_to<Char_literal_expr>(value)) literal = object->enum_literal_of(value);
+    if (!literal || literal->kind != Kind_enum_literal) return To_RTL::Start_unknown;
+    if (reference) return To_RTL::Start_none;
+    Var_expr* named = new Var_expr(literal, value);
+    bit = Default_bit(named);
+    named->release();
+    return bit < 0 ? To_RTL::Start_none : bit;
+}
+
 // Keeps the value that a composite object's initial value gives each of
 // its scalar fields and elements.
 class Start_capture : public Value_setter {
@@ -91,12 +120,7 @@ int To_RTL::start_bit_of(Variable_symbol* object) {
     if (!Bit_like(Code_of(object->type))) return Start_none;
     Expr_node* initial = object->initial_value ? object->initial_value : field_start(object);
     Expr_node* value = initial ? Evaluated(initial) : (object->type ? object->type->left_value() : nullptr);
-    int bit = Default_bit(value);
-    // A literal without a bit (std_logic's 'U', 'X', ...) is no start to
-    // carry; a value that is no literal is one not known.
-    Var_expr* reference = Cast_to<Var_expr>(value);
-    if (bit < 0 && !(reference && reference->variable() && reference->variable()->kind == Kind_enum_literal))
-        bit = Start_unknown;
+    int bit = Start_literal_bit(object, value);
     Release_node(value);
     return bit;
 }
@@ -119,7 +143,7 @@ int To_RTL::start_code_bit(Variable_symbol* object, int k) {
         return k < 31 ? static_cast<int>((static_cast<unsigned>(value) >> k) & 1u) : value < 0;
     }
     Expr_node* first = initial ? nullptr : (object->type ? object->type->left_value() : nullptr);
-    Variable_symbol* literal = object->enum_literal_of(initial ? initial : first);
+    Variable_symbol* literal = Start_literal(object, initial ? initial : first);
     Release_node(first);
     if (!literal) return Start_unknown;
     for (unsigned i = 0; state_machines && i < state_machines->count(); ++i) {
