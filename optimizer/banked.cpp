@@ -176,8 +176,7 @@ bool NonZero(const Equation* e) { return e && !IsGNDEquation(e); }
 
 // The blocks of the device, from the fitter's data file of the devices whose
 // polarity acts after the register ("$DEVICE NAME BLOCKS"); 0 where the
-// file or the device is missing. The banks force an inversion only where
-// the pairs need more blocks than the device has.
+// file or the device is missing.
 int DeviceBlocks() {
     const char* file = "k82x.fit";
     std::ifstream in(ReadFile::FindDataPath(file) + file);
@@ -405,7 +404,9 @@ bool ProcessGlobalTermComplements(APAR& apar, GlobalTerm& t1, GlobalTerm& t2, bo
 }
 
 // deviceBlocks: the blocks of the device, 0 where unknown. The banks force
-// a merge where the pairs need more blocks than the device has, or where
+// a merge where the pairs need every block of the device (each block a
+// pair takes is locked to it, and the placer is left no block for what
+// does not fit those: a design of two pairs on two blocks fails), or where
 // both groups have a member whose pin or node is given (eqtune does not
 // know the blocks of pins: they may share one). A pair that keeps its group
 // apart is one that no later pass merges: it stays.
@@ -415,7 +416,7 @@ void LookforGlobalTermComplements(Banks& banks, int deviceBlocks) {
             GlobalTerm* t1 = banks.terms[a].get();
             GlobalTerm* t2 = banks.terms[b].get();
             if (SameEquation(t1->preset.get(), t2->reset.get()) && SameEquation(t1->reset.get(), t2->preset.get())) {
-                bool forced = deviceBlocks <= 0 || RequiredBlocks(banks) > deviceBlocks || (t1->placed && t2->placed);
+                bool forced = deviceBlocks <= 0 || RequiredBlocks(banks) >= deviceBlocks || (t1->placed && t2->placed);
                 bool merged = ProcessGlobalTermComplements(banks.apar, *t1, *t2, forced);
                 // A merge refused for the power-up states leaves both
                 // groups, each in its own blocks.

@@ -75,7 +75,8 @@ check "K828: no register inverted" '! grep -q "Inverting Preset/Reset" k828.rpt 
 check "K828: no power-up warning" '! grep -q "power-up state" k828.rpt'
 
 # K826 has two blocks: three pairs need three, so the exchanged pairs share
-# one and the registers of one group are inverted, each named.
+# one and the registers of one group are inverted, each named (two pairs,
+# which would lock both blocks, the same).
 first k826 K826 float -/f f/- g/- f/-
 check "K826: one group inverted" '[ $(grep -c "Inverting Preset/Reset" k826.rpt) -ge 1 ]'
 for x in $(grep -o "Inverting Preset/Reset & output logic polarity for [a-z0-9]*" k826.rpt | awk '{print $NF}'); do
@@ -83,6 +84,9 @@ for x in $(grep -o "Inverting Preset/Reset & output logic polarity for [a-z0-9]*
 done
 check "K826: the inverted registers are written complemented" \
   '[ $(grep -oE "x[0-9]\.D-" k826.final.pla | wc -l) -eq $(grep -c "Inverting Preset/Reset" k826.rpt) ]'
+first k826two K826 float -/f f/-
+check "K826, two pairs: one register inverted and named" \
+  '[ $(grep -c "Inverting Preset/Reset" k826two.rpt) -eq 1 ] && [ $(grep -c "The power-up state of register x[01] differs" k826two.rpt) -eq 1 ]'
 # The same three pairs on K828 fit apart.
 first k828b K828 float -/f f/- g/- f/-
 check "K828, three pairs: no register inverted" '! grep -q "Inverting Preset/Reset" k828b.rpt && ! grep -q "power-up state" k828b.rpt'
@@ -97,5 +101,5 @@ check "K828 on pins: one register inverted and named" \
 while read -r stem verdict; do
   check "$stem: equal to its input ($verdict)" '[ "$verdict" = equivalent ]'
 done < <(placec --batch jobs --path "$data")
-[ $fail -eq 0 ] || for s in k828 k826 k828b k828p; do cat $s.pla $s.rpt $s.final.pla; done
+[ $fail -eq 0 ] || for s in k828 k826 k826two k828b k828p; do cat $s.pla $s.rpt $s.final.pla; done
 finish
