@@ -259,12 +259,13 @@ void FIT::PlaceSignals(int kind, int) {
     }
 }
 
-void FIT::PlaceSpecialPins(int logicType, const CountedList& pins) {
+void FIT::PlaceSpecialPins(int logicType, const CountedList& pins, bool inputLatchesOnly) {
     MESSAGE::Trace("FIT::PlaceSpecialPins");
     if (pins.Empty()) return;
     std::vector<std::string> names;
     for (int o = 1; o <= OBCount; ++o) {
         if (OBList->GetSignalType(o) != logicType) continue;
+        if (inputLatchesOnly && !ILBList->FindSignal(OBList->GetSignalName(o), LT_QI)) continue;
         int input = SingleInputEquation(OBEquations->GetEquation(o));
         const char* name = input ? ILBList->GetSignalName(std::abs(input)) : nullptr;
         if (!name) continue;

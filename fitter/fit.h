@@ -32,7 +32,9 @@ public:
     // One pass over FloatList: kind 1 inputs, 2 input registers.
     void PlaceSignals(int kind, int unused = 0);
     // The inputs that drive the functions of logic type t on the pins of L.
-    void PlaceSpecialPins(int logicType, const CountedList& pins);
+    // inputLatchesOnly: only the enables and gates (LE, LH) of input latches
+    // (names with a .QI input).
+    void PlaceSpecialPins(int logicType, const CountedList& pins, bool inputLatchesOnly = false);
     // Floating inputs onto the pins of FB2_IO macrocells that hold buried logic.
     void FitInputsToBuried(int lab);
 

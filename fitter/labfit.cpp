@@ -169,6 +169,11 @@ void LABFIT::PlaceDedicatedInputs(int pass) {
     if (open) {
         if (pass == 0) {
             PlaceSpecialPins(LT_CI, InputClockPins);
+            // The gate of an input latch reaches its pin only from an input
+            // clock pin, as the clock of an input register does; placed with
+            // the output clocks it may take a pin that only those reach, and
+            // the latch's pin then fits no block.
+            for (int type : {LT_LE, LT_LH}) PlaceSpecialPins(type, InputClockPins, true);
             for (int type : {LT_C, LT_LE, LT_LH}) PlaceSpecialPins(type, OutputClockPins);
             for (int k = 1; k <= ClockLiterals.Count(); ++k) {
                 const char* name = ILBList->GetSignalName(std::abs(ClockLiterals[k]));

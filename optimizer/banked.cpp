@@ -3,7 +3,11 @@
 // (preset, reset) pair; when the design needs more than one block, two groups
 // whose pairs are each other's exchange become one by inverting the
 // registers of one of them.
+#include <strings.h>
+#include <algorithm>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +22,7 @@
 #include "plamodel/groups.h"
 #include "plamodel/message.h"
 #include "plamodel/pla_in.h"
+#include "plamodel/read_file.h"
 #include "plamodel/records.h"
 #include "plamodel/signal_list.h"
 
@@ -35,6 +40,7 @@ struct GlobalTerm {
     std::unique_ptr<Equation> preset, reset;  // null: the constant 0
     std::vector<int> pins;
     std::vector<SignalRec*> members;  // shared records, newest first
+    bool placed = false;              // a member has its pin or node number
 };
 
 bool SameEquation(const Equation* a, const Equation* b) {
@@ -49,7 +55,8 @@ public:
     APAR& apar;
     std::vector<std::unique_ptr<GlobalTerm>> terms;
 
-    void Add(SignalRec* record, const Equation* preset, const Equation* reset, int presetKind, int resetKind) {
+    void Add(SignalRec* record, const Equation* preset, const Equation* reset, int presetKind, int resetKind,
+             bool placed) {
         GlobalTerm* term = nullptr;
         for (auto& t : terms)
             if (SameEquation(t->preset.get(), preset) && SameEquation(t->reset.get(), reset)) {
@@ -66,6 +73,7 @@ public:
             term->dontCare = !preset && !reset ? 1 : 0;
         }
         term->members.insert(term->members.begin(), record);
+        term->placed = term->placed || placed;
         const char* name = record->signal ? record->signal->GetName() : "";
         int pin = isPIN(name);
         if (pin > 0) {
@@ -116,7 +124,7 @@ int CollectSide(const char* name, FunctionRec* f, int sync, int async, const Equ
 
 // turnActiveLow: 0 in the run repeated after the D/T choice, which must not
 // turn an active-low T register a second time.
-void ExtractOutputInfo(Banks& banks, SignalRec* record, bool turnActiveLow) {
+void ExtractOutputInfo(Banks& banks, SignalRec* record, bool turnActiveLow, bool placed) {
     FunctionRec* f = record->FRptr;
     if (!f || !record->signal) return;
     int type = f->GetLogicType();
@@ -135,10 +143,10 @@ void ExtractOutputInfo(Banks& banks, SignalRec* record, bool turnActiveLow) {
     const Equation* reset = nullptr;
     int pk = CollectSide(name, f, SLOT_SP, SLOT_AP, &preset);
     int rk = CollectSide(name, f, SLOT_SR, SLOT_AR, &reset);
-    banks.Add(record, preset, reset, pk, rk);
+    banks.Add(record, preset, reset, pk, rk, placed);
 }
 
-void ExtractInpRegInfo(Banks& banks, SignalRec* record) {
+void ExtractInpRegInfo(Banks& banks, SignalRec* record, bool placed) {
     FunctionRec* f = record->FRptr;
     if (!f || !record->signal) return;
     const char* name = record->signal->GetName();
@@ -147,10 +155,10 @@ void ExtractInpRegInfo(Banks& banks, SignalRec* record) {
             if (f->LRptr[s]) DropLogicRec(f->LRptr[s]);
             f->LRptr[s] = nullptr;
         }
-        banks.Add(record, nullptr, nullptr, LT_AP, LT_AR);
+        banks.Add(record, nullptr, nullptr, LT_AP, LT_AR, placed);
         return;
     }
-    banks.Add(record, SlotEquation(f, SLOT_API), SlotEquation(f, SLOT_ARI), LT_AP, LT_AR);
+    banks.Add(record, SlotEquation(f, SLOT_API), SlotEquation(f, SLOT_ARI), LT_AP, LT_AR, placed);
 }
 
 int RequiredBlocks(const Banks& banks) {
@@ -165,6 +173,23 @@ int RequiredBlocks(const Banks& banks) {
 }
 
 bool NonZero(const Equation* e) { return e && !IsGNDEquation(e); }
+
+// The blocks of the device, from the fitter's data file of the devices whose
+// polarity acts after the register ("$DEVICE NAME BLOCKS"); 0 where the
+// file or the device is missing.
+int DeviceBlocks() {
+    const char* file = "k82x.fit";
+    std::ifstream in(ReadFile::FindDataPath(file) + file);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string key, name;
+        int blocks = 0;
+        if (words >> key >> name >> blocks && key == "$DEVICE" && !strcasecmp(name.c_str(), DeviceName.c_str()))
+            return blocks;
+    }
+    return 0;
+}
 
 // Under the register model (RegisterModel) a register is inverted by
 // turning the polarity of its function; its register then holds the
@@ -263,13 +288,18 @@ GroupCost CostOf(const GlobalTerm& term) {
     return sum;
 }
 
-bool AllInvertible(const GlobalTerm& term) {
+// forced: the blocks' shared banks cannot hold the pairs as they are.
+bool AllInvertible(const GlobalTerm& term, bool forced) {
     // Under the register model an inverted register shows the complement
     // of its power-up value (0) until its preset or reset acts: a group
-    // without either keeps its polarity.
+    // without either keeps its polarity, and so does one whose preset or
+    // reset is logic, which need not act before the first clock, unless
+    // the banks leave no other way (SetRegister warns of it then).
     if (RegisterModel() && !NonZero(term.preset.get()) && !NonZero(term.reset.get())) return false;
-    for (SignalRec* m : term.members)
+    for (SignalRec* m : term.members) {
         if (!Invertible(m)) return false;
+        if (RegisterModel() && !forced && KeepsPowerUpPolarity(m->FRptr)) return false;
+    }
     return true;
 }
 
@@ -296,6 +326,9 @@ void SetRegister(APAR& apar, SignalRec* record, int q, int type) {
     const char* name = record->signal->GetName();
     bool invert = q != Reference(record);
     if (invert) MESSAGE::Message(MSG_INFORMATION, 39, name);
+    // Only the banks invert such a register (AllInvertible): the device
+    // starts it from the other state, and the run says so.
+    if (invert && KeepsPowerUpPolarity(f)) MESSAGE::Message(MSG_WARNING, 16, name);
     if (invert || (f->LRptr[SLOT_D] && f->LRptr[SLOT_T]))
         MESSAGE::Message(MSG_INFORMATION, type == LT_T ? 16 : 15, name);
     int drop = type == LT_T ? SLOT_D : SLOT_T;
@@ -336,7 +369,7 @@ bool KindIs(int kind, int a) { return kind == 0 || kind == a; }
 
 // T1 and T2 hold each other's exchanged pair: one group keeps its
 // registers, the other's are inverted, and both share T1 from then on.
-void ProcessGlobalTermComplements(APAR& apar, GlobalTerm& t1, GlobalTerm& t2) {
+bool ProcessGlobalTermComplements(APAR& apar, GlobalTerm& t1, GlobalTerm& t2, bool forced) {
     GlobalTerm* keep = &t1;
     GlobalTerm* invert = &t2;
     if (Options.swopPstRst) {
@@ -356,27 +389,43 @@ void ProcessGlobalTermComplements(APAR& apar, GlobalTerm& t1, GlobalTerm& t2) {
             t1.resetKind = hadPreset ? LT_AR : 0;
             std::swap(keep, invert);
         } else {
-            return;
+            return false;
         }
     }
-    if (!AllInvertible(*invert)) return;
+    if (!AllInvertible(*invert, forced)) return false;
     KeepAll(apar, *keep);
     InvertAll(apar, *invert);
     t1.members.insert(t1.members.end(), t2.members.begin(), t2.members.end());
+    for (int p : t2.pins)
+        if (std::find(t1.pins.begin(), t1.pins.end(), p) == t1.pins.end()) t1.pins.push_back(p);
+    t1.placed = t1.placed || t2.placed;
     t1.processed = 1;
+    return true;
 }
 
-void LookforGlobalTermComplements(Banks& banks) {
+// deviceBlocks: the blocks of the device, 0 where unknown. The banks force
+// a merge where the pairs need every block of the device (each block a
+// pair takes is locked to it, and the placer is left no block for what
+// does not fit those: a design of two pairs on two blocks fails), or where
+// both groups have a member whose pin or node is given (eqtune does not
+// know the blocks of pins: they may share one). A pair that keeps its group
+// apart is one that no later pass merges: it stays.
+void LookforGlobalTermComplements(Banks& banks, int deviceBlocks) {
     for (size_t a = 0; a < banks.terms.size(); ++a) {
         for (size_t b = a + 1; b < banks.terms.size();) {
             GlobalTerm* t1 = banks.terms[a].get();
             GlobalTerm* t2 = banks.terms[b].get();
             if (SameEquation(t1->preset.get(), t2->reset.get()) && SameEquation(t1->reset.get(), t2->preset.get())) {
-                ProcessGlobalTermComplements(banks.apar, *t1, *t2);
-                banks.terms.erase(banks.terms.begin() + static_cast<long>(b));
-            } else {
-                ++b;
+                bool forced = deviceBlocks <= 0 || RequiredBlocks(banks) >= deviceBlocks || (t1->placed && t2->placed);
+                bool merged = ProcessGlobalTermComplements(banks.apar, *t1, *t2, forced);
+                // A merge refused for the power-up states leaves both
+                // groups, each in its own blocks.
+                if (merged || !RegisterModel() || forced) {
+                    banks.terms.erase(banks.terms.begin() + static_cast<long>(b));
+                    continue;
+                }
             }
+            ++b;
         }
     }
 }
@@ -416,7 +465,7 @@ void SelectBestDT(GlobalTerm& term) {
 int SetBestGlobalTermPolarity(APAR& apar, GlobalTerm& term) {
     term.processed = 1;
     GroupCost c = CostOf(term);
-    if (c.inverted < c.asIs && AllInvertible(term)) {
+    if (c.inverted < c.asIs && AllInvertible(term, false)) {
         InvertAll(apar, term);
         return 1;
     }
@@ -526,15 +575,15 @@ int APAR::ProcessBankedPresetReset(int flag) {
         return 0;
     if (flag == 2 && !RegisterModel()) return 0;
     Banks banks(*this);
-    auto extract = [&](SignalRec* chain) {
+    auto extract = [&](SignalRec* chain, bool placed) {
         for (SignalRec* r = chain; r; r = r->next) {
-            if (r->type == REC_INPUT_REGISTER && r->FRptr) ExtractInpRegInfo(banks, r);
-            if (r->type == REC_OUTPUT_EQUATION) ExtractOutputInfo(banks, r, flag != 2);
+            if (r->type == REC_INPUT_REGISTER && r->FRptr) ExtractInpRegInfo(banks, r, placed);
+            if (r->type == REC_OUTPUT_EQUATION) ExtractOutputInfo(banks, r, flag != 2, placed);
         }
     };
     for (int i = 1; i <= MaxPinNode && i < static_cast<int>(PinNodeSRP.size()); ++i)
-        extract(PinNodeSRP[static_cast<size_t>(i)]);
-    for (FloatRec* f = FloatList; f; f = f->next) extract(f->head);
+        extract(PinNodeSRP[static_cast<size_t>(i)], true);
+    for (FloatRec* f = FloatList; f; f = f->next) extract(f->head, false);
     MESSAGE::Message(MSG_INFORMATION, 38);
     DbgShowGlobalTerms(banks);
     int blocks = RequiredBlocks(banks);
@@ -545,7 +594,7 @@ int APAR::ProcessBankedPresetReset(int flag) {
     // inversion leaves the pair as it was, so nothing is inverted for the
     // sake of the pairs.
     if (!SwapAparOnAL && !RegisterModel()) return 0;
-    if (blocks > 1) LookforGlobalTermComplements(banks);
+    if (blocks > 1) LookforGlobalTermComplements(banks, RegisterModel() ? DeviceBlocks() : 0);
     if (Options.pstRstSpar) {
         for (auto& t : banks.terms) {
             bool any = (t->preset && !IsGNDEquation(t->preset.get())) || (t->reset && !IsGNDEquation(t->reset.get()));

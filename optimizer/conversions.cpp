@@ -156,10 +156,10 @@ int PREOPT::ConvertDT(SignalRec* record, LogicRec* logic, bool toD, bool later) 
         if (!Options.activeHighOutputs && p == 0) {
             literal = -q;
             // The rule gives the T form the other polarity: the same toggle,
-            // the register holding the complement. One without preset and
-            // reset would then start from the other state at power-up, so
-            // its T form keeps the register's polarity (E xor Q', toggling
-            // alike).
+            // the register holding the complement. One whose polarity shows
+            // its power-up state (KeepsPowerUpPolarity) would then start from
+            // the other state, so its T form keeps the register's polarity
+            // (E xor Q', toggling alike).
             if (!KeepsPowerUpPolarity(record->FRptr)) logic->LHSpol = InvertPolarity(logic->LHSpol);
         }
     }

@@ -199,8 +199,11 @@ bool KeepsPowerUpPolarity(const FunctionRec* f) {
     for (int s : {SLOT_AP, SLOT_AR, SLOT_SP, SLOT_SR}) {
         const LogicRec* l = f->LRptr[s];
         if (!l) continue;
-        if (l->x2ptr || (l->eptr && !IsConstantEquation(l->eptr))) return false;
-        // A constant: 0 where its value (the polarity counted) is 0.
+        // A preset or reset of logic need not act before the first clock:
+        // until it does, the register shows its power-up state too.
+        if (l->x2ptr || (l->eptr && !IsConstantEquation(l->eptr))) continue;
+        // A constant 1 holds the register for good: its power-up state is
+        // never seen.
         if ((l->eptr && IsVCCEquation(l->eptr)) != (l->LHSpol == 0)) return false;
     }
     return true;

@@ -108,13 +108,16 @@ int EffectivePolarity(const char* name, const LogicRec* logic);
 // macrocell"): a register holds 0 at power-up, and its name shows that 0
 // complemented where the polarity of its function is 0.
 bool RegisterModel();
-// A register or latch (a D or T function) without preset and reset (AP, AR,
-// SP and SR each missing or the constant 0) on such a device: nothing sets
-// its state before its first clock, so the polarity of its function decides
-// what the device shows from power-up. The passes make no choice of their
-// own that turns it (the minimizer's choice of the D function's polarity,
-// the polarity of its T form): the device would start in a state the
-// design does not have.
+// A register or latch (a D or T function) on such a device whose preset
+// and reset (AP, AR, SP and SR) are each missing, the constant 0 or logic:
+// the polarity of its function decides what the device shows from power-up
+// until its first clock or its first preset or reset, which logic need not
+// give at once. The passes make no choice of their own that turns it (the
+// minimizer's choice of the D function's polarity, the polarity of its T
+// form, the inversion of a group of registers for its preset/reset pair,
+// unless the blocks' shared banks leave no other way): the device would
+// start in a state the design does not have. A constant-1 preset or reset
+// holds the register for good: its polarity is free.
 bool KeepsPowerUpPolarity(const FunctionRec* functions);
 
 // The polarity that a register's preset and reset refer to (the model of
