@@ -6,7 +6,8 @@
 // is held complemented (rtl_synthesis.cpp).  std_logic starts at 'U', which
 // gives no bit to carry.
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
+#include <utility>
 
 #include "design/composite_variables.h"
 #include "design/expr_node.h"
@@ -234,7 +235,7 @@ void To_RTL::hold_latch_start_values() {
         } else if (!Entry_of(reset_conditions, i) && !Entry_of(set_conditions, i)) {
             if (Sum_of_cubes* cover = Cast_to<Sum_of_cubes>(equation(held))) {
                 cover->acquire();
-                logic_latches.push_back(cover);
+                logic_latches.emplace_back(cover, held != i);
             }
         }
     }
@@ -247,24 +248,25 @@ void To_RTL::hold_latch_start_values() {
 // becomes a latch, starting at 0 as held above.  A signal that only the
 // reset branch of a clocked IF assigns stays as it is.
 void To_RTL::hold_set_reset_latches() {
-    std::unordered_set<const Sum_of_cubes*> covers(logic_latches.begin(), logic_latches.end());
+    std::unordered_map<const Sum_of_cubes*, bool> covers(logic_latches.begin(), logic_latches.end());
     int count = signal_count();
     for (int i = 0; i < count && !covers.empty(); ++i) {
         Sum_of_cubes* sum = Cast_to<Sum_of_cubes>(equation(i));
-        if (!sum || !covers.count(sum) || !assignment(i) || clock_of(i) || primitive_instance(i) || drivers_of(i) ||
+        auto found = sum ? covers.find(sum) : covers.end();
+        if (found == covers.end() || !assignment(i) || clock_of(i) || primitive_instance(i) || drivers_of(i) ||
             !Reads(sum, i))
             continue;
-        build_gated_latch(i);
+        build_gated_latch(i, found->second);
     }
-    for (Sum_of_cubes* cover : logic_latches) cover->release();
+    for (auto& latch : logic_latches) latch.first->release();
     logic_latches.clear();
 }
 
-// The latch opens where it is set (loading 1), else where it is reset
-// (loading 0), and a reset beside a set clears it through the latch's
+// The latch opens where it is set (loading 1) or where it is reset
+// (loading 0), and the other condition acts through the latch's preset or
 // reset: the devices keep a latch in its macrocell where its gate is an
 // input pin, which a set or reset condition of one input is.
-void To_RTL::build_gated_latch(int index) {
+void To_RTL::build_gated_latch(int index, bool complement) {
     Variable_symbol* signal = signal_at(index);
     Sum_of_cubes* sum = Cast_to<Sum_of_cubes>(equation(index));
     if (!signal || !sum) return;
@@ -286,6 +288,10 @@ void To_RTL::build_gated_latch(int index) {
     if (!zero) zero = Cast_to<Variable_symbol>(symbols->lookup("zero"));
     Variable_symbol* one = symbols->one_constant;
     if (!one) one = Cast_to<Variable_symbol>(symbols->lookup("one"));
+    // eqtune inverts a latch whose preset or reset is logic, which would
+    // start a complement held for a start of 1 at 0: such a latch stays a
+    // loop of logic.
+    if (complement && !set->is_zero() && !reset->is_zero()) latch = false;
     if (!latch || !zero || !one) {
         set->release();
         reset->release();
@@ -309,22 +315,23 @@ void To_RTL::build_gated_latch(int index) {
         add_equation(condition, signal, index_of(signal), nullptr);
         return signal;
     };
-    bool sets = !set->is_zero();
+    // The gate is the set, or the reset where only that is one input (or
+    // there is no set); the other condition is the latch's preset or reset.
+    bool sets =
+        !set->is_zero() && (reset->is_zero() || Single_positive_literal(set) || !Single_positive_literal(reset));
     Variable_symbol* data = sets ? one : zero;
+    Variable_symbol* preset = zero;
     Variable_symbol* clear = zero;
-    Variable_symbol* gate = nullptr;
-    if (sets) {
-        gate = part(set, "S");
-        if (reset->is_zero())
-            reset->release();
-        else
-            clear = part(reset, "R");
-    } else {
-        set->release();
-        gate = part(reset, "R");
-    }
+    Sum_of_cubes* other = sets ? reset : set;
+    Variable_symbol* gate = part(sets ? set : reset, sets ? "S" : "R");
+    if (other->is_zero())
+        other->release();
+    else if (sets)
+        clear = part(other, "R");
+    else
+        preset = part(other, "S");
     remove_signal_logic(index);
-    add_primitive_instance(make_latch_instance(name.c_str(), data, zero, clear, gate, signal), index);
+    add_primitive_instance(make_latch_instance(name.c_str(), data, preset, clear, gate, signal), index);
 }
 
 void To_RTL::build_latch_cell(int index) {
