@@ -17,6 +17,7 @@
 #include "design/tokens.h"
 #include "design/typecheck.h"
 #include "design/variable_symbol.h"
+#include "foundation/frame/options.h"
 #include "foundation/frame/report.h"
 #include "foundation/sets/bitset.h"
 #include "foundation/store/pcontainers.h"
@@ -248,14 +249,20 @@ void To_RTL::hold_latch_start_values() {
 // becomes a latch, starting at 0 as held above.  A signal that only the
 // reset branch of a clocked IF assigns stays as it is.
 void To_RTL::hold_set_reset_latches() {
+    // Where latch synthesis makes no latch (the level, -yl, the device, the
+    // signal's attributes), these stay logic too.
+    bool allowed = Opt_level >= 2 && !Opt_yl && device_code >= 16 && device_code <= 20;
     std::unordered_map<const Sum_of_cubes*, bool> covers(logic_latches.begin(), logic_latches.end());
     int count = signal_count();
     for (int i = 0; i < count && !covers.empty(); ++i) {
         Sum_of_cubes* sum = Cast_to<Sum_of_cubes>(equation(i));
         auto found = sum ? covers.find(sum) : covers.end();
-        if (found == covers.end() || !assignment(i) || clock_of(i) || primitive_instance(i) || drivers_of(i) ||
-            !Reads(sum, i))
+        if (!allowed || found == covers.end() || !assignment(i) || clock_of(i) || primitive_instance(i) ||
+            drivers_of(i) || !Reads(sum, i))
             continue;
+        Variable_symbol* signal = signal_at(i);
+        int level = signal->attribute_value("opt_level") ? signal->attribute_int("opt_level") : Opt_level;
+        if (signal->attribute_int("no_latch") == 1 || level <= 1) continue;
         build_gated_latch(i, found->second);
     }
     for (auto& latch : logic_latches) latch.first->release();
