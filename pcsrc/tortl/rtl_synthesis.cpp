@@ -306,6 +306,7 @@ void To_RTL::synthesize() {
     hold_latch_start_values();
     detect_aliases();
     synthesize_latches();
+    hold_set_reset_latches();
     simplify_circuit();
 }
 

@@ -6,6 +6,8 @@
 // is held complemented (rtl_synthesis.cpp).  std_logic starts at 'U', which
 // gives no bit to carry.
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "design/composite_variables.h"
 #include "design/expr_node.h"
@@ -15,11 +17,13 @@
 #include "design/tokens.h"
 #include "design/typecheck.h"
 #include "design/variable_symbol.h"
+#include "foundation/frame/options.h"
 #include "foundation/frame/report.h"
 #include "foundation/sets/bitset.h"
 #include "foundation/store/pcontainers.h"
 #include "logic/cubic_term.h"
 #include "logic/sum_of_cubes.h"
+#include "pcsrc/tortl/rtl_opt_tables.h"
 #include "pcsrc/tortl/rtl_primitives.h"
 #include "pcsrc/tortl/rtl_synthesis.h"
 #include "pcsrc/tortl/state_encoding.h"
@@ -203,6 +207,11 @@ Sum_of_cubes* Inverted_literal(const Sum_of_cubes* sum, int from, int to) {
     return result;
 }
 
+// The table's entry at the index, or null.
+Object* Entry_of(Object_array* table, int index) {
+    return table && index >= 0 && static_cast<unsigned>(index) < table->count() ? (*table)[index] : nullptr;
+}
+
 // A one-cube sum of one literal of the index.
 Sum_of_cubes* Literal(Symbol_map* map, int index, bool negative, const Tree_node* position) {
     Sum_of_cubes* sum = new Sum_of_cubes(map, position);
@@ -246,8 +255,114 @@ void To_RTL::hold_latch_start_values() {
             add_equation(inverted, signal, i, nullptr);
             read_back->add(held);
         }
-        if (cells) build_latch_cell(held);
+        if (cells) {
+            build_latch_cell(held);
+        } else if (!Entry_of(reset_conditions, i) && !Entry_of(set_conditions, i)) {
+            if (Sum_of_cubes* cover = Cast_to<Sum_of_cubes>(equation(held))) {
+                cover->acquire();
+                logic_latches.emplace_back(cover, held != i);
+            }
+        }
     }
+}
+
+// Latch synthesis makes a latch of a loop that loads data under an enable;
+// one that is only set or reset (an IF without a clock edge that assigns a
+// constant) it leaves a loop of logic, which the device cannot start: its
+// macrocell would show X until the loop is first set or reset.  Such a loop
+// becomes a latch, starting at 0 as held above.  A signal that only the
+// reset branch of a clocked IF assigns stays as it is.
+void To_RTL::hold_set_reset_latches() {
+    // Where latch synthesis makes no latch (the level, -yl, the device, the
+    // signal's attributes), these stay logic too.
+    bool allowed = Opt_level >= 2 && !Opt_yl && device_code >= 16 && device_code <= 20;
+    std::unordered_map<const Sum_of_cubes*, bool> covers(logic_latches.begin(), logic_latches.end());
+    int count = signal_count();
+    for (int i = 0; i < count && !covers.empty(); ++i) {
+        Sum_of_cubes* sum = Cast_to<Sum_of_cubes>(equation(i));
+        auto found = sum ? covers.find(sum) : covers.end();
+        if (!allowed || found == covers.end() || !assignment(i) || clock_of(i) || primitive_instance(i) ||
+            drivers_of(i) || !Reads(sum, i))
+            continue;
+        Variable_symbol* signal = signal_at(i);
+        int level = signal->attribute_value("opt_level") ? signal->attribute_int("opt_level") : Opt_level;
+        if (signal->attribute_int("no_latch") == 1 || level <= 1) continue;
+        build_gated_latch(i, found->second);
+    }
+    for (auto& latch : logic_latches) latch.first->release();
+    logic_latches.clear();
+}
+
+// The latch opens where it is set (loading 1) or where it is reset
+// (loading 0), and the other condition acts through the latch's preset or
+// reset: the devices keep a latch in its macrocell where its gate is an
+// input pin, which a set or reset condition of one input is.
+void To_RTL::build_gated_latch(int index, bool complement) {
+    Variable_symbol* signal = signal_at(index);
+    Sum_of_cubes* sum = Cast_to<Sum_of_cubes>(equation(index));
+    if (!signal || !sum) return;
+    std::string name = Name_of(signal);
+    Sum_of_cubes* set = sum->cofactor_zero(index);
+    Sum_of_cubes* from_one = sum->cofactor_one(index);
+    Sum_of_cubes* reset = complement_of(from_one, index);
+    from_one->release();
+    // Logic that gives 1 from 0 and 0 from 1 at once oscillates there, and
+    // logic that neither sets nor resets is constant: both stay logic.
+    bool latch = !set->is_zero() || !reset->is_zero();
+    for (int a = 0; latch && a < set->cube_count(); ++a)
+        for (int b = 0; latch && b < reset->cube_count(); ++b)
+            if (Cubic_term* both = set->cube(a)->product(*reset->cube(b))) {
+                delete both;
+                latch = false;
+            }
+    Variable_symbol* zero = symbols->zero_constant;
+    if (!zero) zero = Cast_to<Variable_symbol>(symbols->lookup("zero"));
+    Variable_symbol* one = symbols->one_constant;
+    if (!one) one = Cast_to<Variable_symbol>(symbols->lookup("one"));
+    // eqtune inverts a latch whose preset or reset is logic, which would
+    // start a complement held for a start of 1 at 0: such a latch stays a
+    // loop of logic.
+    if (complement && !set->is_zero() && !reset->is_zero()) latch = false;
+    if (!latch || !zero || !one) {
+        set->release();
+        reset->release();
+        return;
+    }
+    // A condition of one positive literal is that signal; any other gets a
+    // signal of its own, under a name not given yet.
+    auto part = [&](Sum_of_cubes* condition, const char* format) {
+        if (Variable_symbol* literal = Single_positive_literal(condition)) {
+            condition->release();
+            return literal;
+        }
+        Variable_symbol* signal = nullptr;
+        for (int n = 0; n < 1000; ++n) {
+            int known = signal_count();
+            std::string name_n = name + format + (n ? "_" + std::to_string(n) : std::string());
+            signal = new_internal_signal(name_n.c_str(), false);
+            if (index_of(signal) >= known) break;
+        }
+        clear_synthesis_attributes(signal, Role_set_or_reset);
+        add_equation(condition, signal, index_of(signal), nullptr);
+        return signal;
+    };
+    // The gate is the set, or the reset where only that is one input (or
+    // there is no set); the other condition is the latch's preset or reset.
+    bool sets =
+        !set->is_zero() && (reset->is_zero() || Single_positive_literal(set) || !Single_positive_literal(reset));
+    Variable_symbol* data = sets ? one : zero;
+    Variable_symbol* preset = zero;
+    Variable_symbol* clear = zero;
+    Sum_of_cubes* other = sets ? reset : set;
+    Variable_symbol* gate = part(sets ? set : reset, sets ? "S" : "R");
+    if (other->is_zero())
+        other->release();
+    else if (sets)
+        clear = part(other, "R");
+    else
+        preset = part(other, "S");
+    remove_signal_logic(index);
+    add_primitive_instance(make_latch_instance(name.c_str(), data, preset, clear, gate, signal), index);
 }
 
 void To_RTL::build_latch_cell(int index) {

@@ -389,6 +389,13 @@ public:
     void hold_latch_start_values();
     // The latch written as logic of the index becomes a "dsrlch" instance.
     void build_latch_cell(int index);
+    // On the PLD devices, the latches that latch synthesis found no enable
+    // in (set or reset alone) become latch cells (see start_values.cpp).
+    void hold_set_reset_latches();
+    // The set or reset latch written as logic of the index becomes a
+    // "dsrlch" instance gated by its set or its reset condition; one that
+    // holds a complement only where it has no preset or reset besides.
+    void build_gated_latch(int index, bool complement);
     // The FPGA family's device codes.
     bool fpga_family() const { return device_code >= 24 && device_code <= 49; }
 
@@ -438,6 +445,10 @@ public:
     bool composite_starts_made = false;
     // The objects already named by warning W540.
     std::unordered_set<const Variable_symbol*> warned_starts;
+    // The covers of the latches written as logic of the PLD devices (one
+    // reference each; alias detection may move a cover to another signal),
+    // each with whether it holds its signal's complement.
+    std::vector<std::pair<Sum_of_cubes*, bool>> logic_latches;
     // The places in state_machines of each state variable's records, in
     // order: an array of enumerated elements has a record for each.
     std::map<const Variable_symbol*, std::vector<unsigned>> state_machine_places;
