@@ -8,10 +8,7 @@
 
 unsigned long Dont_care::generation = 0;
 
-Dont_care::Dont_care(Expr_node* e) : expression(e) {
-    ++generation;
-    compute_support();
-}
+Dont_care::Dont_care(Expr_node* e) : expression(e) { compute_support(); }
 
 Dont_care::~Dont_care() {
     ++generation;
@@ -50,8 +47,32 @@ void Dont_care_list::clear(int delete_entries) {
     }
 }
 
+bool Dont_care_list::index_current() const {
+    return index.generation == Dont_care::generation && index.first == first() && index.last == last();
+}
+
+void Dont_care_list::index_entry(Dont_care* d) const {
+    const int position = static_cast<int>(index.entries.size());
+    index.entries.push_back(d);
+    if (!d->support) return;
+    if (d->support->fill_byte) index.plain = false;
+    for (int m = d->support->next_member(-1); m >= 0; m = d->support->next_member(m))
+        index.readers[m].push_back(position);
+}
+
+int Dont_care_list::append(Dont_care* d) {
+    const bool current = index_current();
+    const int status = Dont_care_ptrgslist::append(d);
+    if (current && status == 0) {
+        index_entry(d);
+        index.first = first();
+        index.last = last();
+    }
+    return status;
+}
+
 void Dont_care_list::refresh_index() const {
-    if (index.generation == Dont_care::generation && index.first == first() && index.last == last()) return;
+    if (index_current()) return;
     index.generation = Dont_care::generation;
     index.first = first();
     index.last = last();
@@ -59,14 +80,7 @@ void Dont_care_list::refresh_index() const {
     index.entries.clear();
     index.readers.clear();
     gslist_iterator<Dont_care> it(*this);
-    while (Dont_care* d = it.next()) {
-        const int position = static_cast<int>(index.entries.size());
-        index.entries.push_back(d);
-        if (!d->support) continue;
-        if (d->support->fill_byte) index.plain = false;
-        for (int m = d->support->next_member(-1); m >= 0; m = d->support->next_member(m))
-            index.readers[m].push_back(position);
-    }
+    while (Dont_care* d = it.next()) index_entry(d);
 }
 
 void Dont_care_list::take_meeting(Set& v, Dont_care_ptrgslist& taken) const {

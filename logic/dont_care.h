@@ -29,8 +29,8 @@ public:
     Expr_node* expression = nullptr;  // one reference held; always a Sum_of_cubes
     Set* support = nullptr;           // owned
 
-    // Counts every entry made, changed or deleted, so that an index over
-    // the entries knows when it is out of date.
+    // Counts every change of an entry's condition and every entry deleted,
+    // so that an index over the entries knows when it is out of date.
     static unsigned long generation;
 
 private:
@@ -43,6 +43,9 @@ typedef gslist<Dont_care> Dont_care_ptrgslist;
 class Dont_care_list : public Dont_care_ptrgslist {
 public:
     void clear(int delete_entries);
+    // Appends the entry to the list and to its index (entries appended
+    // through the plain list are found too, by walking it all again).
+    int append(Dont_care* d);
     // The entries to take into a minimization whose variables are `v`, in
     // the list's order: each entry whose support meets v together with the
     // supports of the entries taken before it. The supports taken are
@@ -61,5 +64,7 @@ private:
         std::unordered_map<int, std::vector<int>> readers;  // variable -> entry positions, rising
     };
     mutable Index index;
+    bool index_current() const;
     void refresh_index() const;
+    void index_entry(Dont_care* d) const;
 };
