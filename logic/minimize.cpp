@@ -185,14 +185,7 @@ int Sum_of_cubes::minimize(const Sum_of_cubes* dc_sum, const Dont_care_list* dc_
     add_support(&v);
     if (dc_sum) dc_sum->add_support(&v);
     Dont_care_ptrgslist taken;
-    if (dc_list) {
-        gslist_iterator<Dont_care> it(*dc_list);
-        while (Dont_care* d = it.next())
-            if (d->meets(&v)) {
-                d->add_support_to(&v);
-                taken.append(d);
-            }
-    }
+    if (dc_list) dc_list->take_meeting(v, taken);
     if (!disjoint && (!dc_sum || dc_sum->cube_count() == 0) && taken.is_empty() && Minimizer_refuses(this)) return 0;
     int n = v.count();
     size_t rows = static_cast<size_t>(cube_count() + (dc_sum ? dc_sum->cube_count() : 0));

@@ -3,6 +3,7 @@
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
+#include <algorithm>
 #include <random>
 
 #include "logic/tests/sop_test_util.h"
@@ -762,4 +763,70 @@ TEST_F(Dont_cares, SupportAndLists) {
     list.append(new Dont_care(sum("a")));
     list.clear(1);
     EXPECT_TRUE(list.is_empty());
+}
+
+// The don't-cares that a minimization takes: in the list's order, each one
+// whose support meets the variables as they stand once those before it are
+// taken. The plain walk of the list is the oracle, on random lists that
+// grow and change between look-ups.
+TEST_F(Dont_cares, TakenInOrderAsTheirVariablesAreReached) {
+    auto walk = [](const Dont_care_list& list, Set v) {
+        std::string taken;
+        gslist_iterator<Dont_care> it(list);
+        for (int i = 0; Dont_care* d = it.next(); ++i)
+            if (d->meets(&v)) {
+                d->add_support_to(&v);
+                taken += std::to_string(i) + " ";
+            }
+        return taken;
+    };
+    auto indexed = [](const Dont_care_list& list, Set v) {
+        Dont_care_ptrgslist taken;
+        list.take_meeting(v, taken);
+        std::vector<Dont_care*> order;
+        gslist_iterator<Dont_care> all(list);
+        while (Dont_care* d = all.next()) order.push_back(d);
+        std::string text;
+        gslist_iterator<Dont_care> it(taken);
+        while (Dont_care* d = it.next())
+            text += std::to_string(std::find(order.begin(), order.end(), d) - order.begin()) + " ";
+        taken.slist::clear(0);
+        return text;
+    };
+    // A small case: "b c" comes before the entry that reaches b, so it is
+    // left; "b e", appended after the index is made, is taken.
+    Dont_care_list small;
+    for (const char* text : {"b c", "a b'", "c d", "e", "d f"}) small.append(new Dont_care(sum(text)));
+    Set a;
+    a.add(0);
+    EXPECT_EQ(indexed(small, a), "1 ");
+    small.append(new Dont_care(sum("b e")));
+    EXPECT_EQ(indexed(small, a), "1 5 ");
+    small.nth(2)->set_expr(sum("a"));
+    EXPECT_EQ(indexed(small, a), "1 2 5 ");
+    small.clear(1);
+
+    std::mt19937 rng(122);
+    const std::string letters = "abcdefghijkl";
+    for (int round = 0; round < 40; ++round) {
+        Dont_care_list list;
+        auto random_cube = [&] {
+            std::string text;
+            for (int k = 1 + static_cast<int>(rng() % 3); k > 0; --k) text += letters[rng() % letters.size()];
+            return text;
+        };
+        long entries = 0;
+        for (int step = 0; step < 30; ++step) {
+            if (step % 3 == 2) {
+                list.nth(static_cast<long>(rng() % static_cast<unsigned>(entries)))->set_expr(sum(random_cube()));
+            } else {
+                list.append(new Dont_care(sum(random_cube())));
+                ++entries;
+            }
+            Set v;
+            v.add(static_cast<int>(rng() % letters.size()));
+            ASSERT_EQ(indexed(list, v), walk(list, v)) << "round " << round << " step " << step;
+        }
+        list.clear(1);
+    }
 }

@@ -1,5 +1,6 @@
 #include "pcsrc/muxsyn/cmux_sop.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 #include <vector>
@@ -33,6 +34,7 @@ void Cmux_sop::clear() {
     Safe_free(cubes);
     cubes = nullptr;
     cube_count = 0;
+    cube_capacity = 0;
 }
 
 void Cmux_sop::copy_from(const Cmux_sop& other) {
@@ -58,7 +60,7 @@ void Cmux_sop::set_cube_size() {
 
 uint8_t* Cmux_sop::new_cube() {
     set_cube_size();
-    return static_cast<uint8_t*>(Safe_malloc(cube_size));
+    return static_cast<uint8_t*>(Safe_malloc(std::max(cube_size, cube_capacity)));
 }
 
 void Cmux_sop::append_buffer(uint8_t* c) {
@@ -70,15 +72,22 @@ void Cmux_sop::add_column() {
     int old_size = cube_size;
     ++column_count;
     set_cube_size();
-    for (int i = 0; i < cube_count; ++i) {
-        if (cube_size != old_size) {
-            uint8_t* c = static_cast<uint8_t*>(Safe_malloc(cube_size));
+    const int room = std::max(old_size, cube_capacity);
+    if (cube_size > room) {
+        // Grown by doubling: reallocating every cube at each fourth column
+        // made a list that gains a column per factor cost the cube of its
+        // width.
+        const int grown = std::max(cube_size, 2 * room);
+        for (int i = 0; i < cube_count; ++i) {
+            uint8_t* c = static_cast<uint8_t*>(Safe_malloc(grown));
             std::memcpy(c, cubes[i], old_size);
+            std::memset(c + old_size, 0, grown - old_size);
             Safe_free(cubes[i]);
             cubes[i] = c;
         }
-        cubes[i][column_count - 1] = Cube_absent;
+        cube_capacity = grown;
     }
+    for (int i = 0; i < cube_count; ++i) cubes[i][column_count - 1] = Cube_absent;
 }
 
 void Cmux_sop::append_cube(const Cmux_sop& other, int i) {

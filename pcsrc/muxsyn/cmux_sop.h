@@ -105,6 +105,9 @@ public:
     int cube_count = 0;
 
 private:
+    // Bytes that every cube of the list has room for, at least; 0 when only
+    // cube_size is known.
+    int cube_capacity = 0;
     void append_buffer(uint8_t* cube);
     void copy_from(const Cmux_sop& other);
 };

@@ -233,7 +233,7 @@ State_var_info::State_var_info(Symbol_table* table, Variable_symbol* variable, V
         }
         codes->append(code_literal);
         Expr_node* test = nullptr;
-        if (state_vector) {
+        if (state_vector && !is_one_hot()) {
             code_literal->acquire();
             Expr_node* compare = new Binary_expr(Op_equal, new Var_expr(state_vector, nullptr), code_literal);
             test = compare->evaluate(nullptr, 0);
@@ -241,11 +241,70 @@ State_var_info::State_var_info(Symbol_table* table, Variable_symbol* variable, V
         }
         tests->append(test);
     }
+    if (state_vector && is_one_hot()) make_one_hot_tests();
     if (!quiet) report << "\n";
     report.flush();
 }
 
+namespace {
+
+// The compare of the vector with a code, evaluated: for a code of more than
+// one element an AND chain, leftmost element at the bottom, of each
+// element's own compare.
+Expr_node* Code_compare(Array_variable* vector, Literal_expr* code) {
+    Expr_node* compare = new Binary_expr(Op_equal, new Var_expr(vector, nullptr), code);
+    Expr_node* test = compare->evaluate(nullptr, 0);
+    if (test != compare) compare->release();
+    return test;
+}
+
+}  // namespace
+
+// Each one-hot code differs from the all-zero one in one element only, so
+// the per-element compares are evaluated once against all zeros and once
+// against all ones, and a state's test is put together from them when asked
+// (the same chain the compare with its code evaluates to). The N tests of N
+// states kept whole took memory in the square of N.
+void State_var_info::make_one_hot_tests() {
+    bool whole = width > 0;
+    Expr_node* chains[2] = {nullptr, nullptr};
+    for (int bit = 0; bit < 2 && whole; ++bit) {
+        std::string code = "\"" + std::string(static_cast<size_t>(width), bit ? '1' : '0') + "\"";
+        chains[bit] = Code_compare(state_vector, new Literal_expr(Safe_strdup(code.c_str()), nullptr));
+        std::vector<Expr_node*>& leaves = element_tests[bit];
+        leaves.assign(static_cast<size_t>(width), nullptr);
+        Expr_node* n = chains[bit];
+        for (int k = width - 1; k > 0 && whole; --k) {
+            Binary_expr* b = Cast_to<Binary_expr>(n);
+            const bool first = bit == 0 && k == width - 1;
+            whole = b && b->op == Op_and && b->right && b->operand && (first || b->type == chain_type);
+            if (!whole) break;
+            if (first) chain_type = b->type;
+            leaves[static_cast<size_t>(k)] = b->right;
+            n = b->operand;
+        }
+        whole = whole && n;
+        if (whole) leaves[0] = n;
+    }
+    for (int bit = 0; bit < 2; ++bit) {
+        if (whole)
+            for (Expr_node* leaf : element_tests[bit]) leaf->acquire();
+        else
+            element_tests[bit].clear();
+        if (chains[bit]) chains[bit]->release();
+    }
+    if (whole) return;
+    // Not the chain looked for: each test is kept whole.
+    for (unsigned i = 0; i < codes->count() && i < tests->count(); ++i) {
+        Literal_expr* code = static_cast<Literal_expr*>((*codes)[i]);
+        code->acquire();
+        (*tests)[i] = Code_compare(state_vector, code);
+    }
+}
+
 State_var_info::~State_var_info() {
+    for (std::vector<Expr_node*>& leaves : element_tests)
+        for (Expr_node* leaf : leaves) leaf->release();
     for (Object_array* array : {codes, tests}) {
         if (!array) continue;
         for (unsigned i = 0; i < array->count(); ++i)
@@ -280,8 +339,20 @@ Expr_node* State_var_info::state_test(Variable_symbol* literal) const {
         return new Binary_expr(Op_equal, new Var_expr(state_variable, nullptr), new Var_expr(literal, nullptr));
     Expr_node* test =
         position < static_cast<int>(tests->count()) ? static_cast<Expr_node*>((*tests)[position]) : nullptr;
-    if (test) test->acquire();
-    return test;
+    if (test) {
+        test->acquire();
+        return test;
+    }
+    if (element_tests[0].empty() || position < 0 || position >= static_cast<int>(codes->count())) return nullptr;
+    const std::string digits = code_digits(static_cast<Literal_expr*>((*codes)[position]));
+    auto leaf = [&](size_t k) {
+        Expr_node* e = element_tests[k < digits.size() && digits[k] == '1' ? 1 : 0][k];
+        e->acquire();
+        return e;
+    };
+    Expr_node* chain = leaf(0);
+    for (size_t k = 1; k < element_tests[0].size(); ++k) chain = new Binary_expr(Op_and, chain, leaf(k), chain_type);
+    return chain;
 }
 
 Literal_expr* State_var_info::state_code(Variable_symbol* literal) const {

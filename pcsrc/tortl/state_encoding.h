@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "foundation/frame/text_msg.h"
 #include "foundation/sets/object.h"
@@ -25,6 +26,7 @@ class Object_array;
 class Symbol_table;
 class Tree_node;
 class Variable_symbol;
+class Vsymbol;
 
 enum State_encoding {
     Encoding_sequential = 0,
@@ -86,6 +88,12 @@ public:
 
 private:
     int position_of(Variable_symbol* literal) const;
+    void make_one_hot_tests();
+    // One-hot encodings: each element's compare with '0' and with '1' (one
+    // reference each), from which a state's test is made when asked; its
+    // place in `tests` stays null. Empty for the other encodings.
+    std::vector<Expr_node*> element_tests[2];
+    Vsymbol* chain_type = nullptr;
     int states = 1;
     // The literals' positions, made at the first look-up: a walk of the
     // literals for each look-up grew with the square of the states.

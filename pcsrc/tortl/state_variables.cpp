@@ -161,12 +161,14 @@ State_var_info* To_RTL::find_state_var_info(Variable_symbol* variable, Variable_
         delete info;
         made = new State_var_info(symbols, variable, next, instance_number, owner, 1, encoding_object(variable));
         (*state_machines)[i] = made;
+        note_state_vectors(made, i);
         break;
     }
     if (!made) {
         made = new State_var_info(symbols, variable, next, instance_number, graph, 0, encoding_object(variable));
         report_repeated_code(made);
         state_machine_places[variable].push_back(state_machines->count());
+        note_state_vectors(made, state_machines->count());
         state_machines->append(made);
     }
     if (Opt_level > 1 && !made->is_one_hot()) add_unused_code_dont_cares(made);
@@ -357,14 +359,30 @@ Expr_node* To_RTL::literal_code(Variable_symbol* object, Variable_symbol* litera
     return code;
 }
 
+void To_RTL::note_state_vectors(const State_var_info* info, unsigned place) {
+    for (const Variable_symbol* vector : {static_cast<const Variable_symbol*>(info->state_vector),
+                                          static_cast<const Variable_symbol*>(info->next_vector)})
+        if (vector) state_vector_places[vector].push_back(place);
+}
+
 Variable_symbol* To_RTL::state_object_of(Variable_symbol* vector) const {
     if (!vector || !state_machines) return nullptr;
-    for (unsigned i = 0; i < state_machines->count(); ++i) {
-        State_var_info* info = Record_at(state_machines, i);
+    // The first record that holds the vector, found among those made for
+    // it: a walk of the table at each assignment grew with the square of
+    // the state objects (an array of enumerated elements has one each).
+    auto found = state_vector_places.find(vector);
+    if (found == state_vector_places.end()) return nullptr;
+    const State_var_info* first = nullptr;
+    unsigned first_place = 0;
+    for (unsigned i : found->second) {
+        const State_var_info* info = i < state_machines->count() ? Record_at(state_machines, i) : nullptr;
         if (!info || info->instance_number != static_cast<uint32_t>(instance_number)) continue;
         // The next-state vector takes the state variable's codes.
-        if (info->state_vector == vector || (info->next_vector && info->next_vector == vector))
-            return info->state_variable;
+        if (info->state_vector != vector && !(info->next_vector && info->next_vector == vector)) continue;
+        if (!first || i < first_place) {
+            first = info;
+            first_place = i;
+        }
     }
-    return nullptr;
+    return first ? first->state_variable : nullptr;
 }

@@ -452,6 +452,11 @@ public:
     // The places in state_machines of each state variable's records, in
     // order: an array of enumerated elements has a record for each.
     std::map<const Variable_symbol*, std::vector<unsigned>> state_machine_places;
+    // The places in state_machines of the records made for each state or
+    // next-state vector (a place whose record was made again may no longer
+    // hold the vector: the look-up checks).
+    std::unordered_map<const Variable_symbol*, std::vector<unsigned>> state_vector_places;
+    void note_state_vectors(const State_var_info* info, unsigned place);
     // While a state graph is translated (current_graph), its states by their
     // values, in node order.
     std::map<const Variable_symbol*, std::vector<State_node*>> graph_states;

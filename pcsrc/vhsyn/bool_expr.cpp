@@ -1472,9 +1472,27 @@ Expr_node* To_bool_info::fold(int op, Expr_node* x) {
     Vec v;
     Split(a, v);
     Expr_node* acc = nullptr;
+    bool evaluated = false;
     for (Elem& e : v.elems) {
         if (e.kind == Others) break;
-        acc = acc ? Eval(op2(op, acc, Own(e.value))) : Own(e.value);
+        if (!acc) {
+            acc = Own(e.value);
+            continue;
+        }
+        // Only the new node is folded: the chain below it was folded at the
+        // step before, and evaluating it again at every step made a fold of
+        // N elements cost the square of N.
+        if (!evaluated) acc = Eval(acc);
+        evaluated = true;
+        int b = Bit_of(acc);
+        if ((op == Op_or && b == 1) || (op == Op_and && b == 0)) {
+            acc = Eval(op2(op, acc, Own(e.value)));
+            continue;
+        }
+        Binary_expr* node = static_cast<Binary_expr*>(op2(op, acc, Eval(Own(e.value))));
+        Expr_node* r = node->fold_evaluated(nullptr, 0);
+        if (r != node) node->release();
+        acc = r;
     }
     return acc;
 }

@@ -127,6 +127,34 @@ TEST_F(Cube_lists, StorageCopiesAndColumns) {
     delete small;
     delete l;
 
+    // A list that gains many columns, one at a time, with cubes appended,
+    // copied and removed between: every cube keeps its literals and reads
+    // the new columns as absent (a cube short of room shows under the
+    // sanitizer build).
+    Cmux_sop* wide = List({"10", "01"});
+    std::string row[3] = {"10", "01", ""};
+    for (int added = 0; added < 70; ++added) {
+        wide->add_column();
+        const int f = wide->column_count - 1;
+        wide->cube(added % 2)[f] = added % 3 ? Cube_positive : Cube_negative;
+        for (int i = 0; i < wide->cube_count; ++i) row[i] += i == added % 2 ? (added % 3 ? '1' : '0') : '-';
+        if (added == 20) {
+            wide->append_cube(*wide, 0);
+            row[2] = row[0];
+        }
+        if (added == 50) {
+            wide->remove_cube(1);
+            row[1] = row[2];
+            row[2].clear();
+        }
+    }
+    ASSERT_EQ(wide->cube_count, 2);
+    EXPECT_EQ(Rows(*wide), row[0] + " " + row[1]);
+    Cmux_sop wide_copy(*wide);
+    wide_copy.add_column();
+    EXPECT_EQ(Rows(wide_copy), row[0] + "- " + row[1] + "-");
+    delete wide;
+
     // Code table k = 2, n = 3 over a list of 1 column.
     Cmux_sop* base = List({"1"});
     Cmux_sop codes(*base, 2, 3);
