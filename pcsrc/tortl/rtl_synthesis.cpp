@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "design/aggregate_expr.h"
@@ -319,14 +320,14 @@ void To_RTL::synthesize_register(int i) {
     Expr_node* reset = Cast_to<Expr_node>(Entry_of(reset_conditions, i));
     Expr_node* set = Cast_to<Expr_node>(Entry_of(set_conditions, i));
 
-    // Without a reset or preset (each missing or the constant 0) the
-    // register shows its start value until its clock's first edge.
-    bool plain = Bit_value_or_zero(reset) == 0 && Bit_value_or_zero(set) == 0 && (!reset || !reset->bit_value()) &&
-                 (!set || !set->bit_value());
-    int start = plain ? start_bit(i) : Start_none;
+    // The register shows its start value until its clock's first edge or
+    // its reset or preset, whichever comes first.  A reset or preset that
+    // is the constant 1 holds it from the start.
+    int start = start_bit(i);
     if (start == Start_unknown) warn_unknown_start(i);
+    bool held = Bit_value_or_zero(reset) == 1 || Bit_value_or_zero(set) == 1;
     int constant = Register_constant(value->bit_value(), Bit_value_or_zero(reset), Bit_value_or_zero(set));
-    if (constant >= 0 && (start < 0 || start == constant)) {
+    if (constant >= 0 && (held || start < 0 || start == constant)) {
         // The register never changes: its node carries the constant, so the
         // equation takes it too and the clock goes (no cubes are built for
         // a clocked signal without instance).
@@ -342,7 +343,9 @@ void To_RTL::synthesize_register(int i) {
     Variable_symbol* clock_signal = Condition_signal(this, clock_of(i), name + "C", Role_register_clock);
 
     // A register that starts at 1 holds its complement, "%sN", which starts
-    // at 0 as the device's registers do; the signal is its inversion.
+    // at 0 as the device's registers do; the signal is its inversion, and
+    // the complement's preset is the signal's reset and its reset the
+    // signal's preset (recorded so that they never hold together).
     Variable_symbol* stored = signal;
     int q = i;
     if (start == 1) {
@@ -381,6 +384,7 @@ void To_RTL::synthesize_register(int i) {
         add_equation(inverted, signal, i, nullptr);
     }
 
+    if (stored != signal) std::swap(set, reset);
     Port_map_vhsyn* instance = make_flipflop_instance(
         name.c_str(), new Var_expr(data, nullptr), set ? set->clone() : nullptr, reset ? reset->clone() : nullptr,
         new Var_expr(clock_signal, nullptr), new Var_expr(stored, nullptr));

@@ -368,7 +368,7 @@ public:
     // (pcsrc/tortl/start_values.cpp)
     // Each element of the bit vector of an integer or a state object is bit
     // k of the object's code.
-    void note_coded_bits(Variable_symbol* object, Variable_symbol* bits);
+    void note_coded_bits(Variable_symbol* object, Variable_symbol* bits) override;
     // The bit (0 or 1) an object of one bit starts at in VHDL: its initial
     // value, else its type's leftmost; for a bit of an integer's or a state
     // object's vector, that bit of the object's start code.  Start_none

@@ -464,6 +464,7 @@ void To_pld::async_literal(Variable_symbol* target, Variable_symbol* literal, Ex
 void To_pld::async_integer(Variable_symbol* target, Expr_node* value, Expr_node* condition) {
     Array_variable* bits = symbols ? symbols->integer_bit_vector(target) : nullptr;
     if (!bits) return;
+    note_coded_bits(target, bits);
     // A value beyond the target's range would be cut to the bits of its
     // vector (9 into 0 to 7 resets to 1): refused, as in an assignment.
     // The wrapped value of an overflow said already (E400) is not the
@@ -534,6 +535,8 @@ void To_pld::async_bit(Variable_symbol* target, Expr_node* value, Expr_node* con
 }
 
 void To_pld::build_signal_equation(Object_array*, int, int) {}
+
+void To_pld::note_coded_bits(Variable_symbol*, Variable_symbol*) {}
 
 void To_pld::visit_aong(Aong* graph) {
     Visit_depth depth_guard(this);

@@ -96,6 +96,9 @@ public:
     // The code (one reference) that the enumerated object gives the
     // literal in its own encoding, or null where it has none.
     virtual Expr_node* literal_code(Variable_symbol* object, Variable_symbol* literal);
+    // Told that the bits are the code of the integer or state object (an
+    // asynchronous branch assigns them), for their start values.
+    virtual void note_coded_bits(Variable_symbol* object, Variable_symbol* bits);
 
     // The attributes of the innermost open level (never empty while the
     // visitor lives: the constructor pushes the top level).

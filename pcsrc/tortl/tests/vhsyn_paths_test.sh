@@ -225,7 +225,17 @@ import sys
 hit = False
 for block in open(sys.argv[1]).read().split(".e")[:-1]:
     ilb = next((l.split()[1:] for l in block.splitlines() if l.startswith(".ilb")), [])
+    ob = next((l.split()[1:] for l in block.splitlines() if l.startswith(".ob")), [])
     if "r" not in ilb:
+        continue
+    rows = [l.split()[0] for l in block.splitlines()
+            if len(l.split()) == 2 and len(l.split()[0]) == len(ilb) and set(l.split()[0]) <= set("01-")]
+    if any(o.endswith("ND") for o in ob):
+        # A register held complemented (s0, where the machine starts) has
+        # the rows of its complement: entered from any state when r is 1
+        # (reset 0), its complement holds only where r is 0 or the reset 1.
+        cut = lambda row, name, c: name in ilb and row[ilb.index(name)] == c
+        hit = hit or all(cut(w, "r", "0") or cut(w, "rst", "1") for w in rows)
         continue
     for l in block.splitlines():
         w = l.split()
