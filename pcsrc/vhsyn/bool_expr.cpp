@@ -276,9 +276,9 @@ Sop_size Size_of(const Expr_node* root) {
 
 // An operand bit of an adder larger than this becomes a node: each sum bit
 // XORs its operands, so that sums and differences read by another one
-// would double their products with each operand.  Sums of three operands
+// would double their products with each operand.  Sums of four operands
 // stay whole.
-const uint64_t Adder_operand_limit = 16;
+const uint64_t Adder_operand_limit = 64;
 // A carry (or borrow) larger than this becomes a signal even beside a
 // constant bit: the carries of an operand added to a constant AND the
 // operand's bits together, which grows with the power of the width when
