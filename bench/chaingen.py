@@ -36,6 +36,13 @@ KIND and SIZE:
   negzero N   the same written as subtractions, y <= 0 - (0 - (... a))
   addnest N   N additions nested on 4-bit integers, y <= -(-(... a) + b) + b:
               each adder reads the sums of the one before
+  negone N    N negations plus one nested, y <= -(-(... a) + 1) + 1
+  oneminus N  N subtractions from one nested, y <= 1 - (1 - (... a))
+  addsub N    N sums less an input nested, y <= ((a) + b - c) + b - c ...
+  sumsum N    N sums of sums nested, y <= ((a) + (b + c)) + (b + c) ...
+  sumW N      a sum of N integer operands of W bits (W 4, 8 or 16) into a
+              target that holds it, s <= a1 + a2 + ... + aN
+  halfsum N   an N-bit register loaded with b / 2 + x + 1
   enumcopy N  a whole copy n <= m of two arrays of N elements of a
               four-literal enumeration (two state bits each), two elements
               of m set, one of n read
@@ -183,12 +190,28 @@ def parity(n):
                   ports(("in", a), ("out", ["y"])), "y <= " + " xor ".join(a))
 
 
-def nested(n, form, name, what):
+def nested(n, form, name, what, inputs=("a", "b")):
     value = "a"
     for _ in range(n):
         value = form % value
-    return recipe(what, name, ports(("in", ["a", "b"], "integer range -8 to 7"), ("out", ["y"], "integer range -8 to 7")),
+    return recipe(what, name, ports(("in", list(inputs), "integer range -8 to 7"), ("out", ["y"], "integer range -8 to 7")),
                   "y <= " + value)
+
+
+def sum_of(n, width):
+    a = ["a%d" % i for i in range(1, n + 1)]
+    top = (1 << width) - 1
+    return recipe("a sum of %d operands of %d bits" % (n, width), "sum%d%d" % (width, n),
+                  ports(("in", a, "integer range 0 to %d" % top), ("out", ["s"], "integer range 0 to %d" % (n * top))),
+                  "s <= " + " + ".join(a))
+
+
+def half_sum(n):
+    body = "\n".join(["process p (clk)", "clause", "clock clk = '1'", "b <= b / 2 + x + 1", "end clause",
+                      "end process"])
+    return recipe("an %d-bit register loaded with its half plus an input plus one" % n, "halfsum%d" % n,
+                  ports(("in", ["clk"]), ("in", ["x"], "integer range 0 to %d" % ((1 << (n - 2)) - 1)),
+                        ("buffer", ["b"], "integer range 0 to %d" % ((1 << n) - 1))), body)
 
 
 def enum_copy(n):
@@ -250,6 +273,15 @@ KINDS = {
     "negnest": lambda n: nested(n, "-(%s)", "negnest%d" % n, "%d negations nested" % n),
     "negzero": lambda n: nested(n, "0 - (%s)", "negzero%d" % n, "%d subtractions from 0 nested" % n),
     "addnest": lambda n: nested(n, "-(%s) + b", "addnest%d" % n, "%d additions nested" % n),
+    "negone": lambda n: nested(n, "-(%s) + 1", "negone%d" % n, "%d negations plus one nested" % n, ("a",)),
+    "oneminus": lambda n: nested(n, "1 - (%s)", "oneminus%d" % n, "%d subtractions from one nested" % n, ("a",)),
+    "addsub": lambda n: nested(n, "(%s) + b - c", "addsub%d" % n, "%d sums less an input nested" % n,
+                               ("a", "b", "c")),
+    "sumsum": lambda n: nested(n, "(%s) + (b + c)", "sumsum%d" % n, "%d sums of sums nested" % n, ("a", "b", "c")),
+    "sum4": lambda n: sum_of(n, 4),
+    "sum8": lambda n: sum_of(n, 8),
+    "sum16": lambda n: sum_of(n, 16),
+    "halfsum": half_sum,
     "enumcopy": enum_copy,
     "ring": ring,
     "ringhot": lambda n: ring(n, 2, "ringhot", "one-hot"),

@@ -1,6 +1,7 @@
 #include "pcsrc/vhsyn/bool_expr.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -174,6 +175,116 @@ void Check_integer_fold(int op, long long p, long long q, const Tree_node* at) {
 void Declared_here(Symbol_table* symbols, Array_variable* vector) {
     if (vector && vector->scope_end) symbols->current = vector->scope_end;
 }
+
+// The product terms of a bit's sum of products and of its complement as
+// the bit is written (AND, OR, NOT, XOR over objects), before any
+// minimization, held at a ceiling.  A term shared by several reads is
+// walked once.
+struct Sop_size {
+    uint64_t on, off;
+    uint64_t larger() const { return on > off ? on : off; }
+};
+const uint64_t Sop_size_ceiling = uint64_t(1) << 40;
+uint64_t Size_sum(uint64_t a, uint64_t b) { return std::min(a + b, Sop_size_ceiling); }
+uint64_t Size_product(uint64_t a, uint64_t b) {
+    if (!a || !b) return 0;
+    return a > Sop_size_ceiling / b ? Sop_size_ceiling : a * b;
+}
+Sop_size Size_of(const Expr_node* root) {
+    std::unordered_map<const Expr_node*, Sop_size> sizes;
+    // An operand chain as deep as the expression is walked without
+    // recursion.
+    std::vector<std::pair<const Expr_node*, bool>> todo{{root, false}};
+    // An XOR written out, (NOT A OR NOT B) AND (A OR B), counts as the XOR
+    // of A and B: the bound of its AND and ORs would square what the
+    // minimizer gives.
+    auto written_xor = [](const Expr_node* e, const Expr_node*& a, const Expr_node*& b) {
+        const Binary_expr* x = Cast_to<Binary_expr>(e);
+        if (!x || x->op != Op_and) return false;
+        const Binary_expr* low = Cast_to<Binary_expr>(x->operand);
+        const Binary_expr* high = Cast_to<Binary_expr>(x->right);
+        if (!low || !high || low->op != Op_or || high->op != Op_or) return false;
+        auto complements = [](const Expr_node* p, const Expr_node* q) {
+            const Unary_expr* n = Cast_to<Unary_expr>(p);
+            const Unary_expr* m = Cast_to<Unary_expr>(q);
+            return (n && !Cast_to<Binary_expr>(p) && n->op == Op_not && n->operand == q) ||
+                   (m && !Cast_to<Binary_expr>(q) && m->op == Op_not && m->operand == p);
+        };
+        if (!complements(low->operand, high->operand) || !complements(low->right, high->right)) return false;
+        a = high->operand;
+        b = high->right;
+        return a && b;
+    };
+    auto operands = [&](const Expr_node* e, const Expr_node*& a, const Expr_node*& b, int& op) {
+        a = b = nullptr;
+        op = 0;
+        if (written_xor(e, a, b)) {
+            op = Op_xor;
+        } else if (const Binary_expr* x = Cast_to<Binary_expr>(e)) {
+            if (x->op == Op_and || x->op == Op_or || x->op == Op_xor) {
+                op = x->op;
+                a = x->operand;
+                b = x->right;
+            }
+        } else if (const Unary_expr* u = Cast_to<Unary_expr>(e)) {
+            if (u->op == Op_not) {
+                op = Op_not;
+                a = u->operand;
+            }
+        }
+        return a != nullptr && (b != nullptr || op == Op_not);
+    };
+    while (!todo.empty()) {
+        const Expr_node* e = todo.back().first;
+        if (sizes.count(e)) {
+            todo.pop_back();
+            continue;
+        }
+        const Expr_node *a, *b;
+        int op;
+        bool inner = operands(e, a, b, op);
+        if (inner && !todo.back().second) {
+            todo.back().second = true;
+            if (!sizes.count(a)) todo.push_back({a, false});
+            if (b && !sizes.count(b)) todo.push_back({b, false});
+            continue;
+        }
+        todo.pop_back();
+        Sop_size s{1, 1};
+        int bit = Bit_of(e);
+        if (bit == 0) {
+            s = {0, 1};
+        } else if (bit == 1) {
+            s = {1, 0};
+        } else if (inner) {
+            Sop_size x = sizes[a];
+            Sop_size y = b ? sizes[b] : Sop_size{1, 1};
+            if (op == Op_not)
+                s = {x.off, x.on};
+            else if (op == Op_and)
+                s = {Size_product(x.on, y.on), Size_sum(x.off, y.off)};
+            else if (op == Op_or)
+                s = {Size_sum(x.on, y.on), Size_product(x.off, y.off)};
+            else
+                s = {Size_sum(Size_product(x.on, y.off), Size_product(x.off, y.on)),
+                     Size_sum(Size_product(x.on, y.on), Size_product(x.off, y.off))};
+        }
+        sizes[e] = s;
+    }
+    return sizes[root];
+}
+
+// An operand bit of an adder larger than this becomes a node: each sum bit
+// XORs its operands, so that sums and differences read by another one
+// would double their products with each operand.  Sums of four operands
+// stay whole.
+const uint64_t Adder_operand_limit = 64;
+// A carry (or borrow) larger than this becomes a signal even beside a
+// constant bit: the carries of an operand added to a constant AND the
+// operand's bits together, which grows with the power of the width when
+// those bits are sums.  A counter keeps its carries whole up to 4,096 bits,
+// and a sum of two operands plus a carry in through seven positions.
+const uint64_t Carry_limit = 4096;
 
 // Two vectors walked in parallel: position k of each side, or the side's
 // extension ('0' when it has none) once it has run out.
@@ -660,6 +771,10 @@ struct To_bool_info {
     Expr_node* initial_elements(Array_variable* array, Expr_node* elements);
     Expr_node* sum(Sum_of_cubes* e);
     Expr_node* node_operator(Unary_expr* e);
+    // A one-bit "ND" signal assigned the value (whose reference it takes
+    // over), its assignment cached under the key when there is one; the
+    // value itself when no signal could be declared.
+    Expr_node* node_signal(Expr_node* value, const Tree_node* at, const Expr_node* key);
     Expr_node* shift(Binary_expr* e);
     Expr_node* low_bits_set(const Vec& v, size_t n, const Tree_node* at);
     Expr_node* vector_form(Binary_expr* e);
@@ -1297,18 +1412,23 @@ Expr_node* To_bool_info::node_operator(Unary_expr* e) {
     Expr_node* value = converted_copy(e->operand);
     if (!value) return nullptr;
     if (Is_constant(value) || Names_object(value)) return value;
+    Expr_node* r = node_signal(value, e, e);
+    if (r != value) result_type = bit_type();
+    return r;
+}
+
+Expr_node* To_bool_info::node_signal(Expr_node* value, const Tree_node* at, const Expr_node* key) {
     char name[32];
     std::snprintf(name, sizeof name, "ND%d", bool_state.nodes++);
     Array_variable* vector = symbols->declare_bit_vector(name, 1, Kind_signal, 0, symbols->current);
     Declared_here(symbols, vector);
     Variable_symbol* element = vector ? vector->element(0) : nullptr;
     if (!element) return value;
-    Simple_assignment_statement* a = submit(element, value, e);
-    store(e, a);
+    Simple_assignment_statement* a = submit(element, value, at);
+    if (key) store(key, a);
     visitor->submit_assignment(a, element);
     a->release();
-    result_type = bit_type();
-    Expr_node* r = new Var_expr(element, e, 0);
+    Expr_node* r = new Var_expr(element, at, 0);
     r->type = element->type;
     return r;
 }
@@ -1915,10 +2035,21 @@ Expr_node* To_bool_info::arithmetic(int op, Expr_node* l, Expr_node* r, const Tr
     bool extended = Bit_of(w.le) != 0 || Bit_of(w.re) != 0;
     size_t steps = extended ? n + 2 : n;
     Vec out;
+    // Operand bits too large to be XORed whole, each made a node once (an
+    // extension stands at every position past its side's bits).
+    std::unordered_map<Expr_node*, Expr_node*> nodes;
+    auto bounded = [&](Expr_node* v) {
+        if (Is_constant(v) || Names_object(v)) return v;
+        auto found = nodes.find(v);
+        if (found != nodes.end()) return found->second;
+        Expr_node* r = Size_of(v).larger() > Adder_operand_limit ? node_signal(Own(v), at, nullptr) : v;
+        nodes.emplace(v, r);
+        return r;
+    };
     Expr_node* c = bit(0, at);  // carry or borrow
     for (size_t k = 0; k < steps; ++k) {
-        Expr_node* x = w.x(k);
-        Expr_node* y = w.y(k);
+        Expr_node* x = bounded(w.x(k));
+        Expr_node* y = bounded(w.y(k));
         Expr_node* s = Eval(op2(Op_xor, op2(Op_xor, Own(x), Own(y)), Own(c)));
         Expr_node* next;
         if (add)
@@ -1927,7 +2058,11 @@ Expr_node* To_bool_info::arithmetic(int op, Expr_node* l, Expr_node* r, const Tr
             next = op2(Op_or, op2(Op_and, Own(c), op2(Op_or, op1(Op_not, Own(x)), Own(y))),
                        op2(Op_and, op1(Op_not, Own(x)), Own(y)));
         next = Eval(next);
-        if (k < n && vector && !Is_constant(next) && !Names_object(next) && !Is_constant(x) && !Is_constant(y)) {
+        // Beside a constant bit the carry is kept as logic only while it
+        // stays small: a chain of them ANDs every operand bit below.
+        bool signal = !Is_constant(x) && !Is_constant(y);
+        if (k < n && vector && !Is_constant(next) && !Names_object(next) &&
+            (signal || Size_of(next).larger() > Carry_limit)) {
             Variable_symbol* element = vector->element(static_cast<int>(k));
             if (element) {
                 Simple_assignment_statement* a = submit(element, next, at);
@@ -1959,6 +2094,8 @@ Expr_node* To_bool_info::arithmetic(int op, Expr_node* l, Expr_node* r, const Tr
     } else {
         c->release();
     }
+    for (auto& made_node : nodes)
+        if (made_node.second != made_node.first) made_node.second->release();
     Aggregate_expr* made = build(out, at);
     Expr_node* result = aggregate(made);
     made->release();
