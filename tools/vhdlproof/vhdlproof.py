@@ -144,6 +144,7 @@ def main(argv):
         p_outputs = next(l.split()[1:] for l in p_lines if l.startswith(".outputs"))
         p_body = [l for l in p_lines if not l.startswith((".model", ".inputs", ".outputs", ".end"))]
 
+        complemented_latches(work, v_outs, p_inputs, p_outputs, p_body)
         name_latches(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_body)
         signs = align(work, entity, v_inputs, v_outs, v_inits, p_inputs, p_outputs, p_body)
         # A latch and a register are told apart whatever their names.
