@@ -37,7 +37,8 @@ internal signal gets a name of ghdl's own, like n30_q; a state machine
 encoded apart has other registers), or with --seq, the proof is sequential
 instead: both networks get their registers back, each starting in its
 reset state (0 under an asynchronous reset, 1 under a preset, else its
-power-up state: the VHDL's initial value where it has one, else 0, and on
+power-up state: where the VHDL starts it, its initial value or its type's
+leftmost, also where ghdl's network leaves that out (see start_values), and on
 the PLA side 1 for a name that shows the complement of its register, as
 the device's registers all hold 0 at power-up; the reset and preset act at
 the next clock edge on both sides),
