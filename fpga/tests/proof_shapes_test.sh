@@ -131,7 +131,9 @@ run+=(named)
 check "qdifrun: status 0 (got $status; $(grep -v "equivalent" qdifrun.log | grep "proof:" | head -3))" '[ $status -eq 0 ]'
 check "named: the netlist of the design vecunit" '[ -s vecunit.qdf ] && [ ! -e named.qdf ]'
 for name in "${designs[@]}" named compare; do
-  check "$name: proven, and simulated from power-up" 'grep -q "proof: VHDL = QDIF netlist *equivalent ($name)$" qdifrun.log &&
+  # A register held complemented (a bit that starts at 1) has another name
+  # in the netlist: the proof is then sequential.
+  check "$name: proven, and simulated from power-up" 'grep -q "proof: VHDL = QDIF netlist *equivalent\( (sequentially .*)\)\? ($name)$" qdifrun.log &&
     grep -q "proof: VHDL = netlist, simulated *equivalent (.*, from power-up) ($name)$" qdifrun.log'
 done
 check "compare: the virtual made soft" \

@@ -37,7 +37,8 @@ internal signal gets a name of ghdl's own, like n30_q; a state machine
 encoded apart has other registers), or with --seq, the proof is sequential
 instead: both networks get their registers back, each starting in its
 reset state (0 under an asynchronous reset, 1 under a preset, else its
-power-up state: the VHDL's initial value where it has one, else 0, and on
+power-up state: where the VHDL starts it, its initial value or its type's
+leftmost, also where ghdl's network leaves that out (see start_values), and on
 the PLA side 1 for a name that shows the complement of its register, as
 the device's registers all hold 0 at power-up; the reset and preset act at
 the next clock edge on both sides),
@@ -144,6 +145,7 @@ def main(argv):
         p_outputs = next(l.split()[1:] for l in p_lines if l.startswith(".outputs"))
         p_body = [l for l in p_lines if not l.startswith((".model", ".inputs", ".outputs", ".end"))]
 
+        complemented_latches(work, v_outs, p_inputs, p_outputs, p_body)
         name_latches(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_body)
         signs = align(work, entity, v_inputs, v_outs, v_inits, p_inputs, p_outputs, p_body)
         # A latch and a register are told apart whatever their names.

@@ -110,6 +110,29 @@ def pla_latches(p_outputs, p_body):
     return found
 
 
+def complemented_latches(work, v_outs, p_inputs, p_outputs, p_body):
+    """vhsyn holds a latch that starts at 1 as its complement, NAMEn (which
+    starts at 0, as the device's cells do): where the VHDL has the latch
+    NAME (or its further sign bit, see composite_fields) and the PLA has
+    only NAMEn, a loop of logic, the PLA's loop becomes NAME's, its value
+    and fed-back input both inverted; the arguments changed in place."""
+    v_names = {n for n, _ in v_outs} | set(field_names(work)[1])
+    p_names = {role_of(o)[0] for o in p_outputs}
+    for name, kind in sorted(pla_latches(p_outputs, p_body).items()):
+        bare = element_names(name[:-1])
+        if kind != "LOOP" or not name.lower().endswith("n") or name in v_names or bare not in v_names or \
+                bare in p_names:
+            continue
+        comb, pin = "out_%s_COMB" % name, "in_%s_PIN" % name
+        for old, new in ((comb, name + "$held"), (pin, name + "$pin")):
+            word = re.compile(r"(?<![\w$])%s(?![\w$])" % re.escape(old))
+            p_body[:] = [word.sub(new, line) for line in p_body]
+        p_body.append(".names %s$held out_%s_COMB\n0 1" % (name, bare))
+        p_body.append(".names in_%s_PIN %s$pin\n0 1" % (bare, name))
+        p_outputs[:] = [("out_%s_COMB" % bare if o == comb else o) for o in p_outputs]
+        p_inputs[:] = [("in_%s_PIN" % bare if i == pin else i) for i in p_inputs]
+
+
 def name_latches(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_body):
     """The VHDL's latches (its loops, cut at a port or at an internal
     signal, see cut: NAME's value the output COMB over the fed-back input

@@ -203,6 +203,16 @@ def prove_sequentially(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_b
     # The latches of internal signals are compared as ports are.
     ports |= set(internal_latches(work, [role_of(o)[0] for o in v_comb if role_of(o)[1] == "COMB"],
                                   [role_of(o)[0] for o in p_comb if role_of(o)[1] == "COMB"]))
+    # A port that both sides hold only as elements NAME_k (an integer of
+    # one bit whose range holds -1, which the other side and the alignment
+    # widen) is compared by its elements.
+    def has(comb, regs, name):
+        return "out_%s_COMB" % name in comb or name in regs or "out_%s_OE" % name in comb
+
+    def elements(comb, name):
+        return any(re.fullmatch(r"out_%s_\d+_COMB" % re.escape(name), k) for k in comb)
+    ports -= {n for n in ports if not has(v_comb, v_regs, n) and not has(p_comb, p_regs, n) and
+              elements(v_comb, n) and elements(p_comb, n)}
     v_ports, p_ports, missing = {}, {}, []
     for name in sorted(ports | {role_of(o)[0] for o in p_comb}):
         for comb, regs, out, side in ((v_comb, v_regs, v_ports, "VHDL"), (p_comb, p_regs, p_ports, other)):

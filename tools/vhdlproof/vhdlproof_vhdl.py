@@ -480,6 +480,13 @@ def cut(path):
         # record by its field (see composite_fields).
         return spelt.get(clean(x), clean(x))
     inits = {}
+    # Where each register and latch starts in VHDL, also those whose
+    # initial value ghdl leaves out (see start_values).
+    try:
+        with open(os.path.join(os.path.dirname(path), "starts")) as f:
+            starts = dict(line.split() for line in f if line.strip())
+    except OSError:
+        starts = {}
     inputs, outputs, body = [], [], []
     regs = []  # (q net, next net, {role: (net, active high)})
     tbufs = []  # (pin, data, enable)
@@ -561,6 +568,8 @@ def cut(path):
         elif x not in driven and not x.startswith("$"):
             undriven.add(x)
     undriven = sorted(undriven)
+    for x, value in starts.items():
+        inits.setdefault(spell(x), value)
     if undriven:
         raise ToolFailed("cannot decide: the VHDL's network reads %s, which nothing drives (as where yosys "
                          "drops a loop of logic through an internal signal)" % " ".join(undriven))
@@ -1123,8 +1132,62 @@ def synthesize(vif, entity, work, libraries, ghdl_options=(), transform=lambda t
                 "".join("sign %s %s\n" % x for x in sorted(signs.items())))
     with open(os.path.join(work, "codes"), "w") as f:
         f.write("".join("%s %s\n" % (name, " ".join(codes)) for name, codes in sorted(coded.items())))
+    with open(os.path.join(work, "starts"), "w") as f:
+        f.write("".join("%s %s\n" % x for x in sorted(start_values(work, entity).items())))
     os.replace(os.path.join(work, "design.part.blif"), os.path.join(work, "design.blif"))
     return vhdl
+
+
+def start_values(work, entity):
+    """{net: "0" or "1"}: where each bit of the entity's output ports and
+    of its architecture's signals starts in VHDL (`m[4]`, as yosys names
+    the bits; see cut). ghdl's synthesis leaves the initial value out of a
+    register or latch that a reset, a preset or a loop of logic holds, so
+    the network cannot tell it: a copy of each object that nothing drives,
+    kept, gets ghdl's own encoding of the start value. {} where ghdl does
+    not take the copies (the proofs then start such objects as before)."""
+    with open(os.path.join(work, "design.vhd")) as f:
+        text = f.read()
+    arch = re.search(r"^ARCHITECTURE \w+ OF %s IS$(.*?)^BEGIN$" % re.escape(entity), text, flags=re.M | re.S | re.I)
+    ent = re.search(r"^ENTITY %s IS$(.*?)^END %s;$" % (re.escape(entity), re.escape(entity)), text,
+                    flags=re.M | re.S | re.I)
+    if not arch or not ent:
+        return {}
+    objects = []  # (name, type and initial value)
+    for m in re.finditer(r"^\s*(\w+(?:\s*,\s*\w+)*)\s*:\s*(?:OUT|BUFFER)\s+([^;\n]*?);?\s*$", ent.group(1),
+                         flags=re.M | re.I):
+        objects += [(n.strip(), m.group(2)) for n in m.group(1).split(",")]
+    for m in re.finditer(r"^\s*SIGNAL\s+(\w+(?:\s*,\s*\w+)*)\s*:\s*([^;]*?)\s*;\s*$", arch.group(1),
+                         flags=re.M | re.I):
+        objects += [(n.strip(), m.group(2)) for n in m.group(1).split(",")]
+    objects = [(n, rest) for n, rest in objects if ":=" in rest]
+    if not objects:
+        return {}
+    copies = "".join("SIGNAL vhdlproof_start_%s : %s;\n" % (n, rest) for n, rest in objects)
+    copies += "ATTRIBUTE keep : boolean;\n" + "".join(
+        "ATTRIBUTE keep OF vhdlproof_start_%s : SIGNAL IS true;\n" % n for n, _ in objects)
+    at = arch.end(1)
+    with open(os.path.join(work, "starts.vhd"), "w") as f:
+        f.write(text[:at] + copies + text[at:])
+    try:
+        verilog = run(["ghdl", "--synth", "--std=08", "--latches", "--out=verilog", "starts.vhd", "-e", entity],
+                      cwd=work)
+    except ToolFailed:
+        return {}
+    widths = {m.group(2).lower(): m.group(1) for m in
+              re.finditer(r"^\s*(?:reg|wire)\s+(\[\s*\d+\s*:\s*\d+\s*\]\s*)?vhdlproof_start_(\w+)\s*;", verilog,
+                          flags=re.M)}
+    starts = {}
+    for m in re.finditer(r"^\s*vhdlproof_start_(\w+)\s*=\s*\d+'b([01]+)\s*;", verilog, flags=re.M):
+        name, bits = m.group(1).lower(), m.group(2)
+        if widths.get(name) is None:
+            if len(bits) == 1:
+                starts[name] = bits
+            continue
+        low = int(re.search(r"(\d+)\s*\]", widths[name]).group(1))
+        for k, bit in enumerate(reversed(bits)):
+            starts["%s[%d]" % (name, low + k)] = bit
+    return starts
 
 
 # A declaration of objects of a vector type with a static range.
