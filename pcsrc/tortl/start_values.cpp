@@ -7,6 +7,7 @@
 // gives no bit to carry.
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "design/composite_variables.h"
@@ -260,7 +261,7 @@ void To_RTL::hold_latch_start_values() {
         } else if (!Entry_of(reset_conditions, i) && !Entry_of(set_conditions, i)) {
             if (Sum_of_cubes* cover = Cast_to<Sum_of_cubes>(equation(held))) {
                 cover->acquire();
-                logic_latches.emplace_back(cover, held != i);
+                logic_latches.push_back(cover);
             }
         }
     }
@@ -276,7 +277,7 @@ void To_RTL::hold_set_reset_latches() {
     // Where latch synthesis makes no latch (the level, -yl, the device, the
     // signal's attributes), these stay logic too.
     bool allowed = Opt_level >= 2 && !Opt_yl && device_code >= 16 && device_code <= 20;
-    std::unordered_map<const Sum_of_cubes*, bool> covers(logic_latches.begin(), logic_latches.end());
+    std::unordered_set<const Sum_of_cubes*> covers(logic_latches.begin(), logic_latches.end());
     int count = signal_count();
     for (int i = 0; i < count && !covers.empty(); ++i) {
         Sum_of_cubes* sum = Cast_to<Sum_of_cubes>(equation(i));
@@ -287,9 +288,9 @@ void To_RTL::hold_set_reset_latches() {
         Variable_symbol* signal = signal_at(i);
         int level = signal->attribute_value("opt_level") ? signal->attribute_int("opt_level") : Opt_level;
         if (signal->attribute_int("no_latch") == 1 || level <= 1) continue;
-        build_gated_latch(i, found->second);
+        build_gated_latch(i);
     }
-    for (auto& latch : logic_latches) latch.first->release();
+    for (Sum_of_cubes* latch : logic_latches) latch->release();
     logic_latches.clear();
 }
 
@@ -297,7 +298,7 @@ void To_RTL::hold_set_reset_latches() {
 // (loading 0), and the other condition acts through the latch's preset or
 // reset: the devices keep a latch in its macrocell where its gate is an
 // input pin, which a set or reset condition of one input is.
-void To_RTL::build_gated_latch(int index, bool complement) {
+void To_RTL::build_gated_latch(int index) {
     Variable_symbol* signal = signal_at(index);
     Sum_of_cubes* sum = Cast_to<Sum_of_cubes>(equation(index));
     if (!signal || !sum) return;
@@ -319,10 +320,6 @@ void To_RTL::build_gated_latch(int index, bool complement) {
     if (!zero) zero = Cast_to<Variable_symbol>(symbols->lookup("zero"));
     Variable_symbol* one = symbols->one_constant;
     if (!one) one = Cast_to<Variable_symbol>(symbols->lookup("one"));
-    // eqtune inverts a latch whose preset or reset is logic, which would
-    // start a complement held for a start of 1 at 0: such a latch stays a
-    // loop of logic.
-    if (complement && !set->is_zero() && !reset->is_zero()) latch = false;
     if (!latch || !zero || !one) {
         set->release();
         reset->release();

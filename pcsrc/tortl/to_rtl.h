@@ -393,9 +393,8 @@ public:
     // in (set or reset alone) become latch cells (see start_values.cpp).
     void hold_set_reset_latches();
     // The set or reset latch written as logic of the index becomes a
-    // "dsrlch" instance gated by its set or its reset condition; one that
-    // holds a complement only where it has no preset or reset besides.
-    void build_gated_latch(int index, bool complement);
+    // "dsrlch" instance gated by its set or its reset condition.
+    void build_gated_latch(int index);
     // The FPGA family's device codes.
     bool fpga_family() const { return device_code >= 24 && device_code <= 49; }
 
@@ -446,9 +445,8 @@ public:
     // The objects already named by warning W540.
     std::unordered_set<const Variable_symbol*> warned_starts;
     // The covers of the latches written as logic of the PLD devices (one
-    // reference each; alias detection may move a cover to another signal),
-    // each with whether it holds its signal's complement.
-    std::vector<std::pair<Sum_of_cubes*, bool>> logic_latches;
+    // reference each; alias detection may move a cover to another signal).
+    std::vector<Sum_of_cubes*> logic_latches;
     // The places in state_machines of each state variable's records, in
     // order: an array of enumerated elements has a record for each.
     std::map<const Variable_symbol*, std::vector<unsigned>> state_machine_places;

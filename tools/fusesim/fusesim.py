@@ -24,7 +24,9 @@ source, logic that does not settle).
 Each step applies the new pin values at once, lets the logic settle, clocks
 every register and input register whose clock rose (from the values the
 logic had settled to), and settles again. Presets and resets act while
-their term is 1, the reset winning. Registers and latches start at 0.
+their term is 1, the reset winning; one that is 1 when its register's clock
+rises holds the register through that edge, though the edge releases it.
+Registers and latches start at 0.
 
 Exit status 0; 1 for a damaged JEDEC file or stimulus (with a message); 2 for
 a usage error.
@@ -439,10 +441,16 @@ class Device:
         pol = self.labs[cell_lab]["clockpol"].get(pin, 0)
         return v_xor(v, pol)
 
-    def force(self, cell):
-        """Preset and reset: the reset wins."""
+    def controls(self, cell):
+        """The cell's reset and preset as the logic gives them now."""
         reset = self.bank(cell.lab, self.labs[cell.lab]["ar"]) if cell.reset else 0
         preset = self.bank(cell.lab, self.labs[cell.lab]["ap"]) if cell.preset else 0
+        return reset, preset
+
+    def force(self, cell, held=None):
+        """Preset and reset: the reset wins. held: the controls as they
+        were at a clock edge, which still hold the register through it."""
+        reset, preset = held if held else self.controls(cell)
         if reset == 1:
             cell.bit = 0
         elif preset == 1 and reset == 0:
@@ -494,9 +502,9 @@ class Device:
             if cell.kind in ("D", "T"):
                 c = self.clock_of(cell.lab, cell.clock) if cell.clock else X
                 if cell.clk_was == 0 and c == 1:
-                    clocked.append((cell, self.next_bit(cell)))
+                    clocked.append((cell, self.next_bit(cell), self.controls(cell)))
                 elif cell.clk_was is not START and cell.clk_was is not c and (cell.clk_was is X or c is X):
-                    clocked.append((cell, X))
+                    clocked.append((cell, X, self.controls(cell)))
                 cell.clk_was = c
         regs = []
         for reg in self.iregs.values():
@@ -505,8 +513,12 @@ class Device:
                 if reg.clk_was == 0 and c == 1:
                     regs.append((reg, self.pin_value.get(reg.pin, X)))
                 reg.clk_was = c
-        for cell, value in clocked:
+        # A preset or reset that holds at the edge keeps the register forced
+        # through it, though what the edge clocks (an input register) may
+        # release it at once: the control changes only after the edge.
+        for cell, value, held in clocked:
             cell.bit = value
+            self.force(cell, held)
         for reg, value in regs:
             reg.second = reg.bit
             reg.bit = value

@@ -5,7 +5,7 @@
 # each of the four encodings, a counter with D registers and with T
 # registers (vhsyn -ft and -fo), registers with a preset and a reset (the
 # reset first, and the preset first, which the stimulus also asserts
-# together), a latch, three-state outputs; a counter on inout pins of
+# together), a register preset by a register on its clock, a latch, three-state outputs; a counter on inout pins of
 # std_logic that reads the pins back (a pin the design does not drive reads
 # as the device's pin does: strong), a register of std_logic that nothing
 # has loaded yet on an enabled pin ('U': not compared), instances of an
@@ -99,6 +99,31 @@ end rtl
 R
 } > presetreset.recipe
 chain presetreset
+# A preset from a register on the same clock: where that register drops at
+# an edge, the preset still holds there, so the edge leaves q set.
+{ entity_head heldpreset "port clk, fin, d : in bit
+port q : out bit"
+  cat <<'R'
+signal f : bit
+begin
+process s (clk)
+clause
+clock clk = '1'
+f <= fin
+end clause
+end process
+process p (clk, f)
+clause
+branch f = '1'
+q <= '1'
+clock clk = '1'
+q <= d
+end clause
+end process
+end rtl
+R
+} > heldpreset.recipe
+chain heldpreset
 { entity_head latch "port g, d, e : in bit
 port q, p : out bit"
   printf 'begin\nq <= (g and d) or (not g and q)\np <= q xor e\nend rtl\n'
@@ -212,10 +237,10 @@ chain nullrange
 cp "$here/fsm2p.recipe" .
 chain fsm2p
 
-check "every design went through the chain (${#pairs[@]} files)" '[ ${#pairs[@]} -eq 32 ]'
+check "every design went through the chain (${#pairs[@]} files)" '[ ${#pairs[@]} -eq 34 ]'
 fuseproof "${pairs[@]}" > proof.txt 2>&1; status=$?
 check "fuseproof: status 0 (got $status)" '[ $status -eq 0 ]'
-check "fuseproof: sixteen designs equivalent" '[ $(grep -c ": equivalent (" proof.txt) -eq 16 ]'
+check "fuseproof: seventeen designs equivalent" '[ $(grep -c ": equivalent (" proof.txt) -eq 17 ]'
 # Beside the changed copies: a netlist of a signal that only a reset
 # assigns, as vhsyn once wrote it (r has no driver, so q is X where the
 # VHDL gives a value): differs; the 24-input parities of a netlist, one a

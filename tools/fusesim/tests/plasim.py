@@ -23,7 +23,8 @@ The meaning, per name:
   active low.
 - `.C` clocks at the rising edge of its function, `.LH` opens the latch
   while its function is 1, `.LE` while it is 0. `.AR` clears b while it is
-  1, `.AP` sets it; the reset wins.
+  1, `.AP` sets it; the reset wins, and one that is 1 at a clock edge
+  holds the bit through it.
 - An input register: a name with `.CI` (a register) or `.LE`/`.LH` (a
   latch) and no main function; `name.QI` reads it; it takes the pin's
   level. Every bit is 0 at power-up.
@@ -224,6 +225,13 @@ class Design:
                 else:
                     rows = self.f(n, self.main[n]).cover(self.read)
                     taken[n] = rows if self.kind(n) == "D" else self.state[n] ^ rows
+                    # A preset or reset that holds at the edge keeps its
+                    # bit, though the edge may release it.
+                    ar, ap = self.f(n, "AR"), self.f(n, "AP")
+                    if ar and ar.value(self.read):
+                        taken[n] = 0
+                    elif ap and ap.value(self.read):
+                        taken[n] = 1
             self.clk_was[n] = c
         self.state.update(taken)
         self.settle()
