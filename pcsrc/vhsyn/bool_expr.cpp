@@ -443,15 +443,31 @@ Enumeration_type* Enumeration_operand(Expr_node* e) {
     return Enumeration_of(e->type);
 }
 
+// The object whose codes an element or field read holds: the one it
+// names, or for a signal index (o(k), m(k).c) the array's first element,
+// as an array's elements share their encoding.  Null where none is known.
+Variable_symbol* Read_object(Expr_node* e, int depth = 0) {
+    if (!e || depth > 1000) return nullptr;
+    if (Var_expr* r = Cast_to<Var_expr>(e)) return r->variable();
+    if (!Cast_to<Record_field_expr>(e) && !Cast_to<Array_elem_expr>(e)) return nullptr;
+    if (Variable_symbol* x = e->target_variable(0, nullptr)) return x;
+    if (Array_elem_expr* a = Cast_to<Array_elem_expr>(e)) {
+        Array_variable* array = Cast_to<Array_variable>(Read_object(a->prefix, depth + 1));
+        return array ? array->element(0) : nullptr;
+    }
+    Record_field_expr* f = Cast_to<Record_field_expr>(e);
+    Record_variable* record = Cast_to<Record_variable>(Read_object(f->prefix, depth + 1));
+    Record_type* fields = record ? record->record_type() : nullptr;
+    int k = fields && f->field ? fields->member_index(f->field) : -1;
+    return k >= 0 ? record->element(k) : nullptr;
+}
+
 // The state objects of the type that an expression reads by name, in the
 // order the conversion meets them.
 void State_objects(Expr_node* e, Enumeration_type* type, std::vector<Variable_symbol*>& out) {
     if (!e) return;
     Variable_symbol* x = nullptr;
-    if (Var_expr* r = Cast_to<Var_expr>(e))
-        x = r->variable();
-    else if (Cast_to<Record_field_expr>(e) || Cast_to<Array_elem_expr>(e))
-        x = e->target_variable(0, nullptr);
+    if (Cast_to<Var_expr>(e) || Cast_to<Record_field_expr>(e) || Cast_to<Array_elem_expr>(e)) x = Read_object(e);
     if (x) {
         if (State_object(x) && Enumeration_of(x->type) == type && std::find(out.begin(), out.end(), x) == out.end())
             out.push_back(x);
