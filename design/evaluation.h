@@ -5,6 +5,7 @@
 
 #include "foundation/frame/text_msg.h"
 
+class Expr_node;
 class Variable_symbol;
 
 // The callbacks, Reset_evaluation_state and the messages are defined with
@@ -35,6 +36,10 @@ int Int_power(int base, int exponent);
 
 // Forgets the counter that names the objects of allocators (tests).
 void Reset_evaluation_state();
+
+// The object that a name reads from through its indexes and fields (tab of
+// tab(i).c, r of r.f(2)), else null: design/expr_evaluate.cpp.
+Variable_symbol* Selected_object(Expr_node* e);
 
 extern Text_msg Eval_E87;   // division by zero
 extern Text_msg Eval_E88;   // operator that cannot be folded: operator text

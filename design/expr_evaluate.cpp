@@ -496,9 +496,6 @@ Expr_node* Aggregate_expr::evaluate(Handle_function* handler, int mode) {
 
 // ---- other names ----
 
-namespace {
-
-// The object that a name selects from (tab of tab(i).c), else null.
 Variable_symbol* Selected_object(Expr_node* e) {
     for (int steps = 0; e && steps < 1000; ++steps) {
         if (Array_elem_expr* a = Cast_to<Array_elem_expr>(e))
@@ -510,6 +507,8 @@ Variable_symbol* Selected_object(Expr_node* e) {
     }
     return nullptr;
 }
+
+namespace {
 
 // A composite field of a record that no object holds, as a signal index
 // selects it (tab(i).c): the selection gives the record as the aggregate of

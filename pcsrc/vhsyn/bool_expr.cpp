@@ -601,15 +601,7 @@ void Check_constant_ranges(Variable_symbol* x) {
 // The constant (or variable never assigned) that an element read selects
 // from (t of t(i), tab of tab(i).n), or null.
 Variable_symbol* Selected_constant(Expr_node* e) {
-    for (int steps = 0; e && steps < 1000; ++steps) {
-        if (Array_elem_expr* a = Cast_to<Array_elem_expr>(e))
-            e = a->prefix;
-        else if (Record_field_expr* f = Cast_to<Record_field_expr>(e))
-            e = f->prefix;
-        else
-            break;
-    }
-    Variable_symbol* x = e ? e->target_variable(0, nullptr) : nullptr;
+    Variable_symbol* x = Selected_object(e);
     return Holds_its_given_value(x) ? x : nullptr;
 }
 
