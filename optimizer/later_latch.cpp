@@ -120,5 +120,8 @@ int POSTOPT::LatchOutput(SignalRec* record) {
     d->Espresso = 4;
     if (again) PassResult = RerunStatus;
     MESSAGE::Message(MSG_INFORMATION, 25, name);
+    // The loop settles wherever the device powers up, not at the value the
+    // design starts the latch at: say so by name.
+    MESSAGE::Message(MSG_WARNING, 17, name);
     return 1;
 }

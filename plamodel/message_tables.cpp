@@ -79,6 +79,9 @@ const char* const eqtune_kind2[] = {
     /* 14 */ "Output logic expected but not found on signal %s.\n",
     /* 15 */ "Virtual signal %s kept as a node: expanding it would pass %d product terms.\n",
     /* 16 */ "The power-up state of register %s differs from the design's.\n",
+    /* 17 */
+    "The power-up state of latch %s is not held: the device builds it from logic that feeds its own value back, which "
+    "starts unknown.\n",
 };
 
 // eqtune, information

@@ -308,6 +308,7 @@ void To_RTL::synthesize() {
     detect_aliases();
     synthesize_latches();
     hold_set_reset_latches();
+    warn_logic_loops();
     simplify_circuit();
 }
 

@@ -161,13 +161,17 @@ int To_RTL::start_code_bit(Variable_symbol* object, int k) {
     return Start_unknown;
 }
 
-void To_RTL::warn_unknown_start(int index) {
+Variable_symbol* To_RTL::start_object(int index) {
     Variable_symbol* source = index >= 0 && static_cast<size_t>(index) < source_objects.size()
                                   ? source_objects[static_cast<size_t>(index)]
                                   : nullptr;
     if (!source) source = signal_at(index);
     auto found = source ? coded_bits.find(source) : coded_bits.end();
-    Variable_symbol* object = found != coded_bits.end() ? found->second.object : source;
+    return found != coded_bits.end() ? found->second.object : source;
+}
+
+void To_RTL::warn_unknown_start(int index) {
+    Variable_symbol* object = start_object(index);
     // One warning per object, naming it, not each of its bits.
     if (object && !warned_starts.insert(object).second) return;
     char text[80] = "unknown";
@@ -256,6 +260,12 @@ void To_RTL::hold_latch_start_values() {
             add_equation(inverted, signal, i, nullptr);
             read_back->add(held);
         }
+        if (!cells && start != Start_unknown && start != Start_none) {
+            if (Sum_of_cubes* cover = Cast_to<Sum_of_cubes>(equation(held))) {
+                cover->acquire();
+                loop_objects.emplace_back(cover, start_object(i));
+            }
+        }
         if (cells) {
             build_latch_cell(held);
         } else if (!Entry_of(reset_conditions, i) && !Entry_of(set_conditions, i)) {
@@ -292,6 +302,26 @@ void To_RTL::hold_set_reset_latches() {
     }
     for (Sum_of_cubes* latch : logic_latches) latch->release();
     logic_latches.clear();
+}
+
+// A latch left a loop of logic on a PLD device (set and reset from logic,
+// or one that latch synthesis does not take) shows X until it is first set
+// or reset: the device cannot start it at its VHDL start value, so the run
+// names it, as its object (alias detection may have moved its cover onto a
+// port that copies it).  One that starts unknown already has W540.
+void To_RTL::warn_logic_loops() {
+    std::unordered_map<const Sum_of_cubes*, Variable_symbol*> objects(loop_objects.begin(), loop_objects.end());
+    std::unordered_set<const Variable_symbol*> warned;
+    int count = signal_count();
+    for (int i = 0; i < count && !objects.empty(); ++i) {
+        Sum_of_cubes* sum = Cast_to<Sum_of_cubes>(equation(i));
+        auto found = sum ? objects.find(sum) : objects.end();
+        if (found == objects.end() || !found->second || clock_of(i) || primitive_instance(i) || !Reads(sum, i))
+            continue;
+        if (warned.insert(found->second).second) Warning(Tortl_W541, TORTL_W541_TEXT, Name_of(found->second).c_str());
+    }
+    for (auto& loop : loop_objects) loop.first->release();
+    loop_objects.clear();
 }
 
 // The latch opens where it is set (loading 1) or where it is reset

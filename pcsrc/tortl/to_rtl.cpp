@@ -55,6 +55,7 @@ Text_msg Tortl_W477("W477", TORTL_W477_TEXT);
 Text_msg Tortl_W478("W478", TORTL_W478_TEXT);
 Text_msg Tortl_W479("W479", TORTL_W479_TEXT);
 Text_msg Tortl_W540("W540", TORTL_W540_TEXT);
+Text_msg Tortl_W541("W541", TORTL_W541_TEXT);
 
 To_RTL::To_RTL(Design_unit* unit, Arch* source, int code, int option_argument)
     : To_pld(unit, source, "R_T_L"), device_code(code), option(option_argument) {

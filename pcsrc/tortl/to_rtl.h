@@ -382,6 +382,9 @@ public:
     Expr_node* field_start(Variable_symbol* field);
     // The start bit of the object that the index's signal copies.
     int start_bit(int index);
+    // The object whose start the index's signal shows (a coded object's
+    // whole object), or null.
+    Variable_symbol* start_object(int index);
     // Warning W540 for the register of the index, whose start is not known.
     void warn_unknown_start(int index);
     // Latches written as logic start where their objects start (see
@@ -395,6 +398,9 @@ public:
     // The set or reset latch written as logic of the index becomes a
     // "dsrlch" instance gated by its set or its reset condition.
     void build_gated_latch(int index);
+    // Warning W541 for each latch that stays a loop of logic on a PLD
+    // device, whose start value the device does not hold.
+    void warn_logic_loops();
     // The FPGA family's device codes.
     bool fpga_family() const { return device_code >= 24 && device_code <= 49; }
 
@@ -444,6 +450,9 @@ public:
     bool composite_starts_made = false;
     // The objects already named by warning W540.
     std::unordered_set<const Variable_symbol*> warned_starts;
+    // The latches written as logic of the PLD devices with their objects,
+    // for W541 (one reference to each cover).
+    std::vector<std::pair<Sum_of_cubes*, Variable_symbol*>> loop_objects;
     // The covers of the latches written as logic of the PLD devices (one
     // reference each; alias detection may move a cover to another signal).
     std::vector<Sum_of_cubes*> logic_latches;
@@ -498,6 +507,7 @@ extern Text_msg Tortl_W477;  // a shared device named bare: name, name
 extern Text_msg Tortl_W478;  // an output port driven by nothing takes its default: port, value
 extern Text_msg Tortl_W479;  // an output port driven by nothing, default no '0' or '1': port, value
 extern Text_msg Tortl_W540;  // a register's start value that synthesis does not know: register, value
+extern Text_msg Tortl_W541;  // a latch left a loop of logic, which starts unknown: signal
 #define TORTL_E463_TEXT "The clocked signal '%s' has more than one driver."
 #define TORTL_E443_TEXT "The signal '%s' has more than one driver and no resolution function."
 #define TORTL_E444_TEXT "Internal error: the drivers of a signal cannot be synthesized."
@@ -521,5 +531,8 @@ extern Text_msg Tortl_W540;  // a register's start value that synthesis does not
 #define TORTL_W478_TEXT "Nothing drives the output port '%s'; it is driven with its default value %s."
 #define TORTL_W540_TEXT \
     "The register '%s' starts at %s, which synthesis cannot evaluate: the device starts it at 0 instead."
+#define TORTL_W541_TEXT                                                                                   \
+    "The latch '%s' is a loop of logic, which the device starts unknown: it does not start at its start " \
+    "value."
 #define TORTL_W479_TEXT \
     "Nothing drives the output port '%s', and its default value %s is neither '0' nor '1': the port is left out."

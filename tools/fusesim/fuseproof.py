@@ -511,8 +511,10 @@ SIGNAL_ASSIGNMENT = re.compile(r"^\s*([A-Za-z]\w*)\s*(?:\([^;]*?\)\s*|\.\w+\s*)*
 def mark_latches(vhdl, entity, package):
     """The printed VHDL with a flag of its own set beside each signal
     assignment of the processes without a clock of the entity's
-    architecture (where its latches are): the signal FLAG_N of the package,
-    false until the process first assigns that target. A latch holds its
+    architecture (where its latches are), and of the signals that only the
+    branches without a clock edge of a clocked process assign: the signal
+    FLAG_N of the package, false until the process first assigns that
+    target. A latch holds its
     start until it is first set or reset, as a register until its clock's
     first edge: a difference before every flag is set is one of the
     latches' power-up states. (The processes of a library unit's entity,
@@ -523,22 +525,62 @@ def mark_latches(vhdl, entity, package):
         return vhdl, 0
     flags = {}
 
+    def assigned(line, previous):
+        a = SIGNAL_ASSIGNMENT.match(line)
+        if a and a.group(1).upper() not in ("IF", "ELSIF", "WHEN", "CASE", "RETURN", "WAIT") and \
+                STATEMENT_START.search(previous):
+            return a.group(1).lower()
+        return None
+
     def marked(m):
         body = m.group(0)
         clocks, _, latched = process_roles(body)
-        if clocks or not latched:
+        if not clocks and not latched:
             return body
         lines = body.split("\n")
         begin = next((k for k, line in enumerate(lines) if line.strip().upper() == "BEGIN"), None)
         if begin is None:
             return body
+        only = None
+        if clocks:
+            # A clocked process's latches: the signals that only its
+            # branches without the clock edge assign (set or reset, never
+            # loaded at an edge). A process that waits for its clock has
+            # none.
+            if re.search(r"^\s*WAIT UNTIL\b", body, flags=re.M | re.I):
+                return body
+            edged, other, depth, edge_depth, previous = set(), set(), 0, None, ""
+            for line in lines[begin + 1:]:
+                word = line.strip().upper()
+                if re.match(r"IF\b", word):
+                    depth += 1
+                    if edge_depth is None and ("'EVENT" in word or "_EDGE" in word):
+                        edge_depth = depth
+                elif re.match(r"ELSIF\b", word):
+                    if edge_depth is None and ("'EVENT" in word or "_EDGE" in word):
+                        edge_depth = depth
+                    elif edge_depth == depth:
+                        edge_depth = None
+                elif re.match(r"ELSE\b", word) and edge_depth == depth:
+                    edge_depth = None
+                elif re.match(r"END IF\b", word):
+                    if edge_depth == depth:
+                        edge_depth = None
+                    depth -= 1
+                target = assigned(line, previous)
+                if target:
+                    (edged if edge_depth is not None else other).add(target)
+                if line.strip():
+                    previous = line
+            only = other - edged
+            if not only:
+                return body
         out = lines[:begin + 1]
         for line in lines[begin + 1:]:
-            a = SIGNAL_ASSIGNMENT.match(line)
             previous = next((x for x in reversed(out) if x.strip()), "")
-            if a and a.group(1).upper() not in ("IF", "ELSIF", "WHEN", "CASE", "RETURN", "WAIT") and \
-                    STATEMENT_START.search(previous):
-                flag = flags.setdefault((m.start(), a.group(1).lower()), len(flags))
+            target = assigned(line, previous)
+            if target and (only is None or target in only):
+                flag = flags.setdefault((m.start(), target), len(flags))
                 out.append("work.%s.flag_%d <= true;" % (package, flag))
             out.append(line)
         return "\n".join(out)
@@ -1278,13 +1320,17 @@ AS_WARNED = "differs at power-up, as warned: "
 
 
 def warnings_in(text):
-    """The warnings of a report that a register's start value is not held,
-    vhsyn's (W540) and eqtune's: [(register, who, the warning's text)], the
+    """The warnings of a report that a register's or latch's start value is
+    not held, vhsyn's (W540, W541) and eqtune's: [(register, who, the warning's text)], the
     register lower-cased."""
     found = [(m.group(2).lower(), "vhsyn", m.group(1)) for m in
              re.finditer(r"\(W540\) (The register '([^']+)' starts at .*?instead\.)", text)]
+    found += [(m.group(2).lower(), "vhsyn", m.group(1)) for m in
+              re.finditer(r"\(W541\) (The latch '([^']+)' is a loop of logic, .*?start value\.)", text)]
     found += [(m.group(2).lower(), "eqtune", m.group(1)) for m in
               re.finditer(r"(The power-up state of register (\S+) differs from the design's\.)", text)]
+    found += [(m.group(2).lower(), "eqtune", m.group(1)) for m in
+              re.finditer(r"(The power-up state of latch (\S+) is not held: .*?starts unknown\.)", text)]
     return found
 
 

@@ -37,12 +37,14 @@ weigh() {
   esac
 }
 
-# load_warnings REPORT...: the warnings of vhsyn's (W540) and eqtune's
-# reports that a register's start value is not held, one a line
+# load_warnings REPORT...: the warnings of vhsyn's (W540, W541) and eqtune's
+# reports that a register's or latch's start value is not held, one a line
 # "WHO|REGISTER|TEXT" (REGISTER lower-cased), in warnings.
 load_warnings() {
   warnings=$(cat "$@" 2>/dev/null | sed -n -e "s/.*(W540) \(The register '\([^']*\)' starts at .*instead\.\).*/vhsyn|\2|\1/p" \
-    -e "s/.*\(The power-up state of register \([^ ]*\) differs from the design's\.\).*/eqtune|\2|\1/p" |
+    -e "s/.*(W541) \(The latch '\([^']*\)' is a loop of logic, .*start value\.\).*/vhsyn|\2|\1/p" \
+    -e "s/.*\(The power-up state of register \([^ ]*\) differs from the design's\.\).*/eqtune|\2|\1/p" \
+    -e "s/.*\(The power-up state of latch \([^ ]*\) is not held: .*starts unknown\.\).*/eqtune|\2|\1/p" |
     awk -F'|' '{ $2 = tolower($2); print }' OFS='|')
 }
 

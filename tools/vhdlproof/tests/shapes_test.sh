@@ -840,6 +840,19 @@ P
     chainrun --proofs powerup > warned.log 2>&1; status=$?
     check "powerup: chainrun, eqtune's warning of q_0: status 0, its warning said twice ($(cat warned.log))" \
       '[ $status -eq 0 ] && [ $(grep -c "  differs at power-up, as warned: q_0 is 0 in the VHDL, 1 in the .*; eqtune warned: \"The power-up state of register q_0 differs from the design.s.\"$" warned.log) -eq 2 ] && [ $(held_proofs warned.log) -eq 4 ]'
+    # A latch's warnings read so too: vhsyn's W541 in its report, eqtune's
+    # of a latch built from logic.
+    sed -i '/power-up state of register q_0/d' eqtune.r1
+    cp powerup.rpt powerup.rpt.kept
+    echo "vhsyn:  powerup:  Warning: (W541) The latch 'q_0' is a loop of logic, which the device starts unknown: it does not start at its start value." >> powerup.rpt
+    chainrun --proofs powerup > w541.log 2>&1; status=$?
+    check "powerup: chainrun, vhsyn's W541 of q_0: status 0, its warning said twice ($(cat w541.log))" \
+      '[ $status -eq 0 ] && [ $(grep -c "  differs at power-up, as warned: q_0 is 0 in the VHDL, 1 in the .*; vhsyn warned: \"The latch .q_0. is a loop of logic, .*start value.\"$" w541.log) -eq 2 ]'
+    mv powerup.rpt.kept powerup.rpt
+    echo "Warning: The power-up state of latch q_0 is not held: the device builds it from logic that feeds its own value back, which starts unknown." >> eqtune.r1
+    chainrun --proofs powerup > latch.log 2>&1; status=$?
+    check "powerup: chainrun, eqtune's warning of latch q_0: status 0, its warning said twice ($(cat latch.log))" \
+      '[ $status -eq 0 ] && [ $(grep -c "  differs at power-up, as warned: q_0 is 0 in the VHDL, 1 in the .*; eqtune warned: \"The power-up state of latch q_0 is not held: .*starts unknown.\"$" latch.log) -eq 2 ]'
     cd ..
     # The registered equality: the chain's proofs hold from power-up (the
     # fuse map from its first step).
