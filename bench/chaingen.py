@@ -293,8 +293,8 @@ for _literals in range(3, 10):
 
 
 def main(argv):
-    if len(argv) != 2 or argv[0] not in KINDS or not argv[1].isdigit() or not 2 <= int(argv[1]) <= 8192:
-        sys.stderr.write("usage: chaingen.py {%s} SIZE (2 to 8192)\n" % ",".join(KINDS))
+    if len(argv) != 2 or argv[0] not in KINDS or not argv[1].isdigit() or not 1 <= int(argv[1]) <= 16384:
+        sys.stderr.write("usage: chaingen.py {%s} SIZE (1 to 16384)\n" % ",".join(KINDS))
         return 2
     sys.stdout.write(KINDS[argv[0]](int(argv[1])))
     return 0
