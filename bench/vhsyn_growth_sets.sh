@@ -12,7 +12,7 @@
 #   compare   `=` and `/=` of 256 to 8,192 bits on the K837
 # Usage: bench/vhsyn_growth_sets.sh [--cap S] [--count-below S] SET... [build-dir]
 # (SET among the names above, or all). Each set takes from a few minutes
-# (rings) to an hour (copies).
+# (rings) to about twenty (sums, copies) on a loaded machine.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 cap=120
