@@ -292,9 +292,14 @@ for _literals in range(3, 10):
             lambda n, l=_literals, e=_encoding: enum_copy_of(l, e, n))
 
 
+# A nesting of one level is still the form; every other kind needs two.
+ONE_LEVEL = {"negnest", "negzero", "addnest", "negone", "oneminus", "addsub", "sumsum"}
+
+
 def main(argv):
-    if len(argv) != 2 or argv[0] not in KINDS or not argv[1].isdigit() or not 2 <= int(argv[1]) <= 8192:
-        sys.stderr.write("usage: chaingen.py {%s} SIZE (2 to 8192)\n" % ",".join(KINDS))
+    if len(argv) != 2 or argv[0] not in KINDS or not argv[1].isdigit() or not (
+            (1 if argv[0] in ONE_LEVEL else 2) <= int(argv[1]) <= 16384):
+        sys.stderr.write("usage: chaingen.py {%s} SIZE (2 to 16384; a nesting 1 on)\n" % ",".join(KINDS))
         return 2
     sys.stdout.write(KINDS[argv[0]](int(argv[1])))
     return 0

@@ -28,4 +28,6 @@ python3 "$src/bench/chaingen.py" ladder 4 > /dev/null 2> err.txt; status=$?
 check "chaingen: unknown kind, status 2 with usage" '[ $status -eq 2 ] && grep -q "^usage: chaingen.py" err.txt'
 python3 "$src/bench/chaingen.py" counter 1 > /dev/null 2>&1; status=$?
 check "chaingen: size 1 refused" '[ $status -eq 2 ]'
+python3 "$src/bench/chaingen.py" addnest 1 > one.recipe 2>&1; status=$?
+check "chaingen: a nesting of one level is the form once" '[ $status -eq 0 ] && grep -qx "y <= -(a) + b" one.recipe'
 finish
