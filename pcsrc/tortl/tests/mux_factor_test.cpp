@@ -387,7 +387,9 @@ TEST_F(Mux_factoring, XorFactorsOfWideComparesAndRefusalKeepsTheList) {
         std::string out = traced(i, &before, &made);
         size_t factors = 0;
         for (size_t at = out.find(" xor "); at != std::string::npos; at = out.find(" xor ", at + 1)) ++factors;
-        if (i == 0) EXPECT_EQ(factors, 4u) << out;
+        if (i == 0) {
+            EXPECT_EQ(factors, 4u) << out;
+        }
         EXPECT_TRUE(Same_function(*v, value(i), before)) << out;
         before->release();
     }
