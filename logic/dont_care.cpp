@@ -1,6 +1,8 @@
 #include "logic/dont_care.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <queue>
 
@@ -53,9 +55,16 @@ void Dont_care::pack(Expr_node* e) {
         to.highest = from.highest;
         to.fill = from.fill_byte;
         // Every bit of the stored bytes, those past the highest number too.
-        for (int i = 0; i < from.length; ++i)
-            for (int k = 0; k < 8; ++k)
-                if ((from.data[i] >> k) & 1) to.members.push_back(static_cast<int16_t>(8 * i + k));
+        for (int i = 0; i < from.length; ++i) {
+            // Eight clear bytes at a time: most of a cube's bytes are.
+            uint64_t word = 0;
+            if (i + 8 <= from.length && (std::memcpy(&word, from.data + i, 8), word == 0)) {
+                i += 7;
+                continue;
+            }
+            for (unsigned b = from.data[i]; b; b &= b - 1)
+                to.members.push_back(static_cast<int16_t>(8 * i + __builtin_ctz(b)));
+        }
     };
     cubes.resize(static_cast<size_t>(sum->cube_count()));
     for (int i = 0; i < sum->cube_count(); ++i) {
