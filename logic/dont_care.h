@@ -3,6 +3,7 @@
 // mentions.
 #pragma once
 
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -25,16 +26,45 @@ public:
     void set_expr(Sum_of_cubes* sum);
     int meets(const Set* set) const;
     Set* add_support_to(Set* set) const;
-
-    Expr_node* expression = nullptr;  // one reference held; always a Sum_of_cubes
-    Set* support = nullptr;           // owned
+    // The condition (always a Sum_of_cubes), made again from the packed form
+    // when it is held packed; it stays made until unpacked_done().
+    Expr_node* expression() const;
+    // The condition made by expression() is not needed any more: it is
+    // held packed again.
+    void unpacked_done() const;
+    int cube_count() const;
+    // The variables the condition reads, rising; null when it is held as a
+    // set that holds every number past its bytes.
+    const std::vector<int>* support_members() const { return wide_support ? nullptr : &support; }
 
     // Counts every change of an entry's condition and every entry deleted,
     // so that an index over the entries knows when it is out of date.
     static unsigned long generation;
 
 private:
-    void compute_support();
+    // A bit set as its members: the numbers of its set bits, its highest
+    // number and its fill byte, from which the same bytes are made again.
+    struct Packed_set {
+        int16_t highest = -1;
+        uint8_t fill = 0;
+        std::vector<int16_t> members;
+    };
+    struct Packed_cube {
+        bool present = false;  // a null entry of the sum
+        Packed_set positive, negative;
+    };
+    // The design's don't-cares are many, and the bit sets of their cubes
+    // and supports store every number below their highest member: held
+    // made, their bytes grow with each one's place among the signals (the
+    // square of an enumeration array's length). Held packed, each costs
+    // what it reads.
+    void pack(Expr_node* e);
+    void compute_support(const Expr_node* e);
+    mutable Expr_node* made = nullptr;  // one reference held; null while packed
+    Sum_of_cubes* shell = nullptr;      // the sum without its cubes: its table and position
+    std::vector<Packed_cube> cubes;
+    std::vector<int> support;
+    Set* wide_support = nullptr;  // owned; the support of a condition held made only
 };
 
 typedef gslist<Dont_care> Dont_care_ptrgslist;

@@ -9,6 +9,7 @@
 
 #include "design/symbol_map.h"
 #include "design/variable_symbol.h"
+#include "logic/espresso/cofactor.h"
 #include "logic/espresso/contain.h"
 #include "logic/espresso/espresso.h"
 #include "logic/logic_messages.h"
@@ -117,8 +118,10 @@ void Sum_of_cubes::write_espresso_input(std::ostream& os, const Set& support, in
     if (dc_sum) dc_sum->write_espresso_rows(os, support, 1);
     if (taken) {
         gslist_iterator<Dont_care> it(*taken);
-        while (Dont_care* d = it.next())
-            static_cast<const Sum_of_cubes*>(d->expression)->write_espresso_rows(os, support, 1);
+        while (Dont_care* d = it.next()) {
+            static_cast<const Sum_of_cubes*>(d->expression())->write_espresso_rows(os, support, 1);
+            d->unpacked_done();
+        }
     }
     os << ".end\n";
 }
@@ -160,7 +163,15 @@ namespace {
 // 2^n of them) ends the call there, whatever the rest would do. Writing and
 // reading that cover as text (rows times columns, quadratic in a wide OR) is
 // then spared; the failure is the same.
-bool Minimizer_refuses(const Sum_of_cubes* f) {
+//
+// A binate cover's complement is built by splitting, and every merge of two
+// halves whose sizes' highest bits add up to more than MERGE_EXPONENT_LIMIT
+// ends the call. So no complement it finishes holds 2^(limit + 2) cubes or
+// more, beyond the at most one cube per variable that the split-off common
+// cube adds (the other steps give fewer); a cover whose complement is known
+// to need more (an OR of n XORs over pairs of their own: 2^n) ends there
+// too, after some thousands of splits that each walk the whole cover.
+bool Minimizer_refuses(const Sum_of_cubes* f, int variables) {
     Set positive, negative;
     for (int i = 0; i < f->cube_count(); ++i) {
         const Cubic_term* c = f->cube(i);
@@ -168,9 +179,12 @@ bool Minimizer_refuses(const Sum_of_cubes* f) {
         positive.union_with(c->positive);
         negative.union_with(c->negative);
     }
-    return !positive.intersects(negative) &&
-           Sum_of_cubes::complement_lower_bound(f, Sum_of_cubes::complement_cube_limit) >
+    if (!positive.intersects(negative))
+        return Sum_of_cubes::complement_lower_bound(f, Sum_of_cubes::complement_cube_limit) >
                Sum_of_cubes::complement_cube_limit;
+    // The minimizer's variables: the cover's and the output.
+    const long most_finished = (1L << (MERGE_EXPONENT_LIMIT + 2)) + variables + 1;
+    return Sum_of_cubes::complement_lower_bound(f, most_finished) > most_finished;
 }
 }  // namespace
 
@@ -186,12 +200,11 @@ int Sum_of_cubes::minimize(const Sum_of_cubes* dc_sum, const Dont_care_list* dc_
     if (dc_sum) dc_sum->add_support(&v);
     Dont_care_ptrgslist taken;
     if (dc_list) dc_list->take_meeting(v, taken);
-    if (!disjoint && (!dc_sum || dc_sum->cube_count() == 0) && taken.is_empty() && Minimizer_refuses(this)) return 0;
     int n = v.count();
+    if (!disjoint && (!dc_sum || dc_sum->cube_count() == 0) && taken.is_empty() && Minimizer_refuses(this, n)) return 0;
     size_t rows = static_cast<size_t>(cube_count() + (dc_sum ? dc_sum->cube_count() : 0));
     gslist_iterator<Dont_care> counted(taken);
-    while (Dont_care* d = counted.next())
-        rows += static_cast<size_t>(static_cast<const Sum_of_cubes*>(d->expression)->cube_count());
+    while (Dont_care* d = counted.next()) rows += static_cast<size_t>(d->cube_count());
     std::string text;
     text.reserve(rows * (static_cast<size_t>(n) + 3) + 64);
     Text_output written(text);

@@ -147,6 +147,53 @@ TEST_F(Minimize, AUnateCoverPastTheComplementLimitIsRefusedUnwritten) {
     for (Sum_of_cubes* s : {wide, eleven, dc, with_dc, binate}) s->release();
 }
 
+// An OR of n XORs over pairs of their own needs 2^n cubes in its
+// complement. From 23 pairs on that is more than any complement the
+// minimizer finishes, so the call is refused unwritten; the minimizer
+// itself, given the text, fails on every such width too (and at 22, where
+// it is still called), and takes the narrow ones.
+TEST_F(Minimize, AnOrOfXorsPastEveryFinishedComplementIsRefusedUnwritten) {
+    std::vector<int> in;
+    for (int i = 0; i < 48; ++i) in.push_back(map.get_index(var("x" + std::to_string(i))));
+    auto xors = [&](int n) {
+        Sum_of_cubes* s = new Sum_of_cubes(&map, nullptr);
+        for (int i = 0; i < n; ++i)
+            for (int first_positive = 0; first_positive < 2; ++first_positive) {
+                Cubic_term* c = new Cubic_term;
+                (first_positive ? c->positive : c->negative).add(in[static_cast<size_t>(2 * i)]);
+                (first_positive ? c->negative : c->positive).add(in[static_cast<size_t>(2 * i + 1)]);
+                s->append_cube(c);
+            }
+        return s;
+    };
+    auto minimizer_takes = [](Sum_of_cubes* f) {
+        Set support;
+        f->add_support(&support);
+        std::ostringstream text;
+        f->write_espresso_input(text, support, support.count(), nullptr, nullptr);
+        std::istringstream again(text.str());
+        std::ostringstream result;
+        char name[] = "Espresso", so[] = "-Dso", onset[] = "-eonset";
+        char* arguments[] = {name, so, onset, nullptr};
+        return Espresso_main(3, arguments, again, result) == 0;
+    };
+    const struct {
+        int pairs;
+        bool written, minimized;
+    } cases[] = {{4, true, true}, {22, true, false}, {23, false, false}, {24, false, false}};
+    for (const auto& c : cases) {
+        Sum_of_cubes* f = xors(c.pairs);
+        Last_input.clear();
+        EXPECT_EQ(f->minimize(nullptr, nullptr, 0), c.minimized ? 1 : 0) << c.pairs;
+        EXPECT_EQ(!Last_input.empty(), c.written) << c.pairs;
+        Sum_of_cubes* again = xors(c.pairs);
+        EXPECT_EQ(minimizer_takes(again), c.minimized) << c.pairs;
+        if (!c.minimized) EXPECT_EQ(f->cube_count(), 2 * c.pairs) << c.pairs;
+        f->release();
+        again->release();
+    }
+}
+
 // Random sums with random don't-cares over 6 variables: the result lies
 // between the on-set without the don't-cares (which take precedence where
 // the two meet) and the on-set with them.

@@ -4,6 +4,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 #include <algorithm>
+#include <cstring>
 #include <random>
 
 #include "logic/tests/sop_test_util.h"
@@ -763,6 +764,48 @@ TEST_F(Dont_cares, SupportAndLists) {
     list.append(new Dont_care(sum("a")));
     list.clear(1);
     EXPECT_TRUE(list.is_empty());
+}
+
+// A don't-care is held as the members of its cubes' sets and made again
+// when asked for: the same cubes with the same bytes (a set sized past its
+// highest member included), as often as asked, and through a replacement
+// by the very sum it gave (one more reference). A cube that holds every
+// number past its bytes is kept as it is.
+TEST_F(Dont_cares, MadeAgainFromTheirMembersByteForByte) {
+    Sum_of_cubes* original = sum("a b' + c' h + f");
+    Cubic_term* wide = new Cubic_term(40, 1);
+    wide->negative.add(3);
+    original->append_cube(wide);
+    Sum_of_cubes* copy = static_cast<Sum_of_cubes*>(original->clone());
+    Dont_care* d = new Dont_care(original);
+    EXPECT_EQ(d->cube_count(), 4);
+    auto same_bytes = [](const Set& x, const Set& y) {
+        return x.highest == y.highest && x.length == y.length && x.fill_byte == y.fill_byte &&
+               (x.length == 0 || std::memcmp(x.data, y.data, x.length) == 0);
+    };
+    for (int round = 0; round < 2; ++round) {
+        const Sum_of_cubes* made = static_cast<const Sum_of_cubes*>(d->expression());
+        ASSERT_EQ(made->cube_count(), copy->cube_count());
+        for (int i = 0; i < made->cube_count(); ++i) {
+            EXPECT_TRUE(same_bytes(made->cube(i)->positive, copy->cube(i)->positive)) << round << " " << i;
+            EXPECT_TRUE(same_bytes(made->cube(i)->negative, copy->cube(i)->negative)) << round << " " << i;
+        }
+        d->unpacked_done();
+    }
+    Sum_of_cubes* again = static_cast<Sum_of_cubes*>(d->expression());
+    again->acquire();
+    d->set_expr(again);
+    EXPECT_EQ(Sum_text(static_cast<Sum_of_cubes*>(d->expression())), Sum_text(copy));
+    EXPECT_TRUE(d->uses_variable(7));
+    EXPECT_FALSE(d->uses_variable(4));
+
+    Sum_of_cubes* everything = sum("a");
+    everything->cube(0)->negative.fill(1);
+    everything->cube(0)->negative.remove(0);
+    d->set_expr(everything);
+    EXPECT_EQ(d->expression(), everything);
+    delete d;
+    copy->release();
 }
 
 // The don't-cares that a minimization takes: in the list's order, each one

@@ -115,7 +115,8 @@ void To_RTL::apply_aliases(int32_t* map, int count) {
             if (Apply_to_sum(d, map, count)) d->rebuild();
     gslist_iterator<Dont_care> entries(*dont_care_list);
     while (Dont_care* d = entries.next()) {
-        Sum_of_cubes* copy = static_cast<Sum_of_cubes*>(d->expression->clone());
+        Sum_of_cubes* copy = static_cast<Sum_of_cubes*>(d->expression()->clone());
+        d->unpacked_done();
         if (Apply_to_sum(copy, map, count)) {
             copy->rebuild();
             d->set_expr(copy);

@@ -241,8 +241,12 @@ void Simplify_RTL::delete_logic(int n, int notes) {
 int Simplify_RTL::needs_complement(int v) {
     int w = info[static_cast<size_t>(v)].signal;
     gslist_iterator<Dont_care> dcs(*owner->dont_care_list);
-    while (Dont_care* d = dcs.next())
-        if (d->uses_variable(w) && Holds_negative(static_cast<Sum_of_cubes*>(d->expression), w)) return 1;
+    while (Dont_care* d = dcs.next()) {
+        if (!d->uses_variable(w)) continue;
+        bool negative = Holds_negative(static_cast<Sum_of_cubes*>(d->expression()), w);
+        d->unpacked_done();
+        if (negative) return 1;
+    }
     for (int e = graph->first_in[v]; e; e = graph->next_in[e]) {
         int u = info[graph->source[e]].signal;
         Sum_of_cubes *left, *right;
@@ -377,7 +381,7 @@ void Simplify_RTL::expand(int v, int cost) {
     gslist_iterator<Dont_care> dcs(*owner->dont_care_list);
     while (Dont_care* d = dcs.next()) {
         if (!d->uses_variable(w)) continue;
-        d->set_expr(Substituted(static_cast<Sum_of_cubes*>(d->expression), w, c, &cache, 1));
+        d->set_expr(Substituted(static_cast<Sum_of_cubes*>(d->expression()), w, c, &cache, 1));
     }
     Variable_symbol* literal = c->target_variable(0, nullptr);
     int instance_refused = 0;

@@ -167,7 +167,7 @@ public:
         for (int i = 0; i < rtl->signal_count(); ++i)
             if (Sum_of_cubes* d = rtl->dont_care_set(i)) dc = Or(dc, sum(d));
         gslist_iterator<Dont_care> it(*rtl->dont_care_list);
-        while (Dont_care* d = it.next()) dc = Or(dc, sum(static_cast<Sum_of_cubes*>(d->expression)));
+        while (Dont_care* d = it.next()) dc = Or(dc, sum(static_cast<Sum_of_cubes*>(d->expression())));
         return Not(dc);
     }
 
@@ -893,7 +893,7 @@ TEST_F(Rtl_optimize, DontCaresOfReadersAndOfTheListFollowTheSubstitution) {
     EXPECT_FALSE(has_logic("v"));
     EXPECT_EQ(Text(rtl->dont_care_set(index("u"))), "a b' c'");
     Set support;
-    static_cast<Sum_of_cubes*>(rtl->dont_care_list->first()->expression)->add_support(&support);
+    static_cast<Sum_of_cubes*>(rtl->dont_care_list->first()->expression())->add_support(&support);
     EXPECT_FALSE(support.contains(index("v")));
 }
 

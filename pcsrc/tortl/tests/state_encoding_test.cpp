@@ -134,7 +134,7 @@ struct Encoding_fixture : testing::Test {
             element[k] = synth->index_of(synth->new_local_signal(info->state_vector->element(k), nullptr, nullptr, 0));
         slist_iterator it(*synth->dont_care_list);
         while (void* e = it.next()) {
-            Sum_of_cubes* s = Cast_to<Sum_of_cubes>(static_cast<Dont_care*>(e)->expression);
+            Sum_of_cubes* s = Cast_to<Sum_of_cubes>(static_cast<Dont_care*>(e)->expression());
             EXPECT_EQ(s->cube_count(), 1);
             const Cubic_term* c = s->cube(0);
             unsigned v = 0;
