@@ -199,7 +199,8 @@ def adapt(text):
     'H' is '1' and 'L' '0' (see vhdlproof's std_logic_literals). The
     arithmetic of vectors (`q + 1`), which
     vhsyn reads as unsigned and for which the printed VHDL names no
-    package, is that of numeric_bit_unsigned and numeric_std_unsigned."""
+    package, is that of numeric_bit_unsigned and numeric_std_unsigned.
+    Every sensitivity list is completed (see SENSITIVITY)."""
     arithmetic = "".join("\nUSE ieee.%s.\"%s\";" % (p, op) for p in ("numeric_bit_unsigned", "numeric_std_unsigned")
                          for op in ("+", "-"))
     text = vhdlproof().ARITHMETIC.sub(lambda m: m.group(0) + arithmetic, text)
