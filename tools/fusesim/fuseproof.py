@@ -199,7 +199,8 @@ def adapt(text):
     'H' is '1' and 'L' '0' (see vhdlproof's std_logic_literals). The
     arithmetic of vectors (`q + 1`), which
     vhsyn reads as unsigned and for which the printed VHDL names no
-    package, is that of numeric_bit_unsigned and numeric_std_unsigned."""
+    package, is that of numeric_bit_unsigned and numeric_std_unsigned.
+    Every sensitivity list is completed (see SENSITIVITY)."""
     arithmetic = "".join("\nUSE ieee.%s.\"%s\";" % (p, op) for p in ("numeric_bit_unsigned", "numeric_std_unsigned")
                          for op in ("+", "-"))
     text = vhdlproof().ARITHMETIC.sub(lambda m: m.group(0) + arithmetic, text)
@@ -236,7 +237,16 @@ def adapt(text):
             return "\n".join(lines)
         text = re.sub(r"^ARCHITECTURE .*?^END \w+;", lambda m: reads(m) if re.search(
             r"^%s(\(\d+\))? <= to_std" % port, m.group(0), flags=re.M) else m.group(0), text, flags=re.M | re.S)
-    return re.sub(r"^\s*ATTRIBUTE \w+ of [^\n]*\n", "", text, flags=re.M | re.I)
+    text = re.sub(r"^\s*ATTRIBUTE \w+ of [^\n]*\n", "", text, flags=re.M | re.I)
+    # vhsyn reads no sensitivity list: a process is a register, a latch or
+    # logic by its statements alone, whatever its list leaves out (an
+    # asynchronous reset, a latch's data, a combinational read). ghdl
+    # simulates it so with the list completed (VHDL-2008's `all`).
+    return SENSITIVITY.sub(r"\1(all)", text)
+
+
+# A process's head with its sensitivity list, as printed.
+SENSITIVITY = re.compile(r"^((?:\w+\s*:\s*)?PROCESS\s*)\((?:[^()]|\([^()]*\))*\)", re.M | re.I)
 
 
 def type_table(vhdl):

@@ -20,7 +20,10 @@
 #     three asynchronous controls; each right one proven, each changed
 #     copy found; a register turned into a latch in a model and a netlist
 #     (its name kept and changed) and a reset-only signal's set narrowed in
-#     a model, found by the simulations;
+#     a model, found by the simulations; processes whose sensitivity lists
+#     leave out a reset, a preset, a latch's enable or data and logic
+#     inputs, proven as vhsyn reads them (the list ignored), and a lost
+#     reset and a latch taken at its enable's edge found;
 #   - the cubes that keep an integer input to its range, against every code;
 #   - chainrun and qdifrun where the VHDL that the proofs read is broken on
 #     purpose (a vifdump that spoils it): none of their proofs against the
