@@ -7,6 +7,11 @@ tests of the simulation proof.
     mutate.py banks DATA IN.jed OUT.jed NAME  the preset and reset rows of the
                                               block of pin NAME's macrocell
                                               exchanged (it must select both)
+    mutate.py latch DATA IN.jed OUT.jed NAME  the D register of pin NAME's
+                                              macrocell made a latch (its
+                                              clock its gate)
+    mutate.py register DATA IN.jed OUT.jed NAME  the latch of pin NAME's
+                                              macrocell made a D register
 
 OUT.jed is a sound JEDEC file (L fields, both checksums) with the notes of
 IN.jed. Prints what it changed; exit 1 when there is nothing to change.
@@ -32,7 +37,7 @@ def write_jedec(path, count, fuses, notes):
 
 
 def main(argv):
-    if len(argv) != 6 or argv[1] not in ("row", "banks"):
+    if len(argv) != 6 or argv[1] not in ("row", "banks", "latch", "register"):
         sys.stderr.write(__doc__)
         return 2
     kind, data, src, dst, name = argv[1:]
@@ -55,6 +60,16 @@ def main(argv):
                     print("pin %d: row of slot %d without column %d" % (p, slot, j))
                     write_jedec(dst, len(fuses), fuses, notes)
                     return 0
+        elif kind in ("latch", "register"):
+            was, to = ("D", "LAT") if kind == "latch" else ("LAT", "D")
+            if cell.kind != was:
+                continue
+            at = dev.fuse_at[("REG2", p)]
+            code = format(["COMB", "D", "T", "LAT"].index(to), "02b")
+            fuses[at:at + 2] = [int(c) for c in code]
+            print("pin %d: %s made %s" % (p, was, to))
+            write_jedec(dst, len(fuses), fuses, notes)
+            return 0
         elif cell.preset and cell.reset:
             ap, ar = block["bank_at"][block["ap"]], block["bank_at"][block["ar"]]
             w = block["width"]
