@@ -73,7 +73,10 @@ before anything sets a register), then all asserted with every data input
 at 0 (at 1 under an even seed), released with the data at 1 and at 0, all
 asserted again with the data the other way (a signal that a control sets
 only under some data is set on one side and not the other, and shows),
-then, where there are several, each on its own, two steps each, and then
+then, where there are several, each on its own, two steps each; the
+registers are then loaded with the data at 1 and at 0, each load followed
+by all controls asserted with the data at 0 and at 1 (a reset or preset
+narrowed to some data leaves a loaded register as it was); and then
 at random cycles for one to three steps, at times together:
 a register that comes out of a reset wrong is found. An integer
 or enumeration input takes a value of its range when drawn. The state
@@ -804,6 +807,21 @@ class Design:
             phase(controls, "1" if level == "0" else "0")
             for c in controls if len(controls) > 1 else []:
                 phase([c], "")
+            # The registers loaded with the data at 1, then at 0, and every
+            # control asserted after each load with the data at 0 and at 1:
+            # a reset or preset that comes only under some data (narrowed)
+            # leaves a loaded register as it was on one side.
+            for load in "10" if clocks else "":
+                for bits in "01":
+                    for n in data:
+                        value[n] = load
+                    drawn(value)
+                    emit()
+                    for level in (True, False):
+                        for c in clocks:
+                            value[c] = self.clocks[c] if level else ("0" if self.clocks[c] == "1" else "1")
+                        emit()
+                    phase(controls, bits)
         first = len(out)
         held = {}  # control -> steps it stays asserted
         still = 0  # cycles the data inputs stay as they are

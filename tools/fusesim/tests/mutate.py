@@ -7,6 +7,15 @@ tests of the simulation proof.
     mutate.py banks DATA IN.jed OUT.jed NAME  the preset and reset rows of the
                                               block of pin NAME's macrocell
                                               exchanged (it must select both)
+    mutate.py latch DATA IN.jed OUT.jed NAME  the D register of pin NAME's
+                                              macrocell made a latch (its
+                                              clock its gate)
+    mutate.py register DATA IN.jed OUT.jed NAME  the latch of pin NAME's
+                                              macrocell made a D register
+    mutate.py narrow DATA IN.jed OUT.jed NAME the reset row of the block of
+                                              pin NAME's macrocell (which
+                                              must select it) with one input
+                                              pin's literal more
 
 OUT.jed is a sound JEDEC file (L fields, both checksums) with the notes of
 IN.jed. Prints what it changed; exit 1 when there is nothing to change.
@@ -32,7 +41,7 @@ def write_jedec(path, count, fuses, notes):
 
 
 def main(argv):
-    if len(argv) != 6 or argv[1] not in ("row", "banks"):
+    if len(argv) != 6 or argv[1] not in ("row", "banks", "latch", "register", "narrow"):
         sys.stderr.write(__doc__)
         return 2
     kind, data, src, dst, name = argv[1:]
@@ -53,6 +62,35 @@ def main(argv):
                     j = row.index(0)
                     fuses[at + j] = 1
                     print("pin %d: row of slot %d without column %d" % (p, slot, j))
+                    write_jedec(dst, len(fuses), fuses, notes)
+                    return 0
+        elif kind in ("latch", "register"):
+            was, to = ("D", "LAT") if kind == "latch" else ("LAT", "D")
+            if cell.kind != was:
+                continue
+            at = dev.fuse_at[("REG2", p)]
+            code = format(["COMB", "D", "T", "LAT"].index(to), "02b")
+            fuses[at:at + 2] = [int(c) for c in code]
+            print("pin %d: %s made %s" % (p, was, to))
+            write_jedec(dst, len(fuses), fuses, notes)
+            return 0
+        elif kind == "narrow":
+            if not cell.reset:
+                continue
+            at, w = block["bank_at"][block["ar"]], block["width"]
+            row, cols = fuses[at:at + w], block["pt"]
+            used = {cols[j] for j in range(w) if row[j] == 0}
+            for j in range(w):
+                i = block["pim"].index(abs(cols[j]))
+                sel, inputs = block["mux"][i], block["mux_inputs"][i]
+                source = inputs[sel] if sel is not None and sel < len(inputs) else None
+                # A literal of an input pin that the row does not take
+                # either way (not the pin of the macrocell itself).
+                if row[j] == 1 and source is not None and source > 0 and source != p and \
+                        source in dev.names.values() and cols[j] not in used and -cols[j] not in used:
+                    fuses[at + j] = 0
+                    pin = next(n for n, v in dev.names.items() if v == source)
+                    print("pin %d: block %d's reset row and %s%s" % (p, cell.lab, "" if cols[j] > 0 else "not ", pin))
                     write_jedec(dst, len(fuses), fuses, notes)
                     return 0
         elif cell.preset and cell.reset:

@@ -23,7 +23,13 @@
 #     a model, found by the simulations; processes whose sensitivity lists
 #     leave out a reset, a preset, a latch's enable or data and logic
 #     inputs, proven as vhsyn reads them (the list ignored), and a lost
-#     reset and a latch taken at its enable's edge found;
+#     reset and a latch taken at its enable's edge found; a register
+#     turned into a latch and a latch into a register in a fuse map, found
+#     by its simulation and
+#     by the formal proof of its decoded PLA, a latch turned into a
+#     register in a model and a register's reset narrowed there (to either
+#     data value), found by the simulation, and a latch cell made a
+#     register and renamed in a netlist, found by the formal proof;
 #   - the cubes that keep an integer input to its range, against every code;
 #   - chainrun and qdifrun where the VHDL that the proofs read is broken on
 #     purpose (a vifdump that spoils it): none of their proofs against the
@@ -246,5 +252,25 @@ for plant in q-latch l-register; do
   status=$?
   check "vhdlproof: the PLA's $plant differs (status $status): $(cat kinds/pld/$plant.log)" \
     '[ $status -eq 1 ] && grep -q "^differs: .*latch" kinds/pld/$plant.log'
+done
+
+# The same where no name matches the design's: an internal register (r,
+# the VHDL's n11_q) made a latch, so and renamed, and vhsyn's complemented
+# latch (ltB) made a register and renamed; each a difference, status 1.
+mkdir kinds/hidden
+sed -e 's/^q <= r$/q <= r xor a/' -e 's/^l <= lt$/l <= lt and d/' kinds/pld/kinds.recipe > kinds/hidden/kinds.recipe
+(cd kinds/hidden && chainrun --no-fit kinds > run.log 2>&1)
+status=$?
+check "chainrun: an internal register and latch proven (status $status): $(grep ' proof: ' kinds/hidden/run.log | cut -c1-120)" \
+  '[ $status -eq 0 ] && grep -q "registers not matched by name" kinds/hidden/run.log'
+rename='s/\([ .]\)r\([ .]\)/\1zz\2/'
+sed 's/^\.ob r\.c $/.ob r.lh /' kinds/hidden/kinds.pla > kinds/hidden/r-latch.pla
+sed -e 's/^\.ob r\.c $/.ob r.lh /' -e "$rename" kinds/hidden/kinds.pla > kinds/hidden/renamed-latch.pla
+sed -e 's/^\.ob ltB\.lh $/.ob ltB.c /' -e 's/ltB/zzB/g' kinds/hidden/kinds.pla > kinds/hidden/renamed-register.pla
+for plant in r-latch renamed-latch renamed-register; do
+  (cd kinds/hidden && ! cmp -s kinds.pla $plant.pla && vhdlproof.py kinds.vif -- $plant.pla > $plant.log 2>&1)
+  status=$?
+  check "vhdlproof: the PLA's $plant differs (status $status): $(cat kinds/hidden/$plant.log)" \
+    '[ $status -eq 1 ] && grep -q "^differs: " kinds/hidden/$plant.log'
 done
 finish
