@@ -25,10 +25,10 @@ PLA (-r: its .phase lines are requests to the minimizer), whose inputs and
 outputs use the same names, brought to the VHDL's forms where the two
 differ (see align: integer ports' widths, input registers, latches, kept
 nodes). berkeley-abc's `cec` then proves the two networks equivalent, a
-register's next state where neither its reset nor its preset holds it; a
-register that neither sets must then start alike at power-up: in the VHDL
-where its output port's initial value puts it (written out, see
-with_initial_values), on the PLA side where the device's register, which
+register's next state where neither its reset nor its preset holds it;
+every register must then start alike at power-up, before any reset or
+preset: in the VHDL where its start value puts it (written out, see
+with_initial_values and start_values), on the PLA side where the device's register, which
 holds 0, shows it through its polarity (see pla_model, power_up). ghdl's
 integer `/`, `rem` and `mod` are written signed (see signed_arithmetic).
 
@@ -36,15 +36,16 @@ Registers are matched by name. Where they cannot be (a register of an
 internal signal gets a name of ghdl's own, like n30_q; a state machine
 encoded apart has other registers), or with --seq, the proof is sequential
 instead: both networks get their registers back, each starting in its
-reset state (0 under an asynchronous reset, 1 under a preset, else its
-power-up state: where the VHDL starts it, its initial value or its type's
-leftmost, also where ghdl's network leaves that out (see start_values), and on
-the PLA side 1 for a name that shows the complement of its register, as
-the device's registers all hold 0 at power-up; the reset and preset act at
-the next clock edge on both sides),
+power-up state, resets and presets included (where the VHDL starts it, its
+initial value or its type's leftmost, also where ghdl's network leaves that
+out (see start_values), and on the PLA side 1 for a name that shows the
+complement of its register, as the device's registers all hold 0 at
+power-up; the reset and preset act at the next clock edge on both sides),
 and berkeley-abc's `pdr` proves that the ports (each one's combinational
 function, or else the state of the register of its name; output enables)
-agree in every reachable state. All registers must share one clock; the
+agree in every reachable state. A register of one name on both sides that
+starts apart is named ("differs at power-up"), the rest proven with it
+started alike. All registers must share one clock; the
 clock functions are compared too.
 
 Prints "equivalent", "differs at power-up: why" or "differs: why"; exit 0

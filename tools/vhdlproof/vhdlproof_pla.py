@@ -252,11 +252,11 @@ def next_where_free(outputs, *sides):
 
 def power_up(v_regs, v_outs, v_inits, modelled, other="PLA", other_state=None):
     """The verdict on the power-up states of the registers matched by name
-    whose next states are proven equal: a register that neither a reset nor
-    a preset sets in the VHDL starts where the VHDL's initial value puts it
-    (cut's `v_inits`); on the other side where pla_model's `modelled` says
-    (or `other_state`, a function of the name)."""
-    compared = sorted(n for n in v_regs if n in v_inits and (n, "AR") not in v_outs and (n, "AP") not in v_outs)
+    whose next states are proven equal: a register starts, before any
+    reset or preset, where the VHDL's start value puts it (cut's
+    `v_inits`); on the other side where pla_model's `modelled` says (or
+    `other_state`, a function of the name)."""
+    compared = sorted(n for n in v_regs if n in v_inits)
     if other_state is None:
         if modelled is None:
             if compared:

@@ -1144,7 +1144,8 @@ def start_values(work, entity):
     the bits; see cut). ghdl's synthesis leaves the initial value out of a
     register or latch that a reset, a preset or a loop of logic holds, so
     the network cannot tell it: a copy of each object that nothing drives,
-    kept, gets ghdl's own encoding of the start value. {} where ghdl does
+    kept, gets ghdl's own encoding of the start value (its initial value,
+    else its type's leftmost value). {} where ghdl does
     not take the copies (the proofs then start such objects as before)."""
     with open(os.path.join(work, "design.vhd")) as f:
         text = f.read()
@@ -1160,33 +1161,53 @@ def start_values(work, entity):
     for m in re.finditer(r"^\s*SIGNAL\s+(\w+(?:\s*,\s*\w+)*)\s*:\s*([^;]*?)\s*;\s*$", arch.group(1),
                          flags=re.M | re.I):
         objects += [(n.strip(), m.group(2)) for n in m.group(1).split(",")]
-    objects = [(n, rest) for n, rest in objects if ":=" in rest]
     if not objects:
         return {}
-    copies = "".join("SIGNAL vhdlproof_start_%s : %s;\n" % (n, rest) for n, rest in objects)
-    copies += "ATTRIBUTE keep : boolean;\n" + "".join(
-        "ATTRIBUTE keep OF vhdlproof_start_%s : SIGNAL IS true;\n" % n for n, _ in objects)
-    at = arch.end(1)
-    with open(os.path.join(work, "starts.vhd"), "w") as f:
-        f.write(text[:at] + copies + text[at:])
-    try:
-        verilog = run(["ghdl", "--synth", "--std=08", "--latches", "--out=verilog", "starts.vhd", "-e", entity],
-                      cwd=work)
-    except ToolFailed:
+
+    def copy(n, rest):
+        # An object without an initial value starts at its type's leftmost
+        # value (an integer range's left bound is no code 0): a function's
+        # variable of the type gives it, as ghdl encodes no default.
+        if ":=" in rest:
+            return "SIGNAL vhdlproof_start_%s : %s;\n" % (n, rest)
+        return ("SUBTYPE vhdlproof_type_%s IS %s;\nFUNCTION vhdlproof_left_%s RETURN vhdlproof_type_%s IS\n"
+                "VARIABLE v : vhdlproof_type_%s;\nBEGIN\nRETURN v;\nEND FUNCTION;\n"
+                "SIGNAL vhdlproof_start_%s : vhdlproof_type_%s := vhdlproof_left_%s;\n" % ((n, rest) + (n,) * 6))
+    verilog = None
+    # Where ghdl refuses the leftmost values' form, the initial values alone.
+    for chosen in (objects, [(n, rest) for n, rest in objects if ":=" in rest]):
+        if not chosen:
+            return {}
+        copies = "".join(copy(n, rest) for n, rest in chosen)
+        copies += "ATTRIBUTE keep : boolean;\n" + "".join(
+            "ATTRIBUTE keep OF vhdlproof_start_%s : SIGNAL IS true;\n" % n for n, _ in chosen)
+        at = arch.end(1)
+        with open(os.path.join(work, "starts.vhd"), "w") as f:
+            f.write(text[:at] + copies + text[at:])
+        try:
+            verilog = run(["ghdl", "--synth", "--std=08", "--latches", "--out=verilog", "starts.vhd", "-e", entity],
+                          cwd=work)
+            break
+        except ToolFailed:
+            continue
+    if verilog is None:
         return {}
     widths = {m.group(2).lower(): m.group(1) for m in
               re.finditer(r"^\s*(?:reg|wire)\s+(\[\s*\d+\s*:\s*\d+\s*\]\s*)?vhdlproof_start_(\w+)\s*;", verilog,
                           flags=re.M)}
     starts = {}
-    for m in re.finditer(r"^\s*vhdlproof_start_(\w+)\s*=\s*\d+'b([01]+)\s*;", verilog, flags=re.M):
+    # A bit of std_ulogic's 'U' (a bit made std_ulogic without a start
+    # value) is X: no start is known for it.
+    for m in re.finditer(r"^\s*vhdlproof_start_(\w+)\s*=\s*\d+'b([01xX]+)\s*;", verilog, flags=re.M):
         name, bits = m.group(1).lower(), m.group(2)
         if widths.get(name) is None:
-            if len(bits) == 1:
+            if bits in ("0", "1"):
                 starts[name] = bits
             continue
         low = int(re.search(r"(\d+)\s*\]", widths[name]).group(1))
         for k, bit in enumerate(reversed(bits)):
-            starts["%s[%d]" % (name, low + k)] = bit
+            if bit in "01":
+                starts["%s[%d]" % (name, low + k)] = bit
     return starts
 
 
