@@ -83,12 +83,13 @@ def never_active(work, inputs, lines, controls):
 
 
 def prove_sequentially(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_body, modelled, other="PLA",
-                       v_inits=None):
+                       v_inits=None, latches_apart=()):
     """The sequential proof (see the head of this file): 0 equivalent, 1
     differs; prints the verdict. `modelled`: pla_model's answer (in the
     proof's spelling); `other` names the side that is not the VHDL;
     `v_inits`: cut's initial states of the VHDL's registers (one that has
-    none starts at 0)."""
+    none starts at 0); `latches_apart`: the latches that start apart (see
+    latch_starts), named with the registers that do."""
     v_regs, v_comb = {}, {}
     for (name, role), (net, high) in v_outs.items():
         if role in REGISTER_ROLES:
@@ -164,39 +165,53 @@ def prove_sequentially(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_b
         p_lines.append(gate(p_forms, "p_forms", ["0" * len(p_forms) + " 0"]))
         v_ports["out__forms"] = ("v_forms", True)
         v_lines.append(".names v_forms")
-    # Both sides start at power-up. A register of one name on both sides
-    # that starts apart is told by its name (a warning of vhsyn or eqtune
-    # may name it), and started alike for the proof of the rest.
+    # Both sides start at power-up.
     v_ones = {n for n, v in (v_inits or {}).items() if v == "1"}
     p_ones = {role_of(o)[0] for o in modelled}
-    apart = [n for n in sorted(set(v_regs) & set(p_regs)) if (n in v_ones) != (n in p_ones)]
-    v_o, v_lines = reclose("v", v_regs, v_ports, v_lines, v_ones)
-    p_o, p_lines = reclose("p", p_regs, p_ports, p_lines, (p_ones - set(apart)) | (v_ones & set(apart)))
-    if set(v_o) != set(p_o):
-        print("differs: clocked registers on one side only")
-        return 1
-    outputs = sorted(v_o)
-    # The PLA's model drives the out_ names itself: the ports are seq_.
-    po = ["seq" + o[3:] for o in outputs]
-    states = {"in_%s_Q" % n for n in v_regs} | {"in_%s_Q" % n for n in p_regs}
-    inputs = sorted((set(v_inputs) | set(p_inputs)) - states)
-    for path, outs, lines in (("vhdl_seq.blif", v_o, v_lines), ("pla_seq.blif", p_o, p_lines)):
-        write(os.path.join(work, path), inputs, po, lines,
-              [gate([outs[o]], x, ["1 1"]) for o, x in zip(outputs, po)])
-    verdict = run(["berkeley-abc", "-c", "miter -m vhdl_seq.blif pla_seq.blif; pdr -T 300"], cwd=work)
     unmatched = "registers not matched by name: %s (VHDL), %s (%s)" % (
         " ".join(sorted(set(v_regs) - set(p_regs))) or "none", " ".join(sorted(set(p_regs) - set(v_regs))) or "none",
         other)
-    if "Property proved" in verdict:
-        if apart:
-            print("differs at power-up: " + "; ".join("%s is %d in the VHDL, %d in the %s" % (
-                n, n in v_ones, n in p_ones, other) for n in apart))
-            return 1
+
+    def pdr(ones):
+        # (0, "") where the ports agree from the starts that `ones` gives
+        # the other side, else (1, where they first differ).
+        v_o, v_seq = reclose("v", v_regs, v_ports, v_lines, v_ones)
+        p_o, p_seq = reclose("p", p_regs, p_ports, p_lines, ones)
+        if set(v_o) != set(p_o):
+            return 1, "differs: clocked registers on one side only"
+        outputs = sorted(v_o)
+        # The PLA's model drives the out_ names itself: the ports are seq_.
+        po = ["seq" + o[3:] for o in outputs]
+        states = {"in_%s_Q" % n for n in v_regs} | {"in_%s_Q" % n for n in p_regs}
+        inputs = sorted((set(v_inputs) | set(p_inputs)) - states)
+        for path, outs, lines in (("vhdl_seq.blif", v_o, v_seq), ("pla_seq.blif", p_o, p_seq)):
+            write(os.path.join(work, path), inputs, po, lines,
+                  [gate([outs[o]], x, ["1 1"]) for o, x in zip(outputs, po)])
+        verdict = run(["berkeley-abc", "-c", "miter -m vhdl_seq.blif pla_seq.blif; pdr -T 300"], cwd=work)
+        if "Property proved" in verdict:
+            return 0, ""
+        m = re.search(r"Output (\d+) of miter .* was asserted in frame (\d+)", verdict)
+        if m:
+            return 1, "differs (sequentially from power-up): %s in clock cycle %s; %s" % (
+                outputs[int(m.group(1))], m.group(2), unmatched)
+        raise ToolFailed("berkeley-abc's pdr gave no verdict: " + verdict.strip()[-500:])
+
+    status, said = pdr(p_ones)
+    if status == 0 and latches_apart:
+        print("differs at power-up: " + "; ".join(latches_apart))
+        return 1
+    if status == 0:
         print("equivalent (sequentially from power-up; %s)" % unmatched)
         return 0
-    m = re.search(r"Output (\d+) of miter .* was asserted in frame (\d+)", verdict)
-    if m:
-        print("differs (sequentially from power-up): %s in clock cycle %s; %s" % (
-            outputs[int(m.group(1))], m.group(2), unmatched))
+    # Registers of one name on both sides that start apart are named (a
+    # warning of vhsyn's or eqtune's may name them) where they are all
+    # that differs: started alike, the ports agree. (A name alone does not
+    # make two registers one: an enumeration's bits are ghdl's code on one
+    # side and vhsyn's on the other, hence the proof from power-up first.)
+    apart = [n for n in sorted(set(v_regs) & set(p_regs)) if (n in v_ones) != (n in p_ones)]
+    if apart and not said.startswith("differs: ") and pdr((p_ones - set(apart)) | (v_ones & set(apart)))[0] == 0:
+        print("differs at power-up: " + "; ".join(["%s is %d in the VHDL, %d in the %s" % (
+            n, n in v_ones, n in p_ones, other) for n in apart] + list(latches_apart)))
         return 1
-    raise ToolFailed("berkeley-abc's pdr gave no verdict: " + verdict.strip()[-500:])
+    print(said)
+    return 1

@@ -1144,8 +1144,7 @@ def start_values(work, entity):
     the bits; see cut). ghdl's synthesis leaves the initial value out of a
     register or latch that a reset, a preset or a loop of logic holds, so
     the network cannot tell it: a copy of each object that nothing drives,
-    kept, gets ghdl's own encoding of the start value (its initial value,
-    else its type's leftmost value). {} where ghdl does
+    kept, gets ghdl's own encoding of the start value. {} where ghdl does
     not take the copies (the proofs then start such objects as before)."""
     with open(os.path.join(work, "design.vhd")) as f:
         text = f.read()
@@ -1158,39 +1157,41 @@ def start_values(work, entity):
     for m in re.finditer(r"^\s*(\w+(?:\s*,\s*\w+)*)\s*:\s*(?:OUT|BUFFER)\s+([^;\n]*?);?\s*$", ent.group(1),
                          flags=re.M | re.I):
         objects += [(n.strip(), m.group(2)) for n in m.group(1).split(",")]
+    ports = {n.lower() for n, _ in objects}
     for m in re.finditer(r"^\s*SIGNAL\s+(\w+(?:\s*,\s*\w+)*)\s*:\s*([^;]*?)\s*;\s*$", arch.group(1),
                          flags=re.M | re.I):
         objects += [(n.strip(), m.group(2)) for n in m.group(1).split(",")]
     if not objects:
         return {}
+    # A port that copies a signal (`o <= s;` outside the processes) shows
+    # the signal's value from the start on, and ghdl names the signal's
+    # register after the port: the port starts where the signal does.
+    signals = {n.lower(): rest for n, rest in objects if n.lower() not in ports}
+    outside = re.sub(r"^\s*(?:\w+\s*:\s*)?PROCESS\b.*?^\s*END\s+PROCESS\b[^\n]*$", "", text[arch.end():],
+                     flags=re.M | re.S | re.I)
+    copies_of = {m.group(1).lower(): m.group(2).lower() for m in
+                 re.finditer(r"^\s*(\w+)\s*<=\s*(\w+)\s*;\s*$", outside, flags=re.M)
+                 if m.group(1).lower() in ports and m.group(2).lower() in signals}
 
     def copy(n, rest):
-        # An object without an initial value starts at its type's leftmost
-        # value (an integer range's left bound is no code 0): a function's
-        # variable of the type gives it, as ghdl encodes no default.
-        if ":=" in rest:
-            return "SIGNAL vhdlproof_start_%s : %s;\n" % (n, rest)
-        return ("SUBTYPE vhdlproof_type_%s IS %s;\nFUNCTION vhdlproof_left_%s RETURN vhdlproof_type_%s IS\n"
-                "VARIABLE v : vhdlproof_type_%s;\nBEGIN\nRETURN v;\nEND FUNCTION;\n"
-                "SIGNAL vhdlproof_start_%s : vhdlproof_type_%s := vhdlproof_left_%s;\n" % ((n, rest) + (n,) * 6))
-    verilog = None
-    # Where ghdl refuses the leftmost values' form, the initial values alone.
-    for chosen in (objects, [(n, rest) for n, rest in objects if ":=" in rest]):
-        if not chosen:
-            return {}
-        copies = "".join(copy(n, rest) for n, rest in chosen)
-        copies += "ATTRIBUTE keep : boolean;\n" + "".join(
-            "ATTRIBUTE keep OF vhdlproof_start_%s : SIGNAL IS true;\n" % n for n, _ in chosen)
-        at = arch.end(1)
-        with open(os.path.join(work, "starts.vhd"), "w") as f:
-            f.write(text[:at] + copies + text[at:])
-        try:
-            verilog = run(["ghdl", "--synth", "--std=08", "--latches", "--out=verilog", "starts.vhd", "-e", entity],
-                          cwd=work)
-            break
-        except ToolFailed:
-            continue
-    if verilog is None:
+        source = copies_of.get(n.lower())
+        if source:
+            rest = "%s := %s" % (rest.partition(":=")[0].strip(), signals[source].partition(":=")[2].strip())
+        return "SIGNAL vhdlproof_start_%s : %s;\n" % (n, rest)
+    objects = [(n, rest) for n, rest in objects if ":=" in (signals[copies_of[n.lower()]] if n.lower() in copies_of
+                                                             else rest)]
+    if not objects:
+        return {}
+    copies = "".join(copy(n, rest) for n, rest in objects)
+    copies += "ATTRIBUTE keep : boolean;\n" + "".join(
+        "ATTRIBUTE keep OF vhdlproof_start_%s : SIGNAL IS true;\n" % n for n, _ in objects)
+    at = arch.end(1)
+    with open(os.path.join(work, "starts.vhd"), "w") as f:
+        f.write(text[:at] + copies + text[at:])
+    try:
+        verilog = run(["ghdl", "--synth", "--std=08", "--latches", "--out=verilog", "starts.vhd", "-e", entity],
+                      cwd=work)
+    except ToolFailed:
         return {}
     widths = {m.group(2).lower(): m.group(1) for m in
               re.finditer(r"^\s*(?:reg|wire)\s+(\[\s*\d+\s*:\s*\d+\s*\]\s*)?vhdlproof_start_(\w+)\s*;", verilog,
