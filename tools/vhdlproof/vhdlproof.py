@@ -158,7 +158,7 @@ def main(argv):
         with open(os.path.join(work, "design.vhd")) as f:
             p_inputs += [p for p in keep_in_range(f.read(), entity, [("v", network), ("p", p_body)])
                          if p not in p_inputs]
-        latches_apart = latch_starts(v_outs, network, v_inits, p_outputs, p_body, turned, renamed)
+        latches_apart = latch_starts(v_outs, network, v_inits, p_outputs, p_body, turned, renamed, modelled)
         # Registers that cannot be matched by name: the sequential proof.
         v_regs = {k[0] for k in v_outs if k[1] == "NEXT"}
         p_regs = {role_of(o)[0] for o in p_outputs if role_of(o)[1] == "NEXT"}

@@ -278,13 +278,16 @@ def power_up(v_regs, v_outs, v_inits, modelled, other="PLA", other_state=None):
     return "differs at power-up: " + "; ".join(apart) if apart else "equivalent"
 
 
-def latch_starts(v_outs, network, v_inits, p_outputs, p_body, turned, renamed, other="PLA"):
+def latch_starts(v_outs, network, v_inits, p_outputs, p_body, turned, renamed, modelled, other="PLA"):
     """The latches of one name on both sides (after name_latches) that
     start apart at power-up, each "NAME is V in the VHDL, P in the PLA":
     in the VHDL where its start value puts it (cut's `v_inits`; a latch
     whose start is not known is not compared), in the PLA at 0, as the
-    device's cells start, or 1 where it holds the complement (`turned`,
-    see complemented_latches); a latch that the PLA names after a port
+    device's cells start, or 1 where it shows the complement: a loop of
+    logic that vhsyn holds as NAMEn (`turned`, see complemented_latches),
+    a latch cell through its polarity (pla_model's `modelled`, as for
+    registers; not compared where that is None); a latch that the PLA
+    names after a port
     that shows it (`renamed`, see name_latches) starts where the VHDL's
     latch does. The proofs give both sides one fed-back value, so only
     the start tells latches apart that agree otherwise."""
@@ -292,12 +295,12 @@ def latch_starts(v_outs, network, v_inits, p_outputs, p_body, turned, renamed, o
     v_latches = {n for (n, role), (net, high) in v_outs.items() if role == "COMB" and net is not None and
                  "in_%s_PIN" % n in network_cone(fanin, net)}
     apart = []
-    for n in sorted(v_latches & set(pla_latches(p_outputs, p_body))):
+    for n in sorted(pla_latches(p_outputs, p_body)):
         own, inverted = renamed.get(n, (n, False))
-        if own not in v_inits:
+        if n not in v_latches or own not in v_inits or modelled is None and n not in turned:
             continue
         v = str(int(v_inits[own]) ^ inverted)
-        p = "1" if n in turned else "0"
+        p = "1" if n in turned or "out_%s_NEXT" % n in modelled else "0"
         if v != p:
             apart.append("%s is %s in the VHDL, %s in the %s" % (n, v, p, other))
     return apart

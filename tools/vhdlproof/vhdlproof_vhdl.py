@@ -1105,6 +1105,8 @@ def synthesize(vif, entity, work, libraries, ghdl_options=(), transform=lambda t
         raise ToolFailed("cannot decide: ghdl's synthesis of the VHDL holds an unknown value (%s)" %
                          unknown.group(0).strip())
     verilog, kept = keep_looped_signals(plain_signals(verilog))
+    starts = start_values(work, entity)
+    verilog, aliases = with_register_starts(verilog, starts)
     with open(os.path.join(work, "kept"), "w") as f:
         f.write("".join(name + "\n" for name in kept))
     with open(os.path.join(work, "design.v"), "w") as f:
@@ -1125,6 +1127,7 @@ def synthesize(vif, entity, work, libraries, ghdl_options=(), transform=lambda t
     run(["yosys", "-q", "-p", "read_verilog design.v; hierarchy -top %s; proc; flatten; tribuf; %s; memory; "
          "%s; techmap; %s; dffunmap; opt_clean -purge; write_blif design.part.blif" % (entity, opt, opt, opt)],
         cwd=work)
+    named_after_signals(os.path.join(work, "design.part.blif"), aliases)
     index_elements(os.path.join(work, "design.part.blif"), vhdl)
     names, signs = composite_fields(vhdl)
     with open(os.path.join(work, "fields"), "w") as f:
@@ -1133,9 +1136,55 @@ def synthesize(vif, entity, work, libraries, ghdl_options=(), transform=lambda t
     with open(os.path.join(work, "codes"), "w") as f:
         f.write("".join("%s %s\n" % (name, " ".join(codes)) for name, codes in sorted(coded.items())))
     with open(os.path.join(work, "starts"), "w") as f:
-        f.write("".join("%s %s\n" % x for x in sorted(start_values(work, entity).items())))
+        f.write("".join("%s %s\n" % x for x in sorted(starts.items())))
     os.replace(os.path.join(work, "design.part.blif"), os.path.join(work, "design.blif"))
     return vhdl
+
+
+def with_register_starts(verilog, starts):
+    """ghdl's Verilog with each register that it leaves without an initial
+    value (one that a reset or preset holds) given the start value of the
+    signal it drives (`starts`, see start_values), as the signal's wire's
+    init (the register keeps the signal's name): yosys would otherwise
+    take the start for a don't-care and merge two registers that load the
+    same data under the same reset but start apart. Returns the Verilog
+    and {register: the signal}: yosys then names the register after
+    ghdl's register, not the signal (see named_after_signals)."""
+    regs = {m.group(1) for m in re.finditer(r"^\s*reg\s*(?:\[[^\]]*\]\s*)?(\w+);$", verilog, flags=re.M)}
+    wires = {m.group(2): m.group(1) for m in
+             re.finditer(r"^\s*wire\s*(\[\s*\d+\s*:\s*\d+\s*\]\s*)?(\w+);$", verilog, flags=re.M)}
+    given, taken, aliases = {}, set(), {}
+    for m in re.finditer(r"^\s*assign (\w+) = (\w+);", verilog, flags=re.M):
+        name, reg = m.group(1), m.group(2)
+        if reg not in regs or reg in taken or name not in wires:
+            continue
+        taken.add(reg)
+        width = re.search(r"(\d+)\s*:\s*(\d+)", wires[name] or "")
+        if width is None:
+            bits = [starts.get(name.lower())]
+        else:
+            high, low = int(width.group(1)), int(width.group(2))
+            bits = [starts.get("%s[%d]" % (name.lower(), k)) for k in range(high, low - 1, -1)]
+        if None not in bits:
+            given[name] = "%d'b%s" % (len(bits), "".join(bits))
+            aliases[reg] = name
+    return re.sub(r"^(\s*)(wire\s*(?:\[[^\]]*\]\s*)?(\w+);)$",
+                  lambda m: "%s(* init = %s *) %s" % (m.group(1), given[m.group(3)], m.group(2))
+                  if m.group(3) in given else m.group(0), verilog, flags=re.M), aliases
+
+
+def named_after_signals(path, aliases):
+    """The BLIF file with the nets of each register in `aliases`
+    ({register: signal}, see with_register_starts) named after its signal
+    again (`n87_q[1]` as `m[1]`), where the signal's name is free."""
+    with open(path) as f:
+        text = f.read()
+    for reg, name in sorted(aliases.items()):
+        if re.search(r"(?<![\w$.])%s(?![\w$])" % re.escape(name), text):
+            continue
+        text = re.sub(r"(?<![\w$.])%s(?=\[|\s|$)" % re.escape(reg), name, text, flags=re.M)
+    with open(path, "w") as f:
+        f.write(text)
 
 
 def start_values(work, entity):
