@@ -1106,7 +1106,7 @@ def synthesize(vif, entity, work, libraries, ghdl_options=(), transform=lambda t
                          unknown.group(0).strip())
     verilog, kept = keep_looped_signals(plain_signals(verilog))
     starts = start_values(work, entity)
-    verilog, aliases = with_register_starts(verilog, starts)
+    plain, (verilog, aliases) = verilog, with_register_starts(verilog, starts)
     with open(os.path.join(work, "kept"), "w") as f:
         f.write("".join(name + "\n" for name in kept))
     with open(os.path.join(work, "design.v"), "w") as f:
@@ -1124,9 +1124,19 @@ def synthesize(vif, entity, work, libraries, ghdl_options=(), transform=lambda t
     # preset), so a register that two asynchronous branches set lost a
     # value of its clocked data; dffunmap would put the mux back anyway.
     opt = "opt_expr; opt_merge -nomux; opt_muxtree; opt_reduce; opt_merge; opt_dff -keepdc -nosdff; opt_clean; opt_expr"
-    run(["yosys", "-q", "-p", "read_verilog design.v; hierarchy -top %s; proc; flatten; tribuf; %s; memory; "
-         "%s; techmap; %s; dffunmap; opt_clean -purge; write_blif design.part.blif" % (entity, opt, opt, opt)],
-        cwd=work)
+    script = ("read_verilog design.v; hierarchy -top %s; proc; flatten; tribuf; %s; memory; "
+              "%s; techmap; %s; dffunmap; opt_clean -purge; write_blif design.part.blif" % (entity, opt, opt, opt))
+    try:
+        run(["yosys", "-q", "-p", script], cwd=work)
+    except ToolFailed as e:
+        # A start given to a bit that a constant drives conflicts with it
+        # in yosys: then the network without the starts.
+        if not aliases or "init" not in str(e):
+            raise
+        aliases = {}
+        with open(os.path.join(work, "design.v"), "w") as f:
+            f.write(signed_arithmetic(complete_cases(plain)))
+        run(["yosys", "-q", "-p", script], cwd=work)
     named_after_signals(os.path.join(work, "design.part.blif"), aliases)
     index_elements(os.path.join(work, "design.part.blif"), vhdl)
     names, signs = composite_fields(vhdl)
@@ -1218,29 +1228,45 @@ def start_values(work, entity):
     signals = {n.lower(): rest for n, rest in objects if n.lower() not in ports}
     outside = re.sub(r"^\s*(?:\w+\s*:\s*)?PROCESS\b.*?^\s*END\s+PROCESS\b[^\n]*$", "", text[arch.end():],
                      flags=re.M | re.S | re.I)
-    copies_of = {m.group(1).lower(): m.group(2).lower() for m in
-                 re.finditer(r"^\s*(\w+)\s*<=\s*(\w+)\s*;\s*$", outside, flags=re.M)
-                 if m.group(1).lower() in ports and m.group(2).lower() in signals}
+    # (A field, an element or a value of signals so read: each signal read
+    # at its initial value, a constant of its own.)
+    word = re.compile(r"(?<![\w'.])(%s)(?!\w)" % "|".join(map(re.escape, sorted(signals))), flags=re.I) \
+        if signals else None
+    copies_of = {}
+    for m in re.finditer(r"^\s*(\w+)\s*<=\s*([^;\n]+);\s*$", outside, flags=re.M):
+        port, expr = m.group(1).lower(), m.group(2)
+        read = {x.lower() for x in word.findall(expr)} if word else set()
+        if port in ports and read and all(":=" in signals[x] for x in read) and \
+                not re.search(r"\b(WHEN|ELSE|SELECT)\b|'(EVENT|STABLE)", expr, flags=re.I):
+            copies_of[port] = (word.sub(lambda x: "vhdlproof_init_" + x.group(1).lower(), expr), read)
 
     def copy(n, rest):
-        source = copies_of.get(n.lower())
-        if source:
-            rest = "%s := %s" % (rest.partition(":=")[0].strip(), signals[source].partition(":=")[2].strip())
+        if n.lower() in copies_of:
+            rest = "%s := %s" % (rest.partition(":=")[0].strip(), copies_of[n.lower()][0])
         return "SIGNAL vhdlproof_start_%s : %s;\n" % (n, rest)
-    objects = [(n, rest) for n, rest in objects if ":=" in (signals[copies_of[n.lower()]] if n.lower() in copies_of
-                                                             else rest)]
+    objects = [(n, rest) for n, rest in objects if ":=" in rest]
     if not objects:
         return {}
-    copies = "".join(copy(n, rest) for n, rest in objects)
-    copies += "ATTRIBUTE keep : boolean;\n" + "".join(
-        "ATTRIBUTE keep OF vhdlproof_start_%s : SIGNAL IS true;\n" % n for n, _ in objects)
-    at = arch.end(1)
-    with open(os.path.join(work, "starts.vhd"), "w") as f:
-        f.write(text[:at] + copies + text[at:])
-    try:
-        verilog = run(["ghdl", "--synth", "--std=08", "--latches", "--out=verilog", "starts.vhd", "-e", entity],
-                      cwd=work)
-    except ToolFailed:
+    verilog = None
+    # Where ghdl refuses a port's start so read, the ports' own.
+    for through in (True, False):
+        chosen = copies_of if through else {}
+        constants = "".join("CONSTANT vhdlproof_init_%s : %s;\n" % (x, signals[x])
+                            for x in sorted({x for _, r in chosen.values() for x in r}))
+        copies = constants + "".join(copy(n, rest) if through or n.lower() not in copies_of
+                                     else "SIGNAL vhdlproof_start_%s : %s;\n" % (n, rest) for n, rest in objects)
+        copies += "ATTRIBUTE keep : boolean;\n" + "".join(
+            "ATTRIBUTE keep OF vhdlproof_start_%s : SIGNAL IS true;\n" % n for n, _ in objects)
+        at = arch.end(1)
+        with open(os.path.join(work, "starts.vhd"), "w") as f:
+            f.write(text[:at] + copies + text[at:])
+        try:
+            verilog = run(["ghdl", "--synth", "--std=08", "--latches", "--out=verilog", "starts.vhd", "-e", entity],
+                          cwd=work)
+            break
+        except ToolFailed:
+            continue
+    if verilog is None:
         return {}
     widths = {m.group(2).lower(): m.group(1) for m in
               re.finditer(r"^\s*(?:reg|wire)\s+(\[\s*\d+\s*:\s*\d+\s*\]\s*)?vhdlproof_start_(\w+)\s*;", verilog,
