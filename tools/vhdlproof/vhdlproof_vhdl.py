@@ -180,9 +180,17 @@ def static_drivers(text):
             values[n] = (m.group(0), m.group(2).strip())
     if not values:
         return text
-    decls = re.sub(r"^(\s*)SIGNAL(\s+(\w+)\s*:[^;:]*?)\s*(?::=[^;]*)?;",
-                   lambda d: "%sCONSTANT%s := %s;" % (d.group(1), d.group(2), values[d.group(3).lower()][1])
-                   if d.group(3).lower() in values else d.group(0), arch.group(1), flags=re.M | re.I)
+    # Each constant goes last among the declarations, after the constants
+    # and types its value names.
+    constants = []
+
+    def constant(d):
+        if d.group(2).lower() not in values:
+            return d.group(0)
+        constants.append("CONSTANT%s := %s;\n" % (d.group(1), values[d.group(2).lower()][1]))
+        return ""
+    decls = re.sub(r"^[ \t]*SIGNAL(\s+(\w+)\s*:[^;:]*?)\s*(?::=[^;]*)?;[ \t]*\n", constant, arch.group(1),
+                   flags=re.M | re.I) + "".join(constants)
     for line, _ in values.values():
         body = body.replace(line, "", 1)
     return text[:arch.start(1)] + decls + text[arch.end(1):arch.start(2)] + body + text[arch.end(2):]
