@@ -143,7 +143,9 @@ def nested_reads(text):
         word = re.match(r"\s*(\w+)", index).group(1)
         index_type = "integer" if re.match(r"[-+\d]", index.strip()) or \
             re.search(r"\b(to|downto)\b", index, re.I) and not re.search(r"\bRANGE\b", index, re.I) else word
-        result = re.sub(r"\s*\(.*$", "", element)
+        # The element's type mark, without its constraint (a vector's
+        # index range, an integer's range).
+        result = re.match(r"\s*(\w+)", element).group(1)
         functions.append("FUNCTION %sat_%s (a : %s; i : %s) RETURN %s IS\nBEGIN\n\tRETURN a(i);\nEND %sat_%s;" %
                          (OWN, t, t, index_type, result, OWN, t))
     head = text[:arch.end()]
