@@ -35,7 +35,6 @@ def adapt(text):
     and rotates are those of bit_vector, written out (see
     BIT_VECTOR_OPERATORS)."""
     text = re.sub(r"^\s*ATTRIBUTE \w+ of [^\n]*\n", "", text, flags=re.M | re.I)
-    text = static_drivers(text)
     text = nested_reads(text)
     text = with_initial_values(text)
     text = held_signals(text)
@@ -151,51 +150,6 @@ def nested_reads(text):
     head = text[:arch.end()]
     cut_at = head.rfind("BEGIN")
     return head[:cut_at] + "".join(f + "\n" for f in functions) + head[cut_at:] + "\n".join(out)
-
-
-def static_drivers(text):
-    """A signal whose one driver is a concurrent assignment of a static
-    value becomes a constant of that value: ghdl's synthesis (2.0) reads
-    such a signal, where a signal index reads it, as a ROM of its initial
-    value and not of what drives it (`SIGNAL s : a4 := "0000"; s <=
-    "0110";`, `s(k)` reads 0), and stops with an internal error where it
-    has no initial value. Synthesis gives the signal the driven value
-    from the start, as the constant holds it."""
-    arch = re.search(r"^ARCHITECTURE \w+ OF \w+ IS\n(.*?)^BEGIN$(.*?)^END \w+;", text, flags=re.M | re.S | re.I)
-    if not arch:
-        return text
-    body = arch.group(2)
-    signals = {n.lower() for n in re.findall(r"^\s*SIGNAL\s+(\w+)\s*:", arch.group(1), flags=re.M | re.I)}
-    names = set(signals)
-    for group in re.findall(r"^\s*(\w+(?:\s*,\s*\w+)*)\s*:\s*(?:IN|OUT|INOUT|BUFFER)\b", text, flags=re.M | re.I):
-        names |= {n.strip().lower() for n in group.split(",")}
-    targets = {}
-    for m in TARGET.finditer(body):
-        targets[m.group(2).lower()] = targets.get(m.group(2).lower(), 0) + 1
-    outside = PROCESS.sub("", body)
-    values = {}
-    for m in re.finditer(r"^[ \t]*(\w+)[ \t]*<=([^;]*);[ \t]*$", outside, flags=re.M):
-        n = m.group(1).lower()
-        words = {w.lower() for w in re.findall(r"(?<!')\b[A-Za-z]\w*", re.sub(r'"[^"]*"', "", m.group(2)))}
-        if n in signals and targets.get(n) == 1 and not words & names and "'" not in m.group(2).replace("'0'", "") \
-                .replace("'1'", ""):
-            values[n] = (m.group(0), m.group(2).strip())
-    if not values:
-        return text
-    # Each constant goes last among the declarations, after the constants
-    # and types its value names.
-    constants = []
-
-    def constant(d):
-        if d.group(2).lower() not in values:
-            return d.group(0)
-        constants.append("CONSTANT%s := %s;\n" % (d.group(1), values[d.group(2).lower()][1]))
-        return ""
-    decls = re.sub(r"^[ \t]*SIGNAL(\s+(\w+)\s*:[^;:]*?)\s*(?::=[^;]*)?;[ \t]*\n", constant, arch.group(1),
-                   flags=re.M | re.I) + "".join(constants)
-    for line, _ in values.values():
-        body = body.replace(line, "", 1)
-    return text[:arch.start(1)] + decls + text[arch.end(1):arch.start(2)] + body + text[arch.end(2):]
 
 
 # A process as printed: its head (label, sensitivity list, declarations),
