@@ -1596,9 +1596,15 @@ def roles(design):
     return result
 
 
-def model(design, inputs, out_keys, path, read_both=frozenset()):
+def model(design, inputs, out_keys, path, read_both=frozenset(), same=None):
+    """SAME: duplicate -> kept register: the duplicate's state is the kept
+    one's, and a design without the duplicate shows the kept one's
+    functions in its place (see compare)."""
+    same = same or {}
     blif = Blif()
     pi = {k: "in_%s_%s" % (clean(k[0]), clean(k[1] or "PIN")) for k in inputs}
+    for dup, kept in same.items():
+        pi[(dup, "Q")] = pi[(kept, "Q")]
     has = roles(design)
     by_type = {}
     for i in design.kept():
@@ -1740,6 +1746,10 @@ def model(design, inputs, out_keys, path, read_both=frozenset()):
     names = []
     for key in out_keys:
         name, role = key
+        out = "out_%s_%s" % (clean(name), clean(role))
+        if key not in has and name in same and not any(n == name for n, _ in has):
+            name = same[name]
+            key = (name, role)
         if role == "FORMS":
             s = next_state(name, True) if (name, "NEXT") in has else blif.const(0)
         elif key not in has:
@@ -1755,12 +1765,11 @@ def model(design, inputs, out_keys, path, read_both=frozenset()):
                 s = blif.inv(s)
         else:
             s = value(has[key][0], frozenset())
-        out = "out_%s_%s" % (clean(name), clean(role))
         blif.lines.append(".names %s %s\n1 1" % (s, out))
         names.append(out)
     with open(path, "w") as f:
         f.write(".model %s\n" % clean(os.path.basename(path)))
-        f.write(".inputs %s\n" % " ".join(pi[k] for k in inputs))
+        f.write(".inputs %s\n" % " ".join(pi[k] for k in inputs if not (k[1] == "Q" and k[0] in same)))
         f.write(".outputs %s\n" % " ".join(names))
         f.write("\n".join(blif.lines) + "\n.end\n")
 
@@ -1781,12 +1790,12 @@ def input_keys(design):
     return keys
 
 
-def convert(a_files, b_files, a_requests, b_requests, a_blif, b_blif, path=None):
+def convert(a_files, b_files, a_requests, b_requests, a_blif, b_blif, path=None, same=None):
     """Writes both models; returns the list of output differences (see
     convert_readings: where there are several readings, the models of the
     others are written beside, and the differences are those of the first
     when no reading is without)."""
-    return convert_readings(a_files, b_files, a_requests, b_requests, a_blif, b_blif, path)[1]
+    return convert_readings(a_files, b_files, a_requests, b_requests, a_blif, b_blif, path, same)[1]
 
 
 def reading_path(path, k):
@@ -1796,7 +1805,7 @@ def reading_path(path, k):
     return path if k == 0 else "%s.%d%s" % (root, k, ext)
 
 
-def convert_readings(a_files, b_files, a_requests, b_requests, a_blif, b_blif, path=None):
+def convert_readings(a_files, b_files, a_requests, b_requests, a_blif, b_blif, path=None, same=None):
     """Writes the models of every reading without output differences, the
     first at a_blif and b_blif, the others at reading_path(a_blif, k) and
     reading_path(b_blif, k) (k = 1, 2, ...); returns (their number, the
@@ -1818,7 +1827,7 @@ def convert_readings(a_files, b_files, a_requests, b_requests, a_blif, b_blif, p
         x, y = (a, b) if len(ways) == 1 else (copy.deepcopy(a), copy.deepcopy(b))
         x.take_over_reading(wa)
         y.take_over_reading(wb)
-        diffs = compare(x, y, reading_path(a_blif, written), reading_path(b_blif, written))
+        diffs = compare(x, y, reading_path(a_blif, written), reading_path(b_blif, written), same)
         if first is None:
             first = diffs
         if not diffs:
@@ -1826,9 +1835,18 @@ def convert_readings(a_files, b_files, a_requests, b_requests, a_blif, b_blif, p
     return written, ([] if written else first)
 
 
-def compare(a, b, a_blif, b_blif):
+def compare(a, b, a_blif, b_blif, same=None):
     """The rest of the first pass on both sides, then both models; the list
-    of output differences."""
+    of output differences.
+
+    SAME (duplicate -> kept): registers that devplace merged as duplicates
+    ("Duplicate Node Logic" in its report), so that the fuse map holds only
+    the kept one. Where one side has the duplicate and the other has not,
+    both sides read the duplicate's state as the kept one's and the side
+    without it shows the kept one's functions in its place: the proof then
+    holds only where the duplicate's next state, clock, preset and reset
+    are the kept one's (and both start alike, which equal polarities give),
+    so that the two hold the same value in every state."""
     # A node one side substituted (a constant node that the minimizer made
     # after pass 1, say) is buried logic the other side cannot show.
     a.uncompared, b.uncompared = set(b.substituted), set(a.substituted)
@@ -1838,6 +1856,17 @@ def compare(a, b, a_blif, b_blif):
     a.latch_step(b)
     b.latch_step(a)
     ra, rb = set(roles(a)), set(roles(b))
+    tied = {}
+    for dup, kept in (same or {}).items():
+        dup, kept = lower(dup), lower(kept)
+        with_dup = [d for d, r in ((a, ra), (b, rb)) if (dup, "NEXT") in r]
+        without = [r for r in (ra, rb) if not any(n == dup for n, _ in r)]
+        if len(with_dup) != 1 or len(without) != 1 or not all((kept, "NEXT") in r for r in (ra, rb)):
+            continue
+        if with_dup[0].polarity(dup) != with_dup[0].polarity(kept):
+            raise NotModelled("the duplicate %s and %s have other polarities" % (dup, kept))
+        tied[dup] = kept
+        without[0] |= {(dup, role) for n, role in without[0] if n == kept}
     keys = input_keys(a) | input_keys(b) | {(n, "Q") for n, r in ra | rb if r == "NEXT"}
     read_both = {n for n, t in keys if t == SUFFIX[CMB] and (n, SUFFIX[PIN]) in keys}
     keys |= {(n, SUFFIX[PIN]) for n, t in keys if t == SUFFIX[CMB]}
@@ -1849,8 +1878,8 @@ def compare(a, b, a_blif, b_blif):
     optional = {SUFFIX[t] for t in range(13, 21)}
     diffs = (["output %s.%s only in the first design" % k for k in sorted(ra - rb) if k[1] not in optional] +
              ["output %s.%s only in the second design" % k for k in sorted(rb - ra) if k[1] not in optional])
-    model(a, inputs, outs, a_blif, read_both)
-    model(b, inputs, outs, b_blif, read_both)
+    model(a, inputs, outs, a_blif, read_both, tied)
+    model(b, inputs, outs, b_blif, read_both, tied)
     return diffs
 
 
@@ -1868,6 +1897,8 @@ def main():
     ap.add_argument("--a-requests", action="store_true", help="that side's .phase lines are requests to the minimizer")
     ap.add_argument("--b-requests", action="store_true")
     ap.add_argument("--path", help="the directory of pld.opt (else the current directory, then PATH)")
+    ap.add_argument("--same", action="append", default=[], metavar="DUP=KEPT",
+                    help="a register that devplace merged into another as its duplicate (see compare)")
     ap.add_argument("--batch", help="a file of jobs, one a line: STEM<tab>[-r] A files<tab>[-r] B files; "
                     "writes STEM.a.blif and STEM.b.blif and prints 'STEM ok' (or 'STEM ok N' for N readings, "
                     "the others in STEM.a.K.blif and STEM.b.K.blif) or 'STEM differs: ...'")
@@ -1893,8 +1924,9 @@ def main():
     if not (args.a and args.b and args.a_blif and args.b_blif):
         ap.error("--a, --b, --a-blif and --b-blif are needed without --batch")
     try:
+        same = dict(w.split("=", 1) for w in args.same)
         n, diffs = convert_readings(args.a, args.b, args.a_requests, args.b_requests, args.a_blif, args.b_blif,
-                                    args.path)
+                                    args.path, same)
     except (Refused, NotModelled) as e:
         sys.stderr.write("pla2blif: %s: %s\n" % (type(e).__name__.lower(), e))
         return 2

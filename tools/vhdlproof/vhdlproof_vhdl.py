@@ -35,6 +35,7 @@ def adapt(text):
     and rotates are those of bit_vector, written out (see
     BIT_VECTOR_OPERATORS)."""
     text = re.sub(r"^\s*ATTRIBUTE \w+ of [^\n]*\n", "", text, flags=re.M | re.I)
+    text = nested_reads(text)
     text = with_initial_values(text)
     text = held_signals(text)
     # A process that waits until its clock is at a level waits for the
@@ -56,6 +57,99 @@ def adapt(text):
     return BIT_VECTOR_OPERATORS + WORDS.sub(lambda m: m.group(0) if not m.group(3) else
                                             "std_ulogic_vector" if m.group(3).lower() == "bit_vector" else
                                             "std_ulogic", text)
+
+
+def balanced(text, i):
+    """The end (after the closing bracket) of the bracket opening at i,
+    string and character literals kept whole; -1 when it does not close."""
+    depth = 0
+    while i < len(text):
+        c = text[i]
+        if c == '"':
+            i = text.find('"', i + 1)
+            if i < 0:
+                return -1
+        elif c == "'" and text[i + 2:i + 3] == "'" and not text[i - 1:i].isalnum():
+            i += 2
+        elif c == "(":
+            depth += 1
+        elif c == ")":
+            depth -= 1
+            if depth == 0:
+                return i + 1
+        elif c in ";\n":
+            return -1
+        i += 1
+    return -1
+
+
+def nested_reads(text):
+    """A read of an element of an element, `t(i)(k)`, of an object whose
+    array type the architecture declares as an array of arrays, through a
+    function of the proof's own: ghdl's synthesis (2.0) folds the two
+    indexes into one position of the object's bits as if the inner array's
+    length were a power of two, and so reads other elements where it is not
+    (`tb(0)(1)` of an array of 6-element arrays reads `tb(0)(5)`'s bit,
+    say); through the function it reads each level by itself. An
+    assignment's target is left as it is."""
+    arch = re.search(r"^ARCHITECTURE \w+ OF \w+ IS\n(.*?)^BEGIN$", text, flags=re.M | re.S | re.I)
+    if not arch:
+        return text
+    decls = arch.group(1)
+    arrays = {name.lower(): (index.strip(), element.strip()) for name, index, element in
+              re.findall(r"^TYPE (\w+) IS ARRAY \((.*)\) OF (.*?);$", decls, flags=re.M | re.I)}
+    # Each array of arrays: the inner array type.
+    inner = {name: element.lower() for name, (_, element) in arrays.items() if element.lower() in arrays}
+    if not inner:
+        return text
+    objects = {}
+    for names, type_ in re.findall(r"^\s*(?:CONSTANT|SIGNAL)\s+(\w+(?:\s*,\s*\w+)*)\s*:\s*(\w+)", text,
+                                   flags=re.M | re.I) + \
+            re.findall(r"^\s*(\w+(?:\s*,\s*\w+)*)\s*:\s*(?:IN|OUT|INOUT|BUFFER)\s+(\w+)", text, flags=re.M | re.I):
+        if type_.lower() in inner:
+            for n in names.split(","):
+                objects[n.strip().lower()] = inner[type_.lower()]
+    if not objects:
+        return text
+    used = set()
+    name = re.compile(r"(?<![\w'.])(%s)\s*\(" % "|".join(map(re.escape, objects)), re.I)
+    out = []
+    for line in text[arch.end():].split("\n"):
+        target = TARGET.match(line)
+        start = target.end() if target else 0
+        pos = start
+        while True:
+            m = name.search(line, pos)
+            if not m:
+                break
+            first = balanced(line, m.end() - 1)
+            second = first + len(line[first:]) - len(line[first:].lstrip()) if first > 0 else -1
+            if second < 0 or line[second:second + 1] != "(" or balanced(line, second) < 0:
+                pos = m.end()
+                continue
+            end = balanced(line, second)
+            t = objects[m.group(1).lower()]
+            used.add(t)
+            call = "%sat_%s(%s, %s)" % (OWN, t, line[m.start():first], line[second + 1:end - 1])
+            line = line[:m.start()] + call + line[end:]
+            pos = m.start() + len(call)
+        out.append(line)
+    functions = []
+    for t in sorted(used):
+        index, element = arrays[t]
+        # The index's type: an integer range, else the type that the range
+        # names first (an enumeration, bit).
+        word = re.match(r"\s*(\w+)", index).group(1)
+        index_type = "integer" if re.match(r"[-+\d]", index.strip()) or \
+            re.search(r"\b(to|downto)\b", index, re.I) and not re.search(r"\bRANGE\b", index, re.I) else word
+        # The element's type mark, without its constraint (a vector's
+        # index range, an integer's range).
+        result = re.match(r"\s*(\w+)", element).group(1)
+        functions.append("FUNCTION %sat_%s (a : %s; i : %s) RETURN %s IS\nBEGIN\n\tRETURN a(i);\nEND %sat_%s;" %
+                         (OWN, t, t, index_type, result, OWN, t))
+    head = text[:arch.end()]
+    cut_at = head.rfind("BEGIN")
+    return head[:cut_at] + "".join(f + "\n" for f in functions) + head[cut_at:] + "\n".join(out)
 
 
 # A process as printed: its head (label, sensitivity list, declarations),
