@@ -369,6 +369,15 @@ private:
     std::unordered_set<std::string> run_names_;
     Sym_entry* before_run_ = nullptr;  // the entry the run follows
     Sym_entry* run_last_ = nullptr;
+    // Whether a name may be visible from an entry on: false only where no
+    // entry from there back to the table's head bears it and none of those
+    // that reach into other regions or tables finds it. A design of
+    // thousands of signals made every look-up before a run walk all of them.
+    bool may_be_visible_from(const std::string& name, Sym_entry* start);
+    std::unordered_set<std::string> earlier_names_;  // of the entries from indexed_from_ back
+    std::vector<Sym_entry*> earlier_reaching_;       // use clauses, continued regions among them
+    Sym_entry* indexed_from_ = nullptr;
+    bool earlier_open_ = false;  // an entry among them that walks all before it
     // Per port, the output signal that the drivers of its group share.
     std::unordered_map<Variable_symbol*, Variable_symbol*> group_output_;
 };

@@ -8,8 +8,10 @@
 #include "design/symbol_map.h"
 #include "design/symbol_table.h"
 #include "design/tokens.h"
+#include "design/use_clauses.h"
 #include "design/variable_symbol.h"
 #include "foundation/frame/allocator.h"
+#include "foundation/frame/hash.h"
 #include "foundation/frame/options.h"
 #include "foundation/frame/report.h"
 #include "foundation/frame/text_utils.h"
@@ -111,8 +113,40 @@ bool QDF::name_taken(const std::string& name) {
     // Every walk of the table passed over all the signals made so far, which
     // made a netlist of n cells take n^2 steps.
     if (run_last_ && before_run_ && symbol_table->current == run_last_)
-        return run_names_.count(name) || symbol_table->lookup(name.c_str(), before_run_);
+        return run_names_.count(name) ||
+               (may_be_visible_from(name, before_run_) && symbol_table->lookup(name.c_str(), before_run_));
     return symbol_table->lookup(name.c_str()) != nullptr;
+}
+
+bool QDF::may_be_visible_from(const std::string& name, Sym_entry* start) {
+    if (start != indexed_from_) {
+        // A later start follows the one indexed: only the entries between are new.
+        Sym_entry* e = start;
+        while (e && e != indexed_from_) e = e->prev;
+        if (!e) {
+            earlier_names_.clear();
+            earlier_reaching_.clear();
+            earlier_open_ = false;
+        }
+        for (Sym_entry* n = start; n && n != e; n = n->prev) {
+            Start_scope* scope = Cast_to<Start_scope>(n);
+            if (Cast_to<Use_also>(n))
+                earlier_open_ = true;
+            else if (scope ? scope->continued || scope->second
+                           : Cast_to<Use_sym_table>(n) || Cast_to<Use_all>(n) || Cast_to<Use_item>(n))
+                earlier_reaching_.push_back(n);
+            else if (Sym_named_entry* named = Cast_to<Sym_named_entry>(n))
+                if (named->name()) earlier_names_.insert(named->name());
+        }
+        indexed_from_ = start;
+    }
+    if (earlier_open_ || earlier_names_.count(name)) return true;
+    int hash = static_cast<int>(Name_hash(name.c_str()));
+    for (Sym_entry* r : earlier_reaching_) {
+        Sym_entry* next = nullptr;
+        if (r->match(name.c_str(), 0, next, nullptr, hash)) return true;
+    }
+    return false;
 }
 
 int QDF::index_of(Variable_symbol* signal) { return variables->get_index(signal); }

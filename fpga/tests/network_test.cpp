@@ -22,6 +22,7 @@
 #include "design/tests/design_test_util.h"
 #include "design/tests/staged_installation.h"
 #include "design/tree_node_list.h"
+#include "design/use_clauses.h"
 #include "design/variable_symbol.h"
 #include "foundation/devlib/devices_dat.h"
 #include "foundation/frame/options.h"
@@ -316,6 +317,30 @@ TEST_F(Network, NewSignalsTakeNoNameTheTableHas) {
     tab().close_scope_simple();
     EXPECT_STREQ(q->new_signal("inner")->name(), "inner");
     EXPECT_STREQ(q->new_signal("inner")->name(), "innerzyr1");
+}
+
+// The names before a run are known from an index of the entries there; a
+// name that a use clause brings in is still taken, and one only in a closed
+// region still free, whatever was indexed before.
+TEST_F(Network, NamesBroughtInByUseClausesAreTakenBeforeARun) {
+    tab().open_scope(nullptr, nullptr);
+    signal("hidden");
+    tab().close_scope_simple();
+    Sym_named_entry library(Safe_strdup("lib.p"));
+    Vsymbol* item = New_symbol("outside", Kind_constant);
+    tab().append(new Use_item(&library, item));
+    signal("later");
+    EXPECT_STREQ(q->new_signal("hidden")->name(), "hidden");
+    EXPECT_STREQ(q->new_signal("outside")->name(), "outsidezyr1");
+    EXPECT_STREQ(q->new_signal("a")->name(), "azyr1");
+    EXPECT_STREQ(q->new_signal("later")->name(), "laterzyr1");
+    // A use clause's own name is no symbol's.
+    EXPECT_STREQ(q->new_signal("lib.p.outside")->name(), "lib.p.outside");
+    // Another hand declares again: the index grows by the entries since.
+    signal("again");
+    EXPECT_STREQ(q->new_signal("outside")->name(), "outsidezyr2");
+    EXPECT_STREQ(q->new_signal("again")->name(), "againzyr1");
+    EXPECT_STREQ(q->new_signal("hidden")->name(), "hiddenzyr1");
 }
 
 TEST_F(Network, ExclusiveOrTakesTheCellOfItsPolarities) {
