@@ -222,7 +222,7 @@ done
 check "negstart: proven by both ($(grep "^negstart:\|^negstart.proof" verdicts.txt simulated.txt))" \
   'grep -q "^negstart.proof: equivalent" verdicts.txt && sed -n 1p simulated.txt | grep -q "^negstart: equivalent ("'
 check "negstart: w's power-up state, found by both ($(grep "^negstart_z" verdicts.txt simulated.txt))" \
-  'grep -q "^negstart_z.proof: differs (sequentially from power-up): out_w_[34]_COMB in clock cycle 0;" verdicts.txt &&
+  'grep -q "^negstart_z.proof: differs (sequentially from the reset state): out_w_[34]_COMB in clock cycle 0;" verdicts.txt &&
    sed -n 2p simulated.txt | grep -q "^negstart_z: differs at power-up: w_IBV_3 is 0 in the VHDL, 1 in the netlist (step 0)"'
 check "sdiv: the right form is proven by both ($(grep "^right" verdicts.txt); $(sed -n 3p simulated.txt))" \
   'grep -q "^right.proof: equivalent$" verdicts.txt && sed -n 3p simulated.txt | grep -q "^sdiv: equivalent ("'

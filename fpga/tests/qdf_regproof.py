@@ -44,13 +44,13 @@ reads the loop and gives the cut net's next state) is the loop's value. A three-
 the design reads its port back). A registered port must show the state; a three-state port's data
 is compared where its enable is 1. A reset or preset only one side has is
 the constant 0 on the other; a register's next state is compared where
-neither its reset nor its preset holds it. berkeley-abc's cec decides;
-every register must then start alike at power-up, before any reset or
-preset: in the design where its start value puts it, in the netlist at 0
+neither its reset nor its preset holds it. berkeley-abc's cec decides; a
+register that neither sets must then start alike at power-up: in the
+design where its output port's initial value puts it, in the netlist at 0
 (the cell library, data/zyra.qdf, does not say: the proofs take its
 registers to hold 0 at power-up, as the 82x devices' registers do). Where the state
 elements do not match by name (a state machine that vhsyn encodes apart),
-vhdlproof's sequential proof from power-up decides instead
+vhdlproof's sequential proof from the reset state decides instead
 (registers only).
 Prints "equivalent", "differs at power-up: why", "differs: why",
 "cannot decide: why" (a tool failed, or a form the proof does not read; one
@@ -588,7 +588,7 @@ def prove(vif, netlist, work):
         primary.update(vhdlproof.keep_in_range(f.read(), None, [("v", network), ("n", wrap)]))
     n_inputs = sorted(primary)
     # State elements that do not match by name (a state machine that vhsyn
-    # encoded otherwise than ghdl): the sequential proof from power-up.
+    # encoded otherwise than ghdl): the sequential proof from the reset state.
     if any(state_of[n] is None for n in pins) or set(states) != {state_of[n] for n in pins}:
         if any(role == "EN" for _, role in v_outs) or any("E" in p for p in pins.values()):
             raise vhdlproof.ToolFailed("latches that do not match by name: no sequential proof of latches")

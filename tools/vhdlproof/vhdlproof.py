@@ -25,10 +25,10 @@ PLA (-r: its .phase lines are requests to the minimizer), whose inputs and
 outputs use the same names, brought to the VHDL's forms where the two
 differ (see align: integer ports' widths, input registers, latches, kept
 nodes). berkeley-abc's `cec` then proves the two networks equivalent, a
-register's next state where neither its reset nor its preset holds it;
-every register must then start alike at power-up, before any reset or
-preset: in the VHDL where its start value puts it (written out, see
-with_initial_values and start_values), on the PLA side where the device's register, which
+register's next state where neither its reset nor its preset holds it; a
+register that neither sets must then start alike at power-up: in the VHDL
+where its output port's initial value puts it (written out, see
+with_initial_values), on the PLA side where the device's register, which
 holds 0, shows it through its polarity (see pla_model, power_up). ghdl's
 integer `/`, `rem` and `mod` are written signed (see signed_arithmetic).
 
@@ -36,17 +36,15 @@ Registers are matched by name. Where they cannot be (a register of an
 internal signal gets a name of ghdl's own, like n30_q; a state machine
 encoded apart has other registers), or with --seq, the proof is sequential
 instead: both networks get their registers back, each starting in its
-power-up state, resets and presets included (where the VHDL starts it, its
-initial value or its type's leftmost, also where ghdl's network leaves that
-out (see start_values), and on the PLA side 1 for a name that shows the
-complement of its register, as the device's registers all hold 0 at
-power-up; the reset and preset act at the next clock edge on both sides),
+reset state (0 under an asynchronous reset, 1 under a preset, else its
+power-up state: where the VHDL starts it, its initial value or its type's
+leftmost, also where ghdl's network leaves that out (see start_values), and on
+the PLA side 1 for a name that shows the complement of its register, as
+the device's registers all hold 0 at power-up; the reset and preset act at
+the next clock edge on both sides),
 and berkeley-abc's `pdr` proves that the ports (each one's combinational
 function, or else the state of the register of its name; output enables)
-agree in every reachable state. A register of one name on both sides that
-starts apart is named ("differs at power-up"), the rest proven with it
-started alike. Either proof then compares where the latches of one name
-on both sides start (see latch_starts). All registers must share one clock; the
+agree in every reachable state. All registers must share one clock; the
 clock functions are compared too.
 
 Prints "equivalent", "differs at power-up: why" or "differs: why"; exit 0
@@ -147,8 +145,8 @@ def main(argv):
         p_outputs = next(l.split()[1:] for l in p_lines if l.startswith(".outputs"))
         p_body = [l for l in p_lines if not l.startswith((".model", ".inputs", ".outputs", ".end"))]
 
-        turned = complemented_latches(work, v_outs, p_inputs, p_outputs, p_body)
-        renamed = name_latches(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_body)
+        complemented_latches(work, v_outs, p_inputs, p_outputs, p_body)
+        name_latches(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_body)
         signs = align(work, entity, v_inputs, v_outs, v_inits, p_inputs, p_outputs, p_body)
         # A latch and a register are told apart whatever their names.
         apart = kinds_apart(v_outs, network, p_outputs, p_body)
@@ -158,13 +156,12 @@ def main(argv):
         with open(os.path.join(work, "design.vhd")) as f:
             p_inputs += [p for p in keep_in_range(f.read(), entity, [("v", network), ("p", p_body)])
                          if p not in p_inputs]
-        latches_apart = latch_starts(v_outs, network, v_inits, p_outputs, p_body, turned, renamed, modelled)
         # Registers that cannot be matched by name: the sequential proof.
         v_regs = {k[0] for k in v_outs if k[1] == "NEXT"}
         p_regs = {role_of(o)[0] for o in p_outputs if role_of(o)[1] == "NEXT"}
         if seq or v_regs != p_regs:
             return prove_sequentially(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_body, modelled,
-                                      v_inits=v_inits, latches_apart=latches_apart)
+                                      v_inits=v_inits)
         for state, sign in signs.items():
             p_inputs.remove(state)
             p_body.append(".names %s %s\n1 1" % (sign, state))
@@ -195,9 +192,6 @@ def main(argv):
         verdict = run(["berkeley-abc", "-c", "cec vhdl.blif pla_side.blif"], cwd=work)
         if "Networks are equivalent" in verdict:
             said = power_up(v_regs, v_outs, v_inits, modelled)
-            if latches_apart and (said == "equivalent" or said.startswith("differs at power-up: ")):
-                said = "differs at power-up: " + "; ".join(
-                    ([said[len("differs at power-up: "):]] if said != "equivalent" else []) + latches_apart)
             print(said)
             return 0 if said.startswith("equivalent") else 1
         if "NOT EQUIVALENT" in verdict:

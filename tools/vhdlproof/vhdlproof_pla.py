@@ -115,11 +115,9 @@ def complemented_latches(work, v_outs, p_inputs, p_outputs, p_body):
     starts at 0, as the device's cells do): where the VHDL has the latch
     NAME (or its further sign bit, see composite_fields) and the PLA has
     only NAMEn, a loop of logic, the PLA's loop becomes NAME's, its value
-    and fed-back input both inverted; the arguments changed in place.
-    Returns the names NAME so turned (their latches start at 1)."""
+    and fed-back input both inverted; the arguments changed in place."""
     v_names = {n for n, _ in v_outs} | set(field_names(work)[1])
     p_names = {role_of(o)[0] for o in p_outputs}
-    turned = []
     for name, kind in sorted(pla_latches(p_outputs, p_body).items()):
         bare = element_names(name[:-1])
         if kind != "LOOP" or not name.lower().endswith("n") or name in v_names or bare not in v_names or \
@@ -133,8 +131,6 @@ def complemented_latches(work, v_outs, p_inputs, p_outputs, p_body):
         p_body.append(".names in_%s_PIN %s$pin\n0 1" % (bare, name))
         p_outputs[:] = [("out_%s_COMB" % bare if o == comb else o) for o in p_outputs]
         p_inputs[:] = [("in_%s_PIN" % bare if i == pin else i) for i in p_inputs]
-        turned.append(bare)
-    return turned
 
 
 def name_latches(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_body):
@@ -159,11 +155,8 @@ def name_latches(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_body):
       record (see composite_fields) is a latch of the PLA that the VHDL
       does not have: it holds the sign, its value compared with the sign's
       and its fed-back input the sign's (as a register's further sign bits
-      are compared, see align).
-    Returns {the PLA's name of a latch named after a port: (the VHDL's
-    name, whether the port shows it inverted)}."""
+      are compared, see align)."""
     kept = kept_signals(work)
-    renamed = {}
 
     def internal(n):
         return any(n == k or n.startswith(k + "_") for k in kept)
@@ -202,7 +195,6 @@ def name_latches(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_body):
             v_outs[(x, "COMB")] = (value, True)
         if name == x:
             continue
-        renamed[name] = (x, inverted)
         held = "in_%s_PIN" % name
         if inverted:
             network.append(".names %s %s$not\n0 1" % (held, held))
@@ -221,7 +213,6 @@ def name_latches(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_body):
             v_outs[(extra, "COMB")] = v_outs[(sign, "COMB")]
             p_inputs.remove("in_%s_PIN" % extra)
             p_body.append(".names in_%s_PIN in_%s_PIN\n1 1" % (sign, extra))
-    return renamed
 
 
 def internal_latches(work, v_names, p_names):
@@ -261,11 +252,11 @@ def next_where_free(outputs, *sides):
 
 def power_up(v_regs, v_outs, v_inits, modelled, other="PLA", other_state=None):
     """The verdict on the power-up states of the registers matched by name
-    whose next states are proven equal: a register starts, before any
-    reset or preset, where the VHDL's start value puts it (cut's
-    `v_inits`); on the other side where pla_model's `modelled` says (or
-    `other_state`, a function of the name)."""
-    compared = sorted(n for n in v_regs if n in v_inits)
+    whose next states are proven equal: a register that neither a reset nor
+    a preset sets in the VHDL starts where the VHDL's initial value puts it
+    (cut's `v_inits`); on the other side where pla_model's `modelled` says
+    (or `other_state`, a function of the name)."""
+    compared = sorted(n for n in v_regs if n in v_inits and (n, "AR") not in v_outs and (n, "AP") not in v_outs)
     if other_state is None:
         if modelled is None:
             if compared:
@@ -276,34 +267,6 @@ def power_up(v_regs, v_outs, v_inits, modelled, other="PLA", other_state=None):
     apart = ["%s is %s in the VHDL, %s in the %s" % (n, v_inits[n], other_state(n), other) for n in compared
              if v_inits[n] != other_state(n)]
     return "differs at power-up: " + "; ".join(apart) if apart else "equivalent"
-
-
-def latch_starts(v_outs, network, v_inits, p_outputs, p_body, turned, renamed, modelled, other="PLA"):
-    """The latches of one name on both sides (after name_latches) that
-    start apart at power-up, each "NAME is V in the VHDL, P in the PLA":
-    in the VHDL where its start value puts it (cut's `v_inits`; a latch
-    whose start is not known is not compared), in the PLA at 0, as the
-    device's cells start, or 1 where it shows the complement: a loop of
-    logic that vhsyn holds as NAMEn (`turned`, see complemented_latches),
-    a latch cell through its polarity (pla_model's `modelled`, as for
-    registers; not compared where that is None); a latch that the PLA
-    names after a port
-    that shows it (`renamed`, see name_latches) starts where the VHDL's
-    latch does. The proofs give both sides one fed-back value, so only
-    the start tells latches apart that agree otherwise."""
-    fanin = network_fanin(network)
-    v_latches = {n for (n, role), (net, high) in v_outs.items() if role == "COMB" and net is not None and
-                 "in_%s_PIN" % n in network_cone(fanin, net)}
-    apart = []
-    for n in sorted(pla_latches(p_outputs, p_body)):
-        own, inverted = renamed.get(n, (n, False))
-        if n not in v_latches or own not in v_inits or modelled is None and n not in turned:
-            continue
-        v = str(int(v_inits[own]) ^ inverted)
-        p = "1" if n in turned or "out_%s_NEXT" % n in modelled else "0"
-        if v != p:
-            apart.append("%s is %s in the VHDL, %s in the %s" % (n, v, p, other))
-    return apart
 
 
 def interval_cubes(low, high, width, prefix=""):

@@ -1,5 +1,5 @@
 """vhdlproof's sequential proof: both networks with their registers back,
-each started at power-up, and berkeley-abc's pdr proving that the
+each started in its reset state, and berkeley-abc's pdr proving that the
 ports agree in every reachable state (see vhdlproof.py's head)."""
 import os
 import re
@@ -8,12 +8,12 @@ from vhdlproof_net import REGISTER_ROLES, ToolFailed, active, blif_lines, clean,
 from vhdlproof_pla import internal_latches
 
 
-def reclose(prefix, regs, ports, body, ones=()):
+def reclose(prefix, regs, ports, body, ones=(), start=None):
     """One side as a sequential network: `regs` {name: {role: (net, high)}}
-    get latches on their state inputs in_NAME_Q, each starting in its
-    power-up state (1 for those named in `ones`, else 0), resets and
-    presets included: a register starts where power-up puts it, before
-    any control is asserted; `ports` {output: (net, high)} are the outputs.
+    get latches on their state inputs in_NAME_Q, starting in their reset
+    state (`start` {name: "0" or "1"} where given, see forced_start; a
+    register without a reset or preset in its power-up state: 0, 1 for
+    those named in `ones`); `ports` {output: (net, high)} are the outputs.
     Returns (outputs {name: net}, network lines)."""
     lines = list(body)
     outs = {}
@@ -39,7 +39,12 @@ def reclose(prefix, regs, ports, body, ones=()):
         rows.append(calm + active(high))
         rows = [r[:len(ins)] + "-" * (len(ins) - len(r)) + " 1" for r in rows]
         lines.append(gate(ins, d, rows))
-        lines.append(".latch %s in_%s_Q %s" % (d, name, "1" if name in ones else "0"))
+        # It starts in its reset state.
+        forced = [value for role, value in (("AR", 0), ("AP", 1)) if role in fn]
+        init = "1" if (forced[0] if forced else name in ones) else "0"
+        if start and name in start:
+            init = start[name]
+        lines.append(".latch %s in_%s_Q %s" % (d, name, init))
         if "C" in fn:
             clocks.append(fn["C"])
     # The clock of the first register, and 1 where every register has it.
@@ -56,6 +61,75 @@ def reclose(prefix, regs, ports, body, ones=()):
         outs["out__clocks"] = "%s_clocks" % prefix
         lines.append(gate(agree, outs["out__clocks"], ["1" * len(agree) + " 1"]))
     return outs, lines
+
+
+def evaluate(lines, values):
+    """The values of a network's nets ({net: 0 or 1}) under `values` (its
+    inputs; a net that nothing drives is 0)."""
+    # A gate's rows may be lines of their own (the PLA's model).
+    gates, fanin = [], {}
+    for line in "\n".join(lines).split("\n"):
+        if line.startswith(".names"):
+            gates.append(line.split()[1:])
+            fanin[gates[-1][-1]] = (gates[-1][:-1], [])
+        elif gates and line and not line.startswith("."):
+            fanin[gates[-1][-1]][1].append(line)
+    known = dict(values)
+
+    def value(net):
+        stack = [net]
+        while stack:
+            x = stack[-1]
+            if x in known:
+                stack.pop()
+                continue
+            ins, rows = fanin.get(x, ((), ()))
+            todo = [i for i in ins if i not in known]
+            if todo:
+                stack += todo
+                continue
+            stack.pop()
+            known[x] = 0
+            for row in rows:
+                cube, _, out = row.rpartition(" ")
+                if not ins:
+                    known[x] = int(row.strip() == "1")
+                elif all(c == "-" or int(c) == known[i] for c, i in zip(cube, ins)):
+                    known[x] = int(out == "1")
+                    break
+        return known[net]
+    return value
+
+
+def forced_start(sides, inputs):
+    """The reset state of both sides where registers have several
+    asynchronous controls (a reset branch and IFs without a clock edge that
+    force them): the state that one input vector forces, alike on both
+    sides, so that their starts agree (taking each register's reset alone
+    would start a register with a reset and a preset at 0, where its
+    counterpart in another encoding is preset). The vector is all inputs at
+    0 or one input at 1, the one that forces the most registers of the
+    VHDL; a register it leaves free starts as reclose says. `sides`: [(regs
+    {name: {role: (net, high)}}, network lines)]. Returns a {name: "0" or
+    "1"} per side, or None where no register has two controls."""
+    if not any("AR" in fn and "AP" in fn for regs, _ in sides for fn in regs.values()):
+        return None
+    best, best_count = None, 0
+    for vector in [None] + sorted(inputs):
+        values = {i: int(i == vector) for i in inputs}
+        starts = []
+        for regs, lines in sides:
+            value = evaluate(lines, values)
+            start = {}
+            for name, fn in regs.items():
+                for role, bit in (("AR", "0"), ("AP", "1")):
+                    if role in fn and value(fn[role][0]) == int(fn[role][1]):
+                        start[name] = bit
+                        break
+            starts.append(start)
+        if len(starts[0]) > best_count:
+            best, best_count = starts, len(starts[0])
+    return best
 
 
 def never_active(work, inputs, lines, controls):
@@ -83,13 +157,12 @@ def never_active(work, inputs, lines, controls):
 
 
 def prove_sequentially(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_body, modelled, other="PLA",
-                       v_inits=None, latches_apart=()):
+                       v_inits=None):
     """The sequential proof (see the head of this file): 0 equivalent, 1
     differs; prints the verdict. `modelled`: pla_model's answer (in the
     proof's spelling); `other` names the side that is not the VHDL;
     `v_inits`: cut's initial states of the VHDL's registers (one that has
-    none starts at 0); `latches_apart`: the latches that start apart (see
-    latch_starts), named with the registers that do."""
+    none starts at 0)."""
     v_regs, v_comb = {}, {}
     for (name, role), (net, high) in v_outs.items():
         if role in REGISTER_ROLES:
@@ -165,53 +238,33 @@ def prove_sequentially(work, v_inputs, v_outs, network, p_inputs, p_outputs, p_b
         p_lines.append(gate(p_forms, "p_forms", ["0" * len(p_forms) + " 0"]))
         v_ports["out__forms"] = ("v_forms", True)
         v_lines.append(".names v_forms")
-    # Both sides start at power-up.
-    v_ones = {n for n, v in (v_inits or {}).items() if v == "1"}
-    p_ones = {role_of(o)[0] for o in modelled}
+    starts = forced_start([(v_regs, v_lines), (p_regs, p_lines)],
+                          sorted((set(v_inputs) | set(p_inputs)) - {"in_%s_Q" % n for n in set(v_regs) | set(p_regs)}))
+    v_start, p_start = starts or (None, None)
+    v_o, v_lines = reclose("v", v_regs, v_ports, v_lines, {n for n, v in (v_inits or {}).items() if v == "1"},
+                           v_start)
+    p_o, p_lines = reclose("p", p_regs, p_ports, p_lines, {role_of(o)[0] for o in modelled}, p_start)
+    if set(v_o) != set(p_o):
+        print("differs: clocked registers on one side only")
+        return 1
+    outputs = sorted(v_o)
+    # The PLA's model drives the out_ names itself: the ports are seq_.
+    po = ["seq" + o[3:] for o in outputs]
+    states = {"in_%s_Q" % n for n in v_regs} | {"in_%s_Q" % n for n in p_regs}
+    inputs = sorted((set(v_inputs) | set(p_inputs)) - states)
+    for path, outs, lines in (("vhdl_seq.blif", v_o, v_lines), ("pla_seq.blif", p_o, p_lines)):
+        write(os.path.join(work, path), inputs, po, lines,
+              [gate([outs[o]], x, ["1 1"]) for o, x in zip(outputs, po)])
+    verdict = run(["berkeley-abc", "-c", "miter -m vhdl_seq.blif pla_seq.blif; pdr -T 300"], cwd=work)
     unmatched = "registers not matched by name: %s (VHDL), %s (%s)" % (
         " ".join(sorted(set(v_regs) - set(p_regs))) or "none", " ".join(sorted(set(p_regs) - set(v_regs))) or "none",
         other)
-
-    def pdr(ones):
-        # (0, "") where the ports agree from the starts that `ones` gives
-        # the other side, else (1, where they first differ).
-        v_o, v_seq = reclose("v", v_regs, v_ports, v_lines, v_ones)
-        p_o, p_seq = reclose("p", p_regs, p_ports, p_lines, ones)
-        if set(v_o) != set(p_o):
-            return 1, "differs: clocked registers on one side only"
-        outputs = sorted(v_o)
-        # The PLA's model drives the out_ names itself: the ports are seq_.
-        po = ["seq" + o[3:] for o in outputs]
-        states = {"in_%s_Q" % n for n in v_regs} | {"in_%s_Q" % n for n in p_regs}
-        inputs = sorted((set(v_inputs) | set(p_inputs)) - states)
-        for path, outs, lines in (("vhdl_seq.blif", v_o, v_seq), ("pla_seq.blif", p_o, p_seq)):
-            write(os.path.join(work, path), inputs, po, lines,
-                  [gate([outs[o]], x, ["1 1"]) for o, x in zip(outputs, po)])
-        verdict = run(["berkeley-abc", "-c", "miter -m vhdl_seq.blif pla_seq.blif; pdr -T 300"], cwd=work)
-        if "Property proved" in verdict:
-            return 0, ""
-        m = re.search(r"Output (\d+) of miter .* was asserted in frame (\d+)", verdict)
-        if m:
-            return 1, "differs (sequentially from power-up): %s in clock cycle %s; %s" % (
-                outputs[int(m.group(1))], m.group(2), unmatched)
-        raise ToolFailed("berkeley-abc's pdr gave no verdict: " + verdict.strip()[-500:])
-
-    status, said = pdr(p_ones)
-    if status == 0 and latches_apart:
-        print("differs at power-up: " + "; ".join(latches_apart))
-        return 1
-    if status == 0:
-        print("equivalent (sequentially from power-up; %s)" % unmatched)
+    if "Property proved" in verdict:
+        print("equivalent (sequentially from the reset state; %s)" % unmatched)
         return 0
-    # Registers of one name on both sides that start apart are named (a
-    # warning of vhsyn's or eqtune's may name them) where they are all
-    # that differs: started alike, the ports agree. (A name alone does not
-    # make two registers one: an enumeration's bits are ghdl's code on one
-    # side and vhsyn's on the other, hence the proof from power-up first.)
-    apart = [n for n in sorted(set(v_regs) & set(p_regs)) if (n in v_ones) != (n in p_ones)]
-    if apart and not said.startswith("differs: ") and pdr((p_ones - set(apart)) | (v_ones & set(apart)))[0] == 0:
-        print("differs at power-up: " + "; ".join(["%s is %d in the VHDL, %d in the %s" % (
-            n, n in v_ones, n in p_ones, other) for n in apart] + list(latches_apart)))
+    m = re.search(r"Output (\d+) of miter .* was asserted in frame (\d+)", verdict)
+    if m:
+        print("differs (sequentially from the reset state): %s in clock cycle %s; %s" % (
+            outputs[int(m.group(1))], m.group(2), unmatched))
         return 1
-    print(said)
-    return 1
+    raise ToolFailed("berkeley-abc's pdr gave no verdict: " + verdict.strip()[-500:])

@@ -1199,8 +1199,6 @@ def synthesize(vif, entity, work, libraries, ghdl_options=(), transform=lambda t
         raise ToolFailed("cannot decide: ghdl's synthesis of the VHDL holds an unknown value (%s)" %
                          unknown.group(0).strip())
     verilog, kept = keep_looped_signals(plain_signals(verilog))
-    starts = start_values(work, entity)
-    plain, (verilog, aliases) = verilog, with_register_starts(verilog, starts)
     with open(os.path.join(work, "kept"), "w") as f:
         f.write("".join(name + "\n" for name in kept))
     with open(os.path.join(work, "design.v"), "w") as f:
@@ -1218,20 +1216,9 @@ def synthesize(vif, entity, work, libraries, ghdl_options=(), transform=lambda t
     # preset), so a register that two asynchronous branches set lost a
     # value of its clocked data; dffunmap would put the mux back anyway.
     opt = "opt_expr; opt_merge -nomux; opt_muxtree; opt_reduce; opt_merge; opt_dff -keepdc -nosdff; opt_clean; opt_expr"
-    script = ("read_verilog design.v; hierarchy -top %s; proc; flatten; tribuf; %s; memory; "
-              "%s; techmap; %s; dffunmap; opt_clean -purge; write_blif design.part.blif" % (entity, opt, opt, opt))
-    try:
-        run(["yosys", "-q", "-p", script], cwd=work)
-    except ToolFailed as e:
-        # A start given to a bit that a constant drives conflicts with it
-        # in yosys: then the network without the starts.
-        if not aliases or "init" not in str(e):
-            raise
-        aliases = {}
-        with open(os.path.join(work, "design.v"), "w") as f:
-            f.write(signed_arithmetic(complete_cases(plain)))
-        run(["yosys", "-q", "-p", script], cwd=work)
-    named_after_signals(os.path.join(work, "design.part.blif"), aliases)
+    run(["yosys", "-q", "-p", "read_verilog design.v; hierarchy -top %s; proc; flatten; tribuf; %s; memory; "
+         "%s; techmap; %s; dffunmap; opt_clean -purge; write_blif design.part.blif" % (entity, opt, opt, opt)],
+        cwd=work)
     index_elements(os.path.join(work, "design.part.blif"), vhdl)
     names, signs = composite_fields(vhdl)
     with open(os.path.join(work, "fields"), "w") as f:
@@ -1240,55 +1227,9 @@ def synthesize(vif, entity, work, libraries, ghdl_options=(), transform=lambda t
     with open(os.path.join(work, "codes"), "w") as f:
         f.write("".join("%s %s\n" % (name, " ".join(codes)) for name, codes in sorted(coded.items())))
     with open(os.path.join(work, "starts"), "w") as f:
-        f.write("".join("%s %s\n" % x for x in sorted(starts.items())))
+        f.write("".join("%s %s\n" % x for x in sorted(start_values(work, entity).items())))
     os.replace(os.path.join(work, "design.part.blif"), os.path.join(work, "design.blif"))
     return vhdl
-
-
-def with_register_starts(verilog, starts):
-    """ghdl's Verilog with each register that it leaves without an initial
-    value (one that a reset or preset holds) given the start value of the
-    signal it drives (`starts`, see start_values), as the signal's wire's
-    init (the register keeps the signal's name): yosys would otherwise
-    take the start for a don't-care and merge two registers that load the
-    same data under the same reset but start apart. Returns the Verilog
-    and {register: the signal}: yosys then names the register after
-    ghdl's register, not the signal (see named_after_signals)."""
-    regs = {m.group(1) for m in re.finditer(r"^\s*reg\s*(?:\[[^\]]*\]\s*)?(\w+);$", verilog, flags=re.M)}
-    wires = {m.group(2): m.group(1) for m in
-             re.finditer(r"^\s*wire\s*(\[\s*\d+\s*:\s*\d+\s*\]\s*)?(\w+);$", verilog, flags=re.M)}
-    given, taken, aliases = {}, set(), {}
-    for m in re.finditer(r"^\s*assign (\w+) = (\w+);", verilog, flags=re.M):
-        name, reg = m.group(1), m.group(2)
-        if reg not in regs or reg in taken or name not in wires:
-            continue
-        taken.add(reg)
-        width = re.search(r"(\d+)\s*:\s*(\d+)", wires[name] or "")
-        if width is None:
-            bits = [starts.get(name.lower())]
-        else:
-            high, low = int(width.group(1)), int(width.group(2))
-            bits = [starts.get("%s[%d]" % (name.lower(), k)) for k in range(high, low - 1, -1)]
-        if None not in bits:
-            given[name] = "%d'b%s" % (len(bits), "".join(bits))
-            aliases[reg] = name
-    return re.sub(r"^(\s*)(wire\s*(?:\[[^\]]*\]\s*)?(\w+);)$",
-                  lambda m: "%s(* init = %s *) %s" % (m.group(1), given[m.group(3)], m.group(2))
-                  if m.group(3) in given else m.group(0), verilog, flags=re.M), aliases
-
-
-def named_after_signals(path, aliases):
-    """The BLIF file with the nets of each register in `aliases`
-    ({register: signal}, see with_register_starts) named after its signal
-    again (`n87_q[1]` as `m[1]`), where the signal's name is free."""
-    with open(path) as f:
-        text = f.read()
-    for reg, name in sorted(aliases.items()):
-        if re.search(r"(?<![\w$.])%s(?![\w$])" % re.escape(name), text):
-            continue
-        text = re.sub(r"(?<![\w$.])%s(?=\[|\s|$)" % re.escape(reg), name, text, flags=re.M)
-    with open(path, "w") as f:
-        f.write(text)
 
 
 def start_values(work, entity):
@@ -1310,74 +1251,36 @@ def start_values(work, entity):
     for m in re.finditer(r"^\s*(\w+(?:\s*,\s*\w+)*)\s*:\s*(?:OUT|BUFFER)\s+([^;\n]*?);?\s*$", ent.group(1),
                          flags=re.M | re.I):
         objects += [(n.strip(), m.group(2)) for n in m.group(1).split(",")]
-    ports = {n.lower() for n, _ in objects}
     for m in re.finditer(r"^\s*SIGNAL\s+(\w+(?:\s*,\s*\w+)*)\s*:\s*([^;]*?)\s*;\s*$", arch.group(1),
                          flags=re.M | re.I):
         objects += [(n.strip(), m.group(2)) for n in m.group(1).split(",")]
-    if not objects:
-        return {}
-    # A port that copies a signal (`o <= s;` outside the processes) shows
-    # the signal's value from the start on, and ghdl names the signal's
-    # register after the port: the port starts where the signal does.
-    signals = {n.lower(): rest for n, rest in objects if n.lower() not in ports}
-    outside = re.sub(r"^\s*(?:\w+\s*:\s*)?PROCESS\b.*?^\s*END\s+PROCESS\b[^\n]*$", "", text[arch.end():],
-                     flags=re.M | re.S | re.I)
-    # (A field, an element or a value of signals so read: each signal read
-    # at its initial value, a constant of its own.)
-    word = re.compile(r"(?<![\w'.])(%s)(?!\w)" % "|".join(map(re.escape, sorted(signals))), flags=re.I) \
-        if signals else None
-    copies_of = {}
-    for m in re.finditer(r"^\s*(\w+)\s*<=\s*([^;\n]+);\s*$", outside, flags=re.M):
-        port, expr = m.group(1).lower(), m.group(2)
-        read = {x.lower() for x in word.findall(expr)} if word else set()
-        if port in ports and read and all(":=" in signals[x] for x in read) and \
-                not re.search(r"\b(WHEN|ELSE|SELECT)\b|'(EVENT|STABLE)", expr, flags=re.I):
-            copies_of[port] = (word.sub(lambda x: "vhdlproof_init_" + x.group(1).lower(), expr), read)
-
-    def copy(n, rest):
-        if n.lower() in copies_of:
-            rest = "%s := %s" % (rest.partition(":=")[0].strip(), copies_of[n.lower()][0])
-        return "SIGNAL vhdlproof_start_%s : %s;\n" % (n, rest)
     objects = [(n, rest) for n, rest in objects if ":=" in rest]
     if not objects:
         return {}
-    verilog = None
-    # Where ghdl refuses a port's start so read, the ports' own.
-    for through in (True, False):
-        chosen = copies_of if through else {}
-        constants = "".join("CONSTANT vhdlproof_init_%s : %s;\n" % (x, signals[x])
-                            for x in sorted({x for _, r in chosen.values() for x in r}))
-        copies = constants + "".join(copy(n, rest) if through or n.lower() not in copies_of
-                                     else "SIGNAL vhdlproof_start_%s : %s;\n" % (n, rest) for n, rest in objects)
-        copies += "ATTRIBUTE keep : boolean;\n" + "".join(
-            "ATTRIBUTE keep OF vhdlproof_start_%s : SIGNAL IS true;\n" % n for n, _ in objects)
-        at = arch.end(1)
-        with open(os.path.join(work, "starts.vhd"), "w") as f:
-            f.write(text[:at] + copies + text[at:])
-        try:
-            verilog = run(["ghdl", "--synth", "--std=08", "--latches", "--out=verilog", "starts.vhd", "-e", entity],
-                          cwd=work)
-            break
-        except ToolFailed:
-            continue
-    if verilog is None:
+    copies = "".join("SIGNAL vhdlproof_start_%s : %s;\n" % (n, rest) for n, rest in objects)
+    copies += "ATTRIBUTE keep : boolean;\n" + "".join(
+        "ATTRIBUTE keep OF vhdlproof_start_%s : SIGNAL IS true;\n" % n for n, _ in objects)
+    at = arch.end(1)
+    with open(os.path.join(work, "starts.vhd"), "w") as f:
+        f.write(text[:at] + copies + text[at:])
+    try:
+        verilog = run(["ghdl", "--synth", "--std=08", "--latches", "--out=verilog", "starts.vhd", "-e", entity],
+                      cwd=work)
+    except ToolFailed:
         return {}
     widths = {m.group(2).lower(): m.group(1) for m in
               re.finditer(r"^\s*(?:reg|wire)\s+(\[\s*\d+\s*:\s*\d+\s*\]\s*)?vhdlproof_start_(\w+)\s*;", verilog,
                           flags=re.M)}
     starts = {}
-    # A bit of std_ulogic's 'U' (a bit made std_ulogic without a start
-    # value) is X: no start is known for it.
-    for m in re.finditer(r"^\s*vhdlproof_start_(\w+)\s*=\s*\d+'b([01xX]+)\s*;", verilog, flags=re.M):
+    for m in re.finditer(r"^\s*vhdlproof_start_(\w+)\s*=\s*\d+'b([01]+)\s*;", verilog, flags=re.M):
         name, bits = m.group(1).lower(), m.group(2)
         if widths.get(name) is None:
-            if bits in ("0", "1"):
+            if len(bits) == 1:
                 starts[name] = bits
             continue
         low = int(re.search(r"(\d+)\s*\]", widths[name]).group(1))
         for k, bit in enumerate(reversed(bits)):
-            if bit in "01":
-                starts["%s[%d]" % (name, low + k)] = bit
+            starts["%s[%d]" % (name, low + k)] = bit
     return starts
 
 

@@ -29,7 +29,7 @@ weigh() {
     holds/differs|warned/differs)
       echo "disagree: $f holds, $s differs: one of their oracles is wrong" ;;
     holds/power-up|warned/power-up)
-      echo "$s finds the outputs apart at power-up, before any reset or preset, which $f does not compare (it compares the starts that the VHDL's network keeps and names; a state that only power-up gives may be dropped from it)" ;;
+      echo "$s finds the outputs apart at power-up, before any reset or preset, which $f does not compare (it takes a register that a reset or preset sets from that control)" ;;
     differs/holds|differs/warned)
       echo "$f finds a difference where $s saw none (a simulation sees only the inputs and states its stimulus reaches$why)" ;;
     power-up/holds|power-up/warned)

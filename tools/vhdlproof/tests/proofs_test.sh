@@ -14,11 +14,7 @@
 #     reset, VIRTUAL nodes of arrays indexed by a condition, record ports
 #     with enumeration fields; registers without a reset that start at 1
 #     (held complemented or merged: integers of negative and offset
-#     ranges, a counter, bits, vectors, an enumeration) and registers with
-#     a reset that start elsewhere (bits, vectors, integers, enumerations
-#     of three encodings), each copy started apart found by the formal
-#     proofs; latches that start at 1 (a copy that moves only a start
-#     found), latches of integers
+#     ranges, a counter, bits, vectors, an enumeration), latches of integers
 #     of negative and offset ranges, vectors of one element, latches beside
 #     a clocked IF in one process, enumeration registers with one, two and
 #     three asynchronous controls; each right one proven, each changed

@@ -812,16 +812,15 @@ P
     verdict=$(cd splitreg && placec splitreg.pla -- -r final.pla 2>&1); status=$?
     check "splitreg: vhsyn's PLA = the final ($verdict)" '[ $status -eq 0 ]'
     # The final PLAs with q_0 turned, and their fuse maps (proven with the
-    # changed copies): with a reset and without, the proofs of the final
-    # PLA, matched by name and sequential, and of the fuse map find q_0's
-    # power-up state, before any reset.
-    for s in powerup powerrst; do
-      for seq in "" --seq; do
-        verdict=$(cd $s && vhdlproof.py $s.vif --keep vhdlproof $seq -- -r turned.pla 2>&1); status=$?
-        check "$s: the turned final differs at power-up ${seq:-by name} ($verdict)" \
-          '[ $status -eq 1 ] && [ "$verdict" = "differs at power-up: q_0 is 0 in the VHDL, 1 in the PLA" ]'
-      done
-    done
+    # changed copies): without a reset the proofs of the final PLA and of
+    # the fuse map find q_0's power-up state; with the reset the formal
+    # proof holds (it takes q_0 from the reset) and the simulation, from
+    # power-up before the reset, finds it.
+    verdict=$(cd powerup && vhdlproof.py powerup.vif --keep vhdlproof -- -r turned.pla 2>&1); status=$?
+    check "powerup: the turned final differs at power-up ($verdict)" \
+      '[ $status -eq 1 ] && [ "$verdict" = "differs at power-up: q_0 is 0 in the VHDL, 1 in the PLA" ]'
+    verdict=$(cd powerrst && vhdlproof.py powerrst.vif --keep vhdlproof -- -r turned.pla 2>&1); status=$?
+    check "powerrst: the turned final with its reset is equivalent ($verdict)" '[ $status -eq 0 ]'
     check "powerup: the turned fuse map differs at power-up ($(grep "^powerup: " changed.txt))" \
       'grep -q "^powerup: differs at power-up: q_0 is 0 in the VHDL, 1 in the fuse map (step 0); the same" changed.txt'
     # The simulation compares from power-up, before any reset: with the
@@ -854,15 +853,6 @@ P
     chainrun --proofs powerup > latch.log 2>&1; status=$?
     check "powerup: chainrun, eqtune's warning of latch q_0: status 0, its warning said twice ($(cat latch.log))" \
       '[ $status -eq 0 ] && [ $(grep -c "  differs at power-up, as warned: q_0 is 0 in the VHDL, 1 in the .*; eqtune warned: \"The power-up state of latch q_0 is not held: .*starts unknown.\"$" latch.log) -eq 2 ]'
-    cd ..
-    # The same with the reset: the formal proof of the final PLA and the
-    # fuse map's simulation name q_0, as warned.
-    cd powerrst
-    cp turned.pla final.pla && cp turned.jed powerrst.jed
-    echo "Warning: The power-up state of register q_0 differs from the design's." >> eqtune.r1
-    chainrun --proofs powerrst > warned.log 2>&1; status=$?
-    check "powerrst: chainrun, eqtune's warning of q_0: status 0, its warning said twice ($(cat warned.log))" \
-      '[ $status -eq 0 ] && [ $(grep -c "  differs at power-up, as warned: q_0 is 0 in the VHDL, 1 in the .*; eqtune warned: \"The power-up state of register q_0 differs from the design.s.\"$" warned.log) -eq 2 ] && [ $(held_proofs warned.log) -eq 4 ]'
     cd ..
     # The registered equality: the chain's proofs hold from power-up (the
     # fuse map from its first step).
