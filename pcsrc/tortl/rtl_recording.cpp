@@ -342,6 +342,15 @@ void To_RTL::visit_wait(Wait_statement* wait) {
     if (statement_count != 0) Tree_node::error(clock, Tortl_E452, TORTL_E452_TEXT);
 }
 
+bool To_RTL::forced_in_branch(Variable_symbol* bit) {
+    auto coded = coded_bits.find(bit);
+    Variable_symbol* object = coded == coded_bits.end() ? nullptr : coded->second.object;
+    for (const Async_hold& branch : async_holds)
+        for (Variable_symbol* forced : branch.forced)
+            if (forced == bit || (object && forced == object)) return true;
+    return false;
+}
+
 void To_RTL::record_assignment(Variable_symbol* signal, Expr_node* value, Expr_node* enable, Expr_node* dont_care) {
     Variable_symbol* rtl = new_local_signal(signal, nullptr, nullptr, 0);
     if (!rtl) return;
@@ -382,9 +391,12 @@ void To_RTL::record_assignment(Variable_symbol* signal, Expr_node* value, Expr_n
     }
     // An asynchronous branch that does not force the register leaves it
     // unchanged: next value = hold ? itself : value.  A register that only
-    // ever loads one constant is taken as that constant all the same.
+    // ever loads one constant, starts at it and that no branch forces to
+    // anything is that constant all the same; one that starts elsewhere
+    // (or may be forced elsewhere) shows its hold from power-up on.
     int constant = value->bit_value();
-    if (Expr_node* hold = clock && constant != 0 && constant != 1 ? hold_condition(signal) : nullptr) {
+    bool fixed = (constant == 0 || constant == 1) && start_bit(index) == constant && !forced_in_branch(signal);
+    if (Expr_node* hold = clock && !fixed ? hold_condition(signal) : nullptr) {
         value->acquire();
         Expr_node* held = new Binary_expr(Op_or, new Binary_expr(Op_and, hold, new Var_expr(signal, value)),
                                           new Binary_expr(Op_and, new Unary_expr(Op_not, hold->clone()), value));

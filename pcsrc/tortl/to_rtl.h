@@ -382,6 +382,9 @@ public:
     Expr_node* field_start(Variable_symbol* field);
     // The start bit of the object that the index's signal copies.
     int start_bit(int index);
+    // Whether a branch of the current clause forces the bit, or the integer
+    // or state object whose code it is.
+    bool forced_in_branch(Variable_symbol* bit);
     // The object whose start the index's signal shows (a coded object's
     // whole object), or null.
     Variable_symbol* start_object(int index);

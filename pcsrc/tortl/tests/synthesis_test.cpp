@@ -140,9 +140,10 @@ TEST_F(Synthesis_test, ConstantRegistersBecomeTheirConstant) {
     } cases[] = {{"one_q", -1, "dff", "one_qD"},    {"zero_q", 0, nullptr, nullptr},
                  {"kept", -1, "dsrff", "zero"},     {"plain", -1, "dff", "plainD"},
                  {"one_same", 1, nullptr, nullptr}, {"plain_oneN", -1, "dff", "plain_oneND"}};
-    // Held complemented, each signal reads one negative literal of a
-    // register: zero_apart the one of one_q, which holds the same.
-    const char* const held[][2] = {{"plain_one", "plain_oneN"}, {"zero_apart", "one_q"}};
+    // Held complemented, each signal reads one negative literal of its own
+    // register: zero_apart keeps its start while s holds, which one_q (that
+    // loads 1 but starts at 0) does not share.
+    const char* const held[][2] = {{"plain_one", "plain_oneN"}, {"zero_apart", "zero_apartN"}};
     for (const auto& h : held) {
         Sum_of_cubes* sum = Cast_to<Sum_of_cubes>(v.equation(Index(v, h[0])));
         ASSERT_NE(sum, nullptr) << h[0];
