@@ -94,6 +94,19 @@ TEST_F(Minimize, AFailureKeepsTheCubesAndWarns) {
     s->release();
 }
 
+// Whether the minimizer, handed f's text as a run would write it, finishes.
+static bool Minimizer_takes(Sum_of_cubes* f) {
+    Set support;
+    f->add_support(&support);
+    std::ostringstream text;
+    f->write_espresso_input(text, support, support.count(), nullptr, nullptr);
+    std::istringstream again(text.str());
+    std::ostringstream result;
+    char name[] = "Espresso", so[] = "-Dso", onset[] = "-eonset";
+    char* arguments[] = {name, so, onset, nullptr};
+    return Espresso_main(3, arguments, again, result) == 0;
+}
+
 // The minimizer's call on a unate cover whose complement has more cubes than
 // its containment step takes ends without a result: such a cover (an OR of
 // 12 products over variables of their own, 4096 cubes in its complement) is
@@ -117,15 +130,7 @@ TEST_F(Minimize, AUnateCoverPastTheComplementLimitIsRefusedUnwritten) {
     EXPECT_EQ(wide->minimize(nullptr, nullptr, 0), 0);
     EXPECT_EQ(Last_input, "");
     EXPECT_EQ(wide->cube_count(), 12);
-    Set support;
-    wide->add_support(&support);
-    std::ostringstream text;
-    wide->write_espresso_input(text, support, support.count(), nullptr, nullptr);
-    std::istringstream again(text.str());
-    std::ostringstream result;
-    char name[] = "Espresso", so[] = "-Dso", onset[] = "-eonset";
-    char* arguments[] = {name, so, onset, nullptr};
-    EXPECT_NE(Espresso_main(3, arguments, again, result), 0);
+    EXPECT_FALSE(Minimizer_takes(wide));
 
     Sum_of_cubes* eleven = products(11);
     EXPECT_EQ(eleven->minimize(nullptr, nullptr, 0), 1);
@@ -166,17 +171,6 @@ TEST_F(Minimize, AnOrOfXorsPastEveryFinishedComplementIsRefusedUnwritten) {
             }
         return s;
     };
-    auto minimizer_takes = [](Sum_of_cubes* f) {
-        Set support;
-        f->add_support(&support);
-        std::ostringstream text;
-        f->write_espresso_input(text, support, support.count(), nullptr, nullptr);
-        std::istringstream again(text.str());
-        std::ostringstream result;
-        char name[] = "Espresso", so[] = "-Dso", onset[] = "-eonset";
-        char* arguments[] = {name, so, onset, nullptr};
-        return Espresso_main(3, arguments, again, result) == 0;
-    };
     const struct {
         int pairs;
         bool written, minimized;
@@ -187,8 +181,10 @@ TEST_F(Minimize, AnOrOfXorsPastEveryFinishedComplementIsRefusedUnwritten) {
         EXPECT_EQ(f->minimize(nullptr, nullptr, 0), c.minimized ? 1 : 0) << c.pairs;
         EXPECT_EQ(!Last_input.empty(), c.written) << c.pairs;
         Sum_of_cubes* again = xors(c.pairs);
-        EXPECT_EQ(minimizer_takes(again), c.minimized) << c.pairs;
-        if (!c.minimized) EXPECT_EQ(f->cube_count(), 2 * c.pairs) << c.pairs;
+        EXPECT_EQ(Minimizer_takes(again), c.minimized) << c.pairs;
+        if (!c.minimized) {
+            EXPECT_EQ(f->cube_count(), 2 * c.pairs) << c.pairs;
+        }
         f->release();
         again->release();
     }
